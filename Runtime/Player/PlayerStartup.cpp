@@ -1,0 +1,21 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
+
+void PlayerEarlyInit(int argc, char** argv)
+{
+    SetupCommandLine(argc, argv);
+    RecordMainThreadID();
+    InitializeMemory();
+    RunInitCallbacks();
+}
+
+void PlayerFinalCleanup()
+{
+    RunCleanupCallbacks();
+    GetMemoryManager().EndOfFrame(true);
+    CleanupMemory();
+}
