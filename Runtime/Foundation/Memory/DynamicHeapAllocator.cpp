@@ -1,0 +1,3 @@
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+
+template class DynamicHeapAllocator<LowLevelAllocator>;

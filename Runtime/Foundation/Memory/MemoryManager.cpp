@@ -1,0 +1,454 @@
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/DebugAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Memory/TavixDefaultAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
+
+namespace
+{
+constexpr size_t kFallbackPoolSize = 1048576;
+constexpr size_t kMainThreadStackSize = 1048576;
+constexpr int kJobBlockSize = 262144;
+constexpr int kJobMaxBlocks = 64;
+constexpr size_t kOverflowMargin = 65536;
+
+// Every alignment becomes a multiple of 16: 1-16 -> 16, 17-32 -> 32. The allocators align by
+// masking, so an alignment that is no power of two (a caller's mistake) is raised to the next one.
+int RoundAlignment(int alignment)
+{
+    constexpr int kLargestAlignment = 1 << 30;
+    if (alignment < 1)
+        alignment = 1;
+    if (alignment > kLargestAlignment)
+        alignment = kLargestAlignment;
+    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(((alignment - 1) | 15) + 1)));
+}
+
+bool SizeOverflows(size_t size, int alignment)
+{
+    return size > SIZE_MAX - static_cast<size_t>(alignment) - kOverflowMargin;
+}
+
+void ReportOverflow(unsigned options)
+{
+    const core::string message = Format("Overflow in memory allocator.");
+    const int mode = (options & kAllocateOptionQuiet) ? kLogModeWarning : kLogModeErrorMessage;
+    LogMessage(message.c_str(), 0, "", __LINE__, mode, 0, 0, 0);
+}
+
+// The arena holds the fallback heap and the largest set of allocators the manager creates.
+constexpr size_t kArenaSlack = 64 * 10;
+static_assert(sizeof(DynamicHeapAllocator<LowLevelAllocator>) + 4 * sizeof(TavixDefaultAllocator<LowLevelAllocator>) +
+                      sizeof(ThreadsafeLinearAllocator) + sizeof(IphoneNewLabelAllocator) +
+                      sizeof(TLSAllocator<StackAllocator>) + kArenaSlack <=
+                  MemoryManager::kArenaSize,
+              "the memory manager's arena is too small for its allocators");
+static_assert(sizeof(DynamicHeapAllocator<LowLevelAllocator>) + sizeof(DebugAllocator) +
+                      sizeof(TLSAllocator<StackAllocator>) + kArenaSlack <= MemoryManager::kArenaSize,
+              "the memory manager's arena is too small for its allocators");
+
+alignas(64) unsigned char s_ManagerStorage[sizeof(MemoryManager)];
+MemoryManager* s_MemoryManager = nullptr;
+}
+
+MemoryManager& GetMemoryManager()
+{
+    // Not synchronised: the first call happens during single-threaded start-up.
+    if (s_MemoryManager == nullptr)
+        s_MemoryManager = new (s_ManagerStorage) MemoryManager();
+    return *s_MemoryManager;
+}
+
+template <class T, class... Args>
+T* MemoryManager::PlaceInArena(Args&&... args)
+{
+    const size_t start = (m_ArenaUsed + alignof(T) - 1) & ~(alignof(T) - 1);
+    if (start + sizeof(T) > sizeof(m_Arena))
+        __builtin_trap(); // the fixed allocator set always fits; anything else is a build fault
+    m_ArenaUsed = start + sizeof(T);
+    return new (m_Arena + start) T(std::forward<Args>(args)...);
+}
+
+MemoryManager::MemoryManager()
+{
+    for (int slot = 0; slot < kMemoryLabelCustomCount; ++slot)
+        m_CustomSlots[slot] = static_cast<uintptr_t>(slot + 1);
+    m_FirstFreeCustomSlot = 0;
+    m_FallbackAllocator = PlaceInArena<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
+    for (BaseAllocator*& entry : m_LabelAllocators)
+        entry = m_FallbackAllocator;
+}
+
+BaseAllocator* MemoryManager::GetFallbackAllocator() const
+{
+    return m_FallbackAllocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label) const
+{
+    const int index = ToInt(label);
+    if (index >= 0 && index < kMemoryLabelFixedCount)
+        return m_LabelAllocators[index];
+    if (index < kMemoryLabelFirstCustom || index > kMemoryLabelLastCustom)
+        return nullptr;
+    // A slot word of 512 or less is a free-list link: the slot is empty.
+    const uintptr_t word = m_CustomSlots[index - kMemoryLabelFirstCustom];
+    if (word <= static_cast<uintptr_t>(kMemoryLabelCustomCount))
+        return nullptr;
+    return reinterpret_cast<BaseAllocator*>(word);
+}
+
+void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    alignment = RoundAlignment(alignment);
+    if (SizeOverflows(size, alignment))
+    {
+        ReportOverflow(options);
+        return nullptr;
+    }
+    if (!m_Active)
+        return m_FallbackAllocator->Allocate(size, alignment);
+
+    if (label == MemoryLabel::TempAlloc)
+    {
+        if (void* ptr = m_TempAllocator->Allocate(size, alignment))
+            return ptr;
+        label = MemoryLabel::TempOverflow; // the calling thread has no stack allocator
+    }
+
+    // A custom label without an allocator behaves as out of memory.
+    BaseAllocator* allocator = GetAllocator(label);
+    void* ptr = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    if (ptr == nullptr && !(options & kAllocateOptionQuiet))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return ptr;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (ptr == nullptr)
+        return;
+    if (!m_Active)
+    {
+        FreeByOwner(ptr);
+        return;
+    }
+    if (label == MemoryLabel::TempAlloc)
+    {
+        if (m_TempAllocator->DeallocateIfOwned(ptr))
+            return;
+        label = MemoryLabel::TempOverflow;
+    }
+    // Memory freed under a label that did not allocate it (or allocated before the manager became
+    // active) reaches its owner through the search.
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr || !allocator->DeallocateIfOwned(ptr))
+        FreeByOwner(ptr);
+}
+
+void MemoryManager::FreeByOwner(void* ptr)
+{
+    if (BaseAllocator* owner = FindOwningAllocator(ptr))
+    {
+        owner->Deallocate(ptr);
+        return;
+    }
+    // Memory of no allocator of ours (a plain malloc block) goes back to the system while active.
+    if (m_Active)
+        std::free(ptr);
+}
+
+BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+    {
+        BaseAllocator* allocator = m_Registered[i];
+        if (allocator->IsUsableOnThisThread() && allocator->Owns(ptr))
+            return allocator;
+    }
+    if (m_FallbackAllocator->Owns(ptr))
+        return m_FallbackAllocator;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        for (uintptr_t word : m_CustomSlots)
+        {
+            if (word <= static_cast<uintptr_t>(kMemoryLabelCustomCount))
+                continue;
+            BaseAllocator* allocator = reinterpret_cast<BaseAllocator*>(word);
+            if (allocator->Owns(ptr))
+                return allocator;
+        }
+    }
+    if (m_TempAllocator != nullptr && m_TempAllocator->Owns(ptr))
+        return m_TempAllocator;
+    return nullptr;
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    alignment = RoundAlignment(alignment);
+    if (SizeOverflows(size, alignment))
+    {
+        ReportOverflow(options);
+        return nullptr;
+    }
+    if (!m_Active)
+        return m_FallbackAllocator->Reallocate(ptr, size, alignment);
+
+    BaseAllocator* allocator = nullptr;
+    if (label == MemoryLabel::TempAlloc && m_TempAllocator->IsUsableOnThisThread())
+        allocator = m_TempAllocator;
+    else
+        allocator = GetAllocator(label == MemoryLabel::TempAlloc ? MemoryLabel::TempOverflow : label);
+
+    if (allocator != nullptr && allocator->Owns(ptr))
+    {
+        void* grown = allocator->Reallocate(ptr, size, alignment);
+        if (grown == nullptr && !(options & kAllocateOptionQuiet))
+            ReportOutOfMemory(size, alignment, label, line, file);
+        return grown;
+    }
+
+    // The block belongs to another allocator: move it. A block that belongs to no allocator cannot
+    // be sized, so the request fails and the block stays as it is.
+    BaseAllocator* owner = FindOwningAllocator(ptr);
+    if (owner == nullptr)
+    {
+        const core::string message = Format("Could not reallocate memory: the block belongs to no allocator. MemoryLabel: %s",
+                                            GetMemoryLabelName(label));
+        LogMessage(message.c_str(), 0, "", __LINE__, kLogModeErrorMessage, 0, 0, 0);
+        return nullptr;
+    }
+    void* fresh = Allocate(size, alignment, label, options, file, line);
+    if (fresh == nullptr)
+        return nullptr;
+    const size_t oldSize = owner->GetAllocationSize(ptr);
+    std::memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+    owner->Deallocate(ptr);
+    return fresh;
+}
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_RegisteredCount >= kMaxRegisteredAllocators)
+        __builtin_trap();
+    m_Registered[m_RegisteredCount++] = allocator;
+}
+
+void MemoryManager::AttachThread(size_t stackSize)
+{
+    const bool mainThread = CurrentThreadIsMainThread();
+    if (mainThread && !m_AllocatorsCreated)
+        CreateAllocators();
+    // With the debug allocator threads get no stack allocator: their TempAlloc requests are served
+    // as TempOverflow. Threads that start before the manager is active get none either.
+    if (m_DebugAllocatorInUse || m_TempAllocator == nullptr)
+        return;
+    void* storage = MemAlloc(sizeof(StackAllocator), 16, MemoryLabel::Manager, kAllocateOptionNone, "", __LINE__);
+    if (storage == nullptr)
+        return;
+    const MemoryLabel overflow = mainThread ? MemoryLabel::TempJobAlloc : MemoryLabel::TempOverflow;
+    StackAllocator* stack = new (storage) StackAllocator(stackSize, overflow, "ALLOC_TEMP_THREAD");
+    m_TempAllocator->AttachThreadAllocator(stack);
+}
+
+void MemoryManager::DetachThread()
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->DetachThreadAllocator();
+    if (!CurrentThreadIsMainThread())
+        return;
+
+    m_TempAllocator = nullptr;
+    m_Active = false;
+    // Destructors only: arena storage is not reused.
+    for (int i = m_RegisteredCount - 1; i >= 0; --i)
+    {
+        m_Registered[i]->~BaseAllocator();
+        m_Registered[i] = nullptr;
+    }
+    m_RegisteredCount = 0;
+    for (BaseAllocator*& entry : m_LabelAllocators)
+        entry = m_FallbackAllocator;
+}
+
+void MemoryManager::CreateAllocators()
+{
+    if (HasCommandLineArgument("debugallocator"))
+    {
+        InitializeDebugAllocator();
+        m_DebugAllocatorInUse = true;
+    }
+    else
+    {
+        InitializeDefaultAllocators();
+    }
+    m_TempAllocator = PlaceInArena<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
+    m_LabelAllocators[ToInt(MemoryLabel::TempAlloc)] = m_TempAllocator;
+    RegisterAllocator(m_TempAllocator);
+    m_AllocatorsCreated = true;
+    m_Active = true;
+}
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+    BaseAllocator* defaultAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    BaseAllocator* jobAllocator = PlaceInArena<ThreadsafeLinearAllocator>(kJobBlockSize, kJobMaxBlocks, "ALLOC_TEMP_JOB");
+    BaseAllocator* newDeleteAllocator = PlaceInArena<IphoneNewLabelAllocator>();
+    BaseAllocator* gameObjectAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfxAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    BaseAllocator* profilerAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    for (BaseAllocator* allocator : {defaultAllocator, jobAllocator, newDeleteAllocator, gameObjectAllocator, gfxAllocator, profilerAllocator})
+        RegisterAllocator(allocator);
+
+    for (BaseAllocator*& entry : m_LabelAllocators)
+        entry = defaultAllocator;
+    m_LabelAllocators[ToInt(MemoryLabel::TempJobAlloc)] = jobAllocator;
+    m_LabelAllocators[ToInt(MemoryLabel::NewDelete)] = newDeleteAllocator;
+    m_LabelAllocators[ToInt(MemoryLabel::BaseObject)] = gameObjectAllocator;
+    for (MemoryLabel label : {MemoryLabel::DynamicGeometry, MemoryLabel::VertexData, MemoryLabel::ImmediateGeometry,
+                              MemoryLabel::Geometry, MemoryLabel::BatchedGeometry, MemoryLabel::Texture})
+        m_LabelAllocators[ToInt(label)] = gfxAllocator;
+    for (MemoryLabel label : {MemoryLabel::Profiler, MemoryLabel::MemoryProfiler, MemoryLabel::MemoryProfilerString})
+        m_LabelAllocators[ToInt(label)] = profilerAllocator;
+}
+
+void MemoryManager::InitializeDebugAllocator()
+{
+    DebugAllocator* debugAllocator = PlaceInArena<DebugAllocator>("ALLOC_DEBUG");
+    const core::string value = GetCommandLineArgumentValue("debugallocator");
+    int mode = 2;
+    if (!value.empty() && value[0] == '0')
+        mode = 0;
+    else if (!value.empty() && value[0] == '1')
+        mode = 1;
+    debugAllocator->SetGuardMode(mode);
+    RegisterAllocator(debugAllocator);
+    for (BaseAllocator*& entry : m_LabelAllocators)
+        entry = debugAllocator;
+}
+
+void MemoryManager::EndOfFrame(bool final)
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->EndOfFrame(final);
+}
+
+void MemoryManager::ThreadEndOfFrame()
+{
+    if (m_TempAllocator != nullptr)
+        m_TempAllocator->EndOfFrame(false);
+}
+
+// --- Free functions -----------------------------------------------------------------------------
+
+void* MemAlloc(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* MemNew(size_t size, MemoryLabel label, int alignment, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+}
+
+void MemFree(void* ptr, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+void MemFreeNoExcept(void* ptr, MemoryLabel label) noexcept
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+void* MemRealloc(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
+
+void InitializeMemory()
+{
+    GetMemoryManager().AttachThread(kMainThreadStackSize);
+}
+
+void CleanupMemory()
+{
+    GetMemoryManager().DetachThread();
+}
+
+void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, const char* file)
+{
+    constexpr int kReportBufferSize = 32768;
+    constexpr int kStackBufferSize = 512;
+    constexpr const char* kHeadline = "Could not allocate memory: System out of memory!\n";
+
+    char stackBuffer[kStackBufferSize];
+    char* heapBuffer = static_cast<char*>(MemAlloc(kReportBufferSize, 16, MemoryLabel::TempAlloc, kAllocateOptionQuiet, "", __LINE__));
+    char* buffer = heapBuffer != nullptr ? heapBuffer : stackBuffer;
+    const int bufferSize = heapBuffer != nullptr ? kReportBufferSize : kStackBufferSize;
+
+    const int written = FormatToBuffer(buffer, bufferSize,
+                                       "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+                                       size, alignment, GetMemoryLabelName(label), line, file != nullptr ? file : "");
+    if (written < 0 || written >= bufferSize)
+    {
+        ConsolePrintf("%s", kHeadline);
+        LogMessage(kHeadline, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+        if (heapBuffer != nullptr)
+            MemFree(heapBuffer, MemoryLabel::TempAlloc);
+        return;
+    }
+
+    if (heapBuffer != nullptr)
+    {
+        size_t length = static_cast<size_t>(written);
+        constexpr const char* kOverview = "Memory overview\n\n";
+        if (bufferSize - length > 17)
+        {
+            std::memcpy(buffer + length, kOverview, std::strlen(kOverview) + 1);
+            length += std::strlen(kOverview);
+            const MemoryManager& manager = GetMemoryManager();
+            for (int i = 0; i < manager.m_RegisteredCount; ++i)
+            {
+                const BaseAllocator* allocator = manager.m_Registered[i];
+                char piece[256];
+                const int pieceLength = FormatToBuffer(piece, sizeof(piece), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                                                       allocator->GetName(), allocator->GetUsedBytes(),
+                                                       allocator->GetPeakUsedBytes(), allocator->GetReservedBytes());
+                if (pieceLength < 0 || pieceLength >= static_cast<int>(sizeof(piece)))
+                    continue;
+                if (length + static_cast<size_t>(pieceLength) + 1 > static_cast<size_t>(bufferSize))
+                    break;
+                std::memcpy(buffer + length, piece, static_cast<size_t>(pieceLength) + 1);
+                length += static_cast<size_t>(pieceLength);
+            }
+        }
+    }
+    ConsolePrintf("%s", buffer);
+    LogMessage(buffer, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+    if (heapBuffer != nullptr)
+        MemFree(heapBuffer, MemoryLabel::TempAlloc);
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Foundation/Memory/TavixDefaultAllocator.h"
+
+template class TavixDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Tests/Common/LogCapture.h"
+
+namespace
+{
+MemoryManager& Manager()
+{
+    return GetMemoryManager();
+}
+
+void* Alloc(size_t size, MemoryLabel label, int alignment = 16, unsigned options = kAllocateOptionNone)
+{
+    return MemAlloc(size, alignment, label, options, "", __LINE__);
+}
+
+bool IsAligned(const void* ptr, size_t alignment)
+{
+    return reinterpret_cast<uintptr_t>(ptr) % alignment == 0;
+}
+}
+
+TEST(MemoryManager, RoutesLabelsToTheirAllocators)
+{
+    ASSERT_TRUE(Manager().IsActive());
+    const struct
+    {
+        MemoryLabel label;
+        const char* allocator;
+    } cases[] = {
+        {MemoryLabel::Default, "ALLOC_DEFAULT"},         {MemoryLabel::TempOverflow, "ALLOC_DEFAULT"},
+        {MemoryLabel::TempLabels, "ALLOC_DEFAULT"},      {MemoryLabel::Particles, "ALLOC_DEFAULT"},
+        {MemoryLabel::TempAlloc, "ALLOC_TEMP_THREAD"},   {MemoryLabel::TempJobAlloc, "ALLOC_TEMP_JOB"},
+        {MemoryLabel::NewDelete, "IOS new_delete"},      {MemoryLabel::BaseObject, "ALLOC_GAMEOBJECT"},
+        {MemoryLabel::VertexData, "ALLOC_GFX"},          {MemoryLabel::Texture, "ALLOC_GFX"},
+        {MemoryLabel::Shader, "ALLOC_DEFAULT"},          {MemoryLabel::Profiler, "ALLOC_PROFILER"},
+        {MemoryLabel::MemoryProfilerString, "ALLOC_PROFILER"},
+    };
+    for (const auto& c : cases)
+    {
+        BaseAllocator* allocator = Manager().GetAllocator(c.label);
+        ASSERT_NE(allocator, nullptr) << GetMemoryLabelName(c.label);
+        EXPECT_STREQ(allocator->GetName(), c.allocator) << GetMemoryLabelName(c.label);
+    }
+    // An empty custom slot has no allocator; labels outside every range neither.
+    EXPECT_EQ(Manager().GetAllocator(static_cast<MemoryLabel>(200)), nullptr);
+    EXPECT_EQ(Manager().GetAllocator(static_cast<MemoryLabel>(kMemoryLabelLastCustom + 1)), nullptr);
+
+    const char* const registrationOrder[] = {"ALLOC_DEFAULT",  "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT",
+                                             "ALLOC_GFX",      "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    ASSERT_EQ(Manager().GetRegisteredAllocatorCount(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(Manager().GetRegisteredAllocator(i)->GetName(), registrationOrder[i]);
+}
+
+TEST(MemoryManager, LabelNames)
+{
+    EXPECT_STREQ(GetMemoryLabelName(MemoryLabel::TempLabels), "TempLabels");
+    EXPECT_STREQ(GetMemoryLabelName(MemoryLabel::NewDelete), "NewDelete");
+    EXPECT_STREQ(GetMemoryLabelName(MemoryLabel::HolographicAnchors), "HolographicAnchors");
+    EXPECT_STREQ(GetMemoryLabelName(static_cast<MemoryLabel>(127)), "Custom");
+    EXPECT_STREQ(GetMemoryLabelName(static_cast<MemoryLabel>(638)), "Custom");
+}
+
+TEST(MemoryManager, AlignmentIsRaisedToSixteenAndHonouredAbove)
+{
+    const MemoryLabel labels[] = {MemoryLabel::Default, MemoryLabel::NewDelete, MemoryLabel::BaseObject,
+                                  MemoryLabel::TempAlloc, MemoryLabel::TempJobAlloc};
+    for (MemoryLabel label : labels)
+    {
+        for (int alignment : {1, 4, 8, 16, 32, 64, 256})
+        {
+            void* ptr = Alloc(24, label, alignment);
+            ASSERT_NE(ptr, nullptr);
+            EXPECT_TRUE(IsAligned(ptr, alignment < 16 ? 16 : static_cast<size_t>(alignment)))
+                << GetMemoryLabelName(label) << " alignment " << alignment;
+            std::memset(ptr, 0x5A, 24);
+            MemFree(ptr, label);
+        }
+        // An alignment that is no power of two is raised to the next one.
+        void* odd = Alloc(24, label, 48);
+        ASSERT_NE(odd, nullptr);
+        EXPECT_TRUE(IsAligned(odd, 64)) << GetMemoryLabelName(label);
+        MemFree(odd, label);
+    }
+}
+
+TEST(MemoryManager, ZeroSizesAndNulls)
+{
+    void* ptr = Alloc(0, MemoryLabel::Default);
+    ASSERT_NE(ptr, nullptr);
+    EXPECT_GE(Manager().GetAllocator(MemoryLabel::Default)->GetAllocationSize(ptr), 1u);
+    MemFree(ptr, MemoryLabel::Default);
+
+    void* fromNew = ::operator new(0);
+    ASSERT_NE(fromNew, nullptr);
+    EXPECT_EQ(Manager().GetAllocator(MemoryLabel::NewDelete)->GetAllocationSize(fromNew), 4u);
+    ::operator delete(fromNew);
+
+    MemFree(nullptr, MemoryLabel::Default);
+    MemFree(nullptr, MemoryLabel::TempAlloc);
+    MemFree(nullptr, MemoryLabel::TempJobAlloc);
+
+    void* grown = MemRealloc(nullptr, 40, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__);
+    ASSERT_NE(grown, nullptr);
+    const int countBefore = Manager().GetAllocator(MemoryLabel::Default)->GetAllocationCount();
+    EXPECT_EQ(MemRealloc(grown, 0, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__), nullptr);
+    EXPECT_EQ(Manager().GetAllocator(MemoryLabel::Default)->GetAllocationCount(), countBefore - 1);
+}
+
+TEST(MemoryManager, OverflowingSizeFailsWithOneMessage)
+{
+    LogCapture log;
+    EXPECT_EQ(Alloc(SIZE_MAX - 100, MemoryLabel::Default), nullptr);
+    EXPECT_EQ(log.CountContaining("Overflow in memory allocator.", kLogTypeError), 1u);
+    EXPECT_EQ(log.Count(), 1u);
+
+    log.Clear();
+    EXPECT_EQ(Alloc(SIZE_MAX - 65536, MemoryLabel::Default, 16, kAllocateOptionQuiet), nullptr);
+    EXPECT_EQ(log.CountContaining("Overflow in memory allocator.", kLogTypeWarning), 1u);
+    EXPECT_EQ(log.Count(), 1u);
+
+    void* ptr = Alloc(16, MemoryLabel::Default);
+    log.Clear();
+    EXPECT_EQ(MemRealloc(ptr, SIZE_MAX, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__), nullptr);
+    EXPECT_EQ(log.CountContaining("Overflow in memory allocator."), 1u);
+    MemFree(ptr, MemoryLabel::Default);
+}
+
+TEST(MemoryManager, CustomLabelWithoutAllocatorBehavesAsOutOfMemory)
+{
+    const MemoryLabel custom = static_cast<MemoryLabel>(300);
+    LogCapture log;
+    EXPECT_EQ(Alloc(64, custom, 16, kAllocateOptionQuiet), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(Alloc(64, custom), nullptr);
+    EXPECT_EQ(log.CountContaining("Could not allocate memory: System out of memory!"), 1u);
+    EXPECT_EQ(log.CountContaining("MemoryLabel: Custom"), 1u);
+}
+
+TEST(MemoryManager, OutOfMemoryReportListsEveryAllocatorInOrder)
+{
+    LogCapture log;
+    ReportOutOfMemory(1234, 32, MemoryLabel::Texture, 77, "Somewhere.cpp");
+    ASSERT_EQ(log.Count(), 1u);
+    const std::string text = log.Entries()[0].message;
+    EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
+    EXPECT_NE(text.find("Trying to allocate: 1234B with 32 alignment. MemoryLabel: Texture\n"), std::string::npos);
+    EXPECT_NE(text.find("Allocation happend at: Line:77 in Somewhere.cpp\n"), std::string::npos);
+    EXPECT_NE(text.find("Memory overview\n\n"), std::string::npos);
+    size_t position = 0;
+    for (int i = 0; i < Manager().GetRegisteredAllocatorCount(); ++i)
+    {
+        const std::string line = std::string("[ ") + Manager().GetRegisteredAllocator(i)->GetName() + " ] used: ";
+        const size_t found = text.find(line, position);
+        ASSERT_NE(found, std::string::npos) << line;
+        position = found;
+    }
+}
+
+TEST(MemoryManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
+{
+    BaseAllocator* defaultAllocator = Manager().GetAllocator(MemoryLabel::Default);
+    BaseAllocator* gameObjectAllocator = Manager().GetAllocator(MemoryLabel::BaseObject);
+    const int defaultCount = defaultAllocator->GetAllocationCount();
+    void* ptr = Alloc(100, MemoryLabel::Default);
+    EXPECT_EQ(Manager().FindOwningAllocator(ptr), defaultAllocator);
+    EXPECT_FALSE(gameObjectAllocator->Owns(ptr));
+    MemFree(ptr, MemoryLabel::BaseObject);
+    EXPECT_EQ(defaultAllocator->GetAllocationCount(), defaultCount);
+
+    // Reallocating under another label moves the block to that label's allocator.
+    char* text = static_cast<char*>(Alloc(6, MemoryLabel::Default));
+    std::memcpy(text, "hello", 6);
+    char* moved = static_cast<char*>(MemRealloc(text, 200, 16, MemoryLabel::BaseObject, kAllocateOptionNone, "", __LINE__));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved, "hello");
+    EXPECT_TRUE(gameObjectAllocator->Owns(moved));
+    EXPECT_EQ(defaultAllocator->GetAllocationCount(), defaultCount);
+    MemFree(moved, MemoryLabel::BaseObject);
+}
+
+TEST(MemoryManager, BlocksOfTheFallbackHeapAreFreedThroughIt)
+{
+    // What was allocated before the manager became active lives in the fallback heap.
+    BaseAllocator* fallback = Manager().GetFallbackAllocator();
+    const int fallbackCount = fallback->GetAllocationCount();
+    void* early = fallback->Allocate(48, 16);
+    ASSERT_NE(early, nullptr);
+    MemFree(early, MemoryLabel::Default);
+    EXPECT_EQ(fallback->GetAllocationCount(), fallbackCount);
+
+    char* earlyText = static_cast<char*>(fallback->Allocate(8, 16));
+    std::memcpy(earlyText, "early", 6);
+    char* moved = static_cast<char*>(MemRealloc(earlyText, 4000, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved, "early");
+    EXPECT_EQ(fallback->GetAllocationCount(), fallbackCount);
+    MemFree(moved, MemoryLabel::Default);
+}
+
+TEST(MemoryManager, ReallocatingABlockOfNoAllocatorFailsAndKeepsIt)
+{
+    char* foreign = static_cast<char*>(std::malloc(32));
+    std::strcpy(foreign, "kept");
+    LogCapture log;
+    EXPECT_EQ(MemRealloc(foreign, 64, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__), nullptr);
+    EXPECT_EQ(log.CountContaining("belongs to no allocator", kLogTypeError), 1u);
+    EXPECT_STREQ(foreign, "kept");
+    // A free under a label releases it through the system.
+    MemFree(foreign, MemoryLabel::Default);
+}
+
+TEST(MemoryManager, TempAllocOnAThreadWithoutStackUsesTempOverflow)
+{
+    bool ownedByOverflow = false;
+    bool notUsable = false;
+    std::thread plain([&] {
+        BaseAllocator* temp = Manager().GetAllocator(MemoryLabel::TempAlloc);
+        notUsable = !temp->IsUsableOnThisThread();
+        void* ptr = Alloc(128, MemoryLabel::TempAlloc);
+        ownedByOverflow = Manager().GetAllocator(MemoryLabel::TempOverflow)->Owns(ptr);
+        MemFree(ptr, MemoryLabel::TempAlloc);
+        void* grown = MemRealloc(nullptr, 16, 16, MemoryLabel::TempAlloc, kAllocateOptionNone, "", __LINE__);
+        grown = MemRealloc(grown, 4096, 16, MemoryLabel::TempAlloc, kAllocateOptionNone, "", __LINE__);
+        MemFree(grown, MemoryLabel::TempAlloc);
+    });
+    plain.join();
+    EXPECT_TRUE(notUsable);
+    EXPECT_TRUE(ownedByOverflow);
+}
+
+TEST(MemoryManager, TempAllocOnTheMainThreadComesFromItsStack)
+{
+    BaseAllocator* temp = Manager().GetAllocator(MemoryLabel::TempAlloc);
+    ASSERT_TRUE(temp->IsUsableOnThisThread());
+    const size_t usedBefore = temp->GetUsedBytes();
+    void* a = Alloc(100, MemoryLabel::TempAlloc);
+    void* b = Alloc(200, MemoryLabel::TempAlloc);
+    EXPECT_EQ(temp->GetUsedBytes(), usedBefore + 300);
+    EXPECT_EQ(Manager().FindOwningAllocator(b), temp);
+    MemFree(b, MemoryLabel::TempAlloc);
+    MemFree(a, MemoryLabel::TempAlloc);
+    EXPECT_EQ(temp->GetUsedBytes(), usedBefore);
+}
+
+TEST(MemoryManager, GlobalNewAndDeleteGoThroughTheNewDeleteLabel)
+{
+    BaseAllocator* newDelete = Manager().GetAllocator(MemoryLabel::NewDelete);
+    const int countBefore = newDelete->GetAllocationCount();
+    int* single = new int(7);
+    int* array = new int[10];
+    struct alignas(64) Wide
+    {
+        char bytes[64];
+    };
+    Wide* wide = new Wide;
+    int* quiet = new (std::nothrow) int[3];
+    EXPECT_TRUE(IsAligned(wide, 64));
+    EXPECT_TRUE(newDelete->Owns(single));
+    EXPECT_TRUE(newDelete->Owns(array));
+    EXPECT_TRUE(newDelete->Owns(wide));
+    EXPECT_TRUE(newDelete->Owns(quiet));
+    EXPECT_EQ(newDelete->GetAllocationCount(), countBefore + 4);
+    delete single;
+    delete[] array;
+    delete wide;
+    delete[] quiet;
+    EXPECT_EQ(newDelete->GetAllocationCount(), countBefore);
+}
+
+// The debug allocator is chosen when the manager is first set up, so it is checked in a child
+// process started with "-debugallocator 1".
+// Disabled in the normal run: the next test runs it in a child process.
+TEST(MemoryManagerDebugAllocator, DISABLED_ChildServesEveryLabelInGuardModeOne)
+{
+    ASSERT_TRUE(HasCommandLineArgument("debugallocator"));
+    EXPECT_TRUE(Manager().IsDebugAllocatorInUse());
+    for (MemoryLabel label : {MemoryLabel::Default, MemoryLabel::NewDelete, MemoryLabel::TempJobAlloc, MemoryLabel::BaseObject})
+        EXPECT_STREQ(Manager().GetAllocator(label)->GetName(), "ALLOC_DEBUG");
+    // No thread gets a stack allocator: TempAlloc is served by the debug allocator too.
+    void* temp = Alloc(10, MemoryLabel::TempAlloc);
+    EXPECT_STREQ(Manager().FindOwningAllocator(temp)->GetName(), "ALLOC_DEBUG");
+    // Guard mode 1: the page after a block can be read, not written.
+    volatile char* block = static_cast<char*>(Alloc(16, MemoryLabel::Default));
+    EXPECT_EQ(block[16], block[16]);
+    EXPECT_DEATH(block[16] = 1, "");
+    MemFree(const_cast<char*>(block), MemoryLabel::Default);
+    MemFree(temp, MemoryLabel::TempAlloc);
+}
+
+TEST(MemoryManagerDebugAllocator, ServesEveryLabelWhenChosenOnTheCommandLine)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::string command = std::string(self) +
+                                " --gtest_also_run_disabled_tests --gtest_filter=MemoryManagerDebugAllocator.DISABLED_ChildServesEveryLabelInGuardModeOne"
+                                " -debugallocator 1 > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}

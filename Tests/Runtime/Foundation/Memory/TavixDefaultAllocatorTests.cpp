@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/AddressTracker.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/PaddedHeader.h"
+#include "Runtime/Foundation/Memory/TavixDefaultAllocator.h"
+
+namespace
+{
+// Hands out addresses that the test chooses, to reach the tracker's region limits.
+struct RefusingLowLevel
+{
+    static inline bool s_Refuse = false;
+    static void* Malloc(size_t size) { return s_Refuse ? nullptr : std::malloc(size); }
+    static void* Realloc(void* ptr, size_t size) { return s_Refuse ? nullptr : std::realloc(ptr, size); }
+    static void Free(void* ptr) { std::free(ptr); }
+};
+}
+template class TavixDefaultAllocator<RefusingLowLevel>;
+
+TEST(TavixDefaultAllocator, PadsTrackOwnershipAndStatistics)
+{
+    TavixDefaultAllocator<LowLevelAllocator> allocator("test");
+    std::vector<void*> blocks;
+    for (int alignment : {16, 32, 64, 128})
+    {
+        void* ptr = allocator.Allocate(100, alignment);
+        ASSERT_NE(ptr, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(ptr) % alignment, 0u);
+        EXPECT_EQ(allocator.GetAllocationSize(ptr), 100u);
+        const size_t pad = PaddedHeader::GetPad(ptr);
+        const unsigned char* start = static_cast<unsigned char*>(PaddedHeader::GetBlockStart(ptr));
+        for (size_t i = 0; pad >= 4 && i < pad - 4; ++i)
+            EXPECT_EQ(start[i], 0xAA);
+        EXPECT_TRUE(allocator.Owns(ptr));
+        EXPECT_FALSE(allocator.Owns(static_cast<char*>(ptr) + 16)); // interior pointer
+        EXPECT_FALSE(allocator.Owns(static_cast<char*>(ptr) + 8));
+        blocks.push_back(ptr);
+    }
+    EXPECT_EQ(allocator.GetAllocationCount(), 4);
+    EXPECT_EQ(allocator.GetUsedBytes(), 400u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 400u + 4 * 23);
+    EXPECT_GT(allocator.GetOverheadBytes(), 4u * 23); // plus the tracker's nodes
+
+    TavixDefaultAllocator<LowLevelAllocator> other("other");
+    EXPECT_FALSE(other.Owns(blocks[0]));
+    EXPECT_FALSE(other.DeallocateIfOwned(blocks[0]));
+
+    for (void* ptr : blocks)
+        EXPECT_TRUE(allocator.DeallocateIfOwned(ptr));
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u); // every tracker node was released
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 400u);
+}
+
+TEST(TavixDefaultAllocator, ReallocateKeepsContentAndFailureKeepsTheBlock)
+{
+    TavixDefaultAllocator<RefusingLowLevel> allocator("test");
+    char* text = static_cast<char*>(allocator.Allocate(6, 16));
+    std::memcpy(text, "hello", 6);
+    char* grown = static_cast<char*>(allocator.Reallocate(text, 5000, 64));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    EXPECT_STREQ(grown, "hello");
+    EXPECT_EQ(allocator.GetAllocationSize(grown), 5000u);
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+
+    RefusingLowLevel::s_Refuse = true;
+    EXPECT_EQ(allocator.Reallocate(grown, 100000, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(10, 16), nullptr);
+    RefusingLowLevel::s_Refuse = false;
+    EXPECT_TRUE(allocator.Owns(grown));
+    EXPECT_STREQ(grown, "hello");
+    allocator.Deallocate(grown);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+TEST(AddressTracker, RegionsAreSeparatedByHighWordAndLimited)
+{
+    AddressTracker tracker;
+    std::vector<const void*> addresses;
+    for (uint64_t region = 1; region <= AddressTracker::kRegionCount; ++region)
+    {
+        const void* address = reinterpret_cast<const void*>((region << 32) | 0x1230);
+        ASSERT_EQ(tracker.Register(address), AddressTracker::RegisterResult::Registered);
+        addresses.push_back(address);
+    }
+    // One region more than the table holds cannot be recorded, and trying disturbs nothing.
+    const void* extra = reinterpret_cast<const void*>((uint64_t{AddressTracker::kRegionCount + 1} << 32) | 0x1230);
+    EXPECT_EQ(tracker.Register(extra), AddressTracker::RegisterResult::NoFreeRegion);
+    EXPECT_FALSE(tracker.Contains(extra));
+    for (const void* address : addresses)
+        EXPECT_TRUE(tracker.Contains(address));
+
+    // The same low word in another region is another address.
+    const void* low = reinterpret_cast<const void*>(uintptr_t{0x1230});
+    EXPECT_FALSE(tracker.Contains(low));
+    EXPECT_TRUE(tracker.Unregister(addresses[0]));
+    EXPECT_FALSE(tracker.Unregister(addresses[0]));
+    EXPECT_FALSE(tracker.Contains(addresses[0]));
+    // A region whose tree emptied keeps its entry and takes blocks again.
+    EXPECT_EQ(tracker.Register(addresses[0]), AddressTracker::RegisterResult::Registered);
+    for (const void* address : addresses)
+        EXPECT_TRUE(tracker.Unregister(address));
+    EXPECT_EQ(tracker.GetNodeBytes(), 0u);
+}
