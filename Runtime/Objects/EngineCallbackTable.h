@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
+
+// The engine-wide callback lists. A list's position is the identity of its event: the subsystem that
+// owns the event invokes the list, any other subsystem may register with it. Constant-initialised,
+// so registration from any static initialiser finds the lists empty and ready. Registration is
+// not locked: register during start-up on the main thread.
+class EngineCallbackTable
+{
+public:
+    static constexpr int kListCount = 51;
+    static constexpr int kLogMessageCallbacks = 46;
+
+    constexpr EngineCallbackTable() = default;
+    EngineCallbackTable(const EngineCallbackTable&) = delete;
+    EngineCallbackTable& operator=(const EngineCallbackTable&) = delete;
+
+    static EngineCallbackTable& Instance();
+
+    // position must lie in [0, kListCount).
+    FixedCallbackList& GetList(int position) { return m_Lists[position]; }
+
+    // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
+    // bool isMainThread), with the user data first for entries registered with user data.
+    FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }
+
+private:
+    FixedCallbackList m_Lists[kListCount];
+};
