@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Serialization/CacheReaderBase.h"
+
+// The cursor every reading transfer reads through: one block of a source is locked at a time, and
+// only the bytes of [range start, range end) may be read. Small reads are a bounds test and a copy;
+// block switches and out-of-range handling are out of line.
+//
+// A read that leaves the range or the source's data logs the corrupt-file error once per reader, sets
+// the out-of-bounds flag and yields zeros; from then on every read that crosses a block yields zeros.
+// The cursor always lies within the locked block, so no read ever leaves the source's memory.
+// Positions are absolute stream positions. One thread at a time.
+class CachedReader
+{
+public:
+    CachedReader() = default;
+    ~CachedReader();
+    CachedReader(const CachedReader&) = delete;
+    CachedReader& operator=(const CachedReader&) = delete;
+
+    // Starts reading `size` bytes at `position`; the source must outlive the reader or End.
+    void InitRead(CacheReaderBase& source, size_t position, size_t size);
+    // Unlocks the block and answers the position reached.
+    size_t End();
+
+    void SetPosition(size_t position);
+    size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_Block) + static_cast<size_t>(m_BlockIndex) * m_CacheSize; }
+
+    void Read(void* destination, size_t size)
+    {
+        if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
+        {
+            if (size != 0)
+                std::memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadOutsideBlock(destination, size);
+    }
+    // The slow path of a read of at most one block that leaves the current block.
+    void ReadAcrossBlocks(void* destination, size_t size);
+
+    uint8_t ReadByteAtCursor()
+    {
+        uint8_t value;
+        Read(&value, sizeof(value));
+        return value;
+    }
+    // Positioned reads in stored byte order; the cursor ends after the value.
+    uint8_t ReadUInt8(size_t position) { return ReadAt<uint8_t>(position); }
+    uint16_t ReadUInt16(size_t position) { return ReadAt<uint16_t>(position); }
+
+    void Skip(size_t size);
+    // Moves to the next multiple of 4 (block sizes are multiples of 4).
+    void Align();
+
+    // Whether the next `size` bytes lie within the range and the source. When they do not, the
+    // corrupt-file error is reported (once) and the reader is flagged, as for a read past the end;
+    // used to refuse stored counts the data cannot hold before anything is allocated for them.
+    bool ValidateReadSize(size_t size);
+
+    bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
+    CacheReaderBase* GetCacheReader() const { return m_CacheReader; }
+
+private:
+    template <class T>
+    T ReadAt(size_t position)
+    {
+        T value;
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
+        if (position >= blockStart && position - blockStart <= held && sizeof(T) <= held - (position - blockStart))
+        {
+            m_Cursor = m_Block + (position - blockStart);
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+        {
+            ReadAcrossBlocksAt(&value, position, sizeof(T));
+        }
+        return value;
+    }
+
+    bool IsInRange(size_t position, size_t size) const;
+    bool CheckBounds(size_t position, size_t size);
+    void ReportOutOfBounds();
+    void LockBlock(size_t block);
+    void ReadOutsideBlock(void* destination, size_t size);
+    void ReadAcrossBlocksAt(void* destination, size_t position, size_t size);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_Block = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_CacheReader = nullptr;
+    int32_t m_BlockIndex = -1;
+    size_t m_CacheSize = 0;
+    size_t m_MinimumPosition = 0;
+    size_t m_MaximumPosition = 0;
+    bool m_OutOfBoundsRead = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+// What the plain and the swapping binary readers share: the options word, the label for storage
+// allocated while reading, and the cursor. Multi-byte values are read by the two readers themselves
+// (in stored order or reversed), so this part has no such reads. Start reading with
+// GetCachedReader().InitRead and finish with End.
+class StreamReaderBase
+{
+public:
+    TransferOptions GetFlags() const { return m_Flags; }
+    // The label containers that have no storage yet take before they are filled.
+    MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
+    CachedReader& GetCachedReader() { return m_Cache; }
+
+    void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }
+    uint8_t ReadUInt8() { return m_Cache.ReadByteAtCursor(); }
+    // Skips to the next multiple of 4.
+    void Align() { m_Cache.Align(); }
+
+protected:
+    StreamReaderBase(TransferOptions flags, MemoryLabel label) : m_Flags(flags), m_MemLabel(label) {}
+    ~StreamReaderBase() = default;
+
+    template <class T>
+    T ReadStored()
+    {
+        T value;
+        m_Cache.Read(&value, sizeof(value));
+        return value;
+    }
+
+private:
+    TransferOptions m_Flags;
+    MemoryLabel m_MemLabel;
+    CachedReader m_Cache;
+};

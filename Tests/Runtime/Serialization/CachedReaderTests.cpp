@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Serialization/CachedReader.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Serialization/SerializationTestSupport.h"
+
+namespace
+{
+const char* const kCorruptMessage = "The file 'none' is corrupted! Remove it and launch tavix again!\n[Position out of bounds!]";
+
+// Byte i of the stream is i + 1 (never 0 and never the guard byte for the sizes used here).
+std::vector<uint8_t> CountingBytes(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i + 1);
+    return bytes;
+}
+
+template <class T>
+T ValueAt(const std::vector<uint8_t>& bytes, size_t position)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + position, sizeof(T));
+    return value;
+}
+
+// Records the whole-block reads that bypass the cached block.
+class RecordingSource : public MemoryCacherReadBlocks
+{
+public:
+    using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
+    void DirectRead(void* destination, size_t position, size_t size) override
+    {
+        directReads.emplace_back(position, size);
+        MemoryCacherReadBlocks::DirectRead(destination, position, size);
+    }
+    std::vector<std::pair<size_t, size_t>> directReads;
+};
+}
+
+TEST(CachedReader, ValuesStraddlingBlockEndsAreAssembledFromBothBlocks)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(40);
+    for (size_t blockSize : {4u, 8u, 12u, 256u})
+    {
+        for (size_t start = 0; start + 12 <= bytes.size(); ++start)
+        {
+            BlockSplitBytes blocks(bytes, blockSize);
+            CachedReader reader;
+            reader.InitRead(blocks.Source(), 0, bytes.size());
+            for (size_t i = 0; i < start; ++i)
+                ASSERT_EQ(reader.ReadByteAtCursor(), bytes[i]);
+            uint32_t word;
+            uint64_t longWord;
+            reader.Read(&word, sizeof(word));
+            reader.Read(&longWord, sizeof(longWord));
+            EXPECT_EQ(word, ValueAt<uint32_t>(bytes, start)) << "block " << blockSize << " at " << start;
+            EXPECT_EQ(longWord, ValueAt<uint64_t>(bytes, start + 4)) << "block " << blockSize << " at " << start;
+            EXPECT_EQ(reader.End(), start + 12);
+            EXPECT_FALSE(reader.IsOutOfBounds());
+        }
+    }
+}
+
+TEST(CachedReader, LargeReadCopiesWholeBlocksWithOneDirectRead)
+{
+    // 150 bytes from position 5 in 16-byte blocks: 11 bytes to the block boundary, 8 whole blocks
+    // (128 bytes) straight from the source, the last 11 bytes through the block.
+    const std::vector<uint8_t> bytes = CountingBytes(200);
+    BlockSplitBytes blocks(bytes, 16);
+    RecordingSource source(blocks.Blocks(), bytes.size(), 16);
+
+    CachedReader reader;
+    reader.InitRead(source, 0, bytes.size());
+    reader.Skip(5);
+    std::vector<uint8_t> out(150);
+    reader.Read(out.data(), out.size());
+    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 155));
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0], std::make_pair(size_t(16), size_t(128)));
+    EXPECT_EQ(reader.ReadByteAtCursor(), bytes[155]);
+    EXPECT_EQ(reader.End(), 156u);
+}
+
+TEST(CachedReader, PositionedReadsLeaveTheCursorAfterTheValue)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(24);
+    const struct
+    {
+        size_t position;
+        bool twoBytes;
+    } cases[] = {{0, false}, {7, false}, {8, false}, {23, false}, {0, true}, {6, true}, {7, true}, {15, true}, {22, true}};
+    for (const auto& c : cases)
+    {
+        BlockSplitBytes blocks(bytes, 8);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 0, bytes.size());
+        reader.Skip(12); // start in another block than the value, when it matters
+        if (c.twoBytes)
+            EXPECT_EQ(reader.ReadUInt16(c.position), ValueAt<uint16_t>(bytes, c.position)) << c.position;
+        else
+            EXPECT_EQ(reader.ReadUInt8(c.position), bytes[c.position]) << c.position;
+        EXPECT_EQ(reader.End(), c.position + (c.twoBytes ? 2u : 1u));
+    }
+}
+
+TEST(CachedReader, AlignMovesToTheNextMultipleOfFour)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(32);
+    const struct
+    {
+        size_t from, to;
+    } cases[] = {{0, 0}, {1, 4}, {3, 4}, {4, 4}, {5, 8}, {7, 8}, {13, 16}};
+    for (const auto& c : cases)
+    {
+        BlockSplitBytes blocks(bytes, 8);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 0, bytes.size());
+        reader.Skip(c.from);
+        reader.Align();
+        EXPECT_EQ(reader.GetPosition(), c.to) << c.from;
+        EXPECT_EQ(reader.ReadByteAtCursor(), bytes[c.to]) << c.from;
+    }
+}
+
+TEST(CachedReader, ReadPastTheEndYieldsZerosAndReportsOnce)
+{
+    // 10 bytes in blocks of 4: the last block holds 2 bytes, followed by guard bytes.
+    const std::vector<uint8_t> bytes = CountingBytes(10);
+    LogCapture log;
+    BlockSplitBytes blocks(bytes, 4);
+    CachedReader reader;
+    reader.InitRead(blocks.Source(), 0, bytes.size());
+    reader.Skip(8);
+
+    uint32_t word = 0xFFFFFFFF;
+    reader.Read(&word, sizeof(word));
+    EXPECT_EQ(word, 0u);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(log.CountContaining(kCorruptMessage, kLogTypeError), 1u);
+
+    // The bytes left in the block are still readable; reads that cross the end stay zero, silently.
+    EXPECT_EQ(reader.ReadByteAtCursor(), bytes[8]);
+    EXPECT_EQ(reader.ReadByteAtCursor(), bytes[9]);
+    EXPECT_EQ(reader.ReadByteAtCursor(), 0u);
+    uint64_t longWord = ~0ull;
+    reader.Read(&longWord, sizeof(longWord));
+    EXPECT_EQ(longWord, 0u);
+    EXPECT_EQ(reader.ReadUInt16(9), 0u);
+    reader.End();
+    EXPECT_EQ(log.Count(), 1u);
+}
+
+TEST(CachedReader, ReadsStayInsideTheRangeInEveryBlock)
+{
+    // Range [6, 18) of 32 bytes in blocks of 4: neither the first block (clamped at InitRead) nor a
+    // block entered later lets a read pass the range end, although the data goes on.
+    const std::vector<uint8_t> bytes = CountingBytes(32);
+    for (size_t readFrom : {size_t(6), size_t(16)})
+    {
+        LogCapture log;
+        BlockSplitBytes blocks(bytes, 4);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 6, 12);
+        reader.Skip(readFrom - 6);
+        std::vector<uint8_t> out(18 - readFrom + 1, 0xFF);
+        reader.Read(out.data(), out.size());
+        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0)) << readFrom;
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+
+    BlockSplitBytes blocks(bytes, 4);
+    CachedReader reader;
+    reader.InitRead(blocks.Source(), 6, 12);
+    std::vector<uint8_t> out(12);
+    reader.Read(out.data(), out.size());
+    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 6, bytes.begin() + 18));
+    EXPECT_EQ(reader.End(), 18u);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+}
+
+TEST(CachedReader, BadStartsAndSizesAreRefused)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(16);
+    {
+        // A start past the data.
+        LogCapture log;
+        BlockSplitBytes blocks(bytes, 4);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 20, 4);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        uint32_t word = 0xFFFFFFFF;
+        reader.Read(&word, sizeof(word));
+        EXPECT_EQ(word, 0u);
+        reader.End();
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+    {
+        // An empty source: nothing to lock, every read is zeros.
+        LogCapture log;
+        BlockSplitBytes blocks({}, 4);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 0, 0);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.ReadByteAtCursor(), 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.End(), 0u);
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+    {
+        LogCapture log;
+        BlockSplitBytes blocks(bytes, 4);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 0, bytes.size());
+        reader.Skip(6);
+        EXPECT_TRUE(reader.ValidateReadSize(10));
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_FALSE(reader.ValidateReadSize(11));
+        EXPECT_FALSE(reader.ValidateReadSize(SIZE_MAX));
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetPosition(), 6u);
+        reader.End();
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+}
+
+TEST(MemoryCacherReadBlocks, ServesBlocksOfItsLength)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(10);
+    BlockSplitBytes blocks(bytes, 4);
+    MemoryCacherReadBlocks& source = blocks.Source();
+    EXPECT_EQ(source.GetCacheSize(), 4u);
+    EXPECT_EQ(source.GetFileLength(), 10u);
+    EXPECT_EQ(source.GetPathName(), "none");
+    EXPECT_EQ(source.GetAddressOfMemory(), blocks.Blocks()[0]);
+
+    const size_t expectedLengths[] = {4, 4, 2, 0};
+    for (int block = 0; block < 4; ++block)
+    {
+        uint8_t* begin;
+        uint8_t* end;
+        source.LockCacheBlock(block, &begin, &end);
+        EXPECT_EQ(static_cast<size_t>(end - begin), expectedLengths[block]) << block;
+        if (begin != nullptr)
+        {
+            EXPECT_EQ(begin[0], bytes[static_cast<size_t>(block) * 4]);
+        }
+        source.UnlockCacheBlock(block);
+    }
+
+    std::vector<uint8_t> out(7);
+    source.DirectRead(out.data(), 2, out.size());
+    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 9));
+}
