@@ -1,30 +1,29 @@
 #include "Runtime/Foundation/Memory/AddressTracker.h"
 
 #include <cstdlib>
+#include <new>
 
 struct AddressTracker::Leaf
 {
-    uint32_t words[16];
-    uint32_t count;
+    std::atomic<uint32_t> words[16];
 };
 struct AddressTracker::Level3
 {
-    Leaf* children[32];
-    size_t count;
+    std::atomic<Leaf*> children[32];
 };
 struct AddressTracker::Level2
 {
-    Level3* children[128];
-    size_t count;
+    std::atomic<Level3*> children[128];
 };
 struct AddressTracker::Root
 {
-    Level2* children[128];
-    size_t count;
+    std::atomic<Level2*> children[128];
 };
 
 namespace
 {
+constexpr uint64_t kClaimedBit = uint64_t{1} << 32;
+
 struct Path
 {
     uint32_t rootIndex;
@@ -39,91 +38,126 @@ Path PathOf(uintptr_t address)
     const uint32_t low = static_cast<uint32_t>(address);
     return Path{(low >> 25) & 127u, (low >> 18) & 127u, (low >> 13) & 31u, (low >> 9) & 15u, 1u << ((low >> 4) & 31u)};
 }
+
+uint64_t RegionKeyOf(uintptr_t address)
+{
+    return kClaimedBit | (static_cast<uint64_t>(address) >> 32);
+}
+
+uint32_t FirstProbe(uint64_t key)
+{
+    return (static_cast<uint32_t>(key) * 2654435761u) % AddressTracker::kRegionCount;
+}
+
+template <class Node>
+void DestroyNode(Node* node)
+{
+    node->~Node();
+    std::free(node);
+}
 }
 
 AddressTracker::~AddressTracker()
 {
     for (Region& region : m_Regions)
     {
-        Root* root = region.root;
+        Root* root = region.root.load(std::memory_order_acquire);
         if (root == nullptr)
             continue;
-        for (Level2* level2 : root->children)
+        for (auto& level2Slot : root->children)
         {
+            Level2* level2 = level2Slot.load(std::memory_order_acquire);
             if (level2 == nullptr)
                 continue;
-            for (Level3* level3 : level2->children)
+            for (auto& level3Slot : level2->children)
             {
+                Level3* level3 = level3Slot.load(std::memory_order_acquire);
                 if (level3 == nullptr)
                     continue;
-                for (Leaf* leaf : level3->children)
-                    std::free(leaf);
-                std::free(level3);
+                for (auto& leafSlot : level3->children)
+                {
+                    if (Leaf* leaf = leafSlot.load(std::memory_order_acquire))
+                        DestroyNode(leaf);
+                }
+                DestroyNode(level3);
             }
-            std::free(level2);
+            DestroyNode(level2);
         }
-        std::free(root);
-        region.root = nullptr;
+        DestroyNode(root);
     }
 }
 
 template <class Node>
-Node* AddressTracker::MakeNode()
+Node* AddressTracker::GetOrCreate(std::atomic<Node*>& slot)
 {
-    Node* node = static_cast<Node*>(std::calloc(1, sizeof(Node)));
+    Node* node = slot.load(std::memory_order_acquire);
     if (node != nullptr)
-        m_NodeBytes += sizeof(Node);
-    return node;
-}
-
-template <class Node>
-void AddressTracker::FreeNode(Node* node)
-{
-    m_NodeBytes -= sizeof(Node);
-    std::free(node);
-}
-
-namespace
-{
-uint32_t HighWordOf(uintptr_t address)
-{
-    return static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
-}
-}
-
-int AddressTracker::ProbeRegion(uint32_t highWord) const
-{
-    // Entries are never released, so a probe can stop at the first unclaimed one.
-    const uint32_t start = (highWord * 2654435761u) % kRegionCount;
-    for (uint32_t probe = 0; probe < kRegionCount; ++probe)
+        return node;
+    void* memory = std::calloc(1, sizeof(Node));
+    if (memory == nullptr)
+        return nullptr;
+    Node* fresh = new (memory) Node{};
+    if (slot.compare_exchange_strong(node, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
     {
-        const uint32_t index = (start + probe) % kRegionCount;
-        const Region& region = m_Regions[index];
-        if (!region.claimed || region.highWord == highWord)
-            return static_cast<int>(index);
+        m_NodeBytes.fetch_add(sizeof(Node), std::memory_order_relaxed);
+        return fresh;
     }
-    return -1;
+    DestroyNode(fresh); // another thread made it first
+    return node;
 }
 
 const AddressTracker::Region* AddressTracker::FindRegion(uintptr_t address) const
 {
-    const uint32_t highWord = HighWordOf(address);
-    const int index = ProbeRegion(highWord);
-    if (index < 0 || !m_Regions[index].claimed || m_Regions[index].root == nullptr)
-        return nullptr;
-    return &m_Regions[index];
+    // Entries are never released, so a probe can stop at the first unclaimed one.
+    const uint64_t key = RegionKeyOf(address);
+    const uint32_t start = FirstProbe(key);
+    for (uint32_t probe = 0; probe < kRegionCount; ++probe)
+    {
+        const Region& region = m_Regions[(start + probe) % kRegionCount];
+        const uint64_t found = region.key.load(std::memory_order_acquire);
+        if (found == key)
+            return &region;
+        if (found == 0)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 AddressTracker::Region* AddressTracker::ClaimRegion(uintptr_t address)
 {
-    const uint32_t highWord = HighWordOf(address);
-    const int index = ProbeRegion(highWord);
-    if (index < 0)
+    const uint64_t key = RegionKeyOf(address);
+    const uint32_t start = FirstProbe(key);
+    for (uint32_t probe = 0; probe < kRegionCount; ++probe)
+    {
+        Region& region = m_Regions[(start + probe) % kRegionCount];
+        uint64_t found = region.key.load(std::memory_order_acquire);
+        if (found == 0 && region.key.compare_exchange_strong(found, key, std::memory_order_acq_rel))
+            return &region;
+        if (found == key)
+            return &region;
+    }
+    return nullptr;
+}
+
+std::atomic<uint32_t>* AddressTracker::FindWord(uintptr_t address) const
+{
+    const Region* region = FindRegion(address);
+    if (region == nullptr)
         return nullptr;
-    Region& region = m_Regions[index];
-    region.claimed = true;
-    region.highWord = highWord;
-    return &region;
+    const Root* root = region->root.load(std::memory_order_acquire);
+    if (root == nullptr)
+        return nullptr;
+    const Path path = PathOf(address);
+    const Level2* level2 = root->children[path.rootIndex].load(std::memory_order_acquire);
+    if (level2 == nullptr)
+        return nullptr;
+    const Level3* level3 = level2->children[path.level2Index].load(std::memory_order_acquire);
+    if (level3 == nullptr)
+        return nullptr;
+    Leaf* leaf = level3->children[path.level3Index].load(std::memory_order_acquire);
+    if (leaf == nullptr)
+        return nullptr;
+    return &leaf->words[path.wordIndex];
 }
 
 AddressTracker::RegisterResult AddressTracker::Register(const void* ptr)
@@ -132,67 +166,27 @@ AddressTracker::RegisterResult AddressTracker::Register(const void* ptr)
     Region* region = ClaimRegion(address);
     if (region == nullptr)
         return RegisterResult::NoFreeRegion;
-    if (region->root == nullptr && (region->root = MakeNode<Root>()) == nullptr)
-        return RegisterResult::OutOfMemory;
-
-    // Make every missing node first, so a failure leaves the counts untouched.
     const Path path = PathOf(address);
-    Root* root = region->root;
-    Level2*& level2 = root->children[path.rootIndex];
-    if (level2 == nullptr && (level2 = MakeNode<Level2>()) == nullptr)
+    Root* root = GetOrCreate(region->root);
+    Level2* level2 = root != nullptr ? GetOrCreate(root->children[path.rootIndex]) : nullptr;
+    Level3* level3 = level2 != nullptr ? GetOrCreate(level2->children[path.level2Index]) : nullptr;
+    Leaf* leaf = level3 != nullptr ? GetOrCreate(level3->children[path.level3Index]) : nullptr;
+    if (leaf == nullptr)
         return RegisterResult::OutOfMemory;
-    Level3*& level3 = level2->children[path.level2Index];
-    if (level3 == nullptr && (level3 = MakeNode<Level3>()) == nullptr)
-        return RegisterResult::OutOfMemory;
-    Leaf*& leaf = level3->children[path.level3Index];
-    if (leaf == nullptr && (leaf = MakeNode<Leaf>()) == nullptr)
-        return RegisterResult::OutOfMemory;
-
-    leaf->words[path.wordIndex] |= path.bit;
-    ++leaf->count;
-    ++level3->count;
-    ++level2->count;
-    ++root->count;
+    leaf->words[path.wordIndex].fetch_or(path.bit, std::memory_order_release);
     return RegisterResult::Registered;
 }
 
 bool AddressTracker::Unregister(const void* ptr)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    Region* region = const_cast<Region*>(FindRegion(address));
-    if (region == nullptr)
+    if ((address & 15u) != 0)
         return false;
-    const Path path = PathOf(address);
-    Root* root = region->root;
-    Level2* level2 = root->children[path.rootIndex];
-    Level3* level3 = level2 != nullptr ? level2->children[path.level2Index] : nullptr;
-    Leaf* leaf = level3 != nullptr ? level3->children[path.level3Index] : nullptr;
-    if (leaf == nullptr || (leaf->words[path.wordIndex] & path.bit) == 0)
+    std::atomic<uint32_t>* word = FindWord(address);
+    if (word == nullptr)
         return false;
-
-    leaf->words[path.wordIndex] &= ~path.bit;
-    // Free each node whose count returns to zero, from the leaf up.
-    if (--leaf->count == 0)
-    {
-        FreeNode(leaf);
-        level3->children[path.level3Index] = nullptr;
-    }
-    if (--level3->count == 0)
-    {
-        FreeNode(level3);
-        level2->children[path.level2Index] = nullptr;
-    }
-    if (--level2->count == 0)
-    {
-        FreeNode(level2);
-        root->children[path.rootIndex] = nullptr;
-    }
-    if (--root->count == 0)
-    {
-        FreeNode(root);
-        region->root = nullptr;
-    }
-    return true;
+    const uint32_t bit = PathOf(address).bit;
+    return (word->fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
 }
 
 bool AddressTracker::Contains(const void* ptr) const
@@ -200,12 +194,6 @@ bool AddressTracker::Contains(const void* ptr) const
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
     if ((address & 15u) != 0)
         return false;
-    const Region* region = FindRegion(address);
-    if (region == nullptr)
-        return false;
-    const Path path = PathOf(address);
-    const Level2* level2 = region->root->children[path.rootIndex];
-    const Level3* level3 = level2 != nullptr ? level2->children[path.level2Index] : nullptr;
-    const Leaf* leaf = level3 != nullptr ? level3->children[path.level3Index] : nullptr;
-    return leaf != nullptr && (leaf->words[path.wordIndex] & path.bit) != 0;
+    const std::atomic<uint32_t>* word = FindWord(address);
+    return word != nullptr && (word->load(std::memory_order_acquire) & PathOf(address).bit) != 0;
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // Answers "was this exact address registered?" with one bit per 16-byte granule: per 4-GB region a
 // four-level radix tree (bits 25-31, 18-24, 13-17, then a leaf of 16 words chosen by bits 9-12 with
-// the bit chosen by bits 4-8). Nodes exist only while blocks are registered below them. Not
-// thread-safe: the owning allocator holds its lock around every call.
+// the bit chosen by bits 4-8). Safe for concurrent use without a lock: nodes are created with a
+// compare-and-swap and kept until the tracker dies (freeing them while other threads read would need
+// a lock on every query), and the bits are set and cleared atomically.
 //
-// Regions are found by the address's high 32 bits in an open-addressed table. 64-bit heaps (and the
-// sanitizer's) spread blocks over many 4-GB regions, so the table holds far more than a handful.
+// Regions are found by the address's high 32 bits in an open-addressed table: 64-bit heaps (and the
+// sanitizer's) spread their blocks over many 4-GB regions.
 class AddressTracker
 {
 public:
@@ -23,41 +25,37 @@ public:
     enum class RegisterResult
     {
         Registered,
-        OutOfMemory,   // a tree node could not be made
-        NoFreeRegion,  // the address lies in a sixth 4-GB region
+        OutOfMemory,  // a tree node could not be made
+        NoFreeRegion, // the region table is full
     };
 
     RegisterResult Register(const void* ptr);
-    // Answers whether the address was registered (and is now not).
+    // Answers whether the address was registered (and is now not); the test and the clearing are one
+    // atomic step, so two threads freeing one block cannot both succeed.
     bool Unregister(const void* ptr);
     bool Contains(const void* ptr) const;
 
-    // Bytes of the tree nodes that exist now.
-    size_t GetNodeBytes() const { return m_NodeBytes; }
+    // Bytes of the tree nodes made so far.
+    size_t GetNodeBytes() const { return m_NodeBytes.load(std::memory_order_relaxed); }
 
 private:
     struct Leaf;
     struct Level3;
     struct Level2;
     struct Root;
-    // A region entry, once claimed for a high word, keeps it; its tree comes and goes.
     struct Region
     {
-        uint32_t highWord = 0;
-        bool claimed = false;
-        Root* root = nullptr;
+        // 0 while unclaimed, else kClaimedBit | the high word; once claimed an entry keeps its word.
+        std::atomic<uint64_t> key{0};
+        std::atomic<Root*> root{nullptr};
     };
 
-    // Index of the entry claimed for the high word, else of the first unclaimed entry on its probe
-    // path; -1 when the table is full.
-    int ProbeRegion(uint32_t highWord) const;
     const Region* FindRegion(uintptr_t address) const;
     Region* ClaimRegion(uintptr_t address);
+    std::atomic<uint32_t>* FindWord(uintptr_t address) const;
     template <class Node>
-    Node* MakeNode();
-    template <class Node>
-    void FreeNode(Node* node);
+    Node* GetOrCreate(std::atomic<Node*>& slot);
 
     Region m_Regions[kRegionCount];
-    size_t m_NodeBytes = 0;
+    std::atomic<size_t> m_NodeBytes{0};
 };

@@ -18,20 +18,3 @@ bool BaseAllocator::DeallocateIfOwned(void* ptr)
     Deallocate(ptr);
     return true;
 }
-
-void BaseAllocator::RegisterAllocation(size_t used, size_t overhead, size_t reserved)
-{
-    m_UsedBytes += used;
-    m_OverheadBytes += overhead;
-    m_ReservedBytes += reserved;
-    ++m_AllocationCount;
-    UpdatePeak();
-}
-
-void BaseAllocator::RegisterDeallocation(size_t used, size_t overhead, size_t reserved)
-{
-    m_UsedBytes -= used;
-    m_OverheadBytes -= overhead;
-    m_ReservedBytes -= reserved;
-    --m_AllocationCount;
-}

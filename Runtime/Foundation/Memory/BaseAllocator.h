@@ -42,8 +42,21 @@ public:
 
 protected:
     // Statistics; callers hold whatever lock guards the allocator's own state.
-    void RegisterAllocation(size_t used, size_t overhead, size_t reserved);
-    void RegisterDeallocation(size_t used, size_t overhead, size_t reserved);
+    void RegisterAllocation(size_t used, size_t overhead, size_t reserved)
+    {
+        m_UsedBytes += used;
+        m_OverheadBytes += overhead;
+        m_ReservedBytes += reserved;
+        ++m_AllocationCount;
+        UpdatePeak();
+    }
+    void RegisterDeallocation(size_t used, size_t overhead, size_t reserved)
+    {
+        m_UsedBytes -= used;
+        m_OverheadBytes -= overhead;
+        m_ReservedBytes -= reserved;
+        --m_AllocationCount;
+    }
     void UpdatePeak()
     {
         if (m_UsedBytes > m_PeakUsedBytes)

@@ -126,8 +126,12 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, uns
 
     if (label == MemoryLabel::TempAlloc)
     {
-        if (void* ptr = m_TempAllocator->Allocate(size, alignment))
-            return ptr;
+        // Straight to the calling thread's stack: the hot path of scratch memory.
+        if (StackAllocator* stack = GetCurrentThreadStackAllocator())
+        {
+            if (void* ptr = stack->Allocate(size, alignment))
+                return ptr;
+        }
         label = MemoryLabel::TempOverflow; // the calling thread has no stack allocator
     }
 
@@ -150,8 +154,11 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
     }
     if (label == MemoryLabel::TempAlloc)
     {
-        if (m_TempAllocator->DeallocateIfOwned(ptr))
+        if (StackAllocator* stack = GetCurrentThreadStackAllocator())
+        {
+            stack->DeallocateIfOwned(ptr);
             return;
+        }
         label = MemoryLabel::TempOverflow;
     }
     // Memory freed under a label that did not allocate it (or allocated before the manager became

@@ -11,7 +11,7 @@
 // Requests that do not fit go to the allocator of the overflow label, and frees of such memory find
 // their way back through the block-range test.
 // Not thread-safe: one thread uses it (the statistics may be read from others).
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     // Each allocation is preceded by a header inside the block: the previous top (8 bytes), then

@@ -20,8 +20,6 @@ Mutex& ThreadTableMutex()
 template <class Alloc>
 std::atomic<int> TLSAllocator<Alloc>::s_InstanceCount{0};
 
-template <class Alloc>
-thread_local Alloc* TLSAllocator<Alloc>::s_ThreadAllocator = nullptr;
 
 template <class Alloc>
 TLSAllocator<Alloc>::TLSAllocator(const char* name)
@@ -38,12 +36,6 @@ template <class Alloc>
 TLSAllocator<Alloc>::~TLSAllocator()
 {
     s_InstanceCount.fetch_sub(1);
-}
-
-template <class Alloc>
-Alloc* TLSAllocator<Alloc>::GetCurrentThreadAllocator()
-{
-    return s_ThreadAllocator;
 }
 
 template <class Alloc>

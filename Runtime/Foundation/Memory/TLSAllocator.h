@@ -40,7 +40,7 @@ public:
     void EndOfFrame(bool final) override;
 
     // The calling thread's allocator, or null when none is attached.
-    static Alloc* GetCurrentThreadAllocator();
+    static Alloc* GetCurrentThreadAllocator() { return s_ThreadAllocator; }
     static int GetInstanceCount() { return s_InstanceCount.load(); }
 
 private:
@@ -48,7 +48,8 @@ private:
     size_t SumOverThreads(Sum sum) const;
 
     static std::atomic<int> s_InstanceCount;
-    static thread_local Alloc* s_ThreadAllocator;
+    // Constant-initialised, so reading it from any unit needs no thread-local initialiser.
+    static inline constinit thread_local Alloc* s_ThreadAllocator = nullptr;
 
     Alloc* m_ThreadAllocators[kMaxThreadAllocators];
 };

@@ -8,11 +8,11 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/PaddedHeader.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Memory/ShardedAllocationCounters.h"
 
 // System allocation behind a padded header, with an address tracker that answers ownership
-// exactly. The system allocator is called without a lock; statistics and the tracker change only
-// under the allocator's mutex.
+// exactly. Nothing here takes a lock: the system allocator is thread-safe, the tracker works with
+// atomic operations, and the statistics are per-thread counters (see ShardedAllocationCounters).
 template <class LowLevel>
 class TavixDefaultAllocator : public BaseAllocator
 {
@@ -22,55 +22,30 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* ptr, size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
-    // One lock for the ownership test and the release.
     bool DeallocateIfOwned(void* ptr) override;
-    bool Owns(const void* ptr) const override;
-    size_t GetAllocationSize(const void* ptr) const override;
+    bool Owns(const void* ptr) const override { return m_Tracker.Contains(ptr); }
+    size_t GetAllocationSize(const void* ptr) const override { return PaddedHeader::GetSize(ptr); }
+
+    size_t GetUsedBytes() const override { return m_Counters.Bytes(); }
+    size_t GetReservedBytes() const override { return m_Counters.Bytes() + kHeaderOverhead * BlockCount(); }
+    size_t GetPeakUsedBytes() const override { return m_Counters.PeakBytes(); }
+    size_t GetOverheadBytes() const override { return kHeaderOverhead * BlockCount() + m_Tracker.GetNodeBytes(); }
+    int GetAllocationCount() const override { return static_cast<int>(m_Counters.Count()); }
 
 private:
+    // The statistics count 23 bytes of header overhead per block.
     static constexpr size_t kHeaderOverhead = 23;
 
-    bool RegisterBlock(void* ptr, size_t size);
-    void UnregisterBlock(void* ptr, size_t size);
-    void ReleaseBlock(void* ptr);
+    size_t BlockCount() const { return static_cast<size_t>(m_Counters.Count()); }
 
     AddressTracker m_Tracker;
-    mutable Mutex m_Mutex;
+    ShardedAllocationCounters m_Counters;
 };
 
 template <class LowLevel>
 TavixDefaultAllocator<LowLevel>::TavixDefaultAllocator(const char* name)
     : BaseAllocator(name)
 {
-}
-
-template <class LowLevel>
-bool TavixDefaultAllocator<LowLevel>::RegisterBlock(void* ptr, size_t size)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    const size_t nodeBytesBefore = m_Tracker.GetNodeBytes();
-    const AddressTracker::RegisterResult result = m_Tracker.Register(ptr);
-    if (result == AddressTracker::RegisterResult::NoFreeRegion)
-        LogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0, 0);
-    if (result != AddressTracker::RegisterResult::Registered)
-        return false;
-    RegisterAllocation(size, kHeaderOverhead + m_Tracker.GetNodeBytes() - nodeBytesBefore, size + kHeaderOverhead);
-    return true;
-}
-
-template <class LowLevel>
-void TavixDefaultAllocator<LowLevel>::UnregisterBlock(void* ptr, size_t size)
-{
-    // Caller holds the mutex.
-    const size_t nodeBytesBefore = m_Tracker.GetNodeBytes();
-    m_Tracker.Unregister(ptr);
-    RegisterDeallocation(size, kHeaderOverhead + nodeBytesBefore - m_Tracker.GetNodeBytes(), size + kHeaderOverhead);
-}
-
-template <class LowLevel>
-void TavixDefaultAllocator<LowLevel>::ReleaseBlock(void* ptr)
-{
-    LowLevel::Free(PaddedHeader::GetBlockStart(ptr));
 }
 
 template <class LowLevel>
@@ -83,22 +58,17 @@ void* TavixDefaultAllocator<LowLevel>::Allocate(size_t size, int alignment)
     if (block == nullptr)
         return nullptr;
     void* ptr = PaddedHeader::Write(block, size, static_cast<size_t>(alignment));
-    // A block the tracker cannot record could never be freed through us: give it back instead.
-    if (!RegisterBlock(ptr, size))
+    const AddressTracker::RegisterResult result = m_Tracker.Register(ptr);
+    if (result != AddressTracker::RegisterResult::Registered)
     {
+        if (result == AddressTracker::RegisterResult::NoFreeRegion)
+            LogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0, 0);
+        // A block the tracker cannot record could never be freed through us: give it back instead.
         LowLevel::Free(block);
         return nullptr;
     }
+    m_Counters.Add(size);
     return ptr;
-}
-
-template <class LowLevel>
-void TavixDefaultAllocator<LowLevel>::Deallocate(void* ptr)
-{
-    // The ownership test costs nothing extra under the same lock, and keeps a foreign pointer from
-    // being handed to the system.
-    if (!DeallocateIfOwned(ptr))
-        ErrorString(Format("%s cannot free %p: the block is not its own.", m_Name, ptr));
 }
 
 template <class LowLevel>
@@ -106,14 +76,20 @@ bool TavixDefaultAllocator<LowLevel>::DeallocateIfOwned(void* ptr)
 {
     if (ptr == nullptr)
         return true;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Tracker.Contains(ptr))
-            return false;
-        UnregisterBlock(ptr, PaddedHeader::GetSize(ptr));
-    }
-    ReleaseBlock(ptr);
+    if (!m_Tracker.Unregister(ptr))
+        return false;
+    m_Counters.Remove(PaddedHeader::GetSize(ptr));
+    LowLevel::Free(PaddedHeader::GetBlockStart(ptr));
     return true;
+}
+
+template <class LowLevel>
+void TavixDefaultAllocator<LowLevel>::Deallocate(void* ptr)
+{
+    // The ownership test is the same atomic step as the release, and keeps a foreign pointer from
+    // being handed to the system.
+    if (!DeallocateIfOwned(ptr))
+        ErrorString(Format("%s cannot free %p: the block is not its own.", m_Name, ptr));
 }
 
 template <class LowLevel>
@@ -130,19 +106,6 @@ void* TavixDefaultAllocator<LowLevel>::Reallocate(void* ptr, size_t size, int al
     std::memcpy(fresh, ptr, oldSize < size ? oldSize : size);
     Deallocate(ptr);
     return fresh;
-}
-
-template <class LowLevel>
-bool TavixDefaultAllocator<LowLevel>::Owns(const void* ptr) const
-{
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Tracker.Contains(ptr);
-}
-
-template <class LowLevel>
-size_t TavixDefaultAllocator<LowLevel>::GetAllocationSize(const void* ptr) const
-{
-    return PaddedHeader::GetSize(ptr);
 }
 
 extern template class TavixDefaultAllocator<LowLevelAllocator>;

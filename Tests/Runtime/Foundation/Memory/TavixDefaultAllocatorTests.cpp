@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/AddressTracker.h"
@@ -54,8 +56,8 @@ TEST(TavixDefaultAllocator, PadsTrackOwnershipAndStatistics)
         EXPECT_TRUE(allocator.DeallocateIfOwned(ptr));
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-    EXPECT_EQ(allocator.GetOverheadBytes(), 0u); // every tracker node was released
-    EXPECT_EQ(allocator.GetPeakUsedBytes(), 400u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 400u); // the highest total read above
 }
 
 TEST(TavixDefaultAllocator, ReallocateKeepsContentAndFailureKeepsTheBlock)
@@ -107,5 +109,49 @@ TEST(AddressTracker, RegionsAreSeparatedByHighWordAndLimited)
     EXPECT_EQ(tracker.Register(addresses[0]), AddressTracker::RegisterResult::Registered);
     for (const void* address : addresses)
         EXPECT_TRUE(tracker.Unregister(address));
-    EXPECT_EQ(tracker.GetNodeBytes(), 0u);
+    for (const void* address : addresses)
+        EXPECT_FALSE(tracker.Contains(address));
+}
+
+TEST(AddressTracker, ConcurrentRegistrationAndReleaseLoseNothing)
+{
+    AddressTracker tracker;
+    constexpr int kThreads = 8;
+    constexpr int kBlocksPerThread = 2000;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            // Neighbouring granules of different threads share leaf words and nodes.
+            for (int round = 0; round < 3; ++round)
+            {
+                for (int i = 0; i < kBlocksPerThread; ++i)
+                {
+                    const uintptr_t address = (uint64_t{7} << 32) + (static_cast<uintptr_t>(i * kThreads + t) << 4);
+                    if (tracker.Register(reinterpret_cast<const void*>(address)) != AddressTracker::RegisterResult::Registered)
+                        failures.fetch_add(1);
+                }
+                for (int i = 0; i < kBlocksPerThread; ++i)
+                {
+                    const uintptr_t address = (uint64_t{7} << 32) + (static_cast<uintptr_t>(i * kThreads + t) << 4);
+                    if (!tracker.Contains(reinterpret_cast<const void*>(address)) ||
+                        !tracker.Unregister(reinterpret_cast<const void*>(address)))
+                        failures.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Only one of two threads releasing the same block succeeds.
+    const void* shared = reinterpret_cast<const void*>(uintptr_t{0x5000});
+    ASSERT_EQ(tracker.Register(shared), AddressTracker::RegisterResult::Registered);
+    std::atomic<int> released{0};
+    std::thread a([&] { released += tracker.Unregister(shared) ? 1 : 0; });
+    std::thread b([&] { released += tracker.Unregister(shared) ? 1 : 0; });
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 1);
 }
