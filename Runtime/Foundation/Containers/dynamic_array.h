@@ -146,6 +146,26 @@ public:
         m_Size = count;
     }
 
+    // Inserts value before index, moving the tail up; the array grows like resize_uninitialized.
+    // Answers false (array unchanged) when no memory could be had.
+    bool insert(size_t index, const T& value)
+    {
+        const T copy = value; // value may live in the storage that is about to move
+        const size_t oldSize = m_Size;
+        resize_uninitialized(oldSize + 1);
+        if (m_Size != oldSize + 1)
+            return false;
+        std::memmove(static_cast<void*>(m_Data + index + 1), m_Data + index, (oldSize - index) * sizeof(T));
+        m_Data[index] = copy;
+        return true;
+    }
+    // Removes the elements [first, last), moving the tail down.
+    void erase(size_t first, size_t last)
+    {
+        std::memmove(static_cast<void*>(m_Data + first), m_Data + last, (m_Size - last) * sizeof(T));
+        m_Size -= last - first;
+    }
+
     void clear() { m_Size = 0; }
     void clear_dealloc()
     {

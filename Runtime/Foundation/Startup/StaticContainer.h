@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
-#include "Runtime/Foundation/Startup/LabelAllocator.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
 
 // A container that lives in static storage only as a record: the container itself is allocated
 // under the record's label once the engine asks for it, so nothing is allocated before the memory

@@ -99,3 +99,22 @@ TEST(DynamicArray, CopiesAreOwnedAndCarryTheLabel)
     self.push_back(self[0]);
     EXPECT_EQ(self[1], 11);
 }
+
+TEST(DynamicArray, InsertAndEraseMoveTheTail)
+{
+    dynamic_array<int> values(MemoryLabel::Default);
+    for (int i = 0; i < 4; ++i)
+        values.push_back(i); // 0 1 2 3, capacity 4
+    ASSERT_TRUE(values.insert(1, 9));
+    EXPECT_EQ(values.capacity(), 8u);
+    ASSERT_TRUE(values.insert(values.size(), values[0])); // at the end, from its own storage
+    const int afterInsert[] = {0, 9, 1, 2, 3, 0};
+    ASSERT_EQ(values.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(values[i], afterInsert[i]);
+    values.erase(1, 3);
+    const int afterErase[] = {0, 2, 3, 0};
+    ASSERT_EQ(values.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(values[i], afterErase[i]);
+}
