@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector3.h"
+
+// An axis-aligned box as centre and extent (half sizes along each axis); serialized as "m_Center"
+// and "m_Extent".
+struct AABB
+{
+    AABB() = default;
+    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+
+    static constexpr AABB FromMinMax(const Vector3f& min, const Vector3f& max)
+    {
+        return AABB((min + max) * 0.5f, (max - min) * 0.5f);
+    }
+
+    constexpr Vector3f GetMin() const { return m_Center - m_Extent; }
+    constexpr Vector3f GetMax() const { return m_Center + m_Extent; }
+    constexpr Vector3f GetSize() const { return m_Extent * 2.0f; }
+
+    // Grows the box to include point.
+    void Encapsulate(const Vector3f& point) { *this = FromMinMax(::Min(GetMin(), point), ::Max(GetMax(), point)); }
+    // Edges inclusive.
+    constexpr bool Contains(const Vector3f& p) const
+    {
+        const Vector3f lo = GetMin(), hi = GetMax();
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    }
+
+    Vector3f m_Center;
+    Vector3f m_Extent;
+
+    static const AABB zero;
+};
+
+inline constexpr AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+constexpr bool operator==(const AABB& a, const AABB& b) { return a.m_Center == b.m_Center && a.m_Extent == b.m_Extent; }
+constexpr bool operator!=(const AABB& a, const AABB& b) { return !(a == b); }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+// Scalar helpers shared by the maths records. All are pure and reentrant.
+
+constexpr float kPI = 3.14159265358979323846f;
+// The degree-to-radian factor of the projection builders (fovY · 0.5 / 360 · 2 · kPI).
+constexpr float kDeg2Rad = kPI / 180.0f;
+constexpr float kRad2Deg = 180.0f / kPI;
+
+template <typename T>
+constexpr T Min(T a, T b) { return b < a ? b : a; }
+template <typename T>
+constexpr T Max(T a, T b) { return a < b ? b : a; }
+
+// NaN passes through unchanged (both comparisons are false).
+constexpr float Clamp(float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); }
+constexpr float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+
+constexpr float Lerp(float from, float to, float t) { return from + (to - from) * t; }
+
+inline bool CompareApproximately(float a, float b, float epsilon = 1e-6f) { return std::fabs(a - b) <= epsilon; }
+
+inline bool IsFinite(float value) { return std::isfinite(value); }
+
+constexpr uint32_t FloatAsBits(float value) { return std::bit_cast<uint32_t>(value); }
+constexpr float BitsAsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }

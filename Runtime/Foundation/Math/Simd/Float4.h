@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Four-float register policies for the kernels. Each policy has a value type V and the same static
+// operations; kernels are templates over the policy, so one kernel source serves every path.
+// Loads and stores go through unaligned accesses: matrices and vertex streams are only 4-byte
+// aligned. MulAdd(a, b, c) = a·b + c, evaluated as a multiply then an add on every path, so the
+// paths agree bit for bit.
+
+struct Float4Scalar
+{
+    struct V
+    {
+        float f[4];
+    };
+
+    static V Load(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static void Store(float* p, const V& v) { p[0] = v.f[0]; p[1] = v.f[1]; p[2] = v.f[2]; p[3] = v.f[3]; }
+    // Exactly three floats, to any byte address.
+    static void Store3(void* p, const V& v) { std::memcpy(p, v.f, 3 * sizeof(float)); }
+    static V Splat(float s) { return V{{s, s, s, s}}; }
+    static V Mul(const V& a, const V& b) { return V{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}}; }
+    static V Add(const V& a, const V& b) { return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}}; }
+    static V MulAdd(const V& a, const V& b, const V& c) { return Add(Mul(a, b), c); }
+    static void Transpose(V& r0, V& r1, V& r2, V& r3)
+    {
+        V c0{{r0.f[0], r1.f[0], r2.f[0], r3.f[0]}};
+        V c1{{r0.f[1], r1.f[1], r2.f[1], r3.f[1]}};
+        V c2{{r0.f[2], r1.f[2], r2.f[2], r3.f[2]}};
+        V c3{{r0.f[3], r1.f[3], r2.f[3], r3.f[3]}};
+        r0 = c0; r1 = c1; r2 = c2; r3 = c3;
+    }
+};
+
+#if defined(__SSE2__)
+struct Float4Sse2
+{
+    using V = __m128;
+
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static void Store3(void* p, V v)
+    {
+        float f[4];
+        _mm_storeu_ps(f, v);
+        std::memcpy(p, f, 3 * sizeof(float));
+    }
+    static V Splat(float s) { return _mm_set1_ps(s); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V MulAdd(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+    static void Transpose(V& r0, V& r1, V& r2, V& r3) { _MM_TRANSPOSE4_PS(r0, r1, r2, r3); }
+};
+#endif
+
+// The path the engine's kernels are built with, chosen at compile time.
+#if defined(__SSE2__)
+using Float4Native = Float4Sse2;
+#else
+using Float4Native = Float4Scalar;
+#endif
