@@ -1,0 +1,13 @@
+#pragma once
+
+enum
+{
+    kNoColorSpace = -1,
+    kGammaColorSpace = 0,
+    kLinearColorSpace = 1,
+};
+
+// The project's colour space from the player settings (kGammaColorSpace or kLinearColorSpace), or
+// kNoColorSpace before the settings are loaded. Colour code converts colours to linear space when
+// this answers kLinearColorSpace. Reads the settings without locking.
+int GetActiveColorSpace();

@@ -1,0 +1,6 @@
+#include "Runtime/Player/PlayerSettings.h"
+
+PlayerSettings* GetPlayerSettingsFromSlotTable()
+{
+    return nullptr;
+}

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+
+TEST(ActiveColorSpace, AnswersNoneBeforeThePlayerSettingsAreLoaded)
+{
+    EXPECT_EQ(GetActiveColorSpace(), kNoColorSpace);
+    EXPECT_EQ(kNoColorSpace, -1);
+}
