@@ -11,6 +11,7 @@ class EngineCallbackTable
 public:
     static constexpr int kListCount = 51;
     static constexpr int kLogMessageCallbacks = 46;
+    static constexpr int kGfxDeviceEventCallbacks = 50;
 
     constexpr EngineCallbackTable() = default;
     EngineCallbackTable(const EngineCallbackTable&) = delete;
@@ -24,6 +25,8 @@ public:
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }
+    // Graphics device events: (int eventType), fired by the player when a device starts or stops.
+    FixedCallbackList& gfxDeviceEventCallbacks() { return m_Lists[kGfxDeviceEventCallbacks]; }
 
 private:
     FixedCallbackList m_Lists[kListCount];

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+
+// The optional modules do not link against each other: each publishes one object implementing its
+// interface through a setter when it starts and clears it when it stops. Everyone else reaches the
+// module through the getter and treats null as the module being absent, on every call.
+// Slots are written on the main thread during start-up and shutdown and read from any thread
+// afterwards without a lock. The objects are owned by their modules.
+
+// The interfaces: their operations belong to the modules that implement them.
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = 0;
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() = 0;
+};
+
+class IAudio
+{
+public:
+    virtual ~IAudio() = 0;
+};
+
+class ICloth
+{
+public:
+    virtual ~ICloth() = 0;
+};
+
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() = 0;
+};
+
+class IIMGUI
+{
+public:
+    virtual ~IIMGUI() = 0;
+};
+
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() = 0;
+};
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() = 0;
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = 0;
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() = 0;
+};
+
+namespace TextRendering
+{
+class ITextRendering
+{
+public:
+    virtual ~ITextRendering() = 0;
+};
+}
+
+// Interfaces of modules this engine does not have: their getters always answer null and every
+// caller takes its plain path.
+class TerrainModuleInterface;
+class RendererCullingInterface;
+class VRDeviceInterface;
+class FramePreUpdateInterface;
+class PauseResumeInterface;
+
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* module);
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* module);
+IAudio* GetIAudio();
+void SetIAudio(IAudio* module);
+ICloth* GetICloth();
+void SetICloth(ICloth* module);
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* module);
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* module);
+IParticleSystem* GetIParticleSystem();
+void SetIParticleSystem(IParticleSystem* module);
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* module);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* module);
+IRaycast* GetIRaycast();
+void SetIRaycast(IRaycast* module);
+TextRendering::ITextRendering* GetTextRenderingInterface();
+void SetTextRenderingInterface(TextRendering::ITextRendering* module);
+
+TerrainModuleInterface* GetTerrainModuleInterface();
+RendererCullingInterface* GetRendererCullingInterface();
+VRDeviceInterface* GetVRDeviceInterface();
+FramePreUpdateInterface* GetFramePreUpdateInterface();
+PauseResumeInterface* GetPauseResumeInterface();

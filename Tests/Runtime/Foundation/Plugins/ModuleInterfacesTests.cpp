@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+
+namespace
+{
+template <class Interface>
+class FakeModule final : public Interface
+{
+};
+
+// A module sets its slot when it starts and clears it when it stops.
+template <class Interface>
+void ExpectSlotFollowsTheModule(Interface* (*get)(), void (*set)(Interface*), const char* name)
+{
+    EXPECT_EQ(get(), nullptr) << name << " before start";
+    FakeModule<Interface> module;
+    set(&module);
+    EXPECT_EQ(get(), &module) << name;
+    set(nullptr);
+    EXPECT_EQ(get(), nullptr) << name << " after cleanup";
+}
+}
+
+TEST(ModuleInterfaces, EachSlotHoldsWhatItsModuleSet)
+{
+    ExpectSlotFollowsTheModule(GetIAnimation, SetIAnimation, "IAnimation");
+    ExpectSlotFollowsTheModule(GetIAnimationStateNetworkProvider, SetIAnimationStateNetworkProvider,
+                               "IAnimationStateNetworkProvider");
+    ExpectSlotFollowsTheModule(GetIAudio, SetIAudio, "IAudio");
+    ExpectSlotFollowsTheModule(GetICloth, SetICloth, "ICloth");
+    ExpectSlotFollowsTheModule(GetIEnlighten, SetIEnlighten, "IEnlighten");
+    ExpectSlotFollowsTheModule(GetIIMGUI, SetIIMGUI, "IIMGUI");
+    ExpectSlotFollowsTheModule(GetIParticleSystem, SetIParticleSystem, "IParticleSystem");
+    ExpectSlotFollowsTheModule(GetIPhysics, SetIPhysics, "IPhysics");
+    ExpectSlotFollowsTheModule(GetIPhysics2D, SetIPhysics2D, "IPhysics2D");
+    ExpectSlotFollowsTheModule(GetIRaycast, SetIRaycast, "IRaycast");
+    ExpectSlotFollowsTheModule(GetTextRenderingInterface, SetTextRenderingInterface, "ITextRendering");
+}
+
+TEST(ModuleInterfaces, SlotsAreIndependent)
+{
+    FakeModule<IAudio> audio;
+    SetIAudio(&audio);
+    EXPECT_EQ(GetIPhysics(), nullptr);
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
+    SetIAudio(nullptr);
+}
