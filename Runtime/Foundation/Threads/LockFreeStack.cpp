@@ -18,7 +18,8 @@ void LockFreeStack::PushAll(LockFreeNode* first, LockFreeNode* last)
 
 LockFreeNode* LockFreeStack::Pop()
 {
-    TaggedPointer head = m_Head.Load();
+    // Acquire: the top's link must be read after the push that published it.
+    TaggedPointer head = m_Head.LoadAcquire();
     for (;;)
     {
         LockFreeNode* top = static_cast<LockFreeNode*>(head.pointer);
@@ -33,7 +34,7 @@ LockFreeNode* LockFreeStack::Pop()
 
 LockFreeNode* LockFreeStack::PopAll()
 {
-    TaggedPointer head = m_Head.Load();
+    TaggedPointer head = m_Head.LoadAcquire();
     for (;;)
     {
         if (head.pointer == nullptr)
