@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "Runtime/Serialization/CachedWriter.h"
+#include "Runtime/Serialization/ContainerTransfers.h"
+#include "Runtime/Serialization/TransferBackends.h"
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TransferTraits.h"
 
 // Binary writer: values in this machine's byte order, no padding except where Align is called.
 // Start writing with GetCachedWriter().InitWrite and finish with CompleteWriting.
@@ -30,8 +33,23 @@ public:
     // Zero bytes up to the next multiple of 4.
     void Align() { m_Cache.Align(); }
 
+    // Writes one field of a class's Transfer (see TransferTraits.h). This writer keeps no names.
+    template <class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+
 private:
     TransferOptions m_Flags;
     CachedWriter m_Cache;
     int m_TargetPlatform;
 };
+
+template <class T>
+void StreamWriter::Transfer(T& data, const char*, TransferMetaFlags)
+{
+    if constexpr (BasicTransferValue<T>)
+        WriteDirect(&data, sizeof(T));
+    else if constexpr (TransfersItself<T, StreamWriter>)
+        data.Transfer(*this);
+    else
+        TransferContainer(*this, data);
+}

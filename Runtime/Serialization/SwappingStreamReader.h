@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Runtime/Serialization/ContainerTransfers.h"
 #include "Runtime/Serialization/StreamReaderBase.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Serialization/TransferBackends.h"
+#include "Runtime/Serialization/TransferTraits.h"
 
 // Binary reader for data written in the other byte order: every value wider than a byte is reversed
 // as it is read (a 64-bit value as a whole). Bytes and raw ReadDirect blocks are left as stored.
@@ -14,6 +17,11 @@ public:
     uint32_t ReadUInt32() { return ReadSwapped<uint32_t>(); }
     uint64_t ReadUInt64() { return ReadSwapped<uint64_t>(); }
 
+    // Reads one field of a class's Transfer (see TransferTraits.h), basic values reversed. A stored
+    // bool is true for any non-zero byte.
+    template <class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+
 private:
     template <class T>
     T ReadSwapped()
@@ -23,3 +31,25 @@ private:
         return value;
     }
 };
+
+template <class T>
+void SwappingStreamReader::Transfer(T& data, const char*, TransferMetaFlags)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        data = ReadUInt8() != 0;
+    }
+    else if constexpr (BasicTransferValue<T>)
+    {
+        ReadDirect(&data, sizeof(T));
+        ReverseTransferBytes(data);
+    }
+    else if constexpr (TransfersItself<T, SwappingStreamReader>)
+    {
+        data.Transfer(*this);
+    }
+    else
+    {
+        TransferContainer(*this, data);
+    }
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Animation/Animation.h"
+
+TAVIX_IMPLEMENT_OBJECT(Animation, 111)

@@ -1,0 +1,3 @@
+#include "Runtime/Animation/Animator.h"
+
+TAVIX_IMPLEMENT_OBJECT(Animator, 95)

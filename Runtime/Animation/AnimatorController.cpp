@@ -1,0 +1,3 @@
+#include "Runtime/Animation/AnimatorController.h"
+
+TAVIX_IMPLEMENT_OBJECT(AnimatorController, 91)

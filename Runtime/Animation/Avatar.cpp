@@ -1,0 +1,3 @@
+#include "Runtime/Animation/Avatar.h"
+
+TAVIX_IMPLEMENT_OBJECT(Avatar, 90)

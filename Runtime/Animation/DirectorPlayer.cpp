@@ -1,0 +1,3 @@
+#include "Runtime/Animation/DirectorPlayer.h"
+
+TAVIX_IMPLEMENT_OBJECT(DirectorPlayer, 320, .isAbstract = true)

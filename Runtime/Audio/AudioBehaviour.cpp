@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioBehaviour.h"
+
+TAVIX_IMPLEMENT_OBJECT(AudioBehaviour, 180, .isAbstract = true)

@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioClip.h"
+
+TAVIX_IMPLEMENT_OBJECT(AudioClip, 83)

@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(AudioManager, 11)

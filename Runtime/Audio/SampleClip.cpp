@@ -1,0 +1,3 @@
+#include "Runtime/Audio/SampleClip.h"
+
+TAVIX_IMPLEMENT_OBJECT(SampleClip, 271)

@@ -1,0 +1,3 @@
+#include "Runtime/Cameras/GUIElement.h"
+
+TAVIX_IMPLEMENT_OBJECT(GUIElement, 133, .isAbstract = true)

@@ -1,0 +1,3 @@
+#include "Runtime/Cameras/GUILayer.h"
+
+TAVIX_IMPLEMENT_OBJECT(GUILayer, 92)

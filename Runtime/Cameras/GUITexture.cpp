@@ -1,0 +1,3 @@
+#include "Runtime/Cameras/GUITexture.h"
+
+TAVIX_IMPLEMENT_OBJECT(GUITexture, 131)

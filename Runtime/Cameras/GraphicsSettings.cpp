@@ -1,0 +1,3 @@
+#include "Runtime/Cameras/GraphicsSettings.h"
+
+TAVIX_IMPLEMENT_OBJECT(GraphicsSettings, 30)

@@ -1,0 +1,3 @@
+#include "Runtime/Cameras/Light.h"
+
+TAVIX_IMPLEMENT_OBJECT(Light, 108)

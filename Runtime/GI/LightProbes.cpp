@@ -1,0 +1,3 @@
+#include "Runtime/GI/LightProbes.h"
+
+TAVIX_IMPLEMENT_OBJECT(LightProbes, 258)

@@ -1,0 +1,3 @@
+#include "Runtime/GI/RenderSettings.h"
+
+TAVIX_IMPLEMENT_OBJECT(RenderSettings, 104)

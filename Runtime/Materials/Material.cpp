@@ -1,0 +1,3 @@
+#include "Runtime/Materials/Material.h"
+
+TAVIX_IMPLEMENT_OBJECT(Material, 21)

@@ -1,0 +1,3 @@
+#include "Runtime/Materials/ScriptMapper.h"
+
+TAVIX_IMPLEMENT_OBJECT(ScriptMapper, 94)

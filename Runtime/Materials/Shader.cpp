@@ -1,0 +1,3 @@
+#include "Runtime/Materials/Shader.h"
+
+TAVIX_IMPLEMENT_OBJECT(Shader, 48)

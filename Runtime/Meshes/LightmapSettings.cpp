@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/LightmapSettings.h"
+
+TAVIX_IMPLEMENT_OBJECT(LightmapSettings, 157)

@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/MeshFilter.h"
+
+TAVIX_IMPLEMENT_OBJECT(MeshFilter, 33)

@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/MeshRenderer.h"
+
+TAVIX_IMPLEMENT_OBJECT(MeshRenderer, 23)

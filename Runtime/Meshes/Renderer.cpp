@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/Renderer.h"
+
+TAVIX_IMPLEMENT_OBJECT(Renderer, 25, .isAbstract = true)

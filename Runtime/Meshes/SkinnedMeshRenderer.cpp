@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+
+TAVIX_IMPLEMENT_OBJECT(SkinnedMeshRenderer, 137)

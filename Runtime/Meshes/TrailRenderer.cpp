@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/TrailRenderer.h"
+
+TAVIX_IMPLEMENT_OBJECT(TrailRenderer, 96)

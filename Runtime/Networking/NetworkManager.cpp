@@ -1,0 +1,3 @@
+#include "Runtime/Networking/NetworkManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(NetworkManager, 149)

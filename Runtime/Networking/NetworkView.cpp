@@ -1,0 +1,3 @@
+#include "Runtime/Networking/NetworkView.h"
+
+TAVIX_IMPLEMENT_OBJECT(NetworkView, 148)

@@ -1,0 +1,3 @@
+#include "Runtime/Objects/Behaviour.h"
+
+TAVIX_IMPLEMENT_OBJECT(Behaviour, 8, .isAbstract = true)

@@ -1,0 +1,3 @@
+#include "Runtime/Objects/GameObject.h"
+
+TAVIX_IMPLEMENT_OBJECT(GameObject, 1)

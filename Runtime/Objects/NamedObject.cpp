@@ -1,0 +1,3 @@
+#include "Runtime/Objects/NamedObject.h"
+
+TAVIX_IMPLEMENT_OBJECT(NamedObject, 130, .isAbstract = true)

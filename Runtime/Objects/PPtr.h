@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/TransferBackends.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+// Transfer option bits that object references test.
+constexpr TransferOptions kTransferFileRelativeReferences = 0x1; // stored as (file id, path id) of the file
+constexpr TransferOptions kTransferThreadSafeReferenceResolve = 0x800000; // ResolvedPPtr reads resolve thread-safely
+
+// Both directions go through the persistence layer, relative to the file being transferred; while
+// none runs every id is unknown: (0, 0) and id 0.
+void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier);
+void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int32_t& instanceID);
+
+// The stored form of a reference, for every T: the 4-byte file id, then the 8-byte path id. With
+// kTransferFileRelativeReferences the pair is the object's place in a file; without it the file id
+// holds the instance id itself and the path id is 0 (written) or dropped (read).
+void TransferPPtrInstanceID(int32_t& instanceID, StreamWriter& transfer);
+void TransferPPtrInstanceID(int32_t& instanceID, StreamReader& transfer);
+void TransferPPtrInstanceID(int32_t& instanceID, SwappingStreamReader& transfer);
+// The same form; reading resolves the id at once (see ResolvedPPtr).
+void TransferResolvedPPtr(Object*& object, StreamWriter& transfer);
+void TransferResolvedPPtr(Object*& object, StreamReader& transfer);
+void TransferResolvedPPtr(Object*& object, SwappingStreamReader& transfer);
+
+// A reference to an engine object by instance id. Resolving it finds the registered object or,
+// for a positive id, has the persistence layer load it; an id nobody has resolves to null. T is the
+// declared class: the resolved object is not checked against it. Resolve on the main thread.
+template <class T>
+class PPtr
+{
+public:
+    PPtr() = default;
+    explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
+    PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
+
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
+
+    operator T*() const { return m_InstanceID == 0 ? nullptr : static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
+    T* operator->() const { return static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
+    T& operator*() const { return *static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
+
+    bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPPtrInstanceID(m_InstanceID, transfer);
+    }
+
+private:
+    int32_t m_InstanceID = 0;
+};
+
+// A reference that holds the object itself in memory and has PPtr's stored form. Reading resolves
+// at once: with kTransferFileRelativeReferences and kTransferThreadSafeReferenceResolve through the
+// persistence layer's thread-safe find-or-load, otherwise as PPtr does.
+template <class T>
+class ResolvedPPtr
+{
+public:
+    ResolvedPPtr() = default;
+    ResolvedPPtr(T* object) : m_Object(object) {}
+
+    T* Get() const { return m_Object; }
+    operator T*() const { return m_Object; }
+    T* operator->() const { return m_Object; }
+    int32_t GetInstanceID() const { return m_Object != nullptr ? m_Object->GetInstanceID() : 0; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Object* object = m_Object;
+        TransferResolvedPPtr(object, transfer);
+        m_Object = static_cast<T*>(object);
+    }
+
+private:
+    T* m_Object = nullptr;
+};

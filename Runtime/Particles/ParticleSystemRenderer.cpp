@@ -1,0 +1,3 @@
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
+TAVIX_IMPLEMENT_OBJECT(ParticleSystemRenderer, 199)

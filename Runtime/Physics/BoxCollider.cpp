@@ -1,0 +1,3 @@
+#include "Runtime/Physics/BoxCollider.h"
+
+TAVIX_IMPLEMENT_OBJECT(BoxCollider, 65)

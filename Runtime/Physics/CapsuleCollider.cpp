@@ -1,0 +1,3 @@
+#include "Runtime/Physics/CapsuleCollider.h"
+
+TAVIX_IMPLEMENT_OBJECT(CapsuleCollider, 136)

@@ -1,0 +1,3 @@
+#include "Runtime/Physics/MeshCollider.h"
+
+TAVIX_IMPLEMENT_OBJECT(MeshCollider, 64)

@@ -1,0 +1,3 @@
+#include "Runtime/Physics/PhysicsManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(PhysicsManager, 55)

@@ -1,0 +1,3 @@
+#include "Runtime/Physics/Rigidbody.h"
+
+TAVIX_IMPLEMENT_OBJECT(Rigidbody, 54)

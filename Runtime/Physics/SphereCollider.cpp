@@ -1,0 +1,3 @@
+#include "Runtime/Physics/SphereCollider.h"
+
+TAVIX_IMPLEMENT_OBJECT(SphereCollider, 135)

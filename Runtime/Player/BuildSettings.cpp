@@ -1,0 +1,3 @@
+#include "Runtime/Player/BuildSettings.h"
+
+TAVIX_IMPLEMENT_OBJECT(BuildSettings, 141)

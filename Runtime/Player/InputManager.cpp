@@ -1,0 +1,3 @@
+#include "Runtime/Player/InputManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(InputManager, 13)

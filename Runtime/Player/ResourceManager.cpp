@@ -1,0 +1,3 @@
+#include "Runtime/Player/ResourceManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(ResourceManager, 147)

@@ -1,0 +1,3 @@
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(RuntimeInitializeOnLoadManager, 300)

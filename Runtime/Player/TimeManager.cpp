@@ -1,0 +1,3 @@
+#include "Runtime/Player/TimeManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(TimeManager, 5)

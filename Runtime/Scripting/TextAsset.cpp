@@ -1,0 +1,3 @@
+#include "Runtime/Scripting/TextAsset.h"
+
+TAVIX_IMPLEMENT_OBJECT(TextAsset, 49)

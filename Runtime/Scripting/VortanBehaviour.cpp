@@ -1,0 +1,3 @@
+#include "Runtime/Scripting/VortanBehaviour.h"
+
+TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114)

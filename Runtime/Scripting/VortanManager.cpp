@@ -1,0 +1,3 @@
+#include "Runtime/Scripting/VortanManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(VortanManager, 116)

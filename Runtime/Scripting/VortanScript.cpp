@@ -1,0 +1,3 @@
+#include "Runtime/Scripting/VortanScript.h"
+
+TAVIX_IMPLEMENT_OBJECT(VortanScript, 115)

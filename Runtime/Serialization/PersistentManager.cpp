@@ -1,0 +1,16 @@
+#include "Runtime/Serialization/PersistentManager.h"
+
+namespace
+{
+PersistentManager* g_PersistentManager = nullptr;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return g_PersistentManager;
+}
+
+void SetPersistentManager(PersistentManager* manager)
+{
+    g_PersistentManager = manager;
+}

@@ -1,0 +1,3 @@
+#include "Runtime/Serialization/PreloadData.h"
+
+TAVIX_IMPLEMENT_OBJECT(PreloadData, 150)

@@ -1,0 +1,3 @@
+#include "Runtime/Services/CloudWebServicesManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(CloudWebServicesManager, 301)

@@ -1,0 +1,3 @@
+#include "Runtime/Services/TavixAnalyticsManager.h"
+
+TAVIX_IMPLEMENT_OBJECT(TavixAnalyticsManager, 303)

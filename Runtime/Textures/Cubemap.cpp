@@ -1,0 +1,3 @@
+#include "Runtime/Textures/Cubemap.h"
+
+TAVIX_IMPLEMENT_OBJECT(Cubemap, 89)

@@ -1,0 +1,3 @@
+#include "Runtime/Textures/RenderTexture.h"
+
+TAVIX_IMPLEMENT_OBJECT(RenderTexture, 84)

@@ -1,0 +1,3 @@
+#include "Runtime/Textures/Sprite.h"
+
+TAVIX_IMPLEMENT_OBJECT(Sprite, 213)

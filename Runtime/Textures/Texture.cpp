@@ -1,0 +1,3 @@
+#include "Runtime/Textures/Texture.h"
+
+TAVIX_IMPLEMENT_OBJECT(Texture, 27, .isAbstract = true)

@@ -1,0 +1,3 @@
+#include "Runtime/Textures/Texture2DArray.h"
+
+TAVIX_IMPLEMENT_OBJECT(Texture2DArray, 187)

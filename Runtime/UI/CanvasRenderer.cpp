@@ -1,0 +1,6 @@
+#include "Runtime/UI/CanvasRenderer.h"
+
+namespace UI
+{
+TAVIX_IMPLEMENT_OBJECT(CanvasRenderer, 222, .classNamespace = "UI")
+} // namespace UI

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Objects/ReadWriteLock.h"
+
+// Readers may overlap each other but never a writer; writers never overlap anything. Bounded: a
+// fixed number of rounds per thread.
+TEST(ReadWriteLock, WritersExcludeEveryoneAndReadersShare)
+{
+    ReadWriteLock lock;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> violations{0};
+    std::atomic<int> maxReaders{0};
+    std::atomic<bool> go{false};
+    long sharedValue = 0;
+
+    auto reader = [&] {
+        while (!go.load())
+        {
+        }
+        for (int round = 0; round < 2000; ++round)
+        {
+            ReadWriteLock::AutoReadLock read(lock);
+            const int now = readers.fetch_add(1) + 1;
+            int seen = maxReaders.load();
+            while (now > seen && !maxReaders.compare_exchange_weak(seen, now))
+            {
+            }
+            if (writers.load() != 0)
+                violations.fetch_add(1);
+            readers.fetch_sub(1);
+        }
+    };
+    auto writer = [&] {
+        while (!go.load())
+        {
+        }
+        for (int round = 0; round < 2000; ++round)
+        {
+            ReadWriteLock::AutoWriteLock write(lock);
+            if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                violations.fetch_add(1);
+            ++sharedValue;
+            writers.fetch_sub(1);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(reader);
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back(writer);
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(violations.load(), 0);
+    EXPECT_EQ(sharedValue, 4000);
+    EXPECT_GE(maxReaders.load(), 1);
+}
