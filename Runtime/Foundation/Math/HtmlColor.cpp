@@ -64,13 +64,13 @@ bool ParseHexColor(const core::string& text, ColorRGBA32& out)
     {
         case 3:
         case 4:
-            for (size_t i = 0; i < digitCount; ++i)
+            for (size_t i = 0; i < digitCount && i < 4; ++i)
                 digits[2 * i] = digits[2 * i + 1] = text[i + 1];
             digitCount *= 2;
             break;
         case 6:
         case 8:
-            for (size_t i = 0; i < digitCount; ++i)
+            for (size_t i = 0; i < digitCount && i < 8; ++i)
                 digits[i] = text[i + 1];
             break;
         default:
