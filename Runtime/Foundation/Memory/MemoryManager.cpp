@@ -27,8 +27,10 @@ constexpr size_t kOverflowMargin = 65536;
 
 // Every alignment becomes a multiple of 16: 1-16 -> 16, 17-32 -> 32. The allocators align by
 // masking, so an alignment that is no power of two (a caller's mistake) is raised to the next one.
-int RoundAlignment(int alignment)
+inline int RoundAlignment(int alignment)
 {
+    if (alignment <= 16) [[likely]]
+        return 16;
     constexpr int kLargestAlignment = 1 << 30;
     if (alignment < 1)
         alignment = 1;

@@ -43,11 +43,16 @@ void WriteHeader(char* ptr, char* previousTop, size_t size)
 size_t SizeOf(const char* ptr) { return ReadSizeWord(ptr) >> 1; }
 bool IsFreed(const char* ptr) { return (ReadSizeWord(ptr) & kFreedBit) != 0; }
 
-bool CheckAlignment(int alignment)
+void ReportBadAlignment(int alignment)
 {
-    if (IsValidAlignment(alignment))
-        return true;
     ErrorString(Format("StackAllocator: alignment %d is not a power of two", alignment));
+}
+
+inline bool CheckAlignment(int alignment)
+{
+    if (IsValidAlignment(alignment)) [[likely]]
+        return true;
+    ReportBadAlignment(alignment);
     return false;
 }
 }
