@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 
 TAVIX_IMPLEMENT_OBJECT(ExampleLamp, kExampleLampClassID)
 
@@ -39,6 +40,7 @@ void RegisterTestClasses()
     RegisterClass_ExampleLamp();
     RegisterClass_TestLifecycleProbe();
     RegisterClass_TestAbstractBase();
+    RegisterGameObjectTestClasses();
 }
 
 const FakePersistentManager::Place* FakePersistentManager::FindPlace(int32_t instanceID) const

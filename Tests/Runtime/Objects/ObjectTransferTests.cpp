@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Objects/ObjectTestClasses.h"
@@ -50,6 +49,7 @@ TEST_F(ObjectTransfer, FieldsRoundTripThroughTheVirtualTransfers)
     const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& writer) { source.VirtualTransfer(writer); });
 
     std::vector<uint8_t> expected;
+    expected.insert(expected.end(), 12, 0); // Component's m_GameObject: none
     AppendBytes(expected, 2.5f);
     expected.push_back(1);
     expected.insert(expected.end(), 3, 0); // Align after the bool
@@ -67,6 +67,7 @@ TEST_F(ObjectTransfer, FieldsRoundTripThroughTheVirtualTransfers)
 TEST_F(ObjectTransfer, SwappingReaderReadsTheOtherByteOrder)
 {
     std::vector<uint8_t> bytes;
+    bytes.insert(bytes.end(), 12, 0); // Component's m_GameObject: none
     AppendReversedBytes(bytes, 2.5f);
     bytes.push_back(1);
     bytes.insert(bytes.end(), 3, 0);
@@ -81,8 +82,8 @@ TEST_F(ObjectTransfer, SwappingReaderReadsTheOtherByteOrder)
 
 TEST_F(ObjectTransfer, ClassesWithoutStoredFieldsTransferNothing)
 {
-    GameObject* gameObject = NewObject<GameObject>();
-    Object& object = *gameObject;
+    TestLifecycleProbe* probe = NewObject<TestLifecycleProbe>();
+    Object& object = *probe;
     EXPECT_TRUE(WriteWithOptions(0, [&](StreamWriter& writer) { object.VirtualTransfer(writer); }).empty());
-    DestroyAndFreeObject(gameObject);
+    DestroyAndFreeObject(probe);
 }

@@ -1,0 +1,97 @@
+#include "Runtime/Player/AddComponent.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+
+namespace
+{
+// Exact ClassIDs of which one game object may hold several: AudioSource, VortanBehaviour, NetworkView
+// and the box, sphere, capsule and mesh colliders.
+constexpr int kMultipleAllowed[] = {82, 114, 148, 65, 135, 136, 64};
+
+bool AllowsMultiple(int classID)
+{
+    for (int allowed : kMultipleAllowed)
+    {
+        if (allowed == classID)
+            return true;
+    }
+    return false;
+}
+
+void Refuse(const core::string& text, core::string* error)
+{
+    if (error != nullptr)
+        *error += text;
+    else
+        ErrorString(text);
+}
+
+// The first reason the component cannot be added, or "" when it can.
+core::string ReasonToRefuse(const GameObject& gameObject, const TypeRecord* type)
+{
+    if (gameObject.IsBeingDestroyed())
+        return "Can't add component to object that is being destroyed.";
+    if (!IsDerivedFrom(type, TypeOf<Tavix::Component>()))
+        return Format("Can't add component because '%s' is not derived from Component.", type->className);
+    if (const Tavix::Component* conflict = gameObject.FindConflictingComponent(type->classID))
+        return Format("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+                      type->className, gameObject.GetName(), conflict->GetType()->className);
+    if (gameObject.FindComponentOfType(type) != nullptr && !AllowsMultiple(type->classID))
+        return Format("Can't add component '%s' to %s because such a component is already added to the game object!",
+                      type->className, gameObject.GetName());
+    if (type->isAbstract != 0)
+        return Format("Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
+                      "from '%s' instead.",
+                      type->className, type->className);
+    return core::string();
+}
+} // namespace
+
+Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingManagedClass* scriptClass,
+                                        core::string* error)
+{
+    if (gameObject == nullptr)
+    {
+        Refuse("Can't add component to a null game object.", error);
+        return nullptr;
+    }
+    const TypeRecord* type = Object::TypeRecordForClassID(classID);
+    if (type == nullptr)
+    {
+        Refuse(Format("Can't add component because class %d doesn't exist!", classID), error);
+        return nullptr;
+    }
+    if (scriptClass != nullptr)
+    {
+        Refuse(Format("Can't add script component '%s': script components are not supported yet.", type->className), error);
+        return nullptr;
+    }
+    const core::string reason = ReasonToRefuse(*gameObject, type);
+    if (!reason.empty())
+    {
+        Refuse(reason, error);
+        return nullptr;
+    }
+
+    Object* created = Object::CreateFromTypeRecord(type, 0, MemoryLabel::BaseObject, kCreateObjectDefault);
+    Tavix::Component* component = DynamicObjectCast<Tavix::Component>(created);
+    if (component == nullptr)
+    {
+        DestroyAndFreeObject(created);
+        Refuse(Format("Can't add component '%s': it could not be created.", type->className), error);
+        return nullptr;
+    }
+    gameObject->AttachComponent(component);
+    component->Reset();
+    component->ApplyCreationDefaults();
+    MessageData data;
+    data.SetPointer(component, TypeOf<Tavix::Component>());
+    gameObject->DispatchMessage(EngineMessages::OnDidAddComponent, &data);
+    component->OnAfterLoad(4);
+    return component;
+}

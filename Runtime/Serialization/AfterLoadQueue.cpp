@@ -1,0 +1,109 @@
+#include "Runtime/Serialization/AfterLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
+
+namespace
+{
+// A class test of the bucket table: the class alone, or the class and everything derived from it.
+struct BucketRule
+{
+    int classID;
+    bool derived;
+    int bucket;
+};
+
+// Tested in this order; anything else goes to bucket 7. Bucket 6 stays empty.
+constexpr BucketRule kBucketRules[] = {
+    {4, true, 2},     // Transform
+    {114, false, 13}, // VortanBehaviour
+    {1, false, 1},    // GameObject
+    {95, false, 12},  // Animator
+    {54, false, 9},   // Rigidbody
+    {53, true, 10},   // Collider2D
+    {223, false, 8},  // Canvas
+    {2, true, 11},    // any other component
+    {9, true, 0},     // GameManager
+    {21, false, 5},   // Material
+    {48, false, 4},   // Shader
+    {27, true, 3},    // Texture
+};
+constexpr int kOtherBucket = 7;
+constexpr int kScriptBucket = 13;
+
+bool MatchesRule(uint32_t runtimeTypeIndex, const BucketRule& rule)
+{
+    const TypeRecord* ruleType = Object::TypeRecordForClassID(rule.classID);
+    if (ruleType == nullptr)
+        return false;
+    if (rule.derived)
+        return IsDerivedFromRuntimeIndex(runtimeTypeIndex, ruleType);
+    return runtimeTypeIndex == static_cast<uint32_t>(ruleType->runtimeTypeIndex);
+}
+
+// Script execution order arrives with the script manager; until then every script runs at 0, so
+// the order is the tie-break alone: the higher id first.
+void SortScriptBucket(dynamic_array<AfterLoadQueue::Item>& bucket)
+{
+    std::stable_sort(bucket.begin(), bucket.end(),
+                     [](const AfterLoadQueue::Item& a, const AfterLoadQueue::Item& b) { return a.instanceID > b.instanceID; });
+}
+
+void SortByInstanceID(dynamic_array<AfterLoadQueue::Item>& bucket)
+{
+    std::stable_sort(bucket.begin(), bucket.end(),
+                     [](const AfterLoadQueue::Item& a, const AfterLoadQueue::Item& b) { return a.instanceID < b.instanceID; });
+}
+} // namespace
+
+AfterLoadQueue::AfterLoadQueue(MemoryLabel label)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.set_label(label);
+}
+
+void AfterLoadQueue::Reserve(size_t count)
+{
+    for (int bucket = 1; bucket < kBucketCount; ++bucket)
+        m_Buckets[bucket].reserve(count);
+}
+
+int AfterLoadQueue::BucketForType(const TypeRecord* type)
+{
+    if (type == nullptr)
+        return kOtherBucket;
+    const uint32_t index = static_cast<uint32_t>(type->runtimeTypeIndex);
+    for (const BucketRule& rule : kBucketRules)
+    {
+        if (MatchesRule(index, rule))
+            return rule.bucket;
+    }
+    return kOtherBucket;
+}
+
+void AfterLoadQueue::Add(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const TypeRecord* type = object->GetType();
+    m_Buckets[BucketForType(type)].push_back(Item{object, object->GetInstanceID(), type});
+}
+
+void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+    {
+        dynamic_array<Item>& items = m_Buckets[bucket];
+        if (sortByInstanceID)
+            SortByInstanceID(items);
+        else if (bucket == kScriptBucket)
+            SortScriptBucket(items);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (Object* object = InstanceIDToObject(items[i].instanceID))
+                object->OnAfterLoad(modeFlags);
+        }
+    }
+}

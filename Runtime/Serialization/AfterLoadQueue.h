@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+
+class Object;
+struct TypeRecord;
+
+// Objects whose after-load step (Object::OnAfterLoad) is still to run, sorted into 14 buckets by
+// class so that each class can rely on the ones it depends on: managers, then game objects and
+// transforms, textures, shaders and materials, other components, and script components last.
+//
+// Items are kept by instance id and looked up again when their step runs, so an object destroyed
+// after it was added is skipped. Main thread; the buckets live under the label given at
+// construction and are freed with the queue.
+class AfterLoadQueue
+{
+public:
+    static constexpr int kBucketCount = 14;
+
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        const TypeRecord* type;
+    };
+
+    explicit AfterLoadQueue(MemoryLabel label);
+    AfterLoadQueue(const AfterLoadQueue&) = delete;
+    AfterLoadQueue& operator=(const AfterLoadQueue&) = delete;
+
+    // Room for count items in every bucket but the managers'.
+    void Reserve(size_t count);
+    // Files the object under its class's bucket; null is ignored.
+    void Add(Object* object);
+    // Bucket by bucket, calls OnAfterLoad(modeFlags) on every item still alive. sortByInstanceID
+    // orders each bucket by ascending id first; otherwise items run in the order they were added,
+    // except the script bucket, which runs by execution order (higher id first on a tie).
+    void RunAfterLoad(unsigned modeFlags, bool sortByInstanceID);
+
+    // The bucket a class's objects go to.
+    static int BucketForType(const TypeRecord* type);
+    const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
+
+private:
+    dynamic_array<Item> m_Buckets[kBucketCount];
+};
