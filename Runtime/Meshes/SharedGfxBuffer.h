@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Runtime/Foundation/Utilities/WeakPtr.h"
+
+// One graphics-device buffer shared by reference count between the main thread and the render
+// thread. Created with TAVIX_NEW under its label (Geometry for canvas and mesh buffers); the last
+// Release frees it. The device buffer it holds arrives with the device's buffer operations.
+class SharedGfxBuffer : public ThreadSharedObject
+{
+public:
+    explicit SharedGfxBuffer(MemoryLabel label) : ThreadSharedObject(label) {}
+};

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+namespace
+{
+std::vector<int> g_Calls;
+void First() { g_Calls.push_back(1); }
+void Second() { g_Calls.push_back(2); }
+} // namespace
+
+TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
+{
+    EngineCallbackTable& table = EngineCallbackTable::Instance();
+    ASSERT_EQ(&table, &EngineCallbackTable::Instance());
+    constexpr int kPosition = 7;
+    uint32_t countsBefore[EngineCallbackTable::kListCount];
+    for (int i = 0; i < EngineCallbackTable::kListCount; ++i)
+        countsBefore[i] = table.GetList(i).GetCount();
+
+    g_Calls.clear();
+    table.GetList(kPosition).Register(&First, nullptr, nullptr);
+    table.GetList(kPosition).Register(&Second, nullptr, nullptr);
+    for (int i = 0; i < EngineCallbackTable::kListCount; ++i)
+        EXPECT_EQ(table.GetList(i).GetCount(), countsBefore[i] + (i == kPosition ? 2u : 0u)) << "position " << i;
+    table.GetList(kPosition).Invoke();
+    EXPECT_EQ(g_Calls, (std::vector<int>{1, 2}));
+
+    table.GetList(kPosition).Unregister(&First, nullptr);
+    table.GetList(kPosition).Unregister(&Second, nullptr);
+    EXPECT_EQ(table.GetList(kPosition).GetCount(), countsBefore[kPosition]);
+}
+
+// The test run installs no player-loop hooks, so the table is as the static start left it.
+TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
+{
+    for (PlayerLoopCallback entry : GetPlayerLoopCallbacks().entries)
+        EXPECT_EQ(entry, nullptr);
+}
