@@ -16,4 +16,5 @@ public:
     int m_ActiveColorSpace = 0; // "m_ActiveColorSpace": 0 gamma, 1 linear
 };
 
+// The player settings in manager slot 0; null before the global managers are loaded.
 PlayerSettings* GetPlayerSettingsFromSlotTable();

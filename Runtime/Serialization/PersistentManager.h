@@ -41,6 +41,9 @@ public:
     // id the manager cannot place gives (0, 0).
     virtual void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int& instanceID) = 0;
     virtual void FileAndPathIDForInstanceID(int instanceID, FileAndPathID& identifier) = 0;
+    // The instance id of the object at localID in the file at path (a path as the player data names
+    // it, "globalgamemanagers"); 0 when the file is not known. The default knows no file.
+    virtual int InstanceIDForPathAndLocalID(const char* /*path*/, int64_t /*localID*/) { return 0; }
 
 protected:
     PersistentManager() = default;
