@@ -50,6 +50,8 @@ TEST_F(ObjectTransfer, FieldsRoundTripThroughTheVirtualTransfers)
 
     std::vector<uint8_t> expected;
     expected.insert(expected.end(), 12, 0); // Component's m_GameObject: none
+    expected.push_back(1);                  // Behaviour's m_Enabled
+    expected.insert(expected.end(), 3, 0);  // Align after it
     AppendBytes(expected, 2.5f);
     expected.push_back(1);
     expected.insert(expected.end(), 3, 0); // Align after the bool
@@ -68,6 +70,8 @@ TEST_F(ObjectTransfer, SwappingReaderReadsTheOtherByteOrder)
 {
     std::vector<uint8_t> bytes;
     bytes.insert(bytes.end(), 12, 0); // Component's m_GameObject: none
+    bytes.push_back(1);                // Behaviour's m_Enabled
+    bytes.insert(bytes.end(), 3, 0);
     AppendReversedBytes(bytes, 2.5f);
     bytes.push_back(1);
     bytes.insert(bytes.end(), 3, 0);
