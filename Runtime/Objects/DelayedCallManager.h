@@ -1,13 +1,94 @@
 #pragma once
 
+#include <map>
+
 #include "Runtime/Objects/GameManager.h"
 
-// Calls scheduled on objects by time and by player-loop pass. Registered with its ClassID and base only:
-// its fields and behaviour arrive with its subsystem.
+// Bits of a delayed call's mode: as a pass filter they say in which passes of the frame a call may fire;
+// when scheduling, bits 1 and 2 choose the clock its delay is counted from.
+enum DelayedCallMode : int
+{
+    FixedStepPass = 1,       // the pass inside the fixed-step block; fixed-step clock
+    FramePass = 2,           // the passes after Update and after LateUpdate; frame clock
+    FrameStartPass = 4,      // the pass before the fixed-step block
+    NotBeforeNextFrame = 8,  // may not fire before the frame count has advanced
+    AfterSceneLoadPass = 16, // the pass when a scene load completes
+    EndOfFramePass = 32,     // the pass at the end of a rendered frame
+    RunOnClear = 64,         // the callback still runs when the manager is cleared first
+};
+
+// Returns false when the call's user data must stay alive (its cleanup is then not called).
+using DelayedCallback = bool (*)(Object* object, void* userData);
+using DelayedCallCleanup = void (*)(void* userData);
+// Non-zero accepts the call.
+using DelayedCallPredicate = int (*)(void* callUserData, void* predicateData);
+
+struct DelayedCall
+{
+    double m_Time = 0.0;
+    int m_FrameCount = -1;
+    float m_RepeatRate = 0.0f;
+    bool m_Repeat = false;
+    void* m_UserData = nullptr;
+    DelayedCallback m_Callback = nullptr;
+    DelayedCallCleanup m_Cleanup = nullptr;
+    int m_Object = 0;
+    int m_Mode = 0;
+    int m_TimeStamp = 0;
+};
+
+// Runs native callbacks later on behalf of an object (by instance id): a call fires only in passes whose
+// filter shares a bit with its mode, once its time is due, and only while its object is loaded.
+//
+// Main thread only. Callbacks may schedule, cancel and query calls while a pass runs: a call scheduled
+// during a pass waits for the next pass, and cancelling the call the pass would look at next is safe.
 class DelayedCallManager : public GlobalGameManager
 {
     TAVIX_DECLARE_OBJECT(DelayedCallManager, GlobalGameManager)
 
 public:
-    DelayedCallManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    DelayedCallManager(MemoryLabel label, ObjectCreationMode mode);
+    // The destructor frees the calls without running callbacks or cleanups; ClearAll ran at clean-up.
+
+    void CleanupBeforeDestroy() override;
+
+    // Never fires at once, even with a negative delay. A non-zero repeat rate makes the call repeat.
+    // A null callback is refused with an error.
+    void ScheduleCall(DelayedCallback callback, int objectInstanceID, void* userData, DelayedCallCleanup cleanup,
+                      int mode, float delay, float repeatRate);
+    // Removes the object's calls with that callback that the predicate accepts (null accepts all),
+    // running their cleanups; the callbacks are not called.
+    void CancelCalls(int objectInstanceID, DelayedCallback callback, DelayedCallPredicate predicate,
+                     void* predicateData);
+    void CancelCallsMatchingEither(int objectInstanceID, DelayedCallback callbackA, DelayedCallback callbackB);
+    bool HasDelayedCall(int objectInstanceID, DelayedCallback callback, DelayedCallPredicate predicate,
+                        void* predicateData) const;
+
+    // One pass for the filter bits: fires the due calls in time order, then scheduling order.
+    void Update(int mode);
+    // Runs the callbacks of calls marked RunOnClear whose object is loaded, then every cleanup, and
+    // empties the manager.
+    void ClearAll();
+
+    // Destroys the object after delay seconds (assets are refused). Null is ignored.
+    void DestroyObjectDelayed(Object* object, float delay);
+
+    size_t GetCallCount() const { return m_CallObjects.size(); }
+
+private:
+    // Keyed by time; equal keys keep insertion order and positions stay valid across other changes.
+    using Container = std::multimap<double, DelayedCall>;
+    using Iterator = Container::iterator;
+
+    // Unlinks the node; a pass then goes on with the node after it.
+    void Remove(Iterator it);
+    template <class Matches>
+    void RemoveMatching(int objectInstanceID, Matches matches);
+
+    Container m_CallObjects;
+    Iterator m_NextIterator;
+    int m_TimeStamp = 0;
 };
+
+// The delayed-call manager of manager slot 8, or null while the slot is empty. Main thread.
+DelayedCallManager* GetDelayedCallManagerPtr();

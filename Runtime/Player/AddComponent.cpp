@@ -4,14 +4,17 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRegistry.h"
 
 namespace
 {
 // Exact ClassIDs of which one game object may hold several: AudioSource, VortanBehaviour, NetworkView
 // and the box, sphere, capsule and mesh colliders.
-constexpr int kMultipleAllowed[] = {82, 114, 148, 65, 135, 136, 64};
+constexpr int kVortanBehaviourClassID = 114;
+constexpr int kMultipleAllowed[] = {82, kVortanBehaviourClassID, 148, 65, 135, 136, 64};
 
 bool AllowsMultiple(int classID)
 {
@@ -93,5 +96,34 @@ Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, Scr
     data.SetPointer(component, TypeOf<Tavix::Component>());
     gameObject->DispatchMessage(EngineMessages::OnDidAddComponent, &data);
     component->OnAfterLoad(4);
+    return component;
+}
+
+Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* className)
+{
+    const int32_t instanceID = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+    const TypeRecord* type = className != nullptr ? GetTypeRegistry().TypeRecordForName(className, false) : nullptr;
+    if (type == nullptr)
+    {
+        WarningStringObject(Format("AddComponent asking for \"%s\" which is not a Tavix engine type.",
+                                   className != nullptr ? className : ""),
+                            instanceID);
+        return nullptr;
+    }
+    if (type->classID == kVortanBehaviourClassID)
+    {
+        ErrorStringObject("AddComponent with VortanBehaviour is not allowed. Create a class that derives from "
+                          "VortanBehaviour and add it instead.",
+                          instanceID);
+        return nullptr;
+    }
+    core::string error;
+    Tavix::Component* component = AddComponentByClassID(gameObject, type->classID, nullptr, &error);
+    if (component == nullptr && !error.empty())
+    {
+        // The add may have destroyed the game object on the way.
+        const int32_t reportedID = FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
+        LogMessage(LogTextOf(error), 0, "", __LINE__, kLogModeLog, reportedID, 0, 0);
+    }
     return component;
 }

@@ -18,3 +18,9 @@ class Component;
 // a script class is refused for now. Main thread.
 Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingManagedClass* scriptClass,
                                         core::string* error);
+
+// The engine-type half of the script API's AddComponent, for a script type that maps to an engine class
+// of the simple name className: the class's ClassID by name, then AddComponentByClassID. An unknown name
+// is a warning, the bare VortanBehaviour an error, and any refusal text is logged; each names the game
+// object's instance id (0 once it no longer resolves). Null on failure. Main thread.
+Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* className);

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Objects/GameObjectTestClasses.h"
+
+namespace
+{
+// What the callbacks and cleanups did, in order: "name" for a callback, "~name" for a cleanup.
+std::vector<std::string> s_Trace;
+bool s_CallbackResult = true;
+
+const char* NameOf(void* userData)
+{
+    return static_cast<const char*>(userData);
+}
+
+bool Record(Object* /*object*/, void* userData)
+{
+    s_Trace.push_back(NameOf(userData));
+    return s_CallbackResult;
+}
+
+bool RecordOther(Object* object, void* userData)
+{
+    return Record(object, userData);
+}
+
+void RecordCleanup(void* userData)
+{
+    s_Trace.push_back(std::string("~") + NameOf(userData));
+}
+
+class DelayedCalls : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        s_Trace.clear();
+        s_CallbackResult = true;
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        m_Target = MakeGameObject("Target");
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        ASSERT_EQ(GetTimeManagerPtr(), m_Time);
+        ASSERT_EQ(GetDelayedCallManagerPtr(), m_Calls);
+    }
+    void TearDown() override
+    {
+        DestroyAndFreeObject(m_Calls); // empties its slot
+        DestroyAndFreeObject(m_Time);
+        EXPECT_EQ(GetManagerBySlot(kTimeManagerSlot), nullptr);
+        GameObjectTest::TearDown();
+    }
+
+    void Schedule(const char* name, int mode, float delay, float repeatRate = 0.0f)
+    {
+        m_Calls->ScheduleCall(Record, m_Target->GetInstanceID(), const_cast<char*>(name), RecordCleanup, mode, delay,
+                              repeatRate);
+    }
+    void SetFrame(double time, int frameCount)
+    {
+        m_Time->SetFrameTime(time);
+        m_Time->SetFrameCount(frameCount);
+    }
+    std::vector<std::string> Pass(int mode)
+    {
+        s_Trace.clear();
+        m_Calls->Update(mode);
+        return std::exchange(s_Trace, {});
+    }
+
+    using Trace = std::vector<std::string>;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    GameObject* m_Target = nullptr;
+};
+} // namespace
+
+TEST_F(DelayedCalls, DueCallsFireByTimeThenSchedulingOrderAndLaterOnesWait)
+{
+    Schedule("late", FramePass, 2.0f);
+    Schedule("first", FramePass, 0.5f);
+    Schedule("tie-a", FramePass, 1.0f);
+    Schedule("tie-b", FramePass, 1.0f);
+    Schedule("tie-c", FramePass, 1.0f);
+
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"first", "~first", "tie-a", "~tie-a", "tie-b", "~tie-b", "tie-c", "~tie-c"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+    SetFrame(2.0, 2);
+    EXPECT_EQ(Pass(FramePass), (Trace{"late", "~late"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, PassesFireOnlyCallsSharingABitWithTheirFilter)
+{
+    const struct
+    {
+        int callMode;
+        int passMode;
+        bool fires;
+    } cases[] = {
+        {FramePass, FramePass, true},
+        {FramePass, FixedStepPass, false},
+        {FixedStepPass | FramePass, FixedStepPass, true},
+        {FixedStepPass | FramePass | FrameStartPass, FrameStartPass, true},
+        {EndOfFramePass, FramePass, false},
+        {EndOfFramePass, EndOfFramePass, true},
+        {AfterSceneLoadPass, AfterSceneLoadPass, true},
+        {FramePass | RunOnClear, FrameStartPass, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "call " << c.callMode << ", pass " << c.passMode);
+        Schedule("call", c.callMode, 0.0f);
+        EXPECT_EQ(Pass(c.passMode).size(), c.fires ? 2u : 0u);
+        m_Calls->ClearAll();
+    }
+}
+
+TEST_F(DelayedCalls, DelayCountsFromTheClockTheModeChooses)
+{
+    m_Time->SetFixedStepTime(10.0);
+    m_Time->SetFrameTime(20.0);
+    const struct
+    {
+        int mode;
+        bool scheduledInsideFixedStep;
+        double due; // delay 1
+    } cases[] = {
+        {FixedStepPass, false, 11.0},
+        {FramePass, false, 21.0},
+        {FixedStepPass | FramePass, false, 11.0}, // the smaller clock
+        {FrameStartPass, false, 21.0},            // current time: the frame clock outside the fixed step
+        {FrameStartPass, true, 11.0},             // and the fixed-step clock inside it
+        {EndOfFramePass, true, 11.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.scheduledInsideFixedStep ? " inside" : ""));
+        m_Time->SetInsideFixedStep(c.scheduledInsideFixedStep);
+        Schedule("call", c.mode, 1.0f);
+        m_Time->SetInsideFixedStep(true); // the pass reads the current time: drive it through the fixed clock
+        m_Time->SetFixedStepTime(c.due - 0.25);
+        EXPECT_TRUE(Pass(c.mode).empty());
+        m_Time->SetFixedStepTime(c.due);
+        EXPECT_EQ(Pass(c.mode), (Trace{"call", "~call"}));
+        m_Time->SetFixedStepTime(10.0);
+        m_Time->SetInsideFixedStep(false);
+    }
+}
+
+TEST_F(DelayedCalls, CallScheduledDuringAPassWaitsForTheNextPassEvenWhenOverdue)
+{
+    struct Context
+    {
+        DelayedCallManager* calls;
+        int target;
+    } context{m_Calls, m_Target->GetInstanceID()};
+    m_Calls->ScheduleCall(
+        [](Object*, void* userData) {
+            auto* ctx = static_cast<Context*>(userData);
+            s_Trace.push_back("outer");
+            ctx->calls->ScheduleCall(Record, ctx->target, const_cast<char*>("inner"), nullptr, FramePass, -5.0f, 0.0f);
+            return false;
+        },
+        m_Target->GetInstanceID(), &context, nullptr, FramePass, 0.0f, 0.0f);
+
+    EXPECT_EQ(Pass(FramePass), (Trace{"outer"}));
+    EXPECT_EQ(Pass(FramePass), (Trace{"inner"}));
+}
+
+TEST_F(DelayedCalls, NotBeforeNextFrameHoldsTheCallForTheRestOfTheFrame)
+{
+    SetFrame(3.0, 7);
+    Schedule("next-frame", NotBeforeNextFrame | FramePass, 0.0f);
+    EXPECT_TRUE(Pass(FramePass).empty());
+    EXPECT_TRUE(Pass(FramePass).empty()); // the LateUpdate pass of the same frame
+    SetFrame(3.0, 8);
+    EXPECT_EQ(Pass(FramePass), (Trace{"next-frame", "~next-frame"}));
+}
+
+TEST_F(DelayedCalls, RepeatingCallBehindTheClockCatchesUpOnePeriodPerPass)
+{
+    Schedule("tick", FixedStepPass | FramePass, 0.0f, 0.1f);
+    SetFrame(0.35, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"tick"})); // the cleanup never runs for a repeat
+    EXPECT_EQ(Pass(FramePass), (Trace{"tick"}));
+    EXPECT_EQ(Pass(FramePass), (Trace{"tick"}));
+    EXPECT_EQ(Pass(FramePass), (Trace{"tick"})); // due at 0.3
+    EXPECT_TRUE(Pass(FramePass).empty());        // now due at 0.4
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+}
+
+TEST_F(DelayedCalls, RepeatCopyLandingBehindTheNextCallFiresAgainInTheSamePass)
+{
+    Schedule("repeat", FramePass, 0.0f, 0.1f); // copy lands at 0.1, behind "once" at 0.05
+    Schedule("once", FramePass, 0.05f);
+    SetFrame(0.3, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"repeat", "once", "~once", "repeat"}));
+}
+
+TEST_F(DelayedCalls, NegativeRepeatWithNextFrameBitFiresOncePerFrame)
+{
+    SetFrame(5.0, 1);
+    Schedule("poll", FramePass | NotBeforeNextFrame, 0.0f, -1.0f);
+    EXPECT_TRUE(Pass(FramePass).empty());
+    SetFrame(5.0, 2);
+    EXPECT_EQ(Pass(FramePass), (Trace{"poll"}));
+    EXPECT_TRUE(Pass(FramePass).empty());
+    SetFrame(5.0, 3);
+    EXPECT_EQ(Pass(FramePass), (Trace{"poll"}));
+}
+
+TEST_F(DelayedCalls, CallOfADestroyedObjectIsDroppedWithItsCleanupOnly)
+{
+    GameObject* doomed = MakeGameObject("Doomed");
+    m_Calls->ScheduleCall(Record, doomed->GetInstanceID(), const_cast<char*>("gone"), RecordCleanup, FramePass, 1.0f,
+                          0.5f);
+    DestroyAndFreeObject(doomed);
+    EXPECT_TRUE(Pass(FixedStepPass).empty()); // not due: untouched
+    SetFrame(1.0, 1);
+    EXPECT_TRUE(Pass(FixedStepPass).empty()); // due, but another pass: still untouched
+    EXPECT_EQ(Pass(FramePass), (Trace{"~gone"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, CallbackReturningFalseKeepsItsUserData)
+{
+    s_CallbackResult = false;
+    Schedule("kept", FramePass, 0.0f);
+    EXPECT_EQ(Pass(FramePass), (Trace{"kept"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, CallWithoutCallbackIsRefused)
+{
+    LogCapture log;
+    m_Calls->ScheduleCall(nullptr, m_Target->GetInstanceID(), nullptr, RecordCleanup, FramePass, 0.0f, 0.0f);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    EXPECT_EQ(log.CountContaining("A delayed call needs a callback.", kLogTypeError), 1u);
+    EXPECT_TRUE(Pass(FramePass).empty());
+}
+
+TEST_F(DelayedCalls, CancelAndQueryHonourObjectCallbackAndPredicate)
+{
+    const int target = m_Target->GetInstanceID();
+    GameObject* other = MakeGameObject("Other");
+    Schedule("a", FramePass, 1.0f);
+    Schedule("b", FramePass, 2.0f);
+    m_Calls->ScheduleCall(RecordOther, target, const_cast<char*>("other-callback"), RecordCleanup, FramePass, 1.0f, 0);
+    m_Calls->ScheduleCall(Record, other->GetInstanceID(), const_cast<char*>("other-object"), RecordCleanup, FramePass,
+                          1.0f, 0);
+    auto rejectAll = [](void*, void*) { return 0; };
+    auto isNamed = [](void* userData, void* wanted) { return std::string(NameOf(userData)) == NameOf(wanted) ? 1 : 0; };
+    auto evenOnly = [](void*, void*) { return 2; }; // only bit 0 counts for the query
+
+    m_Calls->CancelCalls(target, Record, rejectAll, nullptr);
+    EXPECT_TRUE(s_Trace.empty());
+    EXPECT_EQ(m_Calls->GetCallCount(), 4u);
+
+    EXPECT_TRUE(m_Calls->HasDelayedCall(target, Record, nullptr, nullptr));
+    EXPECT_TRUE(m_Calls->HasDelayedCall(target, Record, isNamed, const_cast<char*>("b")));
+    EXPECT_FALSE(m_Calls->HasDelayedCall(target, Record, isNamed, const_cast<char*>("other-object")));
+    EXPECT_FALSE(m_Calls->HasDelayedCall(target, Record, evenOnly, nullptr));
+
+    m_Calls->CancelCalls(target, Record, isNamed, const_cast<char*>("b"));
+    EXPECT_EQ(std::exchange(s_Trace, {}), (Trace{"~b"}));
+    m_Calls->CancelCalls(target, Record, nullptr, nullptr);
+    EXPECT_EQ(std::exchange(s_Trace, {}), (Trace{"~a"}));
+    EXPECT_TRUE(m_Calls->HasDelayedCall(target, RecordOther, nullptr, nullptr));
+    EXPECT_TRUE(m_Calls->HasDelayedCall(other->GetInstanceID(), Record, nullptr, nullptr));
+
+    Schedule("c", FramePass, 3.0f);
+    m_Calls->CancelCallsMatchingEither(target, Record, RecordOther);
+    EXPECT_EQ(std::exchange(s_Trace, {}), (Trace{"~other-callback", "~c"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u); // the other object's call
+}
+
+TEST_F(DelayedCalls, CancellingTheNextCallFromACallbackLetsThePassGoOnAfterIt)
+{
+    struct Context
+    {
+        DelayedCallManager* calls;
+        int target;
+    } context{m_Calls, m_Target->GetInstanceID()};
+    m_Calls->ScheduleCall(
+        [](Object*, void* userData) {
+            auto* ctx = static_cast<Context*>(userData);
+            s_Trace.push_back("canceller");
+            ctx->calls->CancelCallsMatchingEither(ctx->target, RecordOther, RecordOther);
+            return false;
+        },
+        m_Target->GetInstanceID(), &context, nullptr, FramePass, 0.0f, 0.0f);
+    m_Calls->ScheduleCall(RecordOther, m_Target->GetInstanceID(), const_cast<char*>("victim"), RecordCleanup, FramePass,
+                          0.0f, 0.0f);
+    Schedule("after", FramePass, 0.0f);
+
+    EXPECT_EQ(Pass(FramePass), (Trace{"canceller", "~victim", "after", "~after"}));
+}
+
+TEST_F(DelayedCalls, ClearingRunsRunOnClearCallbacksOfLiveObjectsThenEveryCleanup)
+{
+    GameObject* doomed = MakeGameObject("Doomed");
+    Schedule("plain", FramePass, 100.0f);
+    Schedule("on-clear", FramePass | RunOnClear, 100.0f);
+    m_Calls->ScheduleCall(Record, doomed->GetInstanceID(), const_cast<char*>("dead-on-clear"), RecordCleanup,
+                          FramePass | RunOnClear, 0.0f, 0.0f);
+    DestroyAndFreeObject(doomed);
+
+    m_Calls->ClearAll();
+    EXPECT_EQ(s_Trace, (Trace{"on-clear", "~dead-on-clear", "~plain", "~on-clear"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, DelayedDestroyTakesTheGameObjectWithItsComponentsAndChildrenWhenDue)
+{
+    GameObject* parent = MakeGameObjectWithTransform("Parent");
+    GameObject* doomed = MakeGameObjectWithTransform("Doomed", parent);
+    GameObject* child = MakeGameObjectWithTransform("Child", doomed);
+    const int doomedIDs[] = {doomed->GetInstanceID(), doomed->FindTransform()->GetInstanceID(), child->GetInstanceID(),
+                             child->FindTransform()->GetInstanceID()};
+    m_Calls->DestroyObjectDelayed(doomed, 1.0f);
+    m_Calls->DestroyObjectDelayed(nullptr, 0.0f); // dropped when it comes up
+
+    SetFrame(0.5, 1);
+    m_Calls->Update(FramePass);
+    EXPECT_NE(FindRegisteredObject(doomedIDs[0]), nullptr);
+    SetFrame(1.0, 2);
+    m_Calls->Update(FramePass);
+    for (int id : doomedIDs)
+        EXPECT_EQ(FindRegisteredObject(id), nullptr) << id;
+    EXPECT_EQ(parent->FindTransform()->GetChildrenCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, DelayedDestroyOfAComponentLeavesTheListAndRefusesATransform)
+{
+    LogCapture log;
+    GameObject* gameObject = MakeGameObjectWithTransform("Lamp");
+    WakeProbe* probe = Add<WakeProbe>(gameObject);
+    const int probeID = probe->GetInstanceID();
+    m_Calls->DestroyObjectDelayed(probe, 0.0f);
+    m_Calls->DestroyObjectDelayed(gameObject->FindTransform(), 0.0f);
+    m_Calls->Update(FramePass);
+
+    EXPECT_EQ(FindRegisteredObject(probeID), nullptr);
+    ASSERT_EQ(gameObject->GetComponentCount(), 1);
+    EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), gameObject->FindTransform());
+    EXPECT_EQ(log.CountContaining("Can't destroy Transform component of 'Lamp'. If you want to destroy the game object, "
+                                  "please call 'Destroy' on the game object instead. Destroying the Transform component "
+                                  "is not allowed.",
+                                  kLogTypeError),
+              1u);
+}
+
+TEST_F(DelayedCalls, PendingDelayedDestroyIsCarriedOutWhenTheManagerIsCleared)
+{
+    GameObject* doomed = MakeGameObject("Doomed");
+    const int gameObjectID = doomed->GetInstanceID();
+    m_Calls->DestroyObjectDelayed(doomed, 60.0f);
+    m_Calls->ClearAll();
+    EXPECT_EQ(FindRegisteredObject(gameObjectID), nullptr);
+}
