@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InternedNameTransfer.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 namespace
@@ -52,22 +53,6 @@ void TransferComponentList(dynamic_array<ComponentPair>& list, Reader& transfer)
         pair.typeIndex = component != nullptr ? static_cast<int32_t>(component->GetRuntimeTypeIndex()) : 0;
     }
 }
-
-void TransferName(InternedName& name, StreamWriter& transfer)
-{
-    core::string text(name.c_str());
-    transfer.Transfer(text, "m_Name");
-    transfer.Align();
-}
-
-template <class Reader>
-void TransferName(InternedName& name, Reader& transfer)
-{
-    core::string text;
-    transfer.Transfer(text, "m_Name");
-    transfer.Align();
-    name.assign(text.c_str(), MemoryLabel::String);
-}
 } // namespace
 
 template <class TransferFunction>
@@ -77,7 +62,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     if ((transfer.GetFlags() & kTransferSkipOwnerLinks) == 0)
         TransferComponentList(m_Component, transfer);
     transfer.Transfer(m_Layer, "m_Layer");
-    TransferName(m_Name, transfer);
+    TransferInternedName(m_Name, transfer, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
 }

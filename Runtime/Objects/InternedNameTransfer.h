@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Objects/InternedName.h"
+#include "Runtime/Serialization/StreamWriter.h"
+
+// An interned name is stored as a plain string field, aligned to 4 after it.
+inline void TransferInternedName(InternedName& name, StreamWriter& transfer, const char* fieldName)
+{
+    core::string text(name.c_str());
+    transfer.Transfer(text, fieldName);
+    transfer.Align();
+}
+
+template <class Reader>
+void TransferInternedName(InternedName& name, Reader& transfer, const char* fieldName)
+{
+    core::string text;
+    transfer.Transfer(text, fieldName);
+    transfer.Align();
+    name.assign(text.c_str(), MemoryLabel::String);
+}
