@@ -24,7 +24,7 @@ BaseBehaviourManager::BaseBehaviourManager()
 
 void BaseBehaviourManager::AddBehaviour(ListNode& node, int executionOrder)
 {
-    Bucket& bucket = m_Buckets.try_emplace(executionOrder).first->second;
+    Bucket& bucket = m_Buckets.try_emplace(executionOrder, MemoryLabel::Manager).first->second;
     node.RemoveFromList();
     bucket.pending.PushBack(node);
 }
@@ -34,6 +34,21 @@ void BaseBehaviourManager::IntegratePendingLists()
     for (auto& [order, bucket] : m_Buckets)
         bucket.active.SpliceBack(bucket.pending);
 }
+
+namespace
+{
+// Far enough ahead to cover a miss to memory, near enough that the lines are still cached when used.
+constexpr size_t kPrefetchDistance = 16;
+
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+} // namespace
 
 // Each bucket's active list is moved whole into a list the pass holds; every node goes back to the
 // active list just before its call. A node removed meanwhile has left the held list and is skipped; a
@@ -45,17 +60,38 @@ void BaseBehaviourManager::RunPass(PhaseMethod method)
     ListElement held;
     held.InitAsHead();
     for (auto it = m_Buckets.begin(); it != m_Buckets.end(); ++it)
+        RunBucket(it->second, held, method);
+}
+
+// The hints are indexed, not iterated: a call may add to another bucket, or, in a nested pass, to this
+// one, and the walk must not depend on them being right.
+void BaseBehaviourManager::RunBucket(Bucket& bucket, ListElement& held, PhaseMethod method)
+{
+    ListElement& active = bucket.active;
+    PassHints& hints = bucket.hints;
+    held.SpliceBack(active);
+    size_t index = 0;
+    while (!held.IsEmptyHead())
     {
-        ListElement& active = it->second.active;
-        held.SpliceBack(active);
-        while (!held.IsEmptyHead())
+        if (index + kPrefetchDistance < hints.size())
         {
-            ListNode& node = static_cast<ListNode&>(*held.next);
-            node.RemoveFromList();
-            active.PushBack(node);
-            (node.GetOwner()->*method)();
+            const PassHint& ahead = hints[index + kPrefetchDistance];
+            Prefetch(ahead.node);
+            Prefetch(ahead.owner);
         }
+        ListNode& node = static_cast<ListNode&>(*held.next);
+        node.RemoveFromList();
+        active.PushBack(node);
+        Behaviour* owner = node.GetOwner();
+        if (index < hints.size())
+            hints[index] = PassHint{&node, owner};
+        else
+            hints.push_back(PassHint{&node, owner});
+        ++index;
+        (owner->*method)();
     }
+    if (index < hints.size())
+        hints.resize(index);
 }
 
 void BehaviourManager::Update()

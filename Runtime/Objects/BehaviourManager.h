@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/ListNode.h"
@@ -36,10 +38,20 @@ protected:
     void RunPass(PhaseMethod method);
 
 private:
+    // Where the previous pass found each node of a bucket and its owner. Only ever prefetched, never
+    // dereferenced: the walk follows the list, and these let the memory loads for the nodes ahead start
+    // early instead of one pointer chase at a time. An entry may be stale (its behaviour gone).
+    struct PassHint
+    {
+        const void* node;
+        const void* owner;
+    };
+    using PassHints = std::vector<PassHint, LabelAllocator<PassHint>>;
+
     // Heads live in the map node, whose address never changes; a bucket stays once created.
     struct Bucket
     {
-        Bucket()
+        explicit Bucket(MemoryLabel label) : hints(LabelAllocator<PassHint>(label))
         {
             active.InitAsHead();
             pending.InitAsHead();
@@ -48,7 +60,10 @@ private:
         Bucket& operator=(const Bucket&) = delete;
         ListElement active;
         ListElement pending;
+        PassHints hints;
     };
+    static void RunBucket(Bucket& bucket, ListElement& held, PhaseMethod method);
+
     using BucketMap = std::map<int, Bucket, std::less<int>, LabelAllocator<std::pair<const int, Bucket>>>;
 
     BucketMap m_Buckets;

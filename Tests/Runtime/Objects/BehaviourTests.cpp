@@ -246,6 +246,39 @@ TEST_F(BehaviourTest, BehaviourDestroyingItselfDuringItsCallLeavesThePassIntact)
     EXPECT_EQ(UpdatePass(), (Calls{"first:U", "last:U"}));
 }
 
+// A pass remembers where the previous one found each node; that memory goes stale when behaviours go,
+// leave during a pass or rejoin, and the next pass must still follow the list alone.
+TEST_F(BehaviourTest, LongBucketStaysInListOrderAfterRemovalsAndDestruction)
+{
+    GameObject* gameObject = MakeActiveGameObject("Owner");
+    std::vector<PhaseProbe*> probes;
+    for (int i = 0; i < 40; ++i)
+        probes.push_back(MakeProbe(std::to_string(i).c_str(), gameObject));
+    UpdatePass();
+
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(probes[3]));
+    DestroyAndFreeObject(probes[3]);
+    probes[10]->SetEnabled(false);
+    probes[0]->m_OnUpdate = [&probes](PhaseProbe& self)
+    {
+        self.m_OnUpdate = nullptr;
+        probes[30]->SetEnabled(false); // before its turn: skipped at once
+        self.SetEnabled(false);
+        self.SetEnabled(true); // to the end, next pass
+    };
+    Calls expected;
+    for (int i = 0; i < 40; ++i)
+        if (i != 3 && i != 10 && i != 30)
+            expected.push_back(std::to_string(i) + ":U");
+    EXPECT_EQ(UpdatePass(), expected);
+
+    probes[30]->SetEnabled(true);
+    expected.erase(expected.begin());
+    expected.push_back("0:U");
+    expected.push_back("30:U");
+    EXPECT_EQ(UpdatePass(), expected);
+}
+
 TEST(BehaviourManagerLists, AddMovesAListedNodeAndRemoveOfAnUnlistedNodeIsHarmless)
 {
     BehaviourManager manager;
