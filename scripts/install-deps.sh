@@ -7,6 +7,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxxhash-dev libsparsehash-dev
   libtbb-dev
+  rapidjson-dev liblz4-dev lzma-dev libgc-dev
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()

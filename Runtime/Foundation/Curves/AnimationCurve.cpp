@@ -408,5 +408,22 @@ void AnimationCurveT<T>::MakeSegmentLinear(int i) requires std::same_as<T, float
 }
 
 template class AnimationCurveT<float>;
-template class AnimationCurveT<Vector3f>;
-template class AnimationCurveT<Quaternionf>;
+
+// The vector and rotation curves name their out-of-line members one by one: some compilers
+// instantiate the float-only members of a whole-class instantiation despite their constraints.
+#define TAVIX_INSTANTIATE_CURVE_MEMBERS(T)                                                                   \
+    template void AnimationCurveT<T>::InvalidateCache();                                                     \
+    template std::pair<float, float> AnimationCurveT<T>::GetRange() const;                                   \
+    template void AnimationCurveT<T>::Assign(const Keyframe* first, const Keyframe* last);                   \
+    template void AnimationCurveT<T>::FindIndexForSampling(const Cache& hint, float t, int& lhs, int& rhs)   \
+        const;                                                                                               \
+    template void AnimationCurveT<T>::FindSegment(const Cache& hint, float t, int& lhs, int& rhs) const;     \
+    template void AnimationCurveT<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset)   \
+        const;                                                                                               \
+    template void AnimationCurveT<T>::SetConstantSegment(Cache& cache, float time, float timeEnd,            \
+                                                         const T& value);                                    \
+    template T AnimationCurveT<T>::EvaluateClampAndFillCache(float t, Cache& segment) const;
+
+TAVIX_INSTANTIATE_CURVE_MEMBERS(Vector3f)
+TAVIX_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
+#undef TAVIX_INSTANTIATE_CURVE_MEMBERS

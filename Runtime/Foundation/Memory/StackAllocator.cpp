@@ -61,7 +61,6 @@ StackAllocator::StackAllocator(size_t blockSize, MemoryLabel overflowLabel, cons
     : BaseAllocator(name)
     , m_Block(static_cast<char*>(std::malloc(blockSize)))
     , m_BlockSize(m_Block != nullptr ? blockSize : 0)
-    , m_ConfiguredSize(blockSize)
     , m_OverflowLabel(overflowLabel)
 {
     // TempAlloc routes back to the calling thread's stack: overflowing there would never end.

@@ -46,7 +46,6 @@ private:
 
     char* m_Block;
     size_t m_BlockSize;
-    size_t m_ConfiguredSize;
     MemoryLabel m_OverflowLabel;
     char* m_Top = nullptr;
 };

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang-14 and runs each for FUZZ_SECONDS (default 60), all at
+# once. Fails when any target finds a crash, a leak-free sanitizer report or a timeout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+SECONDS_EACH=${FUZZ_SECONDS:-60}
+JOBS=${JOBS:-$(nproc)}
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS=OFF
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+mapfile -t targets < <(grep -v '^$' "$BUILD_DIR/fuzz-targets.txt" || true)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets"
+  exit 0
+fi
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+pids=()
+for target in "${targets[@]}"; do
+  corpus="$BUILD_DIR/corpus/$target"
+  mkdir -p "$corpus"
+  seeds=()
+  seed_dir="Fuzz/Seeds/${target#fuzz-}"
+  if [ -d "$seed_dir" ]; then seeds=("$seed_dir"); fi
+  echo "== $target for ${SECONDS_EACH}s"
+  "$BUILD_DIR/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$BUILD_DIR/$target-" "$corpus" "${seeds[@]}" > "$BUILD_DIR/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  if wait "${pids[$i]}"; then
+    tail -n 2 "$BUILD_DIR/${targets[$i]}.log"
+  else
+    echo "!! ${targets[$i]} found a fault:"
+    tail -n 60 "$BUILD_DIR/${targets[$i]}.log"
+    status=1
+  fi
+done
+exit $status
