@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
@@ -22,21 +24,44 @@ BaseBehaviourManager::BaseBehaviourManager()
 {
 }
 
-void BaseBehaviourManager::AddBehaviour(ListNode& node, int executionOrder)
-{
-    Bucket& bucket = m_Buckets.try_emplace(executionOrder, MemoryLabel::Manager).first->second;
-    node.RemoveFromList();
-    bucket.pending.PushBack(node);
-}
-
-void BaseBehaviourManager::IntegratePendingLists()
-{
-    for (auto& [order, bucket] : m_Buckets)
-        bucket.active.SpliceBack(bucket.pending);
-}
-
 namespace
 {
+// The part of a bucket a running pass has still to visit: next up to last, in list order. Passes walk
+// the active lists in place; whoever takes a node out of a list first steps every running pass past it.
+struct PassCursor
+{
+    ListElement* next;
+    ListElement* last;
+    ListElement* end; // the bucket's head
+};
+
+// Running passes, innermost last. A phase method may start another manager's pass (or, unusually, this
+// one's); deeper nesting than this is refused.
+constexpr int kMaxNestedPasses = 8;
+PassCursor* g_RunningPasses[kMaxNestedPasses];
+int g_RunningPassCount = 0;
+
+void StepRunningPassesPast(ListElement& node)
+{
+    for (int i = 0; i < g_RunningPassCount; ++i)
+    {
+        PassCursor& cursor = *g_RunningPasses[i];
+        if (cursor.next == &node)
+            cursor.next = &node == cursor.last ? cursor.end : node.next;
+        else if (cursor.last == &node)
+            cursor.last = node.prev;
+    }
+}
+
+void Unlink(ListNode& node)
+{
+    if (!node.IsInList())
+        return;
+    if (g_RunningPassCount != 0)
+        StepRunningPassesPast(node);
+    node.RemoveFromList();
+}
+
 // Far enough ahead to cover a miss to memory, near enough that the lines are still cached when used.
 constexpr size_t kPrefetchDistance = 16;
 
@@ -50,40 +75,65 @@ inline void Prefetch(const void* address)
 }
 } // namespace
 
-// Each bucket's active list is moved whole into a list the pass holds; every node goes back to the
-// active list just before its call. A node removed meanwhile has left the held list and is skipped; a
-// node added meanwhile lands in a pending list. The next bucket is looked up only after the current
-// one, so a bucket created during the pass with a greater order is still visited.
-void BaseBehaviourManager::RunPass(PhaseMethod method)
+void BaseBehaviourManager::AddBehaviour(ListNode& node, int executionOrder)
 {
-    IntegratePendingLists();
-    ListElement held;
-    held.InitAsHead();
-    for (auto it = m_Buckets.begin(); it != m_Buckets.end(); ++it)
-        RunBucket(it->second, held, method);
+    Bucket& bucket = m_Buckets.try_emplace(executionOrder, MemoryLabel::Manager).first->second;
+    Unlink(node);
+    bucket.pending.PushBack(node);
 }
 
-// The hints are indexed, not iterated: a call may add to another bucket, or, in a nested pass, to this
-// one, and the walk must not depend on them being right.
-void BaseBehaviourManager::RunBucket(Bucket& bucket, ListElement& held, PhaseMethod method)
+void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
+{
+    Unlink(node);
+}
+
+void BaseBehaviourManager::IntegratePendingLists()
+{
+    for (auto& [order, bucket] : m_Buckets)
+        bucket.active.SpliceBack(bucket.pending);
+}
+
+// The next bucket is looked up only after the current one, so a bucket created during the pass with a
+// greater order is still visited.
+void BaseBehaviourManager::RunPass(PhaseMethod method)
+{
+    if (g_RunningPassCount == kMaxNestedPasses)
+    {
+        ErrorString("Behaviour update passes are nested too deeply; the inner pass is skipped.");
+        return;
+    }
+    IntegratePendingLists();
+    for (auto it = m_Buckets.begin(); it != m_Buckets.end(); ++it)
+        RunBucket(it->second, method);
+}
+
+// The bucket's active list as it stands when the pass reaches it is the part to visit; nodes queued
+// meanwhile wait in the pending list, and nodes taken out step the cursor past them. The list itself is
+// never rewritten by the walk. Each node's owner and the node after it are read before the call, which
+// may unlink the node itself (or destroy its behaviour).
+void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
 {
     ListElement& active = bucket.active;
+    if (active.IsEmptyHead())
+        return;
+    PassCursor cursor{active.next, active.prev, &active};
+    g_RunningPasses[g_RunningPassCount++] = &cursor;
+
     PassHints& hints = bucket.hints;
-    held.SpliceBack(active);
+    const size_t hintCount = hints.size();
     size_t index = 0;
-    while (!held.IsEmptyHead())
+    while (cursor.next != &active)
     {
-        if (index + kPrefetchDistance < hints.size())
+        if (index + kPrefetchDistance < hintCount)
         {
             const PassHint& ahead = hints[index + kPrefetchDistance];
             Prefetch(ahead.node);
             Prefetch(ahead.owner);
         }
-        ListNode& node = static_cast<ListNode&>(*held.next);
-        node.RemoveFromList();
-        active.PushBack(node);
+        ListNode& node = static_cast<ListNode&>(*cursor.next);
+        cursor.next = &node == cursor.last ? &active : node.next;
         Behaviour* owner = node.GetOwner();
-        if (index < hints.size())
+        if (index < hintCount)
             hints[index] = PassHint{&node, owner};
         else
             hints.push_back(PassHint{&node, owner});
@@ -92,6 +142,7 @@ void BaseBehaviourManager::RunBucket(Bucket& bucket, ListElement& held, PhaseMet
     }
     if (index < hints.size())
         hints.resize(index);
+    --g_RunningPassCount;
 }
 
 void BehaviourManager::Update()

@@ -12,7 +12,7 @@
 // their bucket's pending list and join the active list at the start of the next pass, so additions made
 // during a pass wait for the next one while removals take effect at once. Adding and removing never
 // allocate, except the first time an execution order is seen. The managers never own the nodes: every
-// listed node must be removed before its owner goes. Main thread only.
+// listed node must be removed (RemoveBehaviour) before its owner goes. Main thread only.
 class BaseBehaviourManager
 {
 public:
@@ -27,8 +27,9 @@ public:
 
     // Queues node for the bucket of executionOrder; a node already listed (anywhere) is moved.
     void AddBehaviour(ListNode& node, int executionOrder);
-    // Takes node out of whatever list holds it; nothing when it is in none.
-    void RemoveBehaviour(ListNode& node) { node.RemoveFromList(); }
+    // Takes node out of whatever list holds it; nothing when it is in none. A running pass that has not
+    // reached the node skips it.
+    void RemoveBehaviour(ListNode& node);
     // Moves the queued nodes, in order, to the end of their buckets' active lists.
     void IntegratePendingLists();
 
@@ -62,7 +63,7 @@ private:
         ListElement pending;
         PassHints hints;
     };
-    static void RunBucket(Bucket& bucket, ListElement& held, PhaseMethod method);
+    static void RunBucket(Bucket& bucket, PhaseMethod method);
 
     using BucketMap = std::map<int, Bucket, std::less<int>, LabelAllocator<std::pair<const int, Bucket>>>;
 

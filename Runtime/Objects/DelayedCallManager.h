@@ -64,8 +64,9 @@ public:
     bool HasDelayedCall(int objectInstanceID, DelayedCallback callback, DelayedCallPredicate predicate,
                         void* predicateData) const;
 
-    // One pass for the filter bits: fires the due calls in time order, then scheduling order.
-    void Update(int mode);
+    // One pass for the filter bits: fires the due calls in time order, then scheduling order. The
+    // manager's own virtual, after GameManager's hooks.
+    virtual void Update(int mode);
     // Runs the callbacks of calls marked RunOnClear whose object is loaded, then every cleanup, and
     // empties the manager.
     void ClearAll();

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadData.h"
 
 ManagerSlotTable g_ManagerSlotTable;
 
@@ -112,6 +113,41 @@ core::string LoadGlobalManagers(const core::string& path)
         }
         g_ManagerSlotTable.managers[slot] = static_cast<GameManager*>(object);
     }
+    return core::string();
+}
+
+core::string LoadRemainingGlobalManagers(const char* managersPath, const char* assetsPath, unsigned slotMask)
+{
+    PersistentManager* persistence = GetPersistentManagerPtr();
+    auto resolve = [persistence](const char* path, int64_t localID) {
+        return InstanceIDToObject(persistence != nullptr ? persistence->InstanceIDForPathAndLocalID(path, localID) : 0);
+    };
+
+    for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+    {
+        const TypeRecord* expected = g_ManagerSlotTable.expectedTypes[slot];
+        if ((slotMask & (1u << slot)) == 0 || expected == nullptr)
+            continue;
+        Object* object = resolve(managersPath, slot + 1);
+        // Later managers are optional, but one of another class must not stay in the slot.
+        if (object != nullptr && !object->IsDerivedFrom(expected))
+        {
+            ErrorString(ManagerLoadFailure(slot).c_str());
+            object = nullptr;
+        }
+        g_ManagerSlotTable.managers[slot] = static_cast<GameManager*>(object);
+    }
+
+    const PreloadData* preloadData = DynamicObjectCast<PreloadData>(resolve(assetsPath, 1));
+    if (preloadData == nullptr)
+        return "PreloadData is missing. It should always be there.";
+
+    dynamic_array<int> instanceIDs(MemoryLabel::TempJobAlloc);
+    CopyPreloadAssets(*preloadData, instanceIDs);
+    if (!instanceIDs.empty())
+        persistence->LoadObjects(instanceIDs.data(), static_cast<int>(instanceIDs.size()));
+    if (persistence->LoadFileCompletely(assetsPath))
+        return "PlayerInitEngineGraphics: Loading game manager assets failed";
     return core::string();
 }
 

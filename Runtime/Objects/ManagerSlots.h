@@ -70,6 +70,10 @@ ManagerSlotTable& GetManagerSlotTable();
 // managers file through the persistence layer. Returns "" on success, else the error text; a missing
 // or mistyped manager leaves its slot empty and stops the load.
 core::string LoadGlobalManagers(const core::string& path);
+// Loads the global managers of the slots 0-23 selected by slotMask (a missing one leaves its slot
+// empty), then the preload data at local id 1 of assetsPath and the assets it lists, and finishes that
+// file. Returns "" on success, else the error text.
+core::string LoadRemainingGlobalManagers(const char* managersPath, const char* assetsPath, unsigned slotMask);
 
 // The process-wide "player is running" flag; always true in this engine.
 bool GetGlobalPlayStateFlag();

@@ -44,6 +44,11 @@ public:
     // The instance id of the object at localID in the file at path (a path as the player data names
     // it, "globalgamemanagers"); 0 when the file is not known. The default knows no file.
     virtual int InstanceIDForPathAndLocalID(const char* /*path*/, int64_t /*localID*/) { return 0; }
+    // Reads the listed objects (ids of 0 are skipped); they enter the world when integrated. The
+    // default has no files to read from.
+    virtual void LoadObjects(const int* /*instanceIDs*/, int /*count*/) {}
+    // Reads and integrates every object of the file; true when that failed. The default knows no file.
+    virtual bool LoadFileCompletely(const char* /*path*/) { return true; }
 
 protected:
     PersistentManager() = default;

@@ -279,6 +279,24 @@ TEST_F(BehaviourTest, LongBucketStaysInListOrderAfterRemovalsAndDestruction)
     EXPECT_EQ(UpdatePass(), expected);
 }
 
+// A phase method may run another manager's pass; removals made there reach the outer pass too.
+TEST_F(BehaviourTest, PassRunFromInsideAPassKeepsBothWalksConsistent)
+{
+    GameObject* gameObject = MakeActiveGameObject("Owner");
+    PhaseProbe* first = MakeProbe("first", gameObject);
+    PhaseProbe* second = MakeProbe("second", gameObject);
+    PhaseProbe* third = MakeProbe("third", gameObject);
+    first->m_OnUpdate = [second, third](PhaseProbe& self)
+    {
+        self.m_OnUpdate = nullptr;
+        second->SetEnabled(false); // the outer walk's next node, while the inner walk is at the start
+        GetLateBehaviourManager().Update();
+        third->SetEnabled(false); // the outer walk's last node
+    };
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U", "first:L", "third:L"}));
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U"}));
+}
+
 TEST(BehaviourManagerLists, AddMovesAListedNodeAndRemoveOfAnUnlistedNodeIsHarmless)
 {
     BehaviourManager manager;

@@ -11,11 +11,13 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PreloadData.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace
 {
-// A global managers file: local id -> class; objects are "loaded" on first resolve under a positive id.
+// Stored managers by (file, local id); objects are "loaded" on first resolve under a positive id.
+// Live objects can stand in for stored ones. Also records the list and file loads asked of it.
 class FakeManagersFile : public PersistentManager
 {
 public:
@@ -27,16 +29,24 @@ public:
             DestroyAndFreeObject(object);
     }
 
-    void Store(int64_t localID, const char* className) { m_Classes[localID] = GetTypeRegistry().TypeRecordForName(className, false); }
+    void Store(int64_t localID, const char* className) { StoreIn(m_Path.c_str(), localID, className); }
+    void StoreIn(const char* path, int64_t localID, const char* className)
+    {
+        const int instanceID = kFirstID + 2 * static_cast<int>(m_Entries.size());
+        m_Entries[{path, localID}] = instanceID;
+        m_Classes[instanceID] = GetTypeRegistry().TypeRecordForName(className, false);
+    }
+    void StoreLive(const char* path, int64_t localID, Object* object) { m_Entries[{path, localID}] = object->GetInstanceID(); }
 
     int InstanceIDForPathAndLocalID(const char* path, int64_t localID) override
     {
         requested.push_back(localID);
-        return m_Path == path && m_Classes.count(localID) != 0 ? static_cast<int>(kFirstID + localID) : 0;
+        const auto found = m_Entries.find({path, localID});
+        return found != m_Entries.end() ? found->second : 0;
     }
     Object* FindOrLoadObject(int instanceID) override
     {
-        const auto found = m_Classes.find(instanceID - kFirstID);
+        const auto found = m_Classes.find(instanceID);
         if (found == m_Classes.end())
             return nullptr;
         Object* object = Object::CreateFromTypeRecord(found->second, instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
@@ -46,17 +56,27 @@ public:
     Object* FindOrLoadObjectThreadSafe(int instanceID) override { return FindOrLoadObject(instanceID); }
     Object* FindLoadedNotIntegrated(int) override { return nullptr; }
     void MakeObjectUnpersistent(int, int) override {}
-    bool IsObjectAvailableInFile(int instanceID) override { return m_Classes.count(instanceID - kFirstID) != 0; }
+    bool IsObjectAvailableInFile(int instanceID) override { return m_Classes.count(instanceID) != 0; }
     void InstanceIDForFileAndPathID(const FileAndPathID&, int& instanceID) override { instanceID = 0; }
     void FileAndPathIDForInstanceID(int, FileAndPathID& identifier) override { identifier = FileAndPathID(); }
+    void LoadObjects(const int* instanceIDs, int count) override { listLoads.emplace_back(instanceIDs, instanceIDs + count); }
+    bool LoadFileCompletely(const char* path) override
+    {
+        completedFiles.push_back(path);
+        return failFileLoads;
+    }
 
     std::vector<int64_t> requested;
     std::vector<Object*> loaded;
+    std::vector<std::vector<int>> listLoads;
+    std::vector<std::string> completedFiles;
+    bool failFileLoads = false;
 
 private:
     static constexpr int kFirstID = 5000;
     std::string m_Path;
-    std::map<int64_t, const TypeRecord*> m_Classes;
+    std::map<std::pair<std::string, int64_t>, int> m_Entries;
+    std::map<int, const TypeRecord*> m_Classes;
 };
 
 // Every test starts and ends with an empty table and the build's expected types.
@@ -189,5 +209,81 @@ TEST_F(ManagerSlotsTest, LoadGlobalManagersFailsWithoutTheFileOrThePersistenceLa
     }
     EXPECT_FALSE(HasManagerInSlot(0));
     EXPECT_EQ(GetPlayerSettingsFromSlotTable(), nullptr);
+}
+const char* const kAssetsPath = "globalgamemanagers.assets";
+
+// The later managers' file: a tag manager at slot 2 and, at local id 1 of the assets file, the
+// preload data listing two assets (one of them a null reference).
+class RemainingManagersTest : public ManagerSlotsTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagerSlotsTest::SetUp();
+        preload = NewObject<PreloadData>();
+        asset = NewObject<TagManager>();
+        preload->GetAssets().push_back(PPtr<Object>(asset));
+        preload->GetAssets().push_back(PPtr<Object>());
+    }
+    void TearDown() override
+    {
+        DestroyAndFreeObject(preload);
+        DestroyAndFreeObject(asset);
+        ManagerSlotsTest::TearDown();
+    }
+
+    PreloadData* preload = nullptr;
+    Object* asset = nullptr;
+};
+
+TEST_F(RemainingManagersTest, LoadsTheMaskedSlotsThenThePreloadedAssets)
+{
+    FakeManagersFile file("globalgamemanagers");
+    StoreEarlyManagers(file);
+    file.Store(kTagManagerSlot + 1, "TagManager");
+    file.StoreLive(kAssetsPath, 1, preload);
+
+    const unsigned mask = (1u << kTagManagerSlot) | (1u << kAudioManagerSlot) | (1u << 15);
+    EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, mask), "");
+    EXPECT_TRUE(GetManagerBySlot(kTagManagerSlot)->Is<TagManager>());
+    EXPECT_FALSE(HasManagerInSlot(kAudioManagerSlot)); // not in the file: no error
+    EXPECT_FALSE(HasManagerInSlot(kPlayerSettingsSlot)); // not in the mask
+    // Slot 15 has no class in the build and is never asked for; then the preload data at local id 1.
+    EXPECT_EQ(file.requested, (std::vector<int64_t>{kTagManagerSlot + 1, kAudioManagerSlot + 1, 1}));
+    ASSERT_EQ(file.listLoads.size(), 1u);
+    EXPECT_EQ(file.listLoads[0], (std::vector<int>{asset->GetInstanceID(), 0}));
+    EXPECT_EQ(file.completedFiles, (std::vector<std::string>{kAssetsPath}));
+}
+
+TEST_F(RemainingManagersTest, ReportsAMissingPreloadDataOrAFailedAssetsLoad)
+{
+    {
+        FakeManagersFile file("globalgamemanagers");
+        EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, ~0u),
+                  "PreloadData is missing. It should always be there.");
+        file.StoreLive(kAssetsPath, 1, asset); // an object, but not preload data
+        EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, ~0u),
+                  "PreloadData is missing. It should always be there.");
+        EXPECT_TRUE(file.completedFiles.empty());
+
+        file.StoreLive(kAssetsPath, 1, preload);
+        file.failFileLoads = true;
+        EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, ~0u),
+                  "PlayerInitEngineGraphics: Loading game manager assets failed");
+    }
+    // Without a persistence layer nothing can be found.
+    EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, ~0u),
+              "PreloadData is missing. It should always be there.");
+}
+
+TEST_F(RemainingManagersTest, AManagerOfTheWrongClassIsReportedAndNotKept)
+{
+    FakeManagersFile file("globalgamemanagers");
+    file.Store(kTagManagerSlot + 1, "PlayerSettings");
+    file.StoreLive(kAssetsPath, 1, preload);
+    LogCapture log;
+    EXPECT_EQ(LoadRemainingGlobalManagers("globalgamemanagers", kAssetsPath, 1u << kTagManagerSlot), "");
+    EXPECT_FALSE(HasManagerInSlot(kTagManagerSlot));
+    EXPECT_EQ(log.CountContaining("Failed to load TagManager (internal index #2)", kLogTypeError), 1u);
 }
 } // namespace
