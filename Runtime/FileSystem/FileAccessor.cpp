@@ -1,57 +1,81 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 
-#include "Runtime/FileSystem/FileEntryData.h"
+FileAccessor::FileAccessor() : m_IsOpen(false)
+{
+}
 
 FileAccessor::~FileAccessor()
 {
-    Close();
+    if (m_IsOpen && m_Entry.GetAccessorHandler() != nullptr)
+        m_Entry.GetAccessorHandler()->Close(m_Entry);
 }
 
-bool FileAccessor::Open(const FileEntryData& entry, int mode, int flags)
+bool FileAccessor::Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags)
 {
-    Close();
-    FileAccessorHandler* handler = entry.GetAccessorHandler();
-    if (handler == nullptr)
-        return false;
-    FileAccessorHandler::Handle handle = FileAccessorHandler::kInvalidHandle;
-    if (!handler->Open(entry, mode, flags, handle))
-        return false;
-    m_Handler = handler;
-    m_Handle = handle;
-    return true;
+    m_Entry = entry;
+    m_Entry.SetFile(nullptr);
+    m_IsOpen = true;
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Open(m_Entry, mode, flags);
+}
+
+bool FileAccessor::OpenPath(const char* path, FileOpenMode mode, uint32_t flags)
+{
+    return Open(FileEntryData(path), mode, flags);
 }
 
 bool FileAccessor::Close()
 {
-    if (m_Handler == nullptr)
+    if (!m_IsOpen)
         return true;
-    const bool closed = m_Handler->Close(m_Handle);
-    m_Handler = nullptr;
-    m_Handle = FileAccessorHandler::kInvalidHandle;
-    return closed;
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Close(m_Entry);
 }
 
-bool FileAccessor::Read(uint64_t size, void* destination, uint64_t& outActual)
+bool FileAccessor::Read(uint64_t size, void* destination, uint64_t* read)
 {
-    outActual = 0;
-    return m_Handler != nullptr && m_Handler->Read(m_Handle, size, destination, outActual);
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Read(m_Entry, size, destination, read);
 }
 
-bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* destination, uint64_t& outActual)
+bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* destination, uint64_t* read)
 {
-    outActual = 0;
-    return m_Handler != nullptr && m_Handler->ReadAt(m_Handle, position, size, destination, outActual);
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->ReadAt(m_Entry, position, size, destination, read);
 }
 
-bool FileAccessor::Write(uint64_t size, const void* source, uint64_t& outActual)
+bool FileAccessor::Write(uint64_t size, const void* source, uint64_t* written)
 {
-    outActual = 0;
-    return m_Handler != nullptr && m_Handler->Write(m_Handle, size, source, outActual);
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Write(m_Entry, size, source, written);
 }
 
-bool FileAccessor::Lock(const FileEntryData& entry, int mode)
+bool FileAccessor::WriteAt(uint64_t position, uint64_t size, const void* source, uint64_t* written)
 {
-    if (m_Handler == nullptr || entry.GetAccessorHandler() != m_Handler)
-        return false;
-    return m_Handler->Lock(m_Handle, mode);
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->WriteAt(m_Entry, position, size, source, written);
+}
+
+bool FileAccessor::Seek(int64_t offset, SeekOrigin origin)
+{
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Seek(m_Entry, offset, origin);
+}
+
+uint64_t FileAccessor::Position()
+{
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr ? handler->Position(m_Entry) : 0;
+}
+
+bool FileAccessor::Truncate(uint64_t size)
+{
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Truncate(m_Entry, size);
+}
+
+uint64_t FileAccessor::Size()
+{
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr ? handler->Size(m_Entry) : 0;
 }

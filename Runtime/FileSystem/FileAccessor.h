@@ -2,35 +2,42 @@
 
 #include <cstdint>
 
-#include "Runtime/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileSystem/FileEntryData.h"
 
-class FileEntryData;
-
-// One open file of the handler that owns its entry. Used by one thread at a time. Closes the file
-// when destroyed.
+// One open file: an entry and the accessor handler that serves it. Used by one thread at a time.
+// The destructor closes a file this accessor opened.
 class FileAccessor
 {
 public:
-    FileAccessor() = default;
-    virtual ~FileAccessor();
+    FileAccessor();
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
+    virtual ~FileAccessor();
 
-    // Modes: FileAccessorMode. A file open from before is closed first. False when no handler owns
-    // the entry or the handler refuses.
-    bool Open(const FileEntryData& entry, int mode, int flags);
-    // True when nothing was open.
+    // Takes a copy of entry (bound again) and opens it through its accessor handler. The open flag
+    // is set even when the open fails. A file still open here is not closed first: Close before
+    // opening the same accessor again.
+    bool Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags);
+    bool OpenPath(const char* path, FileOpenMode mode, uint32_t flags);
+    // True when never opened; else the handler's Close (the destructor closes again, harmlessly).
     bool Close();
-    bool IsOpen() const { return m_Handler != nullptr; }
 
-    // outActual receives the byte count moved, also when the call fails part way.
-    bool Read(uint64_t size, void* destination, uint64_t& outActual);
-    bool ReadAt(uint64_t position, uint64_t size, void* destination, uint64_t& outActual);
-    bool Write(uint64_t size, const void* source, uint64_t& outActual);
-    // FileLockMode; false when the entry is not this accessor's or the lock is held elsewhere.
-    bool Lock(const FileEntryData& entry, int mode);
+    bool Read(uint64_t size, void* destination, uint64_t* read);
+    bool ReadAt(uint64_t position, uint64_t size, void* destination, uint64_t* read);
+    bool Write(uint64_t size, const void* source, uint64_t* written);
+    bool WriteAt(uint64_t position, uint64_t size, const void* source, uint64_t* written);
+    bool Seek(int64_t offset, SeekOrigin origin);
+    uint64_t Position();
+    bool Truncate(uint64_t size);
+    uint64_t Size();
+
+    FileEntryData& GetEntry() { return m_Entry; }
+    const FileEntryData& GetEntry() const { return m_Entry; }
+    bool IsOpen() const { return m_IsOpen; }
 
 private:
-    FileAccessorHandler* m_Handler = nullptr;
-    FileAccessorHandler::Handle m_Handle = FileAccessorHandler::kInvalidHandle;
+    friend class FileEntryData; // Lock hands its entry and open file over
+
+    FileEntryData m_Entry;
+    bool m_IsOpen;
 };

@@ -1,58 +1,82 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/FileSystem/FileSystemHandler.h"
-#include "Runtime/FileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Objects/ReadWriteLock.h"
 
-// The process's file system: a current folder for relative paths, the local handler, and the
-// handlers mounted on top of it (each owns the paths it calls absolute; the last mounted is asked
-// first). The handler list and the current folder are guarded by the file system's lock; any thread.
+class LocalFileSystemiPhone;
+
+// The process's file system: routes every path to the handler that owns it. Mounted handlers claim
+// paths by prefix (the last mounted is asked first); every other path goes to the root handler.
+// Any thread may look handlers up; the mount list is guarded by a reader-writer lock.
+// Lock order: the memory-mount mutex before the mount lock.
 class FileSystem
 {
 public:
-    static constexpr size_t kCurrentDirectoryBufferSize = 1040;
-    static constexpr int kMaxMountedHandlers = 16;
-
     FileSystem();
+    ~FileSystem();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
-    // The path unchanged when a mounted handler or the local handler calls it absolute, else the
-    // local form relative to the current folder. Never fails.
-    core::string ToAbsolute(const char* path) const;
-    bool IsAbsolute(const char* path) const;
+    // The last mounted handler that claims the path, else the root handler; never null.
+    FileSystemHandler* FindHandler(const char* path);
+    // The handler is not owned: whoever mounts it deletes it after unmounting. False for null or a
+    // handler mounted already.
+    bool Mount(FileSystemHandler* handler);
+    // False when the handler is not mounted.
+    bool Unmount(FileSystemHandler* handler);
 
-    // Stores the current folder (longer text is cut to fit the buffer, with a warning) and answers
-    // the previous one.
-    core::string SetCurrentDirectory(const core::string& path);
-    // "" until set.
-    core::string GetCurrentDirectory() const;
+    // Puts the archive in front of the local files (handler chain); defined with the chain.
+    void MountPlayerDataArchive(const core::string& mountPoint, const core::string& archivePath);
+
+    // Counted mounting of the "mem:/" file system: mounted while at least one user holds it. Answers
+    // the memory file system (null in builds without one).
+    FileSystemHandler* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+
+    // Unchanged when a mounted handler calls the path absolute, else the local absolute form
+    // (relative paths are joined onto the current directory).
+    core::string ToAbsolute(const char* path);
+    bool IsAbsolute(const char* path);
 
     bool Delete(const char* path, bool recursive);
-    bool ListFolder(const char* path, FileEntryArray& out, int depth, uint32_t flags);
+    // Lists path through the handler that owns it (the path is used as given).
+    bool Enumerate(const char* path, FileListing& listing, bool recursive, uint32_t flags);
 
-    // The handler that owns the path: a mounted handler that calls it absolute, else the local
-    // handler for a path it calls absolute, else null.
-    FileSystemHandler* FindHandler(const char* path) const;
+    // Stores the current directory and answers the previous one. A path longer than
+    // kMaxFilePathLength is refused with an error and the current directory stays as it was.
+    core::string SetCurrentDirectory(const core::string& path);
 
-    // The handler is not owned and must outlive its mounting. False when the table is full or the
-    // handler is mounted already.
-    bool MountHandler(FileSystemHandler* handler);
-    void UnmountHandler(FileSystemHandler* handler);
-
-    LocalFileSystemHandler& GetLocalHandler() { return m_Local; }
+    FileSystemHandler* GetLocalFileSystem();
+    FileSystemHandler* GetRootHandler() { return m_RootHandler; }
+    FileSystemHandler* GetPlayerDataArchive() { return m_PlayerDataArchive; }
+    FileSystemHandler* GetMemoryFileSystem() { return m_MemoryFileSystem; }
+    // The local handler's last-error text (empty on this platform).
+    core::string GetLastErrorText();
+    bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
 
 private:
-    mutable Mutex m_Mutex;
-    FileSystemHandler* m_Mounted[kMaxMountedHandlers] = {};
-    int m_MountedCount = 0;
-    char m_CurrentDirectory[kCurrentDirectoryBufferSize] = {};
-    LocalFileSystemHandler m_Local;
+    // Owned: the root (a chain once the player data archive is mounted), the local handler, the
+    // archive and the memory file system. Allocated under the label File.
+    FileSystemHandler* m_RootHandler;
+    LocalFileSystemiPhone* m_LocalHandler;
+    FileSystemHandler* m_PlayerDataArchive;
+    FileSystemHandler* m_MemoryFileSystem;
+    dynamic_array<FileSystemHandler*> m_MountedHandlers;
+    ReadWriteLock m_MountLock;
+    Mutex m_MemoryMountMutex;
+    int32_t m_MemoryMountCount;
 };
 
-// Created on first use; lives until the process ends.
-FileSystem& GetFileSystem();
+// Made once by the engine's early start-up, before any file access; label File.
+FileSystem* CreateFileSystem();
+// Null before CreateFileSystem and after DestroyFileSystem.
+FileSystem* GetFileSystem();
+// Engine shutdown; the current directory becomes empty.
+void DestroyFileSystem();
+// The current directory ("" until start-up sets it).
+core::string GetCurrentDirectory();

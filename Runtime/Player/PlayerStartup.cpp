@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
@@ -10,12 +11,14 @@ void PlayerEarlyInit(int argc, char** argv)
     SetupCommandLine(argc, argv);
     RecordMainThreadID();
     InitializeMemory();
+    CreateFileSystem();
     RunInitCallbacks();
 }
 
 void PlayerFinalCleanup()
 {
     RunCleanupCallbacks();
+    DestroyFileSystem();
     GetMemoryManager().EndOfFrame(true);
     CleanupMemory();
 }

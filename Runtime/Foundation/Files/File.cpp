@@ -55,7 +55,7 @@ bool File::Open(const core::string& path, int mode, int flags)
     {
         if (attempt > 0)
             ThreadSleep(kRetryPauseSeconds);
-        if (m_Accessor->Open(*m_Entry, mode, flags))
+        if (m_Accessor->Open(*m_Entry, static_cast<FileOpenMode>(mode), static_cast<uint32_t>(flags)))
             return true;
     }
     Close();
@@ -84,7 +84,7 @@ uint64_t File::Read(void* buffer, uint64_t size)
         return 0;
     }
     uint64_t actual = 0;
-    m_Accessor->Read(size, buffer, actual);
+    m_Accessor->Read(size, buffer, &actual);
     m_Position += actual;
     return actual;
 }
@@ -97,7 +97,7 @@ uint64_t File::ReadAt(uint64_t position, void* buffer, uint64_t size)
         return 0;
     }
     uint64_t actual = 0;
-    m_Accessor->ReadAt(position, size, buffer, actual);
+    m_Accessor->ReadAt(position, size, buffer, &actual);
     m_Position = position + actual;
     return actual;
 }
@@ -110,7 +110,7 @@ bool File::Write(const void* buffer, uint64_t size)
         return false;
     }
     uint64_t actual = 0;
-    const bool written = m_Accessor->Write(size, buffer, actual);
+    const bool written = m_Accessor->Write(size, buffer, &actual);
     m_Position += actual;
     return written && actual == size;
 }
@@ -122,7 +122,9 @@ bool File::Lock(int mode)
         ReportNotOpen("Lock");
         return false;
     }
-    return m_Accessor->Lock(*m_Entry, mode);
+    // The lock is taken on the accessor's open file, so it lives as long as that file.
+    FileEntryData& open = m_Accessor->GetEntry();
+    return open.GetHandler() != nullptr && open.GetHandler()->Lock(open, static_cast<uint32_t>(mode));
 }
 
 uint64_t File::GetFileLength() const

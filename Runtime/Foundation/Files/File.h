@@ -24,7 +24,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // mode: FileAccessorMode. A file open from before is closed silently first. The path is
+    // mode: FileOpenMode. A file open from before is closed silently first. The path is
     // resolved (ResolveFileSystemPath).
     bool Open(const core::string& path, int mode, int flags);
     // True when nothing failed, also when nothing was open. A failed close logs
@@ -38,7 +38,7 @@ public:
     uint64_t ReadAt(uint64_t position, void* buffer, uint64_t size);
     // True when all size bytes were written; the position advances by the count written.
     bool Write(const void* buffer, uint64_t size);
-    // FileLockMode: advisory, never blocking; kFileLockUnlock releases.
+    // FileLockMode: advisory, never blocking; kFileLockUnlock releases the lock and closes the file.
     bool Lock(int mode);
     uint64_t GetFileLength() const;
     uint64_t GetPosition() const { return m_Position; }

@@ -6,7 +6,7 @@
 bool ReadTextFile(core::string& out, const core::string& path)
 {
     File file;
-    if (!file.Open(path, kFileAccessorRead, 0))
+    if (!file.Open(path, kFileOpenModeRead, 0))
         return false;
     const uint64_t size = file.GetFileLength();
     if (size > kMaxTextFileSize)
@@ -24,7 +24,7 @@ bool ReadTextFile(core::string& out, const core::string& path)
 bool ReadFileRange(const core::string& path, void* buffer, uint64_t position, uint64_t length)
 {
     File file;
-    if (!file.Open(path, kFileAccessorRead, 0))
+    if (!file.Open(path, kFileOpenModeRead, 0))
         return false;
     return file.ReadAt(position, buffer, length) == length;
 }
@@ -32,7 +32,7 @@ bool ReadFileRange(const core::string& path, void* buffer, uint64_t position, ui
 bool WriteBytesToFile(const void* data, uint64_t size, const core::string& path)
 {
     File file;
-    if (!file.Open(path, kFileAccessorWrite, 0))
+    if (!file.Open(path, kFileOpenModeWrite, 0))
         return false;
     const bool written = file.Write(data, size);
     const bool closed = file.Close();

@@ -5,13 +5,13 @@
 
 bool DirectoryExists(const core::string& path)
 {
-    const FileEntryData entry(ResolveFileSystemPath(path).c_str());
-    return entry.IsDirectory() && entry.Exists();
+    FileEntryData entry(ResolveFileSystemPath(path).c_str());
+    return entry.DirectoryExists();
 }
 
 bool FileExists(const core::string& path)
 {
-    const FileEntryData entry(ResolveFileSystemPath(path).c_str());
+    FileEntryData entry(ResolveFileSystemPath(path).c_str());
     return entry.Exists() && !entry.IsDirectory();
 }
 
@@ -19,18 +19,18 @@ bool PathExists(const core::string& path)
 {
     if (path.empty())
         return false;
-    const FileEntryData entry(ResolveFileSystemPath(path).c_str());
+    FileEntryData entry(ResolveFileSystemPath(path).c_str());
     return entry.Exists();
 }
 
 uint64_t GetFileSize(const core::string& path)
 {
-    const FileEntryData entry(ResolveFileSystemPath(path).c_str());
+    FileEntryData entry(ResolveFileSystemPath(path).c_str());
     return entry.Size();
 }
 
 bool IsPathLocked(const core::string& path)
 {
-    const FileEntryData entry(path.c_str());
+    FileEntryData entry(path.c_str());
     return entry.IsLocked();
 }

@@ -1,6 +1,5 @@
 #include "Runtime/Foundation/Files/FolderContents.h"
 
-#include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Foundation/Files/PathResolution.h"
 
@@ -21,21 +20,22 @@ bool GetFolderContentsAtPath(const core::string& path, std::set<core::string>& o
                              const core::string& base)
 {
     const core::string resolved = ResolveFileSystemPath(path);
-    FileEntryArray entries = MakeFileEntryArray();
-    GetFileSystem().ListFolder(resolved.c_str(), entries, 0, 0);
+    FileListing entries(MemoryLabel::DynamicArray);
+    if (FileSystem* fileSystem = GetFileSystem())
+        fileSystem->Enumerate(resolved.c_str(), entries, false, 0);
 
     if (nameMode == kFolderNamesFullPaths)
     {
-        for (const FileEntryData& entry : entries)
-            out.insert(core::string(entry.GetPath()));
+        for (const FileEntryInfo& entry : entries)
+            out.insert(core::string(entry.path));
         return true;
     }
     if (nameMode != kFolderNamesRelativeToCurrentDirectory && nameMode != kFolderNamesRelativeToBase)
         return true;
 
     const core::string prefix =
-        nameMode == kFolderNamesRelativeToCurrentDirectory ? GetFileSystem().GetCurrentDirectory() : base;
-    for (const FileEntryData& entry : entries)
-        out.insert(WithoutPrefix(core::string(entry.GetPath()), prefix));
+        nameMode == kFolderNamesRelativeToCurrentDirectory ? GetCurrentDirectory() : base;
+    for (const FileEntryInfo& entry : entries)
+        out.insert(WithoutPrefix(core::string(entry.path), prefix));
     return true;
 }

@@ -12,24 +12,24 @@
 
 namespace
 {
-core::string FailureReason(const FileEntryData& entry)
+core::string LastErrorText()
 {
-    FileSystemHandler* handler = entry.GetHandler();
-    return handler != nullptr ? handler->GetLastErrorText() : GetFileSystem().GetLocalHandler().GetLastErrorText();
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem != nullptr ? fileSystem->GetLastErrorText() : core::string();
 }
 }
 
 bool CreateDirectory(const core::string& path)
 {
     const core::string resolved = ResolveFileSystemPath(path);
-    const FileEntryData entry(resolved.c_str());
+    FileEntryData entry(resolved.c_str());
     if (entry.Exists())
         return entry.IsDirectory();
     if (entry.CreateAsDirectory())
         return true;
 
     ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", resolved.c_str(),
-                  FailureReason(entry).c_str(), GetFileSystem().GetCurrentDirectory().c_str());
+                  LastErrorText().c_str(), GetCurrentDirectory().c_str());
     return false;
 }
 
@@ -53,7 +53,7 @@ bool CreateDirectoryAtPath(const char* path)
 {
     if (path == nullptr)
         return false;
-    const FileEntryData entry(ResolveFileSystemPath(core::string(path)).c_str());
+    FileEntryData entry(ResolveFileSystemPath(core::string(path)).c_str());
     if (entry.Exists())
         return entry.IsDirectory();
     return entry.CreateAsDirectory();
@@ -63,7 +63,7 @@ bool CreateFileAtPath(const char* path)
 {
     if (path == nullptr)
         return false;
-    const FileEntryData entry(ResolveFileSystemPath(core::string(path)).c_str());
+    FileEntryData entry(ResolveFileSystemPath(core::string(path)).c_str());
     if (entry.Exists())
         return !entry.IsDirectory();
     return entry.CreateAsFile();
@@ -79,7 +79,7 @@ bool DeleteAtPath(const char* path, bool recursive)
     const core::string resolved = ResolveFileSystemPath(core::string(path));
     if (!FileEntryData(resolved.c_str()).Exists())
         return false;
-    return GetFileSystem().Delete(resolved.c_str(), recursive);
+    return GetFileSystem()->Delete(resolved.c_str(), recursive);
 }
 
 bool RemovePath(const core::string& path)
@@ -89,8 +89,8 @@ bool RemovePath(const core::string& path)
 
 bool SetPathFlags(const core::string& path, uint32_t mask, uint32_t flags)
 {
-    const FileEntryData entry(ResolveFileSystemPath(path).c_str());
-    return entry.SetFlags(mask, flags);
+    FileEntryData entry(ResolveFileSystemPath(path).c_str());
+    return entry.SetAttributes(mask, flags);
 }
 
 core::string CreateUniqueTemporaryDirectory(const core::string& base, size_t attempts)
@@ -100,7 +100,7 @@ core::string CreateUniqueTemporaryDirectory(const core::string& base, size_t att
         GUID guid;
         GenerateGUID(guid);
         const core::string name = base + GUIDToString(guid);
-        const FileEntryData entry(name.c_str());
+        FileEntryData entry(name.c_str());
         if (entry.Exists())
         {
             WarningString(Format("Temporary cache directory '%s' exists", name.c_str()));

@@ -4,20 +4,24 @@
 
 core::string ResolveFileSystemPath(const core::string& path)
 {
-    return GetFileSystem().ToAbsolute(path.c_str());
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem != nullptr ? fileSystem->ToAbsolute(path.c_str()) : path;
 }
 
 bool IsAbsoluteFileSystemPath(const core::string& path)
 {
-    return GetFileSystem().IsAbsolute(path.c_str());
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem != nullptr && fileSystem->IsAbsolute(path.c_str());
 }
 
 void SetCurrentDirectory(const core::string& path)
 {
-    GetFileSystem().SetCurrentDirectory(path);
+    if (FileSystem* fileSystem = GetFileSystem())
+        fileSystem->SetCurrentDirectory(path);
 }
 
 void ResetCurrentDirectory()
 {
-    GetFileSystem().SetCurrentDirectory(core::string());
+    if (FileSystem* fileSystem = GetFileSystem())
+        fileSystem->SetCurrentDirectory(core::string());
 }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileEntryData.h"
@@ -17,143 +16,234 @@ namespace fs = std::filesystem;
 
 using FileSystemTest = TempFolderTest;
 
-namespace
+TEST(FileSystem, MountedHandlersClaimPathsLastMountedFirst)
 {
-const FileEntryData* FindEntry(const FileEntryArray& entries, const std::string& path)
-{
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const FileEntryData& entry) { return path == entry.GetPath(); });
-    return it == entries.end() ? nullptr : &*it;
-}
+    FileSystem& fileSystem = *GetFileSystem();
+    FileSystemHandler* root = fileSystem.GetRootHandler();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(fileSystem.FindHandler("fake:/a"), root);
+
+    FakeFileSystemHandler first("fake:");
+    FakeFileSystemHandler second("fake:");
+    FakeFileSystemHandler narrow("fake:/a");
+    EXPECT_EQ(fileSystem.FindHandler("fake:/a/b"), &narrow);
+    EXPECT_EQ(fileSystem.FindHandler("fake:/b"), &second);
+    EXPECT_EQ(fileSystem.FindHandler("/local/file"), root);
+    EXPECT_EQ(fileSystem.FindHandler("relative"), root);
+
+    EXPECT_FALSE(fileSystem.Mount(&narrow)); // mounted already
+    EXPECT_FALSE(fileSystem.Mount(nullptr));
+
+    // Unmounting keeps the order of the others.
+    EXPECT_TRUE(fileSystem.Unmount(&second));
+    EXPECT_FALSE(fileSystem.Unmount(&second));
+    EXPECT_EQ(fileSystem.FindHandler("fake:/b"), &first);
+    EXPECT_EQ(fileSystem.FindHandler("fake:/a/b"), &narrow);
+    EXPECT_TRUE(fileSystem.Unmount(&narrow));
+    EXPECT_EQ(fileSystem.FindHandler("fake:/a/b"), &first);
+    EXPECT_TRUE(fileSystem.Mount(&second)); // the destructors unmount both again
 }
 
-TEST(FileSystem, LastMountedHandlerIsAskedFirst)
+TEST(FileSystem, ToAbsoluteKeepsMountedPathsAndJoinsTheRest)
 {
-    FileSystem& fileSystem = GetFileSystem();
-    FakeFileSystemHandler wide("mem:");
-    EXPECT_EQ(fileSystem.FindHandler("mem:/a"), &wide);
+    FileSystem& fileSystem = *GetFileSystem();
+    const core::string previous = fileSystem.SetCurrentDirectory(core::string("/data"));
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+
+    struct Case
     {
-        FakeFileSystemHandler narrow("mem:/a");
-        EXPECT_EQ(fileSystem.FindHandler("mem:/a/b"), &narrow);
-        EXPECT_EQ(fileSystem.FindHandler("mem:/b"), &wide);
-        EXPECT_FALSE(fileSystem.MountHandler(&narrow)); // mounted already
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x", "/x"},
+        {"y", "/data/y"},
+        {"~x", std::string(home) + "x"},
+        {"~/x", std::string(home) + "/x"},
+        {"archive:/CAB/file", "/data/archive:/CAB/file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::ToStd(fileSystem.ToAbsolute(c.path)), c.expected) << c.path;
+    EXPECT_FALSE(fileSystem.IsAbsolute("archive:/CAB/file"));
+    {
+        FakeFileSystemHandler archive("archive:/");
+        EXPECT_EQ(fileSystem.ToAbsolute("archive:/CAB/file"), "archive:/CAB/file");
+        EXPECT_TRUE(fileSystem.IsAbsolute("archive:/CAB/file"));
     }
-    EXPECT_EQ(fileSystem.FindHandler("mem:/a/b"), &wide);
-    EXPECT_EQ(fileSystem.FindHandler("/local"), &fileSystem.GetLocalHandler());
-    EXPECT_EQ(fileSystem.FindHandler("relative"), nullptr);
-    EXPECT_EQ(fileSystem.FindHandler(nullptr), nullptr);
+
+    fileSystem.SetCurrentDirectory(core::string());
+    EXPECT_EQ(fileSystem.ToAbsolute("y"), "y");
+    fileSystem.SetCurrentDirectory(previous);
 }
 
-TEST(FileSystem, SetCurrentDirectoryAnswersThePreviousOneAndCutsLongText)
+TEST(FileSystem, SetCurrentDirectoryAnswersThePreviousOneAndRefusesOverlongPaths)
 {
-    FileSystem& fileSystem = GetFileSystem();
+    FileSystem& fileSystem = *GetFileSystem();
     const core::string original = fileSystem.SetCurrentDirectory(core::string("/first"));
     EXPECT_EQ(fileSystem.SetCurrentDirectory(core::string("/second")), "/first");
+    EXPECT_EQ(GetCurrentDirectory(), "/second");
 
-    ConsoleCapture console;
+    // Cut, the folder would send relative paths to another place.
     LogCapture log;
-    const core::string tooLong(2000, 'd');
-    fileSystem.SetCurrentDirectory(tooLong);
-    EXPECT_EQ(fileSystem.GetCurrentDirectory(), tooLong.substr(0, FileSystem::kCurrentDirectoryBufferSize - 1));
-    EXPECT_EQ(log.CountContaining("Current directory is too long", kLogTypeWarning), 1u);
+    ConsoleCapture console;
+    EXPECT_EQ(fileSystem.SetCurrentDirectory(core::string(2000, 'd')), "/second");
+    EXPECT_EQ(GetCurrentDirectory(), "/second");
+    EXPECT_EQ(log.CountContaining("Current directory is too long", kLogTypeError), 1u);
+
+    const core::string longest = "/" + core::string(kMaxFilePathLength - 1, 'd');
+    fileSystem.SetCurrentDirectory(longest);
+    EXPECT_EQ(GetCurrentDirectory(), longest);
     fileSystem.SetCurrentDirectory(original);
 }
 
-TEST(FileEntryData, RefusesAPathLongerThanItsBuffer)
+TEST(FileEntryData, SetPathConvertsBackslashesAndBindsTheOwningHandler)
 {
-    ConsoleCapture console;
+    FakeFileSystemHandler fake("fake:");
+    FileEntryData entry("fake:\\one\\two\\three");
+    EXPECT_STREQ(entry.GetPath(), "fake:/one/two/three");
+    EXPECT_EQ(entry.GetHandler(), &fake);
+    EXPECT_EQ(entry.GetAccessorHandler(), &fake);
+    EXPECT_STREQ(entry.GetLastPathComponent(), "three");
+
+    // Setting a path of the entry itself keeps it.
+    entry.SetPath(entry.GetPath());
+    EXPECT_STREQ(entry.GetPath(), "fake:/one/two/three");
+
+    entry.SetPath("/local/file");
+    EXPECT_EQ(entry.GetHandler(), GetFileSystem()->GetRootHandler());
+    EXPECT_EQ(fake.releaseCalls, 2); // leaving the fake handler twice: re-set, then moved to another one
+}
+
+TEST(FileEntryData, CopyIsClosedErrorFreeAndBoundAgain)
+{
+    FakeFileSystemHandler fake("fake:");
+    fake.openSucceeds = true;
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.OpenPath("fake:/f", kFileOpenModeRead, 0));
+    FileEntryData& open = accessor.GetEntry();
+    ASSERT_NE(open.GetFile(), nullptr);
+    open.SetError(kFileErrorFailed);
+    open.SetHandlerWord(7);
+
+    const int resolvesBefore = fake.resolveCalls;
+    FileEntryData copy(open);
+    EXPECT_EQ(copy.GetFile(), nullptr);
+    EXPECT_EQ(copy.GetError(), kFileErrorNone);
+    EXPECT_EQ(copy.GetHandlerWord(), 0u);
+    EXPECT_STREQ(copy.GetPath(), "fake:/f");
+    EXPECT_EQ(copy.GetHandler(), &fake);
+    EXPECT_EQ(fake.resolveCalls, resolvesBefore + 1);
+
+    FileEntryData assigned;
+    assigned = open;
+    EXPECT_EQ(assigned.GetFile(), nullptr);
+    EXPECT_EQ(assigned.GetError(), kFileErrorNone);
+    EXPECT_NE(open.GetFile(), nullptr); // the original keeps its open file
+}
+
+TEST(FileEntryData, EntriesWithoutAHandlerAnswerFalse)
+{
+    FileEntryData entry;
+    EXPECT_FALSE(entry.Exists());
+    EXPECT_FALSE(entry.IsDirectory());
+    EXPECT_FALSE(entry.CreateAsFile());
+    EXPECT_FALSE(entry.Delete(true));
+    EXPECT_FALSE(entry.Lock(kFileLockExclusive, nullptr));
+    EXPECT_EQ(entry.Size(), 0u);
+
+    FileAccessor accessor;
+    EXPECT_TRUE(accessor.Close()); // never opened
+    EXPECT_FALSE(accessor.Open(entry, kFileOpenModeRead, 0));
+    EXPECT_TRUE(accessor.IsOpen()); // set even when the open fails
+    uint64_t read = 5;
+    char byte;
+    EXPECT_FALSE(accessor.Read(1, &byte, &read));
+    EXPECT_EQ(accessor.Position(), 0u);
+    EXPECT_FALSE(accessor.Close());
+}
+
+// Cut to its first 1039 characters, a longer path could name another, existing file; it is refused.
+TEST_F(FileSystemTest, OverlongPathIsRefusedRatherThanCutToAnotherFile)
+{
+    std::string path = m_Root;
+    while (path.size() + 201 < kMaxFilePathLength)
+    {
+        path += "/" + std::string(200, 'd');
+        fs::create_directory(path);
+    }
+    path += "/" + std::string(kMaxFilePathLength - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), kMaxFilePathLength);
+    { std::ofstream(path) << "keep"; }
+
     LogCapture log;
-    const std::string longPath = "/" + std::string(FileEntryData::kPathBufferSize, 'p');
-    const FileEntryData entry(longPath.c_str());
+    ConsoleCapture console;
+    FileEntryData exact(path.c_str());
+    EXPECT_TRUE(exact.Exists());
+
+    const std::string longer = path + std::string(961, 'x');
+    FileEntryData entry(longer.c_str());
     EXPECT_EQ(entry.GetHandler(), nullptr);
     EXPECT_STREQ(entry.GetPath(), "");
     EXPECT_FALSE(entry.Exists());
-    EXPECT_FALSE(entry.Delete(true));
-    EXPECT_EQ(entry.Size(), 0u);
-    EXPECT_EQ(log.CountContaining("File path is too long", kLogTypeError), 1u);
-
-    const std::string fits = "/" + std::string(FileEntryData::kPathBufferSize - 2, 'p');
-    EXPECT_NE(FileEntryData(fits.c_str()).GetHandler(), nullptr);
-}
-
-TEST_F(FileSystemTest, ListFolderFillsTheListingDetails)
-{
-    fs::create_directory(At("folder"));
-    fs::create_directory(At("folder/sub"));
-    WriteFile("folder/sub/inner", "");
-    WriteFile("folder/file", "abc");
-    WriteFile("folder/.hidden", "");
-    fs::create_symlink(At("folder/sub"), At("folder/link"));
-    struct stat info;
-    ASSERT_EQ(stat(At("folder/file").c_str(), &info), 0);
-
-    FileEntryArray entries = MakeFileEntryArray();
-    ASSERT_TRUE(GetFileSystem().ListFolder(At("folder").c_str(), entries, 0, 0));
-    ASSERT_EQ(entries.size(), 4u);
-
-    const FileEntryData* file = FindEntry(entries, At("folder/file"));
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(file->isDirectory);
-    EXPECT_FALSE(file->isHidden);
-    EXPECT_FALSE(file->isLink);
-    EXPECT_EQ(file->timeStamp.low, static_cast<uint32_t>(info.st_mtime));
-    EXPECT_EQ(file->Size(), 3u);
-    EXPECT_TRUE(FindEntry(entries, At("folder/sub"))->isDirectory);
-    EXPECT_TRUE(FindEntry(entries, At("folder/.hidden"))->isHidden);
-    const FileEntryData* link = FindEntry(entries, At("folder/link"));
-    EXPECT_TRUE(link->isLink);
-    EXPECT_TRUE(link->isDirectory);
-
-    FileEntryArray filtered = MakeFileEntryArray();
-    GetFileSystem().ListFolder(At("folder").c_str(), filtered, 0, kListFolderSkipFiles | kListFolderSkipHidden);
-    EXPECT_EQ(filtered.size(), 2u); // sub and the link to it
-
-    FileEntryArray deep = MakeFileEntryArray();
-    GetFileSystem().ListFolder(At("folder").c_str(), deep, 1, 0);
-    EXPECT_EQ(deep.size(), 5u); // links are not followed into
-    EXPECT_NE(FindEntry(deep, At("folder/sub/inner")), nullptr);
-
-    FileEntryArray none = MakeFileEntryArray();
-    EXPECT_FALSE(GetFileSystem().ListFolder(At("missing").c_str(), none, 0, 0));
-    EXPECT_FALSE(GetFileSystem().ListFolder(At("folder/file").c_str(), none, 0, 0));
-}
-
-TEST_F(FileSystemTest, RecursiveDeleteRemovesLinksWithoutFollowingThem)
-{
-    fs::create_directory(At("outside"));
-    WriteFile("outside/keep", "x");
-    fs::create_directories(At("victim/inner"));
-    fs::create_directory_symlink(At("outside"), At("victim/inner/link"));
-
-    EXPECT_TRUE(GetFileSystem().Delete(At("victim").c_str(), true));
-    EXPECT_FALSE(fs::exists(At("victim")));
-    EXPECT_EQ(ReadFile("outside/keep"), "x");
-}
-
-TEST_F(FileSystemTest, AccessorReportsShortReadsAndRefusesForeignEntries)
-{
-    WriteFile("f", "hello");
-    const FileEntryData entry(At("f").c_str());
+    EXPECT_FALSE(entry.Delete(false));
+    EXPECT_FALSE(GetFileSystem()->Delete(longer.c_str(), false));
     FileAccessor accessor;
-    EXPECT_TRUE(accessor.Close()); // nothing open
-    ASSERT_TRUE(accessor.Open(entry, kFileAccessorRead, 0));
-    EXPECT_TRUE(accessor.IsOpen());
+    EXPECT_FALSE(accessor.OpenPath(longer.c_str(), kFileOpenModeWrite, 0));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 4u);
+    EXPECT_GE(log.CountContaining("File path is too long", kLogTypeError), 3u);
+}
 
-    char buffer[16] = {};
-    uint64_t actual = 99;
-    EXPECT_TRUE(accessor.Read(sizeof(buffer), buffer, actual));
-    EXPECT_EQ(actual, 5u);
-    EXPECT_TRUE(accessor.ReadAt(1, 2, buffer, actual));
-    EXPECT_EQ(actual, 2u);
-    EXPECT_EQ(std::string(buffer, 2), "el");
-    EXPECT_FALSE(accessor.Write(1, "x", actual)); // opened for reading
-    EXPECT_EQ(actual, 0u);
+TEST(EnumerateFilter, LeavesOutWhatTheFlagsName)
+{
+    struct Case
+    {
+        const char* name;
+        bool isDirectory;
+        uint32_t flags;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"file", false, 0, true},
+        {".hidden", false, kEnumerateSkipHiddenFiles, false},
+        {"file", false, kEnumerateSkipHiddenFiles, true},
+        {".hidden", true, kEnumerateSkipHiddenDirectories, false},
+        {".hidden", false, kEnumerateSkipHiddenDirectories, true},
+        {"file", false, kEnumerateSkipFiles, false},
+        {".hidden", false, kEnumerateSkipFiles, true},
+        {"dir", true, kEnumerateSkipDirectories, false},
+        {"dir", true, kEnumerateSkipFiles | kEnumerateSkipDirectories, false},
+        {".dir", true, kEnumerateSkipFiles | kEnumerateSkipDirectories, true},
+        {".file", false, kEnumerateSkipFiles | kEnumerateSkipDirectories, true},
+        {"CVS", false, kEnumerateSkipSpecialNames, false},
+        {"cvs", true, kEnumerateSkipSpecialNames, false},
+        {"cvsx", false, kEnumerateSkipSpecialNames, true},
+        {"backup~", false, kEnumerateSkipSpecialNames, false},
+        {".dot", true, kEnumerateSkipSpecialNames, false},
+        {"a.TMP", false, kEnumerateSkipTempFiles, false},
+        {"b.tmp", true, kEnumerateSkipTempFiles, true},
+        {"a.tmpx", false, kEnumerateSkipTempFiles, true},
+    };
+    for (const Case& c : cases)
+    {
+        FileListing listing(MemoryLabel::DynamicArray);
+        FileEntryInfo& record = listing.emplace_back();
+        std::snprintf(record.path, sizeof(record.path), "/folder/%s", c.name);
+        record.isDirectory = c.isDirectory;
+        record.isHidden = c.name[0] == '.';
+        record.isLink = false;
+        EXPECT_EQ(ApplyEnumerateFilter(listing, c.flags), c.kept) << c.name << " flags " << c.flags;
+        EXPECT_EQ(listing.size(), c.kept ? 1u : 0u) << c.name;
+    }
+}
 
-    FakeFileSystemHandler fake("fake:");
-    const FileEntryData foreign("fake:/f");
-    EXPECT_FALSE(accessor.Lock(foreign, kFileLockExclusive));
-    EXPECT_TRUE(accessor.Lock(entry, kFileLockExclusive));
-    EXPECT_FALSE(accessor.Lock(entry, 5)); // not a lock mode
-    EXPECT_TRUE(accessor.Close());
-    EXPECT_FALSE(accessor.IsOpen());
+TEST(FileSystem, CreatesTheLocalRootHandler)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    ASSERT_NE(fileSystem, nullptr);
+    EXPECT_EQ(fileSystem->GetRootHandler(), fileSystem->GetLocalFileSystem());
+    EXPECT_STREQ(fileSystem->GetLocalFileSystem()->GetName(), "Local");
+    EXPECT_EQ(fileSystem->GetPlayerDataArchive(), nullptr);
+    EXPECT_EQ(fileSystem->GetLastErrorText(), "");
 }

@@ -19,11 +19,11 @@ protected:
         char pattern[] = "/tmp/tavix-files-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
-        m_PreviousCurrentDirectory = GetFileSystem().GetCurrentDirectory();
+        m_PreviousCurrentDirectory = GetCurrentDirectory();
     }
     void TearDown() override
     {
-        GetFileSystem().SetCurrentDirectory(m_PreviousCurrentDirectory);
+        GetFileSystem()->SetCurrentDirectory(m_PreviousCurrentDirectory);
         std::error_code ignored;
         std::filesystem::remove_all(m_Root, ignored);
     }

@@ -15,7 +15,7 @@ using FileTest = TempFolderTest;
 TEST_F(FileTest, WritesThenReadsSequentiallyAndAtPositions)
 {
     File file;
-    ASSERT_TRUE(file.Open(CoreAt("data.bin"), kFileAccessorReadWrite, 0));
+    ASSERT_TRUE(file.Open(CoreAt("data.bin"), kFileOpenModeReadWrite, 0));
     EXPECT_TRUE(file.IsOpen());
     ASSERT_TRUE(file.Write("0123456789", 10));
     EXPECT_EQ(file.GetPosition(), 10u);
@@ -46,29 +46,29 @@ TEST_F(FileTest, ModesTruncateAppendAndCreate)
     WriteFile("f.txt", "original");
     {
         File file;
-        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileAccessorAppend, 0));
+        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileOpenModeAppend, 0));
         ASSERT_TRUE(file.Write("+more", 5));
     }
     EXPECT_EQ(ReadFile("f.txt"), "original+more");
     {
         File file;
-        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileAccessorWrite, 0));
+        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileOpenModeWrite, 0));
         ASSERT_TRUE(file.Write("new", 3));
     }
     EXPECT_EQ(ReadFile("f.txt"), "new");
     {
         File file;
-        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileAccessorReadWrite, 0));
+        ASSERT_TRUE(file.Open(CoreAt("f.txt"), kFileOpenModeReadWrite, 0));
         ASSERT_TRUE(file.Write("N", 1));
     }
     EXPECT_EQ(ReadFile("f.txt"), "New"); // read-write keeps the rest
 
     File file;
-    EXPECT_FALSE(file.Open(CoreAt("missing.txt"), kFileAccessorRead, 0));
+    EXPECT_FALSE(file.Open(CoreAt("missing.txt"), kFileOpenModeRead, 0));
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(FileExists(CoreAt("missing.txt"))); // reading never creates
     EXPECT_FALSE(file.Open(CoreAt("f.txt"), 7, 0));   // unknown mode
-    EXPECT_FALSE(file.Open(core::ToCore(m_Root), kFileAccessorRead, 0)); // folders are not files
+    EXPECT_FALSE(file.Open(core::ToCore(m_Root), kFileOpenModeRead, 0)); // folders are not files
 }
 
 TEST_F(FileTest, ReopeningClosesTheFirstFileAndResetsThePosition)
@@ -76,10 +76,10 @@ TEST_F(FileTest, ReopeningClosesTheFirstFileAndResetsThePosition)
     WriteFile("a.txt", "aaaa");
     WriteFile("b.txt", "bb");
     File file;
-    ASSERT_TRUE(file.Open(CoreAt("a.txt"), kFileAccessorRead, 0));
+    ASSERT_TRUE(file.Open(CoreAt("a.txt"), kFileOpenModeRead, 0));
     char buffer[8] = {};
     file.Read(buffer, 3);
-    ASSERT_TRUE(file.Open(CoreAt("b.txt"), kFileAccessorRead, 0));
+    ASSERT_TRUE(file.Open(CoreAt("b.txt"), kFileOpenModeRead, 0));
     EXPECT_EQ(file.GetPosition(), 0u);
     EXPECT_EQ(file.GetFileLength(), 2u);
     std::memset(buffer, 0, sizeof(buffer));
@@ -90,9 +90,9 @@ TEST_F(FileTest, ReopeningClosesTheFirstFileAndResetsThePosition)
 TEST_F(FileTest, RelativePathsStartAtTheCurrentDirectory)
 {
     WriteFile("rel.txt", "xyz");
-    GetFileSystem().SetCurrentDirectory(core::ToCore(m_Root));
+    GetFileSystem()->SetCurrentDirectory(core::ToCore(m_Root));
     File file;
-    ASSERT_TRUE(file.Open(core::string("rel.txt"), kFileAccessorRead, 0));
+    ASSERT_TRUE(file.Open(core::string("rel.txt"), kFileOpenModeRead, 0));
     EXPECT_EQ(file.GetFileLength(), 3u);
 }
 
@@ -115,7 +115,7 @@ TEST_F(FileTest, LockIsSeenByIsPathLocked)
 {
     WriteFile("locked.txt", "x");
     File file;
-    ASSERT_TRUE(file.Open(CoreAt("locked.txt"), kFileAccessorRead, 0));
+    ASSERT_TRUE(file.Open(CoreAt("locked.txt"), kFileOpenModeRead, 0));
     EXPECT_FALSE(IsPathLocked(CoreAt("locked.txt")));
 
     ASSERT_TRUE(file.Lock(kFileLockExclusive));
@@ -124,26 +124,26 @@ TEST_F(FileTest, LockIsSeenByIsPathLocked)
 
     // A second handle cannot take the lock while the first holds it.
     File other;
-    ASSERT_TRUE(other.Open(CoreAt("locked.txt"), kFileAccessorRead, 0));
+    ASSERT_TRUE(other.Open(CoreAt("locked.txt"), kFileOpenModeRead, 0));
     EXPECT_FALSE(other.Lock(kFileLockShared));
 
     ASSERT_TRUE(file.Lock(kFileLockUnlock));
     EXPECT_FALSE(IsPathLocked(CoreAt("locked.txt")));
     EXPECT_FALSE(IsPathLocked(core::ToCore(m_Root)));
-    EXPECT_TRUE(IsPathLocked(CoreAt("missing.txt"))); // cannot be opened
+    EXPECT_FALSE(IsPathLocked(CoreAt("missing.txt"))); // nothing there that anyone could hold
 }
 
 TEST(FileRetry, RetryFlagMakesFiveAttempts)
 {
     FakeFileSystemHandler handler("fake:");
     File file;
-    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileAccessorRead, 0));
+    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileOpenModeRead, 0));
     EXPECT_EQ(handler.openCalls, 1);
-    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileAccessorRead, 1)); // bit 0 has no effect
+    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileOpenModeRead, 1)); // bit 0 has no effect
     EXPECT_EQ(handler.openCalls, 2);
 
     handler.openCalls = 0;
-    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileAccessorRead, kFileOpenRetry));
+    EXPECT_FALSE(file.Open(core::string("fake:/a"), kFileOpenModeRead, kFileOpenRetry));
     EXPECT_EQ(handler.openCalls, 5);
     EXPECT_FALSE(file.IsOpen());
 }
@@ -153,7 +153,7 @@ TEST(FileRetry, RetryStopsAtTheFirstSuccess)
     FakeFileSystemHandler handler("fake:");
     handler.openSucceeds = true;
     File file;
-    EXPECT_TRUE(file.Open(core::string("fake:/a"), kFileAccessorRead, kFileOpenRetry));
+    EXPECT_TRUE(file.Open(core::string("fake:/a"), kFileOpenModeRead, kFileOpenRetry));
     EXPECT_EQ(handler.openCalls, 1);
     EXPECT_EQ(handler.lastPath, "fake:/a"); // a mounted handler's path is used as it stands
 }
@@ -166,7 +166,7 @@ TEST(FileClose, FailedCloseIsLoggedWithThePath)
     handler.openSucceeds = true;
     handler.closeSucceeds = false;
     File file;
-    ASSERT_TRUE(file.Open(core::string("fake:/data/f.bin"), kFileAccessorRead, 0));
+    ASSERT_TRUE(file.Open(core::string("fake:/data/f.bin"), kFileOpenModeRead, 0));
     EXPECT_FALSE(file.Close());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(log.CountContaining("Closing file fake:/data/f.bin", kLogTypeError), 1u);

@@ -37,7 +37,7 @@ TEST_F(FolderContentsTest, NameModes)
     GetFolderContentsAtPath(folder, relative, kFolderNamesRelativeToBase, core::string("/elsewhere"));
     EXPECT_EQ(relative, full);
 
-    GetFileSystem().SetCurrentDirectory(folder);
+    GetFileSystem()->SetCurrentDirectory(folder);
     std::set<core::string> current;
     GetFolderContentsAtPath(core::string(""), current, kFolderNamesRelativeToCurrentDirectory, core::string());
     EXPECT_EQ(current, Names({".hidden", "b.txt", "sub"}));

@@ -42,7 +42,7 @@ TEST_F(PathOperationsTest, CreateDirectoryWithParentsCreatesEachMissingLevel)
     EXPECT_TRUE(CreateDirectoryWithParents(CoreAt("p/q/r/")));
     EXPECT_TRUE(fs::is_directory(At("p/q/r")));
 
-    GetFileSystem().SetCurrentDirectory(core::ToCore(m_Root));
+    GetFileSystem()->SetCurrentDirectory(core::ToCore(m_Root));
     EXPECT_TRUE(CreateDirectoryWithParents(core::string("rel/sub")));
     EXPECT_TRUE(fs::is_directory(At("rel/sub")));
 }
@@ -59,7 +59,7 @@ TEST_F(PathOperationsTest, CreateDirectoryWithParentsStopsAtAFile)
 
 TEST_F(PathOperationsTest, CreateDirectoryWithParentsFailsWhenTheRelativeBaseIsMissing)
 {
-    GetFileSystem().SetCurrentDirectory(CoreAt("gone"));
+    GetFileSystem()->SetCurrentDirectory(CoreAt("gone"));
     EXPECT_FALSE(CreateDirectoryWithParents(core::string("single")));
     EXPECT_FALSE(fs::exists(At("gone/single")));
 }
@@ -71,7 +71,7 @@ TEST_F(PathOperationsTest, CreateDirectoryReportsFailureOnTheConsole)
     fs::create_directory(At("dir"));
     EXPECT_TRUE(CreateDirectory(CoreAt("dir")));
 
-    GetFileSystem().SetCurrentDirectory(core::string("/some/current"));
+    GetFileSystem()->SetCurrentDirectory(core::string("/some/current"));
     ConsoleCapture console;
     EXPECT_FALSE(CreateDirectory(CoreAt("missing/child")));
     EXPECT_EQ(console.Text(), "CreateDirectory '" + At("missing/child") + "' failed:  (current dir: /some/current)\n");
@@ -116,7 +116,7 @@ TEST_F(PathOperationsTest, DeleteRefusesAnEmptyPath)
 {
     // An empty path would resolve to the current folder and wipe it.
     WriteFile("precious", "x");
-    GetFileSystem().SetCurrentDirectory(core::ToCore(m_Root));
+    GetFileSystem()->SetCurrentDirectory(core::ToCore(m_Root));
     ConsoleCapture console;
     LogCapture log;
     EXPECT_FALSE(RemovePath(core::string()));
