@@ -1,0 +1,227 @@
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Platform/ScriptRuntime/VortanDelegates.h"
+#include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanMetadata.h"
+
+// The core library's root classes. Object, String, Array, Type and the primitives are declared in
+// ManagedObjects.h (the templates need them first), so they register here by hand.
+namespace
+{
+constinit VortanClass s_Object;
+constinit VortanClass s_ValueType;
+constinit VortanClass s_Enum;
+constinit VortanClass s_Array;
+constinit VortanClass s_String;
+constinit VortanClass s_Type;
+constinit VortanClass s_Void;
+constinit VortanClass s_Boolean;
+constinit VortanClass s_Char;
+constinit VortanClass s_SByte;
+constinit VortanClass s_Byte;
+constinit VortanClass s_Int16;
+constinit VortanClass s_UInt16;
+constinit VortanClass s_Int32;
+constinit VortanClass s_UInt32;
+constinit VortanClass s_Int64;
+constinit VortanClass s_UInt64;
+constinit VortanClass s_Single;
+constinit VortanClass s_Double;
+constinit VortanClass s_IntPtr;
+
+void RegisterObjectMembers(VortanClassBuilder& builder)
+{
+    using ThisClass = System::Object;
+    VortanMembers<ThisClass> members(builder, false);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetType, kVortanMethodAttrPublic);
+}
+
+void RegisterStringMembers(VortanClassBuilder& builder)
+{
+    using ThisClass = System::String;
+    VortanMembers<ThisClass> members(builder, false);
+    VORTAN_FIELD(m_Length, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_FirstChar, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_Length, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_Chars, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::String*), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(ToString, System::String* (ThisClass::*)(), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(IsNullOrEmpty, kVortanMethodAttrPublic);
+    VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
+}
+
+void RegisterTypeMembers(VortanClassBuilder& builder)
+{
+    using ThisClass = System::Type;
+    VortanMembers<ThisClass> members(builder, false);
+    VORTAN_FIELD(m_Class, kVortanFieldAttrPrivate);
+}
+
+void RegisterCoreClass(VortanClass* klass, const char* namespaze, const char* name, VortanClass* parent,
+                       VortanClassKind kind, int32_t valueSize, uint32_t flags, VortanTypeCode primitiveCode = kVortanTypeEnd,
+                       VortanMemberRegistration members = nullptr)
+{
+    VortanClassIdentity identity;
+    identity.image = VortanCorlib::kImageName;
+    identity.namespaze = namespaze;
+    identity.name = name;
+    identity.parent = parent;
+    identity.flags = flags;
+    identity.kind = kind;
+    identity.valueSize = valueSize;
+    identity.instanceSize = static_cast<int32_t>(kind == kVortanClassValueType ? kVortanObjectHeaderSize + valueSize
+                                                                                : kVortanObjectHeaderSize);
+    identity.typeCode = primitiveCode;
+    identity.registerMembers = members;
+    VortanRegisterClass(klass, identity);
+}
+
+struct CoreClassRegistrar
+{
+    CoreClassRegistrar()
+    {
+        const uint32_t kPublic = kVortanTypeAttrPublic | kVortanTypeAttrSerializable;
+        const uint32_t kSealed = kPublic | kVortanTypeAttrSealed;
+        RegisterCoreClass(&s_Object, "System", "Object", nullptr, kVortanClassReference, 8, kPublic, kVortanTypeEnd,
+                          &RegisterObjectMembers);
+        RegisterCoreClass(&s_ValueType, "System", "ValueType", &s_Object, kVortanClassReference, 8,
+                          kPublic | kVortanTypeAttrAbstract);
+        RegisterCoreClass(&s_Enum, "System", "Enum", &s_ValueType, kVortanClassReference, 8,
+                          kPublic | kVortanTypeAttrAbstract);
+        RegisterCoreClass(&s_Array, "System", "Array", &s_Object, kVortanClassReference, 8,
+                          kPublic | kVortanTypeAttrAbstract);
+        RegisterCoreClass(&s_String, "System", "String", &s_Object, kVortanClassReference, 8, kSealed, kVortanTypeEnd,
+                          &RegisterStringMembers);
+        RegisterCoreClass(&s_Type, "System", "Type", &s_Object, kVortanClassReference, 8, kPublic, kVortanTypeEnd,
+                          &RegisterTypeMembers);
+        RegisterCoreClass(&s_Void, "System", "Void", &s_ValueType, kVortanClassValueType, 0, kSealed, kVortanTypeVoid);
+        RegisterCoreClass(&s_Boolean, "System", "Boolean", &s_ValueType, kVortanClassValueType, 1, kSealed,
+                          kVortanTypeBoolean);
+        RegisterCoreClass(&s_Char, "System", "Char", &s_ValueType, kVortanClassValueType, 2, kSealed, kVortanTypeChar);
+        RegisterCoreClass(&s_SByte, "System", "SByte", &s_ValueType, kVortanClassValueType, 1, kSealed, kVortanTypeI1);
+        RegisterCoreClass(&s_Byte, "System", "Byte", &s_ValueType, kVortanClassValueType, 1, kSealed, kVortanTypeU1);
+        RegisterCoreClass(&s_Int16, "System", "Int16", &s_ValueType, kVortanClassValueType, 2, kSealed, kVortanTypeI2);
+        RegisterCoreClass(&s_UInt16, "System", "UInt16", &s_ValueType, kVortanClassValueType, 2, kSealed, kVortanTypeU2);
+        RegisterCoreClass(&s_Int32, "System", "Int32", &s_ValueType, kVortanClassValueType, 4, kSealed, kVortanTypeI4);
+        RegisterCoreClass(&s_UInt32, "System", "UInt32", &s_ValueType, kVortanClassValueType, 4, kSealed, kVortanTypeU4);
+        RegisterCoreClass(&s_Int64, "System", "Int64", &s_ValueType, kVortanClassValueType, 8, kSealed, kVortanTypeI8);
+        RegisterCoreClass(&s_UInt64, "System", "UInt64", &s_ValueType, kVortanClassValueType, 8, kSealed, kVortanTypeU8);
+        RegisterCoreClass(&s_Single, "System", "Single", &s_ValueType, kVortanClassValueType, 4, kSealed, kVortanTypeR4);
+        RegisterCoreClass(&s_Double, "System", "Double", &s_ValueType, kVortanClassValueType, 8, kSealed, kVortanTypeR8);
+        RegisterCoreClass(&s_IntPtr, "System", "IntPtr", &s_ValueType, kVortanClassValueType, 8, kSealed, kVortanTypeI);
+    }
+} s_CoreClassRegistrar;
+} // namespace
+
+VORTAN_CLASS_BEGIN(System::Attribute, VortanCorlib::kImageName, "System", "Attribute",
+                   kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::IDisposable, VortanCorlib::kImageName, "System", "IDisposable",
+                   kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
+    VORTAN_ABSTRACT_METHOD(Dispose, void(), kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::IEnumerator, VortanCorlib::kImageName, "System.Collections", "IEnumerator",
+                   kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
+    VORTAN_ABSTRACT_METHOD(MoveNext, bool(), kVortanMethodAttrPublic);
+    VORTAN_ABSTRACT_METHOD(get_Current, System::Object*(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_ABSTRACT_METHOD(Reset, void(), kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
+// Calls the implementation of an interface method on the object; exceptions pass on to the caller.
+System::Object* CallInterfaceMethod(System::Object* target, VortanClass* interfaceClass, const char* name)
+{
+    VortanNotNull(target);
+    VortanMethod* declared = VortanApiClassGetMethodFromName(interfaceClass, name, 0);
+    VortanMethod* implementation = VortanApiObjectGetVirtualMethod(target, declared);
+    if (implementation == nullptr || implementation->invoker == nullptr)
+        VortanRaiseInvalidCast(target->m_VortanClass, interfaceClass);
+    return implementation->invoker(implementation, target, nullptr);
+}
+} // namespace
+
+bool System::Collections::IEnumerator::MoveNext(Object* enumerator)
+{
+    return VortanUnbox<bool>(CallInterfaceMethod(enumerator, StaticClass(), "MoveNext"));
+}
+
+System::Object* System::Collections::IEnumerator::Current(Object* enumerator)
+{
+    return CallInterfaceMethod(enumerator, StaticClass(), "get_Current");
+}
+
+void System::Collections::IEnumerator::Reset(Object* enumerator)
+{
+    CallInterfaceMethod(enumerator, StaticClass(), "Reset");
+}
+
+// --- System.Object's methods ------------------------------------------------------------------------
+System::String* System::Object::ToString()
+{
+    return String::New(VortanClassFullName(m_VortanClass).c_str());
+}
+
+int32_t System::Object::GetHashCode()
+{
+    // Objects never move: the address is a stable identity.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(this);
+    return static_cast<int32_t>((address >> 4) ^ (address >> 36));
+}
+
+bool System::Object::Equals(Object* other)
+{
+    return other == this;
+}
+
+System::Type* System::Object::GetType()
+{
+    return VortanApiClassGetSystemType(m_VortanClass);
+}
+
+VortanClass* System::String::StaticClass() { return &s_String; }
+VortanClass* System::Type::StaticClass() { return &s_Type; }
+
+VortanClass* VortanCorlib::Object() { return &s_Object; }
+VortanClass* VortanCorlib::Void() { return &s_Void; }
+VortanClass* VortanCorlib::Boolean() { return &s_Boolean; }
+VortanClass* VortanCorlib::Char() { return &s_Char; }
+VortanClass* VortanCorlib::SByte() { return &s_SByte; }
+VortanClass* VortanCorlib::Byte() { return &s_Byte; }
+VortanClass* VortanCorlib::Int16() { return &s_Int16; }
+VortanClass* VortanCorlib::UInt16() { return &s_UInt16; }
+VortanClass* VortanCorlib::Int32() { return &s_Int32; }
+VortanClass* VortanCorlib::UInt32() { return &s_UInt32; }
+VortanClass* VortanCorlib::Int64() { return &s_Int64; }
+VortanClass* VortanCorlib::UInt64() { return &s_UInt64; }
+VortanClass* VortanCorlib::Single() { return &s_Single; }
+VortanClass* VortanCorlib::Double() { return &s_Double; }
+VortanClass* VortanCorlib::IntPtr() { return &s_IntPtr; }
+VortanClass* VortanCorlib::ValueType() { return &s_ValueType; }
+VortanClass* VortanCorlib::Enum() { return &s_Enum; }
+VortanClass* VortanCorlib::Array() { return &s_Array; }
+VortanClass* VortanCorlib::Attribute() { return System::Attribute::StaticClass(); }
+VortanClass* VortanCorlibValueTypeClass() { return &s_ValueType; }
+VortanClass* VortanCorlibEnumClass() { return &s_Enum; }
+
+VortanImage* VortanApiGetCorlib()
+{
+    VortanMetadataEnsureComplete();
+    return VortanFindImage(VortanCorlib::kImageName);
+}
+
+void VortanCorlib::LinkCoreLibrary()
+{
+    // Each reference pulls one registering unit of the core library into the link.
+    const VortanClass* const units[] = {System::Exception::StaticClass(), System::Delegate::StaticClass(),
+                                        VortanCorlibListDefinition()};
+    (void)units;
+}

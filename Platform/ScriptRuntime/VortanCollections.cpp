@@ -1,0 +1,43 @@
+#include "Platform/ScriptRuntime/VortanCollections.h"
+
+#include "Platform/ScriptRuntime/VortanMetadata.h"
+
+// The generic definitions; their constructed classes come from the templates in VortanCollections.h.
+namespace
+{
+constinit VortanClass s_ListDefinition;
+constinit VortanClass s_DictionaryDefinition;
+
+void RegisterDefinition(VortanClass* klass, const char* name)
+{
+    VortanClassIdentity identity;
+    identity.image = VortanCorlib::kImageName;
+    identity.namespaze = "System.Collections.Generic";
+    identity.name = name;
+    identity.parent = VortanCorlib::Object();
+    identity.flags = kVortanTypeAttrPublic | kVortanTypeAttrSerializable;
+    identity.instanceSize = static_cast<int32_t>(kVortanObjectHeaderSize);
+    identity.valueSize = sizeof(void*);
+    VortanRegisterClass(klass, identity);
+    klass->genericDefinition = true;
+}
+
+struct DefinitionRegistrar
+{
+    DefinitionRegistrar()
+    {
+        RegisterDefinition(&s_ListDefinition, "List`1");
+        RegisterDefinition(&s_DictionaryDefinition, "Dictionary`2");
+    }
+} s_DefinitionRegistrar;
+} // namespace
+
+VortanClass* VortanCorlibListDefinition()
+{
+    return &s_ListDefinition;
+}
+
+VortanClass* VortanCorlibDictionaryDefinition()
+{
+    return &s_DictionaryDefinition;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <tuple>
+#include <type_traits>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanExceptions.h"
+
+// Delegates: a target and a method (or a C++ callable kept in collector memory), combined into
+// invocation lists. A delegate type is a class derived from System::MulticastDelegate whose Invoke
+// calls VortanDelegateCall with its signature; System::Action is the one the core library needs.
+
+// The body of a delegate made from a C++ callable: (closure, argument slots) -> result, as an invoker.
+using VortanDelegateNative = System::Object* (*)(void* closure, void** arguments);
+
+namespace System
+{
+class Delegate : public Object
+{
+    VORTAN_CLASS(Delegate, Object)
+
+public:
+    // a + b: a delegate of a's class whose list is a's entries followed by b's. Null operands give the other.
+    static Delegate* Combine(Delegate* a, Delegate* b);
+    // The source without the last occurrence of value's entries; null when nothing is left.
+    static Delegate* Remove(Delegate* source, Delegate* value);
+    // Calls every entry in order with the argument slots; returns the last result. Exceptions pass on.
+    Object* DynamicInvokeSlots(void** arguments);
+    int32_t EntryCount();
+    Delegate* Entry(int32_t index);
+
+    Object* m_target;
+    VortanMethod* m_method;
+    VortanDelegateNative m_native;
+    void* m_closure; // collector memory holding the callable
+};
+
+class MulticastDelegate : public Delegate
+{
+    VORTAN_CLASS(MulticastDelegate, Delegate)
+
+public:
+    ArrayOf<Delegate*>* m_invocationList; // null for a single entry (the delegate itself)
+};
+
+class Action : public MulticastDelegate
+{
+    VORTAN_CLASS(Action, MulticastDelegate)
+
+public:
+    void Invoke();
+};
+} // namespace System
+
+// A delegate of class D calling method on target (null for a static method).
+template <class D>
+D* VortanDelegateForMethod(System::Object* target, VortanMethod* method)
+{
+    D* delegate = VortanNew<D>();
+    delegate->m_target = target;
+    delegate->m_method = method;
+    return delegate;
+}
+
+void* VortanAllocateClosure(std::size_t bytes);
+
+// A delegate of class D calling a C++ callable with the delegate's signature R(A...). The callable is
+// copied into collector memory, so managed references it captures stay alive with the delegate.
+template <class D, class R, class... A, class Callable>
+D* VortanDelegateForCallable(Callable callable)
+{
+    static_assert(std::is_trivially_destructible_v<Callable>, "a closure's destructor would never run");
+    void* closure = VortanAllocateClosure(sizeof(Callable));
+    new (closure) Callable(std::move(callable));
+    D* delegate = VortanNew<D>();
+    delegate->m_closure = closure;
+    delegate->m_native = [](void* storage, void** slots) -> System::Object* {
+        Callable& function = *static_cast<Callable*>(storage);
+        return [&]<std::size_t... I>(std::index_sequence<I...>) -> System::Object* {
+            if constexpr (std::is_void_v<R>)
+            {
+                function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...);
+                return nullptr;
+            }
+            else
+                return VortanResultToObject<R>(
+                    function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...));
+        }(std::index_sequence_for<A...>{});
+    };
+    return delegate;
+}
+
+// Invokes a delegate of signature R(A...) from C++: every entry runs, the last result is returned.
+// A null delegate raises NullReferenceException.
+template <class R, class... A>
+R VortanDelegateCall(System::Delegate* delegate, A... arguments)
+{
+    VortanNotNull(delegate);
+    auto slot = [](auto& value) -> void* {
+        using V = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_pointer_v<V> && std::is_base_of_v<System::Object, std::remove_pointer_t<V>>)
+            return const_cast<void*>(static_cast<const void*>(value));
+        else
+            return static_cast<void*>(&value);
+    };
+    void* slots[sizeof...(A) + 1] = {slot(arguments)...};
+    (void)slot;
+    System::Object* result = delegate->DynamicInvokeSlots(slots);
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_pointer_v<R>)
+        return static_cast<R>(result);
+    else
+        return VortanUnbox<R>(result);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
+
+// Managed exceptions. Raising one throws a VortanManagedException that carries the managed exception
+// object; every invoke boundary (VortanApiRuntimeInvoke) catches it into its exception out slot, so
+// a managed exception never reaches engine code. Script code catches managed exceptions as C++
+// exceptions: catch (const VortanManagedException& e) { e.Object() ... }.
+
+namespace System
+{
+class Exception : public Object
+{
+    VORTAN_CLASS(Exception, Object)
+
+public:
+    String* get_Message() { return _message; }
+    String* get_StackTrace() { return _stackTrace; }
+    Exception* get_InnerException() { return _innerException; }
+    String* ToString(); // "Namespace.Class: message"
+
+    String* _message;
+    String* _stackTrace; // the managed frames at the raise
+    Exception* _innerException;
+};
+
+#define VORTAN_DECLARE_EXCEPTION(Type, Base)                                                                    \
+    class Type : public Base                                                                                     \
+    {                                                                                                            \
+        VORTAN_CLASS(Type, Base)                                                                                 \
+    };
+
+VORTAN_DECLARE_EXCEPTION(SystemException, Exception)
+VORTAN_DECLARE_EXCEPTION(NullReferenceException, SystemException)
+VORTAN_DECLARE_EXCEPTION(IndexOutOfRangeException, SystemException)
+VORTAN_DECLARE_EXCEPTION(InvalidOperationException, SystemException)
+VORTAN_DECLARE_EXCEPTION(InvalidCastException, SystemException)
+VORTAN_DECLARE_EXCEPTION(NotSupportedException, SystemException)
+VORTAN_DECLARE_EXCEPTION(NotImplementedException, SystemException)
+VORTAN_DECLARE_EXCEPTION(OutOfMemoryException, SystemException)
+VORTAN_DECLARE_EXCEPTION(ArithmeticException, SystemException)
+VORTAN_DECLARE_EXCEPTION(OverflowException, ArithmeticException)
+VORTAN_DECLARE_EXCEPTION(DivideByZeroException, ArithmeticException)
+VORTAN_DECLARE_EXCEPTION(FormatException, SystemException)
+VORTAN_DECLARE_EXCEPTION(MemberAccessException, SystemException)
+VORTAN_DECLARE_EXCEPTION(MissingMemberException, MemberAccessException)
+VORTAN_DECLARE_EXCEPTION(MissingMethodException, MissingMemberException)
+
+class ArgumentException : public SystemException
+{
+    VORTAN_CLASS(ArgumentException, SystemException)
+
+public:
+    String* _paramName;
+};
+
+VORTAN_DECLARE_EXCEPTION(ArgumentNullException, ArgumentException)
+VORTAN_DECLARE_EXCEPTION(ArgumentOutOfRangeException, ArgumentException)
+
+namespace Collections::Generic
+{
+VORTAN_DECLARE_EXCEPTION(KeyNotFoundException, SystemException)
+}
+} // namespace System
+
+// The C++ exception that carries a managed exception while the stack unwinds. It keeps its object in
+// one traced cell, since the C++ runtime allocates thrown objects in memory the collector does not scan.
+class VortanManagedException
+{
+public:
+    explicit VortanManagedException(System::Exception* exception);
+    VortanManagedException(const VortanManagedException& other);
+    VortanManagedException& operator=(const VortanManagedException&) = delete;
+    ~VortanManagedException();
+
+    System::Exception* Object() const { return *m_Root; }
+
+private:
+    System::Exception** m_Root;
+};
+
+// A new exception of class E with the message (UTF-8, may be null).
+template <class E>
+E* VortanNewException(const char* message)
+{
+    E* exception = VortanNew<E>();
+    exception->_message = System::String::New(message);
+    return exception;
+}
+
+// Raises a new exception of class E with the message.
+template <class E>
+[[noreturn]] void VortanThrow(const char* message)
+{
+    VortanApiRaiseException(VortanNewException<E>(message));
+}
+
+[[noreturn]] void VortanRaiseMissingMethod(const char* text);
+[[noreturn]] void VortanRaiseArgumentNull(const char* parameterName);
+[[noreturn]] void VortanRaiseArgumentOutOfRange(const char* parameterName, const char* message);
+
+// Builds the out-of-memory exception ahead of need (start-up); raising it then needs no memory.
+void VortanPrepareOutOfMemory();

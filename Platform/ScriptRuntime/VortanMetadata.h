@@ -1,0 +1,171 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/ScriptRuntime/VortanTypes.h"
+
+// The runtime's metadata records. One table serves reflection, invocation by name, the serialization
+// of script fields and the engine's class caches. Classes declared with the registration macros
+// (VortanClassRegistration.h) are static objects, zero-initialised before any static constructor runs,
+// so their addresses may be taken at any time; array classes and constructed generic classes are made
+// on first use and live until the process ends.
+
+struct VortanType
+{
+    VortanTypeCode code = kVortanTypeEnd;
+    bool byRef = false;
+    VortanClass* klass = nullptr; // the array class for SZARRAY, the constructed class for GENERICINST
+};
+
+struct VortanAttributeList
+{
+    std::vector<VortanClass*> classes;
+};
+
+struct VortanField
+{
+    const char* name = nullptr;
+    VortanClass* parent = nullptr; // the declaring class
+    VortanType* type = nullptr;
+    uint32_t flags = 0;
+    int32_t offset = -1;          // byte offset in an instance, header included; -1 for static fields
+    void* staticAddress = nullptr; // storage of a static field (C++ static data, scanned by the collector)
+    int64_t constantValue = 0;     // literal fields (enum members)
+    VortanAttributeList attributes;
+};
+
+struct VortanMethod
+{
+    const char* name = nullptr;
+    VortanClass* klass = nullptr;
+    uint32_t flags = 0;
+    VortanType* returnType = nullptr;
+    std::vector<VortanType*> parameters;
+    VortanInvoker invoker = nullptr; // null for abstract and interface methods
+    VortanAttributeList attributes;
+};
+
+enum VortanClassKind : uint8_t
+{
+    kVortanClassReference,
+    kVortanClassValueType,
+    kVortanClassEnum,
+    kVortanClassInterface,
+    kVortanClassArray,
+};
+
+using VortanMemberRegistration = void (*)(struct VortanClassBuilder& builder);
+
+struct VortanClass
+{
+    static constexpr uint32_t kMagic = 0x56434C53; // tells a class pointer apart from other words
+
+    uint32_t magic = 0;
+    VortanClassKind kind = kVortanClassReference;
+    bool primitive = false;         // the built-in scalar value types
+    VortanTypeCode primitiveCode = kVortanTypeEnd;
+    bool genericDefinition = false; // "List`1" itself
+    bool hasFinalizer = false;      // this class or a base registers "Finalize"
+    std::atomic<bool> membersComplete{false};
+    const char* name = nullptr;
+    const char* namespaze = nullptr;
+    VortanImage* image = nullptr;
+    VortanClass* parent = nullptr;
+    VortanClass* declaringType = nullptr;
+    uint32_t flags = 0;
+    int32_t instanceSize = 0; // object header included (a box for value types)
+    int32_t valueSize = 0;    // unboxed size of a value type, 8 for references
+    VortanType byvalType;
+    VortanType byrefType;
+    VortanClass* elementClass = nullptr; // arrays: the element class; enums: the underlying primitive
+    int32_t rank = 0;
+    VortanClass* genericDefinitionClass = nullptr; // constructed generic classes
+    VortanMemberRegistration registerMembers = nullptr;
+    std::atomic<VortanClass*> arrayClass{nullptr};   // the rank-1 array class of this element class
+    std::atomic<VortanGCHandle> typeObjectHandle{0}; // the reflection object, held by a strong handle
+    VortanMethod* finalizer = nullptr;
+    VortanMethod* defaultConstructor = nullptr;
+
+    // Filled when members are registered (see VortanClassBuilder); read-only afterwards.
+    std::vector<VortanField*>* fields = nullptr;
+    std::vector<VortanMethod*>* methods = nullptr;
+    std::vector<VortanClass*>* nestedTypes = nullptr;
+    std::vector<VortanClass*>* interfaces = nullptr;
+    std::vector<VortanClass*>* genericArguments = nullptr;
+    VortanAttributeList* attributes = nullptr;
+
+    bool IsValueType() const { return kind == kVortanClassValueType || kind == kVortanClassEnum; }
+};
+
+struct VortanImage
+{
+    const char* name = nullptr; // the file name, "TavixEngine.dll"
+    VortanAssembly* assembly = nullptr;
+    std::vector<VortanClass*> classes; // in registration order
+};
+
+struct VortanAssembly
+{
+    const char* name = nullptr; // the assembly name: the image name without its extension
+    VortanImage* image = nullptr;
+};
+
+// What a class states about itself at static initialisation.
+struct VortanClassIdentity
+{
+    const char* image = nullptr;
+    const char* namespaze = "";
+    const char* name = nullptr;
+    VortanClass* parent = nullptr;
+    VortanClass* declaringType = nullptr;
+    uint32_t flags = kVortanTypeAttrPublic;
+    VortanClassKind kind = kVortanClassReference;
+    int32_t instanceSize = 0;
+    int32_t valueSize = 0;
+    VortanClass* elementClass = nullptr;
+    VortanTypeCode typeCode = kVortanTypeEnd; // set for the built-in primitives; derived otherwise
+    VortanMemberRegistration registerMembers = nullptr;
+};
+
+// Collects a class's members while its registration function runs.
+struct VortanClassBuilder
+{
+    VortanClass* klass;
+    void AddField(VortanField* field);
+    void AddMethod(VortanMethod* method);
+    void AddInterface(VortanClass* interfaceClass);
+    void AddAttribute(VortanClass* attributeClass);
+};
+
+// Records a static class under its image. Static initialisation only (or before any metadata query).
+void VortanRegisterClass(VortanClass* klass, const VortanClassIdentity& identity);
+
+// Runs the member registration of every class registered so far, once; idempotent and cheap after.
+void VortanMetadataEnsureComplete();
+
+// The constructed class of a generic definition for these argument classes, made on first use
+// (instanceSize and registerMembers come from the C++ instantiation asking for it).
+VortanClass* VortanInflateGenericClass(VortanClass* definition, const std::vector<VortanClass*>& arguments,
+                                       int32_t instanceSize, VortanMemberRegistration registerMembers);
+
+// A type descriptor of the right kind for a class (SZARRAY for arrays, STRING for strings ...).
+VortanTypeCode VortanTypeCodeForClass(const VortanClass* klass);
+
+// Whether the pointer is the start of a managed object of a registered class.
+bool VortanIsManagedObject(const void* pointer);
+
+// The registered image of that file name; null when none is registered.
+VortanImage* VortanFindImage(const char* name);
+
+// Every registered image, in registration order.
+std::vector<VortanImage*> VortanAllImages();
+
+// "Namespace.Name", "Outer/Inner", "Element[]", "Definition`1[Argument]".
+std::string VortanClassFullName(const VortanClass* klass);
+
+// Every class known to the runtime (static, array and constructed generic classes).
+std::vector<VortanClass*> VortanAllClasses();

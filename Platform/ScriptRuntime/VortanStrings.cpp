@@ -1,0 +1,157 @@
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanCollector.h"
+#include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanUtf.h"
+
+using System::String;
+
+namespace
+{
+// A string of `length` units, zeroed, with its terminating unit; null when out of memory.
+String* AllocateString(int32_t length)
+{
+    if (length < 0 || length > 0x3FFFFFDF)
+        return nullptr;
+    // Strings hold no references: the collector never scans their units.
+    const std::size_t bytes = kVortanStringCharsOffset + (static_cast<std::size_t>(length) + 1) * sizeof(char16_t);
+    void* memory = VortanCollectorAllocatePointerFree(bytes);
+    if (memory == nullptr)
+        return nullptr;
+    String* string = static_cast<String*>(memory);
+    string->m_VortanClass = String::StaticClass();
+    string->m_Length = length;
+    return string;
+}
+
+String* StringFromUtf8OrNull(const char* utf8, std::size_t byteLength)
+{
+    if (utf8 == nullptr)
+        return nullptr;
+    std::vector<uint16_t> units(byteLength);
+    const int length = VortanUtf8ToUtf16(utf8, byteLength, units.data());
+    String* string = AllocateString(length);
+    if (string != nullptr && length > 0)
+        std::memcpy(string->Chars(), units.data(), static_cast<std::size_t>(length) * sizeof(char16_t));
+    return string;
+}
+
+String* RaiseIfNull(String* string, bool hadInput)
+{
+    if (string == nullptr && hadInput)
+        VortanThrow<System::OutOfMemoryException>("Insufficient memory to continue the execution.");
+    return string;
+}
+} // namespace
+
+std::string String::ToUtf8() const
+{
+    return VortanUtf16ToUtf8(reinterpret_cast<const uint16_t*>(Chars()), static_cast<std::size_t>(m_Length));
+}
+
+bool String::ContentEquals(const String* other) const
+{
+    if (other == nullptr)
+        return false;
+    return other == this || (other->m_Length == m_Length &&
+                             std::memcmp(Chars(), other->Chars(), static_cast<std::size_t>(m_Length) * 2) == 0);
+}
+
+int32_t String::GetHashCode() const
+{
+    // h = h * 31 + unit, over all units.
+    uint32_t hash = 0;
+    for (int32_t i = 0; i < m_Length; ++i)
+        hash = hash * 31u + Chars()[i];
+    return static_cast<int32_t>(hash);
+}
+
+char16_t String::get_Chars(int32_t index)
+{
+    if (index < 0 || index >= m_Length)
+        VortanRaiseIndexOutOfRange();
+    return Chars()[index];
+}
+
+bool String::op_Equality(String* a, String* b)
+{
+    return a == b || (a != nullptr && a->ContentEquals(b));
+}
+
+String* String::Concat(String* a, String* b)
+{
+    const int32_t lengthA = a != nullptr ? a->m_Length : 0;
+    const int32_t lengthB = b != nullptr ? b->m_Length : 0;
+    if (lengthB == 0)
+        return a != nullptr ? a : Empty();
+    if (lengthA == 0)
+        return b;
+    String* result = RaiseIfNull(AllocateString(lengthA + lengthB), true);
+    std::memcpy(result->Chars(), a->Chars(), static_cast<std::size_t>(lengthA) * 2);
+    std::memcpy(result->Chars() + lengthA, b->Chars(), static_cast<std::size_t>(lengthB) * 2);
+    return result;
+}
+
+String* String::New(const char* utf8)
+{
+    return utf8 != nullptr ? New(utf8, std::strlen(utf8)) : nullptr;
+}
+
+String* String::New(const char* utf8, std::size_t byteLength)
+{
+    return RaiseIfNull(StringFromUtf8OrNull(utf8, byteLength), utf8 != nullptr);
+}
+
+String* String::New(const char16_t* units, int32_t length)
+{
+    String* string = RaiseIfNull(AllocateString(length), true);
+    if (units != nullptr && length > 0)
+        std::memcpy(string->Chars(), units, static_cast<std::size_t>(length) * sizeof(char16_t));
+    return string;
+}
+
+String* String::Empty()
+{
+    // Static data is scanned, so the shared empty string stays alive.
+    static String* const s_Empty = New(u"", 0);
+    return s_Empty;
+}
+
+// --- Runtime interface ----------------------------------------------------------------------------------
+int32_t VortanApiStringLength(String* string)
+{
+    return string != nullptr ? string->m_Length : 0;
+}
+
+const uint16_t* VortanApiStringChars(String* string)
+{
+    return string != nullptr ? reinterpret_cast<const uint16_t*>(string->Chars()) : nullptr;
+}
+
+String* VortanApiStringNew(const char* utf8)
+{
+    return utf8 != nullptr ? StringFromUtf8OrNull(utf8, std::strlen(utf8)) : nullptr;
+}
+
+String* VortanApiStringNewLen(const char* utf8, uint32_t byteLength)
+{
+    return StringFromUtf8OrNull(utf8, byteLength);
+}
+
+String* VortanApiStringNewUtf16(const uint16_t* units, int32_t length)
+{
+    String* string = AllocateString(length);
+    if (string != nullptr && units != nullptr && length > 0)
+        std::memcpy(string->Chars(), units, static_cast<std::size_t>(length) * sizeof(char16_t));
+    return string;
+}
+
+char* VortanApiStringToUtf8(String* string)
+{
+    if (string == nullptr)
+        return nullptr;
+    return strdup(string->ToUtf8().c_str());
+}
