@@ -14,31 +14,31 @@ namespace
 constexpr const char* kDestroyedTwice =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
-void DetachFromParent(Transform& transform)
+// With detachEntries the subtree's entries also leave the parent's hierarchy store; the transforms
+// below it are destroyed with it and keep theirs until then.
+void DetachFromParent(Transform& transform, bool detachEntries)
 {
-    Transform* parent = transform.GetParent();
-    if (parent == nullptr)
+    if (transform.GetParent() == nullptr)
         return;
-    dynamic_array<Transform*>& siblings = parent->GetChildrenInternal();
-    const size_t kept = static_cast<size_t>(std::remove(siblings.begin(), siblings.end(), &transform) - siblings.begin());
-    siblings.erase(kept, siblings.size());
+    transform.RemoveFromParentChildren(detachEntries);
     transform.SetParentInternal(nullptr);
 }
 
 // Children first, so no transform is freed while a child still points at it.
-void DestroyHierarchy(GameObject& gameObject)
+void DestroyHierarchy(GameObject& gameObject, bool top)
 {
     gameObject.PrepareForDestroy();
     if (Transform* transform = gameObject.FindTransform())
     {
+        if (top)
+            DetachFromParent(*transform, true);
         while (transform->GetChildrenCount() > 0)
         {
             Transform* child = transform->GetChild(transform->GetChildrenCount() - 1);
-            DetachFromParent(*child);
+            DetachFromParent(*child, false);
             if (GameObject* childObject = child->GetGameObjectPtr())
-                DestroyHierarchy(*childObject);
+                DestroyHierarchy(*childObject, false);
         }
-        DetachFromParent(*transform);
     }
     while (gameObject.GetComponentCount() > 0)
     {
@@ -93,7 +93,7 @@ void DestroyObjectForDelayedCall(Object* object)
         if (gameObject->IsBeingDestroyed())
             ErrorString(kDestroyedTwice);
         else
-            DestroyHierarchy(*gameObject);
+            DestroyHierarchy(*gameObject, true);
     }
     else
         DestroyAndFreeObject(object);

@@ -1,6 +1,11 @@
+// Transform: construction, class callbacks, tree queries and the building of the hierarchy store.
 #include "Runtime/Objects/Transform.h"
 
-TAVIX_IMPLEMENT_OBJECT(Transform, 4)
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
+
+TAVIX_IMPLEMENT_OBJECT(Transform, 4, .initialize = &Transform::InitializeClass, .cleanup = &Transform::CleanupClass)
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Tavix::Component(label, mode),
@@ -12,10 +17,25 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     m_SceneRootLink.owner = this;
 }
 
+Transform::~Transform() = default;
+
+void Transform::InitializeClass()
+{
+    TransformChangeDispatch::Create();
+}
+
+void Transform::CleanupClass()
+{
+    TransformChangeDispatch::Destroy();
+}
+
 void Transform::CleanupBeforeDestroy()
 {
     if (m_Father == nullptr)
         RemoveRootFromScene(*this);
+    if (m_Hierarchy != nullptr && m_HierarchyIndex == 0)
+        TransformHierarchy::Destroy(m_Hierarchy);
+    m_Hierarchy = nullptr;
     Super::CleanupBeforeDestroy();
 }
 
@@ -25,6 +45,74 @@ void Transform::Reset()
     m_LocalRotation = Quaternionf::identity;
     m_LocalPosition = Vector3f::zero;
     m_LocalScale = Vector3f::one;
+}
+
+unsigned Transform::QueryNotificationMask() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->HandlesMessage(EngineMessages::OnTransformChanged) ? 8u : 0u;
+}
+
+void Transform::OnNotificationMaskChanged(unsigned mask)
+{
+    if (m_Hierarchy != nullptr)
+        m_Hierarchy->SetWantsMessage(m_HierarchyIndex, (mask & 8u) != 0);
+}
+
+// A transform in no scene root list at load time would join the scene being integrated or the active
+// scene; this engine has no runtime scene manager yet, so such a root stays outside any scene until
+// a parent change or the scene code adds it.
+void Transform::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    EnsureHierarchy();
+    if (m_Hierarchy == nullptr || modeFlags != 0)
+        return;
+    TransformTRS& entry = m_Hierarchy->localTRS[m_HierarchyIndex];
+    entry.position = m_LocalPosition;
+    entry.rotation = m_LocalRotation;
+    entry.scale = m_LocalScale;
+    m_Hierarchy->transformTypes[m_HierarchyIndex] = ComputeScaleType(m_LocalScale);
+    RecordPoseChanges((1u << kTransformKindPosition) | (1u << kTransformKindRotation) | (1u << kTransformKindScale));
+    TransformHierarchy::MarkChanged(*m_Hierarchy, m_HierarchyIndex,
+                                    kTransformChangedByLoadOrLayout | kTransformPositionChanged |
+                                        kTransformRotationChanged | kTransformScaleChanged);
+    QueueTransformHierarchy(*m_Hierarchy);
+}
+
+// --- Tree queries ---
+
+int Transform::GetDepth() const
+{
+    int depth = 0;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+        ++depth;
+    return depth;
+}
+
+bool Transform::IsChildOf(const Transform& other) const
+{
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+    {
+        if (t == &other)
+            return true;
+    }
+    return false;
+}
+
+size_t Transform::FindChild(const Transform* child) const
+{
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (m_Children[i] == child)
+            return i;
+    }
+    return m_Children.size();
+}
+
+int Transform::GetSiblingIndex() const
+{
+    return m_Father != nullptr ? static_cast<int>(m_Father->FindChild(this)) : 0;
 }
 
 TavixScene* Transform::GetScene() const
@@ -37,9 +125,184 @@ TavixScene* Transform::GetScene() const
     return root->m_Scene;
 }
 
+int CountSubtreeTransforms(const Transform& transform)
+{
+    int count = 1;
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        count += CountSubtreeTransforms(*transform.GetChild(i));
+    return count;
+}
+
+int32_t Transform::GetLastDescendantIndex() const
+{
+    const Transform* t = this;
+    while (!t->m_Children.empty())
+        t = t->m_Children.back();
+    return t->m_HierarchyIndex;
+}
+
+TransformAccess Transform::GetTransformAccess()
+{
+    EnsureHierarchy();
+    return TransformAccess{m_Hierarchy, m_HierarchyIndex};
+}
+
+// --- Serialized copy ---
+
 void Transform::SetLocalPoseSerialized(const Quaternionf& rotation, const Vector3f& position, const Vector3f& scale)
 {
     m_LocalRotation = rotation;
     m_LocalPosition = position;
     m_LocalScale = scale;
+    if (m_Hierarchy == nullptr)
+        return;
+    TransformTRS& entry = m_Hierarchy->localTRS[m_HierarchyIndex];
+    entry.position = position;
+    entry.rotation = rotation;
+    entry.scale = scale;
+    m_Hierarchy->transformTypes[m_HierarchyIndex] = ComputeScaleType(scale);
+}
+
+// --- Building the store ---
+
+// 1. Count the tree from the root, create a hierarchy of exactly that size, take all its entries.
+// 2. Visit the tree depth-first (children in order) with an explicit stack: each transform takes the
+//    next entry and keeps its live values when it had an entry before, else its serialized copy.
+// 3. Deep counts from the parent indices, deepest entries first.
+// 4. Destroy the old hierarchies whose entry 0 joined this tree (the root's and any stray root's).
+void Transform::RebuildHierarchy()
+{
+    Transform* root = this;
+    while (root->m_Father != nullptr)
+        root = root->m_Father;
+    const uint32_t count = static_cast<uint32_t>(CountSubtreeTransforms(*root));
+    TransformHierarchy* hierarchy = TransformHierarchy::Create(count);
+    if (hierarchy == nullptr)
+        return;
+    TransformHierarchy::TakeLeadingFreeEntries(*hierarchy, count);
+
+    struct Visit
+    {
+        Transform* transform;
+        int32_t parentIndex;
+    };
+    dynamic_array<Visit> stack(MemoryLabel::TempAlloc);
+    dynamic_array<TransformHierarchy*> replaced(MemoryLabel::TempAlloc);
+    stack.push_back(Visit{root, -1});
+    int32_t next = 0;
+    const uint32_t builtIn = GetBuiltInSystemMask();
+    while (!stack.empty())
+    {
+        const Visit visit = stack.back();
+        stack.pop_back();
+        Transform& t = *visit.transform;
+        const int32_t i = next++;
+        TransformHierarchy* old = t.m_Hierarchy;
+        const int32_t oldIndex = t.m_HierarchyIndex;
+        t.m_Hierarchy = hierarchy;
+        t.m_HierarchyIndex = i;
+        hierarchy->parentIndices[i] = visit.parentIndex;
+        hierarchy->transforms[i] = &t;
+        hierarchy->pendingMessageFlags[i] = 0;
+        hierarchy->deepChildCount[i] = 1;
+        if (old != nullptr)
+        {
+            hierarchy->localTRS[i] = old->localTRS[oldIndex];
+            hierarchy->transformTypes[i] = old->transformTypes[oldIndex];
+            hierarchy->SetWantsMessage(i, old->WantsMessage(oldIndex));
+            hierarchy->changeMasks[i] = old->changeMasks[oldIndex];
+            hierarchy->interestMasks[i] = old->interestMasks[oldIndex];
+            if (oldIndex == 0 && old != hierarchy)
+                replaced.push_back(old);
+        }
+        else
+        {
+            TransformTRS& entry = hierarchy->localTRS[i];
+            entry.position = t.m_LocalPosition;
+            entry.positionPad = 0.0f;
+            entry.rotation = t.m_LocalRotation;
+            entry.scale = t.m_LocalScale;
+            entry.scalePad = 0.0f;
+            hierarchy->transformTypes[i] = ComputeScaleType(t.m_LocalScale);
+            const GameObject* gameObject = t.GetGameObjectPtr();
+            hierarchy->SetWantsMessage(i, gameObject != nullptr && gameObject->HandlesMessage(EngineMessages::OnTransformChanged));
+            hierarchy->changeMasks[i] = builtIn;
+            hierarchy->interestMasks[i] = builtIn;
+        }
+        // Pushed in reverse so that the first child is visited next.
+        for (size_t c = t.m_Children.size(); c-- > 0;)
+            stack.push_back(Visit{t.m_Children[c], i});
+    }
+    for (int32_t i = static_cast<int32_t>(count) - 1; i > 0; --i)
+        hierarchy->deepChildCount[hierarchy->parentIndices[i]] += hierarchy->deepChildCount[i];
+    for (TransformHierarchy* old : replaced)
+        TransformHierarchy::Destroy(old);
+}
+
+void Transform::DissolveHierarchy()
+{
+    TransformHierarchy* hierarchy = m_Hierarchy;
+    if (hierarchy == nullptr)
+        return;
+    for (int32_t i = 0; i != -1; i = hierarchy->nextIndices[i])
+    {
+        Transform& t = *hierarchy->transforms[i];
+        const TransformTRS& entry = hierarchy->localTRS[i];
+        t.m_LocalPosition = entry.position;
+        t.m_LocalRotation = entry.rotation;
+        t.m_LocalScale = entry.scale;
+        t.m_Hierarchy = nullptr;
+    }
+    TransformHierarchy::Destroy(hierarchy);
+}
+
+void Transform::ReallocateHierarchy(uint32_t capacity)
+{
+    TransformHierarchy* old = m_Hierarchy;
+    if (old == nullptr || old->capacity == capacity)
+        return;
+    TransformHierarchy* hierarchy = TransformHierarchy::Create(capacity);
+    if (hierarchy == nullptr)
+        return;
+    CopySubtreeToNewHierarchy(*old, 0, *hierarchy, GetTransformChangeInterest(1u << kTransformKindCopiedToHierarchy), false);
+    RebindSubtree(*hierarchy, 0);
+    TransformHierarchy::Destroy(old);
+    QueueTransformHierarchy(*hierarchy);
+}
+
+void Transform::EnsureHierarchyCapacity(uint32_t extra)
+{
+    TransformHierarchy& hierarchy = Hierarchy();
+    const uint32_t needed = extra + hierarchy.deepChildCount[0];
+    if (needed > hierarchy.capacity)
+        ReallocateHierarchy(2 * needed);
+}
+
+void RebindSubtree(TransformHierarchy& hierarchy, int32_t index)
+{
+    int32_t entry = index;
+    for (uint32_t n = hierarchy.deepChildCount[index]; n > 0; --n, entry = hierarchy.nextIndices[entry])
+    {
+        Transform& t = *hierarchy.transforms[entry];
+        t.m_Hierarchy = &hierarchy;
+        t.m_HierarchyIndex = entry;
+        hierarchy.parentIndices[entry] = entry == 0 || t.m_Father == nullptr ? -1 : t.m_Father->m_HierarchyIndex;
+    }
+}
+
+void RebindClonedSubtree(TransformHierarchy& hierarchy, Transform* const* sourceTransforms, const int32_t* indexMap,
+                         int32_t startIndex)
+{
+    for (int32_t entry = startIndex; entry != -1; entry = hierarchy.nextIndices[entry])
+    {
+        Transform& t = *hierarchy.transforms[entry];
+        t.SetHierarchyInternal(&hierarchy, entry);
+        const int32_t parent = hierarchy.parentIndices[entry];
+        t.SetParentInternal(parent != -1 ? hierarchy.transforms[parent] : nullptr);
+        const Transform& source = *sourceTransforms[entry];
+        dynamic_array<Transform*>& children = t.GetChildrenInternal();
+        children.resize_uninitialized(source.GetChildrenCount(), true);
+        for (size_t k = 0; k < source.GetChildrenCount(); ++k)
+            children[k] = hierarchy.transforms[indexMap[source.GetChild(k)->GetHierarchyIndexInternal()]];
+    }
 }

@@ -86,6 +86,10 @@ void MergeTransformInto(Transform& source, Transform& target, bool copyPose)
 {
     if (&source == &target)
         return;
+    // The links change below without the store: write the live poses back and let the trees be
+    // rebuilt on their next use.
+    source.DissolveHierarchy();
+    target.DissolveHierarchy();
     DetachTargetFromSource(source, target);
     JoinSourceScene(source, target);
     TakeSourcePlaceUnderParent(source, target);

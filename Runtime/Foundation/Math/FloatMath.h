@@ -28,3 +28,18 @@ inline bool IsFinite(float value) { return std::isfinite(value); }
 
 constexpr uint32_t FloatAsBits(float value) { return std::bit_cast<uint32_t>(value); }
 constexpr float BitsAsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// Whether a and b are at most maxUlps representable floats apart (+0 and -0 are equal; NaN equals
+// nothing).
+constexpr bool FloatNearlyEqualULPs(float a, float b, int32_t maxUlps)
+{
+    if (a != a || b != b)
+        return false;
+    // Sign-magnitude bits to one ordered integer line.
+    const int32_t ia = static_cast<int32_t>(FloatAsBits(a));
+    const int32_t ib = static_cast<int32_t>(FloatAsBits(b));
+    const int64_t oa = ia < 0 ? static_cast<int64_t>(INT32_MIN) - ia : ia;
+    const int64_t ob = ib < 0 ? static_cast<int64_t>(INT32_MIN) - ib : ib;
+    const int64_t distance = oa > ob ? oa - ob : ob - oa;
+    return distance <= maxUlps;
+}

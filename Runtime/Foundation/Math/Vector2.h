@@ -60,3 +60,8 @@ inline Vector2f NormalizeSafe(const Vector2f& v, const Vector2f& fallback = Vect
     return v / length;
 }
 inline Vector2f Normalize(const Vector2f& v) { return NormalizeSafe(v, Vector2f::zero); }
+
+constexpr bool Vector2fNearlyEqualULPs(const Vector2f& a, const Vector2f& b, int32_t maxUlps)
+{
+    return FloatNearlyEqualULPs(a.x, b.x, maxUlps) && FloatNearlyEqualULPs(a.y, b.y, maxUlps);
+}

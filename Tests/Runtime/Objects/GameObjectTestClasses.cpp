@@ -105,6 +105,9 @@ GameObject* GameObjectTest::MakeGameObjectWithTransform(const char* name, GameOb
 
 void GameObjectTest::MakeChild(Transform& parent, Transform& child)
 {
+    // Raw links bypass the hierarchy store: the trees rebuild theirs on next use.
+    parent.DissolveHierarchy();
+    child.DissolveHierarchy();
     parent.GetChildrenInternal().push_back(&child);
     child.SetParentInternal(&parent);
 }

@@ -1,0 +1,227 @@
+#include "Runtime/Objects/TransformHierarchy.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/CombinedAllocation.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
+
+namespace
+{
+constexpr float kScaleTypeTolerance = 0.0001f;
+
+uint32_t WantsMessageWordCount(uint32_t capacity)
+{
+    return (capacity + 31) / 32;
+}
+
+template <class T>
+void AddHeaderArray(CombinedAllocation& layout, int header, size_t slotOffset, uint32_t count, size_t alignment)
+{
+    layout.AddChildArray<T>(header, slotOffset, count, alignment);
+}
+
+// Copies one entry's data (everything but the chain and the parent index) from source to destination.
+void CopyEntry(const TransformHierarchy& source, int32_t from, TransformHierarchy& destination, int32_t to,
+               uint32_t kindsMask, bool resetMasks)
+{
+    destination.localTRS[to] = source.localTRS[from];
+    destination.transformTypes[to] = source.transformTypes[from];
+    destination.deepChildCount[to] = source.deepChildCount[from];
+    destination.transforms[to] = source.transforms[from];
+    destination.SetWantsMessage(to, source.WantsMessage(from));
+    destination.pendingMessageFlags[to] = 0;
+    if (resetMasks)
+    {
+        destination.changeMasks[to] = kindsMask;
+        destination.interestMasks[to] = kindsMask;
+        return;
+    }
+    const uint32_t interest = source.interestMasks[from];
+    const uint32_t copied = kindsMask & interest;
+    destination.interestMasks[to] = interest;
+    destination.changeMasks[to] = source.changeMasks[from] | copied;
+    destination.changedSystems |= copied;
+}
+} // namespace
+
+uint32_t ComputeScaleType(const Vector3f& scale)
+{
+    const bool negative = (std::signbit(scale.x) != std::signbit(scale.y)) != std::signbit(scale.z);
+    const bool uniform = std::fabs(scale.x - scale.y) <= kScaleTypeTolerance &&
+                         std::fabs(scale.y - scale.z) <= kScaleTypeTolerance &&
+                         std::fabs(scale.z - scale.x) <= kScaleTypeTolerance;
+    const bool identity = std::fabs(scale.x - 1.0f) <= kScaleTypeTolerance &&
+                          std::fabs(scale.y - 1.0f) <= kScaleTypeTolerance &&
+                          std::fabs(scale.z - 1.0f) <= kScaleTypeTolerance;
+    if (uniform && !negative)
+        return identity ? kTransformNoScale : kTransformUniformScale;
+    return kTransformNonUniformScale | (negative ? kTransformOddNegativeScale : 0u);
+}
+
+// Layout, in this order: header (8), poses (16), parent, deep count, wants-message words, transforms
+// (8), pending flags (1), transform type, change masks, interest masks, next, prev (4 each).
+TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
+{
+    TransformHierarchy* hierarchy = nullptr;
+    InlineCombinedAllocation<16> layout;
+    const int header = layout.AddArray(&hierarchy, 1, 8);
+    AddHeaderArray<TransformTRS>(layout, header, offsetof(TransformHierarchy, localTRS), capacity, 16);
+    AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, parentIndices), capacity, 4);
+    AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, deepChildCount), capacity, 4);
+    AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, wantsMessageBits), WantsMessageWordCount(capacity), 4);
+    AddHeaderArray<Transform*>(layout, header, offsetof(TransformHierarchy, transforms), capacity, 8);
+    AddHeaderArray<uint8_t>(layout, header, offsetof(TransformHierarchy, pendingMessageFlags), capacity, 1);
+    AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, transformTypes), capacity, 4);
+    AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, changeMasks), capacity, 4);
+    AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, interestMasks), capacity, 4);
+    AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, nextIndices), capacity, 4);
+    AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, prevIndices), capacity, 4);
+    if (layout.Commit(MemoryLabel::Default) == nullptr || hierarchy == nullptr)
+        return nullptr;
+
+    hierarchy->capacity = capacity;
+    hierarchy->firstFree = capacity > 0 ? 0 : -1;
+    hierarchy->queueIndex = -1;
+    hierarchy->changedSystems = 0;
+    hierarchy->positionInterest = GetTransformChangeInterest(1u << kTransformKindPosition);
+    hierarchy->rotationInterest = GetTransformChangeInterest(1u << kTransformKindRotation);
+    hierarchy->scaleInterest = GetTransformChangeInterest(1u << kTransformKindScale);
+    hierarchy->reservedKindInterest = GetTransformChangeInterest(1u << kTransformKindReserved);
+    std::memset(hierarchy->wantsMessageBits, 0, WantsMessageWordCount(capacity) * sizeof(uint32_t));
+    const int32_t count = static_cast<int32_t>(capacity);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        hierarchy->nextIndices[i] = i + 1 < count ? i + 1 : -1;
+        hierarchy->prevIndices[i] = i - 1;
+    }
+    return hierarchy;
+}
+
+void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
+{
+    if (hierarchy == nullptr)
+        return;
+    if (hierarchy->queueIndex != -1)
+    {
+        if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+            dispatch->RemoveHierarchy(*hierarchy);
+    }
+    MemFree(hierarchy, MemoryLabel::Default);
+}
+
+void TransformHierarchy::LinkAfter(TransformHierarchy& hierarchy, int32_t after, int32_t first, int32_t last)
+{
+    const int32_t following = hierarchy.nextIndices[after];
+    hierarchy.nextIndices[after] = first;
+    hierarchy.prevIndices[first] = after;
+    hierarchy.nextIndices[last] = following;
+    if (following != -1)
+        hierarchy.prevIndices[following] = last;
+}
+
+void TransformHierarchy::AddToDeepCounts(TransformHierarchy& hierarchy, int32_t index, int32_t delta)
+{
+    for (int32_t i = index; i != -1; i = hierarchy.parentIndices[i])
+        hierarchy.deepChildCount[i] = static_cast<uint32_t>(static_cast<int32_t>(hierarchy.deepChildCount[i]) + delta);
+}
+
+void TransformHierarchy::ReleaseChain(TransformHierarchy& hierarchy, int32_t first, int32_t last)
+{
+    const int32_t before = hierarchy.prevIndices[first];
+    const int32_t after = hierarchy.nextIndices[last];
+    if (before != -1)
+        hierarchy.nextIndices[before] = after;
+    if (after != -1)
+        hierarchy.prevIndices[after] = before;
+    hierarchy.prevIndices[first] = -1;
+    hierarchy.nextIndices[last] = hierarchy.firstFree;
+    if (hierarchy.firstFree != -1)
+        hierarchy.prevIndices[hierarchy.firstFree] = last;
+    hierarchy.firstFree = first;
+}
+
+void TransformHierarchy::TakeLeadingFreeEntries(TransformHierarchy& hierarchy, uint32_t count)
+{
+    if (count == 0)
+        return;
+    const int32_t last = static_cast<int32_t>(count) - 1;
+    const int32_t rest = hierarchy.nextIndices[last];
+    hierarchy.firstFree = rest;
+    if (rest != -1)
+        hierarchy.prevIndices[rest] = -1;
+    hierarchy.nextIndices[last] = -1;
+}
+
+// Values 1 and 2 accumulate over the ancestors; the mirror bit 4 toggles, so an even number of
+// mirroring levels cancels out. A non-uniform scale anywhere hides the uniform one.
+uint32_t TransformHierarchy::ComputeTransformType(const TransformHierarchy& hierarchy, int32_t index)
+{
+    uint32_t type = hierarchy.transformTypes[index];
+    for (int32_t i = hierarchy.parentIndices[index]; i != -1; i = hierarchy.parentIndices[i])
+    {
+        const uint32_t t = hierarchy.transformTypes[i];
+        type = ((type | t) & ~kTransformOddNegativeScale) | ((type ^ t) & kTransformOddNegativeScale);
+    }
+    if ((type & kTransformNonUniformScale) != 0)
+        type &= ~kTransformUniformScale;
+    return type;
+}
+
+void TransformHierarchy::RecordChanges(TransformHierarchy& hierarchy, int32_t index, uint32_t kindsInterest)
+{
+    uint32_t recorded = 0;
+    int32_t i = index;
+    for (uint32_t n = hierarchy.deepChildCount[index]; n > 0; --n, i = hierarchy.nextIndices[i])
+    {
+        const uint32_t bits = kindsInterest & hierarchy.interestMasks[i];
+        hierarchy.changeMasks[i] |= bits;
+        recorded |= bits;
+    }
+    hierarchy.changedSystems |= recorded;
+}
+
+void TransformHierarchy::MarkAncestors(TransformHierarchy& hierarchy, int32_t index, uint32_t interest)
+{
+    uint32_t recorded = 0;
+    for (int32_t i = index; i != -1; i = hierarchy.parentIndices[i])
+    {
+        const uint32_t bits = interest & hierarchy.interestMasks[i];
+        hierarchy.changeMasks[i] |= bits;
+        recorded |= bits;
+    }
+    hierarchy.changedSystems |= recorded;
+}
+
+void CopySubtreeToNewHierarchy(const TransformHierarchy& source, int32_t sourceIndex, TransformHierarchy& destination,
+                               uint32_t kindsMask, bool resetMasks)
+{
+    const uint32_t count = source.deepChildCount[sourceIndex];
+    TransformHierarchy::TakeLeadingFreeEntries(destination, count);
+    int32_t from = sourceIndex;
+    for (uint32_t to = 0; to < count; ++to, from = source.nextIndices[from])
+        CopyEntry(source, from, destination, static_cast<int32_t>(to), kindsMask, resetMasks);
+}
+
+void CopySubtreeIntoFreeEntries(const TransformHierarchy& source, int32_t sourceIndex, TransformHierarchy& destination,
+                                int32_t& first, int32_t& last, uint32_t kindsMask, bool resetMasks)
+{
+    const uint32_t count = source.deepChildCount[sourceIndex];
+    first = destination.firstFree;
+    last = -1;
+    int32_t from = sourceIndex;
+    int32_t to = first;
+    for (uint32_t n = 0; n < count; ++n, from = source.nextIndices[from])
+    {
+        CopyEntry(source, from, destination, to, kindsMask, resetMasks);
+        last = to;
+        to = destination.nextIndices[to];
+    }
+    destination.firstFree = to;
+    if (to != -1)
+        destination.prevIndices[to] = -1;
+    if (last != -1)
+        destination.nextIndices[last] = -1;
+}

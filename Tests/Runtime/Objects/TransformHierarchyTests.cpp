@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Runtime/Objects/DelayedDestroy.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformMerge.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Objects/TransformTestFixture.h"
+
+namespace
+{
+std::vector<std::string> ChildNames(const Transform& parent)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < parent.GetChildrenCount(); ++i)
+        names.push_back(parent.GetChild(i)->GetName());
+    return names;
+}
+
+std::vector<std::string> ChainNames(Transform& anyInTree)
+{
+    const TransformHierarchy& h = *anyInTree.GetTransformAccess().hierarchy;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+        names.push_back(h.transforms[i]->GetName());
+    return names;
+}
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+} // namespace
+
+using TransformHierarchyTest = TransformTest;
+
+TEST_F(TransformHierarchyTest, BuildsOneDepthFirstStoreForATree)
+{
+    const std::vector<Transform*> tree = MakeTree("R", 2, 3);
+    EXPECT_TRUE(HierarchyIsConsistent(*tree[0]));
+    EXPECT_EQ(tree[0]->GetHierarchyInternal()->deepChildCount[0], 13u);
+    // Rebuilding keeps the live values and the depth-first order.
+    tree[5]->SetLocalPositionNotify(Vector3f(1.0f, 2.0f, 3.0f));
+    tree[5]->RebuildHierarchy();
+    EXPECT_TRUE(HierarchyIsConsistent(*tree[0]));
+    EXPECT_EQ(tree[5]->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+// Every kind of move keeps the store in step with the links: into another tree, within one tree,
+// out to a root, reordering among siblings.
+TEST_F(TransformHierarchyTest, RandomMovesKeepStoreConsistentAndWorldPoses)
+{
+    std::vector<Transform*> all;
+    for (int i = 0; i < 24; ++i)
+    {
+        Transform* t = Make(("T" + std::to_string(i)).c_str());
+        t->SetLocalPositionNotify(Vector3f(static_cast<float>(i), 1.0f, -0.5f * static_cast<float>(i)));
+        t->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.1f * static_cast<float>(i), 0.3f, -0.2f)));
+        t->SetLocalScaleNotify(Vector3f(1.0f + 0.05f * static_cast<float>(i % 3), 1.0f, 1.0f));
+        all.push_back(t);
+    }
+    std::mt19937 random(7);
+    for (int step = 0; step < 400; ++step)
+    {
+        Transform* t = all[random() % all.size()];
+        const int action = static_cast<int>(random() % 4);
+        if (action == 3)
+        {
+            t->SetSiblingIndex(static_cast<int>(random() % 5) - 1);
+        }
+        else
+        {
+            Transform* parent = action == 0 ? nullptr : all[random() % all.size()];
+            const Vector3f before = t->GetPosition();
+            const bool moved = t->SetParent(parent, Transform::kWorldPositionStays);
+            EXPECT_EQ(moved, parent == nullptr || !parent->IsChildOf(*t)) << "step " << step;
+            // Rotated, non-uniformly scaled parents shear; the position is kept exactly all the same.
+            ExpectNear(before, t->GetPosition(), 1e-2f);
+        }
+        for (Transform* any : all)
+            ASSERT_TRUE(HierarchyIsConsistent(*any)) << "step " << step;
+    }
+}
+
+TEST_F(TransformHierarchyTest, RefusesParentingUnderItselfOrADescendant)
+{
+    const std::vector<Transform*> tree = MakeTree("R", 2, 2);
+    Transform* child = tree[1];
+    Transform* grandchild = tree[2];
+    TakeMessages();
+    EXPECT_FALSE(child->SetParent(child));
+    EXPECT_FALSE(child->SetParent(grandchild));
+    EXPECT_TRUE(child->SetParent(tree[0])); // the current parent: true, nothing happens
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(child->GetParent(), tree[0]);
+    EXPECT_TRUE(HierarchyIsConsistent(*tree[0]));
+}
+
+TEST_F(TransformHierarchyTest, RefusesWhileAGameObjectIsDestroyedOrInAnActivationPass)
+{
+    Transform* root = Make("Root");
+    Transform* child = Make("Child", root);
+    Transform* other = Make("Other");
+    root->GetGameObjectPtr()->Activate();
+
+    LogCapture log;
+    WakeProbe* probe = Add<WakeProbe>(root->GetGameObjectPtr());
+    bool result = true;
+    probe->m_OnDeactivate = [&](WakeProbe&) { result = child->SetParent(other); };
+    root->GetGameObjectPtr()->Deactivate(0);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(log.CountContaining("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                                  kLogTypeError),
+              1u);
+    EXPECT_EQ(child->GetParent(), root);
+
+    other->GetGameObjectPtr()->PrepareForDestroy();
+    EXPECT_FALSE(child->SetParent(other));
+    EXPECT_EQ(child->GetParent(), root);
+}
+
+TEST_F(TransformHierarchyTest, WorldPoseKeptOrLocalPoseKeptAsAsked)
+{
+    Transform* parent = Make("Parent");
+    parent->SetLocalPositionNotify(Vector3f(10.0f, 0.0f, 0.0f));
+    parent->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.0f, 0.0f, kPI / 2.0f)));
+    parent->SetLocalScaleNotify(Vector3f(2.0f, 3.0f, 1.0f));
+    Transform* kept = Make("Kept");
+    kept->SetLocalPositionNotify(Vector3f(1.0f, 2.0f, 3.0f));
+    kept->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.0f, 0.0f, 0.3f)));
+    Transform* local = Make("Local");
+    local->SetLocalPositionNotify(Vector3f(1.0f, 2.0f, 3.0f));
+
+    ASSERT_TRUE(kept->SetParent(parent, Transform::kWorldPositionStays));
+    ExpectNear(Vector3f(1.0f, 2.0f, 3.0f), kept->GetPosition());
+    const Quaternionf rotation = kept->GetRotation();
+    EXPECT_TRUE(CompareApproximately(rotation, EulerToQuaternion(Vector3f(0.0f, 0.0f, 0.3f)), 1e-5f) ||
+                CompareApproximately(-rotation, EulerToQuaternion(Vector3f(0.0f, 0.0f, 0.3f)), 1e-5f));
+
+    ASSERT_TRUE(local->SetParent(parent, Transform::kLocalPositionStays));
+    EXPECT_EQ(local->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    // Parent turned by 90 degrees about z and scaled (2, 3, 1): local (1, 2, 3) -> (10 - 6, 2, 3).
+    ExpectNear(Vector3f(4.0f, 2.0f, 3.0f), local->GetPosition());
+}
+
+TEST_F(TransformHierarchyTest, ReparentMessagesAndChangeFlags)
+{
+    Transform* a = Make("A");
+    Transform* b = Make("B");
+    Transform* t = Make("T", a);
+    Make("TChild", t);
+    TakeMessages();
+    ASSERT_TRUE(t->SetParent(b));
+    const std::vector<Message> expected = {
+        {"OnBeforeTransformParentChanged", "T", 0},
+        {"OnBeforeTransformParentChanged", "TChild", 0},
+        {"OnTransformChanged", "T", 0x4B},
+        {"OnTransformChanged", "TChild", 0x5B},
+        {"OnTransformParentChanged", "T", 0},
+        {"OnTransformParentChanged", "TChild", 0},
+        {"OnTransformChildrenChanged", "A", 0},
+        {"OnTransformChildrenChanged", "B", 0},
+    };
+    EXPECT_EQ(TakeMessages(), expected);
+}
+
+TEST_F(TransformHierarchyTest, SiblingIndexMovesLinksAndChain)
+{
+    Transform* parent = Make("P");
+    Transform* a = Make("A", parent);
+    Make("A1", a);
+    Make("B", parent);
+    Make("C", parent);
+    TakeMessages();
+
+    struct Case
+    {
+        int index;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {
+        {-1, {"B", "C", "A"}}, {99, {"B", "C", "A"}}, {0, {"A", "B", "C"}}, {1, {"B", "A", "C"}}, {2, {"B", "C", "A"}}};
+    for (const Case& c : cases)
+    {
+        a->SetSiblingIndex(c.index, false);
+        EXPECT_EQ(ChildNames(*parent), c.children) << c.index;
+        EXPECT_TRUE(HierarchyIsConsistent(*parent)) << c.index;
+    }
+    EXPECT_TRUE(TakeMessages().empty());
+
+    a->SetSiblingIndex(0, true);
+    const std::vector<Message> expected = {
+        {"OnTransformChanged", "A", 0x100},
+        {"OnTransformChanged", "A1", 0x111},
+        {"OnTransformChildrenChanged", "P", 0},
+    };
+    EXPECT_EQ(TakeMessages(), expected);
+    EXPECT_EQ(ChainNames(*parent), (std::vector<std::string>{"P", "A", "A1", "B", "C"}));
+}
+
+TEST_F(TransformHierarchyTest, DetachingReleasesEntriesToTheFrontOfTheFreeChain)
+{
+    Transform* parent = Make("P");
+    Make("A", parent);
+    Transform* last = Make("B", parent);
+    Make("B1", last);
+    TransformHierarchy& h = *parent->GetHierarchyInternal();
+    const int32_t lastIndex = last->GetHierarchyIndexInternal();
+
+    last->RemoveFromParentChildren(true);
+    last->SetParentInternal(nullptr);
+    EXPECT_EQ(h.deepChildCount[0], 2u);
+    EXPECT_EQ(h.firstFree, lastIndex);
+    EXPECT_TRUE(HierarchyIsConsistent(*parent));
+}
+
+TEST_F(TransformHierarchyTest, DestroyingAChildGameObjectKeepsTheParentStoreConsistent)
+{
+    Transform* parent = Make("P");
+    Transform* child = Make("C", parent);
+    Make("C1", child);
+    Transform* sibling = Make("S", parent);
+    DestroyObjectForDelayedCall(child->GetGameObjectPtr());
+    EXPECT_EQ(ChildNames(*parent), std::vector<std::string>{"S"});
+    EXPECT_TRUE(HierarchyIsConsistent(*parent));
+    sibling->SetLocalPositionNotify(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(sibling->GetPosition(), Vector3f(1.0f, 0.0f, 0.0f));
+}
+
+TEST_F(TransformHierarchyTest, MergedTransformsRebuildTheirStoreOnNextUse)
+{
+    Transform* parent = Make("P");
+    Transform* source = Make("Source", parent);
+    Transform* child = Make("Child", source);
+    child->SetLocalPositionNotify(Vector3f(0.0f, 5.0f, 0.0f));
+    source->SetLocalPositionNotify(Vector3f(1.0f, 0.0f, 0.0f));
+    Transform* target = Make("Target");
+
+    MergeTransformInto(*source, *target, true);
+    EXPECT_EQ(child->GetParent(), target);
+    EXPECT_EQ(target->GetParent(), parent);
+    EXPECT_EQ(child->GetPosition(), Vector3f(1.0f, 5.0f, 0.0f));
+    EXPECT_TRUE(HierarchyIsConsistent(*parent));
+}
+
+TEST_F(TransformHierarchyTest, GrowsByDoublingWhenASubtreeJoins)
+{
+    Transform* parent = Make("P");
+    const std::vector<Transform*> other = MakeTree("O", 1, 4);
+    ASSERT_TRUE(other[0]->SetParent(parent));
+    // Needed 1 + 5 entries, so capacity 12; the joining tree's old store is gone.
+    EXPECT_EQ(parent->GetHierarchyInternal()->capacity, 12u);
+    EXPECT_EQ(other[3]->GetHierarchyInternal(), parent->GetHierarchyInternal());
+    EXPECT_TRUE(HierarchyIsConsistent(*parent));
+}
+
+TEST_F(TransformHierarchyTest, TransformTypeOfScales)
+{
+    struct Case
+    {
+        Vector3f scale;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {{1.0f, 1.0f, 1.00005f}, 0},  {{2.0f, 2.0f, 2.0f}, 1},   {{0.0f, 0.0f, 0.0f}, 1},
+        {{1.0f, 2.0f, 1.0f}, 2},      {{-1.0f, 1.0f, 1.0f}, 6},  {{-1.0f, -1.0f, 1.0f}, 2}, // even mirrors, but the signed components differ
+        {{-0.0f, 1.0f, 1.0f}, 6},     {{-2.0f, -2.0f, -2.0f}, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeScaleType(c.scale), c.type) << c.scale.x << ", " << c.scale.y << ", " << c.scale.z;
+
+    // Combined over ancestors: 1 and 2 accumulate (2 hides 1), the mirror toggles.
+    Transform* a = Make("A");
+    Transform* b = Make("B", a);
+    Transform* c = Make("C", b);
+    a->SetLocalScaleNotify(Vector3f(-1.0f, 1.0f, 1.0f));
+    b->SetLocalScaleNotify(Vector3f(2.0f, 2.0f, 2.0f));
+    c->SetLocalScaleNotify(Vector3f(1.0f, 1.0f, -1.0f));
+    const TransformAccess access = c->GetTransformAccess();
+    EXPECT_EQ(TransformHierarchy::ComputeTransformType(*access.hierarchy, access.index), 2u);
+    EXPECT_EQ(TransformHierarchy::ComputeTransformType(*access.hierarchy, b->GetHierarchyIndexInternal()), 6u);
+}
+
+TEST_F(TransformHierarchyTest, SceneRootListFollowsParentChanges)
+{
+    TavixScene scene;
+    Transform* root = Make("Root");
+    Transform* t = Make("T");
+    AddRootToScene(scene, *root);
+    AddRootToScene(scene, *t);
+
+    ASSERT_TRUE(t->SetParent(root));
+    EXPECT_FALSE(scene.HasRoot(t));
+    EXPECT_EQ(t->GetScene(), &scene);
+
+    // Leaving the parent, it becomes a root of the parent's scene.
+    ASSERT_TRUE(t->SetParent(nullptr));
+    EXPECT_TRUE(scene.HasRoot(t));
+    EXPECT_EQ(scene.GetRootCount(), 2u);
+
+    // Assets never join a scene.
+    ASSERT_TRUE(t->SetParent(root));
+    t->SetIsPersistent(true);
+    ASSERT_TRUE(t->SetParent(nullptr));
+    EXPECT_FALSE(scene.HasRoot(t));
+    t->SetIsPersistent(false);
+    RemoveRootFromScene(*root);
+}

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Objects/TransformTestFixture.h"
+
+namespace
+{
+using Changes = std::vector<std::pair<std::string, int>>;
+
+bool NoPendingFlags(Transform& anyInTree)
+{
+    const TransformHierarchy& h = *anyInTree.GetTransformAccess().hierarchy;
+    for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+    {
+        if (h.pendingMessageFlags[i] != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+using TransformMessagesTest = TransformTest;
+
+TEST_F(TransformMessagesTest, NotifyingSettersReachTheSubtreeOnceWithTheirFlags)
+{
+    Transform* p = Make("P");
+    Transform* c = Make("C", p);
+    Make("G", c);
+    TakeMessages();
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(Transform&);
+        Changes expected;
+    };
+    const Case cases[] = {
+        {"position", [](Transform& t) { t.SetLocalPositionNotify(Vector3f(1, 0, 0)); }, {{"C", 0x01}, {"G", 0x11}}},
+        {"same position", [](Transform& t) { t.SetLocalPositionNotify(Vector3f(1, 0, 0)); }, {}},
+        {"rotation", [](Transform& t) { t.SetLocalRotationNotify(Quaternionf(0, 1, 0, 0)); }, {{"C", 0x02}, {"G", 0x13}}},
+        {"scale", [](Transform& t) { t.SetLocalScaleNotify(Vector3f(2, 2, 2)); }, {{"C", 0x0B}, {"G", 0x1B}}},
+        {"all three", [](Transform& t) { t.SetLocalPositionRotationScale(Vector3f(0, 1, 0), Quaternionf::identity, Vector3f(2, 2, 2)); },
+         {{"C", 0x03}, {"G", 0x13}}},
+        {"world position", [](Transform& t) { t.SetPosition(Vector3f(5, 5, 5)); }, {{"C", 0x01}, {"G", 0x11}}},
+        {"without notification", [](Transform& t) { t.SetPositionWithoutNotification(Vector3f(7, 7, 7)); }, {}},
+    };
+    for (const Case& c2 : cases)
+    {
+        c2.change(*c);
+        EXPECT_EQ(TakeChanges(), c2.expected) << c2.what;
+        EXPECT_TRUE(NoPendingFlags(*p)) << c2.what;
+    }
+}
+
+TEST_F(TransformMessagesTest, DeferredSettersWaitForSendPendingChanges)
+{
+    Transform* p = Make("P");
+    Transform* a = Make("A", p);
+    Transform* a1 = Make("A1", a);
+    Transform* b = Make("B", p);
+    TakeMessages();
+
+    a->SetLocalRotation(Quaternionf(0, 0, 1, 0));
+    a1->SetLocalPosition(Vector3f(1, 0, 0));
+    b->SetLocalScale(Vector3f(3, 3, 3));
+    EXPECT_TRUE(TakeChanges().empty());
+
+    p->SendPendingChanges();
+    // A1 had a change of its own, so it does not keep "through parent".
+    const Changes expected = {{"A", 0x02}, {"A1", 0x03}, {"B", 0x08}};
+    EXPECT_EQ(TakeChanges(), expected);
+    EXPECT_TRUE(NoPendingFlags(*p));
+}
+
+TEST_F(TransformMessagesTest, LargeSubtreesReportEveryTransform)
+{
+    Transform* root = Make("Root");
+    Transform* moved = Make("Moved", root);
+    for (int i = 0; i < 199; ++i)
+        Make(("M" + std::to_string(i)).c_str(), moved);
+    Transform* other = Make("Other");
+    TakeMessages();
+    ASSERT_TRUE(moved->SetParent(other));
+    const Changes changes = TakeChanges();
+    ASSERT_EQ(changes.size(), 200u);
+    EXPECT_EQ(changes.front(), (std::pair<std::string, int>{"Moved", 0x4B}));
+    EXPECT_EQ(changes.back(), (std::pair<std::string, int>{"M198", 0x5B}));
+}
+
+TEST_F(TransformMessagesTest, LoadingPushesTheSerializedPoseAndNotifies)
+{
+    Transform* t = Make("T");
+    TakeMessages();
+    t->SetLocalPoseSerialized(Quaternionf::identity, Vector3f(4, 5, 6), Vector3f(1, 1, 1));
+    t->OnAfterLoad(0);
+    EXPECT_EQ(t->GetLocalPosition(), Vector3f(4, 5, 6));
+    EXPECT_EQ(TakeChanges(), (Changes{{"T", 0x8B}}));
+    // Woken by activation (mode 8): the live pose stays.
+    t->SetLocalPositionNotify(Vector3f(1, 1, 1));
+    TakeMessages();
+    t->OnAfterLoad(8);
+    EXPECT_EQ(t->GetLocalPosition(), Vector3f(1, 1, 1));
+    EXPECT_TRUE(TakeChanges().empty());
+}
+
+using TransformChangeDispatchTest = TransformTest;
+
+TEST_F(TransformChangeDispatchTest, BuiltInSystemSeesEveryPoseChangeWithoutQueueing)
+{
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    ASSERT_NE(dispatch, nullptr);
+    EXPECT_EQ(GetBuiltInSystemMask(), 1u);
+    EXPECT_EQ(dispatch->GetUnqueuedSystems(), 1u);
+    EXPECT_EQ(dispatch->GetInterest(0x7), 1u);
+
+    Transform* p = Make("P");
+    Transform* c = Make("C", p);
+    Transform* other = Make("Other");
+    TransformHierarchy& h = *p->GetHierarchyInternal();
+    for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+        h.changeMasks[i] = 0;
+    other->GetHierarchyInternal()->changeMasks[0] = 0;
+    const size_t queued = dispatch->GetChangedHierarchies().size();
+
+    p->SetLocalPositionNotify(Vector3f(1, 0, 0));
+    EXPECT_EQ(h.changeMasks[p->GetHierarchyIndexInternal()], 1u);
+    EXPECT_EQ(h.changeMasks[c->GetHierarchyIndexInternal()], 1u);
+    EXPECT_EQ(other->GetHierarchyInternal()->changeMasks[0], 0u);
+    EXPECT_EQ(dispatch->GetChangedHierarchies().size(), queued);
+}
+
+TEST_F(TransformChangeDispatchTest, RegistersUpToThirtyTwoSystems)
+{
+    TransformChangeDispatch dispatch;
+    for (int i = 0; i < TransformChangeDispatch::kMaxSystems; ++i)
+        EXPECT_EQ(dispatch.RegisterSystem(1u << (i % 6)), i);
+    LogCapture log;
+    EXPECT_EQ(dispatch.RegisterSystem(1), -1);
+    EXPECT_EQ(log.CountContaining("Only up to 32 subystems are supported in TransformChangeDispatch", kLogTypeError), 1u);
+    EXPECT_EQ(dispatch.GetInterest(1u << 0), 0x41041041u);
+}
+
+// A registered system that watches some transforms receives exactly those that changed, each once,
+// and the list of changed hierarchies empties as it reads.
+TEST_F(TransformChangeDispatchTest, SystemReceivesExactlyTheChangedTransforms)
+{
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    ASSERT_NE(dispatch, nullptr);
+    static const int system = dispatch->RegisterSystem(1u << kTransformKindPosition);
+    ASSERT_GE(system, 0);
+
+    // Interest is fixed in a hierarchy when it is created: build the trees now.
+    Transform* a = Make("A");
+    Transform* a1 = Make("A1", a);
+    Transform* a2 = Make("A2", a);
+    Transform* b = Make("B");
+    for (Transform* t : {a, a1, a2, b})
+    {
+        const TransformAccess access = t->GetTransformAccess();
+        SetTransformSystemInterest(*access.hierarchy, access.index, system, true);
+    }
+    dynamic_array<Transform*> changed(MemoryLabel::TempAlloc);
+    dispatch->GetAndClearChangedTransforms(system, changed);
+    changed.clear();
+
+    a1->SetLocalPositionNotify(Vector3f(1, 0, 0));
+    b->SetLocalPositionNotify(Vector3f(2, 0, 0));
+    a1->SetLocalPositionNotify(Vector3f(3, 0, 0));
+    a2->SetLocalRotationNotify(Quaternionf(0, 1, 0, 0)); // a turn records the position kind too
+    dispatch->GetAndClearChangedTransforms(system, changed);
+    std::vector<Transform*> got(changed.begin(), changed.end());
+    std::sort(got.begin(), got.end());
+    std::vector<Transform*> expected{a1, a2, b}; // not A: only its children moved
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+
+    changed.clear();
+    dispatch->GetAndClearChangedTransforms(system, changed);
+    EXPECT_TRUE(changed.empty());
+    for (TransformHierarchy* queued : dispatch->GetChangedHierarchies())
+        EXPECT_NE(queued, a->GetHierarchyInternal());
+}
+
+TEST_F(TransformChangeDispatchTest, DestroyingAQueuedHierarchyMovesTheLastIntoItsPlace)
+{
+    TransformChangeDispatch dispatch;
+    TransformHierarchy* hierarchies[3];
+    for (TransformHierarchy*& h : hierarchies)
+    {
+        h = TransformHierarchy::Create(1);
+        ASSERT_NE(h, nullptr);
+        h->changedSystems = 2; // a queued system's change
+        dispatch.QueueHierarchy(*h);
+    }
+    dispatch.RemoveHierarchy(*hierarchies[0]);
+    ASSERT_EQ(dispatch.GetChangedHierarchies().size(), 2u);
+    EXPECT_EQ(dispatch.GetChangedHierarchies()[0], hierarchies[2]);
+    EXPECT_EQ(hierarchies[2]->queueIndex, 0);
+    EXPECT_EQ(hierarchies[0]->queueIndex, -1);
+    for (TransformHierarchy* h : hierarchies)
+    {
+        dispatch.RemoveHierarchy(*h);
+        TransformHierarchy::Destroy(h);
+    }
+}

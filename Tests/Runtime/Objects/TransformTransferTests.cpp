@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Objects/TransformTestFixture.h"
+
+namespace
+{
+constexpr size_t kReferenceBytes = 12;
+constexpr size_t kPoseBytes = 40;
+
+std::vector<uint8_t> Write(Object& object, TransferOptions options = 0)
+{
+    return WriteWithOptions(options, [&](StreamWriter& writer) { object.VirtualTransfer(writer); });
+}
+
+template <class Reader = StreamReader>
+void Read(Object& object, const std::vector<uint8_t>& bytes, TransferOptions options = 0)
+{
+    ReadWithOptions<Reader>(bytes, options, [&](Reader& reader) { object.VirtualTransfer(reader); });
+}
+} // namespace
+
+using TransformTransferTest = TransformTest;
+
+// The writer stores the live pose; the reader restores pose and links.
+TEST_F(TransformTransferTest, RoundTripsLivePoseAndLinks)
+{
+    Transform* parent = Make("Parent");
+    Transform* t = Make("T", parent);
+    Transform* child = Make("Child", t);
+    t->SetLocalPositionRotationScale(Vector3f(1, 2, 3), Quaternionf(0, 1, 0, 0), Vector3f(4, 5, 6));
+
+    const std::vector<uint8_t> bytes = Write(*t);
+    EXPECT_EQ(bytes.size(), kReferenceBytes + kPoseBytes + 4 + kReferenceBytes + kReferenceBytes);
+
+    Transform* copy = MakeDetached<Transform>();
+    Read(*copy, bytes);
+    EXPECT_EQ(copy->GetLocalPositionSerialized(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copy->GetLocalRotationSerialized(), Quaternionf(0, 1, 0, 0));
+    EXPECT_EQ(copy->GetLocalScaleSerialized(), Vector3f(4, 5, 6));
+    EXPECT_EQ(copy->GetParent(), parent);
+    ASSERT_EQ(copy->GetChildrenCount(), 1u);
+    EXPECT_EQ(copy->GetChild(0), child);
+    copy->SetParentInternal(nullptr);
+    copy->GetChildrenInternal().clear();
+
+    // Option 0x40 leaves the links out.
+    EXPECT_EQ(Write(*t, Transform::kTransferSkipHierarchyLinks).size(), kReferenceBytes + kPoseBytes);
+}
+
+TEST_F(TransformTransferTest, RectTransformAddsItsLayoutAfterTheTransform)
+{
+    UI::RectTransform* rect = MakeAs<UI::RectTransform>("R");
+    rect->SetAnchoredPosition(Vector2f(7, 8));
+    rect->SetSizeDelta(Vector2f(30, 40));
+    const std::vector<uint8_t> bytes = Write(*rect, Transform::kTransferSkipHierarchyLinks);
+    EXPECT_EQ(bytes.size(), kReferenceBytes + kPoseBytes + 40);
+    UI::RectTransform* copy = MakeDetached<UI::RectTransform>();
+    Read(*copy, bytes, Transform::kTransferSkipHierarchyLinks);
+    EXPECT_EQ(copy->GetAnchoredPosition(), Vector2f(7, 8));
+    EXPECT_EQ(copy->GetSizeDelta(), Vector2f(30, 40));
+    EXPECT_EQ(copy->GetPivot(), Vector2f(0.5f, 0.5f));
+}
+
+TEST_F(TransformTransferTest, TypeTreeDeclaresPoseThenLinks)
+{
+    Transform* t = Make("T");
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, t, static_cast<int32_t>(sizeof(Transform)));
+    builder.BeginTransfer("Base", "Transform", t, kNoTransferMetaFlags);
+    t->VirtualTransfer(builder);
+    builder.EndTransfer();
+
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        fields.push_back(std::string(child.Type()) + " " + child.Name());
+    const std::vector<std::string> expected = {"PPtr<GameObject> m_GameObject", "Quaternionf m_LocalRotation",
+                                               "Vector3f m_LocalPosition", "Vector3f m_LocalScale", "vector m_Children",
+                                               "PPtr<Transform> m_Father"};
+    EXPECT_EQ(fields, expected);
+    EXPECT_STREQ(tree.Root().FindChild("m_LocalRotation.w").Type(), "float");
+    EXPECT_STREQ(tree.Root().FindChild("m_Children.Array.data").Type(), "PPtr<Transform>");
+    EXPECT_STREQ(tree.Root().FindChild("m_Father.m_PathID").Type(), "SInt64");
+    EXPECT_EQ(tree.Root().FindChild("m_Children").GetNode().m_MetaFlags & 0x41u, 0x41u);
+}
+
+TEST_F(TransformTransferTest, OldAnchoredPositionNameIsKnownToTheConvertingReader)
+{
+    const FieldRenameSet* renames = FindFieldRenames(GetGlobalFieldRenameTable(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(renames, nullptr);
+    EXPECT_EQ(renames->count("m_Position"), 1u);
+}
+
+TEST_F(TransformTransferTest, ChildCountBeyondTheDataLeavesNoChildren)
+{
+    std::vector<uint8_t> bytes(kReferenceBytes, 0);
+    for (int i = 0; i < 10; ++i)
+        AppendBytes(bytes, 1.0f);
+    AppendBytes(bytes, int32_t{0x7FFFFFFF});
+    AppendBytes(bytes, int32_t{0});
+    AppendBytes(bytes, int64_t{0});
+    Transform* t = MakeDetached<Transform>();
+    LogCapture log;
+    Read(*t, bytes);
+    EXPECT_EQ(t->GetChildrenCount(), 0u);
+    EXPECT_GE(log.Count(), 1u);
+}
+
+TEST_F(TransformTransferTest, CheckConsistencyRepairsPoseAndLinks)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        Quaternionf stored;
+        Quaternionf repaired;
+    };
+    const Case cases[] = {
+        {{nan, 0, 0, 2}, {0, 0, 0, 1}},
+        {{nan, nan, nan, nan}, {0, 0, 0, 1}},
+        {{0, 3, 0, 4}, {0, 0.6f, 0, 0.8f}},
+        {{0, 0, 0, 0.000001f}, {0, 0, 0, 1}},
+    };
+    Transform* t = MakeDetached<Transform>();
+    for (const Case& c : cases)
+    {
+        t->SetLocalPoseSerialized(c.stored, Vector3f(inf, 1, 2), Vector3f(1, nan, 1));
+        t->CheckConsistency();
+        EXPECT_TRUE(CompareApproximately(t->GetLocalRotationSerialized(), c.repaired, 1e-6f));
+        EXPECT_EQ(t->GetLocalPositionSerialized(), Vector3f(0, 1, 2));
+        EXPECT_EQ(t->GetLocalScaleSerialized(), Vector3f(1, 0, 1));
+    }
+
+    Transform* father = MakeDetached<Transform>();
+    Transform* other = MakeDetached<Transform>();
+    Transform* foreign = MakeDetached<Transform>();
+    t->SetParentInternal(father);
+    other->SetParentInternal(t);
+    foreign->SetParentInternal(father);
+    dynamic_array<Transform*>& children = t->GetChildrenInternal();
+    for (Transform* entry : {other, static_cast<Transform*>(nullptr), foreign, other, other})
+        children.push_back(entry);
+    LogCapture log;
+    t->CheckConsistency();
+    ASSERT_EQ(t->GetChildrenCount(), 1u);
+    EXPECT_EQ(t->GetChild(0), other);
+    EXPECT_EQ(father->FindChild(t), 0u); // the father now lists it
+    EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child can't be loaded", kLogTypeError), 1u);
+    EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child has another parent", kLogTypeError), 1u);
+    EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child is linked multiple times to parent", kLogTypeError), 1u);
+    for (Transform* x : {t, father, other, foreign})
+    {
+        x->SetParentInternal(nullptr);
+        x->GetChildrenInternal().clear();
+    }
+}
