@@ -28,7 +28,7 @@ for target in "${targets[@]}"; do
   seed_dir="Fuzz/Seeds/${target#fuzz-}"
   if [ -d "$seed_dir" ]; then seeds=("$seed_dir"); fi
   echo "== $target for ${SECONDS_EACH}s"
-  "$BUILD_DIR/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  "$BUILD_DIR/Fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$BUILD_DIR/$target-" "$corpus" "${seeds[@]}" > "$BUILD_DIR/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -1,0 +1,230 @@
+#include "Runtime/FileSystem/MemoryFiles/RingBufferMemoryFileData.h"
+
+#include <cstring>
+
+RingBufferMemoryFileData::RingBufferMemoryFileData(MemoryLabel label)
+    : MemoryFileData(label), m_Readable(label), m_FreeBlocks(label)
+{
+    m_Readable.reserve(4);
+    m_FreeBlocks.reserve(4);
+}
+
+RingBufferMemoryFileData::~RingBufferMemoryFileData()
+{
+    m_WriterShutdown = true;
+    m_WriterWaitDisabled = true;
+    m_BlockFreed.Signal();
+    m_ReaderShutdown = true;
+    m_ReaderWaitDisabled = true;
+    m_DataReady.Signal();
+    if (m_WriteBlock != nullptr)
+        MemFree(m_WriteBlock, GetLabel());
+    for (uint8_t* block : m_Readable)
+        MemFree(block, GetLabel());
+    for (uint8_t* block : m_FreeBlocks)
+        MemFree(block, GetLabel());
+}
+
+bool RingBufferMemoryFileData::Lock(void** contents)
+{
+    *contents = nullptr;
+    return false;
+}
+
+uint8_t* RingBufferMemoryFileData::AcquireBlock()
+{
+    for (;;)
+    {
+        m_FreeMutex.Lock();
+        if (!m_FreeBlocks.empty())
+        {
+            uint8_t* block = m_FreeBlocks.back();
+            m_FreeBlocks.pop_back();
+            m_FreeMutex.Unlock();
+            return block;
+        }
+        if (m_Unbounded || m_BlocksAllocated < m_MaxBlocks)
+        {
+            ++m_BlocksAllocated;
+            m_FreeMutex.Unlock();
+            return static_cast<uint8_t*>(MemAlloc(kBlockSize, 16, GetLabel(), kAllocateOptionNone, "", __LINE__));
+        }
+        m_FreeMutex.Unlock();
+        if (m_WriterWaitDisabled)
+            return nullptr;
+        m_BlockFreed.Wait();
+    }
+}
+
+uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* source)
+{
+    if (m_WriteFinished || size == 0)
+        return 0;
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint64_t done = 0;
+    while (done < size)
+    {
+        if (m_WriteBlock == nullptr)
+        {
+            m_WriteBlock = AcquireBlock();
+            m_WriteFill = 0;
+            if (m_WriteBlock == nullptr)
+                break;
+        }
+        uint64_t room = kBlockSize - m_WriteFill;
+        if (room > size - done)
+            room = size - done;
+        std::memcpy(m_WriteBlock + m_WriteFill, in + done, room);
+        m_WriteFill += room;
+        done += room;
+        if (m_WriteFill == kBlockSize)
+        {
+            {
+                Mutex::AutoLock lock(m_ReadableMutex);
+                m_Readable.push_back(m_WriteBlock);
+                m_Committed += m_WriteFill;
+            }
+            m_WriteBlock = nullptr;
+            m_WriteFill = 0;
+            if (!m_ReaderWaitDisabled)
+                m_DataReady.Signal();
+        }
+    }
+    return done;
+}
+
+uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* destination)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t delivered = 0;
+    while (delivered < size)
+    {
+        const uint8_t* block = nullptr;
+        uint64_t available = 0;
+        uint64_t inner = 0;
+        {
+            Mutex::AutoLock lock(m_ReadableMutex);
+            const uint64_t at = position + delivered;
+            if (at < m_Discarded)
+                return delivered;
+            const uint64_t offset = at - m_Discarded;
+            const uint64_t index = offset / kBlockSize;
+            if (index < m_Readable.size() && offset < m_Committed)
+            {
+                block = m_Readable[index];
+                inner = offset % kBlockSize;
+                const uint64_t blockEnd = kBlockSize - inner;
+                const uint64_t readableEnd = m_Committed - offset;
+                available = blockEnd < readableEnd ? blockEnd : readableEnd;
+            }
+        }
+        if (block != nullptr)
+        {
+            const uint64_t count = available < size - delivered ? available : size - delivered;
+            std::memcpy(out + delivered, block + inner, count);
+            delivered += count;
+            continue;
+        }
+        if (m_ReaderWaitDisabled)
+            return delivered;
+        m_DataReady.Wait();
+    }
+    return delivered;
+}
+
+uint64_t RingBufferMemoryFileData::GetSize()
+{
+    Mutex::AutoLock lock(m_ReadableMutex);
+    return m_Discarded + m_Committed;
+}
+
+void RingBufferMemoryFileData::SetUnbounded(bool unbounded)
+{
+    m_Unbounded = unbounded;
+}
+
+void RingBufferMemoryFileData::RaiseMaxBlocks(uint64_t count)
+{
+    Mutex::AutoLock lock(m_FreeMutex);
+    if (count > m_MaxBlocks)
+        m_MaxBlocks = count;
+}
+
+uint64_t RingBufferMemoryFileData::GetMaxBlocks()
+{
+    Mutex::AutoLock lock(m_FreeMutex);
+    return m_MaxBlocks;
+}
+
+uint64_t RingBufferMemoryFileData::GetBlocksAllocated()
+{
+    Mutex::AutoLock lock(m_FreeMutex);
+    return m_BlocksAllocated;
+}
+
+void RingBufferMemoryFileData::SetWaitsEnabled(bool enabled)
+{
+    if (!enabled)
+    {
+        m_WriterWaitDisabled = true;
+        m_BlockFreed.Signal();
+        m_ReaderWaitDisabled = true;
+        m_DataReady.Signal();
+        return;
+    }
+    m_BlockFreed.Reset();
+    if (!m_WriterShutdown)
+        m_WriterWaitDisabled = false;
+    m_DataReady.Reset();
+    if (!m_ReaderShutdown)
+        m_ReaderWaitDisabled = false;
+}
+
+void RingBufferMemoryFileData::DiscardBefore(uint64_t position)
+{
+    dynamic_array<uint8_t*> released(MemoryLabel::TempAlloc);
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        if (position < m_Discarded + kBlockSize)
+            return;
+        size_t count = 0;
+        while (count < m_Readable.size() && m_Discarded + kBlockSize <= position && m_Committed >= kBlockSize)
+        {
+            released.push_back(m_Readable[count]);
+            m_Discarded += kBlockSize;
+            m_Committed -= kBlockSize;
+            ++count;
+        }
+        m_Readable.erase(0, count);
+    }
+    if (released.empty())
+        return;
+    {
+        Mutex::AutoLock lock(m_FreeMutex);
+        for (uint8_t* block : released)
+            m_FreeBlocks.push_back(block);
+    }
+    if (!m_WriterWaitDisabled)
+        m_BlockFreed.Signal();
+}
+
+void RingBufferMemoryFileData::FinishWriting()
+{
+    if (m_WriteFill != 0)
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        m_Readable.push_back(m_WriteBlock);
+        m_Committed += m_WriteFill;
+        m_WriteBlock = nullptr;
+    }
+    else if (m_WriteBlock != nullptr)
+    {
+        Mutex::AutoLock lock(m_FreeMutex);
+        m_FreeBlocks.push_back(m_WriteBlock);
+        m_WriteBlock = nullptr;
+    }
+    m_WriteFill = 0;
+    m_WriteFinished = true;
+    if (!m_ReaderWaitDisabled)
+        m_DataReady.Signal();
+}

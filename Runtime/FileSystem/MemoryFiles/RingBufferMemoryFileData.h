@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/FileSystem/MemoryFiles/MemoryFileData.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+
+// A bounded queue of blocks between exactly one writer thread and one reader thread. The writer
+// appends (positions are ignored); the reader reads at increasing positions and hands consumed
+// blocks back with DiscardBefore. Reads wait until the bytes arrive and block acquisition waits
+// for a free block while the buffer is bounded, unless waits are disabled. Bytes of a partly
+// filled block become readable when it fills or at FinishWriting.
+class RingBufferMemoryFileData final : public MemoryFileData
+{
+public:
+    static constexpr uint64_t kBlockSize = 32768;
+    static constexpr uint64_t kDefaultMaxBlocks = 4;
+
+    explicit RingBufferMemoryFileData(MemoryLabel label);
+    ~RingBufferMemoryFileData() override;
+
+    // Not offered: false and nothing.
+    bool Lock(void** contents) override;
+    void Unlock(void*) override {}
+    // Blocks until size bytes have arrived unless waits are disabled; 0 below the discarded front.
+    uint64_t Read(uint64_t position, uint64_t size, void* destination) override;
+    // Short only when no block could be acquired (waits disabled); 0 after FinishWriting.
+    uint64_t Write(uint64_t position, uint64_t size, const void* source) override;
+    void SetSize(uint64_t) override {}
+    // Discarded plus queued bytes.
+    uint64_t GetSize() override;
+    MemoryFileData* Clone() override { return nullptr; }
+
+    void SetUnbounded(bool unbounded);
+    // Never lowers the bound.
+    void RaiseMaxBlocks(uint64_t count);
+    // false wakes every waiter and makes later waits return at once with what they have.
+    void SetWaitsEnabled(bool enabled);
+    // Returns the blocks that end at or before position to the free list.
+    void DiscardBefore(uint64_t position);
+    // Makes the partly filled block readable and refuses further writes.
+    void FinishWriting();
+
+    uint64_t GetMaxBlocks();
+    uint64_t GetBlocksAllocated();
+
+private:
+    uint8_t* AcquireBlock();
+
+    uint64_t m_BlocksAllocated = 0;
+    uint64_t m_MaxBlocks = kDefaultMaxBlocks;
+    uint64_t m_WriteFill = 0;
+    uint8_t* m_WriteBlock = nullptr;
+    uint64_t m_Discarded = 0;
+    uint64_t m_Committed = 0;
+    dynamic_array<uint8_t*> m_Readable;
+    Mutex m_ReadableMutex;
+    dynamic_array<uint8_t*> m_FreeBlocks;
+    Mutex m_FreeMutex;
+    std::atomic<bool> m_Unbounded{true};
+    std::atomic<bool> m_WriteFinished{false};
+    std::atomic<bool> m_WriterShutdown{false};
+    std::atomic<bool> m_WriterWaitDisabled{false};
+    Semaphore m_BlockFreed;
+    std::atomic<bool> m_ReaderShutdown{false};
+    std::atomic<bool> m_ReaderWaitDisabled{false};
+    Semaphore m_DataReady;
+};
