@@ -1,5 +1,9 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 
+#include <algorithm>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
 FileAccessor::FileAccessor() : m_IsOpen(false)
 {
 }
@@ -78,4 +82,33 @@ uint64_t FileAccessor::Size()
 {
     FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
     return handler != nullptr ? handler->Size(m_Entry) : 0;
+}
+
+bool CopyFileContents(FileAccessor& source, FileAccessor& destination)
+{
+    constexpr uint64_t kCopyChunkSize = 65536;
+    const uint64_t size = source.Size();
+    if (size == 0)
+        return destination.Close();
+    const uint64_t bufferSize = std::min(size, kCopyChunkSize);
+    void* buffer = TAVIX_MALLOC(MemoryLabel::TempAlloc, static_cast<size_t>(bufferSize));
+    if (buffer == nullptr)
+        return false;
+
+    bool copied = true;
+    for (uint64_t total = 0; total < size;)
+    {
+        uint64_t read = 0;
+        uint64_t written = 0;
+        // No progress or a short write would lose bytes or never end.
+        if (!source.Read(std::min(bufferSize, size - total), buffer, &read) || read == 0 ||
+            !destination.Write(read, buffer, &written) || written != read)
+        {
+            copied = false;
+            break;
+        }
+        total += written;
+    }
+    TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
+    return copied && destination.Close();
 }

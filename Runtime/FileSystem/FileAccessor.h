@@ -41,3 +41,7 @@ private:
     FileEntryData m_Entry;
     bool m_IsOpen;
 };
+
+// Copies what is left of source into destination in 64 KiB pieces, then closes destination. A read
+// that brings nothing before the end or a short write fails the copy rather than losing bytes.
+bool CopyFileContents(FileAccessor& source, FileAccessor& destination);

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint64_t kCopyChunkSize = 65536;
 
 bool SameHandlers(const FileEntryData& a, const FileEntryData& b)
 {
@@ -172,30 +171,7 @@ bool CopyFile(FileEntryData& from, FileEntryData& to, CopyContext& context)
     if (!opened)
         return false;
 
-    const uint64_t size = source.Size();
-    if (size == 0)
-        return true;
-    const uint64_t bufferSize = std::min(size, kCopyChunkSize);
-    void* buffer = TAVIX_MALLOC(MemoryLabel::TempAlloc, static_cast<size_t>(bufferSize));
-    if (buffer == nullptr)
-        return false;
-
-    bool copied = true;
-    for (uint64_t total = 0; total < size;)
-    {
-        uint64_t read = 0;
-        uint64_t written = 0;
-        // No progress or a short write would lose bytes or never end.
-        if (!source.Read(std::min(bufferSize, size - total), buffer, &read) || read == 0 ||
-            !destination.Write(read, buffer, &written) || written != read)
-        {
-            copied = false;
-            break;
-        }
-        total += written;
-    }
-    TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
-    return copied && destination.Close();
+    return CopyFileContents(source, destination);
 }
 
 bool CopyItem(FileEntryData& from, FileEntryData& to, uint32_t flags, CopyContext& context,

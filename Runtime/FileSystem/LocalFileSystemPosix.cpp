@@ -29,7 +29,6 @@
 
 namespace
 {
-constexpr uint64_t kCopyChunkSize = 65536;
 constexpr int kLockNonBlocking = 4; // LOCK_NB
 
 FileError MapErrno(int error)
@@ -491,29 +490,7 @@ bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
         !destination.OpenPath(to.GetPath(), kFileOpenModeWrite, 0))
         return false;
 
-    const uint64_t size = source.Size();
-    if (size == 0)
-        return true;
-    const uint64_t bufferSize = std::min(size, kCopyChunkSize);
-    void* buffer = TAVIX_MALLOC(MemoryLabel::TempAlloc, static_cast<size_t>(bufferSize));
-    if (buffer == nullptr)
-        return false;
-
-    bool copied = true;
-    for (uint64_t total = 0; total < size;)
-    {
-        uint64_t read = 0;
-        uint64_t written = 0;
-        if (!source.Read(std::min(bufferSize, size - total), buffer, &read) ||
-            !destination.Write(read, buffer, &written))
-        {
-            copied = false;
-            break;
-        }
-        total += written;
-    }
-    TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
-    return copied && destination.Close();
+    return CopyFileContents(source, destination);
 }
 
 bool LocalFileSystemPosix::Move(FileEntryData& from, FileEntryData& to)
