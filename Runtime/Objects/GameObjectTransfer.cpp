@@ -6,7 +6,10 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InternedNameTransfer.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
@@ -52,6 +55,53 @@ void TransferComponentList(dynamic_array<ComponentPair>& list, Reader& transfer)
         const Tavix::Component* component = pair.GetComponentPtr();
         pair.typeIndex = component != nullptr ? static_cast<int32_t>(component->GetRuntimeTypeIndex()) : 0;
     }
+}
+
+// The converting reader finds the list and each entry's reference by name; a list that is not
+// stored stays as it is.
+void TransferComponentList(dynamic_array<ComponentPair>& list, ConvertingBinaryReader& transfer)
+{
+    if (transfer.BeginTransfer("m_Component", "vector", nullptr, true) == ConvertingBinaryReader::kNotStored)
+        return;
+    int32_t count = 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", count))
+    {
+        list.resize_initialized(static_cast<size_t>(count), ComponentPair{0, nullptr}, true);
+        if (list.size() != static_cast<size_t>(count))
+            list.clear();
+        for (ComponentPair& pair : list)
+        {
+            if (transfer.BeginTransfer("data", "ComponentPair", nullptr, true) == ConvertingBinaryReader::kNotStored)
+                break;
+            transfer.Transfer(pair.component, "component");
+            transfer.EndTransfer();
+            const Tavix::Component* component = pair.GetComponentPtr();
+            pair.typeIndex = component != nullptr ? static_cast<int32_t>(component->GetRuntimeTypeIndex()) : 0;
+        }
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+}
+
+// The components are owned by the game object: references that collecting follows.
+void TransferComponentList(dynamic_array<ComponentPair>& list, TypeTreeBuilder& transfer)
+{
+    transfer.BeginTransfer("m_Component", "vector", &list, kTransferMetaFlagStrongReference);
+    transfer.BeginArrayTransfer("Array", "Array", nullptr, kTransferMetaFlagStrongReference);
+    transfer.BeginTransfer("data", "ComponentPair", nullptr, kNoTransferMetaFlags);
+    ResolvedPPtr<Tavix::Component> component;
+    transfer.Transfer(component, "component");
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
+
+void TransferComponentList(dynamic_array<ComponentPair>& list, PPtrRemapper& transfer)
+{
+    transfer.PushMetaFlag(kTransferMetaFlagStrongReference);
+    for (ComponentPair& pair : list)
+        pair.component.Transfer(transfer);
+    transfer.PopMetaFlag();
 }
 } // namespace
 

@@ -2,7 +2,9 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Objects/InternedName.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 // An interned name is stored as a plain string field, aligned to 4 after it.
 inline void TransferInternedName(InternedName& name, StreamWriter& transfer, const char* fieldName)
@@ -20,3 +22,13 @@ void TransferInternedName(InternedName& name, Reader& transfer, const char* fiel
     transfer.Align();
     name.assign(text.c_str(), MemoryLabel::String);
 }
+
+inline void TransferInternedName(InternedName&, TypeTreeBuilder& transfer, const char* fieldName)
+{
+    core::string text;
+    transfer.Transfer(text, fieldName);
+    transfer.Align();
+}
+
+// A name holds no references.
+inline void TransferInternedName(InternedName&, PPtrRemapper&, const char*) {}

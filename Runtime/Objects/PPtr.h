@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -12,6 +13,8 @@
 constexpr TransferOptions kTransferFileRelativeReferences = 0x1; // stored as (file id, path id) of the file
 constexpr TransferOptions kTransferThreadSafeReferenceResolve = 0x800000; // ResolvedPPtr reads resolve thread-safely
 
+void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type);
+
 // Both directions go through the persistence layer, relative to the file being transferred; while
 // none runs every id is unknown: (0, 0) and id 0.
 void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier);
@@ -23,10 +26,33 @@ void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int32_t& instan
 void TransferPPtrInstanceID(int32_t& instanceID, StreamWriter& transfer);
 void TransferPPtrInstanceID(int32_t& instanceID, StreamReader& transfer);
 void TransferPPtrInstanceID(int32_t& instanceID, SwappingStreamReader& transfer);
+// The type tree declares "m_FileID" ("int") and "m_PathID" ("SInt64"); the remapper passes the id
+// to its functor.
+void TransferPPtrInstanceID(int32_t& instanceID, TypeTreeBuilder& transfer);
+void TransferPPtrInstanceID(int32_t& instanceID, PPtrRemapper& transfer);
+// Finds "m_FileID" and "m_PathID" in the stored tree.
+void TransferPPtrInstanceID(int32_t& instanceID, ConvertingBinaryReader& transfer);
 // The same form; reading resolves the id at once (see ResolvedPPtr).
 void TransferResolvedPPtr(Object*& object, StreamWriter& transfer);
 void TransferResolvedPPtr(Object*& object, StreamReader& transfer);
 void TransferResolvedPPtr(Object*& object, SwappingStreamReader& transfer);
+void TransferResolvedPPtr(Object*& object, TypeTreeBuilder& transfer);
+// With write-back the field takes the object of the functor's id.
+void TransferResolvedPPtr(Object*& object, PPtrRemapper& transfer);
+void TransferResolvedPPtr(Object*& object, ConvertingBinaryReader& transfer);
+
+// "PPtr<ClassName>", the type name of a reference to the class in type trees; built once per class.
+template <class T>
+const char* PPtrTypeString()
+{
+    struct Name
+    {
+        char text[96];
+        Name() { FormatPPtrTypeString(text, sizeof(text), TypeOf<T>()); }
+    };
+    static const Name name;
+    return name.text;
+}
 
 // A reference to an engine object by instance id. Resolving it finds the registered object or,
 // for a positive id, has the persistence layer load it; an id nobody has resolves to null. T is the
@@ -47,6 +73,8 @@ public:
     T& operator*() const { return *static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+
+    static const char* GetTypeString() { return PPtrTypeString<T>(); }
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -72,6 +100,8 @@ public:
     operator T*() const { return m_Object; }
     T* operator->() const { return m_Object; }
     int32_t GetInstanceID() const { return m_Object != nullptr ? m_Object->GetInstanceID() : 0; }
+
+    static const char* GetTypeString() { return PPtrTypeString<T>(); }
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

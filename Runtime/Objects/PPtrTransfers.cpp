@@ -1,8 +1,13 @@
 #include "Runtime/Objects/PPtr.h"
 
+#include <cstdio>
+
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
@@ -12,6 +17,18 @@ void ReadReference(int32_t& instanceID, Reader& transfer)
     FileAndPathID stored;
     stored.fileID = static_cast<int32_t>(transfer.ReadUInt32());
     stored.pathID = static_cast<int64_t>(transfer.ReadUInt64());
+    if ((transfer.GetFlags() & kTransferFileRelativeReferences) != 0)
+        InstanceIDForFileAndPathID(stored, instanceID);
+    else
+        instanceID = stored.fileID;
+}
+
+// The converting reader finds the pair by name in the stored tree; a part it does not find is 0.
+void ReadReference(int32_t& instanceID, ConvertingBinaryReader& transfer)
+{
+    FileAndPathID stored;
+    transfer.Transfer(stored.fileID, "m_FileID");
+    transfer.Transfer(stored.pathID, "m_PathID");
     if ((transfer.GetFlags() & kTransferFileRelativeReferences) != 0)
         InstanceIDForFileAndPathID(stored, instanceID);
     else
@@ -37,7 +54,23 @@ void ReadResolvedReference(Object*& object, Reader& transfer)
     ReadReference(instanceID, transfer);
     object = ResolveStoredReference(instanceID, transfer.GetFlags());
 }
+
+// The stored pair, with no memory behind the path id.
+void DeclareReference(int32_t& instanceID, TypeTreeBuilder& transfer)
+{
+    constexpr TransferMetaFlags kReferenceFieldFlags = 0x1;
+    transfer.Transfer(instanceID, "m_FileID", kReferenceFieldFlags);
+    transfer.BeginTransfer("m_PathID", "SInt64", nullptr, kReferenceFieldFlags);
+    transfer.SetByteSize(8);
+    transfer.EndTransfer();
+}
 } // namespace
+
+void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type)
+{
+    const char* className = type != nullptr && type->className != nullptr ? type->className : "";
+    std::snprintf(buffer, size, "PPtr<%s>", className);
+}
 
 void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier)
 {
@@ -88,6 +121,40 @@ void TransferResolvedPPtr(Object*& object, StreamReader& transfer)
 }
 
 void TransferResolvedPPtr(Object*& object, SwappingStreamReader& transfer)
+{
+    ReadResolvedReference(object, transfer);
+}
+
+void TransferPPtrInstanceID(int32_t& instanceID, TypeTreeBuilder& transfer)
+{
+    DeclareReference(instanceID, transfer);
+}
+
+void TransferPPtrInstanceID(int32_t& instanceID, PPtrRemapper& transfer)
+{
+    transfer.RemapInstanceID(instanceID);
+}
+
+void TransferResolvedPPtr(Object*&, TypeTreeBuilder& transfer)
+{
+    int32_t instanceID = 0;
+    DeclareReference(instanceID, transfer);
+}
+
+void TransferResolvedPPtr(Object*& object, PPtrRemapper& transfer)
+{
+    int32_t instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    transfer.RemapInstanceID(instanceID);
+    if (transfer.IsWritingBack())
+        object = InstanceIDToObject(instanceID);
+}
+
+void TransferPPtrInstanceID(int32_t& instanceID, ConvertingBinaryReader& transfer)
+{
+    ReadReference(instanceID, transfer);
+}
+
+void TransferResolvedPPtr(Object*& object, ConvertingBinaryReader& transfer)
 {
     ReadResolvedReference(object, transfer);
 }

@@ -19,6 +19,8 @@ struct SortingLayerEntry
     LabeledString name;
     uint32_t uniqueID = 1; // 0 always denotes "Default"
 
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
@@ -74,6 +76,7 @@ private:
     template <class Reader>
     void ReadFrom(Reader& transfer);
     void WriteTo(StreamWriter& transfer);
+    void ReadConverted(ConvertingBinaryReader& transfer);
     int FindSortingLayer(uint32_t uniqueID) const;
 
     NameToID* m_TagIDsByName;

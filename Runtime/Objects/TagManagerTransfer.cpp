@@ -4,7 +4,10 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
@@ -36,15 +39,55 @@ int ReadCount(Reader& transfer, size_t minSize)
         return -1;
     return count;
 }
+
+// An array of strings, each padded to 4.
+void DeclareStringArray(TypeTreeBuilder& transfer, const char* name)
+{
+    transfer.BeginTransfer(name, "vector", nullptr, kNoTransferMetaFlags);
+    transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+    core::string text;
+    transfer.Transfer(text, "data");
+    transfer.Align();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
+
+// The stored form's layout: three arrays, strings and (name, id) entries.
+void DeclareTagManagerFields(TypeTreeBuilder& transfer)
+{
+    DeclareStringArray(transfer, "tags");
+    DeclareStringArray(transfer, "layers");
+    transfer.BeginTransfer("m_SortingLayers", "vector", nullptr, kNoTransferMetaFlags);
+    transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+    transfer.BeginTransfer("data", "SortingLayerEntry", nullptr, kNoTransferMetaFlags);
+    core::string name;
+    uint32_t uniqueID = 0;
+    transfer.Transfer(name, "name");
+    transfer.Align();
+    transfer.Transfer(uniqueID, "uniqueID");
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
 } // namespace
 
 template <class TransferFunction>
 void SortingLayerEntry::Transfer(TransferFunction& transfer)
 {
     if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
+    {
         WriteString(name, transfer);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        core::string text;
+        transfer.Transfer(text, "name");
+        name.assign(text.c_str(), text.size());
+    }
     else
+    {
         ReadString(name, transfer);
+    }
     transfer.Transfer(uniqueID, "uniqueID");
 }
 
@@ -110,13 +153,38 @@ void TagManager::ReadFrom(Reader& transfer)
     m_DefaultSortingLayerIndex = FindSortingLayer(0);
 }
 
+// The converting reader finds each array by name; as with the stream readers, every read starts
+// again from the defaults.
+void TagManager::ReadConverted(ConvertingBinaryReader& transfer)
+{
+    SetDefaults();
+
+    std::vector<core::string> tags;
+    transfer.Transfer(tags, "tags");
+    for (size_t i = 0; i < tags.size(); ++i)
+        RegisterTag(kFirstUserTagID + static_cast<int>(i), LabeledString(tags[i], MemoryLabel::String));
+
+    std::vector<core::string> layers;
+    transfer.Transfer(layers, "layers");
+    for (size_t i = kBuiltinLayerCount; i < layers.size() && i < static_cast<size_t>(kLayerCount); ++i)
+        RegisterLayerName(static_cast<int>(i), LabeledString(layers[i], MemoryLabel::String));
+
+    transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+    EnsureDefaultSortingLayer();
+    m_DefaultSortingLayerIndex = FindSortingLayer(0);
+}
+
 template <class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
         WriteTo(transfer);
-    else
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        DeclareTagManagerFields(transfer);
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        ReadConverted(transfer);
+    else if constexpr (!std::is_same_v<TransferFunction, PPtrRemapper>) // no references to visit
         ReadFrom(transfer);
 }
 

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
+
+void* CacheReaderBase::GetAddressOfMemory()
+{
+    ErrorString("GetAddressOfMemory called on CacheReaderBase which does not support it");
+    return nullptr;
+}
+
 void ReadThroughCache(CacheReaderBase& source, void* destination, size_t position, size_t size)
 {
     if (size == 0)

@@ -22,8 +22,9 @@ public:
     // The name used in error messages.
     virtual core::string GetPathName() const = 0;
     virtual size_t GetFileLength() const = 0;
-    // The data when it lies in one piece of memory, else null.
-    virtual void* GetAddressOfMemory() = 0;
+    // The data when it lies in one piece of memory. Sources that do not keep their data in one
+    // piece log an error and answer null.
+    virtual void* GetAddressOfMemory();
 };
 
 // Copies [position, position + size) block by block: lock, copy the overlap, unlock. Bytes a block

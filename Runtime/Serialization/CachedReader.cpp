@@ -17,6 +17,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     m_CacheSize = source.GetCacheSize();
     m_MinimumPosition = position;
     m_MaximumPosition = size <= std::numeric_limits<size_t>::max() - position ? position + size : std::numeric_limits<size_t>::max();
+    m_End = std::min(m_MaximumPosition, source.GetFileLength());
     m_OutOfBoundsRead = false;
     // A start past the data locks the last block; SetPosition then reports the bad start.
     LockBlock(std::min(position, source.GetFileLength()) / m_CacheSize);
@@ -35,8 +36,12 @@ size_t CachedReader::End()
 
 void CachedReader::SetPosition(size_t position)
 {
-    if (!CheckBounds(position, 0))
-        return;
+    if (CheckBounds(position, 0))
+        MoveTo(position);
+}
+
+void CachedReader::MoveTo(size_t position)
+{
     const size_t block = position / m_CacheSize;
     if (static_cast<int32_t>(block) != m_BlockIndex)
     {
@@ -51,35 +56,6 @@ void CachedReader::SetPosition(size_t position)
 void CachedReader::ReadAcrossBlocks(void* destination, size_t size)
 {
     ReadAcrossBlocksAt(destination, GetPosition(), size);
-}
-
-void CachedReader::Skip(size_t size)
-{
-    if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
-        m_Cursor += size;
-    else
-        SetPosition(GetPosition() + size);
-}
-
-void CachedReader::Align()
-{
-    const size_t offset = static_cast<size_t>(m_Cursor - m_Block);
-    Skip(((offset + 3) & ~size_t(3)) - offset);
-}
-
-bool CachedReader::ValidateReadSize(size_t size)
-{
-    if (IsInRange(GetPosition(), size))
-        return true;
-    ReportOutOfBounds();
-    return false;
-}
-
-bool CachedReader::IsInRange(size_t position, size_t size) const
-{
-    const size_t fileLength = m_CacheReader->GetFileLength();
-    return position >= m_MinimumPosition && position <= m_MaximumPosition && size <= m_MaximumPosition - position &&
-           position <= fileLength && size <= fileLength - position;
 }
 
 bool CachedReader::CheckBounds(size_t position, size_t size)
@@ -144,7 +120,7 @@ void CachedReader::ReadOutsideBlock(void* destination, size_t size)
         position += wholeBlocks;
         out += wholeBlocks;
         size -= wholeBlocks;
-        SetPosition(position);
+        MoveTo(position);
     }
     if (size != 0)
         ReadAcrossBlocksAt(out, position, size);
@@ -160,7 +136,7 @@ void CachedReader::ReadAcrossBlocksAt(void* destination, size_t position, size_t
     uint8_t* out = static_cast<uint8_t*>(destination);
     while (size != 0)
     {
-        SetPosition(position);
+        MoveTo(position);
         const size_t copied = std::min(size, static_cast<size_t>(m_BlockEnd - m_Cursor));
         if (copied == 0)
         {

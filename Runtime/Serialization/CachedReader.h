@@ -53,15 +53,33 @@ public:
     // Positioned reads in stored byte order; the cursor ends after the value.
     uint8_t ReadUInt8(size_t position) { return ReadAt<uint8_t>(position); }
     uint16_t ReadUInt16(size_t position) { return ReadAt<uint16_t>(position); }
+    uint32_t ReadUInt32(size_t position) { return ReadAt<uint32_t>(position); }
+    uint64_t ReadUInt64(size_t position) { return ReadAt<uint64_t>(position); }
 
-    void Skip(size_t size);
+    void Skip(size_t size)
+    {
+        if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
+            m_Cursor += size;
+        else
+            SetPosition(GetPosition() + size);
+    }
     // Moves to the next multiple of 4 (block sizes are multiples of 4).
-    void Align();
+    void Align()
+    {
+        const size_t offset = static_cast<size_t>(m_Cursor - m_Block);
+        Skip(((offset + 3) & ~size_t(3)) - offset);
+    }
 
     // Whether the next `size` bytes lie within the range and the source. When they do not, the
     // corrupt-file error is reported (once) and the reader is flagged, as for a read past the end;
     // used to refuse stored counts the data cannot hold before anything is allocated for them.
-    bool ValidateReadSize(size_t size);
+    bool ValidateReadSize(size_t size)
+    {
+        if (IsInRange(GetPosition(), size))
+            return true;
+        ReportOutOfBounds();
+        return false;
+    }
 
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
     CacheReaderBase* GetCacheReader() const { return m_CacheReader; }
@@ -86,12 +104,18 @@ private:
         return value;
     }
 
-    bool IsInRange(size_t position, size_t size) const;
+    // One test for the three limits: the range start, the range end and the source's length.
+    bool IsInRange(size_t position, size_t size) const
+    {
+        return position >= m_MinimumPosition && position <= m_End && size <= m_End - position;
+    }
     bool CheckBounds(size_t position, size_t size);
     void ReportOutOfBounds();
     void LockBlock(size_t block);
     void ReadOutsideBlock(void* destination, size_t size);
     void ReadAcrossBlocksAt(void* destination, size_t position, size_t size);
+    // Moves the cursor to a position already checked, locking its block when it lies in another.
+    void MoveTo(size_t position);
 
     uint8_t* m_Cursor = nullptr;
     uint8_t* m_Block = nullptr;
@@ -101,5 +125,6 @@ private:
     size_t m_CacheSize = 0;
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
+    size_t m_End = 0; // min(range end, source length): no read reaches it
     bool m_OutOfBoundsRead = false;
 };

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Serialization/TransferTraits.h"
 
 class StreamWriter;
 class StreamReader;
@@ -34,3 +37,42 @@ void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint8_t>& d
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<int>& data);
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<Vector3f>& data);
 void TransferContainer(SwappingStreamReader& transfer, core::string& data);
+
+// Arrays of elements that transfer themselves (object references, structs of fields): the count,
+// then each element in turn. Readers take every element to need at least one stored byte when they
+// check the count against the data left.
+template <class Transfer, class T>
+    requires TransfersItself<T, Transfer>
+void TransferContainer(Transfer& transfer, dynamic_array<T>& data)
+{
+    if constexpr (std::is_same_v<Transfer, StreamWriter>)
+    {
+        size_t count = data.size();
+        if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+            count = 0; // cannot be stored; written empty like the other containers
+        transfer.WriteUInt32(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i)
+            data[i].Transfer(transfer);
+    }
+    else
+    {
+        const int32_t stored = static_cast<int32_t>(transfer.ReadUInt32());
+        const size_t leastBytes = stored < 0 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(stored);
+        if (!transfer.GetCachedReader().ValidateReadSize(leastBytes))
+        {
+            data.clear();
+            return;
+        }
+        const size_t count = static_cast<size_t>(stored);
+        if (data.data() == nullptr)
+            data.set_label(transfer.GetMemoryLabel());
+        data.resize_initialized(count, T(), true);
+        if (data.size() != count)
+        {
+            data.clear();
+            return;
+        }
+        for (T& element : data)
+            element.Transfer(transfer);
+    }
+}

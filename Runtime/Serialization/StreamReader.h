@@ -19,6 +19,16 @@ public:
     // non-zero byte.
     template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+    // The byte count of typeless data; 0 when the data cannot hold that many bytes.
+    void TransferTypeless(uint32_t* byteCount, const char*, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        *byteCount = CheckTypelessByteCount(ReadUInt32());
+    }
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/TransferBackends.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
 // What the plain and the swapping binary readers share: the options word, the label for storage
@@ -23,10 +24,20 @@ public:
     uint8_t ReadUInt8() { return m_Cache.ReadByteAtCursor(); }
     // Skips to the next multiple of 4.
     void Align() { m_Cache.Align(); }
+    // Versions live in type trees only.
+    void SetVersion(int) {}
+
+    // The bytes announced by TransferTypeless, then padding to 4; a null destination skips them.
+    // A count of 0 reads nothing and does not align.
+    void TransferTypelessData(uint32_t byteCount, void* destination, TransferMetaFlags = kNoTransferMetaFlags);
 
 protected:
     StreamReaderBase(TransferOptions flags, MemoryLabel label) : m_Flags(flags), m_MemLabel(label) {}
     ~StreamReaderBase() = default;
+
+    // The stored byte count of typeless data, refused (0, reported as corrupt data) when the data
+    // cannot hold that many bytes, so that the caller never allocates for it.
+    uint32_t CheckTypelessByteCount(uint32_t byteCount);
 
     template <class T>
     T ReadStored()

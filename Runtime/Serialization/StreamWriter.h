@@ -36,6 +36,23 @@ public:
     // Writes one field of a class's Transfer (see TransferTraits.h). This writer keeps no names.
     template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+    void SetVersion(int) {}
+
+    // Typeless data: the byte count, then the bytes and padding to 4 (none for 0 bytes, as the
+    // readers expect).
+    void TransferTypeless(uint32_t* byteCount, const char*, TransferMetaFlags = kNoTransferMetaFlags) { WriteUInt32(*byteCount); }
+    void TransferTypelessData(uint32_t byteCount, const void* source, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        if (byteCount == 0)
+            return;
+        WriteDirect(source, byteCount);
+        Align();
+    }
 
 private:
     TransferOptions m_Flags;

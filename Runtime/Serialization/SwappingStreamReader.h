@@ -21,6 +21,16 @@ public:
     // bool is true for any non-zero byte.
     template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    {
+        Transfer(data, name, metaFlags);
+    }
+    // The byte count of typeless data; 0 when the data cannot hold that many bytes.
+    void TransferTypeless(uint32_t* byteCount, const char*, TransferMetaFlags = kNoTransferMetaFlags)
+    {
+        *byteCount = CheckTypelessByteCount(ReadUInt32());
+    }
 
 private:
     template <class T>

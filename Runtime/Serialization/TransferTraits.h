@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstring>
 #include <type_traits>
 
@@ -28,4 +29,43 @@ void ReverseTransferBytes(T& value)
         bytes[high] = kept;
     }
     std::memcpy(&value, bytes, sizeof(T));
+}
+
+// The type name a type tree gives a basic value.
+template <class T>
+constexpr const char* BasicTransferTypeName()
+{
+    static_assert(BasicTransferValue<T>);
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_same_v<T, char>)
+        return "char";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else if constexpr (std::is_same_v<T, double>)
+        return "double";
+    else if constexpr (sizeof(T) == 1)
+        return std::is_signed_v<T> ? "SInt8" : "UInt8";
+    else if constexpr (sizeof(T) == 2)
+        return std::is_signed_v<T> ? "SInt16" : "UInt16";
+    else if constexpr (sizeof(T) == 4)
+        return std::is_signed_v<T> ? "int" : "unsigned int";
+    else
+        return std::is_signed_v<T> ? "SInt64" : "UInt64";
+}
+
+template <class T>
+concept HasTransferTypeString = requires {
+    { T::GetTypeString() } -> std::convertible_to<const char*>;
+};
+
+// The type name a type tree gives a type that transfers itself: its static GetTypeString(), else
+// the generic name.
+template <class T>
+const char* TransferTypeName()
+{
+    if constexpr (HasTransferTypeString<T>)
+        return T::GetTypeString();
+    else
+        return "Generic Type";
 }

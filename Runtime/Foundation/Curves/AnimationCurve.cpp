@@ -412,6 +412,7 @@ template class AnimationCurveT<float>;
 // The vector and rotation curves name their out-of-line members one by one: some compilers
 // instantiate the float-only members of a whole-class instantiation despite their constraints.
 #define TAVIX_INSTANTIATE_CURVE_MEMBERS(T)                                                                   \
+    template struct AnimationCurveT<T>::Cache;                                                               \
     template void AnimationCurveT<T>::InvalidateCache();                                                     \
     template std::pair<float, float> AnimationCurveT<T>::GetRange() const;                                   \
     template void AnimationCurveT<T>::Assign(const Keyframe* first, const Keyframe* last);                   \

@@ -119,6 +119,8 @@ public:
     const Keyframe& GetKey(int index) const { return m_Curve[static_cast<size_t>(index)]; }
     // Replaces every key; the keys must be sorted by time.
     void Assign(const Keyframe* first, const Keyframe* last);
+    // The keys in place, for transfers that read them; call InvalidateCache after changing them.
+    dynamic_array<Keyframe>& GetKeyArray() { return m_Curve; }
 
 private:
     // Evaluate and EvaluateClamp when the cache does not cover t.
@@ -144,5 +146,5 @@ using AnimationCurveVector3 = AnimationCurveT<Vector3f>;
 using AnimationCurveQuaternion = AnimationCurveT<Quaternionf>;
 
 extern template class AnimationCurveT<float>;
-extern template class AnimationCurveT<Vector3f>;
-extern template class AnimationCurveT<Quaternionf>;
+// The vector and rotation curves instantiate their inline members where used; their out-of-line
+// members are instantiated one by one in the source.

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -189,4 +191,17 @@ TEST_F(GameObjectTransfer, LoadedActiveFlagTakesEffectAfterLoadWithModeThree)
     target->OnAfterLoad(3);
     EXPECT_TRUE(target->IsActiveInHierarchy());
     EXPECT_TRUE(target->GetActiveListNode().IsInList());
+}
+
+TEST_F(GameObjectTransfer, ConvertingReaderFindsEveryFieldThroughTheTypeTree)
+{
+    GameObject* source = MakeSource();
+    Object& sourceObject = *source;
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, 0);
+    const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& writer) { sourceObject.VirtualTransfer(writer); });
+
+    GameObject* target = MakeGameObject("");
+    EXPECT_TRUE(ReadConverted(tree, bytes, *target, "GameObject"));
+    ExpectReadAsSource(*target, *source);
 }

@@ -5,8 +5,10 @@
 
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -241,3 +243,23 @@ TEST_F(TagManagerTest, CorruptCountsLeaveTheDefaults)
     EXPECT_EQ(m_Manager->GetSortingLayers().size(), 1u);
 }
 } // namespace
+
+TEST_F(TagManagerTest, ConvertingReaderReadsTheStoredFormThroughItsTypeTree)
+{
+    // Names of every length, so that the padding after each string counts.
+    const std::vector<uint8_t> bytes = StoredTagManager({"Enemy", "Pickups", "abcd"}, {"A", "B", "C", "D", "E", "F", "G", "H", "Ground"},
+                                                        {{"Back", 1234}, {"Default", 0}});
+    TypeTree tree;
+    GenerateTypeTree(*m_Manager, tree, 0);
+    TagManager* target = NewObject<TagManager>();
+    EXPECT_TRUE(ReadConverted(tree, bytes, *target, "TagManager"));
+    EXPECT_EQ(target->StringToTag(Name("Enemy")), 20000);
+    EXPECT_EQ(target->StringToTag(Name("Pickups")), 20001);
+    EXPECT_EQ(target->StringToTag(Name("abcd")), 20002);
+    EXPECT_STREQ(target->LayerToName(8).c_str(), "Ground");
+    ASSERT_EQ(target->GetSortingLayers().size(), 2u);
+    EXPECT_STREQ(target->GetSortingLayers()[0].name.c_str(), "Back");
+    EXPECT_EQ(target->GetSortingLayers()[0].uniqueID, 1234u);
+    EXPECT_EQ(target->GetDefaultSortingLayerIndex(), 1);
+    DestroyAndFreeObject(target);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialization/SerializationTestSupport.h"
 
@@ -258,4 +259,63 @@ TEST(MemoryCacherReadBlocks, ServesBlocksOfItsLength)
     std::vector<uint8_t> out(7);
     source.DirectRead(out.data(), 2, out.size());
     EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 9));
+}
+
+TEST(MemoryCacheReader, BlocksEndAtTheArrayEndAndPastItAreEmpty)
+{
+    const struct
+    {
+        size_t arraySize;
+        int block;
+        size_t length;
+    } cases[] = {{700, 0, 256}, {700, 2, 188}, {700, 3, 0}, {768, 2, 256}, {768, 3, 0}, {0, 0, 0}, {700, -1, 0}};
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> bytes = CountingBytes(c.arraySize);
+        dynamic_array<uint8_t> data(MemoryLabel::Test);
+        data.assign(bytes.data(), bytes.data() + bytes.size());
+        MemoryCacheReader source(data);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        source.LockCacheBlock(c.block, &begin, &end);
+        EXPECT_EQ(static_cast<size_t>(end - begin), c.length) << c.arraySize << " block " << c.block;
+        if (c.length == 0)
+            EXPECT_EQ(begin, nullptr) << c.arraySize << " block " << c.block;
+        else
+            EXPECT_EQ(begin, data.data() + c.block * 256);
+        EXPECT_EQ(source.GetLockCount(), 1);
+        source.UnlockCacheBlock(c.block);
+        EXPECT_EQ(source.GetLockCount(), 0);
+    }
+}
+
+TEST(MemoryCacheReader, ReadsThroughACachedReaderAndRefusesPastTheEnd)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(600);
+    dynamic_array<uint8_t> data(MemoryLabel::Test);
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader source(data);
+    EXPECT_EQ(source.GetFileLength(), 600u);
+    EXPECT_EQ(source.GetAddressOfMemory(), data.data());
+
+    LogCapture log;
+    CachedReader reader;
+    reader.InitRead(source, 0, data.size());
+    reader.Skip(250);
+    std::vector<uint8_t> out(340);
+    reader.Read(out.data(), out.size());
+    EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin() + 250, bytes.begin() + 590));
+    uint64_t tail = ~0ull;
+    reader.Read(&tail, sizeof(tail));
+    EXPECT_EQ(tail, ValueAt<uint64_t>(bytes, 590));
+    uint32_t beyond = 0xFFFFFFFF;
+    reader.Read(&beyond, sizeof(beyond));
+    EXPECT_EQ(beyond, 0u);
+    reader.End();
+    EXPECT_EQ(log.CountContaining("The file 'MemoryStream' is corrupted!", kLogTypeError), 1u);
+    EXPECT_EQ(source.GetLockCount(), 0);
+
+    std::vector<uint8_t> direct(8, 0xFF);
+    source.DirectRead(direct.data(), 596, direct.size());
+    EXPECT_EQ(direct, (std::vector<uint8_t>{bytes[596], bytes[597], bytes[598], bytes[599], 0, 0, 0, 0}));
 }

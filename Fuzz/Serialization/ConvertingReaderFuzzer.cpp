@@ -1,0 +1,303 @@
+// A record with every kind of field read through the converting reader from an arbitrary stored type
+// tree and arbitrary data. The first byte picks the tree and the data:
+//   bit 0: 0 = a tree in the stored blob form taken from the input (u16 length, then the tree);
+//          1 = the record's own tree with node edits from the input (u8 count, then per edit u16
+//              node, u8 field, i32 value);
+//   bit 1: the data is in the other byte order;
+//   bit 2: 0 = the rest of the input is the data; 1 = the record's own stored data with the rest of
+//          the input XORed over it (so that the structure mostly holds).
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Fuzz/Common/FuzzEngine.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+namespace
+{
+// Arrays of elements that carry their own storage: the stream writer writes the count and each
+// element padded to 4, the builder declares the same, the converting reader reads them by the tree.
+template <class TransferFunction, class T>
+void TransferVector(TransferFunction& transfer, std::vector<T>& data, const char* name)
+{
+    if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
+    {
+        transfer.WriteUInt32(static_cast<uint32_t>(data.size()));
+        for (T& element : data)
+        {
+            transfer.Transfer(element, "data");
+            transfer.Align();
+        }
+    }
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        transfer.BeginTransfer(name, "vector", &data, kNoTransferMetaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+        T element{};
+        transfer.Transfer(element, "data");
+        transfer.Align();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else
+    {
+        transfer.Transfer(data, name);
+    }
+}
+
+struct Direction
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+
+struct Leaf
+{
+    core::string label;
+    dynamic_array<int> values{MemoryLabel::Test};
+    float weight = 0.0f;
+
+    static const char* GetTypeString() { return "FuzzLeaf"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(label, "label");
+        transfer.Align();
+        transfer.Transfer(values, "values");
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+struct Branch
+{
+    Leaf first;
+    std::vector<Leaf> leaves;
+    Direction direction;
+
+    static const char* GetTypeString() { return "FuzzBranch"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        TransferVector(transfer, leaves, "leaves");
+        transfer.Transfer(direction, "direction");
+    }
+};
+
+struct Record
+{
+    bool flag = false;
+    int8_t s8 = 0;
+    uint8_t u8 = 0;
+    int16_t s16 = 0;
+    uint16_t u16 = 0;
+    int32_t s32 = 0;
+    uint32_t u32 = 0;
+    int64_t s64 = 0;
+    uint64_t u64 = 0;
+    float f32 = 0.0f;
+    double f64 = 0.0;
+    core::string name;
+    dynamic_array<uint8_t> bytes{MemoryLabel::Test};
+    dynamic_array<Vector3f> points{MemoryLabel::Test};
+    std::vector<core::string> names;
+    std::vector<Branch> branches;
+    Branch single;
+    PPtr<Object> reference;
+    StreamingInfo stream;
+    std::vector<uint8_t> typeless;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(s8, "s8");
+        transfer.Transfer(u8, "u8");
+        transfer.Align();
+        transfer.Transfer(s16, "s16");
+        transfer.Transfer(u16, "u16");
+        transfer.Transfer(s32, "s32");
+        transfer.Transfer(u32, "u32");
+        transfer.Transfer(s64, "s64");
+        transfer.Transfer(u64, "u64");
+        transfer.Transfer(f32, "f32");
+        transfer.Transfer(f64, "f64");
+        transfer.Transfer(name, "name");
+        transfer.Align();
+        transfer.Transfer(bytes, "bytes");
+        transfer.Align();
+        transfer.Transfer(points, "points");
+        TransferVector(transfer, names, "names");
+        TransferVector(transfer, branches, "branches");
+        transfer.Transfer(single, "single");
+        transfer.Transfer(reference, "reference");
+        transfer.Transfer(stream, "stream");
+        uint32_t count = static_cast<uint32_t>(typeless.size());
+        transfer.TransferTypeless(&count, "typeless");
+        // The count is checked against the data before it comes back.
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+            typeless.assign(count, 0);
+        transfer.TransferTypelessData(count, typeless.data());
+    }
+};
+
+Record SampleRecord()
+{
+    Record record;
+    record.flag = true;
+    record.s8 = -3;
+    record.u16 = 0xBEEF;
+    record.s32 = -123456;
+    record.u64 = 0x0102030405060708ull;
+    record.f32 = 0.5f;
+    record.name = "record";
+    record.bytes.push_back(1);
+    record.bytes.push_back(2);
+    record.points.push_back(Vector3f(1, 2, 3));
+    record.names = {"a", "bcd", ""};
+    Branch branch;
+    branch.first.label = "leaf";
+    branch.first.values.push_back(7);
+    branch.leaves.resize(2);
+    branch.leaves[1].label = "second";
+    record.branches = {branch, branch};
+    record.single = branch;
+    record.stream.path = "resource";
+    record.typeless = {9, 8, 7, 6, 5};
+    return record;
+}
+
+// Made once after the engine is up and kept for the process.
+TypeTree* g_RecordTree = nullptr;
+dynamic_array<uint8_t>* g_RecordBytes = nullptr;
+
+void BuildRecordTreeAndData()
+{
+    g_RecordTree = new TypeTree(MemoryLabel::Test);
+    g_RecordBytes = new dynamic_array<uint8_t>(MemoryLabel::Test);
+    Record record = SampleRecord();
+    TypeTreeBuilder builder(0, *g_RecordTree, &record, static_cast<int32_t>(sizeof(record)));
+    builder.BeginTransfer("Base", "FuzzRecord", &record, kNoTransferMetaFlags);
+    record.Transfer(builder);
+    builder.EndTransfer();
+
+    MemoryCacheWriter sink(*g_RecordBytes);
+    StreamWriter writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    record.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+}
+
+struct Input
+{
+    const uint8_t* data;
+    size_t size;
+
+    bool Take(void* out, size_t count)
+    {
+        if (size < count)
+            return false;
+        std::memcpy(out, data, count);
+        data += count;
+        size -= count;
+        return true;
+    }
+};
+
+void ApplyEdits(TypeTree& tree, Input& input)
+{
+    uint8_t edits = 0;
+    input.Take(&edits, 1);
+    for (uint8_t i = 0; i < edits; ++i)
+    {
+        uint16_t node = 0;
+        uint8_t field = 0;
+        int32_t value = 0;
+        if (!input.Take(&node, 2) || !input.Take(&field, 1) || !input.Take(&value, 4))
+            return;
+        const TypeTreeIterator at(&tree, node % tree.GetNodeCount());
+        TypeTreeNode& record = tree.GetMutableNode(at);
+        switch (field % 6)
+        {
+            case 0: record.m_ByteSize = value; break;
+            case 1: record.m_MetaFlags ^= static_cast<uint32_t>(value); break;
+            case 2: record.m_IsArray = static_cast<uint8_t>(value); break;
+            case 3: record.m_Version = static_cast<int16_t>(value); break;
+            case 4: record.m_TypeNameOffset = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount()).m_TypeNameOffset; break;
+            default: record.m_NameOffset = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount()).m_NameOffset; break;
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEngineInitialize();
+    RegisterDefaultConversions();
+    RegisterFieldRename("FuzzRecord", "s32", "u32");
+    RegisterFieldRename("FuzzLeaf", "label", "weight");
+    BuildRecordTreeAndData();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input input{data, size};
+    uint8_t mode = 0;
+    if (!input.Take(&mode, 1))
+        return 0;
+    const bool swapped = (mode & 2) != 0;
+
+    TypeTree tree(MemoryLabel::Test);
+    if ((mode & 1) == 0)
+    {
+        uint16_t length = 0;
+        if (!input.Take(&length, 2) || length > input.size)
+            return 0;
+        const uint8_t* cursor = input.data;
+        if (!ReadTypeTree(tree, cursor, input.data + length, 17, swapped))
+            return 0;
+        input.data += length;
+        input.size -= length;
+    }
+    else
+    {
+        tree = *g_RecordTree;
+        ApplyEdits(tree, input);
+    }
+
+    dynamic_array<uint8_t> bytes(MemoryLabel::Test);
+    if ((mode & 4) == 0)
+    {
+        bytes.assign(input.data, input.data + input.size);
+    }
+    else
+    {
+        bytes = *g_RecordBytes;
+        for (size_t i = 0; i < input.size && i < bytes.size(); ++i)
+            bytes[i] ^= input.data[i];
+    }
+
+    MemoryCacheReader source(bytes);
+    ConvertingBinaryReader reader;
+    reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, 0, bytes.size());
+    Record record;
+    reader.TransferRoot(record, "FuzzRecord");
+    reader.GetCachedReader().End();
+    return 0;
+}

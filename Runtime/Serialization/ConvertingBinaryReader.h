@@ -1,0 +1,449 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/TransferBackends.h"
+#include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TransferTraits.h"
+#include "Runtime/Serialization/TypeTree.h"
+
+struct TypeRecord;
+
+// Names compared as byte strings.
+struct FieldNameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+struct FieldNamePair
+{
+    const char* first;
+    const char* second;
+};
+struct FieldNamePairLess
+{
+    bool operator()(const FieldNamePair& a, const FieldNamePair& b) const
+    {
+        const int first = std::strcmp(a.first, b.first);
+        return first != 0 ? first < 0 : std::strcmp(a.second, b.second) < 0;
+    }
+};
+
+// Former names of fields: (class type name, current field name) -> the set of former names. The
+// table keeps the text pointers it is given; they must outlive it (literals).
+using FieldRenameSet = std::set<const char*, FieldNameLess, LabelAllocator<const char*>>;
+using FieldRenameTable =
+    std::map<FieldNamePair, FieldRenameSet, FieldNamePairLess, LabelAllocator<std::pair<const FieldNamePair, FieldRenameSet>>>;
+
+// Reads an object whose stored layout (the stored type tree) differs from the running class. Each
+// field the class asks for is looked up by name among the stored fields, under its current name or
+// a registered former name, and read at the position the tree gives it; fields that are not stored
+// keep their values, and fields stored under another type go through a registered conversion
+// function, or keep their values when there is none. The search for the next field starts after the
+// previous one, so fields read in stored order cost one comparison each.
+//
+// Use: construct, Init, GetCachedReader().InitRead(source, start, size), TransferRoot (the root
+// opened, the object's transfer, the root closed), GetCachedReader().End(). Stored counts are
+// checked against the bytes left before anything is allocated; a count the data cannot hold
+// reports the corrupt data (once) and reads as 0. Every position lies in the object's range or the
+// cached reader refuses it. One thread at a time.
+class ConvertingBinaryReader
+{
+public:
+    // Reads the stored value at the current field's position into destination; answers true.
+    using ConversionFunction = bool (*)(void* destination, ConvertingBinaryReader& reader);
+
+    // BeginTransfer results.
+    enum : int
+    {
+        kStoredAsOtherType = -1,
+        kNotStored = 0,
+        kEntered = 1,   // variable size or aligned: transfer the children
+        kFixedSize = 2, // fixed size, no alignment: positioned reads, or one block
+    };
+
+    ConvertingBinaryReader();
+    ConvertingBinaryReader(const ConvertingBinaryReader&) = delete;
+    ConvertingBinaryReader& operator=(const ConvertingBinaryReader&) = delete;
+
+    // storedRoot is the root of the stored tree of the object's type; the tree must outlive the
+    // reader. start and size are the object's byte range in the source.
+    void Init(TypeTreeIterator storedRoot, size_t start, size_t size, TransferOptions flags, MemoryLabel label);
+
+    TransferOptions GetFlags() const { return m_Flags; }
+    MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
+    CachedReader& GetCachedReader() { return m_Cache; }
+    bool IsSwapping() const { return (m_Flags & kTransferSwapEndianess) != 0; }
+
+    // Per-reader former names, looked up before the global table; null for none. Not owned.
+    void SetFieldRenameTable(const FieldRenameTable* table) { m_RenameTable = table; }
+
+    // Enters the stored field `name` of the current node (see the results above); after any non-zero
+    // result the caller ends the field with EndTransfer. For kStoredAsOtherType, *conversion (when
+    // given) receives the conversion from the stored type to typeName, or null. matchAnyType accepts
+    // any stored type name.
+    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* conversion, bool matchAnyType);
+    void EndTransfer();
+    // Whether the last field was found and ended (BeginTransfer clears it).
+    bool DidReadLastField() const { return m_FieldEnded; }
+    // Enters the stored array `name` and reads its count; false when it is not stored or not an
+    // array (count untouched). Elements are then entered with BeginTransfer("data", ...); finish
+    // with EndArrayTransfer.
+    bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
+    void EndArrayTransfer();
+
+    void SetVersion(int version);
+    bool StoredVersionMatchesCurrent() const;
+    bool StoredVersionEquals(int version) const { return StoredVersion() == version; }
+    bool StoredVersionAtMost(int version) const { return StoredVersion() <= version; }
+    // Replaces the requested type name of the current node (renames look it up as the class).
+    void SetCurrentTypeName(const char* typeName);
+
+    // Positions come from the stored tree: nothing to skip.
+    void Align() {}
+
+    // Reads data as the stored root ("Base" in stored trees of objects): an object through its
+    // converting transfer, any other value through its Transfer.
+    template <class T>
+    void TransferRoot(T& data, const char* typeName, const char* rootName = "Base");
+
+    // Reads one field of a class's Transfer (see TransferTraits.h).
+    template <class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+
+    // Typeless data: the byte count (0 when not stored), then the bytes at the cursor.
+    void TransferTypeless(uint32_t* byteCount, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    void TransferTypelessData(uint32_t byteCount, void* destination, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+    void TransferStreamingInfo(StreamingInfo& info, const char* name, TransferMetaFlags metaFlags = kNoTransferMetaFlags);
+
+    // The current field's stored node and the byte position of its data.
+    TypeTreeIterator GetCurrentStoredNode() const;
+    size_t GetCurrentPosition() const;
+    // The stored value of the current field (1, 2, 4 or 8 bytes), reversed under kTransferSwapEndianess.
+    template <class T>
+    T ReadStoredValue()
+    {
+        return ReadValueAt<T>(GetCurrentPosition());
+    }
+
+    // For a caller that runs through the elements of a fixed-size array itself (after kFixedSize for
+    // the first element): moves the current field to element `index`.
+    void SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index);
+
+private:
+    // Nodes are indices into the stored tree's node array.
+    struct PositionRecord
+    {
+        size_t node;
+        const char* typeName;
+        int64_t position;
+        int32_t version;
+        int64_t scanPosition;
+        size_t scanNode; // kNoNode when the node has no children
+        bool scanNodeRead; // the scan node was read and ended: the next search starts after it
+    };
+    struct ArrayRecord
+    {
+        int64_t nextElement;
+        int64_t cachedPosition;
+        int64_t cachedIndex;
+    };
+
+    template <class T>
+    T ReadValueAt(size_t position)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8));
+        T value;
+        if constexpr (sizeof(T) == 1)
+        {
+            const uint8_t bits = m_Cache.ReadUInt8(position);
+            std::memcpy(&value, &bits, 1);
+        }
+        else if constexpr (sizeof(T) == 2)
+        {
+            uint16_t bits = m_Cache.ReadUInt16(position);
+            if (IsSwapping())
+                bits = __builtin_bswap16(bits);
+            std::memcpy(&value, &bits, 2);
+        }
+        else if constexpr (sizeof(T) == 4)
+        {
+            uint32_t bits = m_Cache.ReadUInt32(position);
+            if (IsSwapping())
+                bits = __builtin_bswap32(bits);
+            std::memcpy(&value, &bits, 4);
+        }
+        else
+        {
+            uint64_t bits = m_Cache.ReadUInt64(position);
+            if (IsSwapping())
+                bits = __builtin_bswap64(bits);
+            std::memcpy(&value, &bits, 8);
+        }
+        return value;
+    }
+
+    static constexpr size_t kNoNode = ~size_t(0);
+
+    int StoredVersion() const;
+    void PushRecord(size_t node, const char* typeName, int64_t position);
+    size_t FirstChild(size_t node) const;
+    size_t NextSibling(size_t node) const;
+    const char* NodeName(size_t node) const { return m_Tree->GetString(m_Nodes[node].m_NameOffset); }
+    int64_t SkipNode(size_t node, int64_t position);
+    int64_t MinimumStoredSize(size_t node) const;
+    // Whether count elements of the node fit the bytes from position to the range end; reports the
+    // corrupt data when they do not.
+    bool CountFitsData(size_t element, int64_t count, int64_t position);
+    void ReportCorruptData();
+    int64_t ElementPosition(size_t element, int64_t firstPosition);
+
+    template <class T>
+    static const char* TypeNameOf();
+    template <class T>
+    void TransferField(T& data, const char* name, const char* typeName);
+    // Reads a field already entered with a non-zero result of its own type.
+    template <class T>
+    void ReadEntered(T& data);
+    template <class Container>
+    void ReadElements(Container& data, int32_t count);
+    // One block read of fixed-size basic elements; false when the stored size differs.
+    template <class T>
+    bool ReadBasicElements(T* elements, size_t count, size_t firstPosition, int32_t byteSize);
+
+    TransferOptions m_Flags = 0;
+    MemoryLabel m_MemLabel = MemoryLabel::Serialization;
+    CachedReader m_Cache;
+    int64_t m_Start = 0;
+    int64_t m_Size = 0;
+    TypeTreeIterator m_StoredRoot;
+    const TypeTree* m_Tree = nullptr;
+    const TypeTreeNode* m_Nodes = nullptr; // the stored tree's nodes, m_NodeCount of them
+    size_t m_NodeCount = 0;
+    dynamic_array<PositionRecord> m_Positions;
+    dynamic_array<ArrayRecord> m_Arrays;
+    bool m_FieldEnded = false;
+    const FieldRenameTable* m_RenameTable = nullptr;
+};
+
+// Former field names. The global table lives from the init pass to cleanup; classes register from
+// their class-initialisation callbacks. Texts are kept, not copied (literals).
+void RegisterFieldRename(const char* classTypeName, const char* formerFieldName, const char* currentFieldName);
+// The set for (class, current field) in table (null: none), or null.
+const FieldRenameSet* FindFieldRenames(const FieldRenameTable* table, const char* classTypeName, const char* currentFieldName);
+// Null outside the init pass .. cleanup span when nothing was registered.
+const FieldRenameTable* GetGlobalFieldRenameTable();
+
+// Conversions from a stored type to a requested type; set or replace. Texts are kept (literals).
+void RegisterConversion(const char* storedTypeName, const char* requestedTypeName, ConvertingBinaryReader::ConversionFunction function);
+// Null when none is registered.
+ConvertingBinaryReader::ConversionFunction FindConversion(const char* storedTypeName, const char* requestedTypeName);
+// The built-in conversions between the numeric types and from class ids to type records.
+void RegisterDefaultConversions();
+void ClearConversions();
+
+// ---------------------------------------------------------------------------------------------
+
+// Arrays the converting reader reads: dynamic_array and std::vector.
+template <class T>
+struct IsConvertingArray : std::false_type
+{
+};
+template <class T>
+struct IsConvertingArray<dynamic_array<T>> : std::true_type
+{
+};
+template <class T, class Allocator>
+struct IsConvertingArray<std::vector<T, Allocator>> : std::true_type
+{
+};
+
+template <class T>
+const char* ConvertingBinaryReader::TypeNameOf()
+{
+    if constexpr (BasicTransferValue<T>)
+        return BasicTransferTypeName<T>();
+    else if constexpr (std::is_same_v<T, core::string>)
+        return "string";
+    else if constexpr (std::is_same_v<T, Vector3f>)
+        return "Vector3f";
+    else if constexpr (IsConvertingArray<T>::value)
+        return "vector";
+    else if constexpr (std::is_same_v<T, const TypeRecord*>)
+        return "Type*"; // filled from a stored class id by a conversion
+    else
+        return TransferTypeName<T>();
+}
+
+template <class T>
+void ConvertingBinaryReader::TransferRoot(T& data, const char* typeName, const char* rootName)
+{
+    if (BeginTransfer(rootName, typeName, nullptr, true) == kNotStored)
+        return;
+    if constexpr (requires { data.VirtualTransfer(*this); })
+        data.VirtualTransfer(*this);
+    else
+        ReadEntered(data);
+    EndTransfer();
+}
+
+template <class T>
+void ConvertingBinaryReader::Transfer(T& data, const char* name, TransferMetaFlags)
+{
+    if constexpr (std::is_same_v<T, StreamingInfo>)
+        TransferStreamingInfo(data, name);
+    else
+        TransferField(data, name, TypeNameOf<T>());
+}
+
+template <class T>
+void ConvertingBinaryReader::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
+{
+    TransferField(data, name, typeName);
+}
+
+template <class T>
+void ConvertingBinaryReader::TransferField(T& data, const char* name, const char* typeName)
+{
+    ConversionFunction conversion = nullptr;
+    // The container node of an array may be named after any container: its elements decide.
+    const int result = BeginTransfer(name, typeName, &conversion, IsConvertingArray<T>::value);
+    if (result == kNotStored)
+        return;
+    if (result > 0)
+        ReadEntered(data);
+    else if (conversion != nullptr)
+        conversion(&data, *this);
+    EndTransfer();
+}
+
+template <class T>
+void ConvertingBinaryReader::ReadEntered(T& data)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        data = ReadStoredValue<uint8_t>() != 0;
+    }
+    else if constexpr (BasicTransferValue<T>)
+    {
+        data = ReadStoredValue<T>();
+    }
+    else if constexpr (std::is_same_v<T, Vector3f>)
+    {
+        Transfer(data.x, "x");
+        Transfer(data.y, "y");
+        Transfer(data.z, "z");
+    }
+    else if constexpr (TransfersItself<T, ConvertingBinaryReader>)
+    {
+        data.Transfer(*this);
+    }
+    else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
+    {
+        // The container node holds the array node "Array": count, then the elements "data"
+        // (characters for a string).
+        int32_t count = 0;
+        if (BeginArrayTransfer("Array", "Array", count))
+        {
+            ReadElements(data, count);
+            EndArrayTransfer();
+        }
+    }
+    else if constexpr (std::is_same_v<T, const TypeRecord*>)
+    {
+        // Only conversions from stored class ids fill a type.
+    }
+    else
+    {
+        static_assert(sizeof(T) == 0, "ConvertingBinaryReader cannot read this type");
+    }
+}
+
+template <class Container>
+void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
+{
+    using Element = typename Container::value_type;
+    const size_t size = static_cast<size_t>(count);
+    if constexpr (std::is_same_v<Container, dynamic_array<Element>>)
+    {
+        if (data.data() == nullptr)
+            data.set_label(m_MemLabel);
+        data.resize_initialized(size, Element(), true);
+        if (data.size() != size)
+        {
+            data.clear(); // the memory manager reported the failed allocation
+            return;
+        }
+    }
+    else
+    {
+        data.clear();
+        data.resize(size);
+    }
+    if (size == 0)
+        return;
+
+    ConversionFunction conversion = nullptr;
+    int result = BeginTransfer("data", TypeNameOf<Element>(), &conversion, false);
+    if (result == kNotStored)
+        return;
+    if (result == kFixedSize)
+    {
+        // Every element lies at first + i * byte size: no walk, one EndTransfer.
+        const size_t firstPosition = GetCurrentPosition();
+        const int32_t byteSize = GetCurrentStoredNode().GetNode().m_ByteSize;
+        bool done = false;
+        if constexpr (BasicTransferValue<Element> && !std::is_same_v<Element, bool>)
+            done = ReadBasicElements(data.data(), size, firstPosition, byteSize);
+        for (size_t i = 0; i < size && !done && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            SetCurrentElement(firstPosition, static_cast<size_t>(byteSize), i);
+            ReadEntered(data[i]);
+        }
+        EndTransfer();
+        return;
+    }
+    for (size_t i = 0;;)
+    {
+        if (result > 0)
+            ReadEntered(data[i]);
+        else if (conversion != nullptr)
+            conversion(&data[i], *this);
+        EndTransfer();
+        if (++i == size || m_Cache.IsOutOfBounds())
+            return;
+        result = BeginTransfer("data", TypeNameOf<Element>(), &conversion, false);
+    }
+}
+
+template <class T>
+bool ConvertingBinaryReader::ReadBasicElements(T* elements, size_t count, size_t firstPosition, int32_t byteSize)
+{
+    if (byteSize != static_cast<int32_t>(sizeof(T)))
+        return false;
+    m_Cache.SetPosition(firstPosition);
+    m_Cache.Read(elements, count * sizeof(T));
+    if constexpr (sizeof(T) > 1)
+    {
+        if (IsSwapping())
+        {
+            for (size_t i = 0; i < count; ++i)
+                ReverseTransferBytes(elements[i]);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Tests/Runtime/Serialization/Objects/SerializationTestClasses.h"
+
+namespace
+{
+// The engine start's class steps, once for the test run, with the test classes.
+class SerializationObjectsEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterAllNativeClasses();
+        RegisterSerializationTestClasses();
+        GetTypeRegistry().InitializeAllTypes();
+        GetTypeRegistry().CallInitializeCallbacks();
+    }
+    void TearDown() override { GetTypeRegistry().CallCleanupCallbacks(); }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SerializationObjectsEnvironment);
+} // namespace
