@@ -1,13 +1,44 @@
 #pragma once
 
-#include "Runtime/Objects/GameManager.h"
+#include <vector>
 
-// The script assemblies and script assets of the player. Registered with its ClassID and base only: its
-// fields and behaviour arrive with its subsystem.
-class VortanManager : public GlobalGameManager
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Vortan/ScriptingManager.h"
+
+// The script assemblies of the player. Loaded from the global managers file; when its data is in it
+// opens the assemblies it names, in order, and lets the engine assembly register its exception
+// catcher. Main thread.
+class VortanManager : public ScriptingManager
 {
-    TAVIX_DECLARE_OBJECT(VortanManager, GlobalGameManager)
+    TAVIX_DECLARE_OBJECT(VortanManager, ScriptingManager)
 
 public:
-    VortanManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
+    ~VortanManager() override;
+
+    // The load sequence, after the manager's data was read.
+    void OnAfterLoad(unsigned modeFlags) override;
+
+    // Opens every named assembly into the image table (an empty name keeps its entry, a missing
+    // assembly leaves null), then invokes TavixEngine.UnhandledExceptionHandler.RegisterUECatcher
+    // when the engine assembly has it.
+    void LoadAssemblies();
+
+    // The class of that name in the first image (table order) whose name matches the assembly name:
+    // the same name, or the image name without folder and extension ("TavixEngine" finds
+    // "TavixEngine.dll"). "mscorlib" and "mscorlib.dll" search only the core library. Null when none.
+    ScriptingClass* FindClass(const char* assemblyName, const char* namespaze, const char* className) const;
+    // The image's position in the table; 0xFFFFFFFF when absent.
+    uint32_t GetAssemblyIndex(ScriptingImage* image) const;
+    // Index 0 is the engine assembly. No bounds check.
+    ScriptingImage* GetAssemblyImage(int index) const { return m_AssemblyImages[index]; }
+    size_t GetAssemblyCount() const { return m_AssemblyImages.size(); }
+
+    std::vector<core::string>& GetAssemblyNames() { return m_AssemblyNames; }
+
+private:
+    std::vector<core::string> m_AssemblyNames;
+    dynamic_array<ScriptingImage*> m_AssemblyImages{MemoryLabel::Vortan}; // parallel to the names
 };
+
+VortanManager* GetVortanManager(); // manager slot 5

@@ -1,0 +1,43 @@
+#include "Runtime/Vortan/ScriptingRuntime.h"
+
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Vortan/InternalCallRegistry.h"
+
+namespace
+{
+constexpr const char* kRootDomainName = "VORTAN Root Domain";
+constexpr const char* kInitFailedText = "Vortan intialization failed";
+} // namespace
+
+bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
+{
+    RegisterAllInternalCalls();
+    VortanApiSetUnhandledExceptionPolicy(0);
+    VortanApiSetCommandLineArguments(argc, argv, 0);
+    VortanApiSetConfigDir(configFolder);
+    VortanApiSetDataDir(dataFolder);
+    // A runtime that did not come up is a failed start, never reported as success.
+    return VortanApiInit(kRootDomainName) != nullptr && VortanApiIsInitialized();
+}
+
+void ShutdownScriptingRuntime()
+{
+    SetStackTraceCallback(nullptr);
+    VortanApiShutdown();
+}
+
+bool InitializeScriptRuntime(const char* assemblyFolder, const char* configFolder)
+{
+    const char* const arguments[] = {"", nullptr};
+    if (StartScriptingRuntime(configFolder, assemblyFolder, 1, arguments))
+        return true;
+    ConsolePrintf("   %s\n", kInitFailedText);
+    return false;
+}
+
+void CleanupScriptRuntime()
+{
+    ShutdownScriptingRuntime();
+}
