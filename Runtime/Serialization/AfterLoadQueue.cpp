@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 
 namespace
 {
@@ -32,6 +33,8 @@ constexpr BucketRule kBucketRules[] = {
 };
 constexpr int kOtherBucket = 7;
 constexpr int kScriptBucket = 13;
+constexpr int kGameObjectBucket = 1;
+constexpr int kRefuseMessagesGuard = 4;
 
 bool MatchesRule(uint32_t runtimeTypeIndex, const BucketRule& rule)
 {
@@ -91,6 +94,16 @@ void AfterLoadQueue::Add(Object* object)
     m_Buckets[BucketForType(type)].push_back(Item{object, object->GetInstanceID(), type});
 }
 
+void AfterLoadQueue::RegisterAll()
+{
+    Mutex::AutoLock lock(GetObjectCreationMutex());
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+    {
+        for (const Item& item : bucket)
+            RegisterObjectWithType(item.object);
+    }
+}
+
 void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
 {
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
@@ -100,10 +113,16 @@ void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
             SortByInstanceID(items);
         else if (bucket == kScriptBucket)
             SortScriptBucket(items);
+        // Game objects awake with message sending refused (the guard's value 4), as their
+        // components are not awake yet.
+        const bool guardMessages = sortByInstanceID && bucket == kGameObjectBucket;
+        const int previousGuard = guardMessages ? ExchangeScriptCallGuardFlag(kRefuseMessagesGuard) : 0;
         for (size_t i = 0; i < items.size(); ++i)
         {
             if (Object* object = InstanceIDToObject(items[i].instanceID))
                 object->OnAfterLoad(modeFlags);
         }
+        if (guardMessages)
+            ExchangeScriptCallGuardFlag(previousGuard);
     }
 }

@@ -35,6 +35,9 @@ public:
     void Reserve(size_t count);
     // Files the object under its class's bucket; null is ignored.
     void Add(Object* object);
+    // Under the object-creation lock, enters every queued object in the instance-id map (with its
+    // runtime type index): objects produced by a load become visible together.
+    void RegisterAll();
     // Bucket by bucket, calls OnAfterLoad(modeFlags) on every item still alive. sortByInstanceID
     // orders each bucket by ascending id first; otherwise items run in the order they were added,
     // except the script bucket, which runs by execution order (higher id first on a tie).

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Serialization/LoadProgress.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+class AfterLoadQueue;
+class Object;
+class SerializedFile;
+class SerializedFileWriter;
+class TypeTree;
+struct TypeRecord;
+
+// Where a stored object lives: the manager's index of its file and its local id there.
+struct SerializedObjectLocation
+{
+    int32_t serializedFileIndex = -1;
+    int64_t localID = 0;
+    bool operator<(const SerializedObjectLocation& other) const
+    {
+        return serializedFileIndex != other.serializedFileIndex ? serializedFileIndex < other.serializedFileIndex : localID < other.localID;
+    }
+};
+
+// The persistent manager: gives every file it hears of a serialized file index (paths compared
+// ASCII case-insensitively, never reused), every stored object a positive even instance id, opens
+// files lazily and turns stored objects into live ones (produce, read, integrate).
+// Lock order: manager lock, integration lock, then the object-creation lock.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    explicit PathNamePersistentManager(int readCacheBlockCount = 2);
+    virtual ~PathNamePersistentManager();
+
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
+
+    // Path table.
+    int InsertPathName(const char* path, bool create);
+    // Only the identifier's path takes part.
+    int InsertFileIdentifier(const FileIdentifier& identifier, bool create) { return InsertPathName(identifier.path.c_str(), create); }
+    core::string PathNameForFileIndex(int index) const;
+    void SetPathRemap(const core::string& from, const core::string& to);
+
+    // Identity.
+    int InstanceIDForPathAndLocalID(const char* path, int64_t localID) override;
+    int LocationToInstanceID(const SerializedObjectLocation& location);
+    bool InstanceIDToLocation(int instanceID, SerializedObjectLocation& location);
+    bool InstanceIDToLocationUnlocked(int instanceID, SerializedObjectLocation& location) const;
+    int InstanceIDForLocalReference(int32_t fileID, int64_t pathID);
+    bool ForgetFileMappings(const char* path);
+
+    // Files.
+    SerializedFile* SerializedFileIfObjectPresent(int index, int64_t localID);
+    SerializedFile* SerializedFileForPath(const char* path);
+    bool IsFileOpen(const char* path);
+    int GetLoadError(int index) const { return m_Streams[static_cast<size_t>(index)].loadError; }
+    core::string LoadErrorMessage(const char* path);
+    void CollectLocalIDsInFile(const char* path, dynamic_array<int64_t>& localIDs);
+    void CollectLocalIDsAndTypesInFile(const char* path, dynamic_array<int64_t>& localIDs, dynamic_array<const TypeRecord*>& types);
+    // The ids of the file's objects that are alive now.
+    void CollectLoadedInstanceIDsOfFile(const char* path, dynamic_array<int32_t>& ids);
+    bool LoadExternalStream(const char* pathName, const core::string& filePath, TransferOptions openFlags, int64_t byteOffset, int64_t byteSize);
+    void UnloadStream(const char* pathName);
+    bool IsStreamLoaded(const char* pathName);
+    void UnloadUnusedSerializedFiles();
+    const TypeRecord* TypeRecordForInstanceID(int instanceID);
+    const TypeRecord* TypeRecordForPathAndLocalID(const char* path, int64_t localID);
+
+    // The PersistentManager interface.
+    void MakeObjectUnpersistent(int instanceID, int mode) override;
+    Object* FindOrLoadObject(int instanceID) override;
+    Object* FindOrLoadObjectThreadSafe(int instanceID) override;
+    Object* FindLoadedNotIntegrated(int instanceID) override { return FindProducedObject(instanceID); }
+    bool IsObjectAvailableInFile(int instanceID) override;
+    void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int& instanceID) override;
+    void FileAndPathIDForInstanceID(int instanceID, FileAndPathID& identifier) override;
+    void LoadObjects(const int* instanceIDs, int count) override;
+    bool LoadFileCompletely(const char* path) override;
+
+    // Loading.
+    Object* LoadObject(int instanceID);
+    Object* FindOrPreallocateObject(int instanceID);
+    Object* FindProducedObject(int instanceID);
+    // The record's object once its data has been read, else null.
+    Object* FindIntegratedObject(int instanceID);
+    // A read record is removed, its object entered in the instance-id map and woken (mode 3).
+    Object* TakeCompletedObject(int instanceID);
+    // Moves the records of the ids out of the table into queue, for callers that integrate themselves.
+    void TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
+    // Reads a live object's stored data again over it.
+    bool ReloadFromDisk(Object& object);
+    void LoadObjects(const int* instanceIDs, int count, LoadProgress& progress);
+    // count -1: every object of the file. Mode bit 0: a whole scene file in a reserved id block.
+    bool LoadFileObjects(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int mode, LoadProgress& progress);
+    void FilterAlreadyLoaded(int32_t* instanceIDs, int count);
+    void ReadRemainingObjects();
+    void IntegrateAll();
+    void FinishLoading();
+
+    // Written references go through the writer while one is active; answers the previous one.
+    SerializedFileWriter* SetActiveWriter(SerializedFileWriter* writer);
+
+private:
+    struct StreamEntry
+    {
+        SerializedFile* file = nullptr;
+        dynamic_array<int64_t>* destroyedLocalIDs = nullptr;
+        int loadError = 0;
+    };
+    using IndexTable = std::vector<std::pair<int32_t, int32_t>>;
+    struct IntegrationRecord
+    {
+        Object* object = nullptr;
+        const TypeTree* storedTypeTree = nullptr;
+        bool convertedOnRead = false;
+        bool threadAwakeDone = false;
+        bool readRequested = false;
+    };
+
+    StreamEntry& GetStream(int index);
+    void CloseStream(int index);
+    void BuildIndexTables(int index);
+    static void SetTable(IndexTable& table, int32_t key, int32_t value);
+    static bool FindInTable(const IndexTable& table, int32_t key, int32_t& value);
+    bool IsDestroyed(const StreamEntry& entry, int64_t localID) const;
+    Object* ProduceObject(SerializedFile& file, int index, int64_t localID, int instanceID);
+    IntegrationRecord* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead);
+    Object* ReadStoredObject(int instanceID);
+    void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, IntegrationRecord& record, int instanceID);
+    core::string ResolvePath(const core::string& path) const;
+
+    Mutex m_Mutex;
+    Mutex m_IntegrationMutex;
+    Mutex m_StreamSetMutex;
+
+    std::vector<core::string> m_Paths;
+    std::map<core::string, int> m_PathLookup;
+    std::vector<StreamEntry> m_Streams;
+    std::vector<IndexTable> m_LocalToGlobal;
+    std::vector<IndexTable> m_GlobalToLocal;
+    std::vector<std::pair<core::string, core::string>> m_PathRemap;
+    std::set<core::string> m_LoadedStreams;
+
+    std::map<SerializedObjectLocation, int32_t> m_LocationToID;
+    std::map<int32_t, SerializedObjectLocation> m_IDToLocation;
+    int32_t m_HighestID = 0;
+    int32_t m_ReservedStart = 0;
+    int32_t m_ReservedEnd = 0;
+    int32_t m_ReservedFile = -1;
+
+    std::unordered_map<int32_t, IntegrationRecord> m_Integration;
+    int m_ReadCacheBlockCount;
+    int m_ActiveReadFile = -1;
+    SerializedFileWriter* m_ActiveWriter = nullptr;
+};
+
+// Creates the manager and installs it (SetPersistentManager); destroys and uninstalls it.
+void CreatePersistentManager();
+void DestroyPersistentManager();
+// The installed manager, null outside CreatePersistentManager/DestroyPersistentManager.
+PathNamePersistentManager* GetPathNamePersistentManager();

@@ -1,0 +1,406 @@
+#include <algorithm>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Serialization/AfterLoadQueue.h"
+#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/SerializedFile.h"
+
+namespace
+{
+constexpr unsigned kAfterLoadFromFile = 3;
+constexpr int kLoadSceneFileMode = 1;
+} // namespace
+
+Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int /*index*/, int64_t localID, int instanceID)
+{
+    int32_t classID = -1;
+    ScriptTypeReference script;
+    MemoryLabel label = MemoryLabel::BaseObject;
+    if (!file.GetObjectCreationInfo(localID, classID, script, label))
+        return nullptr;
+    const TypeRecord* type = classID >= 0 ? Object::TypeRecordForClassID(classID) : nullptr;
+    Object* object = type != nullptr ? Object::CreateFromTypeRecord(type, instanceID, label, kCreateObjectUnregistered) : nullptr;
+    if (object == nullptr)
+    {
+        ErrorString(Format("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even "
+                           "though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                           classID));
+        return nullptr;
+    }
+    return object;
+}
+
+PathNamePersistentManager::IntegrationRecord* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int index,
+                                                                                            int64_t localID, int instanceID, bool markRead)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    auto found = m_Integration.find(instanceID);
+    if (found != m_Integration.end())
+    {
+        if (markRead)
+            found->second.readRequested = true;
+        return &found->second;
+    }
+    Object* object = ProduceObject(file, index, localID, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    IntegrationRecord& record = m_Integration[instanceID];
+    record.object = object;
+    record.readRequested = markRead;
+    return &record;
+}
+
+void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, IntegrationRecord& record,
+                                         int /*instanceID*/)
+{
+    const int previous = m_ActiveReadFile;
+    m_ActiveReadFile = index;
+    const TypeTree* storedTree = nullptr;
+    bool converted = false;
+    file.ReadObject(localID, 1, persistent, &storedTree, &converted, *record.object);
+    m_ActiveReadFile = previous;
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    record.object->OnAfterLoadThreaded();
+    record.storedTypeTree = storedTree;
+    record.convertedOnRead = converted;
+    record.threadAwakeDone = true;
+}
+
+Object* PathNamePersistentManager::ReadStoredObject(int instanceID)
+{
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        auto found = m_Integration.find(instanceID);
+        if (found != m_Integration.end() && found->second.readRequested)
+            return found->second.object;
+    }
+    SerializedObjectLocation location;
+    if (!InstanceIDToLocationUnlocked(instanceID, location))
+        return nullptr;
+    SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+    if (file == nullptr)
+        return nullptr;
+    IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, true);
+    if (record == nullptr)
+        return nullptr;
+    ReadInto(*file, location.serializedFileIndex, location.localID, true, *record, instanceID);
+    return record->object;
+}
+
+Object* PathNamePersistentManager::FindProducedObject(int instanceID)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    auto found = m_Integration.find(instanceID);
+    return found != m_Integration.end() ? found->second.object : nullptr;
+}
+
+Object* PathNamePersistentManager::FindIntegratedObject(int instanceID)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    auto found = m_Integration.find(instanceID);
+    return found != m_Integration.end() && found->second.threadAwakeDone ? found->second.object : nullptr;
+}
+
+Object* PathNamePersistentManager::TakeCompletedObject(int instanceID)
+{
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        auto found = m_Integration.find(instanceID);
+        if (found == m_Integration.end() || !found->second.threadAwakeDone)
+            return nullptr;
+        object = found->second.object;
+        m_Integration.erase(found);
+        Mutex::AutoLock creation(GetObjectCreationMutex());
+        RegisterObjectWithType(object);
+    }
+    object->OnAfterLoad(kAfterLoadFromFile);
+    return object;
+}
+
+void PathNamePersistentManager::TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    for (int i = 0; i < count; ++i)
+    {
+        auto found = m_Integration.find(instanceIDs[i]);
+        if (found == m_Integration.end())
+            continue;
+        queue.Add(found->second.object);
+        m_Integration.erase(found);
+    }
+}
+
+bool PathNamePersistentManager::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectLocation location;
+    if (!InstanceIDToLocationUnlocked(object.GetInstanceID(), location))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object.GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", object.GetInstanceID());
+        return false;
+    }
+    const int previous = m_ActiveReadFile;
+    m_ActiveReadFile = location.serializedFileIndex;
+    file->ReadObject(location.localID, 1, true, nullptr, nullptr, object);
+    object.OnAfterLoadThreaded();
+    m_ActiveReadFile = previous;
+    object.OnAfterLoad(kAfterLoadFromFile);
+    FinishLoading();
+    return true;
+}
+
+Object* PathNamePersistentManager::LoadObject(int instanceID)
+{
+    if (Object* completed = TakeCompletedObject(instanceID))
+        return completed;
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ActiveReadFile != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes "
+                    "may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = ReadStoredObject(instanceID);
+    if (object != nullptr)
+        FinishLoading();
+    return object;
+}
+
+Object* PathNamePersistentManager::FindOrLoadObject(int instanceID)
+{
+    if (Object* live = FindRegisteredObject(instanceID))
+        return live;
+    return LoadObject(instanceID);
+}
+
+Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
+{
+    {
+        Mutex::AutoLock creation(GetObjectCreationMutex());
+        if (Object* live = FindRegisteredObject(instanceID))
+            return live;
+    }
+    Mutex::AutoLock lock(m_Mutex);
+    return m_ActiveReadFile != -1 ? FindOrPreallocateObject(instanceID) : FindProducedObject(instanceID);
+}
+
+Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
+{
+    {
+        Mutex::AutoLock creation(GetObjectCreationMutex());
+        if (Object* live = FindRegisteredObject(instanceID))
+            return live;
+    }
+    if (Object* produced = FindProducedObject(instanceID))
+        return produced;
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectLocation location;
+    if (!InstanceIDToLocationUnlocked(instanceID, location))
+        return nullptr;
+    SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+    if (file == nullptr)
+        return nullptr;
+    IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false);
+    return record != nullptr ? record->object : nullptr;
+}
+
+void PathNamePersistentManager::FilterAlreadyLoaded(int32_t* instanceIDs, int count)
+{
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        for (int i = 0; i < count; ++i)
+        {
+            if (m_Integration.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+        }
+    }
+    Mutex::AutoLock creation(GetObjectCreationMutex());
+    ClearRegisteredInstanceIDs(instanceIDs, count);
+}
+
+void PathNamePersistentManager::LoadObjects(const int* instanceIDs, int count)
+{
+    LoadProgress progress;
+    LoadObjects(instanceIDs, count, progress);
+}
+
+void PathNamePersistentManager::LoadObjects(const int* instanceIDs, int count, LoadProgress& progress)
+{
+    if (count <= 0)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
+    ids.resize_uninitialized(static_cast<size_t>(count));
+    std::copy(instanceIDs, instanceIDs + count, ids.begin());
+    FilterAlreadyLoaded(ids.data(), count);
+    for (int32_t id : ids)
+    {
+        progress.Step();
+        if (id == 0)
+            continue;
+        SerializedObjectLocation location;
+        if (!InstanceIDToLocationUnlocked(id, location))
+            continue;
+        SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+        if (file == nullptr)
+            continue;
+        IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, id, true);
+        if (record == nullptr)
+            continue;
+        ReadInto(*file, location.serializedFileIndex, location.localID, true, *record, id);
+        progress.ObjectLoaded(record->object);
+    }
+    ReadRemainingObjects();
+}
+
+bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int mode,
+                                                LoadProgress& progress)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int index = InsertPathName(path, true);
+    if (index == -1 || GetStream(index).file == nullptr)
+        return true;
+    SerializedFile* file = m_Streams[static_cast<size_t>(index)].file;
+
+    dynamic_array<int64_t> collected(MemoryLabel::TempAlloc);
+    dynamic_array<int32_t> collectedIDs(MemoryLabel::TempAlloc);
+    if (count == -1)
+    {
+        CollectLocalIDsInFile(path, collected);
+        count = static_cast<int>(collected.size());
+        progress.total += static_cast<float>(count);
+        collectedIDs.resize_initialized(collected.size(), 0);
+        localIDs = collected.data();
+        instanceIDs = collectedIDs.data();
+    }
+
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        m_Integration.reserve(m_Integration.size() + static_cast<size_t>(count));
+    }
+    const bool sceneFile = (mode & kLoadSceneFileMode) != 0;
+    if (sceneFile)
+    {
+        int64_t largest = 0;
+        int64_t smallest = INT64_MAX;
+        for (int i = 0; i < count; ++i)
+        {
+            largest = std::max(largest, localIDs[i]);
+            smallest = std::min(smallest, localIDs[i]);
+        }
+        // The whole block must stay a positive 32-bit id above every id handed out so far; a file
+        // whose local ids do not fit uses the maps.
+        const int64_t base = static_cast<int64_t>(m_HighestID) + 2;
+        if (count > 0 && smallest > 0 && largest <= (static_cast<int64_t>(INT32_MAX) - base) / 2)
+        {
+            m_ReservedStart = static_cast<int32_t>(base);
+            m_ReservedEnd = static_cast<int32_t>(base + 2 * largest);
+            m_ReservedFile = index;
+            m_HighestID = m_ReservedEnd;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        instanceIDs[i] = LocationToInstanceID(SerializedObjectLocation{index, localIDs[i]});
+    if (m_ReservedFile != index)
+        FilterAlreadyLoaded(instanceIDs, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        progress.Step();
+        if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
+            continue;
+        IntegrationRecord* record = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
+        if (record == nullptr)
+            continue;
+        ReadInto(*file, index, localIDs[i], !sceneFile, *record, instanceIDs[i]);
+        progress.ObjectLoaded(record->object);
+    }
+    ReadRemainingObjects();
+    if (m_ReservedFile == index)
+    {
+        m_ReservedStart = 0;
+        m_ReservedEnd = 0;
+        m_ReservedFile = -1;
+    }
+    return false;
+}
+
+bool PathNamePersistentManager::LoadFileCompletely(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    LoadProgress progress;
+    progress.weight = 0.0f;
+    const bool failed = LoadFileObjects(path, nullptr, nullptr, -1, 0, progress);
+    IntegrateAll();
+    return failed;
+}
+
+void PathNamePersistentManager::ReadRemainingObjects()
+{
+    dynamic_array<int32_t> pending(MemoryLabel::TempAlloc);
+    for (;;)
+    {
+        pending.clear();
+        {
+            Mutex::AutoLock lock(m_IntegrationMutex);
+            pending.reserve(100);
+            for (const auto& entry : m_Integration)
+            {
+                if (!entry.second.readRequested)
+                    pending.push_back(entry.first);
+            }
+        }
+        if (pending.empty())
+            return;
+        for (int32_t id : pending)
+        {
+            // An id without a stored object still leaves the table, so the loop ends.
+            if (ReadStoredObject(id) == nullptr)
+            {
+                Mutex::AutoLock lock(m_IntegrationMutex);
+                auto found = m_Integration.find(id);
+                if (found != m_Integration.end() && !found->second.readRequested)
+                    found->second.readRequested = true;
+            }
+        }
+    }
+}
+
+void PathNamePersistentManager::IntegrateAll()
+{
+    AfterLoadQueue queue(MemoryLabel::TempAlloc);
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        for (const auto& entry : m_Integration)
+            queue.Add(entry.second.object);
+        m_Integration = std::unordered_map<int32_t, IntegrationRecord>(32);
+    }
+    queue.RegisterAll();
+    queue.RunAfterLoad(kAfterLoadFromFile, true);
+}
+
+void PathNamePersistentManager::FinishLoading()
+{
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_IntegrationMutex);
+            if (m_Integration.empty())
+                return;
+        }
+        ReadRemainingObjects();
+        IntegrateAll();
+    }
+}

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Serialization/SerializedFiles/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Serialization/SerializedFiles/SerializedFilesTestClasses.h"
+
+namespace
+{
+class PersistentManagerTest : public PersistentManagerFixture
+{
+protected:
+    // A file of game objects at the given local ids.
+    core::string WriteGameObjects(const std::string& name, std::initializer_list<int64_t> localIDs)
+    {
+        SerializedFileWriter writer;
+        dynamic_array<GameObject*> written(MemoryLabel::Test);
+        for (int64_t localID : localIDs)
+        {
+            GameObject* gameObject = NewObject<GameObject>();
+            written.push_back(gameObject);
+            writer.AddObject(*gameObject, localID);
+        }
+        const core::string path = CoreAt(name);
+        EXPECT_TRUE(writer.WriteToFile(path));
+        for (GameObject* gameObject : written)
+            DestroyAndFreeObject(gameObject);
+        return path;
+    }
+    PathNamePersistentManager& Manager() { return *GetPathNamePersistentManager(); }
+};
+
+TEST_F(PersistentManagerTest, PathsDifferingInLetterCaseShareOneIndexAndKeepTheFirstSpelling)
+{
+    const int index = Manager().InsertPathName("Assets/Level.assets", true);
+    EXPECT_EQ(Manager().InsertPathName("assets/LEVEL.assets", true), index);
+    EXPECT_EQ(Manager().PathNameForFileIndex(index), core::string("Assets/Level.assets"));
+    EXPECT_EQ(Manager().InsertPathName("never registered", false), -1);
+    EXPECT_EQ(Manager().InsertPathName("other", true), index + 1);
+}
+
+TEST_F(PersistentManagerTest, InstanceIDsAreHandedOutOnceAndSurviveUnloadingTheFile)
+{
+    const core::string path = WriteGameObjects("shared.assets", {1, 2});
+    const int first = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(Manager().InstanceIDForPathAndLocalID(path.c_str(), 2), 4);
+    EXPECT_TRUE(Manager().IsObjectAvailableInFile(first));
+    EXPECT_TRUE(Manager().IsFileOpen(path.c_str()));
+
+    ConsoleCapture console;
+    Manager().UnloadUnusedSerializedFiles();
+    EXPECT_TRUE(console.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)\n"));
+    EXPECT_FALSE(Manager().IsFileOpen(path.c_str()));
+    EXPECT_EQ(Manager().InstanceIDForPathAndLocalID(path.c_str(), 1), first);
+    SerializedObjectLocation location;
+    ASSERT_TRUE(Manager().InstanceIDToLocation(first, location));
+    EXPECT_EQ(location.localID, 1);
+    EXPECT_FALSE(Manager().InstanceIDToLocation(first + 100, location));
+    EXPECT_EQ(location.serializedFileIndex, -1);
+}
+
+TEST_F(PersistentManagerTest, ASceneFileTakesAContiguousIDBlockThatIsForgottenAfterTheLoad)
+{
+    const core::string path = WriteGameObjects("level0", {1, 3, 7});
+    for (int64_t localID = 1; localID <= 5; ++localID)
+        Manager().InstanceIDForPathAndLocalID("elsewhere", localID); // highest id now 10
+
+    LoadProgress progress;
+    ASSERT_FALSE(Manager().LoadFileObjects(path.c_str(), nullptr, nullptr, -1, 1, progress));
+    Manager().IntegrateAll();
+    for (int64_t localID : {1, 3, 7})
+    {
+        Object* object = FindRegisteredObject(static_cast<int32_t>(12 + 2 * localID));
+        ASSERT_NE(object, nullptr) << localID;
+        Track(object);
+        EXPECT_FALSE(object->IsPersistent()) << localID;
+    }
+    SerializedObjectLocation location;
+    EXPECT_FALSE(Manager().InstanceIDToLocation(14, location));
+    EXPECT_EQ(Manager().InstanceIDForPathAndLocalID("new", 1), 28);
+}
+
+TEST_F(PersistentManagerTest, ASceneFileWhoseIDBlockDoesNotFitUsesTheMaps)
+{
+    const int64_t far = 0x40000000LL;
+    const core::string path = WriteGameObjects("level1", {1, far});
+    const int64_t localIDs[] = {1, far};
+    int32_t ids[] = {0, 0};
+    LoadProgress progress;
+    ASSERT_FALSE(Manager().LoadFileObjects(path.c_str(), localIDs, ids, 2, 1, progress));
+    Manager().IntegrateAll();
+    EXPECT_EQ(ids[0], 2);
+    EXPECT_EQ(ids[1], 4);
+    for (int32_t id : ids)
+    {
+        Object* object = FindRegisteredObject(id);
+        ASSERT_NE(object, nullptr);
+        Track(object);
+    }
+    SerializedObjectLocation location;
+    ASSERT_TRUE(Manager().InstanceIDToLocation(ids[1], location));
+    EXPECT_EQ(location.localID, far);
+}
+
+TEST_F(PersistentManagerTest, LoadErrorMessagesNameMissingDamagedAndNewerFiles)
+{
+    const core::string good = WriteGameObjects("good.assets", {1});
+    std::string damaged(40, '\0');
+    damaged[11] = 1; // version 1 is refused as invalid
+    WriteFile("damaged.assets", damaged);
+    std::string newer(40, '\0');
+    newer[11] = 18; // version word
+    newer[3] = 4;   // metadata size
+    newer[7] = 40;  // file size
+    WriteFile("newer.assets", newer);
+
+    EXPECT_EQ(Manager().LoadErrorMessage(good.c_str()), core::string());
+    const std::string missing = At("level9");
+    EXPECT_EQ(std::string(Manager().LoadErrorMessage(missing.c_str()).c_str()), "Unknown error occurred while loading '" + missing + "'.");
+    const std::string damagedPath = At("damaged.assets");
+    EXPECT_EQ(std::string(Manager().LoadErrorMessage(damagedPath.c_str()).c_str()),
+              "Unknown error occurred while loading '" + damagedPath + "'.");
+    const std::string newerPath = At("newer.assets");
+    EXPECT_EQ(std::string(Manager().LoadErrorMessage(newerPath.c_str()).c_str()),
+              "Failed to load '" + newerPath + "' because its serialized file version is higher than what this version of Tavix supports.");
+    EXPECT_TRUE(Manager().LoadFileCompletely(missing.c_str()));
+}
+
+TEST_F(PersistentManagerTest, DestroyedObjectsStayAbsentAndKeepTheirFileOpen)
+{
+    const core::string path = WriteGameObjects("shared.assets", {1, 2});
+    const int id = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    Object* loaded = InstanceIDToObject(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsPersistent());
+    DestroyAndFreeObject(loaded);
+
+    const int fresh = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    EXPECT_NE(fresh, id);
+    EXPECT_FALSE(Manager().IsObjectAvailableInFile(fresh));
+    EXPECT_EQ(InstanceIDToObject(fresh), nullptr);
+    dynamic_array<int64_t> localIDs(MemoryLabel::Test);
+    Manager().CollectLocalIDsInFile(path.c_str(), localIDs);
+    ASSERT_EQ(localIDs.size(), 1u);
+    EXPECT_EQ(localIDs[0], 2);
+
+    ConsoleCapture console;
+    Manager().UnloadUnusedSerializedFiles();
+    EXPECT_TRUE(console.Contains("Unloading 0 Unused Serialized files (Serialized files now loaded: 1)\n"));
+}
+
+TEST_F(PersistentManagerTest, ListLoadsSkipLiveAndUnknownIDsAndReportProgress)
+{
+    const core::string path = WriteGameObjects("shared.assets", {1, 2});
+    const int first = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    const int second = Manager().InstanceIDForPathAndLocalID(path.c_str(), 2);
+    Object* live = InstanceIDToObject(first);
+    ASSERT_NE(live, nullptr);
+    Track(live);
+
+    float out = -1.0f;
+    int loadedCount = 0;
+    LoadProgress progress;
+    progress.out = &out;
+    progress.onObjectLoaded.push_back(LoadProgress::Callback{[](Object*, void* count) { ++*static_cast<int*>(count); }, &loadedCount});
+    const int ids[] = {first, 0, second, 9999};
+    Manager().LoadObjects(ids, 4, progress);
+    EXPECT_EQ(loadedCount, 1);
+    EXPECT_EQ(out, 1.0f);
+    EXPECT_EQ(Manager().FindProducedObject(first), nullptr);
+    Object* produced = Manager().FindProducedObject(second);
+    ASSERT_NE(produced, nullptr);
+    // A read object is handed over at once, integrated, when it is asked for.
+    EXPECT_EQ(FindRegisteredObject(second), nullptr);
+    EXPECT_EQ(InstanceIDToObject(second), produced);
+    EXPECT_EQ(FindRegisteredObject(second), produced);
+    Track(produced);
+}
+
+TEST_F(PersistentManagerTest, ExternalStreamsLoadOnceAndUnload)
+{
+    const core::string path = WriteGameObjects("bundle", {1});
+    ASSERT_TRUE(Manager().LoadExternalStream("archive:/bundle/cab", path, 0, 0, -1));
+    EXPECT_TRUE(Manager().IsStreamLoaded("archive:/bundle/cab"));
+    LogCapture log;
+    EXPECT_FALSE(Manager().LoadExternalStream("archive:/bundle/cab", path, 0, 0, -1));
+    EXPECT_EQ(log.CountContaining("Tryng to load a stream which is already loaded."), 1u);
+
+    ConsoleCapture console;
+    Manager().UnloadUnusedSerializedFiles();
+    EXPECT_TRUE(console.Contains("(Serialized files now loaded: 1)"));
+    Manager().UnloadStream("archive:/bundle/cab");
+    EXPECT_FALSE(Manager().IsStreamLoaded("archive:/bundle/cab"));
+    EXPECT_FALSE(Manager().IsFileOpen("archive:/bundle/cab"));
+}
+
+TEST_F(PersistentManagerTest, PathRemapsSendAPathToAnotherFile)
+{
+    const core::string real = WriteGameObjects("builtin", {5});
+    Manager().SetPathRemap("library/tavix default resources", real);
+    Manager().SetPathRemap("library/tavix default resources", "ignored: the first entry stays");
+    const int id = Manager().InstanceIDForPathAndLocalID("Library/Tavix Default Resources", 5);
+    Object* object = InstanceIDToObject(id);
+    ASSERT_NE(object, nullptr);
+    Track(object);
+    EXPECT_EQ(object->GetHideFlags(), 63u);
+}
+} // namespace
+
+namespace
+{
+class PersistentManagerLoadingTest : public PersistentManagerFixture
+{
+protected:
+    // Probe 1 refers to probe 2 and dereferences it while being read when asked to.
+    core::string WriteProbes(bool dereferenceOnRead)
+    {
+        LoadProbe* first = NewObject<LoadProbe>();
+        LoadProbe* second = NewObject<LoadProbe>();
+        first->m_DereferenceOnRead = dereferenceOnRead;
+        first->m_Target = PPtr<Object>(second);
+        SerializedFileWriter writer;
+        writer.AddObject(*first, 1);
+        writer.AddObject(*second, 2);
+        const core::string path = CoreAt("probes.assets");
+        EXPECT_TRUE(writer.WriteToFile(path));
+        DestroyAndFreeObject(first);
+        DestroyAndFreeObject(second);
+        return path;
+    }
+    LoadProbe* Load(const core::string& path, int64_t localID)
+    {
+        Object* object = InstanceIDToObject(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(path.c_str(), localID));
+        if (object != nullptr)
+            Track(object);
+        return static_cast<LoadProbe*>(object);
+    }
+};
+
+TEST_F(PersistentManagerLoadingTest, DereferencingAnUnreadObjectWhileReadingIsRefused)
+{
+    const core::string path = WriteProbes(true);
+    LogCapture log;
+    LoadProbe* first = Load(path, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->m_TargetFoundOnRead);
+    EXPECT_EQ(log.CountContaining("Recursive Serialization is not supported. You can't dereference a PPtr while loading."), 1u);
+    // The stored reference itself is valid and loads on demand afterwards.
+    LoadProbe* second = Load(path, 2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->m_Target.GetInstanceID(), second->GetInstanceID());
+}
+
+TEST_F(PersistentManagerLoadingTest, ObjectsAreWokenOnceWithTheFileModeAndReloadedFromDisk)
+{
+    const core::string path = WriteProbes(false);
+    LoadProbe* first = Load(path, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_AfterLoadCalls, 1);
+    EXPECT_EQ(first->m_LastAfterLoadMode, 3);
+    EXPECT_GT(first->GetInstanceID(), 0);
+
+    first->m_DereferenceOnRead = true;
+    first->m_Target = PPtr<Object>();
+    ASSERT_TRUE(GetPathNamePersistentManager()->ReloadFromDisk(*first));
+    EXPECT_FALSE(first->m_DereferenceOnRead);
+    EXPECT_NE(first->m_Target.GetInstanceID(), 0);
+    EXPECT_EQ(first->m_AfterLoadCalls, 2);
+
+    LoadProbe* runtime = NewObject<LoadProbe>();
+    Track(runtime);
+    LogCapture log;
+    EXPECT_FALSE(GetPathNamePersistentManager()->ReloadFromDisk(*runtime));
+    EXPECT_EQ(log.CountContaining("Trying to reload asset from disk that is not stored on disk"), 1u);
+}
+
+TEST_F(PersistentManagerLoadingTest, AReadObjectIsHandedOverOnceWhenAskedFor)
+{
+    const core::string path = WriteProbes(false);
+    PathNamePersistentManager& manager = *GetPathNamePersistentManager();
+    const int id = manager.InstanceIDForPathAndLocalID(path.c_str(), 2);
+    const int ids[] = {id, id};
+    manager.LoadObjects(ids, 2);
+    LoadProbe* read = static_cast<LoadProbe*>(manager.FindIntegratedObject(id));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_AfterLoadCalls, 0);
+    EXPECT_EQ(InstanceIDToObject(id), read);
+    Track(read);
+    EXPECT_EQ(read->m_AfterLoadCalls, 1);
+    EXPECT_EQ(manager.FindProducedObject(id), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PersistentManagerLoadingTest, ReferencesPastASceneBlockNeverShareAnIDWithLaterObjects)
+{
+    const core::string path = WriteProbes(false);
+    PathNamePersistentManager& manager = *GetPathNamePersistentManager();
+    const int64_t localIDs[] = {1};
+    int32_t ids[] = {0};
+    LoadProgress progress;
+    ASSERT_FALSE(manager.LoadFileObjects(path.c_str(), localIDs, ids, 1, 1, progress));
+    manager.IntegrateAll();
+    LoadProbe* first = static_cast<LoadProbe*>(FindRegisteredObject(ids[0]));
+    ASSERT_NE(first, nullptr);
+    Track(first);
+    const int targetID = first->m_Target.GetInstanceID();
+    ASSERT_NE(targetID, 0);
+    EXPECT_NE(manager.InstanceIDForPathAndLocalID("later.assets", 1), targetID);
+    SerializedObjectLocation location;
+    ASSERT_TRUE(manager.InstanceIDToLocation(targetID, location));
+    EXPECT_EQ(location.localID, 2);
+    LoadProbe* second = static_cast<LoadProbe*>(InstanceIDToObject(targetID));
+    ASSERT_NE(second, nullptr);
+    Track(second);
+}
+} // namespace
