@@ -8,6 +8,11 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Scripting/VortanBehaviour.h"
+#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Scripting/VortanScript.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
 {
@@ -53,9 +58,29 @@ core::string ReasonToRefuse(const GameObject& gameObject, const TypeRecord* type
                       type->className, type->className);
     return core::string();
 }
+
+VortanScript* FindScriptOfClass(ScriptingClass* klass)
+{
+    const VortanManager* manager = GetVortanManager();
+    return manager != nullptr ? FindVortanScriptForClass(manager->GetScripts(), klass) : nullptr;
+}
+
+// The refusal text of an add, with the game object's id while it still exists (the add may have
+// destroyed it on the way).
+void LogAddFailure(const core::string& error, int32_t instanceID)
+{
+    if (error.empty())
+        return;
+    const int32_t reportedID = FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
+    LogMessage(LogTextOf(error), 0, "", __LINE__, kLogModeLog, reportedID, 0, 0);
+}
+
+constexpr const char* kBareBehaviourMessage =
+    "AddComponent with VortanBehaviour is not allowed. Create a class that derives from VortanBehaviour and add "
+    "it instead.";
 } // namespace
 
-Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingManagedClass* scriptClass,
+Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
                                         core::string* error)
 {
     if (gameObject == nullptr)
@@ -67,11 +92,6 @@ Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, Scr
     if (type == nullptr)
     {
         Refuse(Format("Can't add component because class %d doesn't exist!", classID), error);
-        return nullptr;
-    }
-    if (scriptClass != nullptr)
-    {
-        Refuse(Format("Can't add script component '%s': script components are not supported yet.", type->className), error);
         return nullptr;
     }
     const core::string reason = ReasonToRefuse(*gameObject, type);
@@ -90,6 +110,17 @@ Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, Scr
         return nullptr;
     }
     gameObject->AttachComponent(component);
+    if (VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(component))
+    {
+        const int32_t behaviourID = behaviour->GetInstanceID();
+        if (VortanScript* script = FindScriptOfClass(scriptClass))
+            behaviour->SetScript(script);
+        else
+            behaviour->SetScriptClass(scriptClass);
+        // The script's constructor may have destroyed the behaviour: only its id is safe to use.
+        if (FindRegisteredObject(behaviourID) == nullptr)
+            return nullptr;
+    }
     component->Reset();
     component->ApplyCreationDefaults();
     MessageData data;
@@ -112,18 +143,45 @@ Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* c
     }
     if (type->classID == kVortanBehaviourClassID)
     {
-        ErrorStringObject("AddComponent with VortanBehaviour is not allowed. Create a class that derives from "
-                          "VortanBehaviour and add it instead.",
-                          instanceID);
+        ErrorStringObject(kBareBehaviourMessage, instanceID);
         return nullptr;
     }
     core::string error;
     Tavix::Component* component = AddComponentByClassID(gameObject, type->classID, nullptr, &error);
-    if (component == nullptr && !error.empty())
-    {
-        // The add may have destroyed the game object on the way.
-        const int32_t reportedID = FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
-        LogMessage(LogTextOf(error), 0, "", __LINE__, kLogModeLog, reportedID, 0, 0);
-    }
+    if (component == nullptr)
+        LogAddFailure(error, instanceID);
     return component;
+}
+
+ScriptingObject* AddComponentWithType(GameObject* gameObject, ScriptingSystemType* type)
+{
+    const int32_t instanceID = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    if (klass == nullptr)
+    {
+        WarningStringObject("AddComponent asking for invalid type", instanceID);
+        return nullptr;
+    }
+
+    Tavix::Component* component = nullptr;
+    ScriptingClass* behaviourClass = GetVortanBehaviourScriptingClass();
+    if (behaviourClass != nullptr && klass == behaviourClass)
+    {
+        ErrorStringObject(kBareBehaviourMessage, instanceID);
+        return nullptr;
+    }
+    if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
+    {
+        if (FindScriptOfClass(klass) == nullptr)
+            CreateVortanScriptForClass(klass);
+        core::string error;
+        component = AddComponentByClassID(gameObject, kVortanBehaviourClassID, klass, &error);
+        if (component == nullptr)
+            LogAddFailure(error, instanceID);
+    }
+    else
+    {
+        component = AddComponentOfEngineType(gameObject, ScriptingClassGetName(klass));
+    }
+    return component != nullptr ? GetScriptingObjectForNative(component) : nullptr;
 }

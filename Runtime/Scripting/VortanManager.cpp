@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/VortanManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -71,6 +72,17 @@ ScriptingClass* VortanManager::FindClass(const char* assemblyName, const char* n
             return klass;
     }
     return nullptr;
+}
+
+void VortanManager::AddScript(const VortanScript& script)
+{
+    const PPtr<VortanScript> reference(&script);
+    const auto position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), reference,
+                                           [](const PPtr<VortanScript>& a, const PPtr<VortanScript>& b)
+                                           { return a.GetInstanceID() < b.GetInstanceID(); });
+    if (position != m_Scripts.end() && *position == reference)
+        return;
+    m_Scripts.insert(static_cast<size_t>(position - m_Scripts.begin()), reference);
 }
 
 uint32_t VortanManager::GetAssemblyIndex(ScriptingImage* image) const

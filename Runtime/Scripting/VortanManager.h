@@ -36,6 +36,10 @@ public:
 
     std::vector<core::string>& GetAssemblyNames() { return m_AssemblyNames; }
 
+    // The script assets by instance id, ascending and without duplicates.
+    const dynamic_array<PPtr<VortanScript>>& GetScripts() const { return m_Scripts; }
+    void AddScript(const VortanScript& script);
+
 private:
     std::vector<core::string> m_AssemblyNames;
     dynamic_array<ScriptingImage*> m_AssemblyImages{MemoryLabel::Vortan}; // parallel to the names
