@@ -103,7 +103,11 @@ uint64_t MemoryFile::Size() const
 FileEntryData CreateMemoryFileEntry(MemoryLabel label, FileOpenMode mode, void* bytes, uint64_t size, bool takeOwnership)
 {
     SingleBlockMemoryFileData* data = TAVIX_NEW(SingleBlockMemoryFileData, label, label, bytes, size, takeOwnership);
+    if (data == nullptr)
+        return FileEntryData();
     MemoryFile* file = TAVIX_NEW(MemoryFile, label, label, data, mode);
     data->Release(); // the file holds the only reference now
+    if (file == nullptr)
+        return FileEntryData();
     return MakeAdapterEntry(label, file, true);
 }
