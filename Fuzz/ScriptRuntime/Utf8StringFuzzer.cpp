@@ -35,13 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     System::String* string = VortanApiStringNewLen(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size));
     Require(string != nullptr && VortanApiStringLength(string) == written);
-    Require(std::memcmp(VortanApiStringChars(string), units.data(), static_cast<size_t>(written) * 2) == 0);
+    // memcmp takes no null pointers, not even for zero bytes (empty input has no unit storage).
+    Require(written == 0 || std::memcmp(VortanApiStringChars(string), units.data(), static_cast<size_t>(written) * 2) == 0);
 
     const std::string utf8 = string->ToUtf8();
     std::vector<uint16_t> again(utf8.size());
     const int rewritten = VortanUtf8ToUtf16(utf8.data(), utf8.size(), again.data());
     // The decoder never yields an unpaired surrogate, so the text comes back unit for unit.
     Require(rewritten == written);
-    Require(std::memcmp(again.data(), units.data(), static_cast<size_t>(written) * 2) == 0);
+    Require(written == 0 || std::memcmp(again.data(), units.data(), static_cast<size_t>(written) * 2) == 0);
     return 0;
 }
