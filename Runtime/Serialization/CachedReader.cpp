@@ -40,9 +40,20 @@ void CachedReader::SetPosition(size_t position)
         MoveTo(position);
 }
 
+void CachedReader::SkipOutsideBlock(size_t size)
+{
+    SetPosition(GetPosition() + size);
+}
+
 void CachedReader::MoveTo(size_t position)
 {
-    const size_t block = position / m_CacheSize;
+    // Reading moves forward: the position is mostly in this block or the next, found without a division.
+    size_t block;
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+    if (m_BlockIndex >= 0 && position >= blockStart && position - blockStart < 2 * m_CacheSize)
+        block = static_cast<size_t>(m_BlockIndex) + (position - blockStart >= m_CacheSize ? 1 : 0);
+    else
+        block = position / m_CacheSize;
     if (static_cast<int32_t>(block) != m_BlockIndex)
     {
         m_CacheReader->UnlockCacheBlock(m_BlockIndex);
@@ -107,6 +118,26 @@ void CachedReader::ReadOutsideBlock(void* destination, size_t size)
         return;
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
+    const size_t held = static_cast<size_t>(m_BlockEnd - m_Cursor);
+    if (static_cast<size_t>(m_BlockEnd - m_Block) == m_CacheSize && size - held < m_CacheSize)
+    {
+        // The common case: a whole block, and the rest lies in the next one.
+        CopyBytes(out, m_Cursor, held);
+        m_CacheReader->UnlockCacheBlock(m_BlockIndex);
+        LockBlock(static_cast<size_t>(m_BlockIndex) + 1);
+        const size_t rest = size - held;
+        if (rest <= static_cast<size_t>(m_BlockEnd - m_Block))
+        {
+            CopyBytes(out + held, m_Block, rest);
+            m_Cursor = m_Block + rest;
+        }
+        else
+        {
+            m_Cursor = m_Block;
+            ReadAcrossBlocksAt(out + held, position + held, rest);
+        }
+        return;
+    }
     const size_t head = std::min(size, m_CacheSize - position % m_CacheSize);
     ReadAcrossBlocksAt(out, position, head);
     position += head;

@@ -34,22 +34,33 @@ public:
     {
         if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
         {
-            if (size != 0)
-                std::memcpy(destination, m_Cursor, size);
+            CopyBytes(destination, m_Cursor, size);
             m_Cursor += size;
             return;
         }
         ReadOutsideBlock(destination, size);
     }
+    // A value by itself: returned rather than copied through a pointer, so that storing it does not
+    // make the compiler reload the cursor for the next field.
+    template <class T>
+    T ReadValue()
+    {
+        T value;
+        if (sizeof(T) <= static_cast<size_t>(m_BlockEnd - m_Cursor))
+        {
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+        {
+            ReadOutsideBlock(&value, sizeof(T));
+        }
+        return value;
+    }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
 
-    uint8_t ReadByteAtCursor()
-    {
-        uint8_t value;
-        Read(&value, sizeof(value));
-        return value;
-    }
+    uint8_t ReadByteAtCursor() { return ReadValue<uint8_t>(); }
     // Positioned reads in stored byte order; the cursor ends after the value.
     uint8_t ReadUInt8(size_t position) { return ReadAt<uint8_t>(position); }
     uint16_t ReadUInt16(size_t position) { return ReadAt<uint16_t>(position); }
@@ -61,7 +72,7 @@ public:
         if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
             m_Cursor += size;
         else
-            SetPosition(GetPosition() + size);
+            SkipOutsideBlock(size);
     }
     // Moves to the next multiple of 4 (block sizes are multiples of 4).
     void Align()
@@ -85,6 +96,44 @@ public:
     CacheReaderBase* GetCacheReader() const { return m_CacheReader; }
 
 private:
+    // A copy of a run-time size: the short copies of stored fields and small arrays stay inline
+    // instead of becoming a library call each.
+    static void CopyBytes(void* destination, const void* source, size_t size)
+    {
+        uint8_t* out = static_cast<uint8_t*>(destination);
+        const uint8_t* in = static_cast<const uint8_t*>(source);
+        if (__builtin_constant_p(size) || size > 32)
+        {
+            if (size != 0)
+                std::memcpy(out, in, size);
+        }
+        else if (size >= 16)
+            CopyOverlapping<16>(out, in, size);
+        else if (size >= 8)
+            CopyOverlapping<8>(out, in, size);
+        else if (size >= 4)
+            CopyOverlapping<4>(out, in, size);
+        else if (size != 0)
+        {
+            // 1 to 3 bytes: first, middle and last cover them all.
+            out[0] = in[0];
+            out[size / 2] = in[size / 2];
+            out[size - 1] = in[size - 1];
+        }
+    }
+
+    // Two copies of N bytes, from the start and up to the end, cover any size in [N, 2N].
+    template <size_t N>
+    static void CopyOverlapping(uint8_t* out, const uint8_t* in, size_t size)
+    {
+        uint8_t head[N];
+        uint8_t tail[N];
+        std::memcpy(head, in, N);
+        std::memcpy(tail, in + size - N, N);
+        std::memcpy(out, head, N);
+        std::memcpy(out + size - N, tail, N);
+    }
+
     template <class T>
     T ReadAt(size_t position)
     {
@@ -113,6 +162,7 @@ private:
     void ReportOutOfBounds();
     void LockBlock(size_t block);
     void ReadOutsideBlock(void* destination, size_t size);
+    void SkipOutsideBlock(size_t size);
     void ReadAcrossBlocksAt(void* destination, size_t position, size_t size);
     // Moves the cursor to a position already checked, locking its block when it lies in another.
     void MoveTo(size_t position);

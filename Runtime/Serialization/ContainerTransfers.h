@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TransferTraits.h"
 
 class StreamWriter;
@@ -37,6 +39,19 @@ void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint8_t>& d
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<int>& data);
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<Vector3f>& data);
 void TransferContainer(SwappingStreamReader& transfer, core::string& data);
+
+// The readers' Transfer reads these containers inline through ReadPackedContainer (the overloads
+// above do the same out of line): elements stored as their bytes.
+template <class T>
+concept PackedContainerElement = std::is_same_v<T, uint8_t> || std::is_same_v<T, int> || std::is_same_v<T, Vector3f>;
+
+template <class Reader>
+bool ReadContainerCount(Reader& transfer, size_t elementSize, size_t& count);
+template <class Reader, class T>
+    requires PackedContainerElement<T>
+void ReadPackedContainer(Reader& transfer, dynamic_array<T>& data);
+template <class Reader>
+void ReadPackedContainer(Reader& transfer, core::string& data);
 
 // Arrays of elements that transfer themselves (object references, structs of fields): the count,
 // then each element in turn. Readers take every element to need at least one stored byte when they
@@ -75,4 +90,72 @@ void TransferContainer(Transfer& transfer, dynamic_array<T>& data)
         for (T& element : data)
             element.Transfer(transfer);
     }
+}
+
+// Reads the stored count and checks, in 64-bit arithmetic, that the data still holds that many
+// elements (a negative count never fits); refused counts report the corrupt data.
+template <class Reader>
+bool ReadContainerCount(Reader& transfer, size_t elementSize, size_t& count)
+{
+    const int32_t stored = static_cast<int32_t>(transfer.ReadUInt32());
+    const size_t bytes = stored < 0 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(stored) * elementSize;
+    if (!transfer.GetCachedReader().ValidateReadSize(bytes))
+        return false;
+    count = static_cast<size_t>(stored);
+    return true;
+}
+
+template <class Reader, class T>
+    requires PackedContainerElement<T>
+void ReadPackedContainer(Reader& transfer, dynamic_array<T>& data)
+{
+    size_t count = 0;
+    if (!ReadContainerCount(transfer, sizeof(T), count))
+    {
+        data.clear();
+        return;
+    }
+    if (data.data() == nullptr)
+        data.set_label(transfer.GetMemoryLabel());
+    // Every element is overwritten below: the checked range can be read, and a read that fails
+    // yields zeros.
+    data.resize_uninitialized(count, true);
+    if (data.size() != count)
+    {
+        // The memory manager reported the failed allocation; step over the elements.
+        data.clear();
+        transfer.GetCachedReader().Skip(count * sizeof(T));
+        return;
+    }
+    transfer.GetCachedReader().Read(data.data(), count * sizeof(T));
+    if constexpr (std::is_same_v<Reader, SwappingStreamReader> && sizeof(T) > 1)
+    {
+        for (T& element : data)
+        {
+            if constexpr (std::is_same_v<T, Vector3f>)
+            {
+                SwapEndianBytes(element.x);
+                SwapEndianBytes(element.y);
+                SwapEndianBytes(element.z);
+            }
+            else
+            {
+                SwapEndianBytes(element);
+            }
+        }
+    }
+}
+
+template <class Reader>
+void ReadPackedContainer(Reader& transfer, core::string& data)
+{
+    size_t count = 0;
+    if (!ReadContainerCount(transfer, sizeof(char), count))
+    {
+        data.clear();
+        return;
+    }
+    // A string read again at its old length is not touched by resize: only the characters are copied.
+    data.resize(count, '\0');
+    transfer.GetCachedReader().Read(data.data(), count);
 }

@@ -37,9 +37,11 @@ void StreamReader::Transfer(T& data, const char*, TransferMetaFlags)
     if constexpr (std::is_same_v<T, bool>)
         data = ReadUInt8() != 0;
     else if constexpr (BasicTransferValue<T>)
-        ReadDirect(&data, sizeof(T));
+        data = ReadStored<T>();
     else if constexpr (TransfersItself<T, StreamReader>)
         data.Transfer(*this);
+    else if constexpr (requires { ReadPackedContainer(*this, data); })
+        ReadPackedContainer(*this, data);
     else
         TransferContainer(*this, data);
 }

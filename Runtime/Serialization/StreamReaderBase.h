@@ -42,9 +42,7 @@ protected:
     template <class T>
     T ReadStored()
     {
-        T value;
-        m_Cache.Read(&value, sizeof(value));
-        return value;
+        return m_Cache.ReadValue<T>();
     }
 
 private:

@@ -51,12 +51,17 @@ void SwappingStreamReader::Transfer(T& data, const char*, TransferMetaFlags)
     }
     else if constexpr (BasicTransferValue<T>)
     {
-        ReadDirect(&data, sizeof(T));
-        ReverseTransferBytes(data);
+        T value = ReadStored<T>();
+        ReverseTransferBytes(value);
+        data = value;
     }
     else if constexpr (TransfersItself<T, SwappingStreamReader>)
     {
         data.Transfer(*this);
+    }
+    else if constexpr (requires { ReadPackedContainer(*this, data); })
+    {
+        ReadPackedContainer(*this, data);
     }
     else
     {

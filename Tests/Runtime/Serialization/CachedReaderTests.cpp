@@ -69,6 +69,61 @@ TEST(CachedReader, ValuesStraddlingBlockEndsAreAssembledFromBothBlocks)
     }
 }
 
+TEST(CachedReader, ReadsOfEverySmallSizeCopyExactlyTheirBytes)
+{
+    // Sizes 0..40 from every start, within a block and across block ends; the destination's guard
+    // bytes show a copy that writes past the size.
+    const std::vector<uint8_t> bytes = CountingBytes(120);
+    for (size_t blockSize : {8u, 64u})
+    {
+        for (size_t size = 0; size <= 40; ++size)
+        {
+            for (size_t start = 0; start + size <= 72; ++start)
+            {
+                BlockSplitBytes blocks(bytes, blockSize);
+                CachedReader reader;
+                reader.InitRead(blocks.Source(), 0, bytes.size());
+                reader.Skip(start);
+                std::vector<uint8_t> out(size + 8, 0xAB);
+                reader.Read(out.data(), size);
+                std::vector<uint8_t> expected(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
+                expected.resize(size + 8, 0xAB);
+                ASSERT_EQ(out, expected) << "block " << blockSize << ", " << size << " bytes at " << start;
+                ASSERT_EQ(reader.End(), start + size);
+            }
+        }
+    }
+}
+
+// Claims whole blocks of 8 but serves block 1 with only 3 bytes.
+class ShortBlockSource : public MemoryCacherReadBlocks
+{
+public:
+    using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override
+    {
+        MemoryCacherReadBlocks::LockCacheBlock(block, begin, end);
+        if (block == 1 && *begin != nullptr)
+            *end = *begin + 3;
+    }
+};
+
+TEST(CachedReader, ASourceThatHoldsLessThanItClaimsYieldsZerosForTheMissingBytes)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(24);
+    BlockSplitBytes blocks(bytes, 8);
+    ShortBlockSource source(blocks.Blocks(), bytes.size(), 8);
+    CachedReader reader;
+    reader.InitRead(source, 0, bytes.size());
+    reader.Skip(6);
+    uint64_t value = ~0ull;
+    reader.Read(&value, sizeof(value));
+    const uint8_t expected[8] = {bytes[6], bytes[7], bytes[8], bytes[9], bytes[10], 0, 0, 0};
+    uint64_t expectedValue;
+    std::memcpy(&expectedValue, expected, sizeof(expectedValue));
+    EXPECT_EQ(value, expectedValue);
+}
+
 TEST(CachedReader, LargeReadCopiesWholeBlocksWithOneDirectRead)
 {
     // 150 bytes from position 5 in 16-byte blocks: 11 bytes to the block boundary, 8 whole blocks
