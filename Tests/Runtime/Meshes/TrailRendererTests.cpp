@@ -348,27 +348,7 @@ TypeTree MakeLineParametersTree()
     for (const char* name : {"numCornerVertices", "numCapVertices", "alignment", "textureMode"})
         nodes.push_back({1, "int", name, 4});
 
-    TypeTree tree(MemoryLabel::Test);
-    std::vector<TypeTreeIterator> parents;
-    for (const StoredNode& node : nodes)
-    {
-        TypeTreeIterator at = tree.Root();
-        if (node.depth > 0)
-        {
-            parents.resize(static_cast<size_t>(node.depth));
-            at = tree.AddChildNode(parents.back());
-        }
-        tree.SetTypeName(at, node.type);
-        tree.SetName(at, node.name);
-        TypeTreeNode& record = tree.GetMutableNode(at);
-        record.m_ByteSize = node.byteSize;
-        record.m_MetaFlags = node.metaFlags;
-        record.m_IsArray = node.isArray ? 1 : 0;
-        record.m_Version = node.version;
-        parents.resize(static_cast<size_t>(node.depth) + 1);
-        parents.back() = at;
-    }
-    return tree;
+    return MakeStoredTreeFrom(nodes);
 }
 } // namespace
 

@@ -25,7 +25,8 @@ struct StoredNode
 };
 
 // A stored tree written out node by node (the first node is the root).
-inline TypeTree MakeStoredTree(std::initializer_list<StoredNode> nodes)
+template <class Nodes>
+TypeTree MakeStoredTreeFrom(const Nodes& nodes)
 {
     TypeTree tree(MemoryLabel::Test);
     std::vector<TypeTreeIterator> parents;
@@ -48,6 +49,10 @@ inline TypeTree MakeStoredTree(std::initializer_list<StoredNode> nodes)
         parents.back() = at;
     }
     return tree;
+}
+inline TypeTree MakeStoredTree(std::initializer_list<StoredNode> nodes)
+{
+    return MakeStoredTreeFrom(nodes);
 }
 
 // Stored bytes built value by value, in this machine's order or reversed.
