@@ -55,8 +55,8 @@ const char* PPtrTypeString()
 }
 
 // A reference to an engine object by instance id. Resolving it finds the registered object or,
-// for a positive id, has the persistence layer load it; an id nobody has resolves to null. T is the
-// declared class: the resolved object is not checked against it. Resolve on the main thread.
+// for a positive id, has the persistence layer load it; an id nobody has resolves to null, and so does
+// an id whose object is not a T (ids come from files and may name anything). Resolve on the main thread.
 template <class T>
 class PPtr
 {
@@ -68,9 +68,9 @@ public:
     int32_t GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
 
-    operator T*() const { return m_InstanceID == 0 ? nullptr : static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
-    T* operator->() const { return static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
-    T& operator*() const { return *static_cast<T*>(InstanceIDToObject(m_InstanceID)); }
+    operator T*() const { return m_InstanceID == 0 ? nullptr : DynamicObjectCast<T>(InstanceIDToObject(m_InstanceID)); }
+    T* operator->() const { return DynamicObjectCast<T>(InstanceIDToObject(m_InstanceID)); }
+    T& operator*() const { return *DynamicObjectCast<T>(InstanceIDToObject(m_InstanceID)); }
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
 
@@ -88,7 +88,8 @@ private:
 
 // A reference that holds the object itself in memory and has PPtr's stored form. Reading resolves
 // at once: with kTransferFileRelativeReferences and kTransferThreadSafeReferenceResolve through the
-// persistence layer's thread-safe find-or-load, otherwise as PPtr does.
+// persistence layer's thread-safe find-or-load, otherwise as PPtr does; an object that is not a T
+// gives null.
 template <class T>
 class ResolvedPPtr
 {
@@ -108,7 +109,7 @@ public:
     {
         Object* object = m_Object;
         TransferResolvedPPtr(object, transfer);
-        m_Object = static_cast<T*>(object);
+        m_Object = DynamicObjectCast<T>(object);
     }
 
 private:

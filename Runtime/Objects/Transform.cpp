@@ -1,6 +1,9 @@
 // Transform: construction, class callbacks, tree queries and the building of the hierarchy store.
 #include "Runtime/Objects/Transform.h"
 
+#include <limits>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
@@ -165,40 +168,143 @@ void Transform::SetLocalPoseSerialized(const Quaternionf& rotation, const Vector
 
 // --- Building the store ---
 
-// 1. Count the tree from the root, create a hierarchy of exactly that size, take all its entries.
-// 2. Visit the tree depth-first (children in order) with an explicit stack: each transform takes the
-//    next entry and keeps its live values when it had an entry before, else its serialized copy.
+namespace
+{
+// Hierarchy indices that mark a child kept by DropInvalidChildren (never real indices); the second one
+// also records that the child's extra links were reported.
+constexpr int32_t kKeptChildMark = std::numeric_limits<int32_t>::min();
+constexpr int32_t kKeptChildReportedMark = kKeptChildMark + 1;
+
+void EraseAll(dynamic_array<Transform*>& list, const Transform* transform)
+{
+    size_t write = 0;
+    for (size_t read = 0; read < list.size(); ++read)
+    {
+        if (list[read] != transform)
+            list[write++] = list[read];
+    }
+    list.resize_uninitialized(write);
+}
+} // namespace
+
+// One pass with marks, so that a long child list costs no more than its length.
+void Transform::DropInvalidChildren(dynamic_array<KeptChild>& kept)
+{
+    kept.clear();
+    size_t write = 0;
+    for (size_t read = 0; read < m_Children.size(); ++read)
+    {
+        Transform* child = m_Children[read];
+        if (child == nullptr)
+        {
+            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            continue;
+        }
+        if (child->m_Father != this)
+        {
+            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        if (child->m_HierarchyIndex == kKeptChildMark)
+        {
+            ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                              "links from parent",
+                              child->GetInstanceID());
+            child->m_HierarchyIndex = kKeptChildReportedMark;
+            continue;
+        }
+        if (child->m_HierarchyIndex == kKeptChildReportedMark)
+            continue;
+        kept.push_back(KeptChild{child, child->m_Hierarchy, child->m_HierarchyIndex});
+        child->m_HierarchyIndex = kKeptChildMark;
+        m_Children[write++] = child;
+    }
+    m_Children.resize_uninitialized(write);
+}
+
+// A father chain has at most one cycle; the slow and the fast walker meet inside it, and that is
+// where it is cut.
+Transform* Transform::FindRootRepairingLinks()
+{
+    Transform* slow = this;
+    Transform* fast = this;
+    while (fast->m_Father != nullptr && fast->m_Father->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+        {
+            ErrorStringObject("Transform parent links form a cycle; the transform is detached from its parent",
+                              slow->GetInstanceID());
+            EraseAll(slow->m_Father->m_Children, slow);
+            slow->m_Father = nullptr;
+            break;
+        }
+    }
+    Transform* t = this;
+    while (t->m_Father != nullptr)
+    {
+        Transform* father = t->m_Father;
+        if (father->FindChild(t) == father->m_Children.size())
+        {
+            ErrorStringObject("Transform is missing from its parent's children; added", t->GetInstanceID());
+            father->m_Children.push_back(t);
+        }
+        t = father;
+    }
+    return t;
+}
+
+// 1. Find the root (repairing the links on the way up) and list the tree depth-first (children in
+//    order) with an explicit stack; child lists are checked as they are reached, so the walk sees
+//    each transform once and ends.
+// 2. Create a hierarchy of exactly that size and take all its entries; each transform takes the entry
+//    of its place and keeps its live values when it had an entry before, else its serialized copy.
 // 3. Deep counts from the parent indices, deepest entries first.
 // 4. Destroy the old hierarchies whose entry 0 joined this tree (the root's and any stray root's).
 void Transform::RebuildHierarchy()
 {
-    Transform* root = this;
-    while (root->m_Father != nullptr)
-        root = root->m_Father;
-    const uint32_t count = static_cast<uint32_t>(CountSubtreeTransforms(*root));
-    TransformHierarchy* hierarchy = TransformHierarchy::Create(count);
-    if (hierarchy == nullptr)
-        return;
-    TransformHierarchy::TakeLeadingFreeEntries(*hierarchy, count);
-
     struct Visit
     {
-        Transform* transform;
+        KeptChild taken;
         int32_t parentIndex;
     };
+    Transform* root = FindRootRepairingLinks();
+    dynamic_array<Visit> order(MemoryLabel::TempAlloc);
     dynamic_array<Visit> stack(MemoryLabel::TempAlloc);
-    dynamic_array<TransformHierarchy*> replaced(MemoryLabel::TempAlloc);
-    stack.push_back(Visit{root, -1});
-    int32_t next = 0;
-    const uint32_t builtIn = GetBuiltInSystemMask();
+    dynamic_array<KeptChild> kept(MemoryLabel::TempAlloc);
+    stack.push_back(Visit{KeptChild{root, root->m_Hierarchy, root->m_HierarchyIndex}, -1});
+    root->m_HierarchyIndex = kKeptChildMark;
     while (!stack.empty())
     {
         const Visit visit = stack.back();
         stack.pop_back();
-        Transform& t = *visit.transform;
-        const int32_t i = next++;
-        TransformHierarchy* old = t.m_Hierarchy;
-        const int32_t oldIndex = t.m_HierarchyIndex;
+        const int32_t index = static_cast<int32_t>(order.size());
+        order.push_back(visit);
+        visit.taken.transform->DropInvalidChildren(kept);
+        // Pushed in reverse so that the first child is visited next.
+        for (size_t c = kept.size(); c-- > 0;)
+            stack.push_back(Visit{kept[c], index});
+    }
+
+    const uint32_t count = static_cast<uint32_t>(order.size());
+    TransformHierarchy* hierarchy = TransformHierarchy::Create(count);
+    if (hierarchy == nullptr)
+    {
+        for (const Visit& visit : order)
+            visit.taken.transform->m_HierarchyIndex = visit.taken.index;
+        return;
+    }
+    TransformHierarchy::TakeLeadingFreeEntries(*hierarchy, count);
+
+    dynamic_array<TransformHierarchy*> replaced(MemoryLabel::TempAlloc);
+    const uint32_t builtIn = GetBuiltInSystemMask();
+    for (int32_t i = 0; i < static_cast<int32_t>(count); ++i)
+    {
+        const Visit& visit = order[static_cast<size_t>(i)];
+        Transform& t = *visit.taken.transform;
+        TransformHierarchy* old = visit.taken.hierarchy;
+        const int32_t oldIndex = visit.taken.index;
         t.m_Hierarchy = hierarchy;
         t.m_HierarchyIndex = i;
         hierarchy->parentIndices[i] = visit.parentIndex;
@@ -212,7 +318,7 @@ void Transform::RebuildHierarchy()
             hierarchy->SetWantsMessage(i, old->WantsMessage(oldIndex));
             hierarchy->changeMasks[i] = old->changeMasks[oldIndex];
             hierarchy->interestMasks[i] = old->interestMasks[oldIndex];
-            if (oldIndex == 0 && old != hierarchy)
+            if (oldIndex == 0)
                 replaced.push_back(old);
         }
         else
@@ -229,9 +335,6 @@ void Transform::RebuildHierarchy()
             hierarchy->changeMasks[i] = builtIn;
             hierarchy->interestMasks[i] = builtIn;
         }
-        // Pushed in reverse so that the first child is visited next.
-        for (size_t c = t.m_Children.size(); c-- > 0;)
-            stack.push_back(Visit{t.m_Children[c], i});
     }
     for (int32_t i = static_cast<int32_t>(count) - 1; i > 0; --i)
         hierarchy->deepChildCount[hierarchy->parentIndices[i]] += hierarchy->deepChildCount[i];

@@ -179,6 +179,21 @@ protected:
 private:
     friend void RebindSubtree(TransformHierarchy& hierarchy, int32_t index);
 
+    // A child kept by DropInvalidChildren, with the hierarchy place it had before it was marked.
+    struct KeptChild
+    {
+        Transform* transform;
+        TransformHierarchy* hierarchy;
+        int32_t index;
+    };
+    // Loaded links may be damaged. Removes the children that are null, that name another father or
+    // that repeat an earlier entry (each reported); the kept ones are marked (their hierarchy index)
+    // and recorded in kept, in order, until the caller restores or replaces the marks.
+    void DropInvalidChildren(dynamic_array<KeptChild>& kept);
+    // The root of this transform's tree. A father chain that closes on itself is cut, and a father
+    // that does not list its child on the way up gets it appended (both reported).
+    Transform* FindRootRepairingLinks();
+
     // The parts of SetParent (TransformParenting.cpp).
     bool CanSetParent(Transform* parent) const;
     void MoveEntriesForNewParent(Transform* oldParent, Transform* parent, int32_t after, TransformHierarchy* own);

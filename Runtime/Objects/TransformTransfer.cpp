@@ -19,7 +19,7 @@ constexpr TransferMetaFlags kLinkMetaFlag = 0x01;
 constexpr TransferMetaFlags kChildrenMetaFlags = kTransferMetaFlagStrongReference | kLinkMetaFlag;
 
 // A stored reference to a transform. Reading keeps only references that resolve to transforms;
-// others become null (CheckConsistency removes null children).
+// others become null (the consistency check and the building of the hierarchy drop null children).
 struct TransformReference
 {
     Object* object = nullptr;
@@ -163,12 +163,12 @@ void Transform::Transfer(TransferFunction& transfer)
 
 TAVIX_IMPLEMENT_TRANSFER(Transform)
 
-// 1. The base check. 2. Non-finite pose floats become 0. 3. The rotation is normalised with its exact
-// length (near zero: identity). 4. A father that does not list this transform gets it appended.
-// 5. Children that cannot be loaded, belong to another parent or are listed twice are removed.
+// 1. Non-finite pose floats become 0. 2. The rotation is normalised with its exact length (near zero:
+// identity). 3. A father that does not list this transform gets it appended. 4. Children that cannot
+// be loaded, belong to another parent or are listed twice are removed. 5. The base check last: it may
+// attach this component, which builds the hierarchy from the pose and links, so they are repaired first.
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
     ZeroNonFinite(m_LocalRotation.GetPtr(), 4);
     ZeroNonFinite(m_LocalPosition.GetPtr(), 3);
     ZeroNonFinite(m_LocalScale.GetPtr(), 3);
@@ -178,34 +178,10 @@ void Transform::CheckConsistency()
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->GetChildrenCount())
         m_Father->m_Children.push_back(this);
 
-    for (size_t i = 0; i < m_Children.size();)
-    {
-        Transform* child = m_Children[i];
-        if (child == nullptr)
-        {
-            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
-            m_Children.erase(i, i + 1);
-            continue;
-        }
-        if (child->m_Father != this)
-        {
-            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
-            m_Children.erase(i, i + 1);
-            continue;
-        }
-        bool duplicated = false;
-        for (size_t j = m_Children.size(); j-- > i + 1;)
-        {
-            if (m_Children[j] == child)
-            {
-                m_Children.erase(j, j + 1);
-                duplicated = true;
-            }
-        }
-        if (duplicated)
-            ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
-                              "links from parent",
-                              child->GetInstanceID());
-        ++i;
-    }
+    dynamic_array<KeptChild> kept(MemoryLabel::TempAlloc);
+    DropInvalidChildren(kept);
+    for (const KeptChild& child : kept)
+        child.transform->m_HierarchyIndex = child.index;
+
+    Super::CheckConsistency();
 }

@@ -45,6 +45,33 @@ TEST(PPtr, ResolvesRegisteredObjectsAndNothingElse)
     EXPECT_TRUE(persistence.loaded.empty());
 }
 
+// Stored ids may name an object of any class: a reference resolves only to objects of its class.
+TEST(PPtr, ObjectOfAnotherClassResolvesToNull)
+{
+    FakePersistentManager persistence;
+    TestLifecycleProbe* probe = NewObject<TestLifecycleProbe>();
+    ExampleLamp* lamp = NewObject<ExampleLamp>();
+    const int32_t probeID = probe->GetInstanceID();
+
+    const PPtr<ExampleLamp> wrong(probeID);
+    EXPECT_EQ(static_cast<ExampleLamp*>(wrong), nullptr);
+    EXPECT_EQ(wrong.operator->(), nullptr);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(probeID)), probe);
+    EXPECT_EQ(static_cast<Behaviour*>(PPtr<Behaviour>(lamp)), lamp); // a derived class is one
+
+    ResolvedPPtr<ExampleLamp> asLamp(lamp);
+    ResolvedPPtr<EditorExtension> asBase;
+    const std::vector<uint8_t> bytes = StoredReference(probeID, 0);
+    ReadWithOptions<StreamReader>(bytes, 0, [&](StreamReader& reader) { reader.Transfer(asLamp, "m_Lamp"); });
+    ReadWithOptions<StreamReader>(bytes, 0, [&](StreamReader& reader) { reader.Transfer(asBase, "m_Base"); });
+    EXPECT_EQ(asLamp.Get(), nullptr);
+    EXPECT_EQ(asBase.Get(), probe);
+
+    DestroyAndFreeObject(lamp);
+    DestroyAndFreeObject(probe);
+    TestLifecycleProbe::s_Steps.clear();
+}
+
 TEST(PPtr, PositiveIdOfAFileObjectLoadsOnResolution)
 {
     FakePersistentManager persistence;

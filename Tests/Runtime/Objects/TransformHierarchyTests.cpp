@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "Runtime/Objects/DelayedDestroy.h"
@@ -308,4 +309,78 @@ TEST_F(TransformHierarchyTest, SceneRootListFollowsParentChanges)
     EXPECT_FALSE(scene.HasRoot(t));
     t->SetIsPersistent(false);
     RemoveRootFromScene(*root);
+}
+
+// Links as loading may leave them: building the store repairs them (reporting each repair), so that
+// the tree is walked once, never hangs, and every transform gets an entry.
+TEST_F(TransformHierarchyTest, BuildingRepairsDamagedLinks)
+{
+    constexpr int kNull = -2; // a child entry that could not be loaded
+    struct Case
+    {
+        const char* name;
+        std::vector<int> fathers; // per transform, -1 for none
+        std::vector<std::vector<int>> children;
+        int start; // the transform the store is built from
+        const char* error;
+        std::vector<int> repairedFathers;
+        std::vector<std::vector<int>> repairedChildren;
+    };
+    const Case cases[] = {
+        {"null child", {-1, 0, -1, -1}, {{1, kNull}, {}, {}, {}}, 1, "Transform child can't be loaded",
+         {-1, 0, -1, -1}, {{1}, {}, {}, {}}},
+        {"child listed three times", {-1, 0, 0, -1}, {{1, 2, 1, 1}, {}, {}, {}}, 0, "linked multiple times",
+         {-1, 0, 0, -1}, {{1, 2}, {}, {}, {}}},
+        {"child names another father", {-1, 2, -1, -1}, {{1}, {}, {}, {}}, 0, "Transform child has another parent",
+         {-1, 2, -1, -1}, {{}, {}, {}, {}}},
+        {"father does not list the child", {-1, 0, -1, -1}, {{}, {}, {}, {}}, 1, "missing from its parent's children",
+         {-1, 0, -1, -1}, {{1}, {}, {}, {}}},
+        {"own father", {-1, 1, -1, -1}, {{}, {1}, {}, {}}, 1, "form a cycle", {-1, -1, -1, -1}, {{}, {}, {}, {}}},
+        {"father cycle above the start", {1, 2, 0, 0}, {{2, 3}, {0}, {1}, {}}, 3, "form a cycle",
+         {1, 2, -1, 0}, {{3}, {0}, {1}, {}}},
+        {"child lists its ancestor", {-1, 0, -1, -1}, {{1}, {0}, {}, {}}, 1, "Transform child has another parent",
+         {-1, 0, -1, -1}, {{1}, {}, {}, {}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> t;
+        for (size_t i = 0; i < c.fathers.size(); ++i)
+            t.push_back(MakeDetached<Transform>());
+        auto at = [&](int index) { return index < 0 ? nullptr : t[static_cast<size_t>(index)]; };
+        auto indexOf = [&](const Transform* x) {
+            return x == nullptr ? -1 : static_cast<int>(std::find(t.begin(), t.end(), x) - t.begin());
+        };
+        for (size_t i = 0; i < t.size(); ++i)
+        {
+            t[i]->SetParentInternal(at(c.fathers[i]));
+            for (int child : c.children[i])
+                t[i]->GetChildrenInternal().push_back(child == kNull ? nullptr : at(child));
+        }
+
+        LogCapture log;
+        t[static_cast<size_t>(c.start)]->RebuildHierarchy();
+        EXPECT_EQ(log.CountContaining(c.error, kLogTypeError), 1u);
+        EXPECT_TRUE(HierarchyIsConsistent(*t[static_cast<size_t>(c.start)]));
+        for (size_t i = 0; i < t.size(); ++i)
+        {
+            EXPECT_EQ(indexOf(t[i]->GetParent()), c.repairedFathers[i]) << "father of " << i;
+            std::vector<int> children;
+            for (size_t k = 0; k < t[i]->GetChildrenCount(); ++k)
+                children.push_back(indexOf(t[i]->GetChild(k)));
+            EXPECT_EQ(children, c.repairedChildren[i]) << "children of " << i;
+        }
+        // Any transform's tree builds from the repaired links.
+        for (Transform* x : t)
+        {
+            x->RebuildHierarchy();
+            EXPECT_TRUE(HierarchyIsConsistent(*x));
+        }
+        for (Transform* x : t)
+        {
+            x->DissolveHierarchy();
+            x->SetParentInternal(nullptr);
+            x->GetChildrenInternal().clear();
+        }
+    }
 }

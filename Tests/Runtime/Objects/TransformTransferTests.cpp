@@ -161,3 +161,28 @@ TEST_F(TransformTransferTest, CheckConsistencyRepairsPoseAndLinks)
         x->GetChildrenInternal().clear();
     }
 }
+
+// The component check attaches the transform to its game object, which builds the hierarchy from the
+// pose and the links: it must see them repaired.
+TEST_F(TransformTransferTest, CheckConsistencyRepairsBeforeAttachingToTheGameObject)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    GameObject* gameObject = MakeGameObject("G");
+    Transform* t = MakeDetached<Transform>();
+    Transform* stray = MakeDetached<Transform>();
+    t->SetGameObjectInternal(gameObject); // loaded owner link; the game object does not list it
+    t->SetLocalPoseSerialized(Quaternionf(nan, 0, 0, 1), Vector3f(nan, 1, 2), Vector3f(1, 1, 1));
+    for (Transform* entry : {static_cast<Transform*>(nullptr), stray})
+        t->GetChildrenInternal().push_back(entry);
+
+    LogCapture log;
+    t->CheckConsistency();
+    EXPECT_EQ(gameObject->GetComponentIndex(t), 0);
+    EXPECT_EQ(t->GetChildrenCount(), 0u);
+    ASSERT_NE(t->GetHierarchyInternal(), nullptr);
+    EXPECT_EQ(t->GetHierarchyInternal()->deepChildCount[0], 1u);
+    EXPECT_EQ(t->GetLocalPosition(), Vector3f(0, 1, 2));
+    EXPECT_EQ(t->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child can't be loaded", kLogTypeError), 1u);
+    EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child has another parent", kLogTypeError), 1u);
+}
