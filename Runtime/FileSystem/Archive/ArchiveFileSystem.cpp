@@ -7,14 +7,6 @@
 #include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/Foundation/Files/PathText.h"
 
-namespace
-{
-IFile* OpenFileOf(FileEntryData& entry)
-{
-    return static_cast<IFile*>(entry.GetFile());
-}
-} // namespace
-
 ArchiveFileSystem::ArchiveFileSystem(const char* mountPoint)
     : m_MountPoint(mountPoint != nullptr ? mountPoint : ""), m_Readers(MemoryLabel::DynamicArray),
       m_MountedArchives(LabelAllocator<std::pair<const core::string, ArchiveStorageReader*>>(MemoryLabel::File)),
@@ -156,30 +148,6 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
     return true;
 }
 
-bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* destination, uint64_t* read)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr && file->ReadAt(position, size, destination, read);
-}
-
-bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t size, void* destination, uint64_t* read)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr && file->Read(size, destination, read);
-}
-
-bool ArchiveFileSystem::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* source, uint64_t* written)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr && file->WriteAt(position, size, source, written);
-}
-
-bool ArchiveFileSystem::Write(FileEntryData& entry, uint64_t size, const void* source, uint64_t* written)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr && file->Write(size, source, written);
-}
-
 bool ArchiveFileSystem::Close(FileEntryData& entry)
 {
     IFile* file = OpenFileOf(entry);
@@ -189,18 +157,6 @@ bool ArchiveFileSystem::Close(FileEntryData& entry)
     entry.SetError(kFileErrorNone);
     entry.SetFile(nullptr);
     return true;
-}
-
-bool ArchiveFileSystem::Seek(FileEntryData& entry, int64_t offset, SeekOrigin origin)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr && file->Seek(offset, origin);
-}
-
-uint64_t ArchiveFileSystem::Position(FileEntryData& entry)
-{
-    IFile* file = OpenFileOf(entry);
-    return file != nullptr ? file->Position() : 0;
 }
 
 uint64_t ArchiveFileSystem::Size(FileEntryData& entry)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileSystem/MemoryFiles/IFileForwardingHandler.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
@@ -17,7 +18,7 @@ struct ArchiveNode;
 // segment ("/data/level0" under "/data", never "/data2/level0"), a relative path is taken as it
 // is, and an absolute path outside the mount is never served. Registration, lookups and listings
 // run under one recursive mutex; reads of an open node go straight to its archive's reader.
-class ArchiveFileSystem final : public FileSystemHandler
+class ArchiveFileSystem final : public IFileForwardingHandler<FileSystemHandler>
 {
 public:
     // One trailing '/' of mountPoint is dropped.
@@ -38,13 +39,7 @@ public:
     const core::string& GetMountPoint() const { return m_MountPoint; }
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* destination, uint64_t* read) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* destination, uint64_t* read) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* source, uint64_t* written) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* source, uint64_t* written) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, SeekOrigin origin) override;
-    uint64_t Position(FileEntryData& entry) override;
     bool Truncate(FileEntryData&, uint64_t) override { return false; }
     uint64_t Size(FileEntryData& entry) override;
 

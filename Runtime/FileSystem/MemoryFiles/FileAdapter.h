@@ -2,26 +2,21 @@
 
 #include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/FileSystem/MemoryFiles/IFile.h"
+#include "Runtime/FileSystem/MemoryFiles/IFileForwardingHandler.h"
 
 // The accessor handler of an entry over an existing IFile (typically a memory file). It serves one
 // open-close cycle and deletes itself on Close (with the file when it owns it); an entry whose
 // adapter was closed must not be opened again.
-class IFileAdapter final : public FileAccessorHandler
+class IFileAdapter final : public IFileForwardingHandler<FileAccessorHandler>
 {
 public:
     IFileAdapter(IFile* file, MemoryLabel label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
 
     // Sets the entry's file; mode and flags are not looked at.
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* destination, uint64_t* read) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* destination, uint64_t* read) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* source, uint64_t* written) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* source, uint64_t* written) override;
     // Closes and frees the file when owned (its Close result is the answer), then frees the adapter
     // and clears the entry's file and accessor handler.
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, SeekOrigin origin) override;
-    uint64_t Position(FileEntryData& entry) override;
     bool Truncate(FileEntryData& entry, uint64_t size) override;
     uint64_t Size(FileEntryData& entry) override;
 
