@@ -3,6 +3,7 @@
 // same tree.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -30,7 +31,9 @@ void Walk(const TypeTree& tree)
         Require(child.IsNull() || child.Parent() == node);
         if (!child.IsNull())
         {
-            Require(node.FindChild(child.Name()).GetNodeIndex() <= child.LastSibling().GetNodeIndex());
+            // FindChild takes a dotted path: a name with a '.' in it names a deeper node.
+            if (std::strchr(child.Name(), '.') == nullptr)
+                Require(node.FindChild(child.Name()).GetNodeIndex() <= child.LastSibling().GetNodeIndex());
             const TypeTreeIterator next = child.Next();
             Require(next.IsNull() || next.Parent() == node);
         }
