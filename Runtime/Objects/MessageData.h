@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Scripting/ScriptingObject.h"
+#include "Runtime/Vortan/ScriptingObject.h"
 
 struct TypeRecord;
 

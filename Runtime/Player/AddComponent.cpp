@@ -8,9 +8,9 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Scripting/VortanBehaviour.h"
-#include "Runtime/Scripting/VortanManager.h"
-#include "Runtime/Scripting/VortanScript.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 

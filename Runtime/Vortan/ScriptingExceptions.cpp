@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 namespace

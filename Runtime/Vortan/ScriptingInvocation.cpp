@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingLookup.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Scripting/VortanScript.h"
+#include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // The global manager that knows the script classes. It sits in manager slot 5 from construction on

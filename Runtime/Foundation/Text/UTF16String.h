@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Vortan/ScriptingStrings.h"
 
 // UTF-16 code units (not terminated) that either own their buffer or borrow a script string's
 // characters. Empty is text null, length 0, not owning.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 
 namespace BridgeTests
 {

@@ -7,7 +7,7 @@
 
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Vortan/TextAsset.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLookup.h"

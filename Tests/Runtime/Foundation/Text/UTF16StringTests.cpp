@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Text/UTF16String.h"
-#include "Tests/Runtime/Scripting/FakeScriptingString.h"
+#include "Tests/Runtime/Vortan/FakeScriptingString.h"
 
 namespace
 {

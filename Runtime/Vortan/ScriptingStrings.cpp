@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Vortan/ScriptingStrings.h"
 
 #include "Platform/ScriptRuntime/VortanUtf.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Scripting/ScriptingStrings.h"
+#include "Runtime/Vortan/ScriptingStrings.h"
 
 // A managed string laid out as the script runtime lays it out (length at +16, units from +20), in
 // plain memory, for tests that read script strings without a script runtime.

@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 
 #include <algorithm>
 #include <cstring>

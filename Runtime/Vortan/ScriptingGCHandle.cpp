@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Vortan/ScriptingGCHandle.h"
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 

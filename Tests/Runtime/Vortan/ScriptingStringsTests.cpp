@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Scripting/ScriptingStrings.h"
-#include "Tests/Runtime/Scripting/FakeScriptingString.h"
+#include "Runtime/Vortan/ScriptingStrings.h"
+#include "Tests/Runtime/Vortan/FakeScriptingString.h"
 
 namespace
 {

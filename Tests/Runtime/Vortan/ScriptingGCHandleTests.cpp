@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Vortan/ScriptingGCHandle.h"
 
 TEST(ScriptingGCHandle, HandlesHoldTheirObjectUntilFreed)
 {

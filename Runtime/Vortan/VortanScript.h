@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Vortan/TextAsset.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // The asset that names a script class: its simple name, namespace and assembly file name. Behaviours

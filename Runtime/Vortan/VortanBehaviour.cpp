@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"

@@ -1,6 +1,6 @@
-#include "Runtime/Scripting/VortanScript.h"
+#include "Runtime/Vortan/VortanScript.h"
 
-#include "Runtime/Scripting/VortanManager.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 

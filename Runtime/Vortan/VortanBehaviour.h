@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Scripting/VortanScript.h"
+#include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // A behaviour implemented by a script: its script asset names the script class, and its script

@@ -1,3 +1,0 @@
-#include "Runtime/Scripting/TextAsset.h"
-
-TAVIX_IMPLEMENT_OBJECT(TextAsset, 49)

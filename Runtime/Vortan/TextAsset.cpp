@@ -1,0 +1,3 @@
+#include "Runtime/Vortan/TextAsset.h"
+
+TAVIX_IMPLEMENT_OBJECT(TextAsset, 49)
