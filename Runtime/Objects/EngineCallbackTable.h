@@ -11,6 +11,8 @@ class EngineCallbackTable
 public:
     static constexpr int kListCount = 51;
     static constexpr int kLogMessageCallbacks = 46;
+    static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
+    static constexpr int kGraphicsCapsReadyCallbacks = 49;
     static constexpr int kGfxDeviceEventCallbacks = 50;
 
     constexpr EngineCallbackTable() = default;
@@ -25,6 +27,9 @@ public:
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }
+    // () before the graphics device is created, and once its capabilities are known.
+    FixedCallbackList& beforeGfxDeviceCreationCallbacks() { return m_Lists[kBeforeGfxDeviceCreationCallbacks]; }
+    FixedCallbackList& graphicsCapsReadyCallbacks() { return m_Lists[kGraphicsCapsReadyCallbacks]; }
     // Graphics device events: (int eventType), fired by the player when a device starts or stops.
     FixedCallbackList& gfxDeviceEventCallbacks() { return m_Lists[kGfxDeviceEventCallbacks]; }
 

@@ -7,26 +7,17 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/Foundation/Containers/DenseHashAllocator.h"
+#include "Runtime/Foundation/Hash/IntegerHash.h"
 
 class Object;
 
 // Instance ids: 0 is no object; negative ids are made at run time (-12, -14, ...); positive ids
 // belong to objects of serialized files and are handed out by the persistence layer.
 
-// The 32-bit integer mixing hash of the id map (six steps, each wrapping modulo 2^32).
+// The 32-bit integer mixing hash of the id map.
 struct InstanceIDHash
 {
-    size_t operator()(int32_t id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = a * 4097u + 0x7ED55D16u;
-        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-        a = a * 33u + 0x165667B1u;
-        a = (a + 0xD3A2646Cu) ^ (a << 9);
-        a = a * 9u + 0xFD7046C5u;
-        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
-        return a;
-    }
+    size_t operator()(int32_t id) const { return JenkinsIntegerHash(static_cast<uint32_t>(id)); }
 };
 
 // Every registered object by id. Insertion keeps an object already present under the id; erasure

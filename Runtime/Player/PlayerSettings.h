@@ -14,6 +14,7 @@ public:
     int GetActiveColorSpace() const { return m_ActiveColorSpace; }
 
     int m_ActiveColorSpace = 0; // "m_ActiveColorSpace": 0 gamma, 1 linear
+    bool graphicsJobs = false;  // set at device creation when "force-gfx-jobs" is given
 };
 
 // The player settings in manager slot 0; null before the global managers are loaded.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Foundation/Math/Vector2.h"
 
 // An axis-aligned rectangle: x, y (the minimum corner), width, height; serialized as "x", "y",
@@ -31,3 +33,12 @@ struct Rectf
 
 constexpr bool operator==(const Rectf& a, const Rectf& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 constexpr bool operator!=(const Rectf& a, const Rectf& b) { return !(a == b); }
+
+// An integer rectangle (viewports, scissor rectangles): x, y of the minimum corner, width, height.
+struct RectInt
+{
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+constexpr bool operator==(const RectInt& a, const RectInt& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+constexpr bool operator!=(const RectInt& a, const RectInt& b) { return !(a == b); }

@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatchData.h"
+#include "Tests/Common/RecordingGfxDevice.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ private:
     const char* m_Name;
 };
 
-class RecordingDevice : public GfxDevice
+class RecordingDevice : public RecordingGfxDevice
 {
 public:
     void EndGeometryJob(uint32_t fence) override { g_Events.push_back("end job " + std::to_string(fence)); }

@@ -1,0 +1,228 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Platform/iOS/ProcessorCount.h"
+#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/ActiveRenderTarget.h"
+#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+
+namespace
+{
+GfxDevice* g_CurrentGfxDevice = nullptr;
+GfxDevice* g_RealGfxDevice = nullptr;
+ThreadId g_RealGfxDeviceOwner{};
+GfxThreadingOption g_GfxThreadingOption = kGfxThreadingNotForced;
+GfxThreadingMode g_GfxThreadingMode = kGfxThreadingModeDirect;
+GfxDeviceFactory g_Factories[kGfxBackEndCount] = {};
+
+GfxDeviceRenderer RendererForAPI(int api)
+{
+    switch (api)
+    {
+    case kRenderingAPIOpenGLES2: return kGfxRendererOpenGLES20;
+    case kRenderingAPIOpenGLES3: return kGfxRendererOpenGLES3x;
+    case kRenderingAPIMetal: return kGfxRendererMetal;
+    default: return kGfxRendererNull;
+    }
+}
+} // namespace
+
+// --- The current device ---
+
+GfxDevice& GetGfxDevice()
+{
+    return *g_CurrentGfxDevice;
+}
+
+GfxDevice& GetGfxDeviceNoCheck()
+{
+    return *g_CurrentGfxDevice;
+}
+
+bool IsGfxDevicePresent()
+{
+    return g_CurrentGfxDevice != nullptr;
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    g_CurrentGfxDevice = device;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return g_RealGfxDevice != nullptr ? *g_RealGfxDevice : *g_CurrentGfxDevice;
+}
+
+GfxDevice& GetRealGfxDeviceNoCheck()
+{
+    return GetRealGfxDevice();
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    g_RealGfxDevice = device;
+    g_RealGfxDeviceOwner = GetCurrentThreadID();
+}
+
+void SetRealGfxDeviceOwnerThread()
+{
+    g_RealGfxDeviceOwner = GetCurrentThreadID();
+}
+
+bool GetRealGfxDeviceOwnerCheck()
+{
+    return g_RealGfxDevice == nullptr || pthread_equal(g_RealGfxDeviceOwner, GetCurrentThreadID()) != 0;
+}
+
+void SetGfxThreadingMode(GfxThreadingMode mode)
+{
+    g_GfxThreadingMode = mode;
+}
+
+GfxThreadingMode GetGfxThreadingMode()
+{
+    return g_GfxThreadingMode;
+}
+
+GfxThreadingOption GetGfxThreadingOption()
+{
+    return g_GfxThreadingOption;
+}
+
+void SetGfxThreadingOption(GfxThreadingOption option)
+{
+    g_GfxThreadingOption = option;
+}
+
+void SetGfxDeviceFactory(GfxBackEnd backEnd, GfxDeviceFactory factory)
+{
+    g_Factories[backEnd] = factory;
+}
+
+// --- Creation ---
+
+void ChooseGfxThreadingMode()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+        g_GfxThreadingOption = kGfxThreadingForceDirect;
+    else if (HasCommandLineArgument("force-gfx-st"))
+        g_GfxThreadingOption = kGfxThreadingForceClient;
+    else if (HasCommandLineArgument("force-gfx-mt"))
+        g_GfxThreadingOption = kGfxThreadingForceThreaded;
+}
+
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool)
+{
+    GfxDeviceFactory factory = nullptr;
+    switch (renderer)
+    {
+    case kGfxRendererOpenGLES20:
+    case kGfxRendererOpenGLES3x:
+    case kGfxRendererOpenGLCore: factory = g_Factories[kGfxBackEndGLES]; break;
+    case kGfxRendererMetal: factory = g_Factories[kGfxBackEndMetal]; break;
+    default: break;
+    }
+    return factory != nullptr ? factory(renderer) : nullptr;
+}
+
+GfxDevice* CreateClientOrRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flags)
+{
+    if ((flags & kGfxCreateDirect) != 0)
+        return CreateRealGfxDevice(renderer, (flags & kGfxCreatePassedToBackEnd) != 0);
+
+    const int threaded = (flags & kGfxCreateThreaded) != 0 ? 1 : 0;
+    ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
+    g_GfxThreadingMode = static_cast<GfxThreadingMode>(2 - threaded);
+
+    // The threaded client and its render thread are not part of the engine yet: creation fails and
+    // leaves the threading mode as it was before.
+    ErrorString("GfxDevice: the threaded device client is not available");
+    g_GfxThreadingMode = kGfxThreadingModeDirect;
+    return nullptr;
+}
+
+GfxDevice* InitializeGfxDevice(uint32_t flags)
+{
+    const bool secondary = (flags & kGfxCreateSecondary) != 0;
+
+    // 1. "force-gfx-jobs" only turns the setting on.
+    if (HasCommandLineArgument("force-gfx-jobs"))
+    {
+        if (PlayerSettings* settings = GetPlayerSettingsFromSlotTable())
+            settings->graphicsJobs = true;
+    }
+    // 2. Announce the creation.
+    if (!secondary)
+        EngineCallbackTable::Instance().beforeGfxDeviceCreationCallbacks().Invoke();
+
+    // 3.-6. Direct or behind a client: only renderers in the client mask may use the client.
+    const bool threaded = (GetProcessorCount() > 1 && IsInteractiveMode() && g_GfxThreadingOption != kGfxThreadingForceClient) ||
+                          g_GfxThreadingOption == kGfxThreadingForceThreaded;
+    const uint32_t direct = (threaded ? kGfxCreateThreaded : 0u) | kGfxCreateDirect;
+    const uint32_t normal = g_GfxThreadingOption == kGfxThreadingForceDirect ? direct : (threaded ? kGfxCreateThreaded : 0u);
+    const GfxDeviceRenderer renderer = RendererForAPI(GetSelectedRenderingAPI());
+    const uint32_t createFlags = flags | (GfxRendererMayUseClient(renderer) ? normal : direct);
+
+    // 7. Build it.
+    GfxDevice* device = CreateClientOrRealGfxDevice(renderer, createFlags);
+    if (device == nullptr)
+        return nullptr;
+
+    // 8. Install it and build what lives with it.
+    if (secondary)
+    {
+        FinishGraphicsCaps(GetGraphicsCaps());
+        return device;
+    }
+    SetGfxDevice(device);
+    FinishGraphicsCaps(GetGraphicsCaps());
+    CreateTextureIdMap();
+    CreateRenderSurfaceOwnerMap();
+    SetBackBufferActive(*device, 0, -1, 0, 0);
+    GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot] = &GfxDeviceFrameHook;
+    return device;
+}
+
+// --- Shutdown ---
+
+void DestroyRealGfxDevice()
+{
+    if (g_RealGfxDevice == nullptr)
+        return;
+    TAVIX_DELETE(g_RealGfxDevice, MemoryLabel::GfxDevice);
+    g_RealGfxDevice = nullptr;
+}
+
+void DestroyGfxDevice()
+{
+    if (g_CurrentGfxDevice == nullptr)
+        return;
+    // The frame hook reads the current device: take it out before the device goes.
+    PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot];
+    if (hook == &GfxDeviceFrameHook)
+        hook = nullptr;
+    TAVIX_DELETE(g_CurrentGfxDevice, MemoryLabel::GfxDevice);
+    g_CurrentGfxDevice = nullptr;
+    ReleaseGraphicsCapsState();
+    DestroyTextureIdMap();
+    DestroyRenderSurfaceOwnerMap();
+}
+
+void GfxDeviceFrameHook()
+{
+    if (g_CurrentGfxDevice == nullptr)
+        return;
+    GfxDevice& device = *g_CurrentGfxDevice;
+    if (!device.DefersJobFenceWait() || device.KeepsFrameHookFenceWait())
+        device.WaitForPendingJobFences();
+}

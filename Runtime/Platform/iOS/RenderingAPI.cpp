@@ -1,0 +1,16 @@
+#include "Runtime/Platform/iOS/RenderingAPI.h"
+
+namespace
+{
+int s_SelectedRenderingAPI = kRenderingAPINone;
+}
+
+int GetSelectedRenderingAPI()
+{
+    return s_SelectedRenderingAPI;
+}
+
+void SetSelectedRenderingAPI(int api)
+{
+    s_SelectedRenderingAPI = api;
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/DynamicVBO.h"
+
+// A device for tests of what the device base class does: every operation a concrete device must
+// implement is recorded by name and answers a neutral value; the few a base operation relies on
+// (surfaces, buffers, render targets, dynamic storage) keep real state so the base's use of them
+// can be checked. It draws nothing.
+template <class T>
+T RecordingDefaultResult()
+{
+    if constexpr (std::is_void_v<T>)
+        return;
+    else
+        return T{};
+}
+
+template <class Base>
+class RecordingGfxDeviceOps : public Base
+{
+public:
+    std::vector<std::string> calls;
+
+    void Record(const char* name) { calls.push_back(name); }
+    size_t CountCalls(const std::string& name) const
+    {
+        size_t count = 0;
+        for (const std::string& call : calls)
+            count += call == name ? 1 : 0;
+        return count;
+    }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define RECORDING_GFX_BASE(ret, name, params)
+#define RECORDING_GFX_PURE(ret, name, params) \
+    ret name params override                  \
+    {                                         \
+        Record(#name);                        \
+        return RecordingDefaultResult<ret>(); \
+    }
+#define RECORDING_GFX_DEFERRED RECORDING_GFX_PURE
+#define RECORDING_GFX_OVERRIDE(slot, kind, ret, name, params) RECORDING_GFX_##kind(ret, name, params)
+    TAVIX_GFX_DEVICE_OPERATIONS(RECORDING_GFX_OVERRIDE)
+#undef RECORDING_GFX_OVERRIDE
+#undef RECORDING_GFX_DEFERRED
+#undef RECORDING_GFX_PURE
+#undef RECORDING_GFX_BASE
+#pragma GCC diagnostic pop
+};
+
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    void NewFrame(int parity) override
+    {
+        parities.push_back(parity);
+        DynamicVBO::NewFrame(parity);
+    }
+    std::vector<int> parities;
+};
+
+class RecordingGfxBuffer : public GfxBuffer
+{
+public:
+    using GfxBuffer::GfxBuffer;
+    std::vector<uint8_t> contents;
+    int uploads = 0;
+};
+
+template <class Base>
+class RecordingGfxDeviceT : public RecordingGfxDeviceOps<Base>
+{
+public:
+    static constexpr int kSurfaceStructSize = 48;
+
+    // Answers of the platform surface operations.
+    bool colorSurfacePlatformResult = true;
+    bool depthSurfacePlatformResult = true;
+    GfxRenderTargetSetup activeTargets{};
+    int destroyedSurfaces = 0;
+
+    ~RecordingGfxDeviceT() override { this->ReleaseImmediateAndDefaultBuffers(); }
+
+    int RenderSurfaceStructSize(bool) override { return kSurfaceStructSize; }
+    bool CreateColorSurfacePlatform(RenderSurfaceHandle, int) override
+    {
+        this->Record("CreateColorSurfacePlatform");
+        return colorSurfacePlatformResult;
+    }
+    bool CreateDepthSurfacePlatform(RenderSurfaceHandle, int) override
+    {
+        this->Record("CreateDepthSurfacePlatform");
+        return depthSurfacePlatformResult;
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle) override
+    {
+        this->Record("DestroyRenderSurfacePlatform");
+        destroyedSurfaces++;
+    }
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        this->Record("SetRenderTargets");
+        activeTargets = setup;
+    }
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override
+    {
+        return index >= 0 && index < activeTargets.colorCount ? activeTargets.color[index] : nullptr;
+    }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return activeTargets.depth; }
+    int GetActiveRenderTargetCount() override { return activeTargets.colorCount; }
+
+    GfxBuffer* CreateVertexBuffer() override { return MakeBuffer(kGfxBufferTargetVertex); }
+    GfxBuffer* CreateIndexBuffer() override { return MakeBuffer(kGfxBufferTargetIndex); }
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int dataKind, size_t size, const void* data, int) override
+    {
+        this->Record("UpdateBuffer");
+        RecordingGfxBuffer* recording = static_cast<RecordingGfxBuffer*>(buffer);
+        recording->SetUsageMode(usageMode);
+        recording->SetDataKind(dataKind);
+        recording->SetBufferSize(size);
+        recording->contents.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        recording->uploads++;
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        this->Record("DeleteBuffer");
+        this->UnlinkBuffer(buffer);
+        TAVIX_DELETE(static_cast<RecordingGfxBuffer*>(buffer), MemoryLabel::GfxDevice);
+    }
+
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        this->Record("CreateDynamicVBO");
+        return TAVIX_NEW(RecordingDynamicVBO, MemoryLabel::GfxDevice);
+    }
+
+    // Gives the device display surfaces, as a back-end does when it starts.
+    void CreateBackBuffer(int width, int height)
+    {
+        this->m_BackBufferColor = this->AllocRenderSurface(true);
+        this->m_BackBufferDepth = this->AllocRenderSurface(false);
+        for (RenderSurfaceHandle surface : {this->m_BackBufferColor, this->m_BackBufferDepth})
+        {
+            surface->width = width;
+            surface->height = height;
+            surface->backBuffer = 1;
+        }
+    }
+    void ReleaseBackBuffer()
+    {
+        this->DeallocRenderSurface(this->m_BackBufferColor);
+        this->DeallocRenderSurface(this->m_BackBufferDepth);
+        this->m_BackBufferColor = nullptr;
+        this->m_BackBufferDepth = nullptr;
+    }
+
+    // Lets a test stand in for a scheduler: a geometry job with its fence.
+    uint32_t AddGeometryJob(const JobTicket& ticket)
+    {
+        const uint32_t fence = this->m_GeometryJobFences.Allocate();
+        this->m_GeometryJobs.push_back({fence, ticket});
+        return fence;
+    }
+    size_t GetGeometryJobCount() const { return this->m_GeometryJobs.size(); }
+
+private:
+    GfxBuffer* MakeBuffer(GfxBufferTarget target)
+    {
+        this->Record(target == kGfxBufferTargetIndex ? "CreateIndexBuffer" : "CreateVertexBuffer");
+        RecordingGfxBuffer* buffer = TAVIX_NEW(RecordingGfxBuffer, MemoryLabel::GfxDevice, target);
+        this->LinkBuffer(buffer);
+        return buffer;
+    }
+};
+
+using RecordingGfxDevice = RecordingGfxDeviceT<GfxDevice>;
