@@ -5,10 +5,12 @@
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 void PlayerEarlyInit(int argc, char** argv)
 {
     SetupCommandLine(argc, argv);
+    ChooseGfxThreadingMode();
     RecordMainThreadID();
     InitializeMemory();
     CreateFileSystem();
