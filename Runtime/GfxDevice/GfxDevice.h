@@ -122,7 +122,8 @@ public:
     // A surface of source's kind that shares its native storage under a new texture id.
     RenderSurfaceHandle CreateRenderSurfaceAlias(TextureID newTexture, RenderSurfaceHandle source);
 
-    // The device's transient vertex storage, made by CreateDynamicVBO on first use.
+    // The device's transient vertex storage, made by CreateDynamicVBO (under MemoryLabel::GfxDevice)
+    // on first use; the device deletes it.
     DynamicVBO& GetDynamicVBO();
     // Deletes it; the next use makes a new one (back-ends recreating their resources).
     void DestroyDynamicVBO();

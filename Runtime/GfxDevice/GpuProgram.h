@@ -1,7 +1,8 @@
 #pragma once
 
-// A compiled GPU program of one stage, made by the device (CreateGpuProgram) and destroyed by it
-// (DestroyGpuProgram). The program kinds and their parameter layouts arrive with GPU program creation.
+// A compiled GPU program of one stage, made by the device (CreateGpuProgram, under
+// MemoryLabel::GfxDevice) and destroyed by it (DestroyGpuProgram). The program kinds and their
+// parameter layouts arrive with GPU program creation.
 class GpuProgram
 {
 public:

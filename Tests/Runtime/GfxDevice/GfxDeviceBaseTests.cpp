@@ -4,8 +4,10 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -440,6 +442,29 @@ TEST_F(GfxDeviceBase, BaseAnswersOfUnsupportedFeatures)
     ComputeBufferID ids[2] = {5, 6};
     m_Device.CreateComputeConstantBuffers(2, nullptr, ids);
     EXPECT_EQ(ids[0], 0u);
+}
+
+class CountedProgram : public GpuProgram
+{
+public:
+    explicit CountedProgram(int& destroyed) : m_Destroyed(destroyed) {}
+    ~CountedProgram() override { m_Destroyed++; }
+
+private:
+    int& m_Destroyed;
+};
+
+TEST_F(GfxDeviceBase, ProgramsAndSharedPropertiesGoThroughTheDevice)
+{
+    int destroyed = 0;
+    m_Device.DestroyGpuProgram(TAVIX_NEW(CountedProgram, MemoryLabel::GfxDevice, destroyed));
+    m_Device.DestroyGpuProgram(nullptr);
+    EXPECT_EQ(destroyed, 1);
+
+    ShaderPropertySheet* sheet = TAVIX_NEW(ShaderPropertySheet, MemoryLabel::Shader, MemoryLabel::Shader);
+    m_Device.ApplySharedShaderProperties(sheet);
+    EXPECT_EQ(m_Device.CountCalls("ApplyShaderProperties"), 1u);
+    m_Device.ReleaseSharedTextureData(sheet);
 }
 
 TEST_F(GfxDeviceBase, ThreadableDevicesRefuseMainThreadShaders)
