@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 void GfxDeviceStats::SetScreenParameters(int width, int height, int backBytesPerPixel, int frontBytesPerPixel,
                                          int depthBytesPerPixel, int samples)
 {
@@ -40,6 +42,20 @@ void GfxDeviceStats::AddDrawCall(uint32_t primitives, uint32_t vertices, uint32_
     m_Counters.triangles += primitives * count;
     m_Counters.primitives += primitives * count;
     m_Counters.vertices += vertices * count;
+}
+
+void GfxDeviceStats::AddDrawBuffers(const DrawBuffersRange* ranges, int rangeCount, bool indexed)
+{
+    if (rangeCount <= 0)
+        return;
+    m_Counters.batches++;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        const uint32_t elements = indexed ? range.indexCount : range.vertexCount;
+        AddDrawCall(GetPrimitiveCount(elements, static_cast<GfxPrimitiveType>(range.topology)), range.vertexCount,
+                    range.instanceCount);
+    }
 }
 
 void GfxDeviceStats::BeginMeasuring(double now)

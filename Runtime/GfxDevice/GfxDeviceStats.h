@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+
 // What a device counted during the frame (or the span between ResetFrameStats calls), and the
 // estimate of the screen's memory. Owned by the device; touched only on the device's thread.
 class GfxDeviceStats
@@ -51,8 +53,11 @@ public:
     // Counters, the extra value and the render time; the screen estimate stays.
     void CopyCountersFrom(const GfxDeviceStats& other);
 
-    // Adds one DrawBuffers range: the batch is counted by the caller for the first range only.
+    // Adds one draw: primitives x instances, vertices x instances (instances 0 counts as 1).
     void AddDrawCall(uint32_t primitives, uint32_t vertices, uint32_t instances);
+    // What a back-end counts for one DrawBuffers call: one batch, and one draw per range with its
+    // primitives taken from the index count (or the vertex count when not indexed).
+    void AddDrawBuffers(const DrawBuffersRange* ranges, int rangeCount, bool indexed);
 
     Counters& GetCounters() { return m_Counters; }
     const Counters& GetCounters() const { return m_Counters; }

@@ -275,6 +275,14 @@ TEST_F(GfxDeviceBase, FrameStatisticsResetSaveAndRestore)
     EXPECT_EQ(stats.GetCounters().triangles, 12u);
     EXPECT_EQ(stats.GetCounters().vertices, 24u) << "instance count 0 counts as 1";
 
+    // One DrawBuffers call of two ranges: one batch, two draws.
+    const DrawBuffersRange ranges[2] = {{kPrimitiveQuads, 0, 8, 0, 0, 8, 3, 0}, {kPrimitiveTriangleStrip, 0, 6, 0, 0, 5, 0, 0}};
+    stats.AddDrawBuffers(ranges, 2, true);
+    EXPECT_EQ(stats.GetCounters().batches, 1u);
+    EXPECT_EQ(stats.GetCounters().drawCalls, 3u);
+    EXPECT_EQ(stats.GetCounters().primitives, 12u + 4u * 3u + 4u);
+    EXPECT_EQ(stats.GetCounters().vertices, 24u + 8u * 3u + 5u);
+
     m_Device.BeginFrameStats();
     EXPECT_TRUE(stats.IsMeasuring());
     m_Device.EndFrameStats();
