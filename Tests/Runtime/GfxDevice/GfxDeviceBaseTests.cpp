@@ -380,7 +380,8 @@ public:
 
 TEST_F(GfxDeviceBase, AsyncCommandsRunWithTheDeviceAndComplete)
 {
-    CountingArg* args[2] = {TAVIX_NEW(CountingArg, MemoryLabel::TempJobAlloc), TAVIX_NEW(CountingArg, MemoryLabel::TempJobAlloc)};
+    CountingArg* counted[2] = {TAVIX_NEW(CountingArg, MemoryLabel::TempJobAlloc), TAVIX_NEW(CountingArg, MemoryLabel::TempJobAlloc)};
+    GfxDeviceAsyncCommandArg* args[2] = {counted[0], counted[1]};
     GfxDevice* seenDevice = nullptr;
     m_Device.ExecuteAsyncCommands(
         2,
@@ -388,9 +389,9 @@ TEST_F(GfxDeviceBase, AsyncCommandsRunWithTheDeviceAndComplete)
             *static_cast<GfxDevice**>(userData) = arg->device;
             static_cast<CountingArg*>(arg)->ran++;
         },
-        reinterpret_cast<GfxDeviceAsyncCommandArg**>(args), &seenDevice, JobTicket());
+        args, &seenDevice, JobTicket());
     EXPECT_EQ(seenDevice, &m_Device);
-    for (CountingArg* arg : args)
+    for (CountingArg* arg : counted)
     {
         EXPECT_EQ(arg->ran, 1);
         EXPECT_EQ(arg->completed, 1);
