@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -435,6 +440,30 @@ TEST_F(GfxDeviceBase, GeometryJobFencesEndOnlyLiveJobs)
     m_Device.AddPendingJobFence(JobTicket());
     m_Device.WaitForPendingJobFences();
     EXPECT_EQ(m_Device.GetPendingJobFenceCount(), 0u);
+}
+
+TEST_F(GfxDeviceBase, EndingAJobWaitsForItsWork)
+{
+    ASSERT_FALSE(JobSystemExists());
+    CreateJobSystem(2);
+    static std::atomic<int> s_Done;
+    s_Done = 0;
+    const auto slowJob = [](void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        s_Done++;
+    };
+    JobTicket geometry;
+    ScheduleJob(geometry, slowJob, nullptr);
+    const uint32_t fence = m_Device.AddGeometryJob(geometry);
+    m_Device.EndGeometryJob(fence);
+    EXPECT_EQ(s_Done, 1);
+
+    JobTicket pending;
+    ScheduleJob(pending, slowJob, nullptr);
+    m_Device.AddPendingJobFence(pending);
+    m_Device.WaitForPendingJobFences();
+    EXPECT_EQ(s_Done, 2);
+    DestroyJobSystem();
 }
 
 TEST_F(GfxDeviceBase, BaseAnswersOfUnsupportedFeatures)
