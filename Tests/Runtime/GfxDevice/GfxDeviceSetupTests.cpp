@@ -211,6 +211,32 @@ TEST_F(GfxDeviceSetupTest, SecondaryDevicesAreReturnedButNotInstalled)
     TAVIX_DELETE(device, MemoryLabel::GfxDevice);
 }
 
+TEST(GfxDeviceOwner, OnlyTheOwnerThreadMayCallABackEndBehindAClient)
+{
+    RecordingGfxDevice client;
+    RecordingGfxDevice backEnd;
+    SetGfxDevice(&client);
+    SetRealGfxDevice(&backEnd);
+    EXPECT_EQ(&GetRealGfxDevice(), &backEnd);
+    EXPECT_EQ(&GetGfxDevice(), &client);
+    EXPECT_TRUE(GetRealGfxDeviceOwnerCheck());
+    bool otherOwns = true;
+    std::thread([&] { otherOwns = GetRealGfxDeviceOwnerCheck(); }).join();
+    EXPECT_FALSE(otherOwns);
+
+    // A render thread takes ownership; the main thread no longer passes.
+    std::thread([&] {
+        SetRealGfxDeviceOwnerThread();
+        otherOwns = GetRealGfxDeviceOwnerCheck();
+    }).join();
+    EXPECT_TRUE(otherOwns);
+    EXPECT_FALSE(GetRealGfxDeviceOwnerCheck());
+
+    SetRealGfxDevice(nullptr);
+    SetGfxDevice(nullptr);
+    EXPECT_FALSE(IsGfxDevicePresent());
+}
+
 TEST(GfxDeviceRendererMask, OnlyMetalMayUseTheClient)
 {
     EXPECT_TRUE(GfxRendererMayUseClient(kGfxRendererMetal));
