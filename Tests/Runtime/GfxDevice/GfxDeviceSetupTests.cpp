@@ -7,9 +7,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
@@ -197,6 +202,28 @@ TEST_F(GfxDeviceSetupTest, MetalGoesThroughTheClientUnlessForcedDirect)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+}
+
+TEST_F(GfxDeviceSetupTest, ForceGfxJobsTurnsOnTheSettingOnly)
+{
+    // The engine start's class steps, which this executable runs only here.
+    RegisterAllNativeClasses();
+    GetTypeRegistry().InitializeAllTypes();
+    InitManagerSlotTypes();
+    PlayerSettings* settings = NewObject<PlayerSettings>();
+    ASSERT_NE(settings, nullptr);
+    SetManagerBySlot(kPlayerSettingsSlot, settings);
+    UseArguments({"-force-gfx-jobs"});
+    ChooseGfxThreadingMode();
+    SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
+
+    ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    EXPECT_TRUE(settings->graphicsJobs);
+    EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingNotForced);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+
+    SetManagerBySlot(kPlayerSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
 }
 
 TEST_F(GfxDeviceSetupTest, SecondaryDevicesAreReturnedButNotInstalled)
