@@ -1,3 +1,0 @@
-#include "Runtime/Player/InputManager.h"
-
-TAVIX_IMPLEMENT_OBJECT(InputManager, 13)
