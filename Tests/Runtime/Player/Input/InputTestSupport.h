@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/Input/InputManager.h"
+
+// A fresh input manager in slot 1 for each test.
+class InputManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Input = NewObject<InputManager>();
+        SetManagerBySlot(kInputManagerSlot, m_Input);
+    }
+    void TearDown() override { DestroyAndFreeObject(m_Input); }
+
+    // One player frame of input: the axes step, then the frame's key bits end.
+    void Frame(float deltaTime = 0.02f)
+    {
+        m_Input->ProcessInput(deltaTime);
+    }
+    void EndFrame() { m_Input->InputEndFrame(); }
+
+    InputAxis& AxisAt(size_t index) { return m_Input->GetAxes()[index]; }
+
+    InputManager* m_Input = nullptr;
+};
