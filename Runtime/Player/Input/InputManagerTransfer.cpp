@@ -1,6 +1,7 @@
 // The stored form of the input manager (class version 2): "m_Axes", a vector of InputAxis (class
 // version 3). Buttons are stored by key name and read back through the key table, so a name the
 // table does not hold reads as no key.
+#include <cstdint>
 #include <type_traits>
 
 #include "Runtime/Objects/TransformFieldTransfer.h"
@@ -66,8 +67,9 @@ void InputAxis::Transfer(TransferFunction& transfer)
     transfer.Transfer(joyNum, "joyNum");
 }
 
-// Readers resize the list to the stored count (existing axes stay and are read over in place); a
-// count the data cannot hold is refused and the list stays as it was.
+// Readers resize a copy of the list to the stored count (existing axes stay and are read over in
+// place) and keep it only when the data held all of it: a count the data cannot hold, or data that
+// ends early, leaves the list as it was.
 template <class TransferFunction>
 void InputManager::TransferAxes(TransferFunction& transfer)
 {
@@ -88,7 +90,11 @@ void InputManager::TransferAxes(TransferFunction& transfer)
     }
     else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
     {
-        transfer.Transfer(m_Axes, "m_Axes");
+        AxisList staged = m_Axes;
+        transfer.Transfer(staged, "m_Axes");
+        if (transfer.GetCachedReader().IsOutOfBounds())
+            return;
+        m_Axes.swap(staged);
         if (transfer.StoredVersionAtMost(kInputManagerVersionWithoutUIAxes))
             AddDefaultUIAxes();
     }
@@ -101,15 +107,18 @@ void InputManager::TransferAxes(TransferFunction& transfer)
     else
     {
         const int32_t count = static_cast<int32_t>(transfer.ReadUInt32());
-        if (count < 0 || !transfer.GetCachedReader().ValidateReadSize(static_cast<size_t>(count) * kMinStoredAxisSize))
+        const size_t leastBytes = count < 0 ? SIZE_MAX : static_cast<size_t>(count) * kMinStoredAxisSize;
+        if (transfer.GetCachedReader().IsOutOfBounds() || !transfer.GetCachedReader().ValidateReadSize(leastBytes))
             return;
-        m_Axes.resize(static_cast<size_t>(count));
-        for (InputAxis& axis : m_Axes)
+        AxisList staged = m_Axes;
+        staged.resize(static_cast<size_t>(count));
+        for (InputAxis& axis : staged)
         {
             axis.Transfer(transfer);
             if (transfer.GetCachedReader().IsOutOfBounds())
-                break;
+                return;
         }
+        m_Axes.swap(staged);
     }
 }
 
