@@ -200,4 +200,17 @@ TEST_F(InputManagerTest, ConvertingReaderReadsStoredAxesAndUpgradesVersionOne)
     EXPECT_EQ(old->GetAxes()[5].GetName(), "Cancel");
     EXPECT_EQ(old->GetAxes()[5].positiveButton, 27);
     DestroyAndFreeObject(old);
+
+    // Data that ends early leaves the axes as they were.
+    ConsoleCapture console;
+    tree.GetMutableNode(tree.Root()).m_Version = 2;
+    for (size_t length = 0; length < bytes.size(); length += 3)
+    {
+        InputManager* target = NewObject<InputManager>();
+        const bool inBounds =
+            ReadConverted(tree, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length)), *target, "InputManager");
+        EXPECT_FALSE(inBounds) << length;
+        EXPECT_EQ(target->GetAxes().size(), 18u) << length;
+        DestroyAndFreeObject(target);
+    }
 }
