@@ -99,6 +99,12 @@ public:
         m_WindowX = windowX;
         m_WindowY = windowY;
     }
+    // An event without movement (a lift, a resting finger): the previous location catches up.
+    void StayInPlace()
+    {
+        m_PreviousWindowX = m_WindowX;
+        m_PreviousWindowY = m_WindowY;
+    }
     // Places the touch without a movement (its first event).
     void PlaceAt(double windowX, double windowY)
     {
