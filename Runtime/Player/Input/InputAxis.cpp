@@ -1,5 +1,7 @@
 #include "Runtime/Player/Input/InputAxis.h"
 
+#include <cmath>
+
 #include "Runtime/Foundation/Hash/HashStringModifiedFNV.h"
 #include "Runtime/Player/Input/InputManager.h"
 
@@ -41,13 +43,14 @@ void InputAxis::ApplyGravity(float deltaTime)
 namespace
 {
 // v outside the dead zone, rescaled so that the zone's edge maps to 0 and 1 stays 1. A dead zone of 1
-// or more (or not a number) leaves no range to scale into: 0.
+// or more leaves no range to scale into, and stored nonsense (not a number, infinite) no meaning: 0.
 float ScaleOutsideDeadZone(float magnitude, float dead)
 {
     const float span = 1.0f - dead;
     if (!(span > 0.0f))
         return 0.0f;
-    return (magnitude - dead) / span;
+    const float scaled = (magnitude - dead) / span;
+    return std::isnan(scaled) ? 0.0f : scaled;
 }
 
 float MouseComponent(const InputManager& input, int axis)

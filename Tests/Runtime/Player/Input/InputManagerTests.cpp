@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Player/Input/DefaultCursor.h"
 #include "Tests/Runtime/Player/Input/InputTestSupport.h"
 
 namespace
@@ -340,4 +341,21 @@ TEST_F(InputManagerTest, ButtonDownOnlyInTheFrameTheKeyWentDown)
     m_Input->SetKeyState(330, true);
     EXPECT_TRUE(m_Input->GetButtonDown("Fire1"));
     EXPECT_FALSE(m_Input->GetButtonDown("Mouse X"));
+}
+
+TEST_F(InputManagerTest, DefaultCursorIsRecordedOnlyForATexture)
+{
+    EXPECT_EQ(GetDefaultCursorState(), nullptr);
+    SetDefaultCursor(nullptr, Vector2f(1.0f, 2.0f));
+    ASSERT_NE(GetDefaultCursorState(), nullptr);
+    EXPECT_FALSE(GetDefaultCursorState()->changed);
+    EXPECT_EQ(GetDefaultCursorState()->current.textureInstanceID, 0);
+
+    SetDefaultCursor(m_Input, Vector2f(3.0f, 4.0f));
+    EXPECT_TRUE(GetDefaultCursorState()->changed);
+    EXPECT_EQ(GetDefaultCursorState()->requested.textureInstanceID, m_Input->GetInstanceID());
+    EXPECT_EQ(GetDefaultCursorState()->current.textureInstanceID, m_Input->GetInstanceID());
+    EXPECT_EQ(GetDefaultCursorState()->current.hotSpot, Vector2f(3.0f, 4.0f));
+    FreeDefaultCursor();
+    EXPECT_EQ(GetDefaultCursorState(), nullptr);
 }
