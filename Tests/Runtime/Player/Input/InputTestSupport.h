@@ -18,11 +18,12 @@ protected:
     }
     void TearDown() override { DestroyAndFreeObject(m_Input); }
 
-    // One player frame of input: the axes step, then the frame's key bits end.
+    // The player loop's input step (slot 23) with the frame's delta time.
     void Frame(float deltaTime = 0.02f)
     {
         m_Input->ProcessInput(deltaTime);
     }
+    // The end of the frame (slot 88): the frame's key bits and deltas end.
     void EndFrame() { m_Input->InputEndFrame(); }
 
     InputAxis& AxisAt(size_t index) { return m_Input->GetAxes()[index]; }
