@@ -26,7 +26,6 @@ public:
     explicit InputAxis(std::string_view name);
 
     const core::string& GetName() const { return m_Name; }
-    void SetName(std::string_view name);
     uint32_t GetNameHash() const { return m_NameHash; }
     // Byte-exact, case-sensitive; the hash is compared first.
     bool Matches(uint32_t nameHash, std::string_view name) const { return m_NameHash == nameHash && m_Name == name; }
@@ -63,6 +62,8 @@ private:
     core::string m_Name;
     uint32_t m_NameHash = 0;
 
+    // Renaming is the manager's: its name index must follow.
     friend class InputManager;
+    void SetName(std::string_view name);
     void RecomputeNameHash();
 };

@@ -1,8 +1,8 @@
 #include "Runtime/Player/Input/InputManager.h"
 
 #include <cmath>
+#include <cstring>
 
-#include "Runtime/Foundation/Hash/HashStringModifiedFNV.h"
 #include "Runtime/Objects/ManagerSlots.h"
 
 namespace
@@ -16,12 +16,51 @@ bool InRange(int index, int count)
 {
     return static_cast<unsigned>(index) < static_cast<unsigned>(count);
 }
+
+template <class Word>
+Word LoadWord(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof(Word));
+    return word;
+}
+
+// The name index's hash: axis names are short, so the first and last eight bytes and the length
+// spread them well enough; the full name is compared on every hit. Reads only bytes of the name.
+size_t HashAxisName(std::string_view name)
+{
+    const char* bytes = name.data();
+    const size_t length = name.size();
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (length >= 8)
+    {
+        first = LoadWord<uint64_t>(bytes);
+        last = LoadWord<uint64_t>(bytes + length - 8);
+    }
+    else if (length >= 4)
+    {
+        first = LoadWord<uint32_t>(bytes);
+        last = LoadWord<uint32_t>(bytes + length - 4);
+    }
+    else if (length > 0)
+    {
+        first = static_cast<uint8_t>(bytes[0]) | static_cast<uint64_t>(static_cast<uint8_t>(bytes[length / 2])) << 8 |
+                static_cast<uint64_t>(static_cast<uint8_t>(bytes[length - 1])) << 16;
+    }
+    uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ length;
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
+}
 } // namespace
 
 TAVIX_IMPLEMENT_OBJECT(InputManager, 13, .initialize = &InitializeInputManagerClass)
 
 InputManager::InputManager(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Axes(LabelAllocator<InputAxis>(MemoryLabel::Input))
+    : GlobalGameManager(label, mode)
+    , m_Axes(LabelAllocator<InputAxis>(MemoryLabel::Input))
+    , m_AxisNameTable(LabelAllocator<AxisNameSlot>(MemoryLabel::Input))
+    , m_NextAxisOfName(LabelAllocator<int32_t>(MemoryLabel::Input))
 {
     AddDefaultAxes();
 }
@@ -76,16 +115,60 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
     m_JoystickAxes[static_cast<size_t>(joystick)][static_cast<size_t>(axis)] = value;
 }
 
-template <class Value>
-Value InputManager::StrongestAxisValue(std::string_view name, Value (*pick)(const InputAxis&)) const
+void InputManager::RebuildAxisIndex() const
 {
-    const uint32_t hash = HashStringModifiedFNV(name.data(), name.size());
-    Value result = 0.0f;
-    for (const InputAxis& axis : m_Axes)
+    size_t tableSize = 8;
+    while (tableSize < 2 * m_Axes.size())
+        tableSize *= 2;
+    m_AxisNameTable.assign(tableSize, AxisNameSlot{0, -1, -1});
+    m_NextAxisOfName.assign(m_Axes.size(), -1);
+    for (size_t i = 0; i < m_Axes.size(); ++i)
     {
-        if (!axis.Matches(hash, name))
-            continue;
-        const Value candidate = pick(axis);
+        const core::string& name = m_Axes[i].GetName();
+        const std::string_view key(name.data(), name.size());
+        const size_t hash = HashAxisName(key);
+        for (size_t probe = hash & (tableSize - 1);; probe = (probe + 1) & (tableSize - 1))
+        {
+            AxisNameSlot& slot = m_AxisNameTable[probe];
+            if (slot.firstAxis < 0)
+            {
+                slot = AxisNameSlot{hash, static_cast<int32_t>(i), static_cast<int32_t>(i)};
+                break;
+            }
+            if (slot.hash == hash && m_Axes[static_cast<size_t>(slot.firstAxis)].GetName() == key)
+            {
+                m_NextAxisOfName[static_cast<size_t>(slot.lastAxis)] = static_cast<int32_t>(i);
+                slot.lastAxis = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    m_AxisIndexStale = false;
+}
+
+int InputManager::FindFirstAxis(std::string_view name) const
+{
+    if (m_AxisIndexStale)
+        RebuildAxisIndex();
+    const size_t mask = m_AxisNameTable.size() - 1;
+    const size_t hash = HashAxisName(name);
+    for (size_t probe = hash & mask;; probe = (probe + 1) & mask)
+    {
+        const AxisNameSlot& slot = m_AxisNameTable[probe];
+        if (slot.firstAxis < 0)
+            return -1;
+        if (slot.hash == hash && m_Axes[static_cast<size_t>(slot.firstAxis)].GetName() == name)
+            return slot.firstAxis;
+    }
+}
+
+float InputManager::StrongestAxisValue(std::string_view name, bool raw) const
+{
+    float result = 0.0f;
+    for (int i = FindFirstAxis(name); i >= 0; i = m_NextAxisOfName[static_cast<size_t>(i)])
+    {
+        const InputAxis& axis = m_Axes[static_cast<size_t>(i)];
+        const float candidate = raw && axis.type == kAxisTypeButtons ? axis.rawValue : axis.value;
         // Strictly stronger only: among equals the earlier axis stays.
         if (std::fabs(candidate) > std::fabs(result))
             result = candidate;
@@ -95,22 +178,20 @@ Value InputManager::StrongestAxisValue(std::string_view name, Value (*pick)(cons
 
 float InputManager::GetAxis(std::string_view name) const
 {
-    return StrongestAxisValue<float>(name, [](const InputAxis& axis) { return axis.value; });
+    return StrongestAxisValue(name, false);
 }
 
 float InputManager::GetAxisRaw(std::string_view name) const
 {
-    return StrongestAxisValue<float>(name, [](const InputAxis& axis) {
-        return axis.type == kAxisTypeButtons ? axis.rawValue : axis.value;
-    });
+    return StrongestAxisValue(name, true);
 }
 
 bool InputManager::GetButtonDown(std::string_view name) const
 {
-    const uint32_t hash = HashStringModifiedFNV(name.data(), name.size());
-    for (const InputAxis& axis : m_Axes)
+    for (int i = FindFirstAxis(name); i >= 0; i = m_NextAxisOfName[static_cast<size_t>(i)])
     {
-        if (axis.type != kAxisTypeButtons || !axis.Matches(hash, name))
+        const InputAxis& axis = m_Axes[static_cast<size_t>(i)];
+        if (axis.type != kAxisTypeButtons)
             continue;
         if (GetKeyDown(axis.positiveButton) || GetKeyDown(axis.negativeButton) || GetKeyDown(axis.altPositiveButton) ||
             GetKeyDown(axis.altNegativeButton))
@@ -119,11 +200,23 @@ bool InputManager::GetButtonDown(std::string_view name) const
     return false;
 }
 
-void InputManager::AddAxis(const char* name, int type, const char* positive, const char* negative, const char* altPositive,
-                           const char* altNegative, float gravity, float dead, float sensitivity, bool snap, int axisIndex,
-                           bool invert)
+InputAxis& InputManager::AddAxis(std::string_view name)
 {
-    InputAxis& axis = m_Axes.emplace_back(name);
+    m_AxisIndexStale = true;
+    return m_Axes.emplace_back(name);
+}
+
+void InputManager::RemoveAllAxes()
+{
+    m_Axes.clear();
+    m_AxisIndexStale = true;
+}
+
+void InputManager::AddDefaultAxis(const char* name, int type, const char* positive, const char* negative,
+                                  const char* altPositive, const char* altNegative, float gravity, float dead,
+                                  float sensitivity, bool snap, int axisIndex, bool invert)
+{
+    InputAxis& axis = AddAxis(name);
     axis.type = type;
     axis.positiveButton = StringToKeyCode(positive);
     axis.negativeButton = StringToKeyCode(negative);
@@ -140,29 +233,29 @@ void InputManager::AddAxis(const char* name, int type, const char* positive, con
 void InputManager::AddDefaultAxes()
 {
     // name, type, positive, negative, alt positive, alt negative, gravity, dead, sensitivity, snap, axis, invert
-    AddAxis("Horizontal", kAxisTypeButtons, "right", "left", "d", "a", 3.0f, 0.001f, 3.0f, true, 0, false);
-    AddAxis("Vertical", kAxisTypeButtons, "up", "down", "w", "s", 3.0f, 0.001f, 3.0f, true, 0, false);
-    AddAxis("Fire1", kAxisTypeButtons, "left ctrl", "", "mouse 0", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Fire2", kAxisTypeButtons, "left alt", "", "mouse 1", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Fire3", kAxisTypeButtons, "left shift", "", "mouse 2", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Jump", kAxisTypeButtons, "space", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Mouse X", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 0, false);
-    AddAxis("Mouse Y", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 1, false);
-    AddAxis("Mouse ScrollWheel", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 2, false);
-    AddAxis("Horizontal", kAxisTypeJoystick, "", "", "", "", 0.0f, 0.19f, 1.0f, false, 0, false);
-    AddAxis("Vertical", kAxisTypeJoystick, "", "", "", "", 0.0f, 0.19f, 1.0f, false, 1, true);
-    AddAxis("Fire1", kAxisTypeButtons, "joystick button 0", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Fire2", kAxisTypeButtons, "joystick button 1", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Fire3", kAxisTypeButtons, "joystick button 2", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Jump", kAxisTypeButtons, "joystick button 3", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Horizontal", kAxisTypeButtons, "right", "left", "d", "a", 3.0f, 0.001f, 3.0f, true, 0, false);
+    AddDefaultAxis("Vertical", kAxisTypeButtons, "up", "down", "w", "s", 3.0f, 0.001f, 3.0f, true, 0, false);
+    AddDefaultAxis("Fire1", kAxisTypeButtons, "left ctrl", "", "mouse 0", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Fire2", kAxisTypeButtons, "left alt", "", "mouse 1", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Fire3", kAxisTypeButtons, "left shift", "", "mouse 2", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Jump", kAxisTypeButtons, "space", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Mouse X", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 0, false);
+    AddDefaultAxis("Mouse Y", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 1, false);
+    AddDefaultAxis("Mouse ScrollWheel", kAxisTypeMouseMovement, "", "", "", "", 0.0f, 0.0f, 0.1f, false, 2, false);
+    AddDefaultAxis("Horizontal", kAxisTypeJoystick, "", "", "", "", 0.0f, 0.19f, 1.0f, false, 0, false);
+    AddDefaultAxis("Vertical", kAxisTypeJoystick, "", "", "", "", 0.0f, 0.19f, 1.0f, false, 1, true);
+    AddDefaultAxis("Fire1", kAxisTypeButtons, "joystick button 0", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Fire2", kAxisTypeButtons, "joystick button 1", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Fire3", kAxisTypeButtons, "joystick button 2", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Jump", kAxisTypeButtons, "joystick button 3", "", "", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
     AddDefaultUIAxes();
 }
 
 void InputManager::AddDefaultUIAxes()
 {
-    AddAxis("Submit", kAxisTypeButtons, "return", "", "joystick button 0", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Submit", kAxisTypeButtons, "enter", "", "space", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
-    AddAxis("Cancel", kAxisTypeButtons, "escape", "", "joystick button 1", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Submit", kAxisTypeButtons, "return", "", "joystick button 0", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Submit", kAxisTypeButtons, "enter", "", "space", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
+    AddDefaultAxis("Cancel", kAxisTypeButtons, "escape", "", "joystick button 1", "", 1000.0f, 0.001f, 1000.0f, false, 0, false);
 }
 
 void InputManager::ResetInputState()
@@ -208,7 +301,7 @@ void InputManager::InputEndFrame()
 void InputManager::Reset()
 {
     Super::Reset();
-    m_Axes.clear();
+    RemoveAllAxes();
     m_CompositionString.clear();
     AddDefaultAxes();
 }

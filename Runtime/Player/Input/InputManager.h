@@ -87,14 +87,19 @@ public:
     const Vector2f& GetScrollDelta() const { return m_ScrollDelta; }
     void SetScrollDelta(const Vector2f& delta) { m_ScrollDelta = delta; }
 
-    // Virtual axes by name: the strongest value among the axes of that name, 0 when none.
+    // Virtual axes by name (byte-exact): the strongest value among the axes of that name, 0 when
+    // none. Lookups go through an index of the names, rebuilt after the axis list changes.
     float GetAxis(std::string_view name) const;
     // As GetAxis, over the raw values of button axes (mouse and joystick axes answer their value).
     float GetAxisRaw(std::string_view name) const;
     // Whether a button axis of that name has one of its keys down this frame.
     bool GetButtonDown(std::string_view name) const;
     const AxisList& GetAxes() const { return m_Axes; }
-    AxisList& GetAxes() { return m_Axes; }
+    // An axis to edit (its name is fixed), or null out of range.
+    InputAxis* GetAxisAt(size_t index) { return index < m_Axes.size() ? &m_Axes[index] : nullptr; }
+    // Appends an axis with the default settings.
+    InputAxis& AddAxis(std::string_view name);
+    void RemoveAllAxes();
     void AddDefaultAxes();
     void AddDefaultUIAxes();
 
@@ -129,12 +134,27 @@ public:
 private:
     template <class TransferFunction>
     void TransferAxes(TransferFunction& transfer);
-    void AddAxis(const char* name, int type, const char* positive, const char* negative, const char* altPositive,
-                 const char* altNegative, float gravity, float dead, float sensitivity, bool snap, int axis, bool invert);
-    template <class Value>
-    Value StrongestAxisValue(std::string_view name, Value (*pick)(const InputAxis&)) const;
+    void AddDefaultAxis(const char* name, int type, const char* positive, const char* negative, const char* altPositive,
+                        const char* altNegative, float gravity, float dead, float sensitivity, bool snap, int axis,
+                        bool invert);
+    // The first axis of that name, or -1; the others follow through m_NextAxisOfName.
+    int FindFirstAxis(std::string_view name) const;
+    void RebuildAxisIndex() const;
+    float StrongestAxisValue(std::string_view name, bool raw) const;
+
+    // Name index: an open-addressed table of the distinct names (size a power of two, at most half
+    // full), each slot the first axis of its name; later axes of a name are chained in list order.
+    struct AxisNameSlot
+    {
+        size_t hash;
+        int32_t firstAxis; // -1: empty
+        int32_t lastAxis;
+    };
 
     AxisList m_Axes;
+    mutable std::vector<AxisNameSlot, LabelAllocator<AxisNameSlot>> m_AxisNameTable;
+    mutable std::vector<int32_t, LabelAllocator<int32_t>> m_NextAxisOfName;
+    mutable bool m_AxisIndexStale = true;
     KeyCodeBits m_KeyHeld;
     KeyCodeBits m_KeyDownThisFrame;
     KeyCodeBits m_KeyUpThisFrame;

@@ -95,6 +95,7 @@ void InputManager::TransferAxes(TransferFunction& transfer)
         if (transfer.GetCachedReader().IsOutOfBounds())
             return;
         m_Axes.swap(staged);
+        m_AxisIndexStale = true;
         if (transfer.StoredVersionAtMost(kInputManagerVersionWithoutUIAxes))
             AddDefaultUIAxes();
     }
@@ -103,6 +104,7 @@ void InputManager::TransferAxes(TransferFunction& transfer)
         // No references; the pass keeps the hashes in step with the names.
         for (InputAxis& axis : m_Axes)
             axis.RecomputeNameHash();
+        m_AxisIndexStale = true;
     }
     else
     {
@@ -119,6 +121,7 @@ void InputManager::TransferAxes(TransferFunction& transfer)
                 return;
         }
         m_Axes.swap(staged);
+        m_AxisIndexStale = true;
     }
 }
 

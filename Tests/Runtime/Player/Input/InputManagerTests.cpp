@@ -165,7 +165,7 @@ TEST_F(InputManagerTest, DefaultAxesInTheirOrder)
         {"Cancel", 0, 27, 0, 331, 0, 1000, 0.001f, 1000, false, 0, false},
     };
     // Reset brings the defaults back after the list was changed.
-    m_Input->GetAxes().clear();
+    m_Input->RemoveAllAxes();
     m_Input->SetCompositionString("partial");
     m_Input->Reset();
     EXPECT_TRUE(m_Input->GetCompositionString().empty());
@@ -265,8 +265,8 @@ TEST_F(InputManagerTest, DeadZoneOfOneOrMoreGivesZeroNotNaN)
 {
     for (float dead : {1.0f, 1.5f, NAN})
     {
-        m_Input->GetAxes().clear();
-        InputAxis& stick = m_Input->GetAxes().emplace_back("Stick");
+        m_Input->RemoveAllAxes();
+        InputAxis& stick = m_Input->AddAxis("Stick");
         stick.type = kAxisTypeJoystick;
         stick.joyNum = 1;
         stick.dead = dead;
@@ -291,11 +291,11 @@ TEST_F(InputManagerTest, MouseAxesScaleTheFrameDeltas)
     // Mouse axes answer their scaled value for the raw query too.
     EXPECT_FLOAT_EQ(m_Input->GetAxisRaw("Mouse X"), 1.0f);
     // Scroll x is axis 3; unknown axis numbers read scroll y.
-    InputAxis& scrollX = m_Input->GetAxes().emplace_back("Scroll X");
+    InputAxis& scrollX = m_Input->AddAxis("Scroll X");
     scrollX.type = kAxisTypeMouseMovement;
     scrollX.axis = 3;
     scrollX.sensitivity = 1.0f;
-    InputAxis& other = m_Input->GetAxes().emplace_back("Other");
+    InputAxis& other = m_Input->AddAxis("Other");
     other.type = kAxisTypeMouseMovement;
     other.axis = -4;
     other.sensitivity = 1.0f;
@@ -358,4 +358,24 @@ TEST_F(InputManagerTest, DefaultCursorIsRecordedOnlyForATexture)
     EXPECT_EQ(GetDefaultCursorState()->current.hotSpot, Vector2f(3.0f, 4.0f));
     FreeDefaultCursor();
     EXPECT_EQ(GetDefaultCursorState(), nullptr);
+}
+
+TEST_F(InputManagerTest, NameLookupsFollowTheAxisList)
+{
+    // Many names (the index grows and probes), each on two axes whose values tie in magnitude:
+    // the earlier axis wins.
+    m_Input->RemoveAllAxes();
+    EXPECT_EQ(m_Input->GetAxis("Horizontal"), 0.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::string name = "axis " + std::to_string(i);
+        m_Input->AddAxis(name).value = 0.5f;
+        m_Input->AddAxis(name).value = -0.5f;
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(m_Input->GetAxis("axis " + std::to_string(i)), 0.5f) << i;
+    EXPECT_EQ(m_Input->GetAxis("axis 100"), 0.0f);
+    m_Input->AddAxis("axis 100").value = -1.0f;
+    EXPECT_EQ(m_Input->GetAxis("axis 100"), -1.0f);
+    EXPECT_EQ(m_Input->GetAxisAt(201), nullptr);
 }

@@ -26,7 +26,7 @@ protected:
     // The end of the frame (slot 88): the frame's key bits and deltas end.
     void EndFrame() { m_Input->InputEndFrame(); }
 
-    InputAxis& AxisAt(size_t index) { return m_Input->GetAxes()[index]; }
+    InputAxis& AxisAt(size_t index) { return *m_Input->GetAxisAt(index); }
 
     InputManager* m_Input = nullptr;
 };
