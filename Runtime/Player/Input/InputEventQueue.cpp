@@ -31,6 +31,8 @@ InputEventQueue::~InputEventQueue()
 
 void InputEventQueue::FreeFirstBlocks(int count)
 {
+    if (count <= 0)
+        return;
     for (int i = 0; i < count; ++i)
         TAVIX_FREE(MemoryLabel::Input, m_Blocks[static_cast<size_t>(i)]);
     m_Blocks.erase(0, static_cast<size_t>(count));
