@@ -189,16 +189,18 @@ void CleanupTouchInput(void*)
 
 const InitCleanupRegistrar s_TouchInputRegistrar(nullptr, &CleanupTouchInput);
 
+constexpr int kMaxAccelerationSamples = 120;
+
+// The motion thread writes, the main thread reads: every access holds the mutex.
 struct AccelerationState
 {
     Mutex mutex;
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    AccelerationSample samples[120] = {};
+    AccelerationSample samples[kMaxAccelerationSamples] = {};
     int sampleCount = 0;
     double lastTimestamp = -1.0;
     uint32_t lastFrame = 0;
 };
-constexpr int kMaxAccelerationSamples = 120;
 AccelerationState s_Acceleration;
 } // namespace
 
