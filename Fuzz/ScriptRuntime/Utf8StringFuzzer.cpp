@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint16_t> units(size);
-    const int written = VortanUtf8ToUtf16(reinterpret_cast<const char*>(data), size, units.data());
+    const int written = ConvertUtf8ToUtf16WithSurrogatePairs(reinterpret_cast<const char*>(data), size, units.data());
     Require(written >= 0 && static_cast<size_t>(written) <= size);
 
     System::String* string = VortanApiStringNewLen(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size));
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string utf8 = string->ToUtf8();
     std::vector<uint16_t> again(utf8.size());
-    const int rewritten = VortanUtf8ToUtf16(utf8.data(), utf8.size(), again.data());
+    const int rewritten = ConvertUtf8ToUtf16WithSurrogatePairs(utf8.data(), utf8.size(), again.data());
     // The decoder never yields an unpaired surrogate, so the text comes back unit for unit.
     Require(rewritten == written);
     Require(written == 0 || std::memcmp(again.data(), units.data(), static_cast<size_t>(written) * 2) == 0);

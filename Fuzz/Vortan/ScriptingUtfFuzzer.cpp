@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Runtime/Vortan/ScriptingUtf.h"
+#include "Platform/ScriptRuntime/VortanUtf.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -135,6 +135,120 @@ VORTAN_CLASS_BEGIN(System::Collections::IEnumerator, VortanCorlib::kImageName, "
     VORTAN_ABSTRACT_METHOD(Reset, void(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(System::DateTime, VortanCorlib::kImageName, "System", "DateTime",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(dateData, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_Ticks, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::IList, VortanCorlib::kImageName, "System.Collections", "IList",
+                   kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
+    VORTAN_ABSTRACT_METHOD(get_Count, int32_t(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::IDictionary, VortanCorlib::kImageName, "System.Collections", "IDictionary",
+                   kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
+    VORTAN_ABSTRACT_METHOD(get_Count, int32_t(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::ArrayList, VortanCorlib::kImageName, "System.Collections", "ArrayList",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(_items, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_size, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_version, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(System::Collections::IList);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::Hashtable, VortanCorlib::kImageName, "System.Collections", "Hashtable",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(_keys, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_values, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_count, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(System::Collections::IDictionary);
+VORTAN_CLASS_END()
+
+namespace
+{
+// Doubles the backing array when it is full; the first growth makes room for four.
+System::ArrayOf<System::Object*>* GrowObjects(System::ArrayOf<System::Object*>* items, int32_t count)
+{
+    const int64_t capacity = items != nullptr ? items->Length() : 0;
+    if (count < capacity)
+        return items;
+    System::ArrayOf<System::Object*>* grown = System::ArrayOf<System::Object*>::New(capacity == 0 ? 4 : capacity * 2);
+    for (int32_t i = 0; i < count; ++i)
+        grown->Data()[i] = items->Data()[i];
+    return grown;
+}
+
+bool KeysEqual(System::Object* a, System::Object* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->m_VortanClass == System::String::StaticClass() && b->m_VortanClass == System::String::StaticClass())
+        return System::String::op_Equality(static_cast<System::String*>(a), static_cast<System::String*>(b));
+    return false;
+}
+} // namespace
+
+int32_t System::Collections::ArrayList::Add(Object* value)
+{
+    _items = GrowObjects(_items, _size);
+    _items->Data()[_size] = value;
+    ++_version;
+    return _size++;
+}
+
+System::Object* System::Collections::ArrayList::get_Item(int32_t index)
+{
+    if (index < 0 || index >= _size)
+        VortanRaiseArgumentOutOfRange("index", "Index was out of range. Must be non-negative and less than the size of the collection.");
+    return _items->Data()[index];
+}
+
+int32_t System::Collections::Hashtable::IndexOf(Object* key)
+{
+    for (int32_t i = 0; i < _count; ++i)
+    {
+        if (KeysEqual(_keys->Data()[i], key))
+            return i;
+    }
+    return -1;
+}
+
+void System::Collections::Hashtable::set_Item(Object* key, Object* value)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    const int32_t index = IndexOf(key);
+    if (index >= 0)
+    {
+        _values->Data()[index] = value;
+        return;
+    }
+    _keys = GrowObjects(_keys, _count);
+    _values = GrowObjects(_values, _count);
+    _keys->Data()[_count] = key;
+    _values->Data()[_count] = value;
+    ++_count;
+}
+
+System::Object* System::Collections::Hashtable::get_Item(Object* key)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    const int32_t index = IndexOf(key);
+    return index >= 0 ? _values->Data()[index] : nullptr;
+}
+
 namespace
 {
 // Calls the implementation of an interface method on the object; exceptions pass on to the caller.

@@ -192,9 +192,10 @@ void VortanApiLivenessEnd(VortanLivenessState* state);         // reports the la
 // --- Threads ------------------------------------------------------------------------------------
 VortanThread* VortanApiThreadCurrent(); // null when the calling thread is not attached
 // Registers the calling thread with the runtime and the collector; an attached thread gets its
-// existing thread object.
+// existing thread object. Attachments nest: each attach needs its detach.
 VortanThread* VortanApiThreadAttach(VortanDomain* domain);
-// Unregisters the thread; only the thread itself may detach (other calls are ignored).
+// Releases one attachment; the last one unregisters the thread. Only the thread itself may detach
+// (other calls are ignored). A thread that ends while attached is unregistered on its way out.
 void VortanApiThreadDetach(VortanThread* thread);
 
 // --- Memory ---------------------------------------------------------------------------------------

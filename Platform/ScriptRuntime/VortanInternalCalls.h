@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 
@@ -43,3 +46,34 @@ private:
     std::atomic<Function> m_Function{nullptr};
 };
 
+
+// One declaration per internal call, shared by the managed stub and the engine implementation: both
+// name the tag, so the stub's call and the registered function cannot disagree on the signature even
+// though the table keeps an untyped pointer. The text is the resolve text, parameter list included.
+//   VORTAN_DECLARE_INTERNAL_CALL(Camera_get_depth, "TavixEngine.Camera::get_depth()", float(TavixEngine::Camera*))
+#define VORTAN_DECLARE_INTERNAL_CALL(Tag, resolveText, ...)                                                     \
+    struct Tag                                                                                                   \
+    {                                                                                                            \
+        static constexpr const char* kResolveText = resolveText;                                                 \
+        using Signature = __VA_ARGS__;                                                                           \
+    };
+
+// The stub side: calls the declared internal call through its own cached slot.
+//   float depth = VortanCallInternal<Camera_get_depth>(this);
+template <class Tag, class... Args>
+decltype(auto) VortanCallInternal(Args&&... arguments)
+{
+    static VortanInternalCall<typename Tag::Signature> s_Stub(Tag::kResolveText);
+    return s_Stub(std::forward<Args>(arguments)...);
+}
+
+// The registered name of a declared call: the resolve text without its parameter list.
+template <class Tag>
+const char* VortanInternalCallName()
+{
+    static const std::string s_Name = [] {
+        const std::string text = Tag::kResolveText;
+        return text.substr(0, text.find('('));
+    }();
+    return s_Name.c_str();
+}

@@ -20,6 +20,7 @@ struct VortanThread
 {
     std::thread::id id;
     bool registeredWithCollector; // this runtime registered the thread, so it unregisters it
+    int attachCount;              // nested attachments; the last detach unregisters
 };
 
 namespace
@@ -54,8 +55,11 @@ struct DetachAtThreadExit
     bool armed = false;
     ~DetachAtThreadExit()
     {
-        if (armed)
+        if (armed && t_CurrentThread != nullptr)
+        {
+            t_CurrentThread->attachCount = 1; // the thread is gone, whoever attached it
             VortanApiThreadDetach(t_CurrentThread);
+        }
     }
 };
 thread_local DetachAtThreadExit t_DetachAtThreadExit;
@@ -223,8 +227,12 @@ VortanThread* VortanApiThreadCurrent()
 VortanThread* VortanApiThreadAttach(VortanDomain*)
 {
     if (t_CurrentThread != nullptr)
+    {
+        ++t_CurrentThread->attachCount;
         return t_CurrentThread;
+    }
     VortanThread* thread = new VortanThread;
+    thread->attachCount = 1;
     thread->id = std::this_thread::get_id();
     thread->registeredWithCollector = VortanCollectorRegisterCurrentThread();
     t_CurrentThread = thread;
@@ -235,6 +243,9 @@ VortanThread* VortanApiThreadAttach(VortanDomain*)
 void VortanApiThreadDetach(VortanThread* thread)
 {
     if (thread == nullptr || thread != t_CurrentThread)
+        return;
+    // An inner user's detach must not pull the thread from under an outer one still running managed code.
+    if (--thread->attachCount > 0)
         return;
     if (thread->registeredWithCollector)
         VortanCollectorUnregisterCurrentThread();

@@ -32,7 +32,7 @@ String* StringFromUtf8OrNull(const char* utf8, std::size_t byteLength)
     if (utf8 == nullptr)
         return nullptr;
     std::vector<uint16_t> units(byteLength);
-    const int length = VortanUtf8ToUtf16(utf8, byteLength, units.data());
+    const int length = ConvertUtf8ToUtf16WithSurrogatePairs(utf8, byteLength, units.data());
     String* string = AllocateString(length);
     if (string != nullptr && length > 0)
         std::memcpy(string->Chars(), units.data(), static_cast<std::size_t>(length) * sizeof(char16_t));
@@ -49,7 +49,7 @@ String* RaiseIfNull(String* string, bool hadInput)
 
 std::string String::ToUtf8() const
 {
-    return VortanUtf16ToUtf8(reinterpret_cast<const uint16_t*>(Chars()), static_cast<std::size_t>(m_Length));
+    return ConvertUtf16ToUtf8Replacing(reinterpret_cast<const uint16_t*>(Chars()), static_cast<std::size_t>(m_Length));
 }
 
 bool String::ContentEquals(const String* other) const

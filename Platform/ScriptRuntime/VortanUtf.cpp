@@ -2,112 +2,211 @@
 
 namespace
 {
-constexpr uint16_t kReplacementCharacter = 0xFFFD;
+constexpr uint32_t kHighSurrogateFirst = 0xD800;
+constexpr uint32_t kHighSurrogateLast = 0xDBFF;
+constexpr uint32_t kLowSurrogateFirst = 0xDC00;
+constexpr uint32_t kLowSurrogateLast = 0xDFFF;
+constexpr uint16_t kReplacement = 0xFFFD;
+constexpr uint32_t kFirstSupplementary = 0x10000;
 
-struct SequenceShape
-{
-    int continuationCount; // bytes after the lead byte
-    uint8_t secondMin;     // allowed range of the second byte; it excludes overlong forms,
-    uint8_t secondMax;     // surrogates and values above U+10FFFF
-};
+constexpr uint8_t kLeadMarks[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0}; // by sequence length
+constexpr uint8_t kLeadPayload[5] = {0x00, 0x7F, 0x1F, 0x0F, 0x07}; // by sequence length
 
-// Lead bytes 0x80-0xC1 and 0xF5-0xFF never start a well-formed sequence.
-bool ShapeOfLeadByte(uint8_t lead, SequenceShape& shape)
+bool IsHighSurrogate(uint32_t unit) { return unit >= kHighSurrogateFirst && unit <= kHighSurrogateLast; }
+bool IsLowSurrogate(uint32_t unit) { return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast; }
+
+// --- UTF-8 sequence rules (shared by both decoders) ---------------------------------------------
+
+// The length a lead byte announces, 1 to 6; the 5- and 6-byte forms are never legal.
+int AnnouncedLength(uint8_t lead)
 {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        shape = {1, 0x80, 0xBF};
-    else if (lead == 0xE0)
-        shape = {2, 0xA0, 0xBF};
-    else if (lead == 0xED)
-        shape = {2, 0x80, 0x9F};
-    else if (lead >= 0xE1 && lead <= 0xEF)
-        shape = {2, 0x80, 0xBF};
-    else if (lead == 0xF0)
-        shape = {3, 0x90, 0xBF};
-    else if (lead >= 0xF1 && lead <= 0xF3)
-        shape = {3, 0x80, 0xBF};
-    else if (lead == 0xF4)
-        shape = {3, 0x80, 0x8F};
-    else
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    if (lead < 0xFC)
+        return 5;
+    return 6;
+}
+
+// The allowed range of the byte after a legal lead: it excludes overlong forms, surrogates and values
+// above U+10FFFF. False for bytes that never lead a multi-byte sequence (0x80-0xC1, 0xF5-0xFF).
+bool SecondByteRange(uint8_t lead, uint8_t& low, uint8_t& high)
+{
+    if (lead < 0xC2 || lead > 0xF4)
         return false;
+    low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
     return true;
 }
 
-void AppendCodePoint(std::string& out, uint32_t codePoint)
+bool IsTrailByte(uint8_t byte, int position, uint8_t secondLow, uint8_t secondHigh)
 {
-    if (codePoint < 0x80)
-        out += static_cast<char>(codePoint);
-    else if (codePoint < 0x800)
+    return position == 1 ? byte >= secondLow && byte <= secondHigh : byte >= 0x80 && byte <= 0xBF;
+}
+
+// Six bits per trailing byte after the lead's payload bits.
+uint32_t DecodeSequence(const uint8_t* bytes, int length)
+{
+    uint32_t codePoint = bytes[0] & kLeadPayload[length];
+    for (int i = 1; i < length; ++i)
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
+    return codePoint;
+}
+
+// --- Encoder (shared by both UTF-16 to UTF-8 forms) -----------------------------------------------
+
+int EncodedLength(uint32_t codePoint)
+{
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+void EncodeUtf8(uint32_t codePoint, int length, uint8_t* out)
+{
+    for (int i = length - 1; i > 0; --i)
     {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        out[i] = static_cast<uint8_t>((codePoint & 0x3F) | 0x80);
+        codePoint >>= 6;
     }
-    else if (codePoint < 0x10000)
+    out[0] = static_cast<uint8_t>(codePoint | kLeadMarks[length]);
+}
+
+// The character at units[i] (one unit or a surrogate pair); advances i past it. lone reports an
+// unpaired surrogate, returned as its own value.
+uint32_t NextCharacter(const uint16_t* units, std::size_t length, std::size_t& i, bool& lone)
+{
+    const uint32_t unit = units[i++];
+    lone = false;
+    if (IsHighSurrogate(unit) && i < length && IsLowSurrogate(units[i]))
     {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        // value = (high - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000
+        return ((unit - kHighSurrogateFirst) << 10) + (units[i++] - kLowSurrogateFirst) + kFirstSupplementary;
     }
-    else
-    {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
+    lone = IsHighSurrogate(unit) || IsLowSurrogate(unit);
+    return unit;
 }
 } // namespace
 
-int VortanUtf8ToUtf16(const char* utf8, std::size_t byteLength, uint16_t* out)
+UtfConversionResult ConvertUtf16ToUtf8(const uint16_t** source, const uint16_t* sourceEnd, uint8_t** target,
+                                       uint8_t* targetEnd, bool strict)
 {
+    const uint16_t* const begin = *source;
+    const std::size_t length = static_cast<std::size_t>(sourceEnd - begin);
+    std::size_t i = 0;
+    uint8_t* out = *target;
+    UtfConversionResult result = kUtfConversionOk;
+    while (i < length)
+    {
+        const std::size_t start = i;
+        bool lone = false;
+        const uint32_t codePoint = NextCharacter(begin, length, i, lone);
+        if (lone && strict)
+        {
+            i = start;
+            result = kUtfSourceIllegal;
+            break;
+        }
+        const int bytes = EncodedLength(codePoint);
+        if (targetEnd - out < bytes)
+        {
+            i = start;
+            result = kUtfTargetExhausted;
+            break;
+        }
+        EncodeUtf8(codePoint, bytes, out);
+        out += bytes;
+    }
+    *source = begin + i;
+    *target = out;
+    return result;
+}
+
+std::string ConvertUtf16ToUtf8Replacing(const uint16_t* units, std::size_t length)
+{
+    std::string text;
+    text.reserve(length);
+    std::size_t i = 0;
+    while (i < length)
+    {
+        bool lone = false;
+        uint32_t codePoint = NextCharacter(units, length, i, lone);
+        if (lone)
+            codePoint = kReplacement;
+        uint8_t encoded[4];
+        const int bytes = EncodedLength(codePoint);
+        EncodeUtf8(codePoint, bytes, encoded);
+        text.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(bytes));
+    }
+    return text;
+}
+
+bool ConvertUtf8ToUtf16(const char* utf8, std::size_t byteLength, uint16_t* out, int* outLength)
+{
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(utf8);
+    const uint8_t* const end = in + byteLength;
     int written = 0;
+    while (in < end)
+    {
+        const int length = AnnouncedLength(*in);
+        if (end - in < length)
+            break; // source exhausted: keep what was converted
+        uint8_t secondLow = 0, secondHigh = 0;
+        bool legal = length == 1 ? *in < 0x80 : length <= 4 && SecondByteRange(*in, secondLow, secondHigh);
+        for (int i = 1; legal && i < length; ++i)
+            legal = IsTrailByte(in[i], i, secondLow, secondHigh);
+        if (!legal)
+        {
+            *outLength = 0;
+            return false;
+        }
+        const uint32_t codePoint = DecodeSequence(in, length);
+        in += length;
+        out[written++] = codePoint >= kFirstSupplementary ? kReplacement : static_cast<uint16_t>(codePoint);
+    }
+    *outLength = written;
+    return true;
+}
+
+int ConvertUtf8ToUtf16WithSurrogatePairs(const char* utf8, std::size_t byteLength, uint16_t* out)
+{
     if (utf8 == nullptr || out == nullptr)
         return 0;
-
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(utf8);
+    int written = 0;
     std::size_t position = 0;
     while (position < byteLength)
     {
-        const uint8_t lead = bytes[position++];
-        if (lead < 0x80)
+        const uint8_t* const sequence = bytes + position;
+        if (sequence[0] < 0x80)
         {
-            out[written++] = lead;
+            out[written++] = sequence[0];
+            ++position;
             continue;
         }
-
-        SequenceShape shape;
-        if (!ShapeOfLeadByte(lead, shape))
+        uint8_t secondLow = 0, secondHigh = 0;
+        const int length = AnnouncedLength(sequence[0]);
+        const bool leads = SecondByteRange(sequence[0], secondLow, secondHigh);
+        int taken = 1;
+        // The first byte that breaks the sequence is not consumed: it starts the next one.
+        while (leads && taken < length && position + taken < byteLength &&
+               IsTrailByte(sequence[taken], taken, secondLow, secondHigh))
+            ++taken;
+        position += static_cast<std::size_t>(taken);
+        if (!leads || taken != length)
         {
-            out[written++] = kReplacementCharacter;
+            out[written++] = kReplacement;
             continue;
         }
-
-        // Lead payload bits: 5 for two-byte, 4 for three-byte, 3 for four-byte sequences.
-        uint32_t codePoint = lead & (0x3Fu >> shape.continuationCount);
-        bool complete = true;
-        for (int i = 0; i < shape.continuationCount; ++i)
+        const uint32_t codePoint = DecodeSequence(sequence, length);
+        if (codePoint >= kFirstSupplementary)
         {
-            const uint8_t low = i == 0 ? shape.secondMin : 0x80;
-            const uint8_t high = i == 0 ? shape.secondMax : 0xBF;
-            if (position >= byteLength || bytes[position] < low || bytes[position] > high)
-            {
-                // The offending byte is not consumed: it starts the next sequence.
-                complete = false;
-                break;
-            }
-            codePoint = (codePoint << 6) | (bytes[position++] & 0x3Fu);
-        }
-
-        if (!complete)
-        {
-            out[written++] = kReplacementCharacter;
-            continue;
-        }
-        if (codePoint >= 0x10000)
-        {
-            codePoint -= 0x10000;
-            out[written++] = static_cast<uint16_t>(0xD800 + (codePoint >> 10));
-            out[written++] = static_cast<uint16_t>(0xDC00 + (codePoint & 0x3FF));
+            const uint32_t offset = codePoint - kFirstSupplementary;
+            out[written++] = static_cast<uint16_t>(kHighSurrogateFirst + (offset >> 10));
+            out[written++] = static_cast<uint16_t>(kLowSurrogateFirst + (offset & 0x3FF));
         }
         else
         {
@@ -115,26 +214,4 @@ int VortanUtf8ToUtf16(const char* utf8, std::size_t byteLength, uint16_t* out)
         }
     }
     return written;
-}
-
-std::string VortanUtf16ToUtf8(const uint16_t* units, std::size_t length)
-{
-    std::string out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        uint32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            // value = (high - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000
-            unit = ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00) + 0x10000;
-            ++i;
-        }
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
-        {
-            unit = kReplacementCharacter;
-        }
-        AppendCodePoint(out, unit);
-    }
-    return out;
 }

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Vortan/ScriptingUtf.h"
+#include "Platform/ScriptRuntime/VortanUtf.h"
 
 // --- Methods --------------------------------------------------------------------------------------
 const char* ScriptingMethodGetName(ScriptingMethod* method) { return VortanApiMethodGetName(method); }

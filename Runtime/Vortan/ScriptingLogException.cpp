@@ -1,30 +1,41 @@
 #include "Runtime/Vortan/ScriptingLogException.h"
 
-#include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingStackTrace.h"
 
 namespace
 {
 constexpr int32_t kExceptionEntryModeFlags = 0x20104;
-constexpr const char* kExceptionFileText = "currently not available on vortan";
 } // namespace
 
 void ScriptingLogException(ScriptingException* exception, int32_t instanceID, const char* prefix)
 {
     if (exception == nullptr)
         return;
-    core::string message = prefix != nullptr ? core::string(prefix) : core::string();
-    message += ScriptingStringToUtf8(exception->ToString());
-    const core::string stackTrace = ScriptingStringToUtf8(exception->get_StackTrace());
+    ExceptionTextRecord text;
+    ExtractStringFromException(exception, text);
+    if (prefix != nullptr)
+        text.message = core::string(prefix) + text.message;
 
     LogMessageRecord record;
-    record.message = message.c_str();
-    record.strippedStackTrace = stackTrace.c_str();
-    record.stackTrace = stackTrace.c_str();
-    record.file = kExceptionFileText;
-    record.line = -1;
+    record.message = text.message.c_str();
+    record.strippedStackTrace = text.strippedStackTrace.c_str();
+    record.stackTrace = text.stackTrace.c_str();
+    record.errorNumber = text.errorNumber;
+    record.file = text.file.c_str();
+    record.line = text.line;
     record.modeFlags = kExceptionEntryModeFlags;
     record.instanceID = instanceID;
     DispatchLogMessage(record);
+}
+
+void ScriptingObjectInitAndLog(ScriptingObject* object)
+{
+    if (object == nullptr)
+        return;
+    ScriptingException* exception = nullptr;
+    ScriptingObjectInitWithException(object, &exception);
+    if (exception != nullptr)
+        ScriptingLogException(exception, 0, nullptr);
 }

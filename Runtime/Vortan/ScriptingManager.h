@@ -1,32 +1,103 @@
 #pragma once
 
+#include <map>
+
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
+class VortanScriptCache;
+
+// The core library classes and methods the engine uses, filled when VortanManager loads (all required:
+// a miss logs "Unable to find type [mscorlib.dll]..."). Null until then.
+struct CommonScriptingClasses
+{
+    ScriptingImage* engineImage = nullptr; // the image of the engine's Object class
+    ScriptingClass* enumType = nullptr;
+    ScriptingClass* iEnumerator = nullptr;
+    ScriptingClass* object = nullptr;
+    ScriptingClass* intPtr = nullptr;
+    ScriptingClass* uInt16 = nullptr;
+    ScriptingClass* uInt32 = nullptr;
+    ScriptingClass* uInt64 = nullptr;
+    ScriptingClass* int16 = nullptr;
+    ScriptingClass* int32 = nullptr;
+    ScriptingClass* int64 = nullptr;
+    ScriptingClass* boolean = nullptr;
+    ScriptingClass* multicastDelegate = nullptr;
+    ScriptingClass* hashtable = nullptr;
+    ScriptingClass* arrayList = nullptr;
+    ScriptingClass* dateTime = nullptr;
+    ScriptingClass* iDictionary = nullptr;
+    ScriptingClass* iList = nullptr;
+    ScriptingClass* sByte = nullptr;
+    ScriptingClass* byteType = nullptr;
+    ScriptingClass* charType = nullptr;
+    ScriptingClass* string = nullptr;
+    ScriptingClass* floatSingle = nullptr;
+    ScriptingClass* floatSingleArray = nullptr; // System.Single[]
+    ScriptingClass* doubleType = nullptr;
+    ScriptingMethod* iEnumeratorMoveNext = nullptr;
+    ScriptingMethod* iEnumeratorGetCurrent = nullptr;
+    ScriptingMethod* iDisposableDispose = nullptr;
+};
+
 // The global manager that knows the script classes. It sits in manager slot 5 from construction on
-// (the slot is emptied when it is destroyed). Main thread, except the class table, which is filled
-// once when the manager loads and read from any thread afterwards.
+// (the slot is emptied when it is destroyed). Main thread, except the class table and the common
+// classes, which are filled when the manager loads and read from any thread afterwards.
 class ScriptingManager : public GlobalGameManager
 {
 public:
     ScriptingManager(MemoryLabel label, ObjectCreationMode mode);
 
-    // The engine-API class for exactly the native type with that runtime type index; null when the
-    // type has no managed class or lies beyond the table.
+    // The engine-API class for the native type with that runtime type index (the type's own class or
+    // its nearest ancestor's); null when none or beyond the table.
     ScriptingClass* GetClassForRuntimeTypeIndex(uint32_t runtimeTypeIndex) const;
     // Sets the entry of the type's runtime type index, growing the table with null entries.
     void SetClassForNativeType(const TypeRecord* type, ScriptingClass* klass);
     void ClearNativeTypeClasses() { m_NativeTypeClasses.clear_dealloc(); }
 
+    // The native type whose own engine-API class is exactly klass (or the message-argument type of a
+    // managed value class); null when none. Bisection of the sorted class-to-native-type map.
+    const TypeRecord* NativeTypeForScriptingClass(ScriptingClass* klass) const;
+
+    const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
+
+    // The shared script cache of a class; null when none is registered.
+    VortanScriptCache* FindScriptCache(ScriptingClass* klass) const;
+    // Registers the cache under klass unless a non-null cache is registered for it already (that one
+    // stays).
+    void RegisterScriptCache(ScriptingClass* klass, VortanScriptCache* cache);
+
     // Answers false in this engine.
     virtual bool IsScriptingManagerHookSet() const { return false; }
 
 protected:
+    // Fills the common classes from the core library.
+    void FillCommonClasses();
+    // Rebuilds the per-native-type class table and the class-to-native-type map from the engine
+    // assembly's classes (VortanManager's load).
+    void CacheEngineClasses();
+
+    struct ClassToNativeType
+    {
+        ScriptingClass* klass;
+        const TypeRecord* type;
+    };
+
     dynamic_array<PPtr<VortanScript>> m_Scripts{MemoryLabel::Vortan};
+    CommonScriptingClasses m_CommonClasses;
     dynamic_array<ScriptingClass*> m_NativeTypeClasses{MemoryLabel::Vortan}; // by runtime type index
+    std::map<ScriptingClass*, VortanScriptCache*, std::less<ScriptingClass*>,
+             LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>>
+        m_ScriptCaches{LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>(MemoryLabel::ScriptManager)};
+    dynamic_array<ClassToNativeType> m_ClassToNativeType{MemoryLabel::Vortan}; // sorted by class, no duplicates
 };
 
 ScriptingManager* GetScriptingManager(); // manager slot 5; null before it is loaded
+
+// The engine-API class named like the native type, kept only when it derives from objectClass.
+ScriptingClass* GetEngineClassForNativeType(const TypeRecord* type, ScriptingClass* objectClass);

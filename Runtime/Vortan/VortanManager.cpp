@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingStackTrace.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 
@@ -37,6 +39,16 @@ VortanManager::~VortanManager()
 void VortanManager::OnAfterLoad(unsigned /*modeFlags*/)
 {
     LoadAssemblies();
+    InitCommonClasses();
+    CacheEngineClasses();
+    SetStackTraceCallback(&ScriptingExtractStackTrace);
+}
+
+void VortanManager::InitCommonClasses()
+{
+    // The module records built before the assemblies were open hold nulls: build them again.
+    RebuildScriptingClassCaches();
+    FillCommonClasses();
 }
 
 void VortanManager::LoadAssemblies()

@@ -16,13 +16,17 @@ public:
     VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
     ~VortanManager() override;
 
-    // The load sequence, after the manager's data was read.
+    // The load sequence, after the manager's data was read: the assemblies, the class caches, the
+    // per-native-type class table, and the log's script stack-trace callback.
     void OnAfterLoad(unsigned modeFlags) override;
 
     // Opens every named assembly into the image table (an empty name keeps its entry, a missing
     // assembly leaves null), then invokes TavixEngine.UnhandledExceptionHandler.RegisterUECatcher
     // when the engine assembly has it.
     void LoadAssemblies();
+    // Rebuilds every module class record, then fills the common classes.
+    void InitCommonClasses();
+    using ScriptingManager::CacheEngineClasses;
 
     // The class of that name in the first image (table order) whose name matches the assembly name:
     // the same name, or the image name without folder and extension ("TavixEngine" finds

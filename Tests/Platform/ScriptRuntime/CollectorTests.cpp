@@ -164,6 +164,7 @@ TEST(Collector, AttachedThreadsAreScannedAndKeepTheirThreadObject)
     bool survived = false;
     bool sameThreadObject = false;
     bool detachedAfter = false;
+    bool stillAttachedAfterInner = false;
     std::thread worker([&] {
         EXPECT_EQ(VortanApiThreadCurrent(), nullptr);
         VortanThread* thread = VortanApiThreadAttach(VortanApiDomainGet());
@@ -175,6 +176,9 @@ TEST(Collector, AttachedThreadsAreScannedAndKeepTheirThreadObject)
         allocated.set_value(weakHandle);
         collected.get_future().wait();
         survived = VortanApiGCHandleGetTarget(weakHandle) == counter && counter->m_Count == kPayload;
+        // Attachments nest: the inner detach leaves the thread registered for the outer user.
+        VortanApiThreadDetach(thread);
+        stillAttachedAfterInner = VortanApiThreadCurrent() == thread;
         VortanApiThreadDetach(thread);
         detachedAfter = VortanApiThreadCurrent() == nullptr;
     });
@@ -184,6 +188,7 @@ TEST(Collector, AttachedThreadsAreScannedAndKeepTheirThreadObject)
     worker.join();
     EXPECT_TRUE(sameThreadObject);
     EXPECT_TRUE(survived);
+    EXPECT_TRUE(stillAttachedAfterInner);
     EXPECT_TRUE(detachedAfter);
     VortanApiGCHandleFree(weak);
 }

@@ -155,7 +155,7 @@ TEST(ManagedLayout, Utf8DecodesToUtf16AndBack)
         VortanApiFree(copy);
     }
     const uint16_t lone[] = {0xD83D, 0x61};
-    EXPECT_EQ(VortanUtf16ToUtf8(lone, 2), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(ConvertUtf16ToUtf8Replacing(lone, 2), "\xEF\xBF\xBD" "a");
     EXPECT_EQ(VortanApiStringNew(nullptr), nullptr);
     EXPECT_EQ(VortanApiStringToUtf8(nullptr), nullptr);
 }

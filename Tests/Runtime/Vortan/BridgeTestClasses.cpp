@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
+#include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 using namespace BridgeTests;
@@ -82,6 +83,46 @@ VORTAN_CLASS_BEGIN(Engine::UnhandledExceptionHandler, kEngineImage, "TavixEngine
                    kVortanTypeAttrPublic)
     VORTAN_METHOD(RegisterUECatcher, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Engine::StackTraceUtility, kEngineImage, "TavixEngine", "StackTraceUtility", kVortanTypeAttrPublic)
+    VORTAN_METHOD(ExtractStackTrace, kVortanMethodAttrPublic);
+    VORTAN_METHOD(PostprocessStacktrace, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ExtractStringFromExceptionInternal, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetProjectFolder, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+System::String* BridgeTests::Engine::StackTraceUtility::ExtractStackTrace()
+{
+    if (s_ThrowInExtract)
+        VortanThrow<System::InvalidOperationException>("no trace");
+    return System::String::New(s_Trace);
+}
+
+System::String* BridgeTests::Engine::StackTraceUtility::PostprocessStacktrace(System::String* trace, bool)
+{
+    ++s_PostprocessCalls;
+    if (s_ThrowInPostprocess)
+        VortanThrow<System::InvalidOperationException>("no postprocessing");
+    if (s_LogInPostprocess)
+        ScriptingLogException(VortanNew<System::Exception>(), 0, "inner: ");
+    return System::String::New(("stripped:" + trace->ToUtf8()).c_str());
+}
+
+void BridgeTests::Engine::StackTraceUtility::ExtractStringFromExceptionInternal(System::Object* exception,
+                                                                                 System::String*& message,
+                                                                                 System::String*& stackTrace)
+{
+    if (s_ThrowInExtractString)
+        VortanThrow<System::ArgumentException>("cannot format");
+    System::Exception* managed = static_cast<System::Exception*>(exception);
+    message = managed->get_Message() != nullptr ? managed->ToString() : nullptr;
+    stackTrace = managed->get_StackTrace();
+}
+
+void BridgeTests::Engine::StackTraceUtility::SetProjectFolder(System::String*)
+{
+    ++s_ProjectFolderCalls;
+}
 
 VORTAN_CLASS_BEGIN(Engine::ProfilingProbe, kEngineImage, "TavixEngine.Profiling", "BridgeProbe", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()

@@ -198,6 +198,28 @@ public:
     static inline std::atomic<int> s_Calls{0};
 };
 
+// "TavixEngine.StackTraceUtility" as the log's stack traces use it. Test switches make each method throw
+// or answer null; the counters count the calls.
+class StackTraceUtility : public System::Object
+{
+    VORTAN_CLASS(StackTraceUtility, System::Object)
+
+public:
+    static System::String* ExtractStackTrace();
+    static System::String* PostprocessStacktrace(System::String* trace, bool stripEngineInternalInformation);
+    static void ExtractStringFromExceptionInternal(System::Object* exception, System::String*& message,
+                                                   System::String*& stackTrace);
+    static void SetProjectFolder(System::String* folder);
+
+    static inline bool s_ThrowInExtract = false;
+    static inline bool s_ThrowInPostprocess = false;
+    static inline bool s_ThrowInExtractString = false;
+    static inline bool s_LogInPostprocess = false; // logs an exception entry from inside the call
+    static inline const char* s_Trace = "  at Game.Player.Update ()\n";
+    static inline std::atomic<int> s_PostprocessCalls{0};
+    static inline std::atomic<int> s_ProjectFolderCalls{0};
+};
+
 // One simple name in two engine namespaces: the namespace order decides.
 class ProfilingProbe : public System::Object
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingUtf.h"
+#include "Platform/ScriptRuntime/VortanUtf.h"
 #include "Tests/Runtime/Vortan/BridgeTestClasses.h"
 
 using namespace BridgeTests;

@@ -126,6 +126,7 @@ TEST(ScriptingBridgeDesign, AttachedThreadAllocatesAndCallsManagedCode)
         sum = add.InvokeInt(&exception);
         text = ScriptingStringToUtf8(static_cast<ScriptingString*>(ScriptingArrayGetRef(keep, 63))).c_str();
 
+        ScriptingThreadDetach(thread); // each attach has its detach
         ScriptingThreadDetach(thread);
         detachedAfter = ScriptingThreadCurrent() == nullptr;
     });

@@ -1,0 +1,18 @@
+#pragma once
+
+// The engine's binding groups, one registration function each (see InternalCallRegistry.h). Adding a
+// group: declare its calls in <Group>Bindings.h, register them in <Group>Bindings.cpp, add one line
+// here. An explicit list keeps every group in the link; static registrars would be dropped from it.
+#define TAVIX_INTERNAL_CALL_GROUPS(X) \
+    X(Debug)
+
+#define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
+TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
+#undef TAVIX_DECLARE_INTERNAL_CALL_GROUP
+
+inline void RegisterEngineInternalCallGroups()
+{
+#define TAVIX_CALL_INTERNAL_CALL_GROUP(Group) Register##Group##Bindings();
+    TAVIX_INTERNAL_CALL_GROUPS(TAVIX_CALL_INTERNAL_CALL_GROUP)
+#undef TAVIX_CALL_INTERNAL_CALL_GROUP
+}

@@ -1,0 +1,101 @@
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Vortan/ScriptingLookup.h"
+
+namespace
+{
+constexpr const char* kEngineAssembly = "TavixEngine.dll";
+
+FixedCallbackList g_RebuildList;
+FixedCallbackList g_ResetList;
+
+ScriptingClass* LookupRequiredClass(const char* namespaze, const char* name)
+{
+    return RequireScriptingClass(kEngineAssembly, namespaze, name);
+}
+ScriptingClass* LookupOptionalClass(const char* namespaze, const char* name)
+{
+    return LookupScriptingClass(kEngineAssembly, namespaze, name);
+}
+ScriptingMethod* LookupRequiredMethod(const char* namespaze, const char* className, const char* name)
+{
+    return RequireScriptingMethod(kEngineAssembly, namespaze, className, name);
+}
+ScriptingMethod* LookupOptionalMethod(const char* namespaze, const char* className, const char* name)
+{
+    return LookupScriptingMethod(kEngineAssembly, namespaze, className, name);
+}
+
+template <class Record>
+constexpr size_t CountEntries()
+{
+    return sizeof(Record) / sizeof(void*);
+}
+} // namespace
+
+#define TAVIX_LOOKUP_CLASS(member, namespaze, name, lookup) record->member = Lookup##lookup##Class(namespaze, name);
+#define TAVIX_LOOKUP_METHOD(member, namespaze, className, name, lookup)                                          \
+    record->member = Lookup##lookup##Method(namespaze, className, name);
+
+// One record: its process-wide pointer, a builder that publishes a fully built record (readers on other
+// threads never see a half-filled one), a reset, and the accessor.
+#define TAVIX_DEFINE_CLASS_RECORD(Record, TABLE)                                                                 \
+    namespace                                                                                                    \
+    {                                                                                                            \
+    std::atomic<Record*> g_##Record{nullptr};                                                                    \
+    void Build##Record()                                                                                         \
+    {                                                                                                            \
+        Record* record = TAVIX_NEW(Record, MemoryLabel::ScriptManager);                                          \
+        TABLE(TAVIX_LOOKUP_CLASS, TAVIX_LOOKUP_METHOD)                                                           \
+        g_##Record.store(record, std::memory_order_release);                                                    \
+    }                                                                                                            \
+    void Reset##Record()                                                                                         \
+    {                                                                                                            \
+        if (Record* record = g_##Record.exchange(nullptr, std::memory_order_acq_rel))                            \
+            TAVIX_DELETE(record, MemoryLabel::ScriptManager);                                                    \
+    }                                                                                                            \
+    }                                                                                                            \
+    const Record& Get##Record()                                                                                  \
+    {                                                                                                            \
+        Record* record = g_##Record.load(std::memory_order_acquire);                                             \
+        if (record == nullptr)                                                                                   \
+        {                                                                                                        \
+            Build##Record();                                                                                     \
+            RegisterScriptingCacheCleanup(&Build##Record, &Reset##Record);                                       \
+            record = g_##Record.load(std::memory_order_acquire);                                                 \
+        }                                                                                                        \
+        return *record;                                                                                          \
+    }
+
+TAVIX_DEFINE_CLASS_RECORD(CoreScriptingClasses, TAVIX_CORE_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(AnimationScriptingClasses, TAVIX_ANIMATION_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(PhysicsScriptingClasses, TAVIX_PHYSICS_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(Physics2DScriptingClasses, TAVIX_PHYSICS2D_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(AudioScriptingClasses, TAVIX_AUDIO_SCRIPTING_CLASSES)
+
+static_assert(CountEntries<CoreScriptingClasses>() == 129);
+static_assert(CountEntries<AnimationScriptingClasses>() == 16);
+static_assert(CountEntries<PhysicsScriptingClasses>() == 6);
+static_assert(CountEntries<Physics2DScriptingClasses>() == 5);
+static_assert(CountEntries<AudioScriptingClasses>() == 4);
+
+void RegisterScriptingCacheCleanup(ScriptingCacheCallback builder, ScriptingCacheCallback reset)
+{
+    g_RebuildList.Register(builder, nullptr, nullptr);
+    g_ResetList.Register(reset, nullptr, nullptr);
+}
+
+void RebuildScriptingClassCaches()
+{
+    g_RebuildList.Invoke();
+}
+
+void ResetScriptingClassCaches()
+{
+    g_ResetList.Invoke();
+    // The next access builds and registers again.
+    g_RebuildList.Clear();
+    g_ResetList.Clear();
+}
