@@ -334,8 +334,10 @@ VortanImage* VortanApiGetCorlib()
 
 void VortanCorlib::LinkCoreLibrary()
 {
-    // Each reference pulls one registering unit of the core library into the link.
-    const VortanClass* const units[] = {System::Exception::StaticClass(), System::Delegate::StaticClass(),
-                                        VortanCorlibListDefinition()};
-    (void)units;
+    // Each reference pulls one registering unit of the core library into the link. The stores are
+    // volatile: an array the optimiser may drop keeps nothing in the link.
+    static const VortanClass* volatile s_Units[3];
+    s_Units[0] = System::Exception::StaticClass();
+    s_Units[1] = System::Delegate::StaticClass();
+    s_Units[2] = VortanCorlibListDefinition();
 }

@@ -16,6 +16,7 @@ public:
     {
         std::string message;
         int logType;
+        std::string stackTrace;
     };
 
     LogCapture() { EngineCallbackTable::Instance().logMessageCallbacks().Register(nullptr, &LogCapture::Record, this); }
@@ -52,11 +53,11 @@ public:
     }
 
 private:
-    static void Record(void* userData, const core::string& message, const core::string&, int logType, bool)
+    static void Record(void* userData, const core::string& message, const core::string& stackTrace, int logType, bool)
     {
         LogCapture* self = static_cast<LogCapture*>(userData);
         std::lock_guard<std::mutex> lock(self->m_Mutex);
-        self->m_Entries.push_back(Entry{std::string(message.c_str()), logType});
+        self->m_Entries.push_back(Entry{std::string(message.c_str()), logType, std::string(stackTrace.c_str())});
     }
 
     mutable std::mutex m_Mutex;
