@@ -1,0 +1,101 @@
+#include "Runtime/Vortan/ModuleCallbacks.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Vortan/StaticObjectHolder.h"
+
+namespace
+{
+StaticObjectHolder g_ModuleCallbacksHolder = MakeStaticObjectHolder<ModuleCallbacks>(MemoryLabel::Manager);
+
+struct ModuleCallbacksSetUp
+{
+    ModuleCallbacksSetUp()
+    {
+        g_ModuleCallbacksHolder.SetUp("Modules", "ModuleCallbacks", kStaticObjectCreateOnFirstAccess, 0);
+    }
+} s_ModuleCallbacksSetUp;
+
+void* PassThrough(void* argument)
+{
+    return argument;
+}
+
+void DoNothing()
+{
+}
+
+// Modules whose subsystem is not part of the engine yet, and the ones that never need a step.
+void RegisterPlainModule(ModuleCallbacks& callbacks)
+{
+    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.initialize.Register(&DoNothing, nullptr, nullptr);
+    callbacks.cleanup.Register(&DoNothing, nullptr, nullptr);
+}
+
+// --- Text rendering ---------------------------------------------------------------------------------
+// The engine's text rendering interface while the module is up.
+class TextRenderingModule : public TextRendering::ITextRendering
+{
+};
+
+void InitializeTextRendering()
+{
+    SetTextRenderingInterface(TAVIX_NEW(TextRenderingModule, MemoryLabel::Font));
+}
+
+void CleanupTextRendering()
+{
+    TextRendering::ITextRendering* module = GetTextRenderingInterface();
+    SetTextRenderingInterface(nullptr);
+    if (module != nullptr)
+        TAVIX_DELETE(static_cast<TextRenderingModule*>(module), MemoryLabel::Font);
+}
+
+void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
+{
+    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.initialize.Register(&InitializeTextRendering, nullptr, nullptr);
+    callbacks.cleanup.Register(&CleanupTextRendering, nullptr, nullptr);
+}
+
+#define TAVIX_PLAIN_MODULE(Name) \
+    [[maybe_unused]] void RegisterModule_##Name(ModuleCallbacks& callbacks) { RegisterPlainModule(callbacks); }
+TAVIX_PLAIN_MODULE(Animation)
+TAVIX_PLAIN_MODULE(Audio)
+TAVIX_PLAIN_MODULE(Cloth)
+TAVIX_PLAIN_MODULE(CloudWebServices)
+TAVIX_PLAIN_MODULE(ParticleSystem)
+TAVIX_PLAIN_MODULE(Physics)
+TAVIX_PLAIN_MODULE(Physics2D)
+TAVIX_PLAIN_MODULE(UI)
+TAVIX_PLAIN_MODULE(Analytics)
+TAVIX_PLAIN_MODULE(Connect)
+TAVIX_PLAIN_MODULE(IMGUI)
+TAVIX_PLAIN_MODULE(JSONSerialize)
+TAVIX_PLAIN_MODULE(WebRequest)
+#undef TAVIX_PLAIN_MODULE
+} // namespace
+
+ModuleCallbacks& GetModuleCallbacks()
+{
+    return *static_cast<ModuleCallbacks*>(g_ModuleCallbacksHolder.GetOrCreate());
+}
+
+void RegisterStaticModules(ModuleCallbacks& callbacks)
+{
+#define TAVIX_REGISTER_MODULE(Name) RegisterModule_##Name(callbacks);
+    TAVIX_STATIC_MODULES(TAVIX_REGISTER_MODULE)
+#undef TAVIX_REGISTER_MODULE
+}
+
+void InitializeModules(ModuleCallbacks& callbacks)
+{
+    if (callbacks.initialized)
+        return;
+    RegisterStaticModules(callbacks);
+    RunInitCallbacks();
+    callbacks.afterRegistration.Invoke(&callbacks);
+    callbacks.initialized = true;
+}

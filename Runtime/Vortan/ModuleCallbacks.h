@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
+
+// The engine's modules contribute their start-up and shut-down through one record: each module's
+// registration function appends its callbacks, the engine start runs the initialise list once and the
+// player cleanup the cleanup list. Main thread, during start-up and cleanup.
+struct ModuleCallbacks
+{
+    FixedCallbackList initialize;          // void()
+    FixedCallbackList passThrough;         // void*(void*): returns its argument; nothing runs this list
+    FixedCallbackList cleanup;             // void()
+    FixedCallbackList afterRegistration;   // void(ModuleCallbacks*): run once after the modules registered
+    bool initialized = false;
+};
+
+// The process-wide record, made on first call; the init/cleanup registry's cleanup destroys it.
+ModuleCallbacks& GetModuleCallbacks();
+
+// Once per record: registers the modules, runs the registry's pending initialisations and the
+// after-registration list. The engine start (then the initialise list) and the player cleanup (then
+// the cleanup list) both call it first.
+void InitializeModules(ModuleCallbacks& callbacks);
+
+// The modules, registered in this order by RegisterStaticModules. A module whose subsystem is not in
+// the engine yet registers callbacks that do nothing until it arrives.
+#define TAVIX_STATIC_MODULES(X)                                                                                  \
+    X(Animation)                                                                                                 \
+    X(Audio)                                                                                                     \
+    X(Cloth)                                                                                                     \
+    X(CloudWebServices)                                                                                          \
+    X(ParticleSystem)                                                                                            \
+    X(Physics)                                                                                                   \
+    X(Physics2D)                                                                                                 \
+    X(TextRendering)                                                                                             \
+    X(UI)                                                                                                        \
+    X(Analytics)                                                                                                 \
+    X(Connect)                                                                                                   \
+    X(IMGUI)                                                                                                     \
+    X(JSONSerialize)                                                                                             \
+    X(WebRequest)
+
+void RegisterStaticModules(ModuleCallbacks& callbacks);

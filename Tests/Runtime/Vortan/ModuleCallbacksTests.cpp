@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Vortan/ModuleCallbacks.h"
+#include "Runtime/Vortan/StaticObjectHolder.h"
+
+namespace
+{
+struct Counted
+{
+    Counted() { ++s_Alive; }
+    ~Counted() { --s_Alive; }
+    static inline int s_Alive = 0;
+};
+} // namespace
+
+TEST(ModuleCallbacks, ModulesRegisterOnceAndTextRenderingComesAndGoes)
+{
+    ModuleCallbacks callbacks;
+    InitializeModules(callbacks);
+    InitializeModules(callbacks);
+    EXPECT_TRUE(callbacks.initialized);
+    EXPECT_EQ(callbacks.initialize.GetCount(), 14u);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), 14u);
+    EXPECT_EQ(callbacks.passThrough.GetCount(), 14u);
+
+    TextRendering::ITextRendering* before = GetTextRenderingInterface();
+    SetTextRenderingInterface(nullptr);
+    callbacks.initialize.Invoke();
+    EXPECT_NE(GetTextRenderingInterface(), nullptr);
+    callbacks.cleanup.Invoke();
+    EXPECT_EQ(GetTextRenderingInterface(), nullptr);
+    SetTextRenderingInterface(before);
+}
+
+TEST(StaticObjectHolder, KeepsShortNamesAndCreatesWhenTheModeSays)
+{
+    // Static, as holders are: the process registry destroys their objects at its cleanup.
+    static StaticObjectHolder holder = MakeStaticObjectHolder<Counted>(MemoryLabel::Manager);
+    const std::string longName(40, 'n');
+    holder.SetUp("Area", longName.c_str(), kStaticObjectCreateOnFirstAccess, 0);
+    EXPECT_EQ(std::string(holder.GetObjectName()), std::string(31, 'n'));
+    EXPECT_EQ(holder.Get(), nullptr) << "created on first access only";
+    void* object = holder.GetOrCreate();
+    EXPECT_EQ(holder.GetOrCreate(), object);
+    EXPECT_EQ(Counted::s_Alive, 1);
+
+    static StaticObjectHolder now = MakeStaticObjectHolder<Counted>(MemoryLabel::Manager);
+    now.SetUp("Area", "Now", kStaticObjectCreateNow, 0);
+    EXPECT_NE(now.Get(), nullptr);
+    EXPECT_EQ(Counted::s_Alive, 2);
+}
