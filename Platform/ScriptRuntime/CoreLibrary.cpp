@@ -340,4 +340,5 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
+    (void)s_Units;
 }

@@ -83,6 +83,10 @@ VortanField* VortanApiClassGetFields(VortanClass* klass, void** iterator);
 VortanClass* VortanApiClassGetNestedTypes(VortanClass* klass, void** iterator);
 VortanClass* VortanApiClassGetInterfaces(VortanClass* klass, void** iterator);
 bool VortanApiClassHasAttribute(VortanClass* klass, VortanClass* attributeClass);
+// The class's own attribute at index (declaration order) with its constructor arguments (valid until the
+// process ends; null and 0 when it has none); null past the last.
+VortanClass* VortanApiClassGetAttribute(VortanClass* klass, int index, const VortanAttributeArgument** arguments,
+                                       int* argumentCount);
 
 // --- Methods ------------------------------------------------------------------------------------
 const char* VortanApiMethodGetName(VortanMethod* method);

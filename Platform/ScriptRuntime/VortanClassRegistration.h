@@ -103,7 +103,9 @@ public:                                                                         
     members.template AbstractMethod<Signature __VA_OPT__(, ) __VA_ARGS__>(#name, methodFlags)
 #define VORTAN_FINALIZER() members.template Finalizer<&ThisClass::Finalize>()
 #define VORTAN_IMPLEMENTS(InterfaceType) members.template Interface<InterfaceType>()
-#define VORTAN_CLASS_ATTRIBUTE(AttributeType) members.template Attribute<AttributeType>()
+// A class attribute; its constructor arguments follow: VORTAN_CLASS_ATTRIBUTE(DefaultExecutionOrder, 100).
+#define VORTAN_CLASS_ATTRIBUTE(AttributeType, ...)                                                               \
+    members.template Attribute<AttributeType>(VortanAttributeArguments(__VA_ARGS__))
 
 // --- Function signatures -------------------------------------------------------------------------
 template <class F>
@@ -225,6 +227,40 @@ VortanMethod* VortanNewMethod(VortanClass* klass, const char* name, uint32_t fla
                               std::vector<VortanType*> parameters, VortanInvoker invoker,
                               std::vector<VortanClass*> attributes);
 
+// --- Attribute arguments ---------------------------------------------------------------------------
+// The constructor arguments of a class attribute, from C++ values: integers, enums and booleans;
+// floating-point values; static texts; classes (VortanClassOf<T*>() for typeof(T)).
+template <class V>
+VortanAttributeArgument VortanAttributeArgumentOf(V value)
+{
+    VortanAttributeArgument argument;
+    if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+        argument.integer = static_cast<int64_t>(value);
+    else if constexpr (std::is_floating_point_v<V>)
+    {
+        argument.kind = VortanAttributeArgument::kFloat;
+        argument.floating = static_cast<double>(value);
+    }
+    else if constexpr (std::is_convertible_v<V, const char*>)
+    {
+        argument.kind = VortanAttributeArgument::kString;
+        argument.string = value;
+    }
+    else
+    {
+        static_assert(std::is_same_v<V, VortanClass*>, "attribute arguments: numbers, texts and classes");
+        argument.kind = VortanAttributeArgument::kClass;
+        argument.klass = value;
+    }
+    return argument;
+}
+
+template <class... V>
+std::vector<VortanAttributeArgument> VortanAttributeArguments(V... values)
+{
+    return {VortanAttributeArgumentOf(values)...};
+}
+
 // --- Member lists --------------------------------------------------------------------------------
 template <class T>
 class VortanMembers
@@ -302,9 +338,9 @@ public:
     }
 
     template <class A>
-    void Attribute()
+    void Attribute(std::vector<VortanAttributeArgument> arguments)
     {
-        m_Builder.AddAttribute(VortanClassOf<A*>());
+        m_Builder.AddAttribute(VortanClassOf<A*>(), std::move(arguments));
     }
 
 private:

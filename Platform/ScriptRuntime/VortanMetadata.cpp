@@ -162,9 +162,10 @@ void VortanClassBuilder::AddInterface(VortanClass* interfaceClass)
     klass->interfaces->push_back(interfaceClass);
 }
 
-void VortanClassBuilder::AddAttribute(VortanClass* attributeClass)
+void VortanClassBuilder::AddAttribute(VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments)
 {
     klass->attributes->classes.push_back(attributeClass);
+    klass->attributes->arguments.push_back(std::move(arguments));
 }
 
 VortanField* VortanNewField(VortanClass* parent, const char* name, VortanType* type, uint32_t flags, int32_t offset,
@@ -177,6 +178,7 @@ VortanField* VortanNewField(VortanClass* parent, const char* name, VortanType* t
     field->flags = flags;
     field->offset = offset;
     field->staticAddress = staticAddress;
+    field->attributes.arguments.resize(attributes.size());
     field->attributes.classes = std::move(attributes);
     return field;
 }
@@ -192,6 +194,7 @@ VortanMethod* VortanNewMethod(VortanClass* klass, const char* name, uint32_t fla
     method->returnType = returnType;
     method->parameters = std::move(parameters);
     method->invoker = invoker;
+    method->attributes.arguments.resize(attributes.size());
     method->attributes.classes = std::move(attributes);
     return method;
 }
@@ -585,6 +588,21 @@ VortanType* VortanApiMethodGetParamType(VortanMethod* method, int index)
     if (index < 0 || static_cast<size_t>(index) >= method->parameters.size())
         return nullptr;
     return method->parameters[index];
+}
+
+VortanClass* VortanApiClassGetAttribute(VortanClass* klass, int index, const VortanAttributeArgument** arguments,
+                                       int* argumentCount)
+{
+    VortanMetadataEnsureComplete();
+    const VortanAttributeList* list = klass != nullptr ? klass->attributes : nullptr;
+    if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->classes.size())
+        return nullptr;
+    const std::vector<VortanAttributeArgument>& values = list->arguments[static_cast<size_t>(index)];
+    if (arguments != nullptr)
+        *arguments = values.empty() ? nullptr : values.data();
+    if (argumentCount != nullptr)
+        *argumentCount = static_cast<int>(values.size());
+    return list->classes[static_cast<size_t>(index)];
 }
 
 bool VortanApiMethodHasAttribute(VortanMethod* method, VortanClass* attributeClass)

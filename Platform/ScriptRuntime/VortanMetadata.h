@@ -21,9 +21,11 @@ struct VortanType
     VortanClass* klass = nullptr; // the array class for SZARRAY, the constructed class for GENERICINST
 };
 
+// Attributes in declaration order; arguments[i] are the constructor arguments of classes[i].
 struct VortanAttributeList
 {
     std::vector<VortanClass*> classes;
+    std::vector<std::vector<VortanAttributeArgument>> arguments;
 };
 
 struct VortanField
@@ -138,7 +140,7 @@ struct VortanClassBuilder
     void AddField(VortanField* field);
     void AddMethod(VortanMethod* method);
     void AddInterface(VortanClass* interfaceClass);
-    void AddAttribute(VortanClass* attributeClass);
+    void AddAttribute(VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments = {});
 };
 
 // Records a static class under its image. Static initialisation only (or before any metadata query).

@@ -103,3 +103,21 @@ using VortanInvoker = System::Object* (*)(VortanMethod* method, void* target, vo
 
 // An internal call's implementation, stored without its signature.
 using VortanInternalCallFunction = void (*)();
+
+// One constructor argument of an attribute as its class was declared with it: an integer (enums and
+// booleans too), a floating-point value, a text or a class (typeof).
+struct VortanAttributeArgument
+{
+    enum Kind : uint8_t
+    {
+        kInteger,
+        kFloat,
+        kString,
+        kClass,
+    };
+    Kind kind = kInteger;
+    int64_t integer = 0;
+    double floating = 0.0;
+    const char* string = nullptr; // static text
+    VortanClass* klass = nullptr;
+};

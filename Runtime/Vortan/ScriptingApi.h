@@ -51,6 +51,14 @@ const char* ScriptingClassGetAssemblyName(ScriptingClass* klass);
 ScriptingType* ScriptingClassGetEnumBaseType(ScriptingClass* klass);
 ScriptingField* ScriptingClassGetFieldByName(ScriptingClass* klass, const char* name); // bases searched too
 bool ScriptingClassHasAttribute(ScriptingClass* klass, ScriptingClass* attributeClass);
+// The class's own attribute at index (declaration order) and its constructor arguments; null past the
+// last. Execution order, required components and display masks are read this way.
+using ScriptingAttributeArgument = VortanAttributeArgument;
+inline ScriptingClass* ScriptingClassGetAttribute(ScriptingClass* klass, int index,
+                                                  const ScriptingAttributeArgument** arguments, int* argumentCount)
+{
+    return VortanApiClassGetAttribute(klass, index, arguments, argumentCount);
+}
 int32_t ScriptingClassArrayElementSize(ScriptingClass* klass);
 // Append the class's own methods, fields or nested classes in the runtime's iterator order.
 void ScriptingClassGetMethods(ScriptingClass* klass, dynamic_array<ScriptingMethod*>& result);

@@ -121,6 +121,25 @@ TEST(Metadata, ClassRelationsAndKinds)
     EXPECT_TRUE(VortanApiClassIsAbstract(System::Delegate::StaticClass()));
     EXPECT_TRUE(VortanApiClassHasAttribute(counter, RuntimeTests::TagAttribute::StaticClass()));
     EXPECT_FALSE(VortanApiClassHasAttribute(loud, RuntimeTests::TagAttribute::StaticClass()));
+    // Attribute values as the class declared them, in declaration order.
+    const VortanAttributeArgument* arguments = nullptr;
+    int argumentCount = -1;
+    EXPECT_EQ(VortanApiClassGetAttribute(counter, 0, &arguments, &argumentCount), RuntimeTests::TagAttribute::StaticClass());
+    EXPECT_EQ(argumentCount, 0);
+    EXPECT_EQ(arguments, nullptr);
+    ASSERT_EQ(VortanApiClassGetAttribute(counter, 1, &arguments, &argumentCount), RuntimeTests::TagAttribute::StaticClass());
+    ASSERT_EQ(argumentCount, 5);
+    EXPECT_EQ(arguments[0].kind, VortanAttributeArgument::kInteger);
+    EXPECT_EQ(arguments[0].integer, -100);
+    EXPECT_EQ(arguments[1].kind, VortanAttributeArgument::kFloat);
+    EXPECT_DOUBLE_EQ(arguments[1].floating, 2.5);
+    EXPECT_EQ(arguments[2].kind, VortanAttributeArgument::kString);
+    EXPECT_STREQ(arguments[2].string, "display");
+    EXPECT_EQ(arguments[3].kind, VortanAttributeArgument::kClass);
+    EXPECT_EQ(arguments[3].klass, loud);
+    EXPECT_EQ(arguments[4].integer, 1);
+    EXPECT_EQ(VortanApiClassGetAttribute(counter, 2, &arguments, &argumentCount), nullptr);
+    EXPECT_EQ(VortanApiClassGetAttribute(loud, 0, &arguments, &argumentCount), nullptr);
     EXPECT_NE(VortanApiClassGetFlags(counter) & kVortanTypeAttrSerializable, 0u);
     EXPECT_EQ(VortanApiClassGetInstanceSize(counter), 16 + 8 + 4 + 4 + 8);
 

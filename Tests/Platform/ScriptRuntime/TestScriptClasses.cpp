@@ -9,6 +9,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Counter, kImage, "RuntimeTests", "Counter", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_CLASS_ATTRIBUTE(TagAttribute);
+    VORTAN_CLASS_ATTRIBUTE(TagAttribute, -100, 2.5f, "display", LoudCounter::StaticClass(), true);
     VORTAN_FIELD(m_Native, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);

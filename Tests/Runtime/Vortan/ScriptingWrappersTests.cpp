@@ -22,6 +22,7 @@ class ScriptingWrappers : public testing::Test
 protected:
     void SetUp() override
     {
+        TestManager().ClearNativeTypeClasses(); // only these two entries, whatever the load filled in
         TestManager().SetClassForNativeType(TypeOf<EditorExtension>(), EngineObject::StaticClass());
         TestManager().SetClassForNativeType(TypeOf<Tavix::Component>(), EngineComponent::StaticClass());
     }
