@@ -1,9 +1,9 @@
-// Text assets and script assets read from arbitrary bytes. The first byte picks the object and the
-// reader:
+// Text assets, script assets and the script manager read from arbitrary bytes. The first byte picks the
+// object and the reader:
 //   bits 0-1: 0 = stream reader, 1 = byte-swapping reader, 2 and 3 = converting reader over the
 //             class's own type tree (3: the data in the other byte order);
-//   bit 2:    0 = TextAsset, 1 = VortanScript (a text asset with a class name);
-//   bit 3:    0 = the rest of the input is the data; 1 = a stored sample with the rest XORed over it.
+//   bits 2-3: 0 = TextAsset, 1 = VortanScript (a text asset with a class name), 2 and 3 = VortanManager;
+//   bit 4:    0 = the rest of the input is the data; 1 = a stored sample with the rest XORed over it.
 #include <cstdint>
 
 #include "Fuzz/Common/FuzzEngine.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Vortan/TextAsset.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 
 namespace
@@ -25,13 +26,23 @@ struct Sample
     dynamic_array<uint8_t>* bytes;
 };
 
-// The class's tree and one stored object with a zero byte inside its text, made once.
+void Fill(TextAsset& asset)
+{
+    asset.SetName("sample");
+    asset.SetScriptText(core::string("line one\0line two", 17));
+}
+
+void Fill(VortanManager& manager)
+{
+    manager.GetAssemblyNames() = {"TavixEngine.dll", "", "Game.dll"};
+}
+
+// The class's tree and one stored object (a zero byte inside a text's contents), made once.
 template <class T>
 Sample MakeSample()
 {
     T* object = NewObject<T>();
-    object->SetName("sample");
-    object->SetScriptText(core::string("line one\0line two", 17));
+    Fill(*object);
     Sample sample{new TypeTree(MemoryLabel::Test), new dynamic_array<uint8_t>(MemoryLabel::Test)};
     GenerateTypeTree(*object, *sample.tree, 0);
     WriteObjectToBuffer(*object, *sample.bytes, 0);
@@ -39,7 +50,7 @@ Sample MakeSample()
     return sample;
 }
 
-Sample g_Samples[2];
+Sample g_Samples[3];
 
 template <class Reader>
 void ReadStream(Object& object, const dynamic_array<uint8_t>& bytes)
@@ -68,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterDefaultConversions();
     g_Samples[0] = MakeSample<TextAsset>();
     g_Samples[1] = MakeSample<VortanScript>();
+    g_Samples[2] = MakeSample<VortanManager>();
     return 0;
 }
 
@@ -78,10 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[0];
     ++data;
     --size;
-    const Sample& sample = g_Samples[(mode >> 2) & 1];
+    const int kind = (mode >> 2) & 3;
+    const Sample& sample = g_Samples[kind < 2 ? kind : 2];
 
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);
-    if ((mode & 8) == 0)
+    if ((mode & 16) == 0)
         bytes.assign(data, data + size);
     else
     {
@@ -90,16 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes[i] ^= data[i];
     }
 
-    TextAsset* object = (mode & 4) == 0 ? NewObject<TextAsset>() : NewObject<VortanScript>();
+    Object* object = kind == 0 ? static_cast<Object*>(NewObject<TextAsset>())
+                     : kind == 1 ? static_cast<Object*>(NewObject<VortanScript>())
+                                 : static_cast<Object*>(NewObject<VortanManager>());
     switch (mode & 3)
     {
         case 0: ReadStream<StreamReader>(*object, bytes); break;
         case 1: ReadStream<SwappingStreamReader>(*object, bytes); break;
         default: ReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
     }
-    // What was read stays usable: its length is the stored one, whatever the bytes.
-    volatile size_t length = object->GetScriptText().size();
-    (void)length;
+    // What was read stays usable, whatever the bytes.
+    if (object->Is<TextAsset>())
+    {
+        volatile size_t length = static_cast<TextAsset*>(object)->GetScriptText().size();
+        (void)length;
+    }
     DestroyAndFreeObject(object);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -12,6 +13,87 @@
 #include "Runtime/Vortan/ScriptingLookup.h"
 
 TAVIX_IMPLEMENT_OBJECT(VortanManager, 116)
+
+namespace
+{
+// The stored form of the assembly names: a "vector" of "string" elements, each padded to 4 bytes.
+// The stream readers read the count and the strings themselves (the generic containers hold no
+// strings); the converting reader reads the vector by the stored tree.
+template <class TransferFunction>
+void TransferAssemblyNames(TransferFunction& transfer, std::vector<core::string>& names)
+{
+    constexpr const char* kName = "m_AssemblyNames";
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        transfer.BeginTransfer(kName, "vector", &names, kNoTransferMetaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+        core::string element;
+        transfer.Transfer(element, "data");
+        transfer.Align();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
+    {
+        transfer.WriteUInt32(static_cast<uint32_t>(names.size()));
+        for (core::string& name : names)
+        {
+            transfer.Transfer(name, "data");
+            transfer.Align();
+        }
+    }
+    else if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
+                       std::is_same_v<TransferFunction, SwappingStreamReader>)
+    {
+        // Every stored string takes at least its 4-byte length: a count beyond the data is refused.
+        const int32_t stored = static_cast<int32_t>(transfer.ReadUInt32());
+        names.clear();
+        if (stored < 0 || !transfer.GetCachedReader().ValidateReadSize(static_cast<size_t>(stored) * 4))
+            return;
+        names.resize(static_cast<size_t>(stored));
+        for (core::string& name : names)
+        {
+            transfer.Transfer(name, "data");
+            transfer.Align();
+        }
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        transfer.Transfer(names, kName);
+    }
+}
+
+// The script list is stored as a "set" of references.
+template <class TransferFunction>
+void TransferScripts(TransferFunction& transfer, dynamic_array<PPtr<VortanScript>>& scripts)
+{
+    constexpr const char* kName = "m_Scripts";
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        transfer.BeginTransfer(kName, "set", &scripts, kNoTransferMetaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+        PPtr<VortanScript> element;
+        transfer.Transfer(element, "data");
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else
+    {
+        transfer.TransferWithTypeString(scripts, kName, "set");
+    }
+}
+} // namespace
+
+template <class TransferFunction>
+void VortanManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferScripts(transfer, m_Scripts);
+    TransferAssemblyNames(transfer, m_AssemblyNames);
+}
+
+TAVIX_IMPLEMENT_TRANSFER(VortanManager)
 
 namespace
 {

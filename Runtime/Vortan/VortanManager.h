@@ -11,6 +11,7 @@
 class VortanManager : public ScriptingManager
 {
     TAVIX_DECLARE_OBJECT(VortanManager, ScriptingManager)
+    TAVIX_DECLARE_TRANSFER(VortanManager)
 
 public:
     VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
