@@ -8,7 +8,7 @@
 namespace
 {
 constexpr const char* kRootDomainName = "VORTAN Root Domain";
-constexpr const char* kInitFailedText = "Vortan intialization failed";
+constexpr const char* kInitFailedText = "VORTAN intialization failed";
 } // namespace
 
 bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)

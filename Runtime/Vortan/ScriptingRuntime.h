@@ -10,7 +10,7 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
 void ShutdownScriptingRuntime();
 
 // The launch's form: both folders are the script folder, the command line one empty argument. On
-// failure prints "   Vortan intialization failed\n" to the console and returns false (the launch
+// failure prints "   VORTAN intialization failed\n" to the console and returns false (the launch
 // then ends the process).
 bool InitializeScriptRuntime(const char* assemblyFolder, const char* configFolder);
 void CleanupScriptRuntime();
