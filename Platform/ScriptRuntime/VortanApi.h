@@ -106,6 +106,9 @@ VortanClass* VortanApiFieldGetParent(VortanField* field);
 int32_t VortanApiFieldGetOffset(VortanField* field); // header included; -1 for static fields
 VortanType* VortanApiFieldGetType(VortanField* field);
 bool VortanApiFieldHasAttribute(VortanField* field, VortanClass* attributeClass);
+// The field's attribute at index with its constructor arguments, as VortanApiClassGetAttribute.
+VortanClass* VortanApiFieldGetAttribute(VortanField* field, int index, const VortanAttributeArgument** arguments,
+                                       int* argumentCount);
 // Copies a static field's value (its type's array element size in bytes) out of or into its storage.
 void VortanApiFieldStaticGetValue(VortanField* field, void* value);
 void VortanApiFieldStaticSetValue(VortanField* field, const void* value);

@@ -103,6 +103,10 @@ public:                                                                         
     members.template AbstractMethod<Signature __VA_OPT__(, ) __VA_ARGS__>(#name, methodFlags)
 #define VORTAN_FINALIZER() members.template Finalizer<&ThisClass::Finalize>()
 #define VORTAN_IMPLEMENTS(InterfaceType) members.template Interface<InterfaceType>()
+// An attribute with constructor arguments on a field listed before it:
+// VORTAN_FIELD_ATTRIBUTE(m_Speed, TavixEngine::FormerlySerializedAsAttribute, "speed").
+#define VORTAN_FIELD_ATTRIBUTE(name, AttributeType, ...)                                                          \
+    members.template FieldAttribute<AttributeType>(#name, VortanAttributeArguments(__VA_ARGS__))
 // A class attribute; its constructor arguments follow: VORTAN_CLASS_ATTRIBUTE(DefaultExecutionOrder, 100).
 #define VORTAN_CLASS_ATTRIBUTE(AttributeType, ...)                                                               \
     members.template Attribute<AttributeType>(VortanAttributeArguments(__VA_ARGS__))
@@ -335,6 +339,12 @@ public:
     void Interface()
     {
         m_Builder.AddInterface(VortanClassOf<I*>());
+    }
+
+    template <class A>
+    void FieldAttribute(const char* fieldName, std::vector<VortanAttributeArgument> arguments)
+    {
+        m_Builder.AddFieldAttribute(fieldName, VortanClassOf<A*>(), std::move(arguments));
     }
 
     template <class A>

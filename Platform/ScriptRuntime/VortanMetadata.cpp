@@ -168,6 +168,35 @@ void VortanClassBuilder::AddAttribute(VortanClass* attributeClass, std::vector<V
     klass->attributes->arguments.push_back(std::move(arguments));
 }
 
+void VortanClassBuilder::AddFieldAttribute(const char* fieldName, VortanClass* attributeClass,
+                                           std::vector<VortanAttributeArgument> arguments)
+{
+    for (VortanField* field : *klass->fields)
+    {
+        if (std::strcmp(field->name, fieldName) != 0)
+            continue;
+        field->attributes.classes.push_back(attributeClass);
+        field->attributes.arguments.push_back(std::move(arguments));
+        return;
+    }
+}
+
+namespace
+{
+VortanClass* AttributeAt(const VortanAttributeList* list, int index, const VortanAttributeArgument** arguments,
+                         int* argumentCount)
+{
+    if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->classes.size())
+        return nullptr;
+    const std::vector<VortanAttributeArgument>& values = list->arguments[static_cast<size_t>(index)];
+    if (arguments != nullptr)
+        *arguments = values.empty() ? nullptr : values.data();
+    if (argumentCount != nullptr)
+        *argumentCount = static_cast<int>(values.size());
+    return list->classes[static_cast<size_t>(index)];
+}
+} // namespace
+
 VortanField* VortanNewField(VortanClass* parent, const char* name, VortanType* type, uint32_t flags, int32_t offset,
                             void* staticAddress, std::vector<VortanClass*> attributes)
 {
@@ -594,15 +623,13 @@ VortanClass* VortanApiClassGetAttribute(VortanClass* klass, int index, const Vor
                                        int* argumentCount)
 {
     VortanMetadataEnsureComplete();
-    const VortanAttributeList* list = klass != nullptr ? klass->attributes : nullptr;
-    if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->classes.size())
-        return nullptr;
-    const std::vector<VortanAttributeArgument>& values = list->arguments[static_cast<size_t>(index)];
-    if (arguments != nullptr)
-        *arguments = values.empty() ? nullptr : values.data();
-    if (argumentCount != nullptr)
-        *argumentCount = static_cast<int>(values.size());
-    return list->classes[static_cast<size_t>(index)];
+    return AttributeAt(klass != nullptr ? klass->attributes : nullptr, index, arguments, argumentCount);
+}
+
+VortanClass* VortanApiFieldGetAttribute(VortanField* field, int index, const VortanAttributeArgument** arguments,
+                                       int* argumentCount)
+{
+    return AttributeAt(field != nullptr ? &field->attributes : nullptr, index, arguments, argumentCount);
 }
 
 bool VortanApiMethodHasAttribute(VortanMethod* method, VortanClass* attributeClass)

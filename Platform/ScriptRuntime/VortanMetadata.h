@@ -141,6 +141,8 @@ struct VortanClassBuilder
     void AddMethod(VortanMethod* method);
     void AddInterface(VortanClass* interfaceClass);
     void AddAttribute(VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments = {});
+    // An attribute with arguments on a field registered before (by name); ignored for unknown names.
+    void AddFieldAttribute(const char* fieldName, VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments);
 };
 
 // Records a static class under its image. Static initialisation only (or before any metadata query).

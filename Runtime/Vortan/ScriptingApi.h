@@ -59,6 +59,11 @@ inline ScriptingClass* ScriptingClassGetAttribute(ScriptingClass* klass, int ind
 {
     return VortanApiClassGetAttribute(klass, index, arguments, argumentCount);
 }
+inline ScriptingClass* ScriptingFieldGetAttribute(ScriptingField* field, int index,
+                                                  const ScriptingAttributeArgument** arguments, int* argumentCount)
+{
+    return VortanApiFieldGetAttribute(field, index, arguments, argumentCount);
+}
 int32_t ScriptingClassArrayElementSize(ScriptingClass* klass);
 // Append the class's own methods, fields or nested classes in the runtime's iterator order.
 void ScriptingClassGetMethods(ScriptingClass* klass, dynamic_array<ScriptingMethod*>& result);

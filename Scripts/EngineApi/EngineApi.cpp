@@ -26,6 +26,25 @@ VORTAN_CLASS_BEGIN(TavixEngine::UnhandledExceptionHandler, kImage, "TavixEngine"
     VORTAN_METHOD(RegisterUECatcher, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::SerializeField, kImage, "TavixEngine", "SerializeField", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::SerializePrivateVariables, kImage, "TavixEngine", "SerializePrivateVariables",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::DefaultExecutionOrder, kImage, "TavixEngine", "DefaultExecutionOrder",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(order, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_order, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::Serialization::FormerlySerializedAsAttribute, kImage, "TavixEngine.Serialization",
+                   "FormerlySerializedAsAttribute", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(m_oldName, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(GetOldName, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
 System::String* StackTraceUtility::s_ProjectFolder = nullptr;
 
 namespace

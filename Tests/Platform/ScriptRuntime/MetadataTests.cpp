@@ -210,6 +210,15 @@ TEST(Metadata, FieldsCarryTypeCodesOffsetsAndFlags)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(VortanApiFieldGetParent(label), counter);
     EXPECT_TRUE(VortanApiFieldHasAttribute(label, RuntimeTests::TagAttribute::StaticClass()));
+    // A field attribute keeps its constructor arguments too (a former field name, for example).
+    const VortanAttributeArgument* arguments = nullptr;
+    int argumentCount = -1;
+    EXPECT_EQ(VortanApiFieldGetAttribute(label, 0, &arguments, &argumentCount), RuntimeTests::TagAttribute::StaticClass());
+    EXPECT_EQ(argumentCount, 0);
+    ASSERT_EQ(VortanApiFieldGetAttribute(label, 1, &arguments, &argumentCount), RuntimeTests::TagAttribute::StaticClass());
+    ASSERT_EQ(argumentCount, 1);
+    EXPECT_STREQ(arguments[0].string, "formerLabel");
+    EXPECT_EQ(VortanApiFieldGetAttribute(label, 2, &arguments, &argumentCount), nullptr);
     EXPECT_FALSE(VortanApiFieldHasAttribute(VortanApiClassGetFieldFromName(counter, "m_Count"),
                                             RuntimeTests::TagAttribute::StaticClass()));
     EXPECT_EQ(VortanApiClassGetFieldFromName(counter, "m_Volume"), nullptr) << "derived fields are not the base's";

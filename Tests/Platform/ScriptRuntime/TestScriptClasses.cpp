@@ -14,6 +14,7 @@ VORTAN_CLASS_BEGIN(Counter, kImage, "RuntimeTests", "Counter", kVortanTypeAttrPu
     VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Label, kVortanFieldAttrPrivate, TagAttribute);
+    VORTAN_FIELD_ATTRIBUTE(m_Label, TagAttribute, "formerLabel");
     VORTAN_STATIC_FIELD(s_Made, kVortanFieldAttrPublic);
     VORTAN_METHOD(Add, kVortanMethodAttrPublic);
     VORTAN_METHOD(Describe, kVortanMethodAttrPublic | kVortanMethodAttrVirtual, TagAttribute);

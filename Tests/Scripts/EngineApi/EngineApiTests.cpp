@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
@@ -53,10 +54,14 @@ class Logger : public System::Object
     VORTAN_CLASS(Logger, System::Object)
 public:
     static void WarnFromScript() { LogString("from a script"); }
+    float m_Pace = 0.0f;
 };
 } // namespace
 
 VORTAN_CLASS_BEGIN(Logger, "EngineApiTests.dll", "Game", "Logger", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(TavixEngine::DefaultExecutionOrder, -50);
+    VORTAN_FIELD(m_Pace, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(m_Pace, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_Speed");
     VORTAN_METHOD(WarnFromScript, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -69,6 +74,10 @@ TEST(EngineApi, TheUtilityMethodsTheBridgeLooksUpExist)
     EXPECT_NE(core.stackTraceUtilityExtractStringFromExceptionInternal, nullptr);
     EXPECT_NE(core.stackTraceUtilitySetProjectFolder, nullptr);
     EXPECT_NE(core.unhandledExceptionHandlerRegisterUECatcher, nullptr);
+    EXPECT_EQ(core.serializeField, TavixEngine::SerializeField::StaticClass());
+    EXPECT_EQ(core.serializePrivateVariables, TavixEngine::SerializePrivateVariables::StaticClass());
+    EXPECT_EQ(core.formerlySerializedAsAttribute, TavixEngine::Serialization::FormerlySerializedAsAttribute::StaticClass());
+    EXPECT_EQ(core.defaultExecutionOrder, TavixEngine::DefaultExecutionOrder::StaticClass());
 }
 
 TEST(EngineApi, ALogFromScriptCodeCarriesTheScriptStack)
@@ -98,4 +107,19 @@ TEST(EngineApi, CaughtAndUnhandledExceptionsReachTheLog)
     EXPECT_EQ(log.CountContaining("System.ArgumentException: speed must be positive", kLogTypeException), 1u);
     EXPECT_EQ(log.CountContaining("System.InvalidOperationException", kLogTypeException), 1u);
     EXPECT_EQ(log.CountContaining("System.ArgumentException: nobody caught this", kLogTypeException), 1u);
+}
+
+TEST(EngineApi, AttributeValuesAreReadFromTheClassAndItsFields)
+{
+    const ScriptingAttributeArgument* arguments = nullptr;
+    int count = 0;
+    ASSERT_EQ(ScriptingClassGetAttribute(Logger::StaticClass(), 0, &arguments, &count), GetCoreScriptingClasses().defaultExecutionOrder);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(arguments[0].integer, -50);
+
+    ScriptingField* pace = ScriptingClassGetFieldByName(Logger::StaticClass(), "m_Pace");
+    EXPECT_EQ(ScriptingFieldGetAttribute(pace, 0, &arguments, &count), GetCoreScriptingClasses().serializeField);
+    ASSERT_EQ(ScriptingFieldGetAttribute(pace, 1, &arguments, &count), GetCoreScriptingClasses().formerlySerializedAsAttribute);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(arguments[0].string, "m_Speed");
 }
