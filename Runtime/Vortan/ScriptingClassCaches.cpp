@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 
@@ -45,16 +46,26 @@ constexpr size_t CountEntries()
     namespace                                                                                                    \
     {                                                                                                            \
     std::atomic<Record*> g_##Record{nullptr};                                                                    \
+    dynamic_array<Record*>& Retired##Record()                                                                    \
+    {                                                                                                            \
+        static dynamic_array<Record*>* const s_Retired = new dynamic_array<Record*>(MemoryLabel::ScriptManager); \
+        return *s_Retired;                                                                                       \
+    }                                                                                                            \
     void Build##Record()                                                                                         \
     {                                                                                                            \
         Record* record = TAVIX_NEW(Record, MemoryLabel::ScriptManager);                                          \
         TABLE(TAVIX_LOOKUP_CLASS, TAVIX_LOOKUP_METHOD)                                                           \
-        g_##Record.store(record, std::memory_order_release);                                                    \
+        /* A replaced record stays valid for a reader that still holds it; only a reset frees it. */             \
+        if (Record* replaced = g_##Record.exchange(record, std::memory_order_acq_rel))                           \
+            Retired##Record().push_back(replaced);                                                               \
     }                                                                                                            \
     void Reset##Record()                                                                                         \
     {                                                                                                            \
         if (Record* record = g_##Record.exchange(nullptr, std::memory_order_acq_rel))                            \
             TAVIX_DELETE(record, MemoryLabel::ScriptManager);                                                    \
+        for (Record* replaced : Retired##Record())                                                               \
+            TAVIX_DELETE(replaced, MemoryLabel::ScriptManager);                                                  \
+        Retired##Record().clear_dealloc();                                                                       \
     }                                                                                                            \
     }                                                                                                            \
     const Record& Get##Record()                                                                                  \
