@@ -9,7 +9,7 @@ using namespace TavixEngine;
 
 VORTAN_CLASS_BEGIN(TavixEngine::Object, kImage, "TavixEngine", "Object",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
-    VORTAN_FIELD(m_CachedPtr, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::StackTraceUtility, kImage, "TavixEngine", "StackTraceUtility",

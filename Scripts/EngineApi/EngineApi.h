@@ -19,7 +19,7 @@ class Object : public System::Object
     VORTAN_CLASS(Object, System::Object)
 
 public:
-    void* m_CachedPtr; // filled by the engine before any constructor runs
+    void* nativePtr; // filled by the engine before any constructor runs
 };
 
 // Managed stack traces for the engine's log.
