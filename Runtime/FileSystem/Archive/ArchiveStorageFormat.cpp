@@ -92,6 +92,13 @@ bool WriteBigEndianUInt64(FileAccessor& accessor, uint64_t value)
     return WriteBigEndianUInt32(accessor, uint32_t(value >> 32)) && WriteBigEndianUInt32(accessor, uint32_t(value));
 }
 
+bool WriteBigEndianUInt16(FileAccessor& accessor, uint16_t value)
+{
+    const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
+    uint64_t written = 0;
+    return accessor.Write(sizeof(bytes), bytes, &written) && written == sizeof(bytes);
+}
+
 int ReadArchiveSignature(FileAccessor& accessor, ArchiveStorageHeader* header)
 {
     if (!ReadZeroTerminatedString(accessor, &header->signature))
@@ -168,6 +175,34 @@ int ReadBlocksInfo(FileAccessor& accessor, ArchiveBlocksInfo* blocks)
         blocks->blocks.push_back(block);
     }
     return 0;
+}
+
+bool WriteBlocksInfo(FileAccessor& accessor, const ArchiveBlocksInfo& blocks)
+{
+    uint64_t written = 0;
+    if (!accessor.Write(sizeof(blocks.uncompressedDataHash), blocks.uncompressedDataHash, &written) ||
+        written != sizeof(blocks.uncompressedDataHash) || !WriteBigEndianUInt32(accessor, static_cast<uint32_t>(blocks.blocks.size())))
+        return false;
+    for (const ArchiveStorageBlock& block : blocks.blocks)
+    {
+        if (!WriteBigEndianUInt32(accessor, block.uncompressedSize) || !WriteBigEndianUInt32(accessor, block.compressedSize) ||
+            !WriteBigEndianUInt16(accessor, block.flags))
+            return false;
+    }
+    return true;
+}
+
+bool WriteDirectory(FileAccessor& accessor, const ArchiveNodeList& nodes)
+{
+    if (!WriteBigEndianUInt32(accessor, static_cast<uint32_t>(nodes.size())))
+        return false;
+    for (const ArchiveNode& node : nodes)
+    {
+        if (!WriteBigEndianUInt64(accessor, node.offset) || !WriteBigEndianUInt64(accessor, node.size) ||
+            !WriteBigEndianUInt32(accessor, node.flags) || !WriteZeroTerminatedString(accessor, node.path))
+            return false;
+    }
+    return true;
 }
 
 static bool ReadNodeRecord(FileAccessor& accessor, ArchiveNode* node)

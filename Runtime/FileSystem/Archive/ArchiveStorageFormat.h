@@ -99,6 +99,7 @@ bool SkipArchiveBytes(FileAccessor& accessor, uint64_t count);
 bool WriteZeroTerminatedString(FileAccessor& accessor, const core::string& text);
 bool WriteBigEndianUInt32(FileAccessor& accessor, uint32_t value);
 bool WriteBigEndianUInt64(FileAccessor& accessor, uint64_t value);
+bool WriteBigEndianUInt16(FileAccessor& accessor, uint16_t value);
 
 // Reads the signature and classifies it: 0 recognised, -1 not. A "TavixWeb" file of version 6
 // becomes "TavixFS" with the web-signature flag; the legacy layouts get the directory flag.
@@ -108,6 +109,10 @@ int ReadArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader* header);
 bool WriteArchiveHeader(FileAccessor& accessor, const ArchiveStorageHeader& header);
 // The hash and the block table of the block-information section.
 int ReadBlocksInfo(FileAccessor& accessor, ArchiveBlocksInfo* blocks);
+// The hash, the block count and one record per block, as ReadBlocksInfo reads them.
+bool WriteBlocksInfo(FileAccessor& accessor, const ArchiveBlocksInfo& blocks);
+// The node count and one record per node, as ReadArchiveNodeRecords reads them.
+bool WriteDirectory(FileAccessor& accessor, const ArchiveNodeList& nodes);
 // The node directory; the asset list for the stream layouts; -1 for "TavixArchive".
 int ReadDirectory(FileAccessor& accessor, const ArchiveStorageHeader& header, ArchiveNodeList* nodes);
 // A node count and that many node records.
