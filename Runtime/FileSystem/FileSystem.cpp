@@ -4,6 +4,7 @@
 
 #include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/FileSystem/LocalFileSystemiPhone.h"
+#include "Runtime/FileSystem/MemoryFiles/MemoryFileSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -30,6 +31,8 @@ FileSystem::FileSystem()
 {
     m_LocalHandler = TAVIX_NEW(LocalFileSystemiPhone, MemoryLabel::File);
     m_RootHandler = m_LocalHandler;
+    // Made with the file system, mounted only while a user holds it.
+    m_MemoryFileSystem = TAVIX_NEW(MemoryFileSystem, MemoryLabel::File, "mem:/");
 }
 
 FileSystem::~FileSystem()

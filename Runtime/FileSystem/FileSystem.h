@@ -34,7 +34,7 @@ public:
     void MountPlayerDataArchive(const core::string& mountPoint, const core::string& archivePath);
 
     // Counted mounting of the "mem:/" file system: mounted while at least one user holds it. Answers
-    // the memory file system (null in builds without one).
+    // the memory file system.
     FileSystemHandler* AcquireMemoryFileSystem();
     void ReleaseMemoryFileSystem();
 
