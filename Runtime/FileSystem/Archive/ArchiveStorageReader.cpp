@@ -299,6 +299,18 @@ bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
     return false;
 }
 
+uint64_t ArchiveStorageReader::GetRereadPosition(uint64_t offset) const
+{
+    const size_t blockCount = m_BlocksInfo.blocks.size();
+    if (m_UncompressedOffsets.empty() || offset >= m_UncompressedOffsets[blockCount])
+        return UINT64_MAX;
+    const size_t block = static_cast<size_t>(std::upper_bound(m_UncompressedOffsets.begin(), m_UncompressedOffsets.end(), offset) -
+                                             m_UncompressedOffsets.begin()) - 1;
+    if (IsStreamed(static_cast<uint32_t>(block)) || CompressionOf(static_cast<uint32_t>(block)) == kCompressionNone)
+        return UINT64_MAX;
+    return m_DataOffset + m_CompressedOffsets[block];
+}
+
 bool ArchiveStorageReader::OpenFile()
 {
     Mutex::AutoLock lock(m_FileMutex);

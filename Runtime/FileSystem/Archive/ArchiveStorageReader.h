@@ -66,6 +66,10 @@ public:
 
     // Some block is streamed and compressed.
     bool HasStreamedCompressedBlocks() const;
+    // File position of the first stored byte a later Read at offset may need again: the start of
+    // the block holding offset when that block is decoded whole (a short read of it starts over),
+    // else UINT64_MAX (raw bytes are read where they lie; a streamed block keeps its place).
+    uint64_t GetRereadPosition(uint64_t offset) const;
 
     const ArchiveStorageHeader& GetHeader() const { return m_Header; }
     const ArchiveBlocksInfo& GetBlocksInfo() const { return m_BlocksInfo; }
