@@ -62,6 +62,8 @@ public:
     // free space with it. 0 before the header is ready.
     uint64_t GetMaxOutputSize() const;
     float GetProgress() const;
+    // The output is a re-encoding (else an unchanged copy, or none yet).
+    bool IsReencoding() const { return m_Writer != nullptr; }
     void SetThreadPriority(int priority);
 
     // 1 more data is needed, 0 all available data converted, -1 failure or stop.
