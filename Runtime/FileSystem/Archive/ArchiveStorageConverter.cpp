@@ -18,6 +18,9 @@ namespace
 constexpr uint64_t kCopyPieceSize = 65536;
 // The longest signature ("TavixArchive") with its zero byte.
 constexpr uint64_t kLongestSignatureSize = 13;
+// A header that is still incomplete after this many bytes is not a header: parsing it again for
+// every piece of a long download would cost time without end.
+constexpr uint64_t kMaxHeaderBytes = 65536;
 // Compression level the re-encoding asks for.
 constexpr int kReencodeLevel = 1;
 
@@ -171,6 +174,8 @@ int ArchiveStorageConverter::TryReadHeader()
         const bool legacyStream = header.signature == kArchiveSignatureWeb || header.signature == kArchiveSignatureRaw;
         const int result = legacyStream ? ReadLegacyStreamHeader(accessor, &header, &blocks) : ReadArchiveHeader(accessor, &header);
         accessor.Close();
+        if (result == kStepNeedsData && m_Ring->GetSize() >= kMaxHeaderBytes)
+            return kStepFailed;
         if (result != 0)
             return result;
         // Zero for an archive with its information at the end and no size: it cannot be
@@ -189,7 +194,9 @@ int ArchiveStorageConverter::TryReadHeader()
     if (result != 0)
     {
         reader->Release();
-        return result;
+        // The prefix holds everything the header and block information take: asking for more
+        // means the sizes in them are wrong, and waiting would only parse them again and again.
+        return kStepFailed;
     }
     m_Reader = reader;
     m_Consumed = m_Input->Position();

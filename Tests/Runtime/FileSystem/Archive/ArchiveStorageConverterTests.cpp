@@ -347,3 +347,17 @@ TEST_F(ArchiveConverterFailureTest, TheReaderNamesWhereABlockDecodedWholeIsReadA
     reader->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(ArchiveConverterFailureTest, AHeaderThatNeverEndsFailsInsteadOfBeingParsedAgainAndAgain)
+{
+    std::vector<uint8_t> bytes = {'T', 'a', 'v', 'i', 'x', 'F', 'S', 0, 0, 0, 0, 6};
+    bytes.resize(100000, 'v'); // a version text without its end
+    TestListener listener(CoreAt("out"), kCompressionLz4, 16384);
+    ArchiveStorageConverter converter(&listener, false);
+    EXPECT_EQ(converter.Write(bytes.data(), 40000), 1);
+    EXPECT_EQ(converter.Write(bytes.data() + 40000, 60000), -1);
+    EXPECT_FALSE(converter.Finish(nullptr));
+}
+} // namespace
