@@ -350,9 +350,18 @@ bool ArchiveStorageConverter::Finish(uint32_t* crcOut)
         return true;
     if (!m_Reader->HasDirectory())
         return false;
-    // A refused node does not stop the others.
+    // A refused node does not stop the others. A stream's asset list is not checked against its
+    // data when it is read: nodes that lie past the data are left out.
+    const uint64_t total = m_Total;
     for (const ArchiveNode& node : m_Reader->GetNodes())
+    {
+        if (node.offset > total || node.size > total - node.offset)
+        {
+            ErrorString(Format("Node '%s' lies outside the converted archive data", node.path.c_str()));
+            continue;
+        }
         m_Writer->AddNode(node.path, node.flags, node.offset, node.size);
+    }
     return m_Writer->Finalize(crcOut);
 }
 

@@ -376,6 +376,15 @@ bool ArchiveStorageWriter::Finalize(uint32_t* crcOut)
         return false;
     }
     const uint64_t headerSize = GetArchiveHeaderSize(m_Header);
+    // A node past the data would make the archive one that no reader opens.
+    for (const ArchiveNode& node : m_Nodes)
+    {
+        if (node.offset > m_UncompressedTotal || node.size > m_UncompressedTotal - node.offset)
+        {
+            ErrorString(Format("Node '%s' lies outside the data of the archive '%s'", node.path.c_str(), m_Path.c_str()));
+            return false;
+        }
+    }
 
     if (!InfoAtEnd())
     {

@@ -217,6 +217,21 @@ TEST_F(ArchiveWriterTest, RefusesDuplicateAndOverlappingNodes)
     EXPECT_EQ(writer.GetNodes().size(), 4u);
 }
 
+TEST_F(ArchiveWriterTest, RefusesToFinishWithANodePastTheData)
+{
+    LogCapture log;
+    ConsoleCapture console;
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Open(CoreAt("a"), false));
+    ASSERT_TRUE(writer.BeginBlock(false, kCompressionNone, 1, 100));
+    const std::vector<uint8_t> data(150, 1);
+    ASSERT_TRUE(writer.AddData(data.data(), data.size()));
+    ASSERT_TRUE(writer.AddNode(core::string("inside"), 0, 0, 150));
+    ASSERT_TRUE(writer.AddNode(core::string("past"), 0, 150, 1));
+    EXPECT_FALSE(writer.Finalize(nullptr));
+    EXPECT_EQ(log.CountContaining("Node 'past' lies outside the data of the archive", kLogTypeError), 1u);
+}
+
 TEST_F(ArchiveWriterTest, PutsTheInformationAtTheEndOfAnArchiveWrittenInPlace)
 {
     ArchiveStorageWriter writer;
