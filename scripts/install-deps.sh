@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxxhash-dev libsparsehash-dev
   libtbb-dev
-  rapidjson-dev liblz4-dev lzma-dev libgc-dev
+  rapidjson-dev liblz4-dev lzma-dev libgc-dev libstb-dev
   clang-14 libfuzzer-14-dev
 )
 

@@ -10,4 +10,7 @@ class Cubemap : public Texture2D
 
 public:
     Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, mode) {}
+
+    int GetDimension() const override { return kTexDimCube; }
+    int GetImageCount() const override { return 6; }
 };
