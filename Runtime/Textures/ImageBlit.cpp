@@ -267,6 +267,11 @@ void PixelRowConverter::Convert(void* destination, const void* source, int count
 
 // ---- Blits ---------------------------------------------------------------------------------
 
+bool CanConvertPixels(TextureFormat from, TextureFormat to)
+{
+    return from == to || PixelRowConverter(from, to).IsValid();
+}
+
 void BlitImage(const ImageView& source, const ImageView& destination, int mode)
 {
     if (!source.HasData() || !destination.HasData() || source.GetWidth() <= 0 || source.GetHeight() <= 0 ||
@@ -278,6 +283,9 @@ void BlitImage(const ImageView& source, const ImageView& destination, int mode)
         CopyRows(source, destination);
         return;
     }
+    // A pair without conversion routines writes nothing (rather than resampling unconverted rows).
+    if (!CanConvertPixels(source.GetFormat(), destination.GetFormat()))
+        return;
     if (IsFloatPixelFormat(source.GetFormat()) || IsFloatPixelFormat(destination.GetFormat()))
     {
         BlitFloatImage(source, destination, mode);

@@ -22,6 +22,9 @@ void BlitBilinearFloat(const ImageView& source, const ImageView& destination);
 void ConvertFloatToInteger(const ImageView& source, const ImageView& destination);
 void ConvertIntegerToFloat(const ImageView& source, const ImageView& destination);
 
+// Whether pixels of one format can be converted to the other (always for equal formats).
+bool CanConvertPixels(TextureFormat from, TextureFormat to);
+
 // Converts rows from one format to another: one routine, or two chained through ARGB32 with an
 // owned row buffer that grows to (count + 1) ARGB32 pixels, the extra one zeroed.
 class PixelRowConverter

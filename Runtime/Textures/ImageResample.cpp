@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Textures/ImageBlit.h"
 #include "Runtime/Textures/ImageView.h"
 
 // The resize library's scratch memory comes from the temporary allocator.
@@ -258,7 +259,7 @@ int ChooseResampleWorkingFormat(int sourceFormat, int destinationFormat)
 void BlitResampledThroughWorkingFormat(const ImageView& source, const ImageView& destination)
 {
     const int working = ChooseResampleWorkingFormat(source.GetFormat(), destination.GetFormat());
-    if (working == 0)
+    if (working == 0 || !CanConvertPixels(source.GetFormat(), working) || !CanConvertPixels(working, destination.GetFormat()))
         return;
     const bool sourceInWorking = source.GetFormat() == working;
     const bool destinationInWorking = destination.GetFormat() == working;

@@ -83,10 +83,12 @@ size_t ComputeTextureSize(int width, int height, TextureFormat format)
             return BitsPerPixelBytes(width, height, 16, 8, 2);
         case 32: case 33:
             return BitsPerPixelBytes(width, height, 8, 8, 4);
+        // ETC, EAC and ETC2 are stored in whole 4x4 blocks: the same as 4 (or 8) bits a pixel with a
+        // 4x4 minimum wherever both rules apply, and never smaller than the block grid for other sizes.
         case 41: case 42: case 45: case 46: case 34: case 60:
-            return BitsPerPixelBytes(width, height, 4, 4, 4);
+            return BlockBytes(CeilDiv(width, 4), CeilDiv(height, 4), 8);
         case 43: case 44: case 47: case 61:
-            return BitsPerPixelBytes(width, height, 4, 4, 8);
+            return BlockBytes(CeilDiv(width, 4), CeilDiv(height, 4), 16);
         case 21:
             return BlockBytes(static_cast<size_t>(width), static_cast<size_t>(height), 2);
         default:

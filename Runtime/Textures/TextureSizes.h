@@ -4,7 +4,8 @@
 
 #include "Runtime/Textures/TextureFormat.h"
 
-// Byte sizes of images and mip chains for every format family. All arithmetic is 64-bit and
+// Byte sizes of images and mip chains for every format family; block-compressed formats are sized
+// by whole blocks. All arithmetic is 64-bit and
 // checked: a size that does not fit in size_t is answered as 0, the same "no image" answer as a
 // non-positive width or height, so no caller allocates a wrapped-around size.
 

@@ -182,6 +182,8 @@ TEST(ImageBlit, FormatWithoutConversionRoutinesOnlyCopiesToItself)
     uint8_t argb[16] = {};
     ImageView(4, 1, 16, kTexFormatARGB32, argb).Blit(ImageView(4, 1, 8, kTexFormatYUY2, yuy), kImageBlitBilinear);
     ImageView(2, 1, 4, kTexFormatYUY2, copy).Blit(ImageView(4, 1, 16, kTexFormatARGB32, argb), kImageBlitCopy);
+    ImageView(2, 2, 8, kTexFormatARGB32, argb).Blit(ImageView(4, 1, 8, kTexFormatYUY2, yuy), kImageBlitResample);
+    ImageView(1, 1, 16, kTexFormatRGBAFloat, argb).Blit(ImageView(4, 1, 8, kTexFormatYUY2, yuy), kImageBlitBilinear);
     for (uint8_t byte : argb)
         EXPECT_EQ(byte, 0);
     EXPECT_EQ(copy[0], 1);
