@@ -200,6 +200,21 @@ void ConvertIntegerRow(const PixelRowJob& job)
         IntPixel<To>::Write(dst + i * IntPixel<To>::kSize, IntPixel<From>::Read(src + i * IntPixel<From>::kSize));
 }
 
+// Reorders between 4-byte layouts as one word operation each (the generic form goes through the
+// ARGB32 word in two steps): BGRA32 -> ABGR32 rotates, RGBA32 -> ABGR32 reverses.
+template <uint32_t (*Reorder)(uint32_t)>
+void ReorderWordRow(const PixelRowJob& job)
+{
+    const uint8_t* src = static_cast<const uint8_t*>(job.src);
+    uint8_t* dst = static_cast<uint8_t*>(job.dst);
+    for (int i = 0; i < job.count; ++i)
+        Store32(dst + i * 4, Reorder(Load32(src + i * 4)));
+}
+uint32_t RotateLeft8(uint32_t v) { return Rotl(v, 8); }
+uint32_t ReverseBytes(uint32_t v) { return __builtin_bswap32(v); }
+template <> void ConvertIntegerRow<14, 1000>(const PixelRowJob& job) { ReorderWordRow<&RotateLeft8>(job); }
+template <> void ConvertIntegerRow<4, 1000>(const PixelRowJob& job) { ReorderWordRow<&ReverseBytes>(job); }
+
 // Table order of the integer formats.
 constexpr int kIntegerFormats[10] = {1, 7, 3, 2, 5, 8, 1000, 13, 14, 4};
 
