@@ -49,6 +49,9 @@ public:
     virtual void LoadObjects(const int* /*instanceIDs*/, int /*count*/) {}
     // Reads and integrates every object of the file; true when that failed. The default knows no file.
     virtual bool LoadFileCompletely(const char* /*path*/) { return true; }
+    // Reads a live object's stored data again over it (transfer and wake-up); false when it is not
+    // stored in an open file. The default knows no file.
+    virtual bool ReloadFromDisk(Object& /*object*/) { return false; }
 
 protected:
     PersistentManager() = default;

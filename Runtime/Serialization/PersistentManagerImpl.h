@@ -99,7 +99,7 @@ public:
     // Moves the records of the ids out of the table into queue, for callers that integrate themselves.
     void TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
     // Reads a live object's stored data again over it.
-    bool ReloadFromDisk(Object& object);
+    bool ReloadFromDisk(Object& object) override;
     void LoadObjects(const int* instanceIDs, int count, LoadProgress& progress);
     // count -1: every object of the file. Mode bit 0: a whole scene file in a reserved id block.
     bool LoadFileObjects(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int mode, LoadProgress& progress);

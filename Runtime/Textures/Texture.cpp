@@ -136,6 +136,20 @@ bool Texture::IsReloadableFromFile() const
     return IsPersistent() && manager != nullptr && manager->IsObjectAvailableInFile(GetInstanceID());
 }
 
+bool Texture::ReloadFromFileIfNoData(const SharedTextureData* cpuData, bool isReadable)
+{
+    if (cpuData != nullptr || isReadable)
+        return false;
+    // Settings changed at run time survive the reload, which reads the stored ones.
+    const GLTextureSettings settings = m_TextureSettings;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (IsPersistent() && manager != nullptr)
+        manager->ReloadFromDisk(*this);
+    m_TextureSettings = settings;
+    ApplySettings();
+    return true;
+}
+
 void Texture::SetAnisotropicFilteringMode(int mode, bool force)
 {
     if (mode == s_AnisotropicFilteringMode && !force)

@@ -76,6 +76,10 @@ public:
 
     // Whether the object is stored in a file that can load it again.
     bool IsReloadableFromFile() const;
+    // The first step of an upload in classes with CPU pixels: without CPU data and not readable, the
+    // texture is read again from its file (which uploads it) with the sampler settings of the moment
+    // kept, and true is answered; false when there is CPU data or the texture is readable.
+    bool ReloadFromFileIfNoData(const SharedTextureData* cpuData, bool isReadable);
 
     // Global sampler policy (main thread).
     // Mode 0 disabled, 1 per texture, 2 forced; sets the anisotropy limits and re-applies the settings

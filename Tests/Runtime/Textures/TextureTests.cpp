@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -358,4 +359,68 @@ TEST(SharedTextureData, AllocationFillAndViews)
     SharedTextureData* empty = TAVIX_NEW(SharedTextureData, MemoryLabel::Texture, MemoryLabel::Texture, 4, 4, kTexFormatRGBA32, 64, 1, 1, false, false);
     EXPECT_FALSE(empty->GetImageView(view, 0, 0));
     empty->Release();
+}
+
+namespace
+{
+// A persistence layer whose only file holds one texture; reloading reads its stored settings back.
+class OneTextureFile : public PersistentManager
+{
+public:
+    explicit OneTextureFile(int instanceID) : m_InstanceID(instanceID) { SetPersistentManager(this); }
+    ~OneTextureFile() { SetPersistentManager(nullptr); }
+
+    void MakeObjectUnpersistent(int, int) override {}
+    Object* FindOrLoadObject(int) override { return nullptr; }
+    Object* FindOrLoadObjectThreadSafe(int) override { return nullptr; }
+    Object* FindLoadedNotIntegrated(int) override { return nullptr; }
+    bool IsObjectAvailableInFile(int instanceID) override { return instanceID == m_InstanceID; }
+    void InstanceIDForFileAndPathID(const FileAndPathID&, int& instanceID) override { instanceID = 0; }
+    void FileAndPathIDForInstanceID(int, FileAndPathID& identifier) override { identifier = FileAndPathID(); }
+    bool ReloadFromDisk(Object& object) override
+    {
+        ++reloads;
+        static_cast<SizedTexture&>(object).SetSettings(GLTextureSettings());
+        return object.GetInstanceID() == m_InstanceID;
+    }
+
+    int reloads = 0;
+
+private:
+    int m_InstanceID;
+};
+} // namespace
+
+TEST(Texture, ReloadFromFileKeepsRuntimeSettings)
+{
+    RecordingBridge bridge;
+    SizedTexture texture(8, 8);
+    OneTextureFile file(texture.GetInstanceID());
+    GLTextureSettings runtime;
+    runtime.m_FilterMode = 0;
+    runtime.m_WrapMode = 1;
+    texture.SetSettings(runtime);
+
+    // CPU data or a readable texture: no reload.
+    SharedTextureData* data = TAVIX_NEW(SharedTextureData, MemoryLabel::Texture, MemoryLabel::Texture, 8, 8, kTexFormatAlpha8, 64, 1, 1, false, false);
+    EXPECT_FALSE(texture.ReloadFromFileIfNoData(data, false));
+    data->Release();
+    EXPECT_FALSE(texture.ReloadFromFileIfNoData(nullptr, true));
+    EXPECT_EQ(file.reloads, 0);
+
+    // Not persistent: nothing to read, but the settings are applied and the caller skips its upload.
+    EXPECT_TRUE(texture.ReloadFromFileIfNoData(nullptr, false));
+    EXPECT_EQ(file.reloads, 0);
+    EXPECT_FALSE(texture.IsReloadableFromFile());
+
+    texture.SetIsPersistent(true);
+    EXPECT_TRUE(texture.IsReloadableFromFile());
+    const size_t applied = bridge.params.size();
+    EXPECT_TRUE(texture.ReloadFromFileIfNoData(nullptr, false));
+    EXPECT_EQ(file.reloads, 1);
+    EXPECT_EQ(texture.GetFilterMode(), 0);
+    EXPECT_EQ(texture.GetWrapMode(), 1);
+    ASSERT_EQ(bridge.params.size(), applied + 1);
+    EXPECT_EQ(bridge.params.back().wrap, 1);
+    texture.SetIsPersistent(false);
 }
