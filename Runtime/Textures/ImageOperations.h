@@ -11,7 +11,7 @@ class ImageView;
 // packed, halved per level (at least 1). 2D levels are bilinear halvings of the previous level;
 // volume levels average the bilinear halvings of two slices. The format must be image-capable (the
 // texture classes refuse compressed data first); a zero width or height is refused with a warning.
-// The buffer must hold ComputeMipChainSize-like room for every level of that layout.
+// The buffer must hold ComputeMipMapBufferSize bytes.
 void CreateMipMaps(uint8_t* pixels, int width, int height, int depth, TextureFormat format);
 // Bytes CreateMipMaps reads and writes for the layout: every level w x h x d x bytes per pixel; 0 when
 // the layout has no pixels or the size does not fit.
