@@ -191,13 +191,38 @@ template <> struct IntPixel<1000>
 // Every conversion is read-into-ARGB32 then write-from-ARGB32; the widening and narrowing rules
 // compose exactly (4 -> 8 -> 5 bits equals 4 -> 5 bits), so a fused routine and a two-step one
 // through a row buffer give the same pixels.
+inline bool RangesOverlap(const void* a, size_t aBytes, const void* b, size_t bBytes)
+{
+    const uintptr_t a0 = reinterpret_cast<uintptr_t>(a), b0 = reinterpret_cast<uintptr_t>(b);
+    return a0 < b0 + bBytes && b0 < a0 + aBytes;
+}
+
+template <int From, int To>
+void ConvertIntegerPixels(const uint8_t* src, uint8_t* dst, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        IntPixel<To>::Write(dst + i * IntPixel<To>::kSize, IntPixel<From>::Read(src + i * IntPixel<From>::kSize));
+}
+
+template <int From, int To>
+void ConvertIntegerPixelsApart(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        IntPixel<To>::Write(dst + i * IntPixel<To>::kSize, IntPixel<From>::Read(src + i * IntPixel<From>::kSize));
+}
+
 template <int From, int To>
 void ConvertIntegerRow(const PixelRowJob& job)
 {
     const uint8_t* src = static_cast<const uint8_t*>(job.src);
     uint8_t* dst = static_cast<uint8_t*>(job.dst);
-    for (int i = 0; i < job.count; ++i)
-        IntPixel<To>::Write(dst + i * IntPixel<To>::kSize, IntPixel<From>::Read(src + i * IntPixel<From>::kSize));
+    const size_t count = job.count > 0 ? static_cast<size_t>(job.count) : 0;
+    // Separate rows (the usual case) let the compiler vectorise; a row converted in place keeps the
+    // pixel-by-pixel order.
+    if (RangesOverlap(src, count * IntPixel<From>::kSize, dst, count * IntPixel<To>::kSize))
+        ConvertIntegerPixels<From, To>(src, dst, count);
+    else
+        ConvertIntegerPixelsApart<From, To>(src, dst, count);
 }
 
 // Reorders between 4-byte layouts as one word operation each (the generic form goes through the
@@ -205,9 +230,11 @@ void ConvertIntegerRow(const PixelRowJob& job)
 template <uint32_t (*Reorder)(uint32_t)>
 void ReorderWordRow(const PixelRowJob& job)
 {
+    // Word by word: reading and writing the same word is safe in place as well.
     const uint8_t* src = static_cast<const uint8_t*>(job.src);
     uint8_t* dst = static_cast<uint8_t*>(job.dst);
-    for (int i = 0; i < job.count; ++i)
+    const size_t count = job.count > 0 ? static_cast<size_t>(job.count) : 0;
+    for (size_t i = 0; i < count; ++i)
         Store32(dst + i * 4, Reorder(Load32(src + i * 4)));
 }
 uint32_t RotateLeft8(uint32_t v) { return Rotl(v, 8); }

@@ -174,3 +174,24 @@ TEST(PixelFormats, FloatToHalfNarrowingEdges)
     EXPECT_EQ(narrow(-0.0f), 0x0000);
     EXPECT_EQ(narrow(-1.0f), 0xBC00);
 }
+
+TEST(PixelFormats, SameSizeRowsConvertInPlace)
+{
+    uint8_t pixels[4 * 64];
+    for (int i = 0; i < 64; ++i)
+    {
+        pixels[i * 4 + 0] = uint8_t(i);
+        pixels[i * 4 + 1] = uint8_t(i + 1);
+        pixels[i * 4 + 2] = uint8_t(i + 2);
+        pixels[i * 4 + 3] = uint8_t(i + 3);
+    }
+    // RGBA32 -> ARGB32, then ARGB32 -> BGRA32 -> ABGR32, all on the same bytes.
+    ImageView(64, 1, 256, kTexFormatARGB32, pixels).Blit(ImageView(64, 1, 256, kTexFormatRGBA32, pixels), kImageBlitCopy);
+    ImageView(64, 1, 256, kTexFormatBGRA32, pixels).Blit(ImageView(64, 1, 256, kTexFormatARGB32, pixels), kImageBlitCopy);
+    ImageView(64, 1, 256, kTexFormatABGR32, pixels).Blit(ImageView(64, 1, 256, kTexFormatBGRA32, pixels), kImageBlitCopy);
+    for (int i = 0; i < 64; ++i)
+    {
+        const uint8_t expected[4] = {uint8_t(i + 3), uint8_t(i + 2), uint8_t(i + 1), uint8_t(i)};
+        ASSERT_EQ(std::memcmp(pixels + i * 4, expected, 4), 0) << i;
+    }
+}
