@@ -1,79 +1,92 @@
 // Gradient sampling at four times, blend and fixed, as the line, trail and particle renderers use it.
+// Times live on the 16-bit key axis and colours blend in 8-bit steps, so four particles evaluate
+// without floating-point colour maths.
+#include <algorithm>
+#include <cstdint>
+
 #include "Runtime/Foundation/Curves/Gradient.h"
 
 namespace
 {
-// t in [0, 1] to the 16-bit key axis (t · 65535 + 0.5, truncated), held between the first and last
-// key time. Times outside [0, 1] and NaN are clamped first, so the conversion stays defined.
-int ScaleToKeyTime(float t, const uint16_t* keyTimes, int keyCount)
+constexpr float kMinKeySpan = 0.00001f;
+
+struct KeyAxis
 {
-    float scaled = t * 65535.0f + 0.5f;
-    scaled = !(scaled > 0.0f) ? 0.0f : (scaled > 65535.0f ? 65535.0f : scaled);
-    const int time = static_cast<int>(scaled);
-    const int first = keyTimes[0];
-    const int last = keyTimes[keyCount - 1];
-    if (time < first)
-        return first;
-    return time > last ? last : time;
+    const uint16_t* times;
+    int count;
+};
+
+// Keys in use as the evaluation reads them: at most eight, even for unvalidated data.
+int UsableKeyCount(uint8_t stored)
+{
+    return std::min<int>(stored, Gradient::kMaxKeys);
 }
 
-// The key segment [i − 1, i] that brackets time; keys are sorted by time.
-int BracketingKey(int time, const uint16_t* keyTimes, int keyCount)
+// g = t * 65535 + 0.5, held between the first and the last key time (NaN reads as the first).
+float ScaleToKeyAxis(float t, const KeyAxis& axis)
+{
+    const float first = axis.times[0];
+    const float last = axis.times[axis.count - 1];
+    const float g = t * 65535.0f + 0.5f;
+    if (!(g > first))
+        return first;
+    return g > last ? last : g;
+}
+
+// The first key i >= 1 whose time is at or after g.
+int SegmentEnd(float g, const KeyAxis& axis)
 {
     int i = 1;
-    while (i < keyCount - 1 && keyTimes[i] < time)
+    while (i < axis.count - 1 && float(axis.times[i]) < g)
         ++i;
     return i;
 }
 
-uint8_t LerpByte(uint8_t from, uint8_t to, float f)
+// c(i-1) + ((f8 * (c(i) - c(i-1)) + 128) >> 8) with an arithmetic shift, kept to the low byte. Bits
+// 8-15 of the product are the same in 16-bit lanes as here, so the byte matches the four-wide form.
+uint8_t BlendByte(uint8_t from, uint8_t to, int f8)
 {
-    return static_cast<uint8_t>(from + (static_cast<float>(to) - static_cast<float>(from)) * f + 0.5f);
+    const int delta = int(to) - int(from);
+    return uint8_t(int(from) + ((f8 * delta + 128) >> 8));
 }
 
-// Linear weight of key i against key i − 1 at time: 0 at or before i − 1, 1 at or after i.
-float BlendWeight(int time, const uint16_t* keyTimes, int i)
+int BlendFactor(float g, const KeyAxis& axis, int i)
 {
-    const int t0 = keyTimes[i - 1];
-    const int t1 = keyTimes[i];
-    if (time <= t0)
-        return 0.0f;
-    if (time >= t1)
-        return 1.0f;
-    return static_cast<float>(time - t0) / static_cast<float>(t1 - t0);
+    const float t0 = axis.times[i - 1];
+    const float span = std::max(float(axis.times[i]) - t0, kMinKeySpan);
+    const float f = std::min((g - t0) / span, 1.0f);
+    return int(f * 255.0f);
 }
 
-// The first key whose time is at or after time.
-int FixedKey(int time, const uint16_t* keyTimes, int keyCount)
+int FixedKey(float g, const KeyAxis& axis)
 {
     int i = 0;
-    while (i < keyCount - 1 && keyTimes[i] < time)
+    while (i < axis.count - 1 && float(axis.times[i]) < g)
         ++i;
     return i;
 }
-}
+} // namespace
 
 void Gradient::EvaluateBlend4(const float time[4], ColorRGBA32 out[4]) const
 {
-    const int colorCount = GetColorKeyCount();
-    const int alphaCount = GetAlphaKeyCount();
+    const KeyAxis colors{m_ColorTimes, UsableKeyCount(m_NumColorKeys)};
+    const KeyAxis alphas{m_AlphaTimes, UsableKeyCount(m_NumAlphaKeys)};
     for (int k = 0; k < 4; ++k)
     {
-        ColorRGBA32 result = m_Keys[0];
-        if (colorCount > 1)
+        ColorRGBA32 result = ColorRGBA32::white;
+        if (colors.count >= 2)
         {
-            const int t = ScaleToKeyTime(time[k], m_ColorTimes, colorCount);
-            const int i = BracketingKey(t, m_ColorTimes, colorCount);
-            const float f = BlendWeight(t, m_ColorTimes, i);
-            result.r = LerpByte(m_Keys[i - 1].r, m_Keys[i].r, f);
-            result.g = LerpByte(m_Keys[i - 1].g, m_Keys[i].g, f);
-            result.b = LerpByte(m_Keys[i - 1].b, m_Keys[i].b, f);
+            const float g = ScaleToKeyAxis(time[k], colors);
+            const int i = SegmentEnd(g, colors);
+            const int f8 = BlendFactor(g, colors, i);
+            const ColorRGBA32 a = m_Keys[i - 1], b = m_Keys[i];
+            result = ColorRGBA32(BlendByte(a.r, b.r, f8), BlendByte(a.g, b.g, f8), BlendByte(a.b, b.b, f8), BlendByte(a.a, b.a, f8));
         }
-        if (alphaCount > 1)
+        if (alphas.count >= 2)
         {
-            const int t = ScaleToKeyTime(time[k], m_AlphaTimes, alphaCount);
-            const int i = BracketingKey(t, m_AlphaTimes, alphaCount);
-            result.a = LerpByte(m_Keys[i - 1].a, m_Keys[i].a, BlendWeight(t, m_AlphaTimes, i));
+            const float g = ScaleToKeyAxis(time[k], alphas);
+            const int i = SegmentEnd(g, alphas);
+            result.a = BlendByte(m_Keys[i - 1].a, m_Keys[i].a, BlendFactor(g, alphas, i));
         }
         out[k] = result;
     }
@@ -81,12 +94,15 @@ void Gradient::EvaluateBlend4(const float time[4], ColorRGBA32 out[4]) const
 
 void Gradient::EvaluateFixed4(const float time[4], ColorRGBA32 out[4]) const
 {
-    const int colorCount = GetColorKeyCount();
-    const int alphaCount = GetAlphaKeyCount();
+    const KeyAxis colors{m_ColorTimes, UsableKeyCount(m_NumColorKeys)};
+    const KeyAxis alphas{m_AlphaTimes, UsableKeyCount(m_NumAlphaKeys)};
     for (int k = 0; k < 4; ++k)
     {
-        const int colorKey = FixedKey(ScaleToKeyTime(time[k], m_ColorTimes, colorCount), m_ColorTimes, colorCount);
-        const int alphaKey = FixedKey(ScaleToKeyTime(time[k], m_AlphaTimes, alphaCount), m_AlphaTimes, alphaCount);
-        out[k] = ColorRGBA32(m_Keys[colorKey].r, m_Keys[colorKey].g, m_Keys[colorKey].b, m_Keys[alphaKey].a);
+        ColorRGBA32 result = ColorRGBA32::white;
+        if (colors.count >= 2)
+            result = m_Keys[FixedKey(ScaleToKeyAxis(time[k], colors), colors)];
+        if (alphas.count >= 2)
+            result.a = m_Keys[FixedKey(ScaleToKeyAxis(time[k], alphas), alphas)].a;
+        out[k] = result;
     }
 }

@@ -30,15 +30,21 @@ void WriteElements(StreamWriter& transfer, const void* elements, size_t count, s
 
 void TransferContainer(StreamWriter& transfer, const dynamic_array<uint8_t>& data) { WriteElements(transfer, data.data(), data.size(), sizeof(uint8_t)); }
 void TransferContainer(StreamWriter& transfer, const dynamic_array<int>& data) { WriteElements(transfer, data.data(), data.size(), sizeof(int)); }
+void TransferContainer(StreamWriter& transfer, const dynamic_array<uint32_t>& data) { WriteElements(transfer, data.data(), data.size(), sizeof(uint32_t)); }
+void TransferContainer(StreamWriter& transfer, const dynamic_array<float>& data) { WriteElements(transfer, data.data(), data.size(), sizeof(float)); }
 void TransferContainer(StreamWriter& transfer, const dynamic_array<Vector3f>& data) { WriteElements(transfer, data.data(), data.size(), sizeof(Vector3f)); }
 void TransferContainer(StreamWriter& transfer, const core::string& data) { WriteElements(transfer, data.data(), data.size(), sizeof(char)); }
 
 void TransferContainer(StreamReader& transfer, dynamic_array<uint8_t>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(StreamReader& transfer, dynamic_array<int>& data) { ReadPackedContainer(transfer, data); }
+void TransferContainer(StreamReader& transfer, dynamic_array<uint32_t>& data) { ReadPackedContainer(transfer, data); }
+void TransferContainer(StreamReader& transfer, dynamic_array<float>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(StreamReader& transfer, dynamic_array<Vector3f>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(StreamReader& transfer, core::string& data) { ReadPackedContainer(transfer, data); }
 
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint8_t>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<int>& data) { ReadPackedContainer(transfer, data); }
+void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint32_t>& data) { ReadPackedContainer(transfer, data); }
+void TransferContainer(SwappingStreamReader& transfer, dynamic_array<float>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<Vector3f>& data) { ReadPackedContainer(transfer, data); }
 void TransferContainer(SwappingStreamReader& transfer, core::string& data) { ReadPackedContainer(transfer, data); }

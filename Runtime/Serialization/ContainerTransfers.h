@@ -16,7 +16,7 @@ class StreamReader;
 class SwappingStreamReader;
 
 // Binary form of the engine's containers: a 32-bit element count, then the elements back to back
-// (bytes, 4-byte ints, Vector3f as the floats x, y, z, a string's characters without terminator).
+// (bytes, 4-byte ints and floats, Vector3f as the floats x, y, z, a string's characters without terminator).
 // None aligns after the data: the caller does.
 //
 // Readers resize the container exactly to the stored count (new elements zero); an array without
@@ -27,23 +27,30 @@ class SwappingStreamReader;
 
 void TransferContainer(StreamWriter& transfer, const dynamic_array<uint8_t>& data);
 void TransferContainer(StreamWriter& transfer, const dynamic_array<int>& data);
+void TransferContainer(StreamWriter& transfer, const dynamic_array<float>& data);
+void TransferContainer(StreamWriter& transfer, const dynamic_array<uint32_t>& data);
 void TransferContainer(StreamWriter& transfer, const dynamic_array<Vector3f>& data);
 void TransferContainer(StreamWriter& transfer, const core::string& data);
 
 void TransferContainer(StreamReader& transfer, dynamic_array<uint8_t>& data);
 void TransferContainer(StreamReader& transfer, dynamic_array<int>& data);
+void TransferContainer(StreamReader& transfer, dynamic_array<float>& data);
+void TransferContainer(StreamReader& transfer, dynamic_array<uint32_t>& data);
 void TransferContainer(StreamReader& transfer, dynamic_array<Vector3f>& data);
 void TransferContainer(StreamReader& transfer, core::string& data);
 
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint8_t>& data);
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<int>& data);
+void TransferContainer(SwappingStreamReader& transfer, dynamic_array<float>& data);
+void TransferContainer(SwappingStreamReader& transfer, dynamic_array<uint32_t>& data);
 void TransferContainer(SwappingStreamReader& transfer, dynamic_array<Vector3f>& data);
 void TransferContainer(SwappingStreamReader& transfer, core::string& data);
 
 // The readers' Transfer reads these containers inline through ReadPackedContainer (the overloads
 // above do the same out of line): elements stored as their bytes.
 template <class T>
-concept PackedContainerElement = std::is_same_v<T, uint8_t> || std::is_same_v<T, int> || std::is_same_v<T, Vector3f>;
+concept PackedContainerElement = std::is_same_v<T, uint8_t> || std::is_same_v<T, int> || std::is_same_v<T, uint32_t> ||
+                                 std::is_same_v<T, float> || std::is_same_v<T, Vector3f>;
 
 template <class Reader>
 bool ReadContainerCount(Reader& transfer, size_t elementSize, size_t& count);

@@ -1,0 +1,228 @@
+// Bone weights, the bone caches and blend-shape evaluation.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Meshes/Mesh.h"
+
+namespace
+{
+constexpr int kPosition = int(VertexChannel::Position);
+constexpr int kNormal = int(VertexChannel::Normal);
+constexpr int kTangent = int(VertexChannel::Tangent);
+constexpr float kMinBlendWeight = 0.0001f;
+
+Vector3f ReadVector3(const uint8_t* p)
+{
+    Vector3f v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void AddScaled(uint8_t* p, const Vector3f& delta, float weight)
+{
+    const Vector3f sum = ReadVector3(p) + delta * weight;
+    std::memcpy(p, &sum, sizeof(sum));
+}
+
+void GrowBox(MinMaxAABB& box, const Vector3f& p)
+{
+    box.min = Min(box.min, p);
+    box.max = Max(box.max, p);
+}
+} // namespace
+
+void Mesh::ClearBoneCaches()
+{
+    m_CachedBonesAABB.clear();
+    m_MaxBoneIndex = -1;
+    m_SharedData->m_BoneWeights2.clear();
+    m_SharedData->m_BoneIndices1.clear();
+}
+
+const void* Mesh::GetBoneWeights(int bonesPerVertex)
+{
+    SharedMeshData& data = *m_SharedData;
+    if (data.m_BoneWeights.empty())
+        return nullptr;
+    const size_t n = data.m_BoneWeights.size();
+    switch (bonesPerVertex)
+    {
+    case 4:
+        return data.m_BoneWeights.data();
+    case 2:
+        if (data.m_BoneWeights2.size() != n)
+        {
+            data.m_BoneWeights2.resize_uninitialized(n);
+            for (size_t v = 0; v < n; ++v)
+            {
+                const BoneWeights4& w = data.m_BoneWeights[v];
+                const float sum = w.weight[0] + w.weight[1];
+                const float scale = sum != 0.0f ? 1.0f / sum : 0.0f;
+                data.m_BoneWeights2[v] = BoneWeights2{{w.weight[0] * scale, w.weight[1] * scale}, {w.boneIndex[0], w.boneIndex[1]}};
+            }
+        }
+        return data.m_BoneWeights2.data();
+    case 1:
+        if (data.m_BoneIndices1.size() != n)
+        {
+            data.m_BoneIndices1.resize_uninitialized(n);
+            for (size_t v = 0; v < n; ++v)
+                data.m_BoneIndices1[v] = data.m_BoneWeights[v].boneIndex[0];
+        }
+        return data.m_BoneIndices1.data();
+    default:
+        return nullptr;
+    }
+}
+
+int32_t Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex != -1)
+        return m_MaxBoneIndex;
+    int32_t maximum = 0;
+    for (const BoneWeights4& w : m_SharedData->m_BoneWeights)
+    {
+        for (int32_t index : w.boneIndex)
+        {
+            if (index < 0)
+                return m_MaxBoneIndex = -2;
+            maximum = std::max(maximum, index);
+        }
+    }
+    return m_MaxBoneIndex = maximum;
+}
+
+bool Mesh::VerifyBoneIndices()
+{
+    const int32_t maximum = GetMaxBoneIndex();
+    if (maximum < 0)
+        return false;
+    return m_SharedData->m_BoneWeights.empty() || size_t(maximum) < m_SharedData->m_BindPoses.size();
+}
+
+// 1. Every index must name a bind pose.
+// 2. Each influence with weight grows its bone's box by the vertex in bind space; with blend shapes
+//    the vertex's extreme corners over all its shapes are used.
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBoneBounds()
+{
+    const dynamic_array<Matrix4x4f>& poses = m_SharedData->m_BindPoses;
+    if (m_CachedBonesAABB.size() == poses.size())
+        return m_CachedBonesAABB;
+    m_CachedBonesAABB.clear();
+    if (!VerifyBoneIndices())
+    {
+        ErrorStringObject("Bone influences index is not within the number of bones.", GetInstanceID());
+        return m_CachedBonesAABB;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    m_CachedBonesAABB.resize_initialized(poses.size(), MinMaxAABB{Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)});
+    const dynamic_array<BoneWeights4>& weights = m_SharedData->m_BoneWeights;
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const uint32_t n = std::min<uint32_t>(GetVertexCount(), uint32_t(weights.size()));
+    if (it.pointer == nullptr)
+        return m_CachedBonesAABB;
+
+    dynamic_array<MinMaxAABB> corners(MemoryLabel::TempAlloc);
+    if (!m_Shapes.vertices.empty())
+    {
+        corners.resize_uninitialized(n);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const Vector3f p = ReadVector3(it.pointer + size_t(v) * size_t(it.stride));
+            corners[v] = MinMaxAABB{p, p};
+        }
+        for (const BlendShapeVertex& delta : m_Shapes.vertices)
+        {
+            if (delta.index < n)
+                GrowBox(corners[delta.index], ReadVector3(it.pointer + size_t(delta.index) * size_t(it.stride)) + delta.vertex);
+        }
+    }
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        const Vector3f p = ReadVector3(it.pointer + size_t(v) * size_t(it.stride));
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!(weights[v].weight[k] > 0.0f))
+                continue;
+            const Matrix4x4f& pose = poses[size_t(weights[v].boneIndex[k])];
+            MinMaxAABB& box = m_CachedBonesAABB[size_t(weights[v].boneIndex[k])];
+            if (corners.empty())
+            {
+                GrowBox(box, pose.MultiplyPoint3(p));
+            }
+            else
+            {
+                GrowBox(box, pose.MultiplyPoint3(corners[v].min));
+                GrowBox(box, pose.MultiplyPoint3(corners[v].max));
+            }
+        }
+    }
+    return m_CachedBonesAABB;
+}
+
+// Per channel with weight w: below the first frame's full weight (or a single frame) the first frame
+// at w / full; otherwise the two frames around w, blended linearly. Past the last frame the last
+// frame applies fully.
+void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const
+{
+    const uint32_t n = destination.GetVertexCount();
+    const VertexChannelIterator positions = destination.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    if (positions.pointer == nullptr)
+        return;
+    const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 3);
+
+    auto applyFrame = [&](size_t frame, float x) {
+        if (x <= kMinBlendWeight || frame >= m_Shapes.shapes.size())
+            return;
+        x = std::min(x, 1.0f);
+        const MeshBlendShape& shape = m_Shapes.shapes[frame];
+        const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
+        for (size_t i = shape.firstVertex; i < end; ++i)
+        {
+            const BlendShapeVertex& delta = m_Shapes.vertices[i];
+            if (delta.index >= n)
+                continue;
+            AddScaled(positions.pointer + size_t(delta.index) * size_t(positions.stride), delta.vertex, x);
+            if (normals.pointer != nullptr && shape.hasNormals)
+            {
+                AddScaled(normals.pointer + size_t(delta.index) * size_t(normals.stride), delta.normal, x);
+                if (tangents.pointer != nullptr && shape.hasTangents)
+                    AddScaled(tangents.pointer + size_t(delta.index) * size_t(tangents.stride), delta.tangent, x);
+            }
+        }
+    };
+
+    const size_t frames = std::min(m_Shapes.shapes.size(), m_Shapes.fullWeights.size());
+    const int channelCount = std::min(weightCount, int(m_Shapes.channels.size()));
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float w = weights[c];
+        const MeshBlendShapeChannel& channel = m_Shapes.channels[size_t(c)];
+        if (!(w > kMinBlendWeight) || channel.frameCount <= 0 || channel.frameIndex < 0 ||
+            size_t(channel.frameIndex) + size_t(channel.frameCount) > frames)
+            continue;
+        const size_t first = size_t(channel.frameIndex);
+        const size_t last = first + size_t(channel.frameCount) - 1;
+        const float* full = m_Shapes.fullWeights.data();
+        if (w < full[first] || first == last)
+        {
+            applyFrame(first, w / full[first]);
+            continue;
+        }
+        size_t k = first;
+        while (k + 1 < last && full[k + 1] < w)
+            ++k;
+        if (w > full[last])
+        {
+            applyFrame(last, 1.0f);
+            continue;
+        }
+        const float span = full[k + 1] - full[k];
+        const float t = span > 0.0f ? (w - full[k]) / span : 1.0f;
+        applyFrame(k, 1.0f - t);
+        applyFrame(k + 1, t);
+    }
+}
