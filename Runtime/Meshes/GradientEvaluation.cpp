@@ -58,10 +58,12 @@ int BlendFactor(float g, const KeyAxis& axis, int i)
     return int(f * 255.0f);
 }
 
+// Fixed mode steps on whole key times (g truncated), so a time equal to a key's time takes that key.
 int FixedKey(float g, const KeyAxis& axis)
 {
+    const float whole = float(int(g));
     int i = 0;
-    while (i < axis.count - 1 && float(axis.times[i]) < g)
+    while (i < axis.count - 1 && float(axis.times[i]) < whole)
         ++i;
     return i;
 }

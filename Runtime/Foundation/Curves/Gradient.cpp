@@ -169,7 +169,7 @@ void Gradient::ValidateAlphaKeys()
 
 void Gradient::Evaluate4(const float time[4], ColorRGBA32 out[4]) const
 {
-    if (m_Mode == kModeFixed)
+    if (m_Mode != kModeBlend) // any other mode steps
         EvaluateFixed4(time, out);
     else
         EvaluateBlend4(time, out);
@@ -200,7 +200,7 @@ void Gradient::BuildOptimized(OptimizedGradient& out) const
         }
     }
 
-    if (m_Mode == kModeFixed)
+    if (m_Mode != kModeBlend)
     {
         for (int i = 0; i < count; ++i)
             times[i] -= kTimeStep;

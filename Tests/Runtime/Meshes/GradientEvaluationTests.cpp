@@ -27,6 +27,17 @@ Samples Fixed(const Gradient& gradient, float t0, float t1, float t2, float t3)
     return samples;
 }
 
+// Black at 0 to white at 1 (colour and alpha).
+Gradient BlackToWhite()
+{
+    Gradient gradient;
+    const GradientColorKey colors[] = {{ColorRGBAf(0, 0, 0), 0.0f}, {ColorRGBAf(1, 1, 1), 1.0f}};
+    gradient.SetColorKeys(colors, 2);
+    const GradientAlphaKey alphas[] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    gradient.SetAlphaKeys(alphas, 2);
+    return gradient;
+}
+
 // Red at 0.25, green at 0.5, blue at 0.75; alpha 0 at 0, 255 at 0.5.
 Gradient ThreeColorGradient()
 {
@@ -37,40 +48,61 @@ Gradient ThreeColorGradient()
     gradient.SetAlphaKeys(alphas, 2);
     return gradient;
 }
+} // namespace
+
+// Blend steps in 1/255 of a segment and rounds in 8-bit arithmetic: the end of a rising segment is
+// 254, its middle 127.
+TEST(GradientEvaluation, BlendUsesEightBitSteps)
+{
+    const Samples s = Blend(BlackToWhite(), 0.0f, 0.5f, 1.0f, 0.25f);
+    EXPECT_EQ(s.colors[0], ColorRGBA32(0, 0, 0, 0));
+    EXPECT_EQ(s.colors[1], ColorRGBA32(127, 127, 127, 127)); // g 32768, f8 127
+    EXPECT_EQ(s.colors[2], ColorRGBA32(254, 254, 254, 254)); // f8 255: (255 * 255 + 128) >> 8
+    EXPECT_EQ(s.colors[3], ColorRGBA32(63, 63, 63, 63));     // f8 63: (63 * 255 + 128) >> 8 = 63
 }
 
-TEST(GradientEvaluation, BlendInterpolatesColourAndAlphaOnTheirOwnKeys)
+TEST(GradientEvaluation, BlendFallingChannelsShiftArithmetically)
+{
+    Gradient gradient;
+    const GradientColorKey colors[] = {{ColorRGBAf(1, 1, 1), 0.0f}, {ColorRGBAf(0, 0, 0), 1.0f}};
+    gradient.SetColorKeys(colors, 2);
+    const Samples s = Blend(gradient, 0.5f, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(s.colors[0].r, 128); // 255 + ((127 * -255 + 128) >> 8) = 255 - 127
+    EXPECT_EQ(s.colors[1].r, 1);   // 255 - 254
+    EXPECT_EQ(s.colors[2].r, 255);
+}
+
+TEST(GradientEvaluation, LanesInDifferentSegmentsEachTakeTheirOwn)
 {
     const Gradient gradient = ThreeColorGradient();
-    const Samples s = Blend(gradient, 0.25f, 0.375f, 0.5f, 0.625f);
-    EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 128));
-    EXPECT_EQ(s.colors[1], ColorRGBA32(128, 128, 0, 191));
-    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 255, 0, 255));
-    EXPECT_EQ(s.colors[3], ColorRGBA32(0, 128, 127, 255)); // 8191 / 16383 of the way to blue
+    const Samples s = Blend(gradient, 0.25f, 0.375f, 0.625f, 0.1f);
+    EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 127));
+    EXPECT_EQ(s.colors[1], ColorRGBA32(128, 127, 0, 190)); // colour f8 127, alpha f8 191
+    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 128, 127, 254)); // second colour segment; alpha at its last key
+    EXPECT_EQ(s.colors[3], ColorRGBA32(255, 0, 0, 51));    // colour held at the first key; alpha f8 51
 }
 
-TEST(GradientEvaluation, TimesAreHeldBetweenTheFirstAndLastKey)
+TEST(GradientEvaluation, TimesOutsideTheKeysClampToTheFirstAndLast)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Gradient gradient = ThreeColorGradient();
-    const Samples s = Blend(gradient, 0.0f, -3.0f, 1.0f, 1e30f);
+    const Samples s = Blend(gradient, -3.0f, 1e30f, nan, 1.0f);
     EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(s.colors[1], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 0, 255, 255));
-    EXPECT_EQ(s.colors[3], ColorRGBA32(0, 0, 255, 255));
-    EXPECT_EQ(Blend(gradient, nan, nan, nan, nan).colors[0], ColorRGBA32(255, 0, 0, 0));
+    EXPECT_EQ(s.colors[1], ColorRGBA32(0, 1, 254, 254));
+    EXPECT_EQ(s.colors[2], ColorRGBA32(255, 0, 0, 0));
+    EXPECT_EQ(s.colors[3], s.colors[1]);
     EXPECT_EQ(Fixed(gradient, nan, -1.0f, 2.0f, 0.0f).colors[2], ColorRGBA32(0, 0, 255, 255));
 }
 
-TEST(GradientEvaluation, FixedTakesTheFirstKeyAtOrAfterTheTime)
+TEST(GradientEvaluation, FixedTakesTheKeyAtOrAfterTheTime)
 {
     const Gradient gradient = ThreeColorGradient();
-    const Samples s = Fixed(gradient, 0.1f, 0.3f, 0.5f, 0.51f);
-    EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 255));
-    EXPECT_EQ(s.colors[1], ColorRGBA32(0, 255, 0, 255));
-    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 255, 0, 255));
-    EXPECT_EQ(s.colors[3], ColorRGBA32(0, 0, 255, 255));
-    EXPECT_EQ(Fixed(gradient, 0.0f, 0.0f, 0.0f, 0.0f).colors[0], ColorRGBA32(255, 0, 0, 0));
+    const Samples s = Fixed(gradient, 0.0f, 0.25f, 0.2501f, 1.0f);
+    EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 0)); // t 0: key 0 of both kinds
+    EXPECT_EQ(s.colors[1], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 255, 0, 255)); // just above a key: the next one
+    EXPECT_EQ(s.colors[3], ColorRGBA32(0, 0, 255, 255)); // t 1: the last key exactly
+    EXPECT_EQ(Fixed(gradient, 0.5f, 0.5f, 0.5f, 0.5f).colors[0], ColorRGBA32(0, 255, 0, 255));
 }
 
 TEST(GradientEvaluation, Evaluate4FollowsTheMode)
@@ -79,26 +111,31 @@ TEST(GradientEvaluation, Evaluate4FollowsTheMode)
     const float times[4] = {0.375f, 0.375f, 0.375f, 0.375f};
     ColorRGBA32 out[4];
     gradient.Evaluate4(times, out);
-    EXPECT_EQ(out[0], ColorRGBA32(128, 128, 0, 191));
+    EXPECT_EQ(out[0], ColorRGBA32(128, 127, 0, 190));
     gradient.m_Mode = Gradient::kModeFixed;
     gradient.Evaluate4(times, out);
     EXPECT_EQ(out[3], ColorRGBA32(0, 255, 0, 255));
-    gradient.m_Mode = 7; // unknown modes blend
+    gradient.m_Mode = 7; // any non-zero mode steps
     gradient.Evaluate4(times, out);
-    EXPECT_EQ(out[1], ColorRGBA32(128, 128, 0, 191));
+    EXPECT_EQ(out[1], ColorRGBA32(0, 255, 0, 255));
 }
 
-// Counts read from data are not trusted before validation.
+// Counts read from data are not trusted before validation: fewer than two colour keys give white,
+// fewer than two alpha keys leave the colour keys' alpha; more than eight read eight.
 TEST(GradientEvaluation, UnvalidatedKeyCountsStayInsideTheKeys)
 {
-    Gradient gradient = ThreeColorGradient();
+    Gradient gradient = BlackToWhite();
+    gradient.m_NumColorKeys = 0;
+    gradient.m_NumAlphaKeys = 1;
+    for (const Samples& s : {Blend(gradient, 0.0f, 0.5f, 1.0f, 0.3f), Fixed(gradient, 0.0f, 0.5f, 1.0f, 0.3f)})
+        for (const ColorRGBA32& color : s.colors)
+            EXPECT_EQ(color, ColorRGBA32::white);
+
+    gradient = BlackToWhite();
     gradient.m_NumColorKeys = 250;
     gradient.m_NumAlphaKeys = 0;
-    const Samples blend = Blend(gradient, 0.0f, 0.5f, 1.0f, 0.25f);
-    const Samples fixed = Fixed(gradient, 0.0f, 0.5f, 1.0f, 0.25f);
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ(blend.colors[i].a, 0) << i; // alpha key 0 alone
-        EXPECT_EQ(fixed.colors[i].a, 0) << i;
-    }
+    const Samples s = Blend(gradient, 0.0f, 0.5f, 1.0f, 0.25f);
+    // Keys 2-7 were never set (time 0): the last counted key's time holds every time at 0.
+    EXPECT_EQ(s.colors[1], ColorRGBA32(0, 0, 0, 0));
+    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 0, 0, 0));
 }
