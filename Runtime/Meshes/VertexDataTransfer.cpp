@@ -61,6 +61,7 @@ void VertexData::ApplyStoredChannels(const ChannelInfo* stored, size_t count)
             ErrorString(Format("Vertex channel %d names stream %d and format %d, which do not exist; the channel is dropped", j,
                                channel.stream, channel.format));
             channel = ChannelInfo{};
+            m_CurrentChannels &= ~(1u << j); // not brought back by the default layout below
             continue;
         }
         streamMasks[channel.stream] |= 1u << j;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -200,4 +202,203 @@ TEST(VertexData, OverlongStrideIsRefusedWithoutChannels)
     EXPECT_EQ(data.GetChannelMask(), 0u);
     EXPECT_EQ(data.GetDataSize(), 0u);
     EXPECT_EQ(data.GetChannel(0).dimension, 0);
+}
+
+namespace
+{
+const uint32_t kSingleStream[VertexData::kMaxStreams] = {kAllChannels, 0, 0, 0};
+
+float ReadFloat(const uint8_t* p)
+{
+    float v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void WriteFloats(uint8_t* p, std::initializer_list<float> values)
+{
+    for (float v : values)
+    {
+        std::memcpy(p, &v, sizeof(v));
+        p += sizeof(v);
+    }
+}
+} // namespace
+
+TEST(VertexData, DefaultRequestPacksEveryChannelInStreamZero)
+{
+    VertexData data;
+    data.UpdateStreams(1, kAllChannels, 0, kDefaultStreamMasks, kDefaultChannelFormats);
+    const int expected[VertexData::kMaxChannels] = {0, 12, 24, 28, 36, 44, 52, 60};
+    for (int j = 0; j < VertexData::kMaxChannels; ++j)
+        EXPECT_EQ(data.GetChannel(j).offset, expected[j]) << "channel " << j;
+    EXPECT_EQ(data.GetStream(0).stride, 76);
+    EXPECT_EQ(data.GetDataSize(), 76u);
+
+    const uint32_t twoStreams[VertexData::kMaxStreams] = {0x01, 0x0C, 0, 0};
+    VertexData split;
+    split.UpdateStreams(10, 0x0D, 0, twoStreams, kDefaultChannelFormats);
+    EXPECT_EQ(split.GetStream(0).stride, 12);
+    EXPECT_EQ(split.GetStream(1).offset, 128u);
+    EXPECT_EQ(split.GetStream(1).stride, 12);
+    EXPECT_EQ(split.GetDataSize(), 248u);
+}
+
+TEST(VertexData, ResizeKeepsVerticesAndZeroesWhatIsNew)
+{
+    for (bool twoStreams : {false, true})
+    {
+        const uint32_t split[VertexData::kMaxStreams] = {0x01, 0x08, 0, 0};
+        const uint32_t* masks = twoStreams ? split : kSingleStream;
+        VertexData data;
+        ASSERT_TRUE(data.Resize(10, 0x09, 0, masks, kDefaultChannelFormats));
+        for (int v = 0; v < 10; ++v)
+        {
+            WriteFloats(data.GetChannelIterator(0, v).pointer, {float(v), 1.0f, 2.0f});
+            WriteFloats(data.GetChannelIterator(3, v).pointer, {0.5f, float(v)});
+        }
+        ASSERT_TRUE(data.Resize(20, 0, 0, masks, kDefaultChannelFormats));
+        EXPECT_EQ(data.GetVertexCount(), 20u);
+        for (int v = 0; v < 20; ++v)
+        {
+            EXPECT_EQ(ReadFloat(data.GetChannelIterator(0, v).pointer), v < 10 ? float(v) : 0.0f) << v;
+            EXPECT_EQ(ReadFloat(data.GetChannelIterator(3, v).pointer + 4), v < 10 ? float(v) : 0.0f) << v;
+        }
+        for (uint32_t i = 0; i < VertexData::kDataSlack; ++i)
+            EXPECT_EQ(data.GetDataPtr()[data.GetDataSize() + i], 0);
+
+        ASSERT_TRUE(data.Resize(0, 0, 0, masks, kDefaultChannelFormats));
+        EXPECT_EQ(data.GetDataPtr(), nullptr);
+        EXPECT_EQ(data.GetChannelMask(), 0x09u) << "the layout stays";
+    }
+}
+
+TEST(VertexData, ConversionsFollowTheComponentRules)
+{
+    VertexData data;
+    ASSERT_TRUE(data.Resize(1, 0x07, 0, kSingleStream, kDefaultChannelFormats)); // position, normal, colour
+    WriteFloats(data.GetChannelIterator(0, 0).pointer, {1.0f, 2.0f, 3.0f});
+    WriteFloats(data.GetChannelIterator(1, 0).pointer, {1.5f, 0.5f, -0.5f});
+
+    // Position and normal to four floats, then the normal to bytes of both kinds.
+    ChannelFormatDimension formats[VertexData::kMaxChannels] = {};
+    formats[0] = {0, 4};
+    formats[1] = {0, 4};
+    ASSERT_TRUE(data.Resize(1, 0x03, 0, kSingleStream, formats));
+    EXPECT_EQ(ReadFloat(data.GetChannelIterator(0, 0).pointer + 12), 1.0f) << "a position's w is 1";
+    EXPECT_EQ(ReadFloat(data.GetChannelIterator(1, 0).pointer + 12), 0.0f) << "any other channel's is 0";
+
+    formats[1] = {uint8_t(VertexChannelFormat::UNorm8), 3};
+    VertexData bytes(data, 0xFF);
+    ASSERT_TRUE(bytes.Resize(1, 0x02, 0, kSingleStream, formats));
+    const uint8_t* unorm = bytes.GetChannelIterator(1, 0).pointer;
+    EXPECT_EQ(unorm[0], 255); // 1.5 clamps to 1
+    EXPECT_EQ(unorm[1], 128);
+    EXPECT_EQ(unorm[2], 0);
+
+    VertexData signedBytes(data, 0xFF);
+    formats[1] = {uint8_t(VertexChannelFormat::SNorm8), 4};
+    ASSERT_TRUE(signedBytes.Resize(1, 0x02, 0, kSingleStream, formats));
+    const int8_t* snorm = reinterpret_cast<const int8_t*>(signedBytes.GetChannelIterator(1, 0).pointer);
+    EXPECT_EQ(snorm[0], 127);
+    EXPECT_EQ(snorm[1], 64);
+    EXPECT_EQ(snorm[2], -63);
+    WriteFloats(data.GetChannelIterator(1, 0).pointer, {-1.0f});
+    VertexData minusOne(data, 0xFF);
+    ASSERT_TRUE(minusOne.Resize(1, 0x02, 0, kSingleStream, formats));
+    EXPECT_EQ(reinterpret_cast<const int8_t*>(minusOne.GetChannelIterator(1, 0).pointer)[0], -127);
+
+    // Half to bytes has no conversion: logged, the channel stays zero, the others are copied.
+    formats[0] = {uint8_t(VertexChannelFormat::Float16), 4};
+    ASSERT_TRUE(data.Resize(1, 0x01, 0, kSingleStream, formats));
+    formats[0] = {uint8_t(VertexChannelFormat::UNorm8), 4};
+    LogCapture log;
+    ASSERT_TRUE(data.Resize(1, 0x01, 0, kSingleStream, formats));
+    EXPECT_EQ(log.CountContaining("Unsupported conversion of vertex formats"), 1u);
+    const uint8_t* position = data.GetChannelIterator(0, 0).pointer;
+    EXPECT_EQ(position[0] | position[1] | position[2] | position[3], 0);
+    EXPECT_EQ(ReadFloat(data.GetChannelIterator(1, 0).pointer), -1.0f);
+}
+
+TEST(VertexData, HalfFloatsWidenAndNarrow)
+{
+    VertexData data;
+    ASSERT_TRUE(data.Resize(1, 0x01, 0, kSingleStream, kDefaultChannelFormats));
+    WriteFloats(data.GetChannelIterator(0, 0).pointer, {1.0f, -2.5f, 1e9f});
+    ChannelFormatDimension formats[VertexData::kMaxChannels] = {};
+    formats[0] = {uint8_t(VertexChannelFormat::Float16), 3};
+    ASSERT_TRUE(data.Resize(1, 0x01, 0, kSingleStream, formats));
+    uint16_t halves[3];
+    std::memcpy(halves, data.GetChannelIterator(0, 0).pointer, sizeof(halves));
+    EXPECT_EQ(halves[0], 0x3C00);
+    EXPECT_EQ(halves[1], 0xC100);
+    EXPECT_EQ(halves[2], 0x7C00) << "beyond the half range: infinity";
+    formats[0] = {0, 3};
+    ASSERT_TRUE(data.Resize(1, 0x01, 0, kSingleStream, formats));
+    EXPECT_EQ(ReadFloat(data.GetChannelIterator(0, 0).pointer + 4), -2.5f);
+}
+
+TEST(VertexData, DefaultValuesAndSingleChannelViews)
+{
+    VertexData data;
+    ASSERT_TRUE(data.Resize(3, 0x05, 0, kSingleStream, kDefaultChannelFormats));
+    data.FillDefaultChannelValues(1, 5, 0x05);
+    const uint8_t* color = data.GetChannelIterator(2, 1).pointer;
+    EXPECT_EQ(color[0] & color[1] & color[2] & color[3], 255) << "opaque white";
+    EXPECT_EQ(data.GetChannelIterator(2, 0).pointer[0], 0) << "vertex 0 untouched";
+    EXPECT_EQ(ReadFloat(data.GetChannelIterator(0, 2).pointer), 0.0f);
+
+    float out[3 * 4] = {};
+    VertexData view;
+    view.InitSingleChannel(out, 3, 2, ChannelFormatDimension{0, 4});
+    VertexData::CopyChannels(3, 0x04, data, view);
+    view.DetachView();
+    EXPECT_EQ(out[4], 1.0f);
+    EXPECT_EQ(out[3], 0.0f);
+    EXPECT_EQ(data.GetChannelEndIteratorIfFormat(2, VertexChannelFormat::UNorm8, 4).pointer,
+              data.GetDataPtr() + data.GetStream(0).offset + data.GetChannel(2).offset + 3 * data.GetStream(0).stride);
+}
+
+TEST(VertexData, SwapEndiannessReversesFloatComponentsOnly)
+{
+    ChannelFormatDimension formats[VertexData::kMaxChannels] = {};
+    formats[0] = {0, 3};
+    formats[2] = {uint8_t(VertexChannelFormat::UNorm8), 4};
+    formats[3] = {uint8_t(VertexChannelFormat::Float16), 2};
+    VertexData data;
+    ASSERT_TRUE(data.Resize(2, 0x0D, 0, kSingleStream, formats));
+    const uint8_t colour[4] = {1, 2, 3, 4};
+    const uint16_t half[2] = {0x1234, 0xABCD};
+    std::memcpy(data.GetChannelIterator(2, 1).pointer, colour, 4);
+    std::memcpy(data.GetChannelIterator(3, 1).pointer, half, 4);
+    WriteFloats(data.GetChannelIterator(0, 1).pointer, {1.0f});
+    data.SwapEndianness();
+    EXPECT_EQ(std::memcmp(data.GetChannelIterator(2, 1).pointer, colour, 4), 0);
+    uint16_t swapped[2];
+    std::memcpy(swapped, data.GetChannelIterator(3, 1).pointer, 4);
+    EXPECT_EQ(swapped[0], 0x3412);
+    EXPECT_EQ(swapped[1], 0xCDAB);
+    uint32_t bits;
+    std::memcpy(&bits, data.GetChannelIterator(0, 1).pointer, 4);
+    EXPECT_EQ(bits, 0x0000803Fu);
+}
+
+TEST(VertexData, LayoutHelpersAgree)
+{
+    ChannelInfo channels[VertexData::kMaxChannels] = {};
+    EXPECT_EQ(BuildSingleStreamChannelLayout(0, kDefaultChannelFormats, channels), 0u);
+    EXPECT_EQ(BuildSingleStreamChannelLayout(0x85, kDefaultChannelFormats, channels), 12u + 4u + 16u);
+    EXPECT_EQ(channels[7].offset, 16);
+    ChannelFormatDimension other[VertexData::kMaxChannels] = {};
+    other[3] = {1, 2};
+    EXPECT_EQ(BuildSingleStreamChannelLayoutMerged(0x01, kDefaultChannelFormats, 0x08, other, channels), 12u + 4u);
+    EXPECT_EQ(channels[3].format, 1);
+    uint32_t offsets[VertexData::kMaxChannels] = {};
+    EXPECT_EQ(CalculateVertexStride(0x09, kDefaultChannelFormats, offsets), 20u);
+    EXPECT_EQ(offsets[3], 12u);
+    ChannelInfo a[VertexData::kMaxChannels] = {}, b[VertexData::kMaxChannels] = {};
+    b[7].dimension = 1;
+    EXPECT_TRUE(ChannelLayoutLess(a, b));
+    EXPECT_FALSE(ChannelLayoutLess(b, a));
+    EXPECT_FALSE(ChannelLayoutLess(a, a));
 }
