@@ -221,6 +221,7 @@ public:
 private:
     template <class TransferFunction>
     void TransferMeshData(TransferFunction& transfer, bool compressed);
+    void ReadLegacyVertexArrays(ConvertingBinaryReader& transfer);
     void MarkCollisionDataChanged();
     void FreeUnreadableData();
     void ClearAll();

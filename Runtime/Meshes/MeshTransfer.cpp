@@ -1,11 +1,14 @@
 // The stored form of a mesh (class version 8) and the checks every read goes through before the
 // data is used.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TransferKinds.h"
 #include "Runtime/Objects/InternedNameTransfer.h"
@@ -18,6 +21,7 @@ namespace
 constexpr TransferOptions kTransferObjectCopy = 0x4000;
 constexpr TransferMetaFlags kMeshFieldMetaFlags = 1;
 constexpr int kSubMeshVersion = 2;
+constexpr int kLastVersionWithVertexArrays = 5; // version 6 stored the vertex block
 constexpr int kSubMeshVersionWithTriStripFlag = 1;
 
 // An AABB field: "m_Center" and "m_Extent", three floats each.
@@ -83,6 +87,31 @@ void TransferRecordVector(TransferFunction& transfer, std::vector<Element, Alloc
             element.Transfer(transfer);
     }
 }
+
+// The element records of the vertex arrays stored before the vertex block existed.
+struct StoredVector2
+{
+    float x = 0.0f, y = 0.0f;
+    static const char* GetTypeString() { return "Vector2f"; }
+    void Transfer(ConvertingBinaryReader& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+struct StoredVector4
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+    static const char* GetTypeString() { return "Vector4f"; }
+    void Transfer(ConvertingBinaryReader& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
 
 template <class TransferFunction>
 bool IsSwapping(TransferFunction& transfer)
@@ -175,6 +204,54 @@ void BlendShapeData::Transfer(TransferFunction& transfer)
     transfer.Transfer(fullWeights, "fullWeights");
 }
 
+// Meshes stored before version 6 kept one array per channel: the layout is made from the arrays that
+// are not empty, and each array fills the first min(vertex count, its length) vertices.
+void Mesh::ReadLegacyVertexArrays(ConvertingBinaryReader& transfer)
+{
+    dynamic_array<Vector3f> vertices(MemoryLabel::TempAlloc), normals(MemoryLabel::TempAlloc);
+    dynamic_array<StoredVector2> uv0(MemoryLabel::TempAlloc), uv1(MemoryLabel::TempAlloc);
+    dynamic_array<StoredVector4> tangents(MemoryLabel::TempAlloc);
+    dynamic_array<StoredColorRGBA> colors(MemoryLabel::TempAlloc);
+    transfer.Transfer(vertices, "m_Vertices", kMeshFieldMetaFlags);
+    transfer.Transfer(uv0, "m_UV", kMeshFieldMetaFlags);
+    transfer.Transfer(uv1, "m_UV1", kMeshFieldMetaFlags);
+    transfer.Transfer(tangents, "m_Tangents", kMeshFieldMetaFlags);
+    transfer.Transfer(normals, "m_Normals", kMeshFieldMetaFlags);
+    transfer.Transfer(colors, "m_Colors", kMeshFieldMetaFlags);
+
+    uint32_t mask = 0;
+    auto add = [&mask](bool present, VertexChannel channel) { mask |= present ? 1u << int(channel) : 0u; };
+    add(!vertices.empty(), VertexChannel::Position);
+    add(!normals.empty(), VertexChannel::Normal);
+    add(!tangents.empty(), VertexChannel::Tangent);
+    add(!uv0.empty(), VertexChannel::TexCoord0);
+    add(!uv1.empty(), VertexChannel::TexCoord1);
+    add(!colors.empty(), VertexChannel::Color);
+    const uint32_t count = uint32_t(std::min<size_t>(vertices.size(), kMaxVertexCount));
+    if (count != GetVertexCount() || mask != GetAvailableChannels())
+    {
+        uint32_t streamMasks[kVertexStreamCount];
+        GetStreamsLayout(streamMasks);
+        if (!ResizeVertices(count, mask, 0, kDefaultChannelFormats, streamMasks))
+            return;
+    }
+    auto fill = [this](VertexChannel channel, const void* values, size_t length, size_t bytes) {
+        VertexChannelIterator it = GetVertexData().GetChannelIterator(int(channel), 0);
+        const uint8_t* source = static_cast<const uint8_t*>(values);
+        const size_t channelBytes = size_t(GetChannelFormatSize(GetVertexData().GetChannel(int(channel)).format)) *
+                                    GetVertexData().GetChannel(int(channel)).dimension;
+        bytes = std::min(bytes, channelBytes);
+        for (size_t v = 0; v < std::min<size_t>(length, GetVertexCount()) && it.pointer != nullptr; ++v, it.pointer += it.stride)
+            std::memcpy(it.pointer, source + v * bytes, bytes);
+    };
+    fill(VertexChannel::Position, vertices.data(), vertices.size(), sizeof(Vector3f));
+    fill(VertexChannel::Normal, normals.data(), normals.size(), sizeof(Vector3f));
+    fill(VertexChannel::Tangent, tangents.data(), tangents.size(), sizeof(StoredVector4));
+    fill(VertexChannel::TexCoord0, uv0.data(), uv0.size(), sizeof(StoredVector2));
+    fill(VertexChannel::TexCoord1, uv1.data(), uv1.size(), sizeof(StoredVector2));
+    fill(VertexChannel::Color, colors.data(), colors.size(), sizeof(StoredColorRGBA));
+}
+
 template <class TransferFunction>
 void Mesh::TransferMeshData(TransferFunction& transfer, bool compressed)
 {
@@ -191,6 +268,18 @@ void Mesh::TransferMeshData(TransferFunction& transfer, bool compressed)
         return;
     }
     SharedMeshData& data = *m_SharedData;
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        if (transfer.StoredVersionAtMost(kLastVersionWithVertexArrays))
+        {
+            transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
+            if (transfer.IsSwapping())
+                SwapIndexEndianness();
+            transfer.Transfer(data.m_BoneWeights, "m_Skin", kMeshFieldMetaFlags);
+            ReadLegacyVertexArrays(transfer);
+            return;
+        }
+    }
     transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
     transfer.Align();
     if constexpr (kTransferReadsStream<TransferFunction>)
