@@ -25,8 +25,15 @@ public:
     // one reference to this one was released. Store the result back before writing to it.
     LineParameters* Unshare();
 
-    // The type-tree read (fields missing from the data keep their values).
-    void Transfer(ConvertingBinaryReader& transfer);
+    // The stored form (version 2) in every back-end; the type-tree read also upgrades version-1 data
+    // (start and end widths and colours). Fields missing from the data keep their values.
+    static constexpr int kVersion = 2;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The line renderer's consistency rule: a width multiplier that is not above 0 (or NaN) becomes
+    // 0; corner and cap vertices are held within [0, 90]. Run on an unshared instance.
+    void ApplyLineConsistency();
 
     float widthMultiplier = 1.0f;
     AnimationCurve widthCurve;
@@ -35,14 +42,18 @@ public:
     int32_t numCapVertices = 0;
     int32_t alignment = 0;
     int32_t textureMode = 0;
+
+private:
+    void UpgradeVersion1(ConvertingBinaryReader& transfer);
 };
 
 // The raw "ColorRGBA" record of stored data: bytes r, g, b, a in that order in every file byte
-// order (the converting reader swaps values; this swaps the packed colour back).
+// order (the swapping readers reverse the word; this reverses it back).
 struct StoredColorRGBA
 {
     static const char* GetTypeString() { return "ColorRGBA"; }
-    void Transfer(ConvertingBinaryReader& transfer);
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     ColorRGBA32 color = ColorRGBA32::clear;
 };
