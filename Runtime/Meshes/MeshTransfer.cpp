@@ -418,7 +418,8 @@ bool Mesh::ValidateLoadedData()
     char detail[160] = {};
 
     const uint64_t layoutSize = vertexData.GetLayoutDataSize();
-    if (layoutSize > vertexData.GetDataSize() || (layoutSize > 0 && vertexData.GetDataPtr() == nullptr))
+    // A layout without a block is a mesh stored without its CPU copy: nothing to read out of bounds.
+    if (vertexData.GetDataPtr() != nullptr && layoutSize > vertexData.GetDataSize())
     {
         std::snprintf(detail, sizeof(detail), "its vertex data holds %u bytes but its layout needs %llu", vertexData.GetDataSize(),
                       static_cast<unsigned long long>(layoutSize));
@@ -446,8 +447,7 @@ bool Mesh::ValidateLoadedData()
             problem = detail;
             break;
         }
-        // Without a vertex block (a mesh kept only on the device) there is nothing to index.
-        for (uint32_t k = 0; k < s.indexCount && vertexData.GetDataPtr() != nullptr; ++k)
+        for (uint32_t k = 0; k < s.indexCount; ++k)
         {
             if (indices[s.firstByte / 2 + k] >= n)
             {

@@ -96,6 +96,13 @@ void VertexData::Transfer(TransferFunction& transfer)
                 return;
             }
         }
+        if (byteCount == 0)
+        {
+            // Stored without its CPU copy (a mesh that keeps its vertices on the device only).
+            FreeData();
+            m_DataSize = 0;
+            return;
+        }
         AllocateData(byteCount);
         transfer.TransferTypelessData(m_Data != nullptr ? byteCount : 0, m_Data);
     }

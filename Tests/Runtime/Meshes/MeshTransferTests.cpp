@@ -318,3 +318,28 @@ TEST(MeshStoredForm, VertexBlockSmallerThanItsLayoutLoadsEmpty)
     DestroyAndFreeObject(loaded);
     DestroyAndFreeObject(mesh);
 }
+
+// A mesh that dropped its CPU copy after load writes its layout without bytes; that reads back as
+// the same layout without a block, not as damage.
+TEST(MeshStoredForm, MeshWithoutItsCpuCopyRoundTrips)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f positions[3] = {};
+    ASSERT_TRUE(mesh->SetVertices(positions, 3));
+    const int32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0));
+    mesh->SetIsReadable(false);
+    mesh->SetKeepIndices(true);
+    mesh->OnAfterLoad(0);
+    ASSERT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    LogCapture log;
+    Mesh* copy = ReadNew(Write(*mesh));
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(copy->GetVertexCount(), 3u);
+    EXPECT_EQ(copy->GetVertexData().GetDataPtr(), nullptr);
+    EXPECT_EQ(copy->GetIndexBuffer().size(), 6u);
+    copy->RecalculateBounds();
+    copy->RecalculateNormals();
+    DestroyAndFreeObject(copy);
+    DestroyAndFreeObject(mesh);
+}
