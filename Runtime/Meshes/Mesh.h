@@ -204,6 +204,10 @@ public:
     // Adds the weighted blend-shape deltas to a copy of the vertices (positions, and normals and
     // tangents where both sides have them). weights: one per channel, in the unit of the full weights.
     void ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const;
+    // The same for four vertices at once, into structure-of-arrays positions (x, y, z rows) and, when
+    // given, normals. Used by particle emission from skinned meshes.
+    void ApplyBlendShapesToVertices(const float* weights, int weightCount, const uint32_t indices[4], float positions[3][4],
+                                    float normals[3][4]) const;
 
     // --- Copies and device -------------------------------------------------------------------
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
@@ -222,6 +226,8 @@ private:
     template <class TransferFunction>
     void TransferMeshData(TransferFunction& transfer, bool compressed);
     void ReadLegacyVertexArrays(ConvertingBinaryReader& transfer);
+    template <class ApplyFrame>
+    void ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const;
     void MarkCollisionDataChanged();
     void FreeUnreadableData();
     void ClearAll();

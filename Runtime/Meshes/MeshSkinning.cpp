@@ -164,37 +164,14 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBoneBounds()
 
 // Per channel with weight w: below the first frame's full weight (or a single frame) the first frame
 // at w / full; otherwise the two frames around w, blended linearly. Past the last frame the last
-// frame applies fully.
-void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const
+// frame applies fully. applyFrame(frame, x) is called with x > 0.0001, clamped to 1.
+template <class ApplyFrame>
+void Mesh::ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const
 {
-    const uint32_t n = destination.GetVertexCount();
-    const VertexChannelIterator positions = destination.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
-    if (positions.pointer == nullptr)
-        return;
-    const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3);
-    const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 3);
-
-    auto applyFrame = [&](size_t frame, float x) {
-        if (x <= kMinBlendWeight || frame >= m_Shapes.shapes.size())
-            return;
-        x = std::min(x, 1.0f);
-        const MeshBlendShape& shape = m_Shapes.shapes[frame];
-        const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
-        for (size_t i = shape.firstVertex; i < end; ++i)
-        {
-            const BlendShapeVertex& delta = m_Shapes.vertices[i];
-            if (delta.index >= n)
-                continue;
-            AddScaled(positions.pointer + size_t(delta.index) * size_t(positions.stride), delta.vertex, x);
-            if (normals.pointer != nullptr && shape.hasNormals)
-            {
-                AddScaled(normals.pointer + size_t(delta.index) * size_t(normals.stride), delta.normal, x);
-                if (tangents.pointer != nullptr && shape.hasTangents)
-                    AddScaled(tangents.pointer + size_t(delta.index) * size_t(tangents.stride), delta.tangent, x);
-            }
-        }
+    auto apply = [&](size_t frame, float x) {
+        if (x > kMinBlendWeight && frame < m_Shapes.shapes.size())
+            applyFrame(m_Shapes.shapes[frame], std::min(x, 1.0f));
     };
-
     const size_t frames = std::min(m_Shapes.shapes.size(), m_Shapes.fullWeights.size());
     const int channelCount = std::min(weightCount, int(m_Shapes.channels.size()));
     for (int c = 0; c < channelCount; ++c)
@@ -209,20 +186,81 @@ void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& d
         const float* full = m_Shapes.fullWeights.data();
         if (w < full[first] || first == last)
         {
-            applyFrame(first, w / full[first]);
+            apply(first, w / full[first]);
+            continue;
+        }
+        if (w > full[last])
+        {
+            apply(last, 1.0f);
             continue;
         }
         size_t k = first;
         while (k + 1 < last && full[k + 1] < w)
             ++k;
-        if (w > full[last])
-        {
-            applyFrame(last, 1.0f);
-            continue;
-        }
         const float span = full[k + 1] - full[k];
         const float t = span > 0.0f ? (w - full[k]) / span : 1.0f;
-        applyFrame(k, 1.0f - t);
-        applyFrame(k + 1, t);
+        apply(k, 1.0f - t);
+        apply(k + 1, t);
     }
+}
+
+void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const
+{
+    const uint32_t n = destination.GetVertexCount();
+    const VertexChannelIterator positions = destination.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    if (positions.pointer == nullptr)
+        return;
+    const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 3);
+    ForEachWeightedFrame(weights, weightCount, [&](const MeshBlendShape& shape, float x) {
+        const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
+        for (size_t i = shape.firstVertex; i < end; ++i)
+        {
+            const BlendShapeVertex& delta = m_Shapes.vertices[i];
+            if (delta.index >= n)
+                continue;
+            AddScaled(positions.pointer + size_t(delta.index) * size_t(positions.stride), delta.vertex, x);
+            if (normals.pointer != nullptr && shape.hasNormals)
+            {
+                AddScaled(normals.pointer + size_t(delta.index) * size_t(normals.stride), delta.normal, x);
+                if (tangents.pointer != nullptr && shape.hasTangents)
+                    AddScaled(tangents.pointer + size_t(delta.index) * size_t(tangents.stride), delta.tangent, x);
+            }
+        }
+    });
+}
+
+// Each of the four vertices is looked up in a frame by bisection (a frame's vertices are sorted by
+// index); found deltas are added to the structure-of-arrays outputs.
+void Mesh::ApplyBlendShapesToVertices(const float* weights, int weightCount, const uint32_t indices[4], float positions[3][4],
+                                      float normals[3][4]) const
+{
+    ForEachWeightedFrame(weights, weightCount, [&](const MeshBlendShape& shape, float x) {
+        const size_t first = std::min<size_t>(shape.firstVertex, m_Shapes.vertices.size());
+        const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            size_t lo = first, hi = end;
+            while (lo < hi)
+            {
+                const size_t mid = lo + (hi - lo) / 2;
+                if (m_Shapes.vertices[mid].index < indices[lane])
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo == end || m_Shapes.vertices[lo].index != indices[lane])
+                continue;
+            const BlendShapeVertex& delta = m_Shapes.vertices[lo];
+            positions[0][lane] += delta.vertex.x * x;
+            positions[1][lane] += delta.vertex.y * x;
+            positions[2][lane] += delta.vertex.z * x;
+            if (normals != nullptr && shape.hasNormals)
+            {
+                normals[0][lane] += delta.normal.x * x;
+                normals[1][lane] += delta.normal.y * x;
+                normals[2][lane] += delta.normal.z * x;
+            }
+        }
+    });
 }

@@ -364,6 +364,13 @@ TEST_F(MeshTest, BlendShapeFramesBlendByWeight)
     EXPECT_EQ(apply(75.0f), Vector3f(0.5f, 0.5f, 0));
     EXPECT_EQ(apply(25.0f), Vector3f(0, 0.5f, 0));
     EXPECT_EQ(apply(250.0f), Vector3f(1, 0, 0)) << "past the last frame: the last frame, fully";
+    const uint32_t lanes[4] = {0, 5, 0, 1};
+    float soa[3][4] = {};
+    const float weight = 75.0f;
+    m_Mesh->ApplyBlendShapesToVertices(&weight, 1, lanes, soa, nullptr);
+    EXPECT_EQ(soa[0][0], 0.5f);
+    EXPECT_EQ(soa[1][2], 0.5f);
+    EXPECT_EQ(soa[1][1], 0.0f) << "vertex 5 is moved by no frame";
     shapes.channels[0].frameCount = 1;
     shapes.fullWeights[0] = 100.0f;
     EXPECT_EQ(apply(150.0f), Vector3f(0, 1, 0));
