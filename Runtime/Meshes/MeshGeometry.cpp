@@ -106,44 +106,80 @@ bool Mesh::GetIndices(int submesh, dynamic_array<int32_t>& out) const
     return true;
 }
 
+namespace
+{
+// Min and max over the positions an index range names (indices past the vertices are skipped).
+// Long ranges mark the vertices they use in a bit set first and then walk the vertices in order: one
+// pass over the positions instead of a gather per index.
+constexpr uint32_t kMinIndicesForVertexMarks = 256;
+
+AABB IndexedBounds(const float* positions, size_t stride, uint32_t n, const uint16_t* indices, uint32_t count)
+{
+    Bounds bounds;
+    if (positions == nullptr || indices == nullptr)
+        return bounds.ToAABB();
+    if (count < kMinIndicesForVertexMarks)
+    {
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            if (indices[k] >= n)
+                continue;
+            const float* p = positions + indices[k] * stride;
+            bounds.Add(Vector3f(p[0], p[1], p[2]));
+        }
+        return bounds.ToAABB();
+    }
+    dynamic_array<uint64_t> used(MemoryLabel::TempAlloc);
+    used.resize_initialized((size_t(n) + 63) / 64, 0, true);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const uint32_t index = indices[k];
+        if (index < n)
+            used[index / 64] |= uint64_t(1) << (index % 64);
+    }
+    for (size_t word = 0; word < used.size(); ++word)
+    {
+        for (uint64_t bits = used[word]; bits != 0; bits &= bits - 1)
+        {
+            const size_t v = word * 64 + size_t(__builtin_ctzll(bits));
+            const float* p = positions + v * stride;
+            bounds.Add(Vector3f(p[0], p[1], p[2]));
+        }
+    }
+    return bounds.ToAABB();
+}
+} // namespace
+
 // 1. Min and max over the positions and every blend-shape delta added to the vertex it moves.
 // 2. Each submesh over the vertices its indices name.
 // 3. Users and listeners hear of it.
 void Mesh::RecalculateBounds()
 {
+    UnshareMeshData();
     Bounds bounds;
-    const VertexData& vertexData = GetVertexData();
     const uint32_t n = GetVertexCount();
-    VertexChannelIterator it = vertexData.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
-    if (it.pointer != nullptr)
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const float* positions = reinterpret_cast<const float*>(it.pointer);
+    const size_t stride = size_t(it.stride) / sizeof(float);
+    if (positions != nullptr)
     {
-        const uint8_t* positions = it.pointer;
-        for (uint32_t v = 0; v < n; ++v, it.pointer += it.stride)
-            bounds.Add(ReadVector3(it.pointer));
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            const float* p = positions + v * stride;
+            bounds.Add(Vector3f(p[0], p[1], p[2]));
+        }
         for (const BlendShapeVertex& delta : m_Shapes.vertices)
         {
-            if (delta.index < n)
-                bounds.Add(ReadVector3(positions + size_t(delta.index) * size_t(it.stride)) + delta.vertex);
+            if (delta.index >= n)
+                continue;
+            const float* p = positions + delta.index * stride;
+            bounds.Add(Vector3f(p[0], p[1], p[2]) + delta.vertex);
         }
     }
     m_LocalAABB = n == 0 ? AABB::zero : bounds.ToAABB();
-
-    UnshareMeshData();
-    const uint8_t* positions = vertexData.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3).pointer;
-    const int stride = vertexData.GetChannel(kPosition).dimension != 0 ? vertexData.GetStream(vertexData.GetChannel(kPosition).stream).stride : 0;
     for (int i = 0; i < GetSubMeshCount(); ++i)
-    {
-        SubMesh& s = m_SharedData->m_SubMeshes[size_t(i)];
-        Bounds sub;
-        const uint16_t* indices = GetSubMeshIndexPointer(i);
-        const uint32_t count = StoredIndexCount(*this, i);
-        for (uint32_t k = 0; k < count && positions != nullptr; ++k)
-        {
-            if (indices[k] < n)
-                sub.Add(ReadVector3(positions + size_t(indices[k]) * size_t(stride)));
-        }
-        s.localAABB = sub.ToAABB();
-    }
+        m_SharedData->m_SubMeshes[size_t(i)].localAABB =
+            IndexedBounds(positions, stride, n, GetSubMeshIndexPointer(i), StoredIndexCount(*this, i));
     NotifyUsers(EngineMessages::OnDidModifyMeshBounds);
     m_Listeners.Notify(ListenerList::kObjectChanged);
 }
@@ -153,23 +189,16 @@ void Mesh::RecalculateSubMeshBounds(int submesh)
     if (submesh < 0 || submesh >= GetSubMeshCount())
         return;
     UnshareMeshData();
-    const VertexData& vertexData = GetVertexData();
-    const uint32_t n = GetVertexCount();
-    const VertexChannelIterator it = vertexData.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
-    Bounds sub;
-    const uint16_t* indices = GetSubMeshIndexPointer(submesh);
-    const uint32_t count = StoredIndexCount(*this, submesh);
-    for (uint32_t k = 0; k < count && it.pointer != nullptr; ++k)
-    {
-        if (indices[k] < n)
-            sub.Add(ReadVector3(it.pointer + size_t(indices[k]) * size_t(it.stride)));
-    }
-    m_SharedData->m_SubMeshes[size_t(submesh)].localAABB = sub.ToAABB();
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    m_SharedData->m_SubMeshes[size_t(submesh)].localAABB =
+        IndexedBounds(reinterpret_cast<const float*>(it.pointer), size_t(it.stride) / sizeof(float), GetVertexCount(),
+                      GetSubMeshIndexPointer(submesh), StoredIndexCount(*this, submesh));
     NotifyUsers(EngineMessages::OnDidModifyMeshBounds);
     m_Listeners.Notify(ListenerList::kObjectChanged);
 }
 
-// Area-weighted face normals summed per index, then normalised; a zero sum stays zero.
+// Area-weighted face normals summed per index, then normalised; a zero sum stays zero. Triangle
+// submeshes are read straight from the index buffer; strips and quads go through GetTriangles.
 void Mesh::RecalculateNormals()
 {
     const uint32_t n = GetVertexCount();
@@ -183,40 +212,63 @@ void Mesh::RecalculateNormals()
         if (normal.format != uint8_t(VertexChannelFormat::Float32) || normal.dimension != 3)
             AddChannel(kNormal);
 
-        dynamic_array<int32_t> triangles(MemoryLabel::TempAlloc);
-        GetAllTriangles(triangles);
-
         const VertexChannelIterator p = GetVertexData().GetChannelIterator(kPosition, 0);
         const VertexChannelIterator q = GetVertexData().GetChannelIterator(kNormal, 0);
         if (p.pointer != nullptr && q.pointer != nullptr)
         {
-            uint8_t* normals = q.pointer;
+            const size_t ps = size_t(p.stride) / sizeof(float);
+            const size_t qs = size_t(q.stride) / sizeof(float);
+            const float* positions = reinterpret_cast<const float*>(p.pointer);
+            float* normals = reinterpret_cast<float*>(q.pointer);
             for (uint32_t v = 0; v < n; ++v)
-                std::memset(normals + size_t(v) * size_t(q.stride), 0, sizeof(Vector3f));
-            for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-            {
-                const uint32_t i0 = uint32_t(triangles[t]), i1 = uint32_t(triangles[t + 1]), i2 = uint32_t(triangles[t + 2]);
+                normals[v * qs] = normals[v * qs + 1] = normals[v * qs + 2] = 0.0f;
+
+            auto addTriangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
                 if (i0 >= n || i1 >= n || i2 >= n)
-                    continue;
-                const Vector3f p0 = ReadVector3(p.pointer + size_t(i0) * size_t(p.stride));
-                const Vector3f p1 = ReadVector3(p.pointer + size_t(i1) * size_t(p.stride));
-                const Vector3f p2 = ReadVector3(p.pointer + size_t(i2) * size_t(p.stride));
-                const Vector3f face = Cross(p1 - p0, p2 - p0); // unnormalised: larger triangles weigh more
+                    return;
+                const float* a = positions + i0 * ps;
+                const float* b = positions + i1 * ps;
+                const float* c = positions + i2 * ps;
+                const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+                const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+                // (p1 - p0) x (p2 - p0), unnormalised: larger triangles weigh more
+                const float fx = uy * vz - uz * vy, fy = uz * vx - ux * vz, fz = ux * vy - uy * vx;
                 for (uint32_t i : {i0, i1, i2})
                 {
-                    uint8_t* target = normals + size_t(i) * size_t(q.stride);
-                    const Vector3f sum = ReadVector3(target) + face;
-                    std::memcpy(target, &sum, sizeof(sum));
+                    float* target = normals + i * qs;
+                    target[0] += fx;
+                    target[1] += fy;
+                    target[2] += fz;
                 }
+            };
+
+            dynamic_array<int32_t> triangles(MemoryLabel::TempAlloc);
+            for (int s = 0; s < GetSubMeshCount(); ++s)
+            {
+                if (GetSubMesh(s).topology != kPrimitiveTriangles)
+                {
+                    triangles.clear();
+                    GetTriangles(s, triangles);
+                    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+                        addTriangle(uint32_t(triangles[t]), uint32_t(triangles[t + 1]), uint32_t(triangles[t + 2]));
+                    continue;
+                }
+                const uint16_t* indices = GetSubMeshIndexPointer(s);
+                const uint32_t count = StoredIndexCount(*this, s);
+                for (uint32_t t = 0; t + 2 < count; t += 3)
+                    addTriangle(indices[t], indices[t + 1], indices[t + 2]);
             }
             for (uint32_t v = 0; v < n; ++v)
             {
-                uint8_t* target = normals + size_t(v) * size_t(q.stride);
-                Vector3f value = ReadVector3(target);
-                const float sqr = SqrMagnitude(value);
+                float* target = normals + v * qs;
+                const float sqr = target[0] * target[0] + target[1] * target[1] + target[2] * target[2];
                 if (sqr != 0.0f)
-                    value = value * (1.0f / std::sqrt(sqr));
-                std::memcpy(target, &value, sizeof(value));
+                {
+                    const float scale = 1.0f / std::sqrt(sqr);
+                    target[0] *= scale;
+                    target[1] *= scale;
+                    target[2] *= scale;
+                }
             }
         }
     }

@@ -446,3 +446,18 @@ TEST_F(MeshTest, TransformedCopyMovesPointsAndTurnsDirections)
     EXPECT_EQ(n1, Vector3f(0, 0, 0)) << "too short to normalise";
     DestroyAndFreeObject(target);
 }
+
+// Long index ranges take the marked-vertex walk; the box is the same as the per-index one.
+TEST_F(MeshTest, SubmeshBoundsCoverOnlyTheVerticesTheirIndicesName)
+{
+    SetPositions(100); // (i, 2i, 3i)
+    std::vector<int32_t> indices;
+    for (int round = 0; round < 4; ++round)
+        for (int i = 10; i + 2 < 90; ++i)
+            for (int k : {i, i + 1, i + 2})
+                indices.push_back(k);
+    ASSERT_GE(indices.size(), 256u);
+    ASSERT_TRUE(m_Mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(m_Mesh->GetSubMesh(0).localAABB, AABB::FromMinMax(Vector3f(10, 20, 30), Vector3f(89, 178, 267)));
+    EXPECT_EQ(m_Mesh->GetLocalAABB(), AABB::FromMinMax(Vector3f(0, 0, 0), Vector3f(99, 198, 297)));
+}
