@@ -39,24 +39,29 @@ private:
     uint64_t m_Bit = 0;
 };
 
-// Sequential bit reader; bits past the end read as zero.
+// Sequential bit reader over a little-endian 64-bit window; bits past the end read as zero.
 class BitReader
 {
 public:
     BitReader(const uint8_t* data, size_t size, uint64_t startBit) : m_Data(data), m_Size(size), m_Bit(startBit) {}
+    // bits <= 32: with the window's shift of at most 7 the value fits the 64 bits loaded.
     uint32_t Read(int bits)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < bits;)
+        const uint64_t byte = m_Bit >> 3;
+        const int shift = int(m_Bit & 7);
+        uint64_t window = 0;
+        if (byte + 8 <= m_Size)
         {
-            const int take = std::min(8 - int(m_Bit % 8), bits - i);
-            const uint64_t byte = m_Bit / 8;
-            const uint32_t source = byte < m_Size ? m_Data[byte] : 0;
-            value |= ((source >> (m_Bit % 8)) & ((1u << take) - 1)) << i;
-            m_Bit += uint64_t(take);
-            i += take;
+            std::memcpy(&window, m_Data + byte, 8);
         }
-        return value;
+        else
+        {
+            for (uint64_t i = 0; i < 8 && byte + i < m_Size; ++i)
+                window |= uint64_t(m_Data[byte + i]) << (8 * i);
+        }
+        m_Bit += uint64_t(bits);
+        const uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : (uint64_t(1) << bits) - 1;
+        return uint32_t((window >> shift) & mask);
     }
 
 private:
