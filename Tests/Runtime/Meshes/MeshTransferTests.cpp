@@ -343,3 +343,64 @@ TEST(MeshStoredForm, MeshWithoutItsCpuCopyRoundTrips)
     DestroyAndFreeObject(copy);
     DestroyAndFreeObject(mesh);
 }
+
+namespace
+{
+// A triangle mesh stored field by field in either byte order: three positions, one submesh.
+std::vector<uint8_t> StoredTriangle(bool reversed)
+{
+    StoredBytes b(reversed);
+    b.Add(int32_t(3)).Add(uint8_t('T')).Add(uint8_t('r')).Add(uint8_t('i')).AlignTo4(); // m_Name
+    std::vector<uint8_t> bytes = b.Bytes();
+    StoredBytes s(reversed);
+    s.Add(1u).Add(0u).Add(3u).Add(int32_t(0)).Add(0u).Add(3u);      // m_SubMeshes
+    for (float f : {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f})
+        s.Add(f);
+    s.Add(0u).Add(0u).Add(0u).Add(0u);                             // m_Shapes
+    s.Add(0u).Add(0u).Add(0u);                                     // bind poses, bone hashes, root hash
+    s.Add(uint8_t(0)).Add(uint8_t(1)).Add(uint8_t(0)).Add(uint8_t(0));
+    s.Add(6u).Add(uint16_t(0)).Add(uint16_t(1)).Add(uint16_t(2)).AlignTo4(); // m_IndexBuffer
+    s.Add(0u);                                                      // m_Skin
+    s.Add(1u).Add(3u).Add(8u);                                      // m_VertexData
+    s.Add(uint8_t(0)).Add(uint8_t(0)).Add(uint8_t(0)).Add(uint8_t(3));
+    for (int i = 0; i < 7; ++i)
+        s.Add(0u);
+    s.Add(36u);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
+        s.Add(f);
+    for (int stream = 0; stream < 10; ++stream)                     // an empty m_CompressedMesh
+    {
+        const bool floats = stream < 4 || stream == 7;
+        s.Add(0u);
+        if (floats)
+            s.Add(0.0f).Add(0.0f);
+        s.Add(0u).Add(uint8_t(0)).AlignTo4();
+    }
+    s.Add(0u);                                                      // m_UVInfo
+    for (float f : {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f})
+        s.Add(f);
+    s.Add(int32_t(0)).Add(0u).Add(0u);
+    bytes.insert(bytes.end(), s.Bytes().begin(), s.Bytes().end());
+    return bytes;
+}
+} // namespace
+
+TEST(MeshStoredForm, OtherByteOrderReadsAsTheNativeOne)
+{
+    Mesh* native = ReadNew(StoredTriangle(false));
+    Mesh* swapped = NewObject<Mesh>();
+    const std::vector<uint8_t> reversed = StoredTriangle(true);
+    ReadWithOptions<SwappingStreamReader>(reversed, 0, [&](SwappingStreamReader& reader) { swapped->VirtualTransfer(reader); });
+    EXPECT_STREQ(native->GetName(), "Tri");
+    EXPECT_EQ(Write(*native), StoredTriangle(false)) << "the hand-made stream is what the writer makes";
+    EXPECT_EQ(native->GetVertexCount(), 3u);
+    EXPECT_TRUE(SameVertexBytes(*native, *swapped));
+    ASSERT_EQ(swapped->GetIndexBuffer().size(), 6u);
+    EXPECT_EQ(std::memcmp(swapped->GetIndexBuffer().data(), native->GetIndexBuffer().data(), 6), 0);
+    EXPECT_EQ(swapped->GetLocalAABB(), native->GetLocalAABB());
+    Vector3f positions[3];
+    swapped->ExtractVertexArray(positions);
+    EXPECT_EQ(positions[1], Vector3f(1, 0, 0));
+    DestroyAndFreeObject(native);
+    DestroyAndFreeObject(swapped);
+}
