@@ -100,7 +100,8 @@ void EncodeBoneWeights(const dynamic_array<BoneWeights4>& skin, dynamic_array<ui
         {
             if ((s > lastNonZero && s > 0) || sum > kWeightUnits - 1 || written >= 3)
                 break;
-            const uint32_t w = uint32_t(std::max(bw.weight[s], 0.0f) * float(kWeightUnits));
+            const float weight = !(bw.weight[s] > 0.0f) ? 0.0f : std::min(bw.weight[s], 1.0f); // NaN and junk stay in range
+            const uint32_t w = uint32_t(weight * float(kWeightUnits));
             weights.push_back(w);
             indices.push_back(uint32_t(bw.boneIndex[s]));
             sum += w;

@@ -231,6 +231,8 @@ void Mesh::ExtractColorsFloat(float* out) const
                 out[v * 4 + c] = float(p[c]) / 255.0f;
         return;
     }
+    if (n == 0 || out == nullptr)
+        return;
     std::memset(out, 0, sizeof(float) * 4 * n);
     VertexData view;
     view.InitSingleChannel(out, n, kColor, ChannelFormatDimension{uint8_t(VertexChannelFormat::Float32), 4});
@@ -242,6 +244,8 @@ void Mesh::ExtractUVSetFloat(int set, float* out, int dimension) const
 {
     const int channel = int(VertexChannel::TexCoord0) + set;
     const uint32_t n = GetVertexCount();
+    if (n == 0 || out == nullptr)
+        return;
     std::memset(out, 0, sizeof(float) * size_t(dimension) * n);
     VertexData view;
     view.InitSingleChannel(out, n, channel, ChannelFormatDimension{uint8_t(VertexChannelFormat::Float32), uint8_t(dimension)});

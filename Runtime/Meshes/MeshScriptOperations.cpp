@@ -183,6 +183,8 @@ void Mesh::ExtractColorArray(ColorRGBA32* out) const
             std::memcpy(&out[v], p, 4);
         return;
     }
+    if (n == 0 || out == nullptr)
+        return;
     std::memset(out, 0, sizeof(ColorRGBA32) * n);
     VertexData view;
     view.InitSingleChannel(out, n, kColor, ChannelFormatDimension{uint8_t(VertexChannelFormat::UNorm8), 4});

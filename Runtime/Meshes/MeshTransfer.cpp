@@ -425,6 +425,12 @@ bool Mesh::ValidateLoadedData()
                       static_cast<unsigned long long>(layoutSize));
         problem = detail;
     }
+    else if (n > kMaxVertexCount && (vertexData.GetDataPtr() == nullptr || layoutSize == 0))
+    {
+        // Only a block that holds them bounds a vertex count; later channel changes would allocate it.
+        std::snprintf(detail, sizeof(detail), "it claims %u vertices without the bytes to hold them", n);
+        problem = detail;
+    }
     else if (data.m_IndexBuffer.size() % 2 != 0)
     {
         problem = "its index buffer holds an odd number of bytes";

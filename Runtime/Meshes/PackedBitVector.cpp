@@ -188,7 +188,7 @@ void EncodeFloats(PackedFloatVector& vector, const float* values, int itemsPerCh
     vector.m_Range = count != 0 ? maximum - minimum : 0.0f;
     vector.m_Start = count != 0 ? minimum : 0.0f;
     int bits = bitSize;
-    if (adjustByRange && vector.m_Range > 0.0f)
+    if (adjustByRange && vector.m_Range > 0.0f && std::isfinite(vector.m_Range))
         bits += int(std::ceil(std::log2(vector.m_Range)));
     bits = std::clamp(bits, 0, kMaxBitSize);
     if (count == 0 || minimum == maximum)

@@ -209,7 +209,8 @@ void VertexData::Swap(VertexData& other)
 
 void VertexData::SwapEndianness()
 {
-    if (m_Data == nullptr)
+    // A block smaller than its layout (damaged data) is left alone; the mesh reader refuses it.
+    if (m_Data == nullptr || GetLayoutDataSize() > m_DataSize)
         return;
     for (int j = 0; j < kMaxChannels; ++j)
     {

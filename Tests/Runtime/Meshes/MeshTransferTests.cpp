@@ -269,9 +269,17 @@ TEST_F(StoredMeshTest, InconsistentStoredMeshesLoadEmpty)
         {"blend-shape vertex", [](SharedMeshData&, Mesh& m) { m.GetBlendShapeData().vertices[0].index = 4; }, "moves a vertex"},
         {"blend-shape frame", [](SharedMeshData&, Mesh& m) { m.GetBlendShapeData().shapes[0].vertexCount = 2; }, "frame lies outside"},
         {"blend-shape channel", [](SharedMeshData&, Mesh& m) { m.GetBlendShapeData().channels[0].frameIndex = 1; }, "names frames"},
+        {"vertices without bytes",
+         [](SharedMeshData& d, Mesh&) {
+             const uint32_t all[kVertexStreamCount] = {0xFF, 0, 0, 0};
+             d.m_VertexData.FreeData();
+             d.m_VertexData.UpdateStreams(1u << 30, 0, ~0u, all, kDefaultChannelFormats);
+         },
+         "claims 1073741824 vertices without the bytes"},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
         Mesh* source = NewObject<Mesh>();
         CopySerialized(*m_Mesh, *source);
         c.damage(const_cast<SharedMeshData&>(source->GetSharedMeshData()), *source);

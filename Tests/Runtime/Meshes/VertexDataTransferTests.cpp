@@ -128,3 +128,17 @@ TEST(VertexDataTransfer, ConvertingReaderReadsTheStoredTree)
     ASSERT_EQ(data.GetDataSize(), 24u);
     EXPECT_EQ(data.GetDataPtr()[23], 23);
 }
+
+// A block shorter than its layout is never walked: the swap leaves it, the mesh reader refuses it.
+TEST(VertexDataTransfer, ShortBlocksAreNotSwapped)
+{
+    std::vector<StoredChannel> channels(8);
+    channels[0] = {0, 0, 0, 3};
+    VertexData data;
+    Read(data, StoredVertexData(0x01, 1000, channels, 8));
+    EXPECT_EQ(data.GetDataSize(), 8u);
+    EXPECT_EQ(data.GetLayoutDataSize(), 12000u);
+    data.SwapEndianness();
+    EXPECT_EQ(data.GetDataPtr()[0], 0);
+    EXPECT_EQ(data.GetDataPtr()[3], 3);
+}
