@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Meshes/MeshScriptOperations.h"
@@ -411,4 +412,37 @@ TEST(MeshStoredForm, OtherByteOrderReadsAsTheNativeOne)
     EXPECT_EQ(positions[1], Vector3f(1, 0, 0));
     DestroyAndFreeObject(native);
     DestroyAndFreeObject(swapped);
+}
+
+TEST_F(StoredMeshTest, TypeTreeDeclaresTheFieldsInStoredOrder)
+{
+    TypeTree tree(MemoryLabel::Test);
+    GenerateTypeTree(*m_Mesh, tree, 0);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); child; child = child.Next())
+        names.push_back(std::string(child.Name()) + ":" + child.Type());
+    const std::vector<std::string> expected = {
+        "m_Name:string", "m_SubMeshes:vector", "m_Shapes:BlendShapeData", "m_BindPose:vector", "m_BoneNameHashes:vector",
+        "m_RootBoneNameHash:unsigned int", "m_MeshCompression:UInt8", "m_IsReadable:bool", "m_KeepVertices:bool",
+        "m_KeepIndices:bool", "m_IndexBuffer:vector", "m_Skin:vector", "m_VertexData:VertexData",
+        "m_CompressedMesh:CompressedMesh", "m_LocalAABB:AABB", "m_MeshUsageFlags:int", "m_BakedConvexCollisionMesh:vector",
+        "m_BakedTriangleCollisionMesh:vector"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, Mesh::kClassVersion);
+    EXPECT_STREQ(tree.Root().FindChild("m_SubMeshes.Array.data").Type(), "SubMesh");
+    EXPECT_EQ(tree.Root().FindChild("m_SubMeshes.Array.data").GetNode().m_Version, 2);
+    EXPECT_STREQ(tree.Root().FindChild("m_BindPose.Array.data.e10").Type(), "float");
+    EXPECT_STREQ(tree.Root().FindChild("m_Skin.Array.data").Type(), "BoneInfluence");
+
+    // The remapper finds no references in a mesh and changes nothing.
+    struct Counter : GenerateIDFunctor
+    {
+        int calls = 0;
+        int32_t GenerateInstanceID(int32_t id, TransferMetaFlags) override { return ++calls, id; }
+    } counter;
+    PPtrRemapper remapper(0, 1);
+    remapper.SetGenerateIDFunctor(&counter);
+    m_Mesh->VirtualTransfer(remapper);
+    EXPECT_EQ(counter.calls, 0);
+    EXPECT_EQ(m_Mesh->GetVertexCount(), 4u);
 }
