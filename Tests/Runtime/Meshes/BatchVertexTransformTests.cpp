@@ -70,17 +70,17 @@ TEST(BatchVertexTransform, NormalsByTheMatrixOrItsInverseTranspose)
 // Every path writes the same records as the general one.
 TEST(BatchVertexTransform, VectorAndGeneralPathsAgree)
 {
-    std::vector<float> source(9 * 13);
+    std::vector<float> source(9 * 16); // 64-byte vertices: position, normal, tangent, up to five extra words
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = float(i % 17) * 0.5f - 3.0f;
     const uint8_t* src = reinterpret_cast<const uint8_t*>(source.data());
     for (int words = 0; words <= 5; ++words)
     {
         std::vector<uint8_t> fast(1024, 0), general(1024, 0);
-        const uint64_t extra = MakeExtraChannelsDescription(uint32_t(words) * 4, 52);
+        const uint64_t extra = MakeExtraChannelsDescription(uint32_t(words) * 4, 64);
         const uint8_t* extraSource = words != 0 ? src + 40 : nullptr;
-        uint8_t* a = TransformVerticesStrided(fast.data(), ScaleAndMove(), 9, src, 12, 24, 52, extraSource, extra, 0);
-        uint8_t* b = TransformVerticesGeneric(general.data(), ScaleAndMove(), 9, src, 12, 24, 52, extraSource, extra, 0);
+        uint8_t* a = TransformVerticesStrided(fast.data(), ScaleAndMove(), 9, src, 12, 24, 64, extraSource, extra, 0);
+        uint8_t* b = TransformVerticesGeneric(general.data(), ScaleAndMove(), 9, src, 12, 24, 64, extraSource, extra, 0);
         ASSERT_EQ(a - fast.data(), b - general.data()) << words;
         EXPECT_EQ(fast, general) << words << " extra words";
     }
