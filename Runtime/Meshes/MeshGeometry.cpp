@@ -108,12 +108,31 @@ bool Mesh::GetIndices(int submesh, dynamic_array<int32_t>& out) const
 
 namespace
 {
+// Min and max over count positions at a float stride.
+Bounds VertexBounds(const float* positions, size_t stride, uint32_t count)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const float* p = positions + v * stride;
+        lx = std::min(lx, p[0]), ly = std::min(ly, p[1]), lz = std::min(lz, p[2]);
+        hx = std::max(hx, p[0]), hy = std::max(hy, p[1]), hz = std::max(hz, p[2]);
+    }
+    Bounds bounds;
+    bounds.min = Vector3f(lx, ly, lz);
+    bounds.max = Vector3f(hx, hy, hz);
+    return bounds;
+}
+
 // Min and max over the positions an index range names (indices past the vertices are skipped).
 // Long ranges mark the vertices they use in a bit set first and then walk the vertices in order: one
-// pass over the positions instead of a gather per index.
+// pass over the positions instead of a gather per index; when every vertex is used, the box of all
+// vertices is the answer (allVertices when the caller has it).
 constexpr uint32_t kMinIndicesForVertexMarks = 256;
 
-AABB IndexedBounds(const float* positions, size_t stride, uint32_t n, const uint16_t* indices, uint32_t count)
+AABB IndexedBounds(const float* positions, size_t stride, uint32_t n, const uint16_t* indices, uint32_t count,
+                   const Bounds* allVertices)
 {
     Bounds bounds;
     if (positions == nullptr || indices == nullptr)
@@ -137,6 +156,14 @@ AABB IndexedBounds(const float* positions, size_t stride, uint32_t n, const uint
         if (index < n)
             used[index / 64] |= uint64_t(1) << (index % 64);
     }
+    bool everyVertex = true;
+    for (size_t word = 0; word < used.size() && everyVertex; ++word)
+    {
+        const uint64_t full = word + 1 < used.size() || n % 64 == 0 ? ~uint64_t(0) : (uint64_t(1) << (n % 64)) - 1;
+        everyVertex = used[word] == full;
+    }
+    if (everyVertex)
+        return (allVertices != nullptr ? *allVertices : VertexBounds(positions, stride, n)).ToAABB();
     for (size_t word = 0; word < used.size(); ++word)
     {
         for (uint64_t bits = used[word]; bits != 0; bits &= bits - 1)
@@ -156,18 +183,14 @@ AABB IndexedBounds(const float* positions, size_t stride, uint32_t n, const uint
 void Mesh::RecalculateBounds()
 {
     UnshareMeshData();
-    Bounds bounds;
     const uint32_t n = GetVertexCount();
     const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
     const float* positions = reinterpret_cast<const float*>(it.pointer);
     const size_t stride = size_t(it.stride) / sizeof(float);
+    const Bounds vertices = positions != nullptr ? VertexBounds(positions, stride, n) : Bounds();
+    Bounds bounds = vertices;
     if (positions != nullptr)
     {
-        for (uint32_t v = 0; v < n; ++v)
-        {
-            const float* p = positions + v * stride;
-            bounds.Add(Vector3f(p[0], p[1], p[2]));
-        }
         for (const BlendShapeVertex& delta : m_Shapes.vertices)
         {
             if (delta.index >= n)
@@ -179,7 +202,7 @@ void Mesh::RecalculateBounds()
     m_LocalAABB = n == 0 ? AABB::zero : bounds.ToAABB();
     for (int i = 0; i < GetSubMeshCount(); ++i)
         m_SharedData->m_SubMeshes[size_t(i)].localAABB =
-            IndexedBounds(positions, stride, n, GetSubMeshIndexPointer(i), StoredIndexCount(*this, i));
+            IndexedBounds(positions, stride, n, GetSubMeshIndexPointer(i), StoredIndexCount(*this, i), &vertices);
     NotifyUsers(EngineMessages::OnDidModifyMeshBounds);
     m_Listeners.Notify(ListenerList::kObjectChanged);
 }
@@ -190,9 +213,10 @@ void Mesh::RecalculateSubMeshBounds(int submesh)
         return;
     UnshareMeshData();
     const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const float* positions = reinterpret_cast<const float*>(it.pointer);
+    const size_t stride = size_t(it.stride) / sizeof(float);
     m_SharedData->m_SubMeshes[size_t(submesh)].localAABB =
-        IndexedBounds(reinterpret_cast<const float*>(it.pointer), size_t(it.stride) / sizeof(float), GetVertexCount(),
-                      GetSubMeshIndexPointer(submesh), StoredIndexCount(*this, submesh));
+        IndexedBounds(positions, stride, GetVertexCount(), GetSubMeshIndexPointer(submesh), StoredIndexCount(*this, submesh), nullptr);
     NotifyUsers(EngineMessages::OnDidModifyMeshBounds);
     m_Listeners.Notify(ListenerList::kObjectChanged);
 }

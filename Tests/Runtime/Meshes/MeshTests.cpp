@@ -460,4 +460,15 @@ TEST_F(MeshTest, SubmeshBoundsCoverOnlyTheVerticesTheirIndicesName)
     ASSERT_TRUE(m_Mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0));
     EXPECT_EQ(m_Mesh->GetSubMesh(0).localAABB, AABB::FromMinMax(Vector3f(10, 20, 30), Vector3f(89, 178, 267)));
     EXPECT_EQ(m_Mesh->GetLocalAABB(), AABB::FromMinMax(Vector3f(0, 0, 0), Vector3f(99, 198, 297)));
+
+    // Every vertex used (the last word of marks partly filled): the box of all vertices.
+    indices.clear();
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i + 2 < 100; ++i)
+            for (int k : {i, i + 1, i + 2})
+                indices.push_back(k);
+    ASSERT_TRUE(m_Mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(m_Mesh->GetSubMesh(0).localAABB, m_Mesh->GetLocalAABB());
+    m_Mesh->RecalculateBounds();
+    EXPECT_EQ(m_Mesh->GetSubMesh(0).localAABB, m_Mesh->GetLocalAABB());
 }
