@@ -30,3 +30,24 @@ void MatrixStack::Pop()
     --m_Depth;
 }
 
+
+void GLMatrixStacks::Reset()
+{
+    m_World.Reset();
+    m_View.Reset();
+    m_Projection.Reset();
+}
+
+void GLMatrixStacks::Push(const Matrix4x4f& world, const Matrix4x4f& view, const Matrix4x4f& projection)
+{
+    m_World.Push(world);
+    m_View.Push(view);
+    m_Projection.Push(projection);
+}
+
+void GLMatrixStacks::Pop()
+{
+    m_World.Pop();
+    m_View.Pop();
+    m_Projection.Pop();
+}

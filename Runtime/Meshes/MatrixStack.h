@@ -26,3 +26,23 @@ private:
     Matrix4x4f m_Slots[kCapacity];
     int32_t m_Depth = 1;
 };
+
+// The immediate-mode drawing calls' three stacks: "GL::PushMatrix" saves the device's current world,
+// view and projection matrices; "GL::PopMatrix" pops all three, after which the caller sets the
+// device's projection, view and world matrices, in that order, to ProjectionTop, ViewTop, WorldTop.
+class GLMatrixStacks
+{
+public:
+    // Every stack back to the identity alone (the GL module's state initialisation).
+    void Reset();
+    void Push(const Matrix4x4f& world, const Matrix4x4f& view, const Matrix4x4f& projection);
+    void Pop();
+    const Matrix4x4f& WorldTop() const { return m_World.Top(); }
+    const Matrix4x4f& ViewTop() const { return m_View.Top(); }
+    const Matrix4x4f& ProjectionTop() const { return m_Projection.Top(); }
+
+private:
+    MatrixStack m_World;
+    MatrixStack m_View;
+    MatrixStack m_Projection;
+};

@@ -48,6 +48,19 @@ TEST(MatrixStack, LimitsLogAndChangeNothing)
     EXPECT_EQ(stack.GetDepth(), 1);
 }
 
+TEST(MatrixStack, GLStacksSaveAndRestoreAllThree)
+{
+    GLMatrixStacks stacks;
+    stacks.Push(Translation(1), Translation(2), Translation(3));
+    stacks.Push(Translation(4), Translation(5), Translation(6));
+    stacks.Pop();
+    EXPECT_EQ(stacks.WorldTop().GetPosition().x, 4.0f);
+    EXPECT_EQ(stacks.ViewTop().GetPosition().x, 5.0f);
+    EXPECT_EQ(stacks.ProjectionTop().GetPosition().x, 6.0f);
+    stacks.Reset();
+    EXPECT_TRUE(CompareApproximately(stacks.ProjectionTop(), Matrix4x4f::identity, 0.0f));
+}
+
 TEST(Vector2fNearlyEqualULPs, CountsUnitsInTheLastPlace)
 {
     const float next = std::nextafter(1.0f, 2.0f);
