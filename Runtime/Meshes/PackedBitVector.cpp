@@ -214,24 +214,23 @@ void EncodeFloats(PackedFloatVector& vector, const float* values, int itemsPerCh
 
 void DecodeFloats(const PackedFloatVector& vector, float* out, int itemsPerChunk, size_t strideBytes, uint32_t startItem, int chunkCount)
 {
-    if (itemsPerChunk <= 0)
+    if (itemsPerChunk <= 0 || startItem >= vector.m_NumItems)
         return;
     if (chunkCount < 0)
         chunkCount = int(vector.m_NumItems / uint32_t(itemsPerChunk));
+    // Items past m_NumItems are not written: the last chunk may stop part way.
+    const uint64_t items = std::min<uint64_t>(uint64_t(chunkCount) * uint64_t(itemsPerChunk), vector.m_NumItems - startItem);
     const int bits = std::min<int>(vector.m_BitSize, kMaxBitSize);
+    const double start = vector.m_Start;
     const double scale = bits == 0 ? double(vector.m_Range) : double(vector.m_Range) / double(MaxValueForBits(bits));
     BitReader reader(vector.m_Data.data(), vector.m_Data.size(), uint64_t(startItem) * uint64_t(bits));
-    uint64_t item = startItem;
-    for (int c = 0; c < chunkCount; ++c)
+    uint8_t* chunk = reinterpret_cast<uint8_t*>(out);
+    for (uint64_t item = 0; item < items; chunk += strideBytes)
     {
-        uint8_t* chunk = reinterpret_cast<uint8_t*>(out) + size_t(c) * strideBytes;
-        for (int i = 0; i < itemsPerChunk; ++i, ++item)
+        for (int i = 0; i < itemsPerChunk && item < items; ++i, ++item)
         {
-            if (item >= vector.m_NumItems)
-                return;
-            const uint32_t q = bits == 0 ? 0 : reader.Read(bits);
-            const float v = float(double(vector.m_Start) + scale * double(q));
-            std::memcpy(chunk + size_t(i) * sizeof(float), &v, sizeof(v));
+            const float value = float(start + scale * double(bits == 0 ? 0u : reader.Read(bits)));
+            std::memcpy(chunk + size_t(i) * sizeof(float), &value, sizeof(value)); // any alignment
         }
     }
 }
