@@ -27,7 +27,7 @@ struct Clock
 Clock ReadClock()
 {
     Clock clock;
-    if (const TimeManager* time = GetTimeManagerPtr())
+    if (const TimeManager* time = GetTimeManager())
     {
         clock.fixedStepTime = time->GetFixedStepTime();
         clock.frameTime = time->GetFrameTime();

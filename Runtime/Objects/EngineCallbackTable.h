@@ -10,6 +10,8 @@ class EngineCallbackTable
 {
 public:
     static constexpr int kListCount = 51;
+    static constexpr int kSceneObjectsReadyCallbacks = 12;
+    static constexpr int kSceneLoadCompleteCallbacks = 13;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -24,6 +26,11 @@ public:
     // position must lie in [0, kListCount).
     FixedCallbackList& GetList(int position) { return m_Lists[position]; }
 
+    // Scene loads: (int sceneHandle, void* loadedObjects, int loadingMode), the first after the scene's
+    // objects were read and added to the scene and before their awake pass, the second after it.
+    // The loading mode is 2 for the first scene at start-up, 0 or 1 for loads scripts request.
+    FixedCallbackList& sceneObjectsReadyCallbacks() { return m_Lists[kSceneObjectsReadyCallbacks]; }
+    FixedCallbackList& sceneLoadCompleteCallbacks() { return m_Lists[kSceneLoadCompleteCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

@@ -1,3 +1,233 @@
 #include "Runtime/Player/ResourceManager.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Foundation/Text/StringCompare.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Vortan/VortanScript.h"
+
 TAVIX_IMPLEMENT_OBJECT(ResourceManager, 147)
+
+namespace
+{
+// One stored "pair" of "m_Container": the path and its object.
+struct ContainerEntry
+{
+    core::string first;
+    PPtr<Object> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        TransferAlign(transfer);
+        transfer.Transfer(second, "second");
+    }
+};
+
+bool RecordLess(const ResourceManager_Dependency& a, const ResourceManager_Dependency& b)
+{
+    return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
+}
+} // namespace
+
+template <class TransferFunction>
+void ResourceManager_Dependency::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Object, "m_Object");
+    transfer.Transfer(m_Dependencies, "m_Dependencies");
+}
+
+const TypeRecord* ResourceDependencyLoader::StoredTypeOf(int32_t instanceID)
+{
+    if (Object* live = FindRegisteredObject(instanceID))
+        return live->GetType();
+    if (auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr()))
+        return persistent->TypeRecordForInstanceID(instanceID);
+    return nullptr;
+}
+
+void ResourceDependencyLoader::Load(int32_t instanceID)
+{
+    (void)InstanceIDToObject(instanceID);
+}
+
+ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode),
+      m_DependentAssets(Records::allocator_type(MemoryLabel::Resource)),
+      m_Container(Container::allocator_type(MemoryLabel::Resource))
+{
+}
+
+ResourceManager::Range ResourceManager::GetEntriesForPath(const core::string& path) const
+{
+    core::string key(path);
+    for (char& c : key)
+        c = ToLowerAscii(c);
+    return m_Container.equal_range(key);
+}
+
+void ResourceManager::AddResource(const core::string& key, PPtr<Object> object)
+{
+    m_Container.emplace(key, object);
+}
+
+void ResourceManager::AddDependencies(PPtr<Object> object, const dynamic_array<PPtr<Object>>& dependencies)
+{
+    ResourceManager_Dependency record;
+    record.m_Object = object;
+    record.m_Dependencies.assign(dependencies.begin(), dependencies.end());
+    m_DependentAssets.push_back(std::move(record));
+    RebuildDependencyIndex();
+}
+
+void ResourceManager::RebuildDependencyIndex()
+{
+    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), RecordLess);
+    const size_t recordCount = m_DependentAssets.size();
+    m_DependencyIndexStart.resize_uninitialized(recordCount + 1);
+    size_t edges = 0;
+    for (size_t i = 0; i < recordCount; ++i)
+    {
+        m_DependencyIndexStart[i] = static_cast<uint32_t>(edges);
+        edges += m_DependentAssets[i].m_Dependencies.size();
+    }
+    m_DependencyIndexStart[recordCount] = static_cast<uint32_t>(edges);
+    m_DependencyRecordIndex.resize_uninitialized(edges);
+    size_t edge = 0;
+    for (const ResourceManager_Dependency& record : m_DependentAssets)
+    {
+        for (const PPtr<Object>& dependency : record.m_Dependencies)
+            m_DependencyRecordIndex[edge++] = FindRecord(dependency.GetInstanceID());
+    }
+    m_VisitedStamp.clear();
+    m_VisitedStamp.resize_initialized(recordCount, 0);
+    m_CurrentStamp = 0;
+}
+
+int32_t ResourceManager::FindRecord(int32_t instanceID) const
+{
+    const auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
+                                        [](const ResourceManager_Dependency& record, int32_t id) {
+                                            return record.m_Object.GetInstanceID() < id;
+                                        });
+    if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != instanceID)
+        return -1;
+    return static_cast<int32_t>(found - m_DependentAssets.begin());
+}
+
+void ResourceManager::PreloadDependencies(int32_t instanceID)
+{
+    ResourceDependencyLoader loader;
+    PreloadDependencies(instanceID, loader);
+}
+
+void ResourceManager::PreloadDependencies(int32_t instanceID, ResourceDependencyLoader& loader)
+{
+    VisitDependencies(instanceID, true, loader);
+    VisitDependencies(instanceID, false, loader);
+}
+
+// Depth first in dependency order, as a recursion would go, on an explicit stack: a chain as long
+// as the table cannot exhaust the thread's stack.
+void ResourceManager::VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader)
+{
+    const int32_t root = FindRecord(instanceID);
+    if (root < 0)
+        return;
+
+    // A new stamp is an empty visited set; the marks are cleared only when the stamp wraps.
+    if (++m_CurrentStamp == 0)
+    {
+        std::fill(m_VisitedStamp.begin(), m_VisitedStamp.end(), 0u);
+        m_CurrentStamp = 1;
+    }
+    const uint32_t stamp = m_CurrentStamp;
+    const TypeRecord* scriptType = TypeOf<VortanScript>();
+
+    m_WalkStack.clear();
+    m_VisitedStamp[static_cast<size_t>(root)] = stamp;
+    m_WalkStack.push_back(WalkFrame{root, 0});
+    while (!m_WalkStack.empty())
+    {
+        WalkFrame& frame = m_WalkStack.back();
+        const size_t record = static_cast<size_t>(frame.record);
+        const uint32_t first = m_DependencyIndexStart[record];
+        const uint32_t count = m_DependencyIndexStart[record + 1] - first;
+        if (frame.nextDependency == count)
+        {
+            m_WalkStack.pop_back();
+            continue;
+        }
+        const uint32_t index = frame.nextDependency++;
+        const int32_t dependency = m_DependentAssets[record].m_Dependencies[index].GetInstanceID();
+        if (!scriptsOnly || loader.StoredTypeOf(dependency) == scriptType)
+            loader.Load(dependency);
+        // Loading may not touch this manager, but the frame reference is not used past this point.
+        const int32_t child = m_DependencyRecordIndex[first + index];
+        if (child >= 0 && m_VisitedStamp[static_cast<size_t>(child)] != stamp)
+        {
+            m_VisitedStamp[static_cast<size_t>(child)] = stamp;
+            m_WalkStack.push_back(WalkFrame{child, 0});
+        }
+    }
+}
+
+template <class TransferFunction>
+void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapper>)
+    {
+        for (auto& entry : m_Container)
+            transfer.Transfer(entry.second, "second");
+        for (ResourceManager_Dependency& record : m_DependentAssets)
+            record.Transfer(transfer);
+        // Remapped ids may change the order the lookups rely on.
+        if (transfer.IsWritingBack())
+            RebuildDependencyIndex();
+    }
+    else
+    {
+        std::vector<ContainerEntry> entries;
+        if constexpr (!kIsReadTransfer<TransferFunction>)
+        {
+            entries.reserve(m_Container.size());
+            for (const auto& entry : m_Container)
+                entries.push_back(ContainerEntry{entry.first, entry.second});
+        }
+        TransferArrayOf(transfer, entries, "m_Container", "map",
+                        [](auto& t, ContainerEntry& entry) { t.Transfer(entry, "data"); });
+        if constexpr (kIsReadTransfer<TransferFunction>)
+        {
+            // The converting and JSON readers leave a field the data lacks as it was.
+            bool stored = true;
+            if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+                stored = transfer.DidReadLastField();
+            else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
+                stored = transfer.LastMemberFound();
+            if (stored)
+            {
+                m_Container.clear();
+                for (ContainerEntry& entry : entries)
+                    m_Container.emplace(std::move(entry.first), entry.second); // after equal keys: stream order
+            }
+        }
+        TransferRecordArray(transfer, m_DependentAssets, "m_DependentAssets");
+        if constexpr (kIsReadTransfer<TransferFunction>)
+            RebuildDependencyIndex();
+    }
+}
+
+TAVIX_IMPLEMENT_TRANSFER(ResourceManager)
+TAVIX_IMPLEMENT_JSON_TRANSFER(ResourceManager)
+
+ResourceManager* GetResourceManager()
+{
+    return DynamicObjectCast<ResourceManager>(GetManagerBySlot(kResourceManagerSlot));
+}

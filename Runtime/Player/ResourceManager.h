@@ -1,13 +1,102 @@
 #pragma once
 
-#include "Runtime/Objects/GameManager.h"
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
-// Assets reachable by path at run time. Registered with its ClassID and base only: its fields and behaviour
-// arrive with its subsystem.
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+
+// An asset that needs other objects loaded with it, and those objects in build order.
+struct ResourceManager_Dependency
+{
+    PPtr<Object> m_Object;
+    dynamic_array<PPtr<Object>> m_Dependencies{MemoryLabel::Resource};
+
+    static const char* GetTypeString() { return "ResourceManager_Dependency"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// What the dependency walk asks of the object world; the default answers through the instance-id
+// map and the persistence layer.
+class ResourceDependencyLoader
+{
+public:
+    virtual ~ResourceDependencyLoader() = default;
+    // The class of the object without loading it: the live object's, else the one its file stores;
+    // null when unknown.
+    virtual const TypeRecord* StoredTypeOf(int32_t instanceID);
+    // Resolves the reference, loading the object when it is not in memory; failures pass silently.
+    virtual void Load(int32_t instanceID);
+};
+
+// The assets a game can load by path at run time: a multimap from lower-case path to object, and
+// for assets that need other objects, the list of those. Written by the build, read from the global
+// managers file (manager slot 12), read-only afterwards. Main thread only.
 class ResourceManager : public GlobalGameManager
 {
     TAVIX_DECLARE_OBJECT(ResourceManager, GlobalGameManager)
+    TAVIX_DECLARE_TRANSFER(ResourceManager)
 
 public:
-    ResourceManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    // Keys in plain byte order; equal keys keep the order they were inserted in.
+    using Container = std::multimap<core::string, PPtr<Object>, std::less<core::string>,
+                                    LabelAllocator<std::pair<const core::string, PPtr<Object>>>>;
+    using Records = std::vector<ResourceManager_Dependency, LabelAllocator<ResourceManager_Dependency>>;
+    using Range = std::pair<Container::const_iterator, Container::const_iterator>;
+
+    ResourceManager(MemoryLabel label, ObjectCreationMode mode);
+
+    bool IgnoresDependencyTracking() const override { return true; }
+
+    // The entries whose key equals path with its ASCII letters lower-cased; nothing else is
+    // normalised (the caller turns '\' into '/'). Keys stored with upper-case letters are never found.
+    Range GetEntriesForPath(const core::string& path) const;
+
+    // Loads what the dependency table lists for the asset, recursively: first the script assets
+    // (class exactly VortanScript, found without loading anything else), then everything. The asset
+    // itself is not loaded. Deep or cyclic graphs visit each asset once per pass, without recursion.
+    void PreloadDependencies(int32_t instanceID);
+    void PreloadDependencies(int32_t instanceID, ResourceDependencyLoader& loader);
+    // One pass of PreloadDependencies.
+    void VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader);
+
+    // Build-time filling (the content builder and tests): an entry under the key as given, and a
+    // dependency record (kept sorted).
+    void AddResource(const core::string& key, PPtr<Object> object);
+    void AddDependencies(PPtr<Object> object, const dynamic_array<PPtr<Object>>& dependencies);
+
+    const Container& GetContainer() const { return m_Container; }
+    const Records& GetDependentAssets() const { return m_DependentAssets; }
+
+private:
+    // Sorts the records by instance id and rebuilds the record index of every dependency.
+    void RebuildDependencyIndex();
+    // The index of the record of the instance id, or -1.
+    int32_t FindRecord(int32_t instanceID) const;
+
+    Records m_DependentAssets;
+    Container m_Container;
+    // For each record, for each of its dependencies, the index of the dependency's own record or -1:
+    // the walk follows these instead of searching once per edge. Derived, never stored.
+    dynamic_array<int32_t> m_DependencyRecordIndex{MemoryLabel::Resource};
+    dynamic_array<uint32_t> m_DependencyIndexStart{MemoryLabel::Resource};
+    // Visited marks per record and the walk's stack, reused between calls.
+    dynamic_array<uint32_t> m_VisitedStamp{MemoryLabel::Resource};
+    uint32_t m_CurrentStamp = 0;
+    struct WalkFrame
+    {
+        int32_t record;
+        uint32_t nextDependency;
+    };
+    dynamic_array<WalkFrame> m_WalkStack{MemoryLabel::Resource};
 };
+
+// Manager slot 12; null before the global managers are loaded.
+ResourceManager* GetResourceManager();

@@ -7,5 +7,5 @@ int GetActiveColorSpace()
     const PlayerSettings* settings = GetPlayerSettingsFromSlotTable();
     if (settings == nullptr)
         return kNoColorSpace;
-    return settings->GetActiveColorSpace();
+    return settings->GetColorSpaceSetting();
 }

@@ -52,7 +52,7 @@ protected:
         m_Target = MakeGameObject("Target");
         SetManagerBySlot(kTimeManagerSlot, m_Time);
         SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
-        ASSERT_EQ(GetTimeManagerPtr(), m_Time);
+        ASSERT_EQ(GetTimeManager(), m_Time);
         ASSERT_EQ(GetDelayedCallManagerPtr(), m_Calls);
     }
     void TearDown() override
