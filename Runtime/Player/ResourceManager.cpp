@@ -83,7 +83,7 @@ void ResourceManager::AddDependencies(PPtr<Object> object, const dynamic_array<P
     record.m_Object = object;
     record.m_Dependencies.assign(dependencies.begin(), dependencies.end());
     m_DependentAssets.push_back(std::move(record));
-    RebuildDependencyIndex();
+    m_DependencyIndexDirty = true; // rebuilt once, by the next walk
 }
 
 void ResourceManager::RebuildDependencyIndex()
@@ -108,6 +108,7 @@ void ResourceManager::RebuildDependencyIndex()
     m_VisitedStamp.clear();
     m_VisitedStamp.resize_initialized(recordCount, 0);
     m_CurrentStamp = 0;
+    m_DependencyIndexDirty = false;
 }
 
 int32_t ResourceManager::FindRecord(int32_t instanceID) const
@@ -137,6 +138,8 @@ void ResourceManager::PreloadDependencies(int32_t instanceID, ResourceDependency
 // as the table cannot exhaust the thread's stack.
 void ResourceManager::VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader)
 {
+    if (m_DependencyIndexDirty)
+        RebuildDependencyIndex();
     const int32_t root = FindRecord(instanceID);
     if (root < 0)
         return;
@@ -182,6 +185,8 @@ template <class TransferFunction>
 void ResourceManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    if (m_DependencyIndexDirty)
+        RebuildDependencyIndex(); // records added since the last walk are written in order
     if constexpr (std::is_same_v<TransferFunction, PPtrRemapper>)
     {
         for (auto& entry : m_Container)

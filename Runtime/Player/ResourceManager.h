@@ -68,7 +68,7 @@ public:
     void VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader);
 
     // Build-time filling (the content builder and tests): an entry under the key as given, and a
-    // dependency record (kept sorted).
+    // dependency record (the records are sorted again before the next walk).
     void AddResource(const core::string& key, PPtr<Object> object);
     void AddDependencies(PPtr<Object> object, const dynamic_array<PPtr<Object>>& dependencies);
 
@@ -87,6 +87,7 @@ private:
     // the walk follows these instead of searching once per edge. Derived, never stored.
     dynamic_array<int32_t> m_DependencyRecordIndex{MemoryLabel::Resource};
     dynamic_array<uint32_t> m_DependencyIndexStart{MemoryLabel::Resource};
+    bool m_DependencyIndexDirty = false;
     // Visited marks per record and the walk's stack, reused between calls.
     dynamic_array<uint32_t> m_VisitedStamp{MemoryLabel::Resource};
     uint32_t m_CurrentStamp = 0;
