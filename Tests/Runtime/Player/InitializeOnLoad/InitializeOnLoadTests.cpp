@@ -6,12 +6,14 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Tests/Common/LogCapture.h"
@@ -211,4 +213,26 @@ TEST_F(InitializeOnLoad, StoredFormRoundTripsThroughEveryBackend)
     const std::vector<uint8_t> bytes = StreamBytesOf(*single);
     EXPECT_EQ(bytes.size(), 4u + 4u + 4u + (4u + 4u + 4u + 8u + 4u + 4u + 4u) + 4u + 4u * 4u);
     DestroyAndFreeObject(single);
+}
+
+// The clock values scripts read resolve by name once the runtime has started.
+TEST(TimeBindings, ScriptsReadTheTimeManagersClocks)
+{
+    TimeManager* time = NewObject<TimeManager>();
+    SetManagerBySlot(kTimeManagerSlot, time);
+    time->SetFrameTime(12.5);
+    time->SetFrameCount(9);
+    using FloatGetter = float (*)();
+    using IntGetter = int32_t (*)();
+    const auto getTime = reinterpret_cast<FloatGetter>(VortanApiResolveInternalCall("TavixEngine.Time::get_time()"));
+    const auto getFrames = reinterpret_cast<IntGetter>(VortanApiResolveInternalCall("TavixEngine.Time::get_frameCount()"));
+    ASSERT_NE(getTime, nullptr);
+    ASSERT_NE(getFrames, nullptr);
+    EXPECT_EQ(getTime(), 12.5f);
+    EXPECT_EQ(getFrames(), 9);
+    for (const char* name : {"get_timeSinceLevelLoad", "get_deltaTime", "get_unscaledTime", "get_unscaledDeltaTime",
+                             "get_realtimeSinceStartup"})
+        EXPECT_NE(VortanApiResolveInternalCall((std::string("TavixEngine.Time::") + name + "()").c_str()), nullptr) << name;
+    DestroyAndFreeObject(time);
+    EXPECT_EQ(getTime(), 0.0f); // no time manager: 0
 }
