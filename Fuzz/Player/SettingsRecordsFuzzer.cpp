@@ -104,9 +104,13 @@ void Exercise(Object& object)
     }
     else if (ResourceManager* resources = DynamicObjectCast<ResourceManager>(&object))
     {
+        // A bounded number of walks: each may cover the whole table.
         NullLoader loader;
+        int looked = 0;
         for (const auto& entry : resources->GetContainer())
         {
+            if (++looked > 64)
+                break;
             (void)resources->GetEntriesForPath(entry.first);
             resources->PreloadDependencies(entry.second.GetInstanceID(), loader);
         }
