@@ -90,20 +90,23 @@ void ResourceManager::RebuildDependencyIndex()
 {
     std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), RecordLess);
     const size_t recordCount = m_DependentAssets.size();
-    m_DependencyIndexStart.resize_uninitialized(recordCount + 1);
+    m_EdgeStart.resize_uninitialized(recordCount + 1);
     size_t edges = 0;
     for (size_t i = 0; i < recordCount; ++i)
     {
-        m_DependencyIndexStart[i] = static_cast<uint32_t>(edges);
+        m_EdgeStart[i] = static_cast<uint32_t>(edges);
         edges += m_DependentAssets[i].m_Dependencies.size();
     }
-    m_DependencyIndexStart[recordCount] = static_cast<uint32_t>(edges);
-    m_DependencyRecordIndex.resize_uninitialized(edges);
+    m_EdgeStart[recordCount] = static_cast<uint32_t>(edges);
+    m_Edges.resize_uninitialized(edges);
     size_t edge = 0;
     for (const ResourceManager_Dependency& record : m_DependentAssets)
     {
         for (const PPtr<Object>& dependency : record.m_Dependencies)
-            m_DependencyRecordIndex[edge++] = FindRecord(dependency.GetInstanceID());
+        {
+            const int32_t id = dependency.GetInstanceID();
+            m_Edges[edge++] = DependencyEdge{id, FindRecord(id)};
+        }
     }
     m_VisitedStamp.clear();
     m_VisitedStamp.resize_initialized(recordCount, 0);
@@ -155,28 +158,23 @@ void ResourceManager::VisitDependencies(int32_t instanceID, bool scriptsOnly, Re
 
     m_WalkStack.clear();
     m_VisitedStamp[static_cast<size_t>(root)] = stamp;
-    m_WalkStack.push_back(WalkFrame{root, 0});
+    m_WalkStack.push_back(WalkFrame{m_EdgeStart[static_cast<size_t>(root)], m_EdgeStart[static_cast<size_t>(root) + 1]});
     while (!m_WalkStack.empty())
     {
         WalkFrame& frame = m_WalkStack.back();
-        const size_t record = static_cast<size_t>(frame.record);
-        const uint32_t first = m_DependencyIndexStart[record];
-        const uint32_t count = m_DependencyIndexStart[record + 1] - first;
-        if (frame.nextDependency == count)
+        if (frame.nextEdge == frame.endEdge)
         {
             m_WalkStack.pop_back();
             continue;
         }
-        const uint32_t index = frame.nextDependency++;
-        const int32_t dependency = m_DependentAssets[record].m_Dependencies[index].GetInstanceID();
-        if (!scriptsOnly || loader.StoredTypeOf(dependency) == scriptType)
-            loader.Load(dependency);
-        // Loading may not touch this manager, but the frame reference is not used past this point.
-        const int32_t child = m_DependencyRecordIndex[first + index];
-        if (child >= 0 && m_VisitedStamp[static_cast<size_t>(child)] != stamp)
+        const DependencyEdge edge = m_Edges[frame.nextEdge++];
+        if (!scriptsOnly || loader.StoredTypeOf(edge.instanceID) == scriptType)
+            loader.Load(edge.instanceID);
+        if (edge.record >= 0 && m_VisitedStamp[static_cast<size_t>(edge.record)] != stamp)
         {
-            m_VisitedStamp[static_cast<size_t>(child)] = stamp;
-            m_WalkStack.push_back(WalkFrame{child, 0});
+            const size_t child = static_cast<size_t>(edge.record);
+            m_VisitedStamp[child] = stamp;
+            m_WalkStack.push_back(WalkFrame{m_EdgeStart[child], m_EdgeStart[child + 1]});
         }
     }
 }

@@ -83,18 +83,24 @@ private:
 
     Records m_DependentAssets;
     Container m_Container;
-    // For each record, for each of its dependencies, the index of the dependency's own record or -1:
-    // the walk follows these instead of searching once per edge. Derived, never stored.
-    dynamic_array<int32_t> m_DependencyRecordIndex{MemoryLabel::Resource};
-    dynamic_array<uint32_t> m_DependencyIndexStart{MemoryLabel::Resource};
+    // Every record's dependencies back to back, each with the index of its own record (-1 for none),
+    // and where each record's run starts: the walk follows these instead of searching once per edge.
+    // Derived, never stored.
+    struct DependencyEdge
+    {
+        int32_t instanceID;
+        int32_t record;
+    };
+    dynamic_array<DependencyEdge> m_Edges{MemoryLabel::Resource};
+    dynamic_array<uint32_t> m_EdgeStart{MemoryLabel::Resource};
     bool m_DependencyIndexDirty = false;
     // Visited marks per record and the walk's stack, reused between calls.
     dynamic_array<uint32_t> m_VisitedStamp{MemoryLabel::Resource};
     uint32_t m_CurrentStamp = 0;
     struct WalkFrame
     {
-        int32_t record;
-        uint32_t nextDependency;
+        uint32_t nextEdge;
+        uint32_t endEdge;
     };
     dynamic_array<WalkFrame> m_WalkStack{MemoryLabel::Resource};
 };
