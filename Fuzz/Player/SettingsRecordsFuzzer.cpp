@@ -44,10 +44,10 @@ public:
 template <class Reader>
 void ReadStream(Object& object, const uint8_t* data, size_t size)
 {
-    dynamic_array<uint8_t> storage(MemoryLabel::Temp);
+    dynamic_array<uint8_t> storage(MemoryLabel::TempAlloc);
     storage.assign(data, data + size);
     MemoryCacheReader source(storage);
-    Reader reader(0, MemoryLabel::Temp);
+    Reader reader(0, MemoryLabel::TempAlloc);
     reader.GetCachedReader().InitRead(source, 0, size);
     object.VirtualTransfer(reader);
     reader.GetCachedReader().End();
@@ -55,13 +55,13 @@ void ReadStream(Object& object, const uint8_t* data, size_t size)
 
 void ReadConverted(Object& object, const uint8_t* data, size_t size, bool swapped)
 {
-    TypeTree tree(MemoryLabel::Temp);
+    TypeTree tree(MemoryLabel::TempAlloc);
     GenerateTypeTree(object, tree, 0);
-    dynamic_array<uint8_t> storage(MemoryLabel::Temp);
+    dynamic_array<uint8_t> storage(MemoryLabel::TempAlloc);
     storage.assign(data, data + size);
     MemoryCacheReader source(storage);
     ConvertingBinaryReader reader;
-    reader.Init(tree.Root(), 0, size, swapped ? kTransferSwapEndianess : 0, MemoryLabel::Temp);
+    reader.Init(tree.Root(), 0, size, swapped ? kTransferSwapEndianess : 0, MemoryLabel::TempAlloc);
     reader.GetCachedReader().InitRead(source, 0, size);
     reader.TransferRoot(object, object.GetType()->className);
     reader.GetCachedReader().End();
