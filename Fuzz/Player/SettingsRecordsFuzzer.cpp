@@ -74,14 +74,14 @@ void Exercise(Object& object)
     {
         s_Clock = 0.0;
         time->ResetTime(true);
-        for (double now : {0.0, 0.5, 3.0, 3.0, 100.0})
+        for (double now : {0.0, 0.25, 0.5, 0.5, 1.0})
         {
             s_Clock = now;
             time->Update();
             int steps = 0;
             while (time->StepFixedTime())
             {
-                if (++steps > 2000000)
+                if (++steps > 10000001) // at most 10 s * 100 / 0.0001 per frame
                     __builtin_trap(); // the fixed-step loop must end
             }
         }

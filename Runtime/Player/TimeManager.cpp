@@ -54,9 +54,11 @@ void TimeManager::CheckConsistency()
     Super::CheckConsistency();
     float& fixedStep = m_FixedTime.deltaTime;
     fixedStep = ClampFinite(fixedStep, kMinimumFixedTimestep, kMaximumFixedTimestep, kDefaultFixedTimestep);
-    // An infinite maximum step would let one frame run without end.
+    // An infinite or huge maximum step would let one frame run (almost) without end.
     if (!std::isfinite(m_MaximumDeltaTime))
         m_MaximumDeltaTime = kDefaultMaximumDeltaTime;
+    else if (m_MaximumDeltaTime > kMaximumFrameStep)
+        m_MaximumDeltaTime = kMaximumFrameStep;
     if (!std::isfinite(m_MaximumParticleDeltaTime))
         m_MaximumParticleDeltaTime = kDefaultMaximumParticleDeltaTime;
     if (m_MaximumDeltaTime < fixedStep)

@@ -32,12 +32,16 @@ public:
     // A stored time scale is kept in [0, kMaximumTimeScale]: a larger one would make each frame run
     // an unbounded number of fixed steps.
     static constexpr float kMaximumTimeScale = 100.0f;
+    // The same for the maximum frame step: a frame advances at most this far (times the time scale),
+    // so a frame runs at most 10 * 100 / 0.0001 fixed steps.
+    static constexpr float kMaximumFrameStep = 10.0f;
 
     TimeManager(MemoryLabel label, ObjectCreationMode mode);
 
     void Reset() override;
     // Clamps the fixed timestep into [0.0001, 10] and raises both maximum steps to it; non-finite
-    // stored values take their defaults (infinities clamp), the time scale stays in [0, 100].
+    // stored values take their defaults (an infinite timestep clamps), the maximum frame step stays at
+    // most 10 s and the time scale in [0, 100].
     void CheckConsistency() override;
     // The repairs of CheckConsistency first (the load path runs only this), then the fixed clock's
     // derived deltas.

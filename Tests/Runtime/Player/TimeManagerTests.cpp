@@ -179,6 +179,7 @@ TEST_F(TimeManagerTest, DamagedStoredValuesAreRepairedWhenLoaded)
         {0.02f, nan, nan, nan, 0.02f, third, 1.0f, 0.03f},
         {0.02f, inf, inf, -inf, 0.02f, third, 100.0f, 0.03f},
         {0.02f, third, -3.0f, 0.03f, 0.02f, third, 0.0f, 0.03f},
+        {0.0001f, 1e27f, 1e30f, 0.03f, 0.0001f, 10.0f, 100.0f, 0.03f},
     };
     for (const Case& c : cases)
     {
@@ -204,9 +205,9 @@ TEST_F(TimeManagerTest, DamagedStoredValuesAreRepairedWhenLoaded)
             s_Now = now;
             loaded->Update();
             int steps = 0;
-            while (loaded->StepFixedTime() && steps <= 100000)
+            while (loaded->StepFixedTime() && steps <= 10000001)
                 ++steps;
-            EXPECT_LE(steps, 100000);
+            EXPECT_LE(steps, 10000001);
         }
         DestroyAndFreeObject(loaded);
     }
