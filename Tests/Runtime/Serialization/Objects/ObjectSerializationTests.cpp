@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
@@ -346,6 +348,17 @@ TEST(ObjectSerialization, CollectReferencedIDsFollowsStrongReferencesOnce)
         DestroyAndFreeObject(object);
 }
 
+// Build settings made by code carry the constructor's old version, which readers refuse: a build
+// stamps the version of the engine that writes them.
+namespace
+{
+void StampReadableVersion(Object& object)
+{
+    if (BuildSettings* build = DynamicObjectCast<BuildSettings>(&object))
+        build->m_Version = kTavixVersionString;
+}
+} // namespace
+
 // Every engine class that can be made: its type tree describes exactly the bytes its writer gives,
 // and what its reader takes back writes the same bytes again.
 TEST(ObjectSerialization, EveryEngineClassTreeMatchesItsStoredBytes)
@@ -360,6 +373,7 @@ TEST(ObjectSerialization, EveryEngineClassTreeMatchesItsStoredBytes)
         Object* object = Object::CreateFromTypeRecord(type, 0, MemoryLabel::BaseObject, kCreateObjectDefault);
         if (object == nullptr)
             continue;
+        StampReadableVersion(*object);
         dynamic_array<uint8_t> bytes(MemoryLabel::Test);
         WriteObjectToBuffer(*object, bytes, 0);
         size_t consumed = 0;

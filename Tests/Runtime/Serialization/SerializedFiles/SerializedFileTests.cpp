@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/PersistentManagerImpl.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -55,6 +56,9 @@ TEST_F(SerializedFileRoundTrip, EveryCreatableClassWritesReadsAndWritesTheSameBy
             object = Object::CreateFromTypeRecord(type, 0, MemoryLabel::BaseObject, kCreateObjectDefault);
         if (object == nullptr)
             continue;
+        // Build settings made by code carry an old version that readers refuse; a build stamps its own.
+        if (BuildSettings* build = DynamicObjectCast<BuildSettings>(object))
+            build->m_Version = kTavixVersionString;
         std::vector<Object*> stored{object};
         if (type == TypeOf<GameObject>())
             stored.push_back(static_cast<GameObject*>(object)->GetComponentPtrAtIndex(0));
