@@ -125,10 +125,19 @@ int32_t ResourceManager::FindRecord(int32_t instanceID) const
     return static_cast<int32_t>(found - m_DependentAssets.begin());
 }
 
+namespace
+{
+// The player's loader, final so that the walk calls it directly.
+class PersistentDependencyLoader final : public ResourceDependencyLoader
+{
+};
+} // namespace
+
 void ResourceManager::PreloadDependencies(int32_t instanceID)
 {
-    ResourceDependencyLoader loader;
-    PreloadDependencies(instanceID, loader);
+    PersistentDependencyLoader loader;
+    VisitDependenciesWith(instanceID, true, loader);
+    VisitDependenciesWith(instanceID, false, loader);
 }
 
 void ResourceManager::PreloadDependencies(int32_t instanceID, ResourceDependencyLoader& loader)
@@ -137,46 +146,33 @@ void ResourceManager::PreloadDependencies(int32_t instanceID, ResourceDependency
     VisitDependencies(instanceID, false, loader);
 }
 
-// Depth first in dependency order, as a recursion would go, on an explicit stack: a chain as long
-// as the table cannot exhaust the thread's stack.
 void ResourceManager::VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader)
+{
+    VisitDependenciesWith(instanceID, scriptsOnly, loader);
+}
+
+const TypeRecord* ResourceManager::ScriptAssetType()
+{
+    return TypeOf<VortanScript>();
+}
+
+bool ResourceManager::BeginWalk(int32_t instanceID)
 {
     if (m_DependencyIndexDirty)
         RebuildDependencyIndex();
     const int32_t root = FindRecord(instanceID);
     if (root < 0)
-        return;
-
+        return false;
     // A new stamp is an empty visited set; the marks are cleared only when the stamp wraps.
     if (++m_CurrentStamp == 0)
     {
-        std::fill(m_VisitedStamp.begin(), m_VisitedStamp.end(), 0u);
+        std::fill(m_VisitedStamp.begin(), m_VisitedStamp.end(), uint8_t{0});
         m_CurrentStamp = 1;
     }
-    const uint32_t stamp = m_CurrentStamp;
-    const TypeRecord* scriptType = TypeOf<VortanScript>();
-
+    m_VisitedStamp[static_cast<size_t>(root)] = m_CurrentStamp;
     m_WalkStack.clear();
-    m_VisitedStamp[static_cast<size_t>(root)] = stamp;
     m_WalkStack.push_back(WalkFrame{m_EdgeStart[static_cast<size_t>(root)], m_EdgeStart[static_cast<size_t>(root) + 1]});
-    while (!m_WalkStack.empty())
-    {
-        WalkFrame& frame = m_WalkStack.back();
-        if (frame.nextEdge == frame.endEdge)
-        {
-            m_WalkStack.pop_back();
-            continue;
-        }
-        const DependencyEdge edge = m_Edges[frame.nextEdge++];
-        if (!scriptsOnly || loader.StoredTypeOf(edge.instanceID) == scriptType)
-            loader.Load(edge.instanceID);
-        if (edge.record >= 0 && m_VisitedStamp[static_cast<size_t>(edge.record)] != stamp)
-        {
-            const size_t child = static_cast<size_t>(edge.record);
-            m_VisitedStamp[child] = stamp;
-            m_WalkStack.push_back(WalkFrame{m_EdgeStart[child], m_EdgeStart[child + 1]});
-        }
-    }
+    return true;
 }
 
 template <class TransferFunction>

@@ -66,6 +66,9 @@ public:
     void PreloadDependencies(int32_t instanceID, ResourceDependencyLoader& loader);
     // One pass of PreloadDependencies.
     void VisitDependencies(int32_t instanceID, bool scriptsOnly, ResourceDependencyLoader& loader);
+    // The same for a loader of a known class: a final one is called directly, without dispatch.
+    template <class Loader>
+    void VisitDependenciesWith(int32_t instanceID, bool scriptsOnly, Loader& loader);
 
     // Build-time filling (the content builder and tests): an entry under the key as given, and a
     // dependency record (the records are sorted again before the next walk).
@@ -78,6 +81,10 @@ public:
 private:
     // Sorts the records by instance id and rebuilds the record index of every dependency.
     void RebuildDependencyIndex();
+    static const TypeRecord* ScriptAssetType();
+    // Finds the root's record, starts a new visited set and puts the root on the stack; false when
+    // the asset has no record.
+    bool BeginWalk(int32_t instanceID);
     // The index of the record of the instance id, or -1.
     int32_t FindRecord(int32_t instanceID) const;
 
@@ -95,8 +102,9 @@ private:
     dynamic_array<uint32_t> m_EdgeStart{MemoryLabel::Resource};
     bool m_DependencyIndexDirty = false;
     // Visited marks per record and the walk's stack, reused between calls.
-    dynamic_array<uint32_t> m_VisitedStamp{MemoryLabel::Resource};
-    uint32_t m_CurrentStamp = 0;
+    // One byte per record (the walk's working set stays small); the marks are cleared every 255 walks.
+    dynamic_array<uint8_t> m_VisitedStamp{MemoryLabel::Resource};
+    uint8_t m_CurrentStamp = 0;
     struct WalkFrame
     {
         uint32_t nextEdge;
@@ -104,6 +112,37 @@ private:
     };
     dynamic_array<WalkFrame> m_WalkStack{MemoryLabel::Resource};
 };
+
+// Depth first in dependency order, as a recursion would go, on an explicit stack: a chain as long
+// as the table cannot exhaust the thread's stack.
+template <class Loader>
+void ResourceManager::VisitDependenciesWith(int32_t instanceID, bool scriptsOnly, Loader& loader)
+{
+    if (!BeginWalk(instanceID))
+        return;
+    const TypeRecord* scriptType = ScriptAssetType();
+    const uint8_t stamp = m_CurrentStamp;
+    uint8_t* visited = m_VisitedStamp.data();
+    const DependencyEdge* edges = m_Edges.data();
+    const uint32_t* edgeStart = m_EdgeStart.data();
+    while (!m_WalkStack.empty())
+    {
+        WalkFrame& frame = m_WalkStack.back();
+        if (frame.nextEdge == frame.endEdge)
+        {
+            m_WalkStack.pop_back();
+            continue;
+        }
+        const DependencyEdge edge = edges[frame.nextEdge++];
+        if (!scriptsOnly || loader.StoredTypeOf(edge.instanceID) == scriptType)
+            loader.Load(edge.instanceID); // loads objects only: the tables stay as they are
+        if (edge.record >= 0 && visited[edge.record] != stamp)
+        {
+            visited[edge.record] = stamp;
+            m_WalkStack.push_back(WalkFrame{edgeStart[edge.record], edgeStart[edge.record + 1]});
+        }
+    }
+}
 
 // Manager slot 12; null before the global managers are loaded.
 ResourceManager* GetResourceManager();

@@ -122,6 +122,8 @@ void BM_ResourcePathLookupFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ResourcePathLookupFloor);
 
+// The walk through a loader of a final class (as the player's own), and through the base class.
+template <bool ThroughBase>
 void BM_PreloadDependencyWalk(benchmark::State& state)
 {
     EnsureObjectModel();
@@ -135,14 +137,20 @@ void BM_PreloadDependencyWalk(benchmark::State& state)
         resources->AddDependencies(PPtr<Object>(IDOfNode(i)), dependencies);
     }
     CountingLoader loader;
-    resources->VisitDependencies(IDOfNode(0), false, loader); // builds the index once
+    resources->VisitDependenciesWith(IDOfNode(0), false, loader); // builds the index once
     for (auto _ : state)
-        resources->VisitDependencies(IDOfNode(0), false, loader);
+    {
+        if constexpr (ThroughBase)
+            resources->VisitDependencies(IDOfNode(0), false, loader);
+        else
+            resources->VisitDependenciesWith(IDOfNode(0), false, loader);
+    }
     benchmark::DoNotOptimize(loader.sum);
     DestroyAndFreeObject(resources);
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_PreloadDependencyWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreloadDependencyWalk<false>)->Name("BM_PreloadDependencyWalk")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreloadDependencyWalk<true>)->Name("BM_PreloadDependencyWalkVirtualLoader")->Unit(benchmark::kMicrosecond);
 
 void BM_PreloadDependencyWalkFloor(benchmark::State& state)
 {
