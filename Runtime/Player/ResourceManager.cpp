@@ -108,9 +108,7 @@ void ResourceManager::RebuildDependencyIndex()
             m_Edges[edge++] = DependencyEdge{id, FindRecord(id)};
         }
     }
-    m_VisitedStamp.clear();
-    m_VisitedStamp.resize_initialized(recordCount, 0);
-    m_CurrentStamp = 0;
+    ++m_IndexGeneration;
     m_DependencyIndexDirty = false;
 }
 
@@ -156,22 +154,29 @@ const TypeRecord* ResourceManager::ScriptAssetType()
     return TypeOf<VortanScript>();
 }
 
-bool ResourceManager::BeginWalk(int32_t instanceID)
+bool ResourceManager::BeginWalk(int32_t instanceID, WalkState& walk)
 {
     if (m_DependencyIndexDirty)
         RebuildDependencyIndex();
     const int32_t root = FindRecord(instanceID);
     if (root < 0)
         return false;
-    // A new stamp is an empty visited set; the marks are cleared only when the stamp wraps.
-    if (++m_CurrentStamp == 0)
+    // A new stamp is an empty visited set; the marks are cleared only when the stamp wraps or the
+    // table changed size.
+    if (walk.visited.size() != m_DependentAssets.size())
     {
-        std::fill(m_VisitedStamp.begin(), m_VisitedStamp.end(), uint8_t{0});
-        m_CurrentStamp = 1;
+        walk.visited.clear();
+        walk.visited.resize_initialized(m_DependentAssets.size(), 0);
+        walk.stamp = 0;
     }
-    m_VisitedStamp[static_cast<size_t>(root)] = m_CurrentStamp;
-    m_WalkStack.clear();
-    m_WalkStack.push_back(WalkFrame{m_EdgeStart[static_cast<size_t>(root)], m_EdgeStart[static_cast<size_t>(root) + 1]});
+    if (++walk.stamp == 0)
+    {
+        std::fill(walk.visited.begin(), walk.visited.end(), uint8_t{0});
+        walk.stamp = 1;
+    }
+    walk.visited[static_cast<size_t>(root)] = walk.stamp;
+    walk.stack.clear();
+    walk.stack.push_back(WalkFrame{m_EdgeStart[static_cast<size_t>(root)], m_EdgeStart[static_cast<size_t>(root) + 1]});
     return true;
 }
 

@@ -82,9 +82,6 @@ private:
     // Sorts the records by instance id and rebuilds the record index of every dependency.
     void RebuildDependencyIndex();
     static const TypeRecord* ScriptAssetType();
-    // Finds the root's record, starts a new visited set and puts the root on the stack; false when
-    // the asset has no record.
-    bool BeginWalk(int32_t instanceID);
     // The index of the record of the instance id, or -1.
     int32_t FindRecord(int32_t instanceID) const;
 
@@ -101,45 +98,76 @@ private:
     dynamic_array<DependencyEdge> m_Edges{MemoryLabel::Resource};
     dynamic_array<uint32_t> m_EdgeStart{MemoryLabel::Resource};
     bool m_DependencyIndexDirty = false;
-    // Visited marks per record and the walk's stack, reused between calls.
-    // One byte per record (the walk's working set stays small); the marks are cleared every 255 walks.
-    dynamic_array<uint8_t> m_VisitedStamp{MemoryLabel::Resource};
-    uint8_t m_CurrentStamp = 0;
+    // A record on the walk's stack: the next of its edges and the end of its run.
     struct WalkFrame
     {
         uint32_t nextEdge;
         uint32_t endEdge;
     };
-    dynamic_array<WalkFrame> m_WalkStack{MemoryLabel::Resource};
+    // One walk's visited marks (one byte per record, cleared every 255 walks) and stack. The
+    // manager keeps one for reuse; a walk started while another runs (a loaded object's own load by
+    // path) takes a fresh one.
+    struct WalkState
+    {
+        dynamic_array<uint8_t> visited{MemoryLabel::Resource};
+        dynamic_array<WalkFrame> stack{MemoryLabel::Resource};
+        uint8_t stamp = 0;
+    };
+    // Finds the root's record, starts a new visited set and puts the root on the stack; false when
+    // the asset has no record.
+    bool BeginWalk(int32_t instanceID, WalkState& walk);
+    template <class Loader>
+    void Walk(int32_t instanceID, bool scriptsOnly, Loader& loader, WalkState& walk);
+
+    WalkState m_Walk;
+    bool m_Walking = false;
+    // Changes whenever the derived tables are rebuilt: a walk whose tables changed under it ends.
+    uint32_t m_IndexGeneration = 0;
 };
+
+template <class Loader>
+void ResourceManager::VisitDependenciesWith(int32_t instanceID, bool scriptsOnly, Loader& loader)
+{
+    if (m_Walking)
+    {
+        WalkState nested;
+        Walk(instanceID, scriptsOnly, loader, nested);
+        return;
+    }
+    m_Walking = true;
+    Walk(instanceID, scriptsOnly, loader, m_Walk);
+    m_Walking = false;
+}
 
 // Depth first in dependency order, as a recursion would go, on an explicit stack: a chain as long
 // as the table cannot exhaust the thread's stack.
 template <class Loader>
-void ResourceManager::VisitDependenciesWith(int32_t instanceID, bool scriptsOnly, Loader& loader)
+void ResourceManager::Walk(int32_t instanceID, bool scriptsOnly, Loader& loader, WalkState& walk)
 {
-    if (!BeginWalk(instanceID))
+    if (!BeginWalk(instanceID, walk))
         return;
     const TypeRecord* scriptType = ScriptAssetType();
-    const uint8_t stamp = m_CurrentStamp;
-    uint8_t* visited = m_VisitedStamp.data();
-    const DependencyEdge* edges = m_Edges.data();
-    const uint32_t* edgeStart = m_EdgeStart.data();
-    while (!m_WalkStack.empty())
+    const uint32_t generation = m_IndexGeneration;
+    while (!walk.stack.empty())
     {
-        WalkFrame& frame = m_WalkStack.back();
+        WalkFrame& frame = walk.stack.back();
         if (frame.nextEdge == frame.endEdge)
         {
-            m_WalkStack.pop_back();
+            walk.stack.pop_back();
             continue;
         }
-        const DependencyEdge edge = edges[frame.nextEdge++];
+        const DependencyEdge edge = m_Edges[frame.nextEdge++];
         if (!scriptsOnly || loader.StoredTypeOf(edge.instanceID) == scriptType)
-            loader.Load(edge.instanceID); // loads objects only: the tables stay as they are
-        if (edge.record >= 0 && visited[edge.record] != stamp)
         {
-            visited[edge.record] = stamp;
-            m_WalkStack.push_back(WalkFrame{edgeStart[edge.record], edgeStart[edge.record + 1]});
+            loader.Load(edge.instanceID);
+            if (m_IndexGeneration != generation)
+                return; // the tables were replaced while loading: the positions on the stack are stale
+        }
+        if (edge.record >= 0 && walk.visited[static_cast<size_t>(edge.record)] != walk.stamp)
+        {
+            const size_t child = static_cast<size_t>(edge.record);
+            walk.visited[child] = walk.stamp;
+            walk.stack.push_back(WalkFrame{m_EdgeStart[child], m_EdgeStart[child + 1]});
         }
     }
 }

@@ -194,3 +194,25 @@ TEST_F(ResourceManagerTest, SlotAccessor)
     EXPECT_EQ(GetResourceManager(), m_Resources);
     SetManagerBySlot(kResourceManagerSlot, previous);
 }
+
+// A loaded object may itself ask for assets by path while a walk runs: the inner walk has its own
+// visited set and the outer one goes on where it was.
+TEST_F(ResourceManagerTest, AWalkStartedWhileLoadingLeavesTheOuterWalkWhole)
+{
+    struct NestingLoader : RecordingLoader
+    {
+        ResourceManager* resources = nullptr;
+        void Load(int32_t id) override
+        {
+            RecordingLoader::Load(id);
+            if (id == 2)
+                resources->VisitDependencies(10, false, *this);
+        }
+    } loader;
+    loader.resources = m_Resources;
+    m_Resources->AddDependencies(PPtr<Object>(1), References({2, 3}));
+    m_Resources->AddDependencies(PPtr<Object>(3), References({4}));
+    m_Resources->AddDependencies(PPtr<Object>(10), References({3, 11}));
+    m_Resources->VisitDependencies(1, false, loader);
+    EXPECT_EQ(loader.loads, (std::vector<int32_t>{2, 3, 4, 11, 3, 4}));
+}
