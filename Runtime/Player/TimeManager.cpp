@@ -5,7 +5,6 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/TimeSinceStartup.h"
 #include "Runtime/Serialization/RecordTransfers.h"
-#include "Runtime/Vortan/InternalCallRegistry.h"
 
 TAVIX_IMPLEMENT_OBJECT(TimeManager, 5)
 
@@ -239,67 +238,3 @@ TimeManager* GetTimeManager()
 {
     return DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot));
 }
-
-// The clock values scripts read ("TavixEngine.Time"), from the time manager in slot 7; before it is
-// loaded every value reads as 0. Kept with the class so that linking the class links them.
-
-namespace
-{
-float Time_get_time()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetCurTime()) : 0.0f;
-}
-
-float Time_get_timeSinceLevelLoad()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetTimeSinceLevelLoad()) : 0.0f;
-}
-
-float Time_get_deltaTime()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
-}
-
-float Time_get_unscaledTime()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetRealtimeSinceStartup()) : 0.0f;
-}
-
-float Time_get_unscaledDeltaTime()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetUnscaledDeltaTime()) : 0.0f;
-}
-
-int32_t Time_get_frameCount()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetFrameCount() : 0;
-}
-
-float Time_get_realtimeSinceStartup()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetRealtimeSinceStart()) : 0.0f;
-}
-
-template <class Function>
-void Add(const char* name, Function function)
-{
-    ScriptingAddInternalCall(name, reinterpret_cast<ScriptingInternalCallFunction>(function));
-}
-
-const InternalCallRegistrar s_TimeBindings([] {
-    Add("TavixEngine.Time::get_time", &Time_get_time);
-    Add("TavixEngine.Time::get_timeSinceLevelLoad", &Time_get_timeSinceLevelLoad);
-    Add("TavixEngine.Time::get_deltaTime", &Time_get_deltaTime);
-    Add("TavixEngine.Time::get_unscaledTime", &Time_get_unscaledTime);
-    Add("TavixEngine.Time::get_unscaledDeltaTime", &Time_get_unscaledDeltaTime);
-    Add("TavixEngine.Time::get_frameCount", &Time_get_frameCount);
-    Add("TavixEngine.Time::get_realtimeSinceStartup", &Time_get_realtimeSinceStartup);
-});
-} // namespace

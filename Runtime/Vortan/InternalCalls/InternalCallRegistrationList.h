@@ -4,7 +4,8 @@
 // group: declare its calls in <Group>Bindings.h, register them in <Group>Bindings.cpp, add one line
 // here. An explicit list keeps every group in the link; static registrars would be dropped from it.
 #define TAVIX_INTERNAL_CALL_GROUPS(X) \
-    X(Debug)
+    X(Debug)                          \
+    X(Time)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

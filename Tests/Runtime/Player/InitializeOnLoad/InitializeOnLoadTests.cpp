@@ -16,6 +16,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
@@ -71,6 +72,8 @@ class InitializeOnLoadEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // The engine image carries the stack-trace utility that logged exceptions are read through.
+        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         (void)DerivedStarter::StaticClass();
         RegisterAllNativeClasses();
@@ -80,7 +83,7 @@ public:
         const char* const arguments[] = {"", nullptr};
         ASSERT_TRUE(StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
         g_Manager = NewObject<VortanManager>();
-        g_Manager->GetAssemblyNames() = {kImage};
+        g_Manager->GetAssemblyNames() = {"TavixEngine.dll", kImage};
         g_Manager->OnAfterLoad(0);
     }
     void TearDown() override
