@@ -28,7 +28,9 @@ void ReadWriteLock::ReadLock()
 
 void ReadWriteLock::ReadUnlock()
 {
-    const uint64_t before = m_Status.fetch_sub(kOneReader, std::memory_order_release);
+    // Acquire as well: the last reader out wakes the writer through the semaphore, and must carry
+    // the earlier readers' releases along, or their reads would not happen before the writer's writes.
+    const uint64_t before = m_Status.fetch_sub(kOneReader, std::memory_order_acq_rel);
     if (Readers(before) == 1 && Writers(before) != 0)
         m_WriteSemaphore.Signal();
 }

@@ -81,7 +81,8 @@ JobBatch* AllocateJobBatch()
     // Holders travel through the queues, which own them as MemNew'd nodes under Thread.
     LockFreeQueueNode* holder = TAVIX_NEW(LockFreeQueueNode, MemoryLabel::Thread);
     JobBatch* batch = TAVIX_NEW(JobBatch, MemoryLabel::Thread);
-    holder->payload[0] = batch;
+    // Payload words are read by consumers that may lose the race for the node: atomic like theirs.
+    __atomic_store_n(&holder->payload[0], static_cast<void*>(batch), __ATOMIC_RELAXED);
     batch->holder = holder;
     return batch;
 }

@@ -27,7 +27,9 @@ public:
     LockFreeQueueNode* Dequeue();
     bool IsEmpty() const;
 
-    LockFreeQueueNode* GetDummy() const { return static_cast<LockFreeQueueNode*>(m_Head.Load().pointer); }
+    // Acquire: the dummy's link is read next, and the node may be newer than this thread's view of
+    // the queue (its producer's writes must be visible before it is).
+    LockFreeQueueNode* GetDummy() const { return static_cast<LockFreeQueueNode*>(m_Head.LoadAcquire().pointer); }
 
 private:
     AtomicTaggedPointer m_Head;
