@@ -53,6 +53,21 @@ int TransformChangeDispatch::RegisterSystem(uint32_t kindsMask)
     return -1;
 }
 
+void TransformChangeDispatch::UnregisterSystem(int systemIndex)
+{
+    if (systemIndex < 0 || systemIndex >= kMaxSystems)
+        return;
+    const uint32_t bit = 1u << systemIndex;
+    if ((m_RegisteredSystems & bit) == 0)
+        return;
+    dynamic_array<Transform*> unseen(MemoryLabel::TempAlloc);
+    GetAndClearChangedTransforms(systemIndex, unseen);
+    m_RegisteredSystems &= ~bit;
+    m_UnqueuedSystems &= ~bit;
+    for (uint32_t& interest : m_InterestByKind)
+        interest &= ~bit;
+}
+
 uint32_t TransformChangeDispatch::GetInterest(uint32_t kindsMask) const
 {
     uint32_t interest = 0;

@@ -28,6 +28,10 @@ public:
 
     // The lowest free bit, interested in the kinds of kindsMask; -1 (logged) when all 32 are taken.
     int RegisterSystem(uint32_t kindsMask);
+    // Frees the system's bit: its interest and unseen changes go, and queued hierarchies left without
+    // a queued system's change leave the list. Entries keep their interest bits: the system clears
+    // them (SetTransformSystemInterest) first, or a later system given the same bit inherits them.
+    void UnregisterSystem(int systemIndex);
     // OR of the interest of the kinds in kindsMask.
     uint32_t GetInterest(uint32_t kindsMask) const;
     uint32_t GetRegisteredSystems() const { return m_RegisteredSystems; }

@@ -141,6 +141,17 @@ TEST_F(TransformChangeDispatchTest, RegistersUpToThirtyTwoSystems)
     EXPECT_EQ(dispatch.RegisterSystem(1), -1);
     EXPECT_EQ(log.CountContaining("Only up to 32 subystems are supported in TransformChangeDispatch", kLogTypeError), 1u);
     EXPECT_EQ(dispatch.GetInterest(1u << 0), 0x41041041u);
+
+    // A freed bit is the next one handed out, without its old interest.
+    dispatch.UnregisterSystem(6);
+    dispatch.UnregisterSystem(6);
+    dispatch.UnregisterSystem(-1);
+    dispatch.UnregisterSystem(TransformChangeDispatch::kMaxSystems);
+    EXPECT_EQ(dispatch.GetRegisteredSystems(), ~(1u << 6));
+    EXPECT_EQ(dispatch.GetInterest(1u << 0), 0x41041001u);
+    EXPECT_EQ(dispatch.RegisterSystem(1u << 1), 6);
+    EXPECT_EQ(dispatch.GetInterest(1u << 0), 0x41041001u);
+    EXPECT_EQ(dispatch.GetInterest(1u << 1), 0x82082082u | (1u << 6));
 }
 
 // A registered system that watches some transforms receives exactly those that changed, each once,
@@ -149,8 +160,16 @@ TEST_F(TransformChangeDispatchTest, SystemReceivesExactlyTheChangedTransforms)
 {
     TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     ASSERT_NE(dispatch, nullptr);
-    static const int system = dispatch->RegisterSystem(1u << kTransformKindPosition);
+    // The dispatch is the process's: the system leaves again however the test ends, so that the
+    // suite can run repeatedly in one process.
+    const int system = dispatch->RegisterSystem(1u << kTransformKindPosition);
     ASSERT_GE(system, 0);
+    struct Unregister
+    {
+        TransformChangeDispatch* dispatch;
+        int system;
+        ~Unregister() { dispatch->UnregisterSystem(system); }
+    } unregister{dispatch, system};
 
     // Interest is fixed in a hierarchy when it is created: build the trees now.
     Transform* a = Make("A");
@@ -182,6 +201,15 @@ TEST_F(TransformChangeDispatchTest, SystemReceivesExactlyTheChangedTransforms)
     EXPECT_TRUE(changed.empty());
     for (TransformHierarchy* queued : dispatch->GetChangedHierarchies())
         EXPECT_NE(queued, a->GetHierarchyInternal());
+
+    // Unseen changes go with the system, and so does the queue entry they kept.
+    b->SetLocalPositionNotify(Vector3f(4, 0, 0));
+    ASSERT_GE(b->GetHierarchyInternal()->queueIndex, 0);
+    dispatch->UnregisterSystem(system);
+    EXPECT_EQ(b->GetHierarchyInternal()->queueIndex, -1);
+    EXPECT_EQ(b->GetHierarchyInternal()->changeMasks[0] & (1u << system), 0u);
+    EXPECT_EQ(dispatch->GetRegisteredSystems(), GetBuiltInSystemMask());
+    EXPECT_EQ(dispatch->GetInterest(1u << kTransformKindPosition), GetBuiltInSystemMask());
 }
 
 TEST_F(TransformChangeDispatchTest, DestroyingAQueuedHierarchyMovesTheLastIntoItsPlace)
