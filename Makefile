@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench fuzz clean
+.PHONY: deps configure build test run bench fuzz tsan clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,5 +27,26 @@ bench: deps
 fuzz: deps
 	BUILD_DIR=$(BUILD_DIR)-fuzz bash scripts/run-fuzzers.sh
 
+# ThreadSanitizer: the thread, job-system, memory, object-model, file-system and script-runtime
+# suites, built in their own folder and run one executable at a time; any report fails the run.
+TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runtime_Foundation_Memory_Tests \
+	Runtime_Objects_Tests Runtime_FileSystem_Tests Runtime_FileSystem_Archive_Tests \
+	Runtime_FileSystem_Compression_Tests Runtime_FileSystem_MemoryFiles_Tests Platform_ScriptRuntime_Tests
+# Tests the tool itself cannot run, skipped in this run only:
+# - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
+TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking
+# - the debug allocator places its mappings at fixed addresses below the system's, where the
+#   sanitizer keeps its shadow memory; every placement is refused.
+TSAN_SKIP_Runtime_Foundation_Memory_Tests = DebugAllocator.BlocksEndRightBeforeTheirGuardPage:DebugAllocator.NeverPlacesABlockWhereAnEarlierOneWas:DebugAllocator.ReallocateMovesToAFreshMappingAndKeepsTheOldOnFailure:DebugAllocatorDeathTest.*:MemoryManagerDebugAllocator.*
+# - the collector stops attached threads with signals, which the sanitizer holds back while a thread
+#   waits outside its interceptors: collections with a second attached thread abort.
+TSAN_SKIP_Platform_ScriptRuntime_Tests = Collector.AttachedThreadsAreScannedAndKeepTheirThreadObject:Collector.ThreadEndingWhileAttachedLeavesTheCollectorWorking
+
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TSAN=ON
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	$(foreach t,$(TSAN_TESTS),TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  $(BUILD_DIR)-tsan/Tests/$(t) --gtest_brief=1 '--gtest_filter=*-$(TSAN_SKIP_$(t))' &&) true
+
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(BUILD_DIR)-tsan
