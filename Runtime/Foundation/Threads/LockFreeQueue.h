@@ -6,6 +6,15 @@
 // through a LockFreeStack.
 struct LockFreeQueueNode : LockFreeNode
 {
+    // Atomic stores even here: a consumer with a stale view of a queue can reach a node through a
+    // link its next owner is building, and read (then discard) its payload while it is set up.
+    LockFreeQueueNode()
+    {
+        StoreNext(this, nullptr);
+        for (void*& word : payload)
+            __atomic_store_n(&word, nullptr, __ATOMIC_RELAXED);
+    }
+
     void* payload[3];
 };
 
