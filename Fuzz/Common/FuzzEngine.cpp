@@ -1,6 +1,8 @@
 #include "Fuzz/Common/FuzzEngine.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -22,4 +24,22 @@ void FuzzEngineInitialize()
     GetTypeRegistry().CallInitializeCallbacks();
     // Every rejected input logs an error; printing them all would drown the fuzzer's report.
     SetConsoleOutputStream(nullptr);
+}
+
+const char* FuzzSeedFolder()
+{
+    const char* folder = std::getenv("TAVIX_FUZZ_WRITE_SEEDS");
+    return folder != nullptr && folder[0] != '\0' ? folder : nullptr;
+}
+
+void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+    {
+        std::fprintf(stderr, "cannot write seed %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::printf("seed %s: %zu bytes\n", path.c_str(), size);
 }

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
 // Engine start for fuzz targets: the memory manager, logging and the object registry come up once,
 // before the first input. Log output is muted so that the fuzzer's own report stays readable.
 void FuzzEngineInitialize();
+
+// Seed corpora (Fuzz/Seeds/<target>): a target whose inputs are binary makes its seeds with the
+// engine's own writers. Run it with TAVIX_FUZZ_WRITE_SEEDS=<folder>: it writes them there and ends
+// before fuzzing. Answers the folder, or null for a normal run.
+const char* FuzzSeedFolder();
+// Writes one seed file; ends the process with an error when it cannot.
+void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size);

@@ -3,6 +3,7 @@
 // byte picks the form: bit 0 the other byte order, bit 1 version-1 data (upgraded) instead of
 // version 2. Key counts, curve sizes and colours come from the data.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamWriter.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 namespace
@@ -104,6 +107,95 @@ TypeTree* BuildTrailTree(int16_t version)
 
 // Made once after the engine is up and kept for the process.
 TypeTree* g_Trees[2] = {};
+
+// The data of the tree above, field by field through the stream writer, from live parameters: a
+// three-key width curve and a three-key gradient, or the reset values.
+void WriteTrailData(StreamWriter& writer, const LineParameters& parameters, const ColorRGBA32 (&oldColors)[5])
+{
+    float time = 2.5f;
+    writer.Transfer(time, "m_Time");
+    float multiplier = parameters.widthMultiplier;
+    writer.Transfer(multiplier, "widthMultiplier");
+    const AnimationCurve& curve = parameters.widthCurve;
+    writer.WriteUInt32(static_cast<uint32_t>(curve.GetKeyCount()));
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+    {
+        Keyframe key = curve.GetKey(i);
+        writer.Transfer(key.time, "time");
+        writer.Transfer(key.value, "value");
+        writer.Transfer(key.inSlope, "inSlope");
+        writer.Transfer(key.outSlope, "outSlope");
+    }
+    for (int32_t wrap : {curve.m_PreInfinity, curve.m_PostInfinity, curve.m_RotationOrder})
+        writer.Transfer(wrap, "wrap");
+    Gradient gradient = parameters.colorGradient;
+    for (ColorRGBA32& key : gradient.m_Keys)
+        writer.WriteDirect(&key, 4);
+    for (uint16_t& colorTime : gradient.m_ColorTimes)
+        writer.Transfer(colorTime, "ctime");
+    for (uint16_t& alphaTime : gradient.m_AlphaTimes)
+        writer.Transfer(alphaTime, "atime");
+    int32_t mode = gradient.m_Mode;
+    writer.Transfer(mode, "m_Mode");
+    writer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys");
+    writer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys");
+    writer.Align();
+    for (int32_t setting : {parameters.numCornerVertices, parameters.numCapVertices, parameters.alignment, parameters.textureMode})
+        writer.Transfer(setting, "setting");
+    float minVertexDistance = 0.1f;
+    writer.Transfer(minVertexDistance, "m_MinVertexDistance");
+    bool autodestruct = true;
+    writer.Transfer(autodestruct, "m_Autodestruct");
+    writer.Align();
+    float widths[2] = {1.5f, 0.25f};
+    writer.Transfer(widths[0], "m_StartWidth");
+    writer.Transfer(widths[1], "m_EndWidth");
+    for (const ColorRGBA32& color : oldColors)
+        writer.WriteDirect(&color, 4);
+}
+
+// Mode byte 0 (version 2) and 2 (version 1, upgraded) before the same data.
+void WriteSeeds(const char* folder)
+{
+    LineParameters reset(MemoryLabel::Test);
+    LineParameters shaped(MemoryLabel::Test);
+    shaped.widthMultiplier = 2.0f;
+    shaped.widthCurve.GetKeyArray().clear();
+    shaped.widthCurve.AddKey(Keyframe(0.0f, 1.0f));
+    shaped.widthCurve.AddKey(Keyframe(0.5f, 0.25f));
+    shaped.widthCurve.AddKey(Keyframe(1.0f, 0.0f));
+    const GradientColorKey colorKeys[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.4f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    const GradientAlphaKey alphaKeys[] = {{1.0f, 0.0f}, {0.5f, 0.7f}, {0.0f, 1.0f}};
+    shaped.colorGradient.SetColorKeys(colorKeys, 3);
+    shaped.colorGradient.SetAlphaKeys(alphaKeys, 3);
+    shaped.colorGradient.m_Mode = Gradient::kModeFixed;
+    shaped.numCornerVertices = 2;
+    shaped.numCapVertices = 3;
+    shaped.alignment = 1;
+    shaped.textureMode = 1;
+    const ColorRGBA32 oldColors[5] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 0, 0, 200), ColorRGBA32(0, 255, 0, 150),
+                                      ColorRGBA32(0, 0, 255, 100), ColorRGBA32(0, 0, 0, 0)};
+
+    struct Seed
+    {
+        const char* name;
+        uint8_t mode;
+        const LineParameters* parameters;
+    };
+    const Seed seeds[] = {{"v2-reset", 0, &reset}, {"v2-shaped", 0, &shaped}, {"v1-shaped", 2, &shaped}};
+    for (const Seed& seed : seeds)
+    {
+        dynamic_array<uint8_t> data(MemoryLabel::Test);
+        MemoryCacheWriter sink(data);
+        StreamWriter writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        WriteTrailData(writer, *seed.parameters, oldColors);
+        writer.GetCachedWriter().CompleteWriting();
+        std::vector<uint8_t> bytes{seed.mode};
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        WriteFuzzSeed(folder, seed.name, bytes.data(), bytes.size());
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -111,6 +203,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzEngineInitialize();
     g_Trees[0] = BuildTrailTree(2);
     g_Trees[1] = BuildTrailTree(1);
+    if (const char* folder = FuzzSeedFolder())
+    {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 //   bit 2: 0 = the rest of the input is the data; 1 = the record's own stored data with the rest of
 //          the input XORed over it (so that the structure mostly holds).
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -242,6 +243,70 @@ void ApplyEdits(TypeTree& tree, Input& input)
         }
     }
 }
+uint16_t NodeNamed(const TypeTree& tree, const char* name)
+{
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (std::strcmp(TypeTreeIterator(&tree, i).Name(), name) == 0)
+            return static_cast<uint16_t>(i);
+    }
+    std::abort();
+}
+
+void Append(std::vector<uint8_t>& seed, const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    seed.insert(seed.end(), bytes, bytes + size);
+}
+
+// Mode 0 (and 2, the other byte order): the record's tree stored by the type-tree writer, then the
+// stream writer's data. Mode 5: the record's own tree and data, with node edits that make the reader
+// convert, rename and skip.
+void WriteSeeds(const char* folder)
+{
+    for (const bool swapped : {false, true})
+    {
+        dynamic_array<uint8_t> stored(MemoryLabel::Test);
+        WriteTypeTree(*g_RecordTree, stored, 17, swapped);
+        std::vector<uint8_t> seed{static_cast<uint8_t>(swapped ? 2 : 0)};
+        const uint16_t length = static_cast<uint16_t>(stored.size());
+        Append(seed, &length, sizeof(length));
+        Append(seed, stored.data(), stored.size());
+        Append(seed, g_RecordBytes->data(), g_RecordBytes->size());
+        WriteFuzzSeed(folder, swapped ? "stored-tree-swapped" : "stored-tree", seed.data(), seed.size());
+    }
+
+    struct Edit
+    {
+        const char* node;
+        uint8_t field;        // as ApplyEdits reads it
+        const char* takeFrom; // the node whose type or name is copied
+    };
+    struct EditSeed
+    {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const EditSeed editSeeds[] = {
+        {"own-tree", {}},
+        {"retyped", {{"s32", 4, "f32"}, {"f64", 4, "s16"}, {"weight", 4, "s64"}, {"u8", 4, "flag"}}},
+        {"renamed", {{"u32", 5, "s32"}, {"label", 5, "weight"}, {"direction", 5, "first"}}},
+        {"reordered", {{"s8", 5, "u16"}, {"u16", 5, "s8"}, {"x", 5, "z"}, {"z", 5, "x"}}},
+    };
+    for (const EditSeed& editSeed : editSeeds)
+    {
+        std::vector<uint8_t> seed{5, static_cast<uint8_t>(editSeed.edits.size())};
+        for (const Edit& edit : editSeed.edits)
+        {
+            const uint16_t node = NodeNamed(*g_RecordTree, edit.node);
+            const int32_t value = NodeNamed(*g_RecordTree, edit.takeFrom);
+            Append(seed, &node, sizeof(node));
+            Append(seed, &edit.field, 1);
+            Append(seed, &value, sizeof(value));
+        }
+        WriteFuzzSeed(folder, editSeed.name, seed.data(), seed.size());
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -251,6 +316,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterFieldRename("FuzzRecord", "s32", "u32");
     RegisterFieldRename("FuzzLeaf", "label", "weight");
     BuildRecordTreeAndData();
+    if (const char* folder = FuzzSeedFolder())
+    {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
     return 0;
 }
 
