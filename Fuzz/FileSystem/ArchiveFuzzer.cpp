@@ -35,7 +35,8 @@ void ReadNodeThroughReader(ArchiveStorageReader* reader, const ArchiveNode& node
     }
 }
 
-void ReadFromMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& buffer)
+// Answers whether the reader took the header and layout.
+bool ReadFromMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& buffer)
 {
     std::vector<uint8_t> bytes(data, data + size);
     ArchiveStorageReader* reader = TAVIX_NEW(ArchiveStorageReader, MemoryLabel::File);
@@ -58,6 +59,7 @@ void ReadFromMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& buff
         reader->CloseFile();
     }
     reader->Release();
+    return result == 0;
 }
 
 void ReadFromFile(const uint8_t* data, size_t size, std::vector<uint8_t>& buffer)
@@ -104,7 +106,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::vector<uint8_t> buffer(kChunkSize);
-    ReadFromMemory(data, size, buffer);
-    ReadFromFile(data, size, buffer);
+    // A file is held to more than the memory view (its data cannot still be arriving): bytes the
+    // memory view rejects never mount, and most mutations are such bytes. Writing, mounting and
+    // enumerating them anyway took half of each run.
+    if (ReadFromMemory(data, size, buffer))
+        ReadFromFile(data, size, buffer);
     return 0;
 }

@@ -162,11 +162,36 @@ struct EveryValue
         transfer.Transfer(references, "references");
     }
 };
+// The record written back out: the writer's text must always parse again. Records always write
+// every member, so a record read from text nested right up to the limit may write one level deeper;
+// any other refusal is a fault of the writer.
+void CheckRoundTrip(EveryValue& record, TransferOptions flags, bool pretty)
+{
+    core::string written;
+    {
+        JsonTransferWriter writer(flags);
+        writer.Transfer(record, "record");
+        writer.WriteToString(written, pretty);
+    }
+    JsonTransferReader again(written.c_str(), flags);
+    if (again.HasParseError() && again.GetParseError() != JsonTransferReader::kNestingTooDeep)
+        std::abort();
+    EveryValue second;
+    again.Transfer(second, "record");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
+    // Text that does not parse leaves the record as it was made: its round trip, the same for every
+    // such input, is checked here once instead of in each run (it cost half of every run).
+    for (int options = 0; options < 8; ++options)
+    {
+        EveryValue record;
+        CheckRoundTrip(record, (options & 1 ? kTransferFileRelativeReferences : 0) | (options & 2 ? kTransferSkipMarkedJsonMembers : 0),
+                       (options & 4) != 0);
+    }
     return 0;
 }
 
@@ -181,25 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     EveryValue record;
+    bool parsed = false;
     {
         JsonTransferReader reader(text.data(), flags, MemoryLabel::TempAlloc, inSitu);
+        parsed = !reader.HasParseError();
         // The whole text as the record, and its member "record" as a second one.
         record.Transfer(reader);
         reader.Transfer(record, "record");
     }
-
-    core::string written;
-    {
-        JsonTransferWriter writer(flags);
-        writer.Transfer(record, "record");
-        writer.WriteToString(written, (options & 0x40) != 0);
-    }
-    // Records always write every member, so a record read from text nested right up to the limit
-    // may write one level deeper; any other refusal is a fault of the writer.
-    JsonTransferReader again(written.c_str(), flags);
-    if (again.HasParseError() && again.GetParseError() != JsonTransferReader::kNestingTooDeep)
-        std::abort();
-    EveryValue second;
-    again.Transfer(second, "record");
+    if (parsed)
+        CheckRoundTrip(record, flags, (options & 0x40) != 0);
     return 0;
 }
