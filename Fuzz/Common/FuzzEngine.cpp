@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -42,4 +43,9 @@ void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_
         std::exit(1);
     }
     std::printf("seed %s: %zu bytes\n", path.c_str(), size);
+}
+
+const char* FuzzTempFolder()
+{
+    return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
 }

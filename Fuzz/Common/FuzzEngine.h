@@ -12,3 +12,7 @@ void FuzzEngineInitialize();
 const char* FuzzSeedFolder();
 // Writes one seed file; ends the process with an error when it cannot.
 void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size);
+
+// Where targets that read through files write each input: memory-backed /dev/shm when there is
+// one (a disk folder costs a truncate and a write-back per run), /tmp otherwise.
+const char* FuzzTempFolder();

@@ -98,7 +98,7 @@ void ReadFromFile(const uint8_t* data, size_t size, std::vector<uint8_t>& buffer
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    g_ArchivePath = "/tmp/tavix-archive-fuzz-" + std::to_string(getpid()) + ".tavix3d";
+    g_ArchivePath = std::string(FuzzTempFolder()) + "/tavix-archive-fuzz-" + std::to_string(getpid()) + ".tavix3d";
     std::atexit([] { std::remove(g_ArchivePath.c_str()); });
     return 0;
 }

@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     CreatePersistentManager();
-    char pattern[] = "/tmp/tavix-fuzz-serialized-XXXXXX";
-    const int descriptor = mkstemp(pattern);
+    std::string pattern = std::string(FuzzTempFolder()) + "/tavix-fuzz-serialized-XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         std::abort();
     close(descriptor);
     g_Path = pattern;
+    std::atexit([] { std::remove(g_Path.c_str()); });
     return 0;
 }
 
