@@ -274,9 +274,12 @@ int ArchiveStorageReader::DecodeNextWindow(ArchiveBlockCacheEntry* entry)
                 break;
             }
             entry->input.resize_uninitialized(static_cast<size_t>(got));
-            // The stream's dictionary need not be larger than the block.
+            // The stream's dictionary need not be larger than the block, nor than what its stored
+            // bytes can decode to (a tiny block declaring a huge size must not reserve it).
             if (entry->compressedRead == 0 && compression == kCompressionLzma && got >= kLzmaPropertiesSize)
-                LimitLzmaDictionary(entry->input.data(), info.uncompressedSize);
+                LimitLzmaDictionary(entry->input.data(),
+                                    std::min<uint64_t>(info.uncompressedSize,
+                                                       GetMaxDecodedBlockSize(compression, info.compressedSize)));
             entry->compressedRead += static_cast<uint32_t>(got);
         }
         const uint32_t unconsumed = static_cast<uint32_t>(entry->input.size()) - entry->inputPos;

@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/MemoryFiles/SingleBlockMemoryFileData.h"
 
 MemoryFile::MemoryFile(MemoryLabel label, MemoryFileData* data, FileOpenMode mode)
-    : m_Data(data), m_Mode(mode), m_Label(label)
+    : m_Data(data), m_Mode(mode)
 {
     if (m_Data != nullptr)
         m_Data->Retain();

@@ -34,7 +34,6 @@ public:
 private:
     MemoryFileData* m_Data;
     FileOpenMode m_Mode;
-    MemoryLabel m_Label;
     uint64_t m_Position = 0;
 };
 
