@@ -1,6 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// What the OpenGL ES back-end found out about its context; zero until the back-end starts. Every optional
+// GL path of the back-end is guarded by one of these flags.
+struct GraphicsCapsGLES
+{
+    int32_t contextLevel = 0; // GLESContextLevel
+    int32_t glMajorVersion = 0;
+    int32_t glMinorVersion = 0;
+    int32_t glesVersionNumber = 0;
+    int32_t textureSwizzleMode = 0;  // 0 none, 1 BGRA formats only, 2 texture swizzle
+    int32_t uploadBufferTarget = 0;  // buffer target kind
+    uint32_t attachmentFramebufferTarget = 0;
+    int32_t dynamicVBOMode = 0;
+    bool forceClamped = false;
+
+    bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false;
+    bool isNVIDIA = false, isAMD = false, isVivante = false, isES2OnlyGPU = false;
+    bool useAdrenoWorkarounds = false, isPowerVROrMali = false;
+
+    bool hasDebugLabelEXT = false, hasKHRDebug = false, hasNVDepthNonlinear = false, hasNVCoverageSample = false;
+    bool hasBaseVertex = false, hasMultisampledRenderToTexture = false, hasSRGBDecode = false;
+    bool hasTextureMaxLevel = false, hasTextureBaseLevel = false, hasTextureStorage = false;
+    bool hasES2TextureStorage = false, isNotDesktopLevel = false, hasCopyImage = false, isDesktopLevel = false;
+    bool hasSeamlessCubemap = false, hasSamplerObjects = false, hasInternalFormatQuery2 = false;
+    bool has3DAndArrayTextures = false, noStencilInDepthTexture = false, hasPackedDepthStencil = false;
+    bool hasInvalidateFramebuffer = false, hasBlitFramebuffer = false, hasSeparateReadDrawFramebuffers = false;
+    bool hasScaledMultisampleBlit = false, needsDrawBufferNoneWithoutColor = false, hasDrawBuffers = false;
+    bool hasDepth24 = false, isAboveES2 = false, isES2 = false, isDesktopGL = false, canQueryColorReadFormat = false;
+    bool hasClearDepthf = false, hasShadowSamplers = false, hasShadowSamplersCopy = false, hasMapBuffer = false;
+    bool hasMapBufferRange = false, hasCopyBufferTargets = false, hasHalfVertexFormat = false;
+    bool hasVertexArrayObjects = false, hasES3Compatibility = false, hasES31Compatibility = false;
+    bool hasHighpFragmentFloat = false, isESLevel = false, hasShaderTextureLod = false, hasFenceSync = false;
+    bool noImmutableStorageS3TC = false, noImmutableStorageETC = false, passFullMipCountToStorage = false;
+    bool needsProgramPointSize = false, hasUniformBuffers = false, disableUniformBuffers = false;
+    bool bindBuffersToOwnTarget = false, hasIndependentBlend = false, hasBlendMinMax = false;
+    bool hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasPolygonMode = false;
+    bool hasDisjointTimerQuery = false, hasTimerQuery = false;
+    bool useProgramBinaryCache = false, setProgramBinaryHint = false, canToggleFramebufferSRGB = false;
+    bool srgbBlitWorkaround = false, targetsAlwaysResolved = false, clearBeforePresent = false;
+    bool hasTransformFeedbackSkinning = false;
+};
 
 // What the graphics device can do. The back-end fills it while it starts (on its thread, before any
 // other thread reads it); FinishGraphicsCaps then derives the flags that depend on several fields.
@@ -10,7 +52,7 @@ struct GraphicsCaps
     int32_t shaderLevel = 0;
     int32_t activeShaderTier = 0;
     int32_t maxRenderBufferSize = 0;
-    int32_t videoMemoryMB = 0;
+    float videoMemoryMB = 0.0f;
     bool usesReverseZ = false;       // the depth buffer runs from 1 (near) to 0 (far)
     bool usesGLClipSpace = true;     // clip-space depth runs from -w to w; false: 0 to w
     bool hasInstancing = false;
@@ -18,6 +60,77 @@ struct GraphicsCaps
     // Derived by FinishGraphicsCaps: shader level 30 or above with the required features, and at least
     // 450 MB of memory or a memory size that reads 0 (unknown).
     bool meetsGpuRequirements = false;
+
+    // Identity of the driver, as the back-end read it.
+    std::string rendererString;
+    std::string vendorString;
+    std::string versionString;
+    std::string fullVersionString;
+    std::string driverVersionString;
+
+    // Limits.
+    int32_t maxTextureUnits = 0;
+    int32_t maxTextureImageUnits = 0;
+    int32_t maxTextureSize = 0;
+    int32_t maxCubeMapSize = 0;
+    int32_t maxTextureArrayLayers = 0;
+    int32_t maxColorAttachments = 0;
+    int32_t maxAnisotropy = 0;
+    int32_t maxSamples = 0;
+    int32_t maxVertexAttribs = 0;
+    int32_t maxVertexUniformComponents = 0;
+    int32_t maxUniformBufferBindings = 0;
+    int32_t maxUniformBlockSize = 0;
+    int32_t maxTransformFeedbackBuffers = 0;
+    int32_t maxShaderStorageBufferBindings = 0;
+    int32_t maxAtomicCounterBufferBindings = 0;
+    int32_t maxRandomWriteTargets = 0;
+    int32_t npotSupport = 0;              // 1 restricted, 2 full
+    int32_t npotSupportRenderTextures = 0;
+    int32_t copyTextureSupport = 0;       // bit mask
+    int32_t backBufferRenderTextureFormat = 0;
+    int32_t defaultableVertexChannels = 0;
+
+    // Generic features.
+    bool hasComputeShaders = false;
+    bool hasDrawIndirect = false;
+    bool hasSRGB = false;
+    bool hasMipLodBias = false;
+    bool hasSparseTextures = false;
+    bool has3DTextures = false;
+    bool has2DArrayTextures = false;
+    bool hasCubeArrayTextures = false;
+    bool hasRenderToMipLevels = false;
+    bool hasDepthTextures = false;
+    bool hasStencilInDepthTexture = false;
+    bool hasShadowCompare = false;
+    bool hasVertexTextures = false;
+    bool hasGeometryShaders = false;
+    bool hasTessellation = false;
+    bool hasMultisampling = false;
+    bool hasAnisotropicFiltering = false;
+    bool hasHalfFloatFiltering = false;
+    bool hasFloatFiltering = false;
+    bool hasStereo = false;
+    bool hasPartialGrab = false;
+    bool hasRenderTargetArrayIndexFromVertexShader = false;
+    bool hasUsesLoadStoreActions = false;
+    bool hasHiddenSurfaceRemoval = false;
+    bool clearRenderTargetsOnLoad = false;
+    bool deferredNeedsNoMSAA = false;
+    bool usesRandomWriteTargets = false;
+
+    static constexpr int kTextureFormatCount = 62;
+    static constexpr int kRenderTextureFormatCount = 23;
+    static constexpr int kMaxProgramTypes = 10;
+    bool supportsTextureFormat[kTextureFormatCount] = {};
+    bool supportsRenderTextureFormat[kRenderTextureFormatCount] = {};
+    bool supportsRandomWriteFormat[kRenderTextureFormatCount] = {};
+    int32_t supportedProgramTypes[kMaxProgramTypes] = {};
+    int32_t supportedProgramTypeCount = 0;
+
+    // The OpenGL ES back-end's section (Runtime/GfxDevice/opengles/GLESCaps.cpp writes it).
+    GraphicsCapsGLES gles;
 };
 
 GraphicsCaps& GetGraphicsCaps();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// Our stand-in for the platform's GL contexts: EGL on Mesa. Headless runs use the surfaceless platform;
+// a context made with a pbuffer surface has a complete framebuffer 0, one without a surface has none.
+// A context's handle is its EGLContext value; 0 is no context.
+
+using GLContextHandle = uint64_t;
+
+struct GLContextDesc
+{
+    int esMajorVersion = 3;      // 2 or 3; the driver gives its highest compatible minor version
+    bool pbufferSurface = true;  // false: surfaceless, no default framebuffer
+    int width = 64;
+    int height = 64;
+};
+
+// Opens the EGL display once (the surfaceless platform, else the default display). False when EGL has
+// no usable display or driver; the reason is logged once.
+bool GLContextInitializeDisplay();
+
+// A new context (and its surface) sharing objects with share (0: none). 0 on failure, with the EGL error
+// in the log.
+GLContextHandle GLContextCreate(const GLContextDesc& desc, GLContextHandle share);
+// Destroys the context and its surface; it is released from the calling thread first when current.
+void GLContextDestroy(GLContextHandle context);
+// Binds the context (with its surface) to the calling thread; 0 releases the current one.
+bool GLContextMakeCurrent(GLContextHandle context);
+// The context current on the calling thread, whoever made it current; 0 when none.
+GLContextHandle GLContextGetCurrent();
+// Hands a finished frame over (swaps the surface of the current context; a pbuffer only flushes).
+void GLContextPresent(GLContextHandle context);
+
+// What the shell creates its master context with (the selected rendering API sets the ES version).
+void SetGLContextDefaults(const GLContextDesc& desc);
+const GLContextDesc& GetGLContextDefaults();

@@ -1,0 +1,236 @@
+#pragma once
+
+// The GL entry points of GLESApiLayer, one line per table slot: X(slot, member, prototype, core name).
+// The member has the type of the prototype's pointer; the core name is what FillGLFunctionTable looks up
+// unconditionally (empty: the slot has no core name and is filled only by its alternatives, or never).
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+namespace tavix_gl
+{
+// Desktop GL entry points that the ES headers do not declare (never defined, only their types are used).
+void DrawBuffer(GLenum buffer);
+void ClearDepth(double depth);
+void PolygonMode(GLenum face, GLenum mode);
+// Slots that are never filled by the resolver.
+void Unresolved();
+} // namespace tavix_gl
+
+#define TAVIX_GLES_ENTRY_POINTS(X) \
+    X(1, glBindAttribLocation, ::glBindAttribLocation, "glBindAttribLocation") \
+    X(2, glBlendEquation, ::glBlendEquation, "glBlendEquation") \
+    X(3, glBlendEquationi, ::glBlendEquationi, "glBlendEquationi") \
+    X(4, glBlendEquationSeparate, ::glBlendEquationSeparate, "glBlendEquationSeparate") \
+    X(5, glBlendEquationSeparatei, ::glBlendEquationSeparatei, "glBlendEquationSeparatei") \
+    X(6, glBlendFuncSeparate, ::glBlendFuncSeparate, "glBlendFuncSeparate") \
+    X(7, glBlendFuncSeparatei, ::glBlendFuncSeparatei, "glBlendFuncSeparatei") \
+    X(8, glColorMask, ::glColorMask, "glColorMask") \
+    X(9, glColorMaski, ::glColorMaski, "glColorMaski") \
+    X(10, glDepthFunc, ::glDepthFunc, "glDepthFunc") \
+    X(11, glDepthMask, ::glDepthMask, "glDepthMask") \
+    X(12, glFinish, ::glFinish, "glFinish") \
+    X(13, glFlush, ::glFlush, "glFlush") \
+    X(14, glFramebufferRenderbuffer, ::glFramebufferRenderbuffer, "glFramebufferRenderbuffer") \
+    X(15, glFramebufferTexture2D, ::glFramebufferTexture2D, "glFramebufferTexture2D") \
+    X(16, glFramebufferTextureLayer, ::glFramebufferTextureLayer, "glFramebufferTextureLayer") \
+    X(17, glFramebufferTexture, ::glFramebufferTexture, "glFramebufferTexture") \
+    X(18, glFrontFace, ::glFrontFace, "glFrontFace") \
+    X(19, glGetActiveAttrib, ::glGetActiveAttrib, "glGetActiveAttrib") \
+    X(20, glGetActiveUniform, ::glGetActiveUniform, "glGetActiveUniform") \
+    X(21, glGetAttribLocation, ::glGetAttribLocation, "glGetAttribLocation") \
+    X(22, glGetError, ::glGetError, "glGetError") \
+    X(23, glGetIntegerv, ::glGetIntegerv, "glGetIntegerv") \
+    X(24, glGetProgramiv, ::glGetProgramiv, "glGetProgramiv") \
+    X(25, glGetTexParameteriv, ::glGetTexParameteriv, "glGetTexParameteriv") \
+    X(26, glGetUniformiv, ::glGetUniformiv, "glGetUniformiv") \
+    X(27, glGetUniformLocation, ::glGetUniformLocation, "glGetUniformLocation") \
+    X(28, glGetVertexAttribiv, ::glGetVertexAttribiv, "glGetVertexAttribiv") \
+    X(29, glPolygonOffset, ::glPolygonOffset, "glPolygonOffset") \
+    X(30, glReadPixels, ::glReadPixels, "glReadPixels") \
+    X(31, glScissor, ::glScissor, "glScissor") \
+    X(32, glUniform1fv, ::glUniform1fv, "glUniform1fv") \
+    X(33, glUniform1i, ::glUniform1i, "glUniform1i") \
+    X(34, glUniform1iv, ::glUniform1iv, "glUniform1iv") \
+    X(35, glUniform2fv, ::glUniform2fv, "glUniform2fv") \
+    X(36, glUniform2iv, ::glUniform2iv, "glUniform2iv") \
+    X(37, glUniform3fv, ::glUniform3fv, "glUniform3fv") \
+    X(38, glUniform3iv, ::glUniform3iv, "glUniform3iv") \
+    X(39, glUniform4fv, ::glUniform4fv, "glUniform4fv") \
+    X(40, glUniform4iv, ::glUniform4iv, "glUniform4iv") \
+    X(41, glUniformMatrix3fv, ::glUniformMatrix3fv, "glUniformMatrix3fv") \
+    X(42, glUniformMatrix4fv, ::glUniformMatrix4fv, "glUniformMatrix4fv") \
+    X(43, glVertexAttrib4f, ::glVertexAttrib4f, "glVertexAttrib4f") \
+    X(44, glViewport, ::glViewport, "glViewport") \
+    X(45, glTexImage2D, ::glTexImage2D, "glTexImage2D") \
+    X(46, glTexParameteri, ::glTexParameteri, "glTexParameteri") \
+    X(47, glCompressedTexImage2D, ::glCompressedTexImage2D, "glCompressedTexImage2D") \
+    X(48, glCopyTexImage2D, ::glCopyTexImage2D, "glCopyTexImage2D") \
+    X(49, glCopyTexSubImage2D, ::glCopyTexSubImage2D, "glCopyTexSubImage2D") \
+    X(50, glReadBuffer, ::glReadBuffer, "glReadBuffer") \
+    X(51, glTransformFeedbackVaryings, ::glTransformFeedbackVaryings, "glTransformFeedbackVaryings") \
+    X(52, glGetActiveUniformsiv, ::glGetActiveUniformsiv, "glGetActiveUniformsiv") \
+    X(53, glGetUniformBlockIndex, ::glGetUniformBlockIndex, "glGetUniformBlockIndex") \
+    X(54, glGetActiveUniformBlockiv, ::glGetActiveUniformBlockiv, "glGetActiveUniformBlockiv") \
+    X(55, glGetActiveUniformBlockName, ::glGetActiveUniformBlockName, "glGetActiveUniformBlockName") \
+    X(56, glUniformBlockBinding, ::glUniformBlockBinding, "glUniformBlockBinding") \
+    X(57, glGetProgramBinary, ::glGetProgramBinary, "glGetProgramBinary") \
+    X(58, glProgramBinary, ::glProgramBinary, "glProgramBinary") \
+    X(59, glProgramParameteri, ::glProgramParameteri, "glProgramParameteri") \
+    X(60, glInvalidateFramebuffer, ::glInvalidateFramebuffer, "glInvalidateFramebuffer") \
+    X(61, glMemoryBarrier, ::glMemoryBarrier, "glMemoryBarrier") \
+    X(62, glBindImageTexture, ::glBindImageTexture, "glBindImageTexture") \
+    X(63, glGetProgramInterfaceiv, ::glGetProgramInterfaceiv, "glGetProgramInterfaceiv") \
+    X(64, glGetProgramResourceName, ::glGetProgramResourceName, "glGetProgramResourceName") \
+    X(65, glGetProgramResourceiv, ::glGetProgramResourceiv, "glGetProgramResourceiv") \
+    X(66, glProgramUniform1fv, ::glProgramUniform1fv, "glProgramUniform1fv") \
+    X(67, glProgramUniform1iv, ::glProgramUniform1iv, "glProgramUniform1iv") \
+    X(68, glProgramUniform2fv, ::glProgramUniform2fv, "glProgramUniform2fv") \
+    X(69, glProgramUniform2iv, ::glProgramUniform2iv, "glProgramUniform2iv") \
+    X(70, glProgramUniform3fv, ::glProgramUniform3fv, "glProgramUniform3fv") \
+    X(71, glProgramUniform3iv, ::glProgramUniform3iv, "glProgramUniform3iv") \
+    X(72, glProgramUniform4fv, ::glProgramUniform4fv, "glProgramUniform4fv") \
+    X(73, glProgramUniform4iv, ::glProgramUniform4iv, "glProgramUniform4iv") \
+    X(74, glProgramUniformMatrix2fv, ::glProgramUniformMatrix2fv, "glProgramUniformMatrix2fv") \
+    X(75, glProgramUniformMatrix3fv, ::glProgramUniformMatrix3fv, "glProgramUniformMatrix3fv") \
+    X(76, glProgramUniformMatrix4fv, ::glProgramUniformMatrix4fv, "glProgramUniformMatrix4fv") \
+    X(77, glProgramUniformMatrix2x3fv, ::glProgramUniformMatrix2x3fv, "glProgramUniformMatrix2x3fv") \
+    X(78, glProgramUniformMatrix3x2fv, ::glProgramUniformMatrix3x2fv, "glProgramUniformMatrix3x2fv") \
+    X(79, glProgramUniformMatrix2x4fv, ::glProgramUniformMatrix2x4fv, "glProgramUniformMatrix2x4fv") \
+    X(80, glProgramUniformMatrix4x2fv, ::glProgramUniformMatrix4x2fv, "glProgramUniformMatrix4x2fv") \
+    X(81, glProgramUniformMatrix3x4fv, ::glProgramUniformMatrix3x4fv, "glProgramUniformMatrix3x4fv") \
+    X(82, glProgramUniformMatrix4x3fv, ::glProgramUniformMatrix4x3fv, "glProgramUniformMatrix4x3fv") \
+    X(83, glProgramUniform1uiv, ::glProgramUniform1uiv, "glProgramUniform1uiv") \
+    X(84, glProgramUniform2uiv, ::glProgramUniform2uiv, "glProgramUniform2uiv") \
+    X(85, glProgramUniform3uiv, ::glProgramUniform3uiv, "glProgramUniform3uiv") \
+    X(86, glProgramUniform4uiv, ::glProgramUniform4uiv, "glProgramUniform4uiv") \
+    X(87, glFenceSync, ::glFenceSync, "glFenceSync") \
+    X(88, glClientWaitSync, ::glClientWaitSync, "glClientWaitSync") \
+    X(89, glDeleteSync, ::glDeleteSync, "glDeleteSync") \
+    X(90, glGetShaderPrecisionFormat, ::glGetShaderPrecisionFormat, "glGetShaderPrecisionFormat") \
+    X(91, glFramebufferTexture2DMultisampleEXT, ::glFramebufferTexture2DMultisampleEXT, "") \
+    X(92, glResolveMultisampleFramebufferAPPLE, ::glResolveMultisampleFramebufferAPPLE, "") \
+    X(93, glBlendBarrierKHR, ::glBlendBarrierKHR, "") \
+    X(94, glObjectLabel, ::glObjectLabel, "glObjectLabel") \
+    X(95, glGetObjectLabel, ::glGetObjectLabel, "glGetObjectLabel") \
+    X(96, glPushDebugGroup, ::glPushDebugGroup, "glPushDebugGroup") \
+    X(97, glPopDebugGroup, ::glPopDebugGroup, "glPopDebugGroup") \
+    X(98, glLabelObjectEXT, ::glLabelObjectEXT, "glLabelObjectEXT") \
+    X(99, glGetObjectLabelEXT, ::glGetObjectLabelEXT, "glGetObjectLabelEXT") \
+    X(100, glPushGroupMarkerEXT, ::glPushGroupMarkerEXT, "glPushGroupMarkerEXT") \
+    X(101, glPopGroupMarkerEXT, ::glPopGroupMarkerEXT, "glPopGroupMarkerEXT") \
+    X(102, glDebugMessageControl, ::glDebugMessageControl, "glDebugMessageControl") \
+    X(103, glDebugMessageCallback, ::glDebugMessageCallback, "glDebugMessageCallback") \
+    X(104, glDebugMessageInsert, ::glDebugMessageInsert, "glDebugMessageInsert") \
+    X(105, glCopyImageSubData, ::glCopyImageSubData, "glCopyImageSubData") \
+    X(106, glDrawArrays, ::glDrawArrays, "glDrawArrays") \
+    X(107, glDrawArraysInstanced, ::glDrawArraysInstanced, "glDrawArraysInstanced") \
+    X(108, glDrawArraysIndirect, ::glDrawArraysIndirect, "glDrawArraysIndirect") \
+    X(109, glDrawElementsIndirect, ::glDrawElementsIndirect, "glDrawElementsIndirect") \
+    X(110, glDrawElements, ::glDrawElements, "glDrawElements") \
+    X(111, glDrawElementsBaseVertex, ::glDrawElementsBaseVertex, "glDrawElementsBaseVertex") \
+    X(112, glDrawElementsInstanced, ::glDrawElementsInstanced, "glDrawElementsInstanced") \
+    X(113, glDrawElementsInstancedBaseVertex, ::glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertex") \
+    X(114, glClear, ::glClear, "glClear") \
+    X(115, glClearColor, ::glClearColor, "glClearColor") \
+    X(116, glClearDepthf, ::glClearDepthf, "glClearDepthf") \
+    X(117, glClearStencil, ::glClearStencil, "glClearStencil") \
+    X(118, glDispatchCompute, ::glDispatchCompute, "glDispatchCompute") \
+    X(119, glDispatchComputeIndirect, ::glDispatchComputeIndirect, "glDispatchComputeIndirect") \
+    X(120, glCreateShader, ::glCreateShader, "glCreateShader") \
+    X(121, glShaderSource, ::glShaderSource, "glShaderSource") \
+    X(122, glCompileShader, ::glCompileShader, "glCompileShader") \
+    X(123, glDeleteShader, ::glDeleteShader, "glDeleteShader") \
+    X(124, glGetShaderiv, ::glGetShaderiv, "glGetShaderiv") \
+    X(125, glGetShaderInfoLog, ::glGetShaderInfoLog, "glGetShaderInfoLog") \
+    X(126, glGetShaderSource, ::glGetShaderSource, "glGetShaderSource") \
+    X(127, glCreateProgram, ::glCreateProgram, "glCreateProgram") \
+    X(128, glDeleteProgram, ::glDeleteProgram, "glDeleteProgram") \
+    X(129, reserved129, ::tavix_gl::Unresolved, "") \
+    X(130, glUseProgram, ::glUseProgram, "glUseProgram") \
+    X(131, glLinkProgram, ::glLinkProgram, "glLinkProgram") \
+    X(132, glAttachShader, ::glAttachShader, "glAttachShader") \
+    X(133, glGetProgramInfoLog, ::glGetProgramInfoLog, "glGetProgramInfoLog") \
+    X(134, glValidateProgram, ::glValidateProgram, "glValidateProgram") \
+    X(135, glGenFramebuffers, ::glGenFramebuffers, "glGenFramebuffers") \
+    X(136, glDeleteFramebuffers, ::glDeleteFramebuffers, "glDeleteFramebuffers") \
+    X(137, glBindFramebuffer, ::glBindFramebuffer, "glBindFramebuffer") \
+    X(138, glBlitFramebuffer, ::glBlitFramebuffer, "glBlitFramebuffer") \
+    X(139, glCheckFramebufferStatus, ::glCheckFramebufferStatus, "glCheckFramebufferStatus") \
+    X(140, glGetFramebufferAttachmentParameteriv, ::glGetFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv") \
+    X(141, glDrawBuffer, ::tavix_gl::DrawBuffer, "glDrawBuffer") \
+    X(142, glDrawBuffers, ::glDrawBuffers, "glDrawBuffers") \
+    X(143, glClearDepth, ::tavix_gl::ClearDepth, "glClearDepth") \
+    X(144, glTexImage3D, ::glTexImage3D, "glTexImage3D") \
+    X(145, glTexSubImage2D, ::glTexSubImage2D, "glTexSubImage2D") \
+    X(146, glTexSubImage3D, ::glTexSubImage3D, "glTexSubImage3D") \
+    X(147, glTexStorage2D, ::glTexStorage2D, "glTexStorage2D") \
+    X(148, glTexStorage3D, ::glTexStorage3D, "glTexStorage3D") \
+    X(149, compressedTexImage3D, ::tavix_gl::Unresolved, "") \
+    X(150, glCompressedTexSubImage2D, ::glCompressedTexSubImage2D, "glCompressedTexSubImage2D") \
+    X(151, glCompressedTexSubImage3D, ::glCompressedTexSubImage3D, "glCompressedTexSubImage3D") \
+    X(152, glTexParameteriv, ::glTexParameteriv, "glTexParameteriv") \
+    X(153, glTexParameterf, ::glTexParameterf, "glTexParameterf") \
+    X(154, glGenerateMipmap, ::glGenerateMipmap, "glGenerateMipmap") \
+    X(155, glGenRenderbuffers, ::glGenRenderbuffers, "glGenRenderbuffers") \
+    X(156, glDeleteRenderbuffers, ::glDeleteRenderbuffers, "glDeleteRenderbuffers") \
+    X(157, glBindRenderbuffer, ::glBindRenderbuffer, "glBindRenderbuffer") \
+    X(158, glRenderbufferStorage, ::glRenderbufferStorage, "glRenderbufferStorage") \
+    X(159, glRenderbufferStorageMultisample, ::glRenderbufferStorageMultisample, "glRenderbufferStorageMultisample") \
+    X(160, glGenBuffers, ::glGenBuffers, "glGenBuffers") \
+    X(161, glDeleteBuffers, ::glDeleteBuffers, "glDeleteBuffers") \
+    X(162, glBindBuffer, ::glBindBuffer, "glBindBuffer") \
+    X(163, reserved163, ::tavix_gl::Unresolved, "") \
+    X(164, glBindBufferBase, ::glBindBufferBase, "glBindBufferBase") \
+    X(165, glBufferData, ::glBufferData, "glBufferData") \
+    X(166, glBufferSubData, ::glBufferSubData, "glBufferSubData") \
+    X(167, glMapBufferOES, ::glMapBufferOES, "") \
+    X(168, glMapBufferRange, ::glMapBufferRange, "glMapBufferRange") \
+    X(169, glUnmapBuffer, ::glUnmapBuffer, "glUnmapBuffer") \
+    X(170, glFlushMappedBufferRange, ::glFlushMappedBufferRange, "glFlushMappedBufferRange") \
+    X(171, glGetIntegeri_v, ::glGetIntegeri_v, "glGetIntegeri_v") \
+    X(172, glCopyBufferSubData, ::glCopyBufferSubData, "glCopyBufferSubData") \
+    X(173, glBindVertexArray, ::glBindVertexArray, "glBindVertexArray") \
+    X(174, glIsVertexArray, ::glIsVertexArray, "glIsVertexArray") \
+    X(175, glVertexAttribPointer, ::glVertexAttribPointer, "glVertexAttribPointer") \
+    X(176, glVertexAttribIPointer, ::glVertexAttribIPointer, "glVertexAttribIPointer") \
+    X(177, vertexAttribKind3Pointer, ::tavix_gl::Unresolved, "") \
+    X(178, glDisableVertexAttribArray, ::glDisableVertexAttribArray, "glDisableVertexAttribArray") \
+    X(179, glEnableVertexAttribArray, ::glEnableVertexAttribArray, "glEnableVertexAttribArray") \
+    X(180, glDeleteVertexArrays, ::glDeleteVertexArrays, "glDeleteVertexArrays") \
+    X(181, glGenVertexArrays, ::glGenVertexArrays, "glGenVertexArrays") \
+    X(182, glBindTransformFeedback, ::glBindTransformFeedback, "glBindTransformFeedback") \
+    X(183, glDeleteTransformFeedbacks, ::glDeleteTransformFeedbacks, "glDeleteTransformFeedbacks") \
+    X(184, glGenTransformFeedbacks, ::glGenTransformFeedbacks, "glGenTransformFeedbacks") \
+    X(185, glBeginTransformFeedback, ::glBeginTransformFeedback, "glBeginTransformFeedback") \
+    X(186, glEndTransformFeedback, ::glEndTransformFeedback, "glEndTransformFeedback") \
+    X(187, glCullFace, ::glCullFace, "glCullFace") \
+    X(188, glPatchParameteri, ::glPatchParameteri, "glPatchParameteri") \
+    X(189, glStencilMask, ::glStencilMask, "glStencilMask") \
+    X(190, glStencilFuncSeparate, ::glStencilFuncSeparate, "glStencilFuncSeparate") \
+    X(191, glStencilOpSeparate, ::glStencilOpSeparate, "glStencilOpSeparate") \
+    X(192, glIsEnabled, ::glIsEnabled, "glIsEnabled") \
+    X(193, glEnable, ::glEnable, "glEnable") \
+    X(194, glDisable, ::glDisable, "glDisable") \
+    X(195, glPixelStorei, ::glPixelStorei, "glPixelStorei") \
+    X(196, glPolygonMode, ::tavix_gl::PolygonMode, "glPolygonMode") \
+    X(197, glBeginQuery, ::glBeginQuery, "glBeginQuery") \
+    X(198, glEndQuery, ::glEndQuery, "glEndQuery") \
+    X(199, glGenQueries, ::glGenQueries, "glGenQueries") \
+    X(200, glDeleteQueries, ::glDeleteQueries, "glDeleteQueries") \
+    X(201, glGetQueryObjectui64v, ::glGetQueryObjectui64vEXT, "glGetQueryObjectui64v") \
+    X(202, glGenTextures, ::glGenTextures, "glGenTextures") \
+    X(203, glActiveTexture, ::glActiveTexture, "glActiveTexture") \
+    X(204, glBindTexture, ::glBindTexture, "glBindTexture") \
+    X(205, glDeleteTextures, ::glDeleteTextures, "glDeleteTextures") \
+    X(206, glTexPageCommitmentARB, ::glTexPageCommitmentEXT, "") \
+    X(207, glGenSamplers, ::glGenSamplers, "glGenSamplers") \
+    X(208, glDeleteSamplers, ::glDeleteSamplers, "glDeleteSamplers") \
+    X(209, glBindSampler, ::glBindSampler, "glBindSampler") \
+    X(210, glSamplerParameteri, ::glSamplerParameteri, "glSamplerParameteri") \
+    X(211, glGetStringi, ::glGetStringi, "glGetStringi") \
+    X(212, glGetString, ::glGetString, "glGetString") \
+    X(213, glGetInternalformativ, ::glGetInternalformativ, "glGetInternalformativ")
+
+constexpr int kGLESEntryPointCount = 213;
