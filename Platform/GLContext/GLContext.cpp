@@ -190,3 +190,8 @@ const GLContextDesc& GetGLContextDefaults()
 {
     return s_Defaults;
 }
+
+void* GLContextGetProcAddress(const char* name)
+{
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}

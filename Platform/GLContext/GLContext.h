@@ -35,3 +35,7 @@ void GLContextPresent(GLContextHandle context);
 // What the shell creates its master context with (the selected rendering API sets the ES version).
 void SetGLContextDefaults(const GLContextDesc& desc);
 const GLContextDesc& GetGLContextDefaults();
+
+// The driver's entry point for an extension name. The answer is non-null for any name, made-up ones
+// too: ask only for names of extensions the context advertises.
+void* GLContextGetProcAddress(const char* name);

@@ -32,11 +32,21 @@ void Resolve(T& slot, const char* name)
     slot = reinterpret_cast<T>(ResolveGLFunction(name));
 }
 
+// An extension entry point: from the process's symbols, else from the driver, but from the driver only
+// when the context advertises the extension (the driver answers any name, so a null check proves
+// nothing there).
+void* ResolveExtensionFunction(const GLESApiLayer& layer, const char* name, const char* extension)
+{
+    if (void* entry = ResolveGLFunction(name))
+        return entry;
+    return extension != nullptr && layer.QueryExtension(extension) ? GLContextGetProcAddress(name) : nullptr;
+}
+
 template <typename T>
-void ResolveIfEmpty(T& slot, const char* name)
+void ResolveIfEmpty(const GLESApiLayer& layer, T& slot, const char* name, const char* extension)
 {
     if (slot == nullptr)
-        Resolve(slot, name);
+        slot = reinterpret_cast<T>(ResolveExtensionFunction(layer, name, extension));
 }
 
 const GraphicsCapsGLES& GLCaps()
@@ -80,119 +90,120 @@ void FillGLFunctionTable(GLESApiLayer& layer, int level)
     // 2. Indexed blending on desktop drivers that only have the ARB form.
     if (layer.QueryExtension("GL_ARB_draw_buffers_blend"))
     {
-        ResolveIfEmpty(layer.glBlendFuncSeparatei, "glBlendFuncSeparateiARB");
-        ResolveIfEmpty(layer.glBlendEquationi, "glBlendEquationiARB");
-        ResolveIfEmpty(layer.glBlendEquationSeparatei, "glBlendEquationSeparateiARB");
+        ResolveIfEmpty(layer, layer.glBlendFuncSeparatei, "glBlendFuncSeparateiARB", "GL_ARB_draw_buffers_blend");
+        ResolveIfEmpty(layer, layer.glBlendEquationi, "glBlendEquationiARB", "GL_ARB_draw_buffers_blend");
+        ResolveIfEmpty(layer, layer.glBlendEquationSeparatei, "glBlendEquationSeparateiARB", "GL_ARB_draw_buffers_blend");
     }
     // 3. Multisampling: the EXT renderbuffer entry wins over the core one.
-    if (auto ext = reinterpret_cast<decltype(layer.glRenderbufferStorageMultisample)>(
-            ResolveGLFunction("glRenderbufferStorageMultisampleEXT")))
+    if (auto ext = reinterpret_cast<decltype(layer.glRenderbufferStorageMultisample)>(ResolveExtensionFunction(
+            layer, "glRenderbufferStorageMultisampleEXT", "GL_EXT_multisampled_render_to_texture")))
         layer.glRenderbufferStorageMultisample = ext;
-    ResolveIfEmpty(layer.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT");
-    ResolveIfEmpty(layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG");
-    ResolveIfEmpty(layer.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleIMG");
-    ResolveIfEmpty(layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
-    ResolveIfEmpty(layer.glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE");
-    ResolveIfEmpty(layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
+    ResolveIfEmpty(layer, layer.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT", "GL_EXT_multisampled_render_to_texture");
+    ResolveIfEmpty(layer, layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG", "GL_IMG_multisampled_render_to_texture");
+    ResolveIfEmpty(layer, layer.glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleIMG", "GL_IMG_multisampled_render_to_texture");
+    ResolveIfEmpty(layer, layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE", "GL_APPLE_framebuffer_multisample");
+    ResolveIfEmpty(layer, layer.glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE", "GL_APPLE_framebuffer_multisample");
+    ResolveIfEmpty(layer, layer.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV", "GL_NV_framebuffer_multisample");
     // 4. Debug output.
     if (IsGLESLevel(level) || IsDesktopGLLevel(level))
     {
         const char* suffix = IsGLESLevel(level) ? "KHR" : "";
+        const char* debugExtension = "GL_KHR_debug";
         char name[64];
         const auto named = [&](const char* base) {
             std::snprintf(name, sizeof(name), "%s%s", base, suffix);
             return name;
         };
-        ResolveIfEmpty(layer.glDebugMessageControl, named("glDebugMessageControl"));
-        ResolveIfEmpty(layer.glDebugMessageCallback, named("glDebugMessageCallback"));
-        ResolveIfEmpty(layer.glDebugMessageInsert, named("glDebugMessageInsert"));
-        ResolveIfEmpty(layer.glObjectLabel, named("glObjectLabel"));
-        ResolveIfEmpty(layer.glGetObjectLabel, named("glGetObjectLabel"));
-        ResolveIfEmpty(layer.glPushDebugGroup, named("glPushDebugGroup"));
-        ResolveIfEmpty(layer.glPopDebugGroup, named("glPopDebugGroup"));
+        ResolveIfEmpty(layer, layer.glDebugMessageControl, named("glDebugMessageControl"), debugExtension);
+        ResolveIfEmpty(layer, layer.glDebugMessageCallback, named("glDebugMessageCallback"), debugExtension);
+        ResolveIfEmpty(layer, layer.glDebugMessageInsert, named("glDebugMessageInsert"), debugExtension);
+        ResolveIfEmpty(layer, layer.glObjectLabel, named("glObjectLabel"), debugExtension);
+        ResolveIfEmpty(layer, layer.glGetObjectLabel, named("glGetObjectLabel"), debugExtension);
+        ResolveIfEmpty(layer, layer.glPushDebugGroup, named("glPushDebugGroup"), debugExtension);
+        ResolveIfEmpty(layer, layer.glPopDebugGroup, named("glPopDebugGroup"), debugExtension);
     }
-    // 5. Markers, labels and queries without an extension test.
-    ResolveIfEmpty(layer.glPushGroupMarkerEXT, "glPushGroupMarkerEXT");
-    ResolveIfEmpty(layer.glPopGroupMarkerEXT, "glPopGroupMarkerEXT");
-    ResolveIfEmpty(layer.glLabelObjectEXT, "glLabelObjectEXT");
-    ResolveIfEmpty(layer.glGetObjectLabelEXT, "glGetObjectLabelEXT");
-    ResolveIfEmpty(layer.glGenQueries, "glGenQueriesEXT");
-    ResolveIfEmpty(layer.glDeleteQueries, "glDeleteQueriesEXT");
-    ResolveIfEmpty(layer.glGetQueryObjectui64v, "glGetQueryObjectui64vEXT");
-    ResolveIfEmpty(layer.glBeginQuery, "glBeginQueryEXT");
-    ResolveIfEmpty(layer.glEndQuery, "glEndQueryEXT");
-    ResolveIfEmpty(layer.glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
+    // 5. Markers, labels and queries (from the driver only with their extension).
+    ResolveIfEmpty(layer, layer.glPushGroupMarkerEXT, "glPushGroupMarkerEXT", "GL_EXT_debug_marker");
+    ResolveIfEmpty(layer, layer.glPopGroupMarkerEXT, "glPopGroupMarkerEXT", "GL_EXT_debug_marker");
+    ResolveIfEmpty(layer, layer.glLabelObjectEXT, "glLabelObjectEXT", "GL_EXT_debug_label");
+    ResolveIfEmpty(layer, layer.glGetObjectLabelEXT, "glGetObjectLabelEXT", "GL_EXT_debug_label");
+    ResolveIfEmpty(layer, layer.glGenQueries, "glGenQueriesEXT", "GL_EXT_disjoint_timer_query");
+    ResolveIfEmpty(layer, layer.glDeleteQueries, "glDeleteQueriesEXT", "GL_EXT_disjoint_timer_query");
+    ResolveIfEmpty(layer, layer.glGetQueryObjectui64v, "glGetQueryObjectui64vEXT", "GL_EXT_disjoint_timer_query");
+    ResolveIfEmpty(layer, layer.glBeginQuery, "glBeginQueryEXT", "GL_EXT_disjoint_timer_query");
+    ResolveIfEmpty(layer, layer.glEndQuery, "glEndQueryEXT", "GL_EXT_disjoint_timer_query");
+    ResolveIfEmpty(layer, layer.glGetQueryObjectui64v, "glGetQueryObjectui64vNV", "GL_NV_timer_query");
     // 6. Alternatives an advertised extension vouches for.
     const auto ext = [&](const char* name) { return layer.QueryExtension(name); };
     if (ext("GL_OES_texture_3D"))
     {
-        ResolveIfEmpty(layer.glTexImage3D, "glTexImage3DOES");
-        ResolveIfEmpty(layer.glTexSubImage3D, "glTexSubImage3DOES");
+        ResolveIfEmpty(layer, layer.glTexImage3D, "glTexImage3DOES", "GL_OES_texture_3D");
+        ResolveIfEmpty(layer, layer.glTexSubImage3D, "glTexSubImage3DOES", "GL_OES_texture_3D");
     }
     if (ext("GL_OES_vertex_array_object"))
     {
-        ResolveIfEmpty(layer.glBindVertexArray, "glBindVertexArrayOES");
-        ResolveIfEmpty(layer.glDeleteVertexArrays, "glDeleteVertexArraysOES");
-        ResolveIfEmpty(layer.glGenVertexArrays, "glGenVertexArraysOES");
+        ResolveIfEmpty(layer, layer.glBindVertexArray, "glBindVertexArrayOES", "GL_OES_vertex_array_object");
+        ResolveIfEmpty(layer, layer.glDeleteVertexArrays, "glDeleteVertexArraysOES", "GL_OES_vertex_array_object");
+        ResolveIfEmpty(layer, layer.glGenVertexArrays, "glGenVertexArraysOES", "GL_OES_vertex_array_object");
     }
     if (ext("GL_EXT_draw_buffers"))
-        ResolveIfEmpty(layer.glDrawBuffers, "glDrawBuffersEXT");
+        ResolveIfEmpty(layer, layer.glDrawBuffers, "glDrawBuffersEXT", "GL_EXT_draw_buffers");
     else if (ext("GL_NV_draw_buffers"))
-        ResolveIfEmpty(layer.glDrawBuffers, "glDrawBuffersNV");
+        ResolveIfEmpty(layer, layer.glDrawBuffers, "glDrawBuffersNV", "GL_NV_draw_buffers");
     if (ext("GL_NV_read_buffer"))
-        ResolveIfEmpty(layer.glReadBuffer, "glReadBufferNV");
+        ResolveIfEmpty(layer, layer.glReadBuffer, "glReadBufferNV", "GL_NV_read_buffer");
     if (ext("GL_NV_framebuffer_blit"))
-        ResolveIfEmpty(layer.glBlitFramebuffer, "glBlitFramebufferNV");
+        ResolveIfEmpty(layer, layer.glBlitFramebuffer, "glBlitFramebufferNV", "GL_NV_framebuffer_blit");
     if (ext("GL_EXT_discard_framebuffer"))
-        ResolveIfEmpty(layer.glInvalidateFramebuffer, "glDiscardFramebufferEXT");
+        ResolveIfEmpty(layer, layer.glInvalidateFramebuffer, "glDiscardFramebufferEXT", "GL_EXT_discard_framebuffer");
     if (ext("GL_EXT_map_buffer_range"))
     {
-        ResolveIfEmpty(layer.glMapBufferRange, "glMapBufferRangeEXT");
-        ResolveIfEmpty(layer.glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
-        ResolveIfEmpty(layer.glUnmapBuffer, "glUnmapBufferOES");
-        ResolveIfEmpty(layer.glUnmapBuffer, "glUnmapBufferEXT");
+        ResolveIfEmpty(layer, layer.glMapBufferRange, "glMapBufferRangeEXT", "GL_EXT_map_buffer_range");
+        ResolveIfEmpty(layer, layer.glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT", "GL_EXT_map_buffer_range");
+        ResolveIfEmpty(layer, layer.glUnmapBuffer, "glUnmapBufferOES", "GL_EXT_map_buffer_range");
+        ResolveIfEmpty(layer, layer.glUnmapBuffer, "glUnmapBufferEXT", "GL_EXT_map_buffer_range");
     }
     if (ext("GL_OES_mapbuffer"))
     {
-        ResolveIfEmpty(layer.glMapBufferOES, "glMapBufferOES");
-        ResolveIfEmpty(layer.glUnmapBuffer, "glUnmapBufferOES");
+        ResolveIfEmpty(layer, layer.glMapBufferOES, "glMapBufferOES", "GL_OES_mapbuffer");
+        ResolveIfEmpty(layer, layer.glUnmapBuffer, "glUnmapBufferOES", "GL_OES_mapbuffer");
     }
     if (ext("GL_OES_get_program_binary"))
     {
-        ResolveIfEmpty(layer.glGetProgramBinary, "glGetProgramBinaryOES");
-        ResolveIfEmpty(layer.glProgramBinary, "glProgramBinaryOES");
+        ResolveIfEmpty(layer, layer.glGetProgramBinary, "glGetProgramBinaryOES", "GL_OES_get_program_binary");
+        ResolveIfEmpty(layer, layer.glProgramBinary, "glProgramBinaryOES", "GL_OES_get_program_binary");
     }
     if (ext("GL_OES_copy_image"))
-        ResolveIfEmpty(layer.glCopyImageSubData, "glCopyImageSubDataOES");
+        ResolveIfEmpty(layer, layer.glCopyImageSubData, "glCopyImageSubDataOES", "GL_OES_copy_image");
     else if (ext("GL_EXT_copy_image"))
-        ResolveIfEmpty(layer.glCopyImageSubData, "glCopyImageSubDataEXT");
+        ResolveIfEmpty(layer, layer.glCopyImageSubData, "glCopyImageSubDataEXT", "GL_EXT_copy_image");
     if (ext("GL_OES_tessellation_shader"))
-        ResolveIfEmpty(layer.glPatchParameteri, "glPatchParameteriOES");
+        ResolveIfEmpty(layer, layer.glPatchParameteri, "glPatchParameteriOES", "GL_OES_tessellation_shader");
     else if (ext("GL_EXT_tessellation_shader"))
-        ResolveIfEmpty(layer.glPatchParameteri, "glPatchParameteriEXT");
+        ResolveIfEmpty(layer, layer.glPatchParameteri, "glPatchParameteriEXT", "GL_EXT_tessellation_shader");
     if (ext("GL_OES_draw_elements_base_vertex"))
     {
-        ResolveIfEmpty(layer.glDrawElementsBaseVertex, "glDrawElementsBaseVertexOES");
-        ResolveIfEmpty(layer.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
+        ResolveIfEmpty(layer, layer.glDrawElementsBaseVertex, "glDrawElementsBaseVertexOES", "GL_OES_draw_elements_base_vertex");
+        ResolveIfEmpty(layer, layer.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES", "GL_OES_draw_elements_base_vertex");
     }
     else if (ext("GL_EXT_draw_elements_base_vertex"))
     {
-        ResolveIfEmpty(layer.glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
-        ResolveIfEmpty(layer.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
+        ResolveIfEmpty(layer, layer.glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT", "GL_EXT_draw_elements_base_vertex");
+        ResolveIfEmpty(layer, layer.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT", "GL_EXT_draw_elements_base_vertex");
     }
     if (ext("GL_ARB_sparse_texture"))
-        ResolveIfEmpty(layer.glTexPageCommitmentARB, "glTexPageCommitmentARB");
+        ResolveIfEmpty(layer, layer.glTexPageCommitmentARB, "glTexPageCommitmentARB", "GL_ARB_sparse_texture");
     else if (ext("GL_EXT_sparse_texture"))
-        ResolveIfEmpty(layer.glTexPageCommitmentARB, "glTexPageCommitmentEXT");
+        ResolveIfEmpty(layer, layer.glTexPageCommitmentARB, "glTexPageCommitmentEXT", "GL_EXT_sparse_texture");
     if (ext("GL_EXT_texture_storage"))
     {
-        ResolveIfEmpty(layer.glTexStorage2D, "glTexStorage2DEXT");
-        ResolveIfEmpty(layer.glTexStorage3D, "glTexStorage3DEXT");
+        ResolveIfEmpty(layer, layer.glTexStorage2D, "glTexStorage2DEXT", "GL_EXT_texture_storage");
+        ResolveIfEmpty(layer, layer.glTexStorage3D, "glTexStorage3DEXT", "GL_EXT_texture_storage");
     }
     if (ext("GL_KHR_blend_equation_advanced"))
-        ResolveIfEmpty(layer.glBlendBarrierKHR, "glBlendBarrierKHR");
+        ResolveIfEmpty(layer, layer.glBlendBarrierKHR, "glBlendBarrierKHR", "GL_KHR_blend_equation_advanced");
     else if (ext("GL_NV_blend_equation_advanced"))
-        ResolveIfEmpty(layer.glBlendBarrierKHR, "glBlendBarrierNV");
+        ResolveIfEmpty(layer, layer.glBlendBarrierKHR, "glBlendBarrierNV", "GL_NV_blend_equation_advanced");
 }
 
 // --- construction and start-up ---
