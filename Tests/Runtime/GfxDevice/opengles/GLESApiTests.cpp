@@ -191,6 +191,19 @@ TEST_F(GLESApiLayerTests, Level1ReadsTheExtensionStringAndTakesVersion2)
     EXPECT_EQ(Caps().maxTransformFeedbackBuffers, 0);
 }
 
+TEST_F(GLESApiLayerTests, ES2ContextAtLevel1StartsCleanly)
+{
+    GLContextDesc desc;
+    desc.esMajorVersion = 2;
+    SetGLContextDefaults(desc);
+    StartOrFail(kGLESContextES20);
+    EXPECT_EQ(Caps().versionString.rfind("OpenGL ES ", 0), 0u) << Caps().versionString;
+    EXPECT_FALSE(Caps().gles.hasUniformBuffers);
+    EXPECT_FALSE(Caps().gles.hasSamplerObjects);
+    EXPECT_TRUE(Api().stateCacheValid);
+    EXPECT_TRUE(CheckGLError(Api(), nullptr, __FILE__, __LINE__));
+}
+
 // --- capability detection ---
 
 TEST_F(GLESApiLayerTests, CapsOfAnES30Context)
@@ -218,7 +231,7 @@ TEST_F(GLESApiLayerTests, CapsOfAnES30Context)
     EXPECT_GT(caps.videoMemoryMB, 0.0f);
     // Limits as read and capped.
     EXPECT_GE(caps.maxTextureSize, 2048);
-    EXPECT_LE(caps.maxVertexAttribs, 15);
+    EXPECT_EQ(caps.maxVertexAttribs, 15); // llvmpipe reports more than 15
     EXPECT_GE(caps.maxColorAttachments, 1);
     EXPECT_LE(caps.maxColorAttachments, 8);
     EXPECT_LE(caps.maxTextureUnits, 32);
