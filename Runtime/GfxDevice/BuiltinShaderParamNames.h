@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The fixed names of the values the device maintains for shaders. A name's position in its table is
+// the index of its value in the device's built-in tables (GfxDevice::GetBuiltinVector ...). Aliases
+// map older spellings onto the same index. The tables are built once on first use (thread-safe) and
+// are immutable afterwards; every function here may run on any thread.
+
+constexpr int kBuiltinMatrixInstanceCount = 6;
+constexpr int kBuiltinVectorNameCount = 110;
+constexpr int kBuiltinMatrixNameCount = 19;
+constexpr int kBuiltinTextureNameCount = 22;
+
+// Builds the sorted lookup tables now rather than on the first lookup; a second call does nothing.
+void CreateBuiltinNameRegistry();
+
+// Exact, case-sensitive match (aliases included); stores the index when found and index is not null.
+bool FindBuiltinMatrixInstance(const char* name, int* index);
+bool FindBuiltinVector(const char* name, int* index);
+bool FindBuiltinMatrix(const char* name, int* index);
+bool FindBuiltinTexture(const char* name, int* index);
+
+// The canonical name at an index; "<noninit>" for any index outside the table.
+const char* GetBuiltinMatrixInstanceName(int index);
+const char* GetBuiltinVectorName(int index);
+const char* GetBuiltinMatrixParamName(int index);
+const char* GetBuiltinTextureName(int index);
+
+// Element count of the array that starts at the index (1 for plain values and outside the table).
+uint16_t GetBuiltinVectorArraySize(int index);
+uint16_t GetBuiltinMatrixArraySize(int index);
+
+// True when the name ends with "[0]" (stored in endsWithIndex) or arraySize is above 1.
+bool IsArrayParameterName(const char* name, int length, int arraySize, bool* endsWithIndex);
