@@ -161,10 +161,11 @@ bool ParseQueueString(const core::string& value, int32_t& out)
         }
         const char* offsetText = upper.c_str() + nameLength;
         char* end = nullptr;
-        const long long offset = std::strtoll(offsetText, &end, 10);
+        long long offset = std::strtoll(offsetText, &end, 10);
         if (end == offsetText)
             continue;
         // Offsets come from shader files: saturate rather than wrap.
+        offset = offset > INT32_MAX ? INT32_MAX : offset < INT32_MIN ? INT32_MIN : offset;
         const long long sum = static_cast<long long>(queue.queue) + offset;
         out = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
         return true;
