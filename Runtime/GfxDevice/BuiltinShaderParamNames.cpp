@@ -206,6 +206,20 @@ const char* GetBuiltinTextureName(int index)
     return NameAt(kTextureNames, kBuiltinTextureNameCount, index);
 }
 
+void EnumerateBuiltinParamNames(BuiltinNameVisitor visitor, void* userData)
+{
+    auto visitTable = [&](int table, const char* const* names, int count, const NamedIndex* extras, size_t extraCount) {
+        for (int i = 0; i < count; ++i)
+            visitor(userData, names[i], table, i);
+        for (size_t i = 0; i < extraCount; ++i)
+            visitor(userData, extras[i].name, table, extras[i].index);
+    };
+    const BuiltinNameRegistry& registry = Registry();
+    visitTable(0, kVectorNames, kBuiltinVectorNameCount, registry.vectorExtras.data(), registry.vectorExtras.size());
+    visitTable(1, kMatrixNames, kBuiltinMatrixNameCount, registry.matrixExtras.data(), registry.matrixExtras.size());
+    visitTable(2, kTextureNames, kBuiltinTextureNameCount, nullptr, 0);
+}
+
 uint16_t GetBuiltinVectorArraySize(int index)
 {
     return index >= 0 && index < kBuiltinVectorNameCount ? Registry().vectorArraySizes[index] : uint16_t(1);

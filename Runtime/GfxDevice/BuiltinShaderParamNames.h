@@ -27,6 +27,11 @@ const char* GetBuiltinVectorName(int index);
 const char* GetBuiltinMatrixParamName(int index);
 const char* GetBuiltinTextureName(int index);
 
+// Every name and alias of the vector, matrix and texture tables, in that table order, with its table
+// (0 vector, 1 matrix, 2 texture) and index.
+using BuiltinNameVisitor = void (*)(void* userData, const char* name, int table, int index);
+void EnumerateBuiltinParamNames(BuiltinNameVisitor visitor, void* userData);
+
 // Element count of the array that starts at the index (1 for plain values and outside the table).
 uint16_t GetBuiltinVectorArraySize(int index);
 uint16_t GetBuiltinMatrixArraySize(int index);

@@ -43,6 +43,8 @@ struct PendingName
 
 SpinReadWriteLock s_Lock;
 NameMap* s_Names = nullptr;
+// Built-in parameter names -> tagged ids; immutable while the registry runs, read without the lock.
+NameMap* s_BuiltinIds = nullptr;
 dynamic_array<const char*>* s_Table = nullptr;
 uint32_t s_NextId = 0;
 PendingName s_Pending[FastPropertyNameRegistry::kPendingCapacity];
@@ -70,14 +72,24 @@ bool LookUp(const char* name, int32_t& id)
 // The tagged id of a built-in parameter name, or -1.
 int32_t BuiltinId(const char* name)
 {
-    int index = 0;
-    if (FindBuiltinVector(name, &index))
-        return static_cast<int32_t>(FastPropertyName::kTagVector | static_cast<uint32_t>(index));
-    if (FindBuiltinMatrix(name, &index))
-        return static_cast<int32_t>(FastPropertyName::kTagMatrix | static_cast<uint32_t>(index));
-    if (FindBuiltinTexture(name, &index))
-        return static_cast<int32_t>(FastPropertyName::kTagTexture | static_cast<uint32_t>(index));
-    return -1;
+    NameMap::const_iterator it = s_BuiltinIds->find(name);
+    return it == s_BuiltinIds->end() ? -1 : it->second;
+}
+
+// A name in several tables takes the first (vector, matrix, texture), as the lookups are tried.
+void AddBuiltinId(void*, const char* name, int table, int index)
+{
+    static constexpr uint32_t kTags[3] = {FastPropertyName::kTagVector, FastPropertyName::kTagMatrix,
+                                          FastPropertyName::kTagTexture};
+    s_BuiltinIds->insert({name, static_cast<int32_t>(kTags[table] | static_cast<uint32_t>(index))});
+}
+
+NameMap* NewNameMap()
+{
+    NameMap* map = TAVIX_NEW(NameMap, MemoryLabel::Shader, 0, NameHash(), NameEqual(),
+                             DenseHashAllocator<std::pair<const char* const, int32_t>>(MemoryLabel::Shader));
+    map->set_empty_key(nullptr);
+    return map;
 }
 
 const InitCleanupRegistrar s_Registrar(
@@ -112,17 +124,24 @@ void FastPropertyName::Init(const char* name)
     char* copy = CopyName(name);
     {
         SpinWriteLockScope lock(s_Lock);
-        NameMap::const_iterator it = s_Names->find(name);
-        if (it != s_Names->end())
+        // One probe: an entry another thread added since the read keeps its id.
+        std::pair<NameMap::iterator, bool> inserted = s_Names->insert({copy, builtin});
+        if (!inserted.second)
         {
-            id = it->second;
+            id = inserted.first->second;
         }
         else
         {
-            id = builtin != -1 ? builtin : static_cast<int32_t>(s_NextId++);
-            s_Names->insert({copy, id});
             if (builtin == -1)
+            {
+                id = static_cast<int32_t>(s_NextId++);
+                inserted.first->second = id;
                 s_Table->push_back(copy);
+            }
+            else
+            {
+                id = builtin;
+            }
             copy = nullptr;
         }
     }
@@ -190,9 +209,9 @@ void StaticInitialize()
     if (s_Names != nullptr)
         return;
     CreateBuiltinNameRegistry();
-    s_Names = TAVIX_NEW(NameMap, MemoryLabel::Shader, 0, NameHash(), NameEqual(),
-                        DenseHashAllocator<std::pair<const char* const, int32_t>>(MemoryLabel::Shader));
-    s_Names->set_empty_key(nullptr);
+    s_BuiltinIds = NewNameMap();
+    EnumerateBuiltinParamNames(&AddBuiltinId, nullptr);
+    s_Names = NewNameMap();
     s_Table = TAVIX_NEW(dynamic_array<const char*>, MemoryLabel::Shader, MemoryLabel::DynamicArray);
     s_NextId = 0;
 
@@ -217,6 +236,8 @@ void StaticDestroy()
         TAVIX_FREE(MemoryLabel::Shader, const_cast<char*>(entry.first));
     TAVIX_DELETE(s_Names, MemoryLabel::Shader);
     TAVIX_DELETE(s_Table, MemoryLabel::Shader);
+    TAVIX_DELETE(s_BuiltinIds, MemoryLabel::Shader);
+    s_BuiltinIds = nullptr;
     s_Names = nullptr;
     s_Table = nullptr;
     s_NextId = 0;
