@@ -79,7 +79,8 @@ void StaticDestroy()
 
 int GetOrAddKeyword(const char* name)
 {
-    if (s_Keywords == nullptr || name == nullptr)
+    // The empty name is no keyword: it would come back as a name that parses to nothing.
+    if (s_Keywords == nullptr || name == nullptr || name[0] == '\0')
         return kInvalidShaderKeyword;
     core::string limitMessage;
     {
@@ -161,6 +162,7 @@ void ParseKeywordString(const core::string& keywords, ShaderKeywordSet& out)
         const size_t end = space != nullptr ? static_cast<size_t>(space - text) : length;
         if (end > start)
         {
+            // Names are zero-terminated: a zero byte inside a piece ends its name.
             std::memcpy(scratch, text + start, end - start);
             scratch[end - start] = '\0';
             out.Enable(ShaderKeywordRegistry::GetOrAddKeyword(scratch));

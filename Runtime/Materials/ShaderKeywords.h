@@ -62,7 +62,8 @@ namespace ShaderKeywordRegistry
 void StaticInitialize();
 void StaticDestroy();
 // The keyword's index, registering it when new (any thread). A full registry logs the limit error
-// once per name and answers kInvalidShaderKeyword; the name is not registered.
+// once per name and answers kInvalidShaderKeyword; the name is not registered. The empty name is
+// no keyword (kInvalidShaderKeyword).
 int GetOrAddKeyword(const char* name);
 // The registered name with that index, or "" (valid until shutdown).
 const char* GetKeywordName(int index);
@@ -70,7 +71,7 @@ int GetKeywordCount();
 } // namespace ShaderKeywordRegistry
 
 // Clears out and sets the bit of every keyword in the space-separated (0x20 only) list; empty
-// pieces are skipped, refused keywords set nothing.
+// pieces are skipped, refused keywords set nothing. A zero byte ends the name of its piece.
 void ParseKeywordString(const core::string& keywords, ShaderKeywordSet& out);
 // The names of the set's bits, sorted byte-wise.
 void KeywordSetToNames(const ShaderKeywordSet& set, std::vector<core::string>& out);

@@ -78,6 +78,12 @@ TEST_F(ShaderKeywords, ParseNamesAndJoinAreCanonical)
     JoinKeywordNames(names, joined);
     EXPECT_EQ(joined, "");
 
+    // A piece that starts with a zero byte names nothing; one with a zero byte inside is cut there.
+    ParseKeywordString(core::string("\0abc SPOT\0X", 12), set);
+    EXPECT_EQ(set.Count(), 1);
+    EXPECT_TRUE(set.IsEnabled(0));
+    EXPECT_EQ(ShaderKeywordRegistry::GetOrAddKeyword(""), kInvalidShaderKeyword);
+
     // A list longer than the stack scratch buffer.
     core::string longList(3000, 'A');
     longList += " SPOT";
