@@ -166,6 +166,13 @@ void ShaderPropertySheet::InsertProperty(int32_t index, FastPropertyName name, u
         m_Names.reserve(std::max(2 * m_Names.capacity(), needed));
     if (m_Descriptors.capacity() < needed || !m_Descriptors.owns_data())
         m_Descriptors.reserve(std::max(2 * m_Descriptors.capacity(), needed));
+    if (static_cast<size_t>(index) == m_Names.size())
+    {
+        // The common case: the last kind in use grows at the end.
+        m_Names.push_back(name.index);
+        m_Descriptors.push_back(descriptor);
+        return;
+    }
     m_Names.insert(static_cast<size_t>(index), name.index);
     m_Descriptors.insert(static_cast<size_t>(index), descriptor);
 }
