@@ -60,7 +60,12 @@ void SetShaderTimeParams(float t)
     if (!IsGfxDevicePresent())
         return;
     ShaderTimeInputs inputs;
-    if (const TimeManager* time = GetTimeManagerPtr())
+    if (const TimeManager* time = GetTimeManager())
+    {
         inputs.currentTime = time->GetCurrentTime();
+        inputs.levelLoadOffset = time->GetLevelLoadOffset();
+        inputs.deltaTime = time->GetDeltaTime();
+        inputs.smoothDeltaTime = time->GetSmoothDeltaTime();
+    }
     SetShaderTimeParams(GetGfxDevice(), t, inputs);
 }
