@@ -97,19 +97,30 @@ struct TransformTree
     std::vector<Transform*> transforms;
 };
 
-Vector3f NextRootPosition(benchmark::State& state)
+// A root position that differs from the one before on every pass, so the move is real: setting an
+// unchanged position does nothing. (The state's iteration count does not advance inside the loop.)
+class RootMover
 {
-    return Vector3f(static_cast<float>(state.iterations() % 3), 0.0f, 0.0f);
-}
+public:
+    Vector3f Next()
+    {
+        m_Step = (m_Step + 1) % 3;
+        return Vector3f(static_cast<float>(m_Step) + 1.0f, 0.0f, 0.0f);
+    }
+
+private:
+    int m_Step = 0;
+};
 
 // Per transform, a walk from its entry to the root.
 void BM_TransformMoveRootReadEachPosition(benchmark::State& state)
 {
     TransformTree tree;
     Transform* root = tree.transforms[0];
+    RootMover mover;
     for (auto _ : state)
     {
-        root->SetPosition(NextRootPosition(state));
+        root->SetPosition(mover.Next());
         float sum = 0.0f;
         for (Transform* t : tree.transforms)
             sum += t->GetPosition().x;
@@ -125,9 +136,10 @@ void BM_TransformMoveRootSweepPositions(benchmark::State& state)
     TransformTree tree;
     Transform* root = tree.transforms[0];
     dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
+    RootMover mover;
     for (auto _ : state)
     {
-        root->SetPosition(NextRootPosition(state));
+        root->SetPosition(mover.Next());
         positions.clear();
         const TransformAccess access = root->GetTransformAccess();
         CalculateSubtreeWorldPositions(*access.hierarchy, access.index, positions);
@@ -152,9 +164,10 @@ void BM_FlatMatricesMoveRootReadPositions(benchmark::State& state)
         parents[i] = shape[i].parent;
     }
     std::vector<Matrix4x4f> world(shape.size());
+    RootMover mover;
     for (auto _ : state)
     {
-        local[0].SetPosition(NextRootPosition(state));
+        local[0].SetPosition(mover.Next());
         world[0] = local[0];
         float sum = world[0].GetPosition().x;
         for (size_t i = 1; i < shape.size(); ++i)

@@ -1,7 +1,8 @@
 // A document of 10,000 records of mixed engine values read and written through the JSON transfer
 // back-ends, against the document library's own parse and print of the same text (the floors).
 // Writing also builds the document, so it is shown against the library building the same document
-// by hand and printing it as well.
+// by hand and printing it as well. Both sides build a new document each pass on the same system heap,
+// which keeps freed memory between passes (see BenchMain.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

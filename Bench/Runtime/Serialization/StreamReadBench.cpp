@@ -180,7 +180,39 @@ void CheckRecords(benchmark::State& state, const std::vector<BenchRecord>& recor
         state.SkipWithError("records were not read back");
 }
 
+// Fresh records for each pass, as a load makes them: the old ones are freed untimed, the new ones
+// are made (and their strings and arrays allocated) inside the timed read.
+void RenewRecords(benchmark::State& state, std::vector<BenchRecord>& records)
+{
+    state.PauseTiming();
+    records.clear();
+    records.shrink_to_fit();
+    state.ResumeTiming();
+    records.resize(kRecordCount);
+}
+
 void BM_StreamReaderRecords(benchmark::State& state)
+{
+    const StoredRecords& stored = GetStoredRecords();
+    std::vector<BenchRecord> records;
+    for (auto _ : state)
+    {
+        RenewRecords(state, records);
+        MemoryCacheReader source(stored.bytes);
+        StreamReader reader(0, MemoryLabel::Test);
+        reader.GetCachedReader().InitRead(source, 0, stored.bytes.size());
+        for (BenchRecord& record : records)
+            record.Transfer(reader);
+        reader.GetCachedReader().End();
+        benchmark::DoNotOptimize(records.data());
+    }
+    CheckRecords(state, records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
+}
+BENCHMARK(BM_StreamReaderRecords)->Unit(benchmark::kMillisecond);
+
+// The same records read again every pass: after the first, their strings and arrays already have room.
+void BM_StreamReaderRecordsReused(benchmark::State& state)
 {
     const StoredRecords& stored = GetStoredRecords();
     std::vector<BenchRecord> records(kRecordCount);
@@ -197,7 +229,7 @@ void BM_StreamReaderRecords(benchmark::State& state)
     CheckRecords(state, records);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
 }
-BENCHMARK(BM_StreamReaderRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamReaderRecordsReused)->Unit(benchmark::kMillisecond);
 
 // The same read from the buffer served as one block: no block switches at all.
 void BM_StreamReaderRecordsOneBlock(benchmark::State& state)
@@ -205,9 +237,10 @@ void BM_StreamReaderRecordsOneBlock(benchmark::State& state)
     const StoredRecords& stored = GetStoredRecords();
     uint8_t* block = const_cast<uint8_t*>(stored.bytes.data());
     const size_t blockSize = (stored.bytes.size() + 3) & ~size_t(3);
-    std::vector<BenchRecord> records(kRecordCount);
+    std::vector<BenchRecord> records;
     for (auto _ : state)
     {
+        RenewRecords(state, records);
         MemoryCacherReadBlocks source(&block, stored.bytes.size(), blockSize);
         StreamReader reader(0, MemoryLabel::Test);
         reader.GetCachedReader().InitRead(source, 0, stored.bytes.size());
@@ -224,9 +257,10 @@ BENCHMARK(BM_StreamReaderRecordsOneBlock)->Unit(benchmark::kMillisecond);
 void BM_ConvertingReaderRecords(benchmark::State& state)
 {
     const StoredRecords& stored = GetStoredRecords();
-    std::vector<BenchRecord> records(kRecordCount);
+    std::vector<BenchRecord> records;
     for (auto _ : state)
     {
+        RenewRecords(state, records);
         MemoryCacheReader source(stored.bytes);
         for (size_t i = 0; i < records.size(); ++i)
         {
