@@ -49,12 +49,42 @@ uint32_t FirstProbe(uint64_t key)
     return (static_cast<uint32_t>(key) * 2654435761u) % AddressTracker::kRegionCount;
 }
 
+constexpr unsigned kLeafShift = 13; // bits below choose the word and the bit inside one leaf
+
+std::atomic<uint64_t> s_NextTrackerId{1};
+
+struct LeafCacheEntry
+{
+    uint64_t trackerId = 0;
+    uintptr_t leafKey = 0;
+    void* leaf = nullptr;
+};
+thread_local LeafCacheEntry t_LeafCache;
+
 template <class Node>
 void DestroyNode(Node* node)
 {
     node->~Node();
     std::free(node);
 }
+}
+
+AddressTracker::AddressTracker()
+    : m_Id(s_NextTrackerId.fetch_add(1, std::memory_order_relaxed))
+{
+}
+
+AddressTracker::Leaf* AddressTracker::CachedLeaf(uintptr_t address) const
+{
+    const LeafCacheEntry& entry = t_LeafCache;
+    if (entry.trackerId == m_Id && entry.leafKey == (address >> kLeafShift))
+        return static_cast<Leaf*>(entry.leaf);
+    return nullptr;
+}
+
+void AddressTracker::CacheLeaf(uintptr_t address, Leaf* leaf) const
+{
+    t_LeafCache = LeafCacheEntry{m_Id, address >> kLeafShift, leaf};
 }
 
 AddressTracker::~AddressTracker()
@@ -141,6 +171,14 @@ AddressTracker::Region* AddressTracker::ClaimRegion(uintptr_t address)
 
 std::atomic<uint32_t>* AddressTracker::FindWord(uintptr_t address) const
 {
+    Leaf* leaf = FindLeaf(address);
+    return leaf != nullptr ? &leaf->words[PathOf(address).wordIndex] : nullptr;
+}
+
+AddressTracker::Leaf* AddressTracker::FindLeaf(uintptr_t address) const
+{
+    if (Leaf* cached = CachedLeaf(address))
+        return cached;
     const Region* region = FindRegion(address);
     if (region == nullptr)
         return nullptr;
@@ -155,24 +193,30 @@ std::atomic<uint32_t>* AddressTracker::FindWord(uintptr_t address) const
     if (level3 == nullptr)
         return nullptr;
     Leaf* leaf = level3->children[path.level3Index].load(std::memory_order_acquire);
-    if (leaf == nullptr)
-        return nullptr;
-    return &leaf->words[path.wordIndex];
+    if (leaf != nullptr)
+        CacheLeaf(address, leaf);
+    return leaf;
 }
 
 AddressTracker::RegisterResult AddressTracker::Register(const void* ptr)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    const Path path = PathOf(address);
+    if (Leaf* cached = CachedLeaf(address))
+    {
+        cached->words[path.wordIndex].fetch_or(path.bit, std::memory_order_release);
+        return RegisterResult::Registered;
+    }
     Region* region = ClaimRegion(address);
     if (region == nullptr)
         return RegisterResult::NoFreeRegion;
-    const Path path = PathOf(address);
     Root* root = GetOrCreate(region->root);
     Level2* level2 = root != nullptr ? GetOrCreate(root->children[path.rootIndex]) : nullptr;
     Level3* level3 = level2 != nullptr ? GetOrCreate(level2->children[path.level2Index]) : nullptr;
     Leaf* leaf = level3 != nullptr ? GetOrCreate(level3->children[path.level3Index]) : nullptr;
     if (leaf == nullptr)
         return RegisterResult::OutOfMemory;
+    CacheLeaf(address, leaf);
     leaf->words[path.wordIndex].fetch_or(path.bit, std::memory_order_release);
     return RegisterResult::Registered;
 }

@@ -12,12 +12,15 @@
 //
 // Regions are found by the address's high 32 bits in an open-addressed table: 64-bit heaps (and the
 // sanitizer's) spread their blocks over many 4-GB regions.
+//
+// Consecutive blocks mostly share a leaf (8 KB of addresses), so each thread remembers the last leaf
+// it used: leaves live as long as their tracker, and the entry names the tracker by a unique id.
 class AddressTracker
 {
 public:
     static constexpr int kRegionCount = 256;
 
-    AddressTracker() = default;
+    AddressTracker();
     ~AddressTracker();
     AddressTracker(const AddressTracker&) = delete;
     AddressTracker& operator=(const AddressTracker&) = delete;
@@ -50,12 +53,18 @@ private:
         std::atomic<Root*> root{nullptr};
     };
 
+    Leaf* CachedLeaf(uintptr_t address) const;
+    void CacheLeaf(uintptr_t address, Leaf* leaf) const;
+    Leaf* FindLeaf(uintptr_t address) const;
     const Region* FindRegion(uintptr_t address) const;
     Region* ClaimRegion(uintptr_t address);
     std::atomic<uint32_t>* FindWord(uintptr_t address) const;
     template <class Node>
     Node* GetOrCreate(std::atomic<Node*>& slot);
 
+    // Tells this tracker's entries in the per-thread leaf cache from those of a tracker that lived at
+    // the same address before.
+    uint64_t m_Id;
     Region m_Regions[kRegionCount];
     std::atomic<size_t> m_NodeBytes{0};
 };

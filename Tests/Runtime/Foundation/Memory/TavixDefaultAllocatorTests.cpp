@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -111,6 +112,38 @@ TEST(AddressTracker, RegionsAreSeparatedByHighWordAndLimited)
         EXPECT_TRUE(tracker.Unregister(address));
     for (const void* address : addresses)
         EXPECT_FALSE(tracker.Contains(address));
+}
+
+// Each thread remembers the last leaf it used: that memory must answer only for its own tracker, also
+// when a new tracker is made in the storage of one that died, and when two trackers take turns on
+// neighbouring addresses.
+TEST(AddressTracker, RememberedLeafAnswersOnlyForItsTracker)
+{
+    alignas(AddressTracker) unsigned char storage[sizeof(AddressTracker)];
+    const void* address = reinterpret_cast<const void*>(uintptr_t{0x7f0000451230});
+    const void* neighbour = reinterpret_cast<const void*>(uintptr_t{0x7f0000451240});
+
+    AddressTracker* first = new (storage) AddressTracker();
+    ASSERT_EQ(first->Register(address), AddressTracker::RegisterResult::Registered);
+    EXPECT_TRUE(first->Contains(address));
+    first->~AddressTracker();
+
+    AddressTracker* second = new (storage) AddressTracker();
+    EXPECT_FALSE(second->Contains(address));
+    EXPECT_FALSE(second->Unregister(address));
+    ASSERT_EQ(second->Register(neighbour), AddressTracker::RegisterResult::Registered);
+    EXPECT_FALSE(second->Contains(address));
+
+    AddressTracker other;
+    ASSERT_EQ(other.Register(address), AddressTracker::RegisterResult::Registered);
+    EXPECT_FALSE(second->Contains(address));
+    EXPECT_TRUE(second->Contains(neighbour));
+    EXPECT_FALSE(other.Contains(neighbour));
+    EXPECT_TRUE(other.Unregister(address));
+    EXPECT_TRUE(second->Unregister(neighbour));
+    EXPECT_FALSE(other.Contains(address));
+    EXPECT_FALSE(second->Contains(neighbour));
+    second->~AddressTracker();
 }
 
 TEST(AddressTracker, ConcurrentRegistrationAndReleaseLoseNothing)
