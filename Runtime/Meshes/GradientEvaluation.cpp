@@ -54,7 +54,8 @@ int BlendFactor(float g, const KeyAxis& axis, int i)
 {
     const float t0 = axis.times[i - 1];
     const float span = std::max(float(axis.times[i]) - t0, kMinKeySpan);
-    const float f = std::min((g - t0) / span, 1.0f);
+    // Keys out of order (damaged data) put g before t0: the factor still stays within the segment.
+    const float f = std::clamp((g - t0) / span, 0.0f, 1.0f);
     return int(f * 255.0f);
 }
 

@@ -139,3 +139,17 @@ TEST(GradientEvaluation, UnvalidatedKeyCountsStayInsideTheKeys)
     EXPECT_EQ(s.colors[1], ColorRGBA32(0, 0, 0, 0));
     EXPECT_EQ(s.colors[2], ColorRGBA32(0, 0, 0, 0));
 }
+
+// Key times read from data may be out of order: with the first key after the last, every time lies
+// before the segment's start, and the blend stays on the segment's first key instead of running the
+// factor off the byte range.
+TEST(GradientEvaluation, KeysOutOfOrderBlendWithinTheirSegment)
+{
+    Gradient gradient = BlackToWhite();
+    gradient.m_NumAlphaKeys = 0;
+    gradient.m_ColorTimes[0] = 60000;
+    gradient.m_ColorTimes[1] = 1000;
+    const Samples s = Blend(gradient, 0.0f, 0.5f, 0.9f, 1.0f);
+    for (const ColorRGBA32& color : s.colors)
+        EXPECT_EQ(color, ColorRGBA32(0, 0, 0, 0));
+}
