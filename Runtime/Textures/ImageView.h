@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -52,6 +53,10 @@ public:
     // Fills the channels chosen by flags (ImageClearFlags) with the colour; half and float views are
     // refused with an error.
     void Clear(const ColorRGBA32& color, int flags);
+    // One texel (Codecs/PixelCodecs.cpp): SetPixel addresses x and y outside the view by clamp or
+    // repeat; GetPixel reads (x, y) as given, which must lie inside.
+    void SetPixel(int x, int y, bool clamp, const ColorRGBAf& color);
+    ColorRGBAf GetPixel(int x, int y) const;
 
 protected:
     TextureFormat m_Format = 0;

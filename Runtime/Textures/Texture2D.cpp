@@ -1,3 +1,741 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Meshes/TransferKinds.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/Codecs/PixelAccess.h"
+#include "Runtime/Textures/Codecs/TextureDecompression.h"
+#include "Runtime/Textures/ImageOperations.h"
+#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/TextureSizes.h"
+
 TAVIX_IMPLEMENT_OBJECT(Texture2D, 28)
+
+namespace
+{
+constexpr int kClassVersion = 2;
+constexpr TransferMetaFlags kSizeMetaFlags = 0x10;
+constexpr TransferMetaFlags kHiddenMetaFlags = 0x1;
+
+bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+int NextPowerOfTwo(int value)
+{
+    int result = 1;
+    while (result < value && result < (1 << 30))
+        result <<= 1;
+    return result;
+}
+
+int NPOTSupport()
+{
+    const TextureDeviceBridge* bridge = GetTextureDeviceBridge();
+    return bridge != nullptr ? bridge->GetSamplerCaps().npotSupport : 2;
+}
+
+// What the upload needs of one image record.
+struct UploadImage
+{
+    SharedTextureData* data = nullptr;
+};
+
+// Swaps the pixel bytes of data read in the other byte order: 16-bit units for formats 2, 7 and 13,
+// 32-bit units for format 6.
+void SwapTextureBytes(uint8_t* bytes, size_t count, TextureFormat format)
+{
+    if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
+        for (size_t i = 0; i + 1 < count; i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    else if (format == kTexFormatARGBFloat)
+        for (size_t i = 0; i + 3 < count; i += 4)
+        {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
+}
+
+// Rows beyond (width, height) of view repeat the last pixel of their row and the last row.
+void PadImageBorder(ImageView& view, int width, int height)
+{
+    if (!view.HasData() || width <= 0 || height <= 0)
+        return;
+    const int bpp = GetBytesPerPixel(view.GetFormat());
+    width = std::min(width, view.GetWidth());
+    height = std::min(height, view.GetHeight());
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* row = view.GetRowPtr(y);
+        for (int x = width; x < view.GetWidth(); ++x)
+            std::memcpy(row + x * bpp, row + (width - 1) * bpp, bpp);
+    }
+    for (int y = height; y < view.GetHeight(); ++y)
+        std::memcpy(view.GetRowPtr(y), view.GetRowPtr(height - 1), static_cast<size_t>(view.GetWidth()) * bpp);
+}
+} // namespace
+
+bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image)
+{
+    const int width = data.GetWidth(), height = data.GetHeight();
+    const TextureFormat format = data.GetFormat();
+    if (width <= 0 || height <= 0 || image < 0 || image >= data.GetImageCount())
+        return false;
+    const int level = nearestMip ? std::min(data.GetMipCount() - 1,
+                                            CalculateMipLevelDelta(width, height, destination.GetWidth(), destination.GetHeight()))
+                                 : 0;
+    const int levelWidth = std::max(1, width >> level), levelHeight = std::max(1, height >> level);
+    const size_t offset = data.GetImageSize() * static_cast<size_t>(image) + ComputeMipChainSize(width, height, format, level);
+    const size_t levelBytes = ComputeTextureSize(levelWidth, levelHeight, format);
+    if (levelBytes == 0 || offset > data.GetDataSize() || data.GetDataSize() - offset < levelBytes)
+        return false;
+    const uint8_t* pixels = data.GetData() + offset;
+
+    OwnedImage decoded;
+    ImageView source;
+    if (IsCompressedTextureFormat(format))
+    {
+        const int roundedWidth = (levelWidth + 3) & ~3, roundedHeight = (levelHeight + 3) & ~3;
+        decoded.Reformat(roundedWidth, roundedHeight, kTexFormatRGBA32, true);
+        if (!decoded.HasData() || !DecompressNativeTextureFormat(format, levelWidth, levelHeight, pixels, levelBytes, roundedWidth,
+                                                                 roundedHeight, decoded.GetData()))
+            return false;
+        source = decoded.GetSubView(0, 0, levelWidth, levelHeight);
+    }
+    else
+        source = ImageView(levelWidth, levelHeight, static_cast<int>(GetRowSizeInBytes(levelWidth, format)), format, const_cast<uint8_t*>(pixels));
+
+    if (blitMode != kImageBlitCopy)
+        destination.Blit(source, blitMode);
+    else
+    {
+        destination.Blit(source, kImageBlitCopy);
+        PadImageBorder(destination, levelWidth, levelHeight);
+    }
+    return true;
+}
+
+Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    if (TextureDeviceBridge* bridge = GetTextureDeviceBridge())
+        m_UnscaledTexID = bridge->CreateTextureID();
+}
+
+Texture2D::~Texture2D()
+{
+    ReleaseCpuData();
+    DeleteGfxTextures();
+}
+
+void Texture2D::CleanupBeforeDestroy()
+{
+    DeleteGfxTextures();
+    if (m_UnscaledTexID != 0)
+        if (TextureDeviceBridge* bridge = GetTextureDeviceBridge())
+            bridge->FreeTextureID(m_UnscaledTexID);
+    m_UnscaledTexID = 0;
+    Super::CleanupBeforeDestroy();
+}
+
+void Texture2D::Reset()
+{
+    Super::Reset();
+    m_UsageMode = 0;
+    m_TextureSettings.Reset();
+}
+
+Vector2f Texture2D::GetTexelSize() const
+{
+    if (m_HasUnscaled && m_Width > 0 && m_Height > 0)
+        return Vector2f(1.0f / m_Width, 1.0f / m_Height);
+    return m_TexelSize;
+}
+
+bool Texture2D::CanUseNPOT() const
+{
+    const int support = NPOTSupport();
+    if (support == 0)
+        return false;
+    return HasMipMap() ? support == 2 : true;
+}
+
+bool Texture2D::IsReloadable() const
+{
+    if (m_NotReloadable)
+        return false;
+    if (m_CPUData != nullptr || m_IsReadable)
+        return true;
+    return IsReloadableFromFile();
+}
+
+TextureFormat Texture2D::GetTextureFormat() const
+{
+    if (m_CPUData != nullptr)
+        return m_CPUData->GetFormat();
+    return m_Format == -1 ? kTexFormatARGB32 : m_Format;
+}
+
+int Texture2D::GetGLTextureSize(int size, bool hasMipMap, TextureFormat format)
+{
+    const int block = GetTextureFormatBlockSize(format);
+    const int rounded = (size + block - 1) / block * block;
+    const int support = NPOTSupport();
+    const bool npot = hasMipMap ? support == 2 : support != 0;
+    return npot ? rounded : NextPowerOfTwo(rounded);
+}
+
+bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount, intptr_t nativeTexture)
+{
+    if (static_cast<unsigned>(width) > kMaxTextureSize || static_cast<unsigned>(height) > kMaxTextureSize)
+    {
+        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
+        return false;
+    }
+    if (format >= kTexFormatRHalf && format <= kTexFormatYUY2)
+    {
+        const TextureDeviceBridge* bridge = GetTextureDeviceBridge();
+        if (bridge != nullptr && !bridge->IsFormatSupported(format))
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "TextureFormat %d is not supported on this platform", format);
+            ErrorStringObject(message, GetInstanceID());
+            return false;
+        }
+    }
+    if (imageCount < 1)
+        return false;
+    const bool mipmaps = (flags & kMipmapMask) != 0;
+    size_t size;
+    if (mipCount == -1)
+    {
+        mipCount = mipmaps ? ComputeMipmapCount(GetGLTextureSize(width, true, format), GetGLTextureSize(height, true, format), 1) : 1;
+        size = mipmaps ? ComputeFullMipChainSize(width, height, format) : ComputeTextureSize(width, height, format);
+    }
+    else
+        size = mipmaps ? ComputeFullMipChainSize(width, height, format) : ComputeTextureSize(width, height, format);
+
+    const uint64_t total = static_cast<uint64_t>(size) * static_cast<uint64_t>(imageCount);
+    if (total > 0xFFFFFFFFull || total + static_cast<uint64_t>(GetTextureDataPaddingBytes(format)) > 0xFFFFFFFFull)
+        return false;
+
+    if (nativeTexture != 0)
+    {
+        if (TextureDeviceBridge* bridge = GetTextureDeviceBridge())
+            bridge->RegisterNativeTexture(m_TexID, nativeTexture, kTexDim2D);
+        flags |= kNativeTextureMask;
+    }
+    InitTextureInternal(width, height, format, size, flags, imageCount, mipCount);
+    return true;
+}
+
+void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, size_t imageSize, int flags, int imageCount, int mipCount)
+{
+    if (flags & kReleaseCpuOnlyMask)
+        ReleaseCpuData();
+    else
+        ReleaseCpuDataAndGfxTextures();
+    m_CreationFlags = flags;
+    m_TextureDimension = kTexDim2D;
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    const bool mipmaps = (flags & kMipmapMask) != 0;
+    m_GLWidth = GetGLTextureSize(width, mipmaps, format);
+    m_GLHeight = GetGLTextureSize(height, mipmaps, format);
+    m_MipCount = (mipCount > 0 && mipCount <= ComputeMipmapCount(m_GLWidth, m_GLHeight, 1)) ? mipCount : 1;
+    if (!(flags & kNativeTextureMask))
+    {
+        const MemoryLabel label = GetMemoryLabel() == MemoryLabel::TextureCache ? MemoryLabel::TextureCache : MemoryLabel::Texture;
+        m_CPUData = new SharedTextureData(label, width, height, format, imageSize, imageCount, m_MipCount, true, (flags & kNoFillMask) == 0);
+    }
+    m_TexelSize = Vector2f(m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f, m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f);
+    UpdatePOTFlag();
+}
+
+void Texture2D::UpdatePOTFlag() { m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height); }
+
+void Texture2D::ReleaseCpuData()
+{
+    if (m_CPUData != nullptr)
+        m_CPUData->Release();
+    m_CPUData = nullptr;
+}
+
+void Texture2D::ReleaseCpuDataAndGfxTextures()
+{
+    ReleaseCpuData();
+    DeleteGfxTextures();
+}
+
+void Texture2D::DeleteGfxTextures()
+{
+    TextureDeviceBridge* bridge = GetTextureDeviceBridge();
+    if (bridge == nullptr)
+    {
+        m_Uploaded = m_HasUnscaled = false;
+        return;
+    }
+    if ((m_CreationFlags & kNativeTextureMask) && m_TexID != 0)
+        bridge->UnregisterNativeTexture(m_TexID);
+    if (m_Uploaded)
+        bridge->DeleteTexture(m_TexID);
+    m_Uploaded = false;
+    if (m_HasUnscaled)
+        bridge->DeleteTexture(GetTextureID());
+    m_HasUnscaled = false;
+}
+
+void Texture2D::UnshareCPUData() { SharedTextureData::UnshareTextureData(m_CPUData); }
+
+void Texture2D::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    if (modeFlags & 0x20)
+        return;
+    if (!m_StreamData.path.empty())
+    {
+        // Streamed pixels arrive through the asynchronous upload path; without a pending upload there
+        // is nothing to show.
+        ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+        ReleaseCpuData();
+        return;
+    }
+    if (m_CPUData != nullptr)
+        UploadTexture();
+}
+
+void Texture2D::ApplySettings()
+{
+    GLTextureSettings::ForceFilterForFormat(m_TextureSettings, GetTextureFormat());
+    ApplyGLTextureSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), GetSamplerCompareMode(),
+                           !m_PowerOfTwo);
+    if (m_HasUnscaled)
+        ApplyGLTextureSettings(m_TextureSettings, GetTextureID(), GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
+                               GetSamplerCompareMode(), !m_PowerOfTwo);
+}
+
+void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
+{
+    if (m_NotReloadable && !forceUnloadAll)
+        return;
+    DeleteGfxTextures();
+}
+
+void Texture2D::UploadToGfxDevice()
+{
+    if (m_NotReloadable)
+        return;
+    if (!ReloadFromFileIfNoData(m_CPUData, m_IsReadable))
+        UploadTexture();
+}
+
+bool Texture2D::ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const
+{
+    if (m_CPUData == nullptr)
+    {
+        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+        return false;
+    }
+    return ExtractImageFromSharedData(*m_CPUData, destination, blitMode, nearestMip, image);
+}
+
+namespace
+{
+// A store of the device size of data (in format), every (image, mip) of data copied into it:
+// resampled with filtering, or copied into the corner with the edges repeated (padMode).
+SharedTextureData* CreateScaledTextureData(const SharedTextureData& data, TextureFormat format, int glWidth, int glHeight, bool hasMips,
+                                           bool padMode)
+{
+    const int mipCount = hasMips ? ComputeMipmapCount(glWidth, glHeight, 1) : 1;
+    const size_t imageSize = ComputeMipChainSize(glWidth, glHeight, format, mipCount);
+    auto* scaled = new SharedTextureData(MemoryLabel::Texture, glWidth, glHeight, format, imageSize, data.GetImageCount(), mipCount, true, true);
+    for (int image = 0; image < data.GetImageCount(); ++image)
+        for (int mip = 0; mip < mipCount; ++mip)
+        {
+            ImageView view;
+            if (IsCompressedTextureFormat(format))
+            {
+                // Block data: the nearest source level's blocks in the corner, zero elsewhere.
+                const int levelWidth = std::max(1, glWidth >> mip), levelHeight = std::max(1, glHeight >> mip);
+                const int sourceMip = std::min(data.GetMipCount() - 1,
+                                               CalculateMipLevelDelta(data.GetWidth(), data.GetHeight(), levelWidth, levelHeight));
+                const int sw = std::max(1, data.GetWidth() >> sourceMip), sh = std::max(1, data.GetHeight() >> sourceMip);
+                const uint8_t* src = data.GetData() + data.GetImageSize() * image + ComputeMipChainSize(data.GetWidth(), data.GetHeight(), format, sourceMip);
+                uint8_t* dst = scaled->GetData() + imageSize * image + ComputeMipChainSize(glWidth, glHeight, format, mip);
+                const size_t dstBytes = ComputeTextureSize(levelWidth, levelHeight, format);
+                std::memset(dst, 0, dstBytes);
+                if (HasBlockRows(format))
+                    CopyBlockRowsPadded(format, src, sw, sh, dst, levelWidth, levelHeight, true);
+                continue;
+            }
+            if (scaled->GetImageView(view, image, mip))
+                ExtractImageFromSharedData(data, view, padMode ? kImageBlitCopy : kImageBlitBilinear, true, image);
+        }
+    return scaled;
+}
+} // namespace
+
+void Texture2D::UploadTexture()
+{
+    if (m_CPUData == nullptr)
+    {
+        ErrorStringObject("No texture data available to upload", GetInstanceID());
+        return;
+    }
+    if (m_CPUData->GetWidth() == 0 || m_CPUData->GetHeight() == 0)
+        return;
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDim2D;
+
+    const TextureFormat format = m_CPUData->GetFormat();
+    const int block = GetTextureFormatBlockSize(format);
+    SharedTextureData* mainImage = nullptr;
+    SharedTextureData* unscaledImage = nullptr;
+    if (m_Width % block == 0 && m_Height % block == 0 && (m_PowerOfTwo || CanUseNPOT()))
+    {
+        mainImage = unscaledImage = m_CPUData;
+        m_CPUData->Retain();
+        m_CPUData->Retain();
+        m_TexelSize = Vector2f(1.0f / m_Width, 1.0f / m_Height);
+    }
+    else
+    {
+        const bool mips = HasMipMap();
+        const int glWidth = GetGLTextureSize(m_Width, mips, format), glHeight = GetGLTextureSize(m_Height, mips, format);
+        unscaledImage = CreateScaledTextureData(*m_CPUData, format, glWidth, glHeight, mips, true);
+        if (m_UsageMode == 6)
+        {
+            mainImage = unscaledImage;
+            unscaledImage = m_CPUData;
+            m_CPUData->Retain();
+        }
+        else
+            mainImage = CreateScaledTextureData(*m_CPUData, IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format, glWidth, glHeight,
+                                                mips, false);
+    }
+    if (m_UsageMode == 6)
+    {
+        m_GLWidth = mainImage->GetWidth();
+        m_GLHeight = mainImage->GetHeight();
+        m_TexelSize = Vector2f(1.0f / m_GLWidth, 1.0f / m_GLHeight);
+    }
+
+    TextureDeviceBridge* bridge = GetTextureDeviceBridge();
+    auto upload = [&](SharedTextureData* image, uint32_t id, uint32_t uploadFlags) {
+        const int mipCount = HasMipMap() ? std::min(image->GetMipCount(), ComputeMipmapCount(image->GetWidth(), image->GetHeight(), 1)) : 1;
+        int width = image->GetWidth(), height = image->GetHeight();
+        const TextureFormat imageFormat = image->GetFormat();
+        const uint8_t* pixels = image->GetData();
+        size_t remaining = image->GetImageSize() * image->GetImageCount();
+        int skip = std::min(GetMasterTextureLimit(), mipCount - 1);
+        while (skip > 0 && ((width >> skip) < 8 || (height >> skip) < 8))
+            --skip;
+        const int maxSize = bridge->GetMaxTextureSize();
+        auto skipLevel = [&]() {
+            const size_t bytes = std::min(remaining, ComputeTextureSize(width, height, imageFormat));
+            pixels += bytes;
+            remaining -= bytes;
+            width = std::max(1, width >> 1);
+            height = std::max(1, height >> 1);
+        };
+        for (int i = 0; i < skip; ++i)
+            skipLevel();
+        while (skip < mipCount - 1 && (width > maxSize || height > maxSize))
+        {
+            skipLevel();
+            ++skip;
+        }
+        if (width > maxSize || height > maxSize)
+        {
+            static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
+            bridge->UploadTexture2D(id, kTexDim2D, kPlaceholder, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags, m_UsageMode,
+                                    GetActiveTextureColorSpace());
+        }
+        else
+            bridge->UploadTexture2D(id, kTexDim2D, pixels, remaining, width, height, imageFormat, mipCount - skip, uploadFlags, m_UsageMode,
+                                    GetActiveTextureColorSpace());
+        ApplyGLTextureSettings(m_TextureSettings, id, GetDimension(), image->GetMipCount() > 1, GetActiveTextureColorSpace(),
+                               GetSamplerCompareMode(), !IsPowerOfTwo(image->GetWidth()) || !IsPowerOfTwo(image->GetHeight()));
+    };
+
+    if (bridge != nullptr)
+        upload(mainImage, m_TexID, m_IsReadable ? 17 : 1);
+    m_Uploaded = true;
+    mainImage->Release();
+    if (m_UsageMode == 6 || (m_Width == m_GLWidth && m_Height == m_GLHeight))
+        unscaledImage->Release();
+    else
+    {
+        m_HasUnscaled = true;
+        if (bridge != nullptr)
+            upload(unscaledImage, GetTextureID(), 1);
+        unscaledImage->Release();
+    }
+    if (bridge != nullptr)
+        bridge->SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        ReleaseCpuData();
+}
+
+void Texture2D::UpdateImageData()
+{
+    RebuildMipMap();
+    UploadTexture();
+}
+
+void Texture2D::UpdateImageDataDontTouchMipmap() { UploadTexture(); }
+
+void Texture2D::RebuildMipMap()
+{
+    if (!(m_CreationFlags & kMipmapMask) && !HasMipMap())
+        return;
+    if (m_CPUData == nullptr)
+        return;
+    const TextureFormat format = m_CPUData->GetFormat();
+    if (IsCompressedTextureFormat(format))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    UnshareCPUData();
+    const size_t needed = ComputeMipMapBufferSize(m_CPUData->GetWidth(), m_CPUData->GetHeight(), 1, format);
+    if (needed == 0 || needed > m_CPUData->GetImageSize())
+        return;
+    for (int image = 0; image < m_CPUData->GetImageCount(); ++image)
+        CreateMipMaps(m_CPUData->GetData() + m_CPUData->GetImageSize() * image, m_CPUData->GetWidth(), m_CPUData->GetHeight(), 1, format);
+}
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (makeNoLongerReadable)
+    {
+        m_IsReadable = false;
+        m_NotReloadable = true;
+    }
+    if (IsCompressedTextureFormat(GetTextureFormat()) || !updateMipmaps)
+        UpdateImageDataDontTouchMipmap();
+    else
+        UpdateImageData();
+}
+
+bool Texture2D::Resize(int width, int height, TextureFormat format, bool mipmap)
+{
+    return InitTexture(width, height, format, mipmap ? kMipmapMask : 0, 1, -1, 0);
+}
+
+bool Texture2D::GetWritableImageView(ImageView& view, int image, int mip)
+{
+    if (m_CPUData == nullptr)
+        return false;
+    UnshareCPUData();
+    return m_CPUData->GetImageView(view, image, mip);
+}
+
+bool Texture2D::GetLevel(int image, int mip, const uint8_t*& pixels, int& width, int& height, size_t& bytes) const
+{
+    if (m_CPUData == nullptr)
+    {
+        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+        return false;
+    }
+    const SharedTextureData& data = *m_CPUData;
+    if (image < 0 || image >= data.GetImageCount() || mip < 0 || mip >= data.GetMipCount())
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return false;
+    }
+    width = std::max(1, data.GetWidth() >> mip);
+    height = std::max(1, data.GetHeight() >> mip);
+    const size_t offset = data.GetImageSize() * image + ComputeMipChainSize(data.GetWidth(), data.GetHeight(), data.GetFormat(), mip);
+    bytes = ComputeTextureSize(width, height, data.GetFormat());
+    if (bytes == 0 || offset > data.GetDataSize() || data.GetDataSize() - offset < bytes)
+        return false;
+    pixels = data.GetData() + offset;
+    return true;
+}
+
+ColorRGBAf Texture2D::GetPixel(int x, int y, int mip) const
+{
+    const uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!GetLevel(0, mip, pixels, width, height, bytes))
+        return ColorRGBAf(1, 1, 1, 1);
+    return GetPixelFromData(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, x, y);
+}
+
+ColorRGBAf Texture2D::GetPixelBilinear(float u, float v, int mip) const
+{
+    const uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!GetLevel(0, mip, pixels, width, height, bytes))
+        return ColorRGBAf(1, 1, 1, 1);
+    return ::GetPixelBilinear(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, u, v);
+}
+
+bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out) const
+{
+    const uint8_t* pixels;
+    int levelWidth, levelHeight;
+    size_t bytes;
+    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+        return false;
+    return GetImagePixels(pixels, levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, out);
+}
+
+bool Texture2D::GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out) const
+{
+    const uint8_t* pixels;
+    int levelWidth, levelHeight;
+    size_t bytes;
+    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+        return false;
+    return GetImagePixels32(pixels, levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, out);
+}
+
+void Texture2D::SetPixel(int x, int y, const ColorRGBAf& color, int mip)
+{
+    ImageView view;
+    if (m_CPUData == nullptr)
+    {
+        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+        return;
+    }
+    if (!GetWritableImageView(view, 0, mip) || !view.HasData())
+    {
+        ErrorString("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats");
+        return;
+    }
+    view.SetPixel(x, y, GetWrapMode() != 0, color);
+}
+
+bool Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mip)
+{
+    const uint8_t* pixels;
+    int levelWidth, levelHeight;
+    size_t bytes;
+    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+        return false;
+    UnshareCPUData();
+    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+        return false;
+    return SetImagePixels(const_cast<uint8_t*>(pixels), levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, colorCount, colors);
+}
+
+// Stored form: see the field list below; a read checks every size against the bytes it announces.
+template <class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer)
+{
+    SharedTextureData::UnshareTextureData(m_CPUData);
+    Super::Transfer(transfer);
+    if constexpr (kTransferRemaps<TransferFunction>)
+        return;
+    else
+    {
+        transfer.SetVersion(kClassVersion);
+        const SharedTextureData* data = m_CPUData;
+        int32_t width = data ? data->GetWidth() : 0;
+        int32_t height = data ? data->GetHeight() : 0;
+        int32_t imageSize = data ? static_cast<int32_t>(data->GetImageSize()) : 0;
+        int32_t format = data ? data->GetFormat() : 0;
+        int32_t mipCount = data ? data->GetMipCount() : 1;
+        int32_t imageCount = data ? data->GetImageCount() : 0;
+        transfer.Transfer(width, "m_Width", kSizeMetaFlags);
+        transfer.Transfer(height, "m_Height", kSizeMetaFlags);
+        transfer.Transfer(imageSize, "m_CompleteImageSize", kSizeMetaFlags);
+        transfer.Transfer(format, "m_TextureFormat", kHiddenMetaFlags);
+        bool oldMipMap = false;
+        bool haveOldMipMap = false;
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        {
+            if (transfer.StoredVersionAtMost(1))
+            {
+                transfer.Transfer(oldMipMap, "m_MipMap");
+                haveOldMipMap = true;
+            }
+            else
+                transfer.Transfer(mipCount, "m_MipCount", kSizeMetaFlags);
+        }
+        else
+            transfer.Transfer(mipCount, "m_MipCount", kSizeMetaFlags);
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount", kSizeMetaFlags);
+        transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHiddenMetaFlags);
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        transfer.Transfer(m_UsageMode, "m_LightmapFormat");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+
+        if constexpr (kTransferReadsStream<TransferFunction>)
+        {
+            uint32_t byteCount = 0;
+            transfer.TransferTypeless(&byteCount, "image data", kHiddenMetaFlags);
+            ReleaseCpuDataAndGfxTextures();
+            m_Width = m_Height = 0;
+            m_GLWidth = m_GLHeight = 0;
+            m_MipCount = 1;
+
+            // Every stored size is checked before it sizes anything: a texture that fails keeps no
+            // pixels and the bytes are skipped.
+            bool valid = width >= 0 && height >= 0 && width <= kMaxTextureSize && height <= kMaxTextureSize && imageCount >= 0 &&
+                         imageSize >= 0 && (IsValidTextureFormat(format) || (width == 0 && height == 0));
+            if (valid && haveOldMipMap)
+                mipCount = oldMipMap ? ComputeMipmapCount(GetGLTextureSize(width, true, format), GetGLTextureSize(height, true, format), 1) : 1;
+            if (valid && width > 0 && height > 0)
+            {
+                const int maxMips = ComputeMipmapCount(width, height, 1);
+                const size_t chain = ComputeMipChainSize(width, height, format, std::clamp(mipCount, 1, maxMips));
+                valid = mipCount >= 1 && mipCount <= maxMips && chain != 0 && static_cast<size_t>(imageSize) >= chain &&
+                        static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) == byteCount;
+            }
+            else if (valid)
+                valid = byteCount == 0;
+            if (!valid)
+            {
+                ErrorStringObject("Texture data is corrupt: stored sizes do not match the image data", GetInstanceID());
+                transfer.TransferTypelessData(byteCount, nullptr);
+                m_Format = -1;
+                return;
+            }
+
+            m_Width = width;
+            m_Height = height;
+            m_Format = format;
+            m_GLWidth = GetGLTextureSize(width, mipCount > 1, format);
+            m_GLHeight = GetGLTextureSize(height, mipCount > 1, format);
+            m_MipCount = mipCount;
+            const bool allocate = byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResourcesFile) != 0;
+            const MemoryLabel label = GetMemoryLabel() == MemoryLabel::TextureCache ? MemoryLabel::TextureCache : MemoryLabel::Texture;
+            if (allocate && width > 0 && height > 0)
+                m_CPUData = new SharedTextureData(label, width, height, format, static_cast<size_t>(imageSize), imageCount, mipCount, true, true);
+            m_TexelSize = Vector2f(m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f, m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f);
+            UpdatePOTFlag();
+            const bool stored = m_CPUData != nullptr && m_CPUData->GetDataSize() >= byteCount;
+            transfer.TransferTypelessData(byteCount, stored ? m_CPUData->GetData() : nullptr);
+            if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
+                if (stored)
+                    SwapTextureBytes(m_CPUData->GetData(), byteCount, format);
+            if (m_CPUData != nullptr)
+                m_TextureDimension = m_TextureDimension == 0 ? kTexDim2D : m_TextureDimension;
+        }
+        else
+        {
+            uint32_t byteCount = data ? static_cast<uint32_t>(data->GetImageSize() * data->GetImageCount()) : 0;
+            transfer.TransferTypeless(&byteCount, "image data", kHiddenMetaFlags);
+            transfer.TransferTypelessData(byteCount, data ? const_cast<uint8_t*>(data->GetData()) : nullptr);
+        }
+        transfer.Transfer(m_StreamData, "m_StreamData");
+    }
+}
+
+TAVIX_IMPLEMENT_TRANSFER(Texture2D)
