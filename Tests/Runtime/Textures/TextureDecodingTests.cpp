@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <astcenc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Textures/Codecs/ETCDecoder.h"
+#include "Runtime/Textures/Codecs/PixelAccess.h"
+#include "Runtime/Textures/Codecs/TextureDecompression.h"
+
+namespace
+{
+// Individual mode, base (8, 4, 2) x 17, table 0, every texel index 0 (+2) or 3 (-8).
+const uint8_t kIndividualPlus2[8] = {0x88, 0x44, 0x22, 0x00, 0x00, 0x00, 0x00, 0x00};
+const uint8_t kIndividualMinus8[8] = {0x88, 0x44, 0x22, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+
+std::vector<uint8_t> Repeat(const uint8_t* block, size_t blockBytes, int count)
+{
+    std::vector<uint8_t> data;
+    for (int i = 0; i < count; ++i)
+        data.insert(data.end(), block, block + blockBytes);
+    return data;
+}
+
+// Solid-colour ASTC data from the encoder library (a solid block is a constant-colour block, which
+// decodes exactly).
+std::vector<uint8_t> CompressSolidASTC(int width, int height, int edge, const uint8_t rgba[4])
+{
+    astcenc_config config;
+    EXPECT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FASTEST, 0, &config), ASTCENC_SUCCESS);
+    astcenc_context* context = nullptr;
+    EXPECT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = rgba[i % 4];
+    void* slices[1] = {pixels.data()};
+    astcenc_image image{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    std::vector<uint8_t> out(static_cast<size_t>((width + edge - 1) / edge) * ((height + edge - 1) / edge) * 16);
+    EXPECT_EQ(astcenc_compress_image(context, &image, &swizzle, out.data(), out.size(), 0), ASTCENC_SUCCESS);
+    astcenc_context_free(context);
+    return out;
+}
+} // namespace
+
+TEST(ETCDecoder, ModesAndAlpha)
+{
+    uint8_t out[4 * 4 * 4];
+    DecodeETC2RGB(out, kIndividualPlus2, 4, 4, 4, 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(out[i * 4 + 0], 138);
+        EXPECT_EQ(out[i * 4 + 1], 70);
+        EXPECT_EQ(out[i * 4 + 2], 36);
+        EXPECT_EQ(out[i * 4 + 3], 255);
+    }
+    DecodeETC2RGB(out, kIndividualMinus8, 4, 4, 4, 4);
+    EXPECT_EQ(out[0], 128);
+    EXPECT_EQ(out[2], 26);
+
+    // Punch-through, opaque flag clear, every index 2: transparent black.
+    const uint8_t transparent[8] = {0x80, 0x80, 0x80, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+    std::memset(out, 0x55, sizeof(out));
+    DecodeETC2RGBA1(out, transparent, 4, 4, 4, 4);
+    for (uint8_t byte : out)
+        EXPECT_EQ(byte, 0);
+
+    // RGBA8 with multiplier 0: the base alpha everywhere, colour from the second half.
+    uint8_t rgba8[16] = {200, 0x03, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    std::memcpy(rgba8 + 8, kIndividualPlus2, 8);
+    DecodeETC2RGBA8(out, rgba8, 4, 4, 4, 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(out[i * 4 + 3], 200);
+        EXPECT_EQ(out[i * 4], 138);
+    }
+}
+
+TEST(ETCDecoder, PartialBlocksAreClippedToTheDestination)
+{
+    // 6 x 6 pixels: 2 x 2 blocks; the right and bottom blocks write 2 columns and 2 rows.
+    const std::vector<uint8_t> data = Repeat(kIndividualPlus2, 8, 4);
+    std::vector<uint8_t> out(6 * 6 * 4 + 64, 0xEE);
+    DecodeETC2RGB(out.data(), data.data(), 6, 6, 6, 6);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ(out[i * 4], 138) << i;
+    for (size_t i = 6 * 6 * 4; i < out.size(); ++i)
+        EXPECT_EQ(out[i], 0xEE);
+}
+
+TEST(TextureDecompression, DispatchAndShortSources)
+{
+    const std::vector<uint8_t> etc = Repeat(kIndividualPlus2, 8, 4);
+    std::vector<uint8_t> out(8 * 8 * 4, 0x11);
+    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, 8, 8, etc.data(), etc.size(), 8, 8, out.data()));
+    EXPECT_EQ(out[0], 138);
+    // One block short: nothing is read past the data and nothing is written.
+    std::fill(out.begin(), out.end(), 0x11);
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, 8, 8, etc.data(), etc.size() - 8, 8, 8, out.data()));
+    EXPECT_EQ(out[0], 0x11);
+    // Formats without a decoder leave the destination alone.
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatDXT1, 8, 8, etc.data(), etc.size(), 8, 8, out.data()));
+    EXPECT_EQ(out[0], 0x11);
+
+    const uint8_t colour[4] = {200, 100, 50, 255};
+    const std::vector<uint8_t> astc = CompressSolidASTC(12, 12, 5, colour);
+    ASSERT_EQ(astc.size(), 9u * 16);
+    std::vector<uint8_t> decoded(12 * 12 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(49, 12, 12, astc.data(), astc.size(), 12, 12, decoded.data()));
+    for (size_t i = 0; i < decoded.size(); ++i)
+        EXPECT_NEAR(decoded[i], colour[i % 4], 1) << i;
+    EXPECT_FALSE(DecompressNativeTextureFormat(49, 12, 12, astc.data(), astc.size() - 16, 12, 12, decoded.data()));
+
+    // Two threads decoding at once share the decoder set-up.
+    std::vector<uint8_t> a(decoded.size()), b(decoded.size());
+    std::thread first([&] { DecompressNativeTextureFormat(55, 12, 12, astc.data(), astc.size(), 12, 12, a.data()); });
+    std::thread second([&] { DecompressNativeTextureFormat(49, 12, 12, astc.data(), astc.size(), 12, 12, b.data()); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, b);
+
+    // Reading pixels of a compressed image goes through the same decoders.
+    PackedColorRGBA pixels[4];
+    ASSERT_TRUE(GetImagePixels32(astc.data(), 12, 12, 49, 4, 4, 2, 2, pixels));
+    EXPECT_NEAR(pixels[3].g, 100, 1);
+    ASSERT_TRUE(GetImagePixels32(etc.data(), 8, 8, kTexFormatETC_RGB4, 3, 3, 2, 2, pixels));
+    EXPECT_EQ(pixels[0].r, 138);
+}
