@@ -6,12 +6,14 @@
 
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -233,4 +235,38 @@ TEST(Texture2D, StoredFormRoundTripAndCorruptSizes)
         EXPECT_EQ(target->GetDataWidth(), 0);
         EXPECT_EQ(log.CountContaining("Texture data is corrupt"), 1u) << c.offset;
     }
+}
+
+TEST(Texture2D, VersionOneMipMapFlagGivesTheFullChain)
+{
+    TextureHolder texture;
+    ASSERT_TRUE(texture->InitTexture(256, 128, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    const std::vector<uint8_t> current = WriteWithOptions(TransferOptions(0), [&](StreamWriter& writer) { texture->VirtualTransfer(writer); });
+
+    // The version 1 tree: a bool m_MipMap where m_MipCount is now.
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, texture.texture, static_cast<int32_t>(sizeof(Texture2D)));
+    builder.BeginTransfer("Base", "Texture2D", texture.texture, kNoTransferMetaFlags);
+    texture->VirtualTransfer(builder);
+    builder.EndTransfer();
+    tree.GetMutableNode(tree.Root()).m_Version = 1;
+    const TypeTreeIterator mip = tree.Root().FindChild("m_MipCount");
+    ASSERT_FALSE(mip.IsNull());
+    tree.SetTypeName(mip, "bool");
+    tree.SetName(mip, "m_MipMap");
+    tree.GetMutableNode(mip).m_ByteSize = 1;
+
+    // Empty name (4 bytes), four ints, then the bool, m_IsReadable and padding to 24.
+    std::vector<uint8_t> old(current.begin(), current.begin() + 20);
+    old.push_back(1);
+    old.push_back(current[24]);
+    old.push_back(0);
+    old.push_back(0);
+    old.insert(old.end(), current.begin() + 28, current.end());
+
+    TextureHolder read;
+    EXPECT_TRUE(ReadConverted(tree, old, *read.texture, "Texture2D"));
+    ASSERT_TRUE(read->GetCPUData() != nullptr);
+    EXPECT_EQ(read->CountMipmaps(), 9);
+    EXPECT_EQ(read->GetDataWidth(), 256);
 }

@@ -1,0 +1,98 @@
+// Texture2D stored data from arbitrary bytes. The first byte picks the reader (native or byte-swapped)
+// and whether the input replaces a valid stored texture's fields (width, height, image size, format,
+// mip count, image count, byte count) or is the whole stream. A texture that reads is then used:
+// pixels read and written at every level, an image extracted (compressed levels decoded), mip maps
+// rebuilt and an upload without a device.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Fuzz/Common/FuzzEngine.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+std::vector<uint8_t> g_Template;
+
+std::vector<uint8_t> MakeTemplate()
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->InitTexture(8, 4, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriter writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    texture->VirtualTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    DestroyAndFreeObject(texture);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template <class Reader>
+void Read(Texture2D& texture, dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader source(bytes);
+    Reader reader(0, MemoryLabel::BaseObject);
+    reader.GetCachedReader().InitRead(source, 0, bytes.size());
+    texture.VirtualTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+void Use(Texture2D& texture)
+{
+    if (texture.GetCPUData() == nullptr)
+        return;
+    for (int mip = 0; mip < texture.CountMipmaps() + 1; ++mip)
+    {
+        texture.GetPixel(1, -1, mip);
+        texture.GetPixelBilinear(0.3f, 0.7f, mip);
+        ColorRGBAf colors[4];
+        texture.GetPixels(0, 0, 2, 2, mip, colors);
+        texture.SetPixels(0, 0, 2, 2, colors, 4, mip);
+    }
+    OwnedImage image(5, 3, kTexFormatRGBA32);
+    texture.ExtractImage(image, kImageBlitCopy, true, 0);
+    texture.Apply(true, false);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool initialized = false;
+    if (!initialized)
+    {
+        FuzzEngineInitialize();
+        g_Template = MakeTemplate();
+        initialized = true;
+    }
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    if (mode & 1)
+    {
+        // Fields from the input over the template: 7 int32 starting after the empty name.
+        bytes.assign(g_Template.data(), g_Template.data() + g_Template.size());
+        const size_t fieldOffsets[7] = {4, 8, 12, 16, 20, 28, 60};
+        for (size_t i = 0; i < 7 && 1 + i * 4 + 4 <= size; ++i)
+            if (fieldOffsets[i] + 4 <= bytes.size())
+                std::memcpy(bytes.data() + fieldOffsets[i], data + 1 + i * 4, 4);
+    }
+    else
+        bytes.assign(data + 1, data + size);
+
+    Texture2D* texture = NewObject<Texture2D>();
+    if (mode & 2)
+        Read<SwappingStreamReader>(*texture, bytes);
+    else
+        Read<StreamReader>(*texture, bytes);
+    Use(*texture);
+    DestroyAndFreeObject(texture);
+    return 0;
+}
