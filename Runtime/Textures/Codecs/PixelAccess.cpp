@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Textures/Codecs/TextureDecompression.h"
 #include "Runtime/Textures/TextureSizes.h"
 
 namespace
@@ -61,6 +62,9 @@ int CheckRead(const uint8_t* data, int width, int height, TextureFormat format, 
         return -1;
     if (HasBlockDecoder(format))
         return 1;
+    // PVRTC decodes only as a whole image.
+    if (format >= 30 && format <= 33 && x == 0 && y == 0 && w == width && h == height)
+        return 1;
     if (IsReadableLayout(format))
         return 0;
     ErrorString(kReadUnsupported);
@@ -72,7 +76,19 @@ template <class Emit>
 bool ReadDecoded(const uint8_t* data, int width, int height, TextureFormat format, int x, int y, int w, int h, Emit&& emit)
 {
     DecodedBlockRegion region;
-    if (!DecodeBlockRegion(data, ComputeTextureSize(width, height, format), width, height, format, x, y, w, h, region))
+    if (format >= 30 && format <= 33)
+    {
+        region.pixels = new uint8_t[static_cast<size_t>(width) * height * 4];
+        region.blockEdge = width;
+        region.decodedWidth = width;
+        region.decodedHeight = height;
+        if (!DecompressNativeTextureFormat(format, width, height, data, ComputeTextureSize(width, height, format), width, height, region.pixels))
+        {
+            delete[] region.pixels;
+            return false;
+        }
+    }
+    else if (!DecodeBlockRegion(data, ComputeTextureSize(width, height, format), width, height, format, x, y, w, h, region))
         return false;
     const int ox = x % region.blockEdge, oy = y % region.blockEdge;
     for (int row = 0; row < h; ++row)

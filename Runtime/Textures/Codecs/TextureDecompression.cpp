@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Textures/Codecs/ETCDecoder.h"
+#include "Runtime/Textures/Codecs/PVRTCDecoder.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Textures/TextureSizes.h"
 
@@ -131,6 +132,8 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
 {
     if (width <= 0 || height <= 0 || source == nullptr || destination == nullptr || destinationWidth < width || destinationHeight <= 0)
         return false;
+    if (format >= 30 && format <= 33)
+        return DecodePVRTC(source, sourceSize, width, height, format <= 31, destinationWidth, destinationHeight, destination);
     const size_t needed = ComputeTextureSize(width, height, format);
     if (needed == 0 || sourceSize < needed)
         return false;

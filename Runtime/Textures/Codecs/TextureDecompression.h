@@ -15,7 +15,7 @@ void PrintTextureDecompressionWarning(TextureFormat format);
 
 // Decodes one level of width x height pixels of format from source (sourceSize bytes) into rows of
 // destinationWidth x 4 bytes, at most destinationHeight rows. False, writing nothing, for formats
-// without a decoder (DXT, BC4-BC7, Crunch, ATC, EAC, PVRTC) and for a source shorter than the
+// without a decoder (DXT, BC4-BC7, Crunch, ATC, EAC) and for a source shorter than the
 // level or a destination smaller than width x height.
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const uint8_t* source, size_t sourceSize,
                                    int destinationWidth, int destinationHeight, uint8_t* destination);

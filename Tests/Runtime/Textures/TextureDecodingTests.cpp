@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Textures/Codecs/ETCDecoder.h"
+#include "Runtime/Textures/Codecs/PVRTCDecoder.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
 #include "Runtime/Textures/Codecs/TextureDecompression.h"
 
@@ -128,4 +129,29 @@ TEST(TextureDecompression, DispatchAndShortSources)
     EXPECT_NEAR(pixels[3].g, 100, 1);
     ASSERT_TRUE(GetImagePixels32(etc.data(), 8, 8, kTexFormatETC_RGB4, 3, 3, 2, 2, pixels));
     EXPECT_EQ(pixels[0].r, 138);
+}
+
+TEST(TextureDecompression, PVRTCSmallLevelsUseTheMinimumGrid)
+{
+    // Four blocks of one opaque colour in both halves: every pixel has that colour whatever the
+    // modulation. Low colour 5/5/4 (31, 0, 15) -> (255, 0, 255); high 5/5/5 the same.
+    const uint8_t block[8] = {0x1B, 0xE4, 0x1B, 0xE4, 0x1E, 0xFC, 0x1F, 0xFC};
+    const std::vector<uint8_t> data = Repeat(block, 8, 4);
+    std::vector<uint8_t> out(4 * 4 * 4, 0);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(out[i * 4 + 0], 255) << i;
+        EXPECT_EQ(out[i * 4 + 1], 0) << i;
+        EXPECT_EQ(out[i * 4 + 2], 255) << i;
+        EXPECT_EQ(out[i * 4 + 3], 255) << i;
+    }
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, 4, 4, data.data(), 24, 4, 4, out.data()));
+    // Whole-image reads work, partial ones are refused.
+    PackedColorRGBA pixels[16];
+    EXPECT_TRUE(GetImagePixels32(data.data(), 4, 4, kTexFormatPVRTC_RGBA2 + 2, 0, 0, 4, 4, pixels));
+    EXPECT_FALSE(GetImagePixels32(data.data(), 4, 4, kTexFormatPVRTC_RGBA2 + 2, 0, 0, 2, 2, pixels));
+    EXPECT_EQ(PVRTCTwiddleIndex(4, 4, 1, 0), 2u);
+    EXPECT_EQ(PVRTCTwiddleIndex(4, 4, 0, 1), 1u);
+    EXPECT_EQ(PVRTCTwiddleIndex(8, 2, 3, 1), 7u);
 }
