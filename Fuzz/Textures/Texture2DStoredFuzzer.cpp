@@ -4,6 +4,7 @@
 // pixels read and written at every level, an image extracted (compressed levels decoded), mip maps
 // rebuilt and an upload without a device.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,15 +63,29 @@ void Use(Texture2D& texture)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEngineInitialize();
+    g_Template = MakeTemplate();
+    if (const char* folder = FuzzSeedFolder())
+    {
+        // The whole template as a stream, and its first fields as an overlay.
+        std::vector<uint8_t> seed(1, 0);
+        seed.insert(seed.end(), g_Template.begin(), g_Template.end());
+        WriteFuzzSeed(folder, "stream", seed.data(), seed.size());
+        seed[0] = 1;
+        seed.resize(1 + 7 * 4);
+        std::memcpy(seed.data() + 1, g_Template.data() + 4, 20);
+        std::memcpy(seed.data() + 21, g_Template.data() + 28, 4);
+        std::memcpy(seed.data() + 25, g_Template.data() + 60, 4);
+        WriteFuzzSeed(folder, "fields", seed.data(), seed.size());
+        std::exit(0);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool initialized = false;
-    if (!initialized)
-    {
-        FuzzEngineInitialize();
-        g_Template = MakeTemplate();
-        initialized = true;
-    }
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];

@@ -723,8 +723,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
             const bool stored = m_CPUData != nullptr && m_CPUData->GetDataSize() >= byteCount;
             transfer.TransferTypelessData(byteCount, stored ? m_CPUData->GetData() : nullptr);
             if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
+            {
                 if (stored)
                     SwapTextureBytes(m_CPUData->GetData(), byteCount, format);
+            }
+            else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+            {
+                if (stored && (transfer.GetFlags() & kTransferSwapEndianess) != 0)
+                    SwapTextureBytes(m_CPUData->GetData(), byteCount, format);
+            }
             if (m_CPUData != nullptr)
                 m_TextureDimension = m_TextureDimension == 0 ? kTexDim2D : m_TextureDimension;
         }

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -227,6 +228,27 @@ void JpegErrorExit(j_common_ptr info)
 }
 
 void JpegOutputMessage(j_common_ptr) {}
+
+// Warnings about damaged data end the decode as errors: a corrupt file must not become a picture
+// of made-up pixels. Other warnings (unknown revisions and the like) are ignored.
+void JpegEmitMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code)
+    {
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_JPEG_EOF:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+            JpegErrorExit(info);
+            break;
+        default:
+            break;
+    }
+}
 } // namespace
 
 struct JpegDecoder::State
@@ -348,6 +370,7 @@ void JpegDecoder::ReadHeader()
     m_State->info.err = jpeg_std_error(&m_State->error.pub);
     m_State->error.pub.error_exit = JpegErrorExit;
     m_State->error.pub.output_message = JpegOutputMessage;
+    m_State->error.pub.emit_message = JpegEmitMessage;
     m_State->source.init_source = JpegInitSource;
     m_State->source.fill_input_buffer = JpegSourceAccess::Fill;
     m_State->source.skip_input_data = JpegSourceAccess::Skip;

@@ -127,20 +127,23 @@ void UnpackModulations(const Word& word, int offsetX, int offsetY, int values[16
         }
 }
 
+// A pixel's weight; a neighbour from a block in one-bit mode already holds its weight (0 or 8).
+int StoredWeight(int values[16][8], int modes[16][8], int x, int y)
+{
+    static const int kRep[4] = {0, 3, 5, 8};
+    return modes[x][y] == 0 ? values[x][y] : kRep[values[x][y] & 3];
+}
+
 int ModulationValue(int values[16][8], int modes[16][8], int x, int y, bool twoBpp)
 {
-    if (!twoBpp)
-        return values[x][y];
-    static const int kRep[4] = {0, 3, 5, 8};
-    if (modes[x][y] == 0)
-        return values[x][y];
-    if (((x ^ y) & 1) == 0)
-        return kRep[values[x][y]];
+    if (!twoBpp || modes[x][y] == 0 || ((x ^ y) & 1) == 0)
+        return twoBpp ? StoredWeight(values, modes, x, y) : values[x][y];
     if (modes[x][y] == 1)
-        return (kRep[values[x][y - 1]] + kRep[values[x][y + 1]] + kRep[values[x - 1][y]] + kRep[values[x + 1][y]] + 2) / 4;
+        return (StoredWeight(values, modes, x, y - 1) + StoredWeight(values, modes, x, y + 1) + StoredWeight(values, modes, x - 1, y) +
+                StoredWeight(values, modes, x + 1, y) + 2) / 4;
     if (modes[x][y] == 2)
-        return (kRep[values[x - 1][y]] + kRep[values[x + 1][y]] + 1) / 2;
-    return (kRep[values[x][y - 1]] + kRep[values[x][y + 1]] + 1) / 2;
+        return (StoredWeight(values, modes, x - 1, y) + StoredWeight(values, modes, x + 1, y) + 1) / 2;
+    return (StoredWeight(values, modes, x, y - 1) + StoredWeight(values, modes, x, y + 1) + 1) / 2;
 }
 
 inline uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -174,14 +177,21 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
     if (width <= 0 || height <= 0 || destinationWidth < 1 || destinationHeight < 1)
         return false;
     const int wordWidth = twoBpp ? 8 : 4, wordHeight = 4;
-    const int wordsX = std::max(2, width / wordWidth), wordsY = std::max(2, height / wordHeight);
+    // Edges that are no multiple of the block (never in valid data) round up so that the grid covers
+    // the level.
+    const int wordsX = std::max(2, (width + wordWidth - 1) / wordWidth), wordsY = std::max(2, (height + wordHeight - 1) / wordHeight);
     if (sourceSize / 8 < static_cast<size_t>(wordsX) * static_cast<size_t>(wordsY))
         return false;
     const int fullWidth = wordsX * wordWidth, fullHeight = wordsY * wordHeight;
     std::vector<uint8_t> image(static_cast<size_t>(fullWidth) * fullHeight * 4);
 
+    // A grid that is no power of two twiddles to indices past the data: those blocks read as zero.
+    const size_t wordCount = sourceSize / 8;
     auto wordAt = [&](int x, int y) {
-        const uint8_t* p = source + static_cast<size_t>(PVRTCTwiddleIndex(wordsX, wordsY, x, y)) * 8;
+        const size_t index = PVRTCTwiddleIndex(wordsX, wordsY, x, y);
+        if (index >= wordCount)
+            return Word{0, 0};
+        const uint8_t* p = source + index * 8;
         return Word{Load32(p), Load32(p + 4)};
     };
     int values[16][8] = {};

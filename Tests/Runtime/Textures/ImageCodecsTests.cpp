@@ -123,6 +123,7 @@ TEST(ImageCodecs, BadDataGivesTheErrorImage)
         corruptJpg[i] = 0xFF; // markers everywhere
     inputs.push_back(corruptJpg);
     inputs.push_back({0xFF, 0xD8, 0xFF}); // a JPEG start and nothing else
+    inputs.emplace_back(jpg.begin(), jpg.begin() + jpg.size() * 2 / 3); // cut inside the scan
     for (const std::vector<uint8_t>& input : inputs)
     {
         TextureHolder texture;

@@ -155,3 +155,15 @@ TEST(TextureDecompression, PVRTCSmallLevelsUseTheMinimumGrid)
     EXPECT_EQ(PVRTCTwiddleIndex(4, 4, 0, 1), 1u);
     EXPECT_EQ(PVRTCTwiddleIndex(8, 2, 3, 1), 7u);
 }
+
+TEST(TextureDecompression, PVRTCOddSizesStayInsideTheirBuffers)
+{
+    // 22 x 6 is no multiple of the block: the grid rounds up and every read stays inside the data.
+    const int width = 22, height = 6;
+    const size_t words = 6 * 2;
+    std::vector<uint8_t> data(words * 8, 0x5A);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4 + 32, 0xEE);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA4, width, height, data.data(), data.size(), width, height, out.data()));
+    for (size_t i = static_cast<size_t>(width) * height * 4; i < out.size(); ++i)
+        EXPECT_EQ(out[i], 0xEE);
+}
