@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/StreamReader.h"

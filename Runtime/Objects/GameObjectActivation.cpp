@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 
 namespace
 {

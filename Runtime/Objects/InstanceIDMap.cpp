@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
 
 namespace
 {

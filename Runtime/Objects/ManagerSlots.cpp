@@ -5,8 +5,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PreloadData.h"
 
 ManagerSlotTable g_ManagerSlotTable;
 

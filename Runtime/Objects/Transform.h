@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/TransformHierarchy.h"
-#include "Runtime/Serialization/TavixScene.h"
+#include "Runtime/Serialization/Persistence/TavixScene.h"
 
 // Where a transform's pose lives: its hierarchy and its entry there.
 struct TransformAccess

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Vortan/VortanScript.h"
 

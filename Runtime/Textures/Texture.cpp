@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 

@@ -17,9 +17,9 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/PersistentManagerImpl.h"
-#include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Runtime/Serialization/StreamReader.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

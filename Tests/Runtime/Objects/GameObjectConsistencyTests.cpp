@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Serialization/TavixScene.h"
+#include "Runtime/Serialization/Persistence/TavixScene.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

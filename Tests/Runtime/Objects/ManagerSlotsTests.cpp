@@ -10,8 +10,8 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PreloadData.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
 
 // Classes the object-model tests register besides the engine's (before the types are numbered).
 // Their names sort after every engine sibling, so the engine classes' first indices stay as in a

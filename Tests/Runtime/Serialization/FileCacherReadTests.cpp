@@ -9,7 +9,7 @@
 
 #include "Runtime/Serialization/CachedReader.h"
 #include "Runtime/Serialization/FileCacherRead.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Persistence/ResourceImage.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 

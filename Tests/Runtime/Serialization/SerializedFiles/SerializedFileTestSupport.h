@@ -9,9 +9,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 
 // A serialized file put together byte by byte: a header and a metadata block in the chosen byte

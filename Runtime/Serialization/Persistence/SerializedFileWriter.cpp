@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
-#include "Runtime/Serialization/PersistentManagerImpl.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 namespace

@@ -6,9 +6,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Serialization/AfterLoadQueue.h"
-#include "Runtime/Serialization/PersistentManagerImpl.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 
 #include <algorithm>
 

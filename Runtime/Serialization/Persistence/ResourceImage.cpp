@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Persistence/ResourceImage.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/PreloadData.h"
+#include "Runtime/Serialization/Persistence/PreloadData.h"
 
 TAVIX_IMPLEMENT_OBJECT(PreloadData, 150)
 

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Persistence/ResourceImage.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"

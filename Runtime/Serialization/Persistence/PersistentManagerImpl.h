@@ -9,9 +9,9 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Serialization/LoadProgress.h"
-#include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/LoadProgress.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
 class AfterLoadQueue;

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 
 #include <algorithm>
 
@@ -12,9 +12,9 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
-#include "Runtime/Serialization/ResourceImage.h"
-#include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/Persistence/ResourceImage.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/TavixScene.h"
+#include "Runtime/Serialization/Persistence/TavixScene.h"
 
 #include "Runtime/Objects/Transform.h"
 
