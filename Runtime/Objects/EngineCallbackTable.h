@@ -12,6 +12,7 @@ public:
     static constexpr int kListCount = 51;
     static constexpr int kSceneObjectsReadyCallbacks = 12;
     static constexpr int kSceneLoadCompleteCallbacks = 13;
+    static constexpr int kLoadingThreadWakeUpCallbacks = 14;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -31,6 +32,8 @@ public:
     // The loading mode is 2 for the first scene at start-up, 0 or 1 for loads scripts request.
     FixedCallbackList& sceneObjectsReadyCallbacks() { return m_Lists[kSceneObjectsReadyCallbacks]; }
     FixedCallbackList& sceneLoadCompleteCallbacks() { return m_Lists[kSceneLoadCompleteCallbacks]; }
+    // () each time the preload manager's loading thread wakes for work, on that thread.
+    FixedCallbackList& loadingThreadWakeUpCallbacks() { return m_Lists[kLoadingThreadWakeUpCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/BatchDeletion.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
 
 void PlayerEarlyInit(int argc, char** argv)
 {
@@ -13,13 +15,17 @@ void PlayerEarlyInit(int argc, char** argv)
     ChooseGfxThreadingMode();
     RecordMainThreadID();
     InitializeMemory();
+    StartBatchDeleteThread();
     CreateFileSystem();
     RunInitCallbacks();
 }
 
 void PlayerFinalCleanup()
 {
+    StopPreloadManager();
     RunCleanupCallbacks();
+    DestroyPreloadManager();
+    StopBatchDeleteThread();
     DestroyFileSystem();
     GetMemoryManager().EndOfFrame(true);
     CleanupMemory();

@@ -22,14 +22,17 @@ TAVIX_IMPLEMENT_TRANSFER(ExampleLamp)
 TAVIX_IMPLEMENT_OBJECT(TestLifecycleProbe, kTestLifecycleProbeClassID)
 
 std::vector<TestLifecycleProbe::Record> TestLifecycleProbe::s_Steps;
+std::mutex TestLifecycleProbe::s_StepsLock;
 
 TestLifecycleProbe::~TestLifecycleProbe()
 {
+    std::lock_guard<std::mutex> lock(s_StepsLock);
     s_Steps.push_back({kDestructor, GetInstanceID(), false});
 }
 
 void TestLifecycleProbe::CleanupBeforeDestroy()
 {
+    std::lock_guard<std::mutex> lock(s_StepsLock);
     s_Steps.push_back({kCleanupBeforeDestroy, GetInstanceID(), FindRegisteredObject(GetInstanceID()) == this});
 }
 

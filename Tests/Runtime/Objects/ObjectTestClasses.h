@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
@@ -51,7 +52,9 @@ public:
     ~TestLifecycleProbe() override;
     void CleanupBeforeDestroy() override;
 
+    // Batched deletion records destructors on its worker thread.
     static std::vector<Record> s_Steps;
+    static std::mutex s_StepsLock;
 };
 
 // An abstract test class: registered, never instantiated.

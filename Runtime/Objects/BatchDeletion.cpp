@@ -1,0 +1,168 @@
+#include "Runtime/Objects/BatchDeletion.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
+
+namespace
+{
+constexpr uint32_t kRingSize = 0x100000;
+
+struct BatchDeleteThread
+{
+    Thread thread;
+    ProducerConsumerBuffer ring;
+};
+
+BatchDeleteThread* g_Worker = nullptr;
+
+void DestructAndFree(Object* object)
+{
+    const MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    MemFree(object, label);
+}
+
+void* BatchDeleteMain(void*)
+{
+    ProducerConsumerBuffer& ring = g_Worker->ring;
+    for (;;)
+    {
+        const uint32_t count = *static_cast<const uint32_t*>(ring.ReserveRead(sizeof(uint32_t), sizeof(uint32_t)));
+        if (count == 0)
+        {
+            ring.PublishReads();
+            return nullptr;
+        }
+        Object* const* objects = static_cast<Object* const*>(ring.ReserveRead(count * sizeof(Object*), sizeof(Object*)));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (objects[i] != nullptr)
+                DestructAndFree(objects[i]);
+        }
+        ring.PublishReads();
+    }
+}
+
+// Without the worker (before start-up, after shutdown) objects are freed at once, in place.
+void FreeWithoutWorker(DeletionBatch& batch)
+{
+    for (int i = 0; i < batch.count; ++i)
+    {
+        if (batch.objects[i] != nullptr)
+            DestructAndFree(batch.objects[i]);
+    }
+    MemFree(batch.objects, MemoryLabel::GarbageCollector);
+}
+} // namespace
+
+void StartBatchDeleteThread()
+{
+    if (g_Worker != nullptr)
+        return;
+    g_Worker = TAVIX_NEW(BatchDeleteThread, MemoryLabel::GarbageCollector);
+    g_Worker->ring.Create(ProducerConsumerBuffer::kModeRing, kRingSize);
+    g_Worker->thread.SetName("BatchDeleteObjects");
+    g_Worker->thread.SetPriority(kBelowNormalPriority);
+    g_Worker->thread.Run(BatchDeleteMain, nullptr);
+}
+
+void StopBatchDeleteThread()
+{
+    if (g_Worker == nullptr)
+        return;
+    ProducerConsumerBuffer& ring = g_Worker->ring;
+    *static_cast<uint32_t*>(ring.ReserveWrite(sizeof(uint32_t), sizeof(uint32_t))) = 0;
+    ring.PublishWrites();
+    g_Worker->thread.Join(true);
+    TAVIX_DELETE(g_Worker, MemoryLabel::GarbageCollector);
+    g_Worker = nullptr;
+}
+
+bool IsBatchDeleteThreadRunning()
+{
+    return g_Worker != nullptr;
+}
+
+void BeginDeletionBatch(DeletionBatch& batch, int count)
+{
+    const int capacity = std::clamp(count, 0, DeletionBatch::kMaxObjects);
+    batch.capacity = capacity;
+    batch.count = 0;
+    batch.objects = nullptr;
+    // Nothing is reserved for an empty batch: a zero count is the worker's stop message.
+    if (capacity == 0)
+        return;
+    if (g_Worker == nullptr)
+    {
+        batch.objects = static_cast<Object**>(TAVIX_MALLOC(MemoryLabel::GarbageCollector, sizeof(Object*) * capacity));
+        return;
+    }
+    ProducerConsumerBuffer& ring = g_Worker->ring;
+    *static_cast<uint32_t*>(ring.ReserveWrite(sizeof(uint32_t), sizeof(uint32_t))) = static_cast<uint32_t>(capacity);
+    batch.objects = static_cast<Object**>(ring.ReserveWrite(sizeof(Object*) * capacity, sizeof(Object*)));
+}
+
+void AddToDeletionBatch(Object* object, DeletionBatch& batch)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+    {
+        if (PersistentManager* persistence = GetPersistentManagerPtr())
+            persistence->MakeObjectUnpersistent(object->GetInstanceID(), PersistentManager::kObjectDestroyed);
+    }
+    if (batch.count >= batch.capacity)
+    {
+        CommitDeletionBatch(batch);
+        BeginDeletionBatch(batch, DeletionBatch::kMaxObjects);
+    }
+    batch.objects[batch.count++] = object;
+}
+
+void CommitDeletionBatch(DeletionBatch& batch)
+{
+    if (batch.objects == nullptr)
+        return;
+    LockObjectCreation();
+    for (int i = 0; i < batch.count; ++i)
+    {
+        if (batch.objects[i] != nullptr)
+            Object::FireDestroyEventsAndUnregister(batch.objects[i]);
+    }
+    for (int i = batch.count; i < batch.capacity; ++i)
+        batch.objects[i] = nullptr;
+    UnlockObjectCreation();
+
+    if (g_Worker == nullptr)
+        FreeWithoutWorker(batch);
+    else
+        g_Worker->ring.PublishWrites();
+    batch.objects = nullptr;
+    batch.capacity = 0;
+    batch.count = 0;
+}
+
+void DeleteObjectsByInstanceIDs(const int32_t* instanceIDs, int count)
+{
+    int done = 0;
+    while (done < count)
+    {
+        DeletionBatch batch;
+        BeginDeletionBatch(batch, count - done);
+        LockObjectCreation();
+        for (int i = 0; i < batch.capacity; ++i)
+            batch.objects[i] = FindRegisteredObject(instanceIDs[done + i]);
+        UnlockObjectCreation();
+        batch.count = batch.capacity;
+        done += batch.capacity;
+        CommitDeletionBatch(batch);
+    }
+}

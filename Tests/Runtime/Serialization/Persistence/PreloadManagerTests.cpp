@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
+
+namespace
+{
+// Records which operation performed, integrated and completed, in order.
+struct Journal
+{
+    std::mutex lock;
+    std::vector<std::string> events;
+    void Add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back(event);
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::move(events);
+    }
+};
+
+class RecordingOperation : public PreloadManagerOperation
+{
+public:
+    RecordingOperation(Journal& journal, const char* name, int priority) : m_Journal(journal), m_Name(name) { SetPriority(priority); }
+
+    void Perform() override
+    {
+        if (m_Entered != nullptr)
+            m_Entered->Signal();
+        if (m_Gate != nullptr)
+            m_Gate->Wait();
+        m_Journal.Add(m_Name + ".perform");
+    }
+    void IntegrateMainThread() override { m_Journal.Add(m_Name + ".integrate"); }
+    bool GetAllowSceneActivation() override { return m_AllowActivation; }
+    void SetAllowSceneActivation(bool allow) override { m_AllowActivation = allow; }
+    bool WantsImmediateCompletion() override { return m_Immediate; }
+    bool MayOverlapIntegration() override { return m_Overlap; }
+
+    Journal& m_Journal;
+    std::string m_Name;
+    Semaphore* m_Entered = nullptr;
+    Semaphore* m_Gate = nullptr;
+    bool m_AllowActivation = true;
+    bool m_Immediate = false;
+    bool m_Overlap = true;
+};
+
+struct CallbackLog
+{
+    int calls = 0;
+    int cleanups = 0;
+};
+void Called(Object*, void* log)
+{
+    static_cast<CallbackLog*>(log)->calls++;
+}
+void CleanedUp(void* log)
+{
+    static_cast<CallbackLog*>(log)->cleanups++;
+}
+
+// A manager of the test's own, so no other test's operations share its queue.
+class PreloadManagerTest : public testing::Test
+{
+protected:
+    RecordingOperation* Make(const char* name, int priority)
+    {
+        RecordingOperation* operation = TAVIX_NEW(RecordingOperation, MemoryLabel::Serialization, m_Journal, name, priority);
+        m_Operations.push_back(operation);
+        return operation;
+    }
+    void TearDown() override
+    {
+        m_Manager.Stop();
+        for (RecordingOperation* operation : m_Operations)
+            operation->Release();
+    }
+    // Frames until the operation completes; false when it never does.
+    bool RunFramesUntilDone(AsyncOperation* operation, int frames = 5000)
+    {
+        for (int i = 0; i < frames && !operation->IsDone(); ++i)
+        {
+            m_Manager.UpdatePreloading();
+            ThreadSleep(0.0005);
+        }
+        return operation->IsDone();
+    }
+
+    PreloadManager m_Manager;
+    Journal m_Journal;
+    std::vector<RecordingOperation*> m_Operations;
+};
+} // namespace
+
+TEST_F(PreloadManagerTest, HighestPriorityPerformsFirstTiesInQueueOrderAndCompletionFollows)
+{
+    RecordingOperation* first = Make("op1", 0);
+    RecordingOperation* second = Make("op2", 5);
+    RecordingOperation* third = Make("op3", 5);
+    m_Manager.AddToQueue(first);
+    m_Manager.AddToQueue(second);
+    m_Manager.AddToQueue(third);
+    EXPECT_EQ(first->GetRefCount(), 2);
+
+    m_Manager.CompleteAll();
+    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"op2.perform", "op3.perform", "op1.perform", "op2.integrate", "op3.integrate", "op1.integrate"}));
+    for (RecordingOperation* operation : m_Operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetRefCount(), 1) << "the queue's reference is dropped at completion";
+    }
+    EXPECT_FALSE(m_Manager.HasWork());
+}
+
+TEST_F(PreloadManagerTest, AnOperationNotAllowedToActivateHoldsBackTheOnesBehindIt)
+{
+    RecordingOperation* held = Make("held", 0);
+    RecordingOperation* behind = Make("behind", 0);
+    held->SetAllowSceneActivation(false);
+    m_Manager.AddToQueue(held);
+    m_Manager.AddToQueue(behind);
+
+    EXPECT_FALSE(RunFramesUntilDone(behind, 400));
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_EQ(held->GetState(), PreloadManagerOperation::kPerformed);
+
+    held->SetAllowSceneActivation(true);
+    EXPECT_TRUE(RunFramesUntilDone(behind));
+    EXPECT_TRUE(held->IsDone());
+    const std::vector<std::string> events = m_Journal.Take();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2], "held.integrate");
+    EXPECT_EQ(events[3], "behind.integrate");
+}
+
+TEST_F(PreloadManagerTest, ImmediateCompletionFinishesEverythingInOneUpdateEvenWithoutActivation)
+{
+    RecordingOperation* held = Make("held", 0);
+    RecordingOperation* urgent = Make("urgent", 0);
+    held->SetAllowSceneActivation(false);
+    urgent->m_Immediate = true;
+    m_Manager.AddToQueue(held);
+    m_Manager.AddToQueue(urgent);
+
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(urgent->IsDone());
+}
+
+TEST_F(PreloadManagerTest, StopCancelsNeverStartedOperationsAndFinishesTheStartedOne)
+{
+    Semaphore entered, gate;
+    RecordingOperation* started = Make("started", 0);
+    RecordingOperation* never = Make("never", 0);
+    started->m_Entered = &entered;
+    started->m_Gate = &gate;
+    started->m_AllowActivation = false; // Stop does not wait for activation
+    CallbackLog startedLog, neverLog;
+    started->SetCompletionCallback(Called, nullptr, &startedLog, CleanedUp);
+    never->SetCompletionCallback(Called, nullptr, &neverLog, CleanedUp);
+    m_Manager.AddToQueue(started);
+    m_Manager.AddToQueue(never);
+    m_Manager.StepOnce(0, 1); // starts the loading thread
+    entered.Wait();           // it is inside started's Perform
+    // started's Perform ends only once Stop began, as when a stop arrives during a long load.
+    std::thread opener([&] {
+        while (!m_Manager.IsStopRequested())
+            ThreadSleep(0.001);
+        gate.Signal();
+    });
+    m_Manager.Stop();
+    opener.join();
+
+    EXPECT_TRUE(started->IsDone());
+    EXPECT_EQ(startedLog.calls, 1);
+    EXPECT_EQ(startedLog.cleanups, 1);
+    EXPECT_FALSE(never->IsDone());
+    EXPECT_EQ(neverLog.calls, 0);
+    EXPECT_EQ(neverLog.cleanups, 1);
+    EXPECT_EQ(never->GetRefCount(), 1);
+    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"started.perform", "started.integrate"}));
+
+    // The thread starts again for work queued after a stop.
+    RecordingOperation* later = Make("later", 0);
+    m_Manager.AddToQueue(later);
+    EXPECT_TRUE(RunFramesUntilDone(later));
+}
+
+TEST_F(PreloadManagerTest, ANonOverlappingOperationKeepsTheLoadingThreadWaitingForItsIntegration)
+{
+    RecordingOperation* blocking = Make("blocking", 0);
+    RecordingOperation* next = Make("next", 0);
+    blocking->m_Overlap = false;
+    blocking->m_AllowActivation = false;
+    m_Manager.AddToQueue(blocking);
+    m_Manager.AddToQueue(next);
+    for (int i = 0; i < 200; ++i)
+    {
+        m_Manager.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"blocking.perform"}));
+
+    blocking->SetAllowSceneActivation(true);
+    EXPECT_TRUE(RunFramesUntilDone(next));
+    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"blocking.integrate", "next.perform", "next.integrate"}));
+}
+
+TEST(PreloadManager, BudgetFollowsTheBackgroundLoadingPriority)
+{
+    const int expected[][2] = {{0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {-1, 4}, {7, 4}};
+    for (const auto& row : expected)
+        EXPECT_EQ(PreloadManager::IntegrationBudgetMs(row[0]), row[1]) << "priority " << row[0];
+}
