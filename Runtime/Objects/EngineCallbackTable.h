@@ -13,6 +13,7 @@ public:
     static constexpr int kSceneObjectsReadyCallbacks = 12;
     static constexpr int kSceneLoadCompleteCallbacks = 13;
     static constexpr int kLoadingThreadWakeUpCallbacks = 14;
+    static constexpr int kUnloadRootsCallbacks = 15;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -34,6 +35,9 @@ public:
     FixedCallbackList& sceneLoadCompleteCallbacks() { return m_Lists[kSceneLoadCompleteCallbacks]; }
     // () each time the preload manager's loading thread wakes for work, on that thread.
     FixedCallbackList& loadingThreadWakeUpCallbacks() { return m_Lists[kLoadingThreadWakeUpCallbacks]; }
+    // (GenericSlowGarbageCollector* collector) during an unused-asset collection: holders of objects
+    // outside the scene graph (loaded scenes, asset bundles) mark them with MarkObjectReachable.
+    FixedCallbackList& unloadRootsCallbacks() { return m_Lists[kUnloadRootsCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BatchDeletion.h"
+#include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 
 void PlayerEarlyInit(int argc, char** argv)
@@ -16,6 +17,7 @@ void PlayerEarlyInit(int argc, char** argv)
     RecordMainThreadID();
     InitializeMemory();
     StartBatchDeleteThread();
+    UnloadUnusedAssetsOperation::SetCollectFunction(UnloadUnusedAssets);
     CreateFileSystem();
     RunInitCallbacks();
 }

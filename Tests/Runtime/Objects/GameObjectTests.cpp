@@ -327,7 +327,11 @@ TEST_F(GameObjectComponents, ReachabilityMarksComponentsAndOwnerOnce)
     WakeProbe* b = Add<WakeProbe>(gameObject);
     WakeProbe* detached = MakeDetached<WakeProbe>();
 
-    GenericSlowGarbageCollector collector;
+    // Every live object is a candidate: no scene roots are taken.
+    ReachabilityTable table;
+    table.FindLiveObjects();
+    table.CreateObjectMapping();
+    GenericSlowGarbageCollector collector(table, false);
     gameObject->MarkComponentsReachable(collector);
     gameObject->MarkComponentsReachable(collector);
     a->MarkGameObjectReachable(collector);
