@@ -270,6 +270,11 @@ void UnloadUnusedAssetsOperation::SetCollectFunction(CollectFunction function)
     g_CollectUnusedAssets = function;
 }
 
+UnloadUnusedAssetsOperation::CollectFunction UnloadUnusedAssetsOperation::GetCollectFunction()
+{
+    return g_CollectUnusedAssets;
+}
+
 void UnloadUnusedAssetsOperation::Perform()
 {
     if (PathNamePersistentManager* persistence = GetPathNamePersistentManager())

@@ -124,6 +124,7 @@ public:
 
     // The player installs the asset collection it runs on the main thread.
     static void SetCollectFunction(CollectFunction function);
+    static CollectFunction GetCollectFunction();
 
 private:
     bool m_Flag;

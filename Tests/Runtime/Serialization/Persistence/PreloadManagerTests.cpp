@@ -224,3 +224,31 @@ TEST(PreloadManager, BudgetFollowsTheBackgroundLoadingPriority)
     for (const auto& row : expected)
         EXPECT_EQ(PreloadManager::IntegrationBudgetMs(row[0]), row[1]) << "priority " << row[0];
 }
+
+namespace
+{
+std::vector<bool> g_Collections;
+void RecordCollection(bool flag)
+{
+    g_Collections.push_back(flag);
+}
+} // namespace
+
+TEST(UnloadUnusedAssetsOperation, RunsTheCollectionOnTheMainThreadBeforeTheNextOperationPerforms)
+{
+    const UnloadUnusedAssetsOperation::CollectFunction saved = UnloadUnusedAssetsOperation::GetCollectFunction();
+    UnloadUnusedAssetsOperation::SetCollectFunction(RecordCollection);
+    g_Collections.clear();
+
+    UnloadUnusedAssetsOperation* operation = CreateUnloadUnusedAssetsOperation(true);
+    EXPECT_EQ(operation->GetRefCount(), 2) << "the creator's and the queue's";
+    EXPECT_FALSE(operation->MayOverlapIntegration());
+    GetPreloadManager().CompleteAll();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_EQ(g_Collections, std::vector<bool>{true});
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
+
+    UnloadUnusedAssetsOperation::SetCollectFunction(saved);
+}
