@@ -1,6 +1,26 @@
 #include "Runtime/Serialization/Persistence/PreloadData.h"
 
+#include "Runtime/Serialization/RecordTransfers.h"
+
 TAVIX_IMPLEMENT_OBJECT(PreloadData, 150)
+
+template <class TransferFunction>
+void PreloadData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapper>)
+    {
+        for (PPtr<Object>& asset : m_Assets)
+            transfer.Transfer(asset, "data");
+    }
+    else
+    {
+        TransferArrayOf(transfer, m_Assets, "m_Assets", "vector", [](TransferFunction& t, PPtr<Object>& asset) { t.Transfer(asset, "data"); });
+        TransferStringArray(transfer, m_Dependencies, "m_Dependencies");
+    }
+}
+
+TAVIX_IMPLEMENT_TRANSFER(PreloadData)
 
 void CopyPreloadAssets(const PreloadData& preloadData, dynamic_array<int>& instanceIDs)
 {

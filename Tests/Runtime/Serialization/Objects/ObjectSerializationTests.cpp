@@ -12,6 +12,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Serialization/Persistence/PreloadData.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Common/LogCapture.h"
@@ -393,4 +394,42 @@ TEST(ObjectSerialization, EveryEngineClassTreeMatchesItsStoredBytes)
         DestroyAndFreeObject(copy);
         DestroyAndFreeObject(object);
     }
+}
+
+TEST(ObjectSerialization, PreloadDataStoresItsAssetsAndBundleDependencies)
+{
+    PreloadData* source = NewObject<PreloadData>();
+    SerializedSample* asset = NewObject<SerializedSample>();
+    source->GetAssets().push_back(PPtr<Object>(asset));
+    source->GetAssets().push_back(PPtr<Object>());
+    source->GetDependencies() = {"environment", "characters/hero"};
+
+    dynamic_array<uint8_t> bytes(MemoryLabel::Test);
+    WriteObjectToBuffer(*source, bytes, 0);
+    PreloadData* read = NewObject<PreloadData>();
+    ReadObjectFromBuffer(*read, bytes, 0);
+    ASSERT_EQ(read->GetAssets().size(), 2u);
+    EXPECT_EQ(read->GetAssets()[0].GetInstanceID(), asset->GetInstanceID());
+    EXPECT_EQ(read->GetAssets()[1].GetInstanceID(), 0);
+    EXPECT_EQ(read->GetDependencies(), source->GetDependencies());
+
+    // Only the assets are references.
+    TableFunctor functor;
+    PPtrRemapper remapper(0, 0);
+    remapper.SetGenerateIDFunctor(&functor);
+    read->VirtualTransfer(remapper);
+    EXPECT_EQ(functor.seen.size(), 2u);
+
+    // A stored count far beyond the data leaves the lists empty instead of reading past the end.
+    dynamic_array<uint8_t> cut(MemoryLabel::Test);
+    cut.assign(bytes.data(), bytes.data() + bytes.size() - 24);
+    PreloadData* truncated = NewObject<PreloadData>();
+    ReadObjectFromBuffer(*truncated, cut, 0);
+    EXPECT_EQ(truncated->GetAssets().size(), 2u);
+    for (const core::string& dependency : truncated->GetDependencies())
+        EXPECT_TRUE(dependency == "environment" || dependency.empty()) << dependency.c_str();
+    EXPECT_NE(truncated->GetDependencies(), source->GetDependencies());
+
+    for (Object* object : std::initializer_list<Object*>{source, asset, read, truncated})
+        DestroyAndFreeObject(object);
 }
