@@ -4,51 +4,69 @@
 
 TavixScene::~TavixScene()
 {
-    while (m_Roots != nullptr)
-        RemoveRootFromScene(*m_Roots->owner);
+    while (m_First != nullptr)
+        RemoveRootFromScene(*m_First->owner);
 }
 
-size_t TavixScene::GetRootCount() const
+Transform* TavixScene::GetNextRoot(const Transform& root)
 {
-    size_t count = 0;
-    for (const SceneRootLink* link = m_Roots; link != nullptr; link = link->next)
-        ++count;
-    return count;
+    const SceneRootLink* next = const_cast<Transform&>(root).GetSceneRootLink().next;
+    return next != nullptr ? next->owner : nullptr;
 }
 
 bool TavixScene::HasRoot(const Transform* transform) const
 {
-    for (const SceneRootLink* link = m_Roots; link != nullptr; link = link->next)
+    return transform != nullptr && const_cast<Transform*>(transform)->GetSceneRootLink().list == this;
+}
+
+void TavixScene::MoveRootsTo(TavixScene& destination)
+{
+    if (&destination == this || m_First == nullptr)
+        return;
+    for (SceneRootLink* link = m_First; link != nullptr; link = link->next)
     {
-        if (link->owner == transform)
-            return true;
+        link->list = &destination;
+        link->owner->SetSceneInternal(&destination);
     }
-    return false;
+    m_First->prev = destination.m_Last;
+    if (destination.m_Last != nullptr)
+        destination.m_Last->next = m_First;
+    else
+        destination.m_First = m_First;
+    destination.m_Last = m_Last;
+    destination.m_RootCount += m_RootCount;
+    m_First = m_Last = nullptr;
+    m_RootCount = 0;
 }
 
 void AddRootToScene(TavixScene& scene, Transform& transform)
 {
     SceneRootLink& link = transform.GetSceneRootLink();
-    if (link.IsLinked())
-        return;
-    link.next = scene.m_Roots;
-    if (link.next != nullptr)
-        link.next->backLink = &link.next;
-    link.backLink = &scene.m_Roots;
-    scene.m_Roots = &link;
+    if (!link.IsLinked())
+    {
+        link.prev = scene.m_Last;
+        link.next = nullptr;
+        if (scene.m_Last != nullptr)
+            scene.m_Last->next = &link;
+        else
+            scene.m_First = &link;
+        scene.m_Last = &link;
+        link.list = &scene;
+        ++scene.m_RootCount;
+    }
     transform.SetSceneInternal(&scene);
 }
 
 void RemoveRootFromScene(Transform& transform)
 {
     SceneRootLink& link = transform.GetSceneRootLink();
-    if (link.IsLinked())
+    if (TavixScene* scene = link.list)
     {
-        *link.backLink = link.next;
-        if (link.next != nullptr)
-            link.next->backLink = link.backLink;
-        link.next = nullptr;
-        link.backLink = nullptr;
+        (link.prev != nullptr ? link.prev->next : scene->m_First) = link.next;
+        (link.next != nullptr ? link.next->prev : scene->m_Last) = link.prev;
+        link.prev = link.next = nullptr;
+        link.list = nullptr;
+        --scene->m_RootCount;
     }
     transform.SetSceneInternal(nullptr);
 }

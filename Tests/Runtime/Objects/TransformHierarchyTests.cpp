@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <random>
 
@@ -309,6 +311,48 @@ TEST_F(TransformHierarchyTest, SceneRootListFollowsParentChanges)
     EXPECT_FALSE(scene.HasRoot(t));
     t->SetIsPersistent(false);
     RemoveRootFromScene(*root);
+}
+
+TEST_F(TransformHierarchyTest, SceneRootsKeepInsertionOrderThroughRemovalAndMerging)
+{
+    auto roots = [](const TavixScene& scene) {
+        std::vector<Transform*> list;
+        for (Transform* root = scene.GetFirstRoot(); root != nullptr; root = TavixScene::GetNextRoot(*root))
+            list.push_back(root);
+        return list;
+    };
+    TavixScene first, second;
+    Transform* a = Make("A");
+    Transform* b = Make("B");
+    Transform* c = Make("C");
+    Transform* d = Make("D");
+    AddRootToScene(first, *a);
+    AddRootToScene(first, *b);
+    AddRootToScene(first, *c);
+    AddRootToScene(first, *a); // already linked: keeps its place
+    EXPECT_EQ(roots(first), (std::vector<Transform*>{a, b, c}));
+
+    RemoveRootFromScene(*b);
+    EXPECT_EQ(roots(first), (std::vector<Transform*>{a, c}));
+    EXPECT_EQ(b->GetScene(), nullptr);
+
+    AddRootToScene(second, *d);
+    AddRootToScene(second, *b);
+    first.MoveRootsTo(second);
+    EXPECT_EQ(roots(second), (std::vector<Transform*>{d, b, a, c}));
+    EXPECT_EQ(second.GetRootCount(), 4u);
+    EXPECT_EQ(first.GetRootCount(), 0u);
+    EXPECT_EQ(first.GetFirstRoot(), nullptr);
+    EXPECT_EQ(a->GetScene(), &second);
+    EXPECT_TRUE(second.HasRoot(c));
+    EXPECT_FALSE(first.HasRoot(c));
+
+    // The last root leaves cleanly; the scene's end unlinks the rest.
+    RemoveRootFromScene(*c);
+    EXPECT_EQ(roots(second), (std::vector<Transform*>{d, b, a}));
+    for (Transform* root : {d, b, a})
+        RemoveRootFromScene(*root);
+    EXPECT_EQ(second.GetRootCount(), 0u);
 }
 
 // Links as loading may leave them: building the store repairs them (reporting each repair), so that
