@@ -19,6 +19,9 @@ void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type);
 // none runs every id is unknown: (0, 0) and id 0.
 void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier);
 void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int32_t& instanceID);
+// The object a reference read with these options stands for: with file-relative, thread-safe options
+// found in memory or through the persistent manager without loading; otherwise by instance id.
+Object* ResolveStoredReference(int32_t instanceID, TransferOptions options);
 
 // The stored form of a reference, for every T: the 4-byte file id, then the 8-byte path id. With
 // kTransferFileRelativeReferences the pair is the object's place in a file; without it the file id

@@ -35,18 +35,6 @@ void ReadReference(int32_t& instanceID, ConvertingBinaryReader& transfer)
         instanceID = stored.fileID;
 }
 
-Object* ResolveStoredReference(int32_t instanceID, TransferOptions options)
-{
-    constexpr TransferOptions kThreadSafeFileReference = kTransferFileRelativeReferences | kTransferThreadSafeReferenceResolve;
-    if ((options & kThreadSafeFileReference) != kThreadSafeFileReference)
-        return InstanceIDToObject(instanceID);
-    if (instanceID == 0)
-        return nullptr;
-    PersistentManager* persistence = GetPersistentManagerPtr();
-    return persistence != nullptr ? persistence->FindOrLoadObjectThreadSafe(instanceID)
-                                  : InstanceIDToObjectThreadSafe(instanceID, true);
-}
-
 template <class Reader>
 void ReadResolvedReference(Object*& object, Reader& transfer)
 {
@@ -65,6 +53,18 @@ void DeclareReference(int32_t& instanceID, TypeTreeBuilder& transfer)
     transfer.EndTransfer();
 }
 } // namespace
+
+Object* ResolveStoredReference(int32_t instanceID, TransferOptions options)
+{
+    constexpr TransferOptions kThreadSafeFileReference = kTransferFileRelativeReferences | kTransferThreadSafeReferenceResolve;
+    if ((options & kThreadSafeFileReference) != kThreadSafeFileReference)
+        return InstanceIDToObject(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    PersistentManager* persistence = GetPersistentManagerPtr();
+    return persistence != nullptr ? persistence->FindOrLoadObjectThreadSafe(instanceID)
+                                  : InstanceIDToObjectThreadSafe(instanceID, true);
+}
 
 void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type)
 {

@@ -127,6 +127,20 @@ ScriptingObject* ScriptingObjectForInstanceID(int32_t instanceID)
     return GetScriptingObjectForNative(PPtr<Object>(instanceID));
 }
 
+ScriptingObject* ScriptingObjectFromInstanceID(int32_t instanceID, ScriptingClass* expected, TransferOptions options)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = ResolveStoredReference(instanceID, options);
+    if (object == nullptr)
+        return nullptr;
+    ScriptingObject* wrapper = GetScriptingObjectForNative(object);
+    if (wrapper == nullptr || expected == nullptr)
+        return wrapper;
+    ScriptingClass* klass = ScriptingObjectGetClass(wrapper);
+    return klass == expected || ScriptingClassHasParent(klass, expected) ? wrapper : nullptr;
+}
+
 ScriptingObject* GetScriptingObjectWithHandle(void* holder, ScriptingClass* klass)
 {
     if (holder == nullptr)

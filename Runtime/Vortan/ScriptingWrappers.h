@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Object;
@@ -40,6 +41,10 @@ void ScriptingSetNativePointer(ScriptingObject* wrapper, Object* object); // nul
 int32_t GetInstanceIDFromScriptingObject(ScriptingObject* wrapper);      // 0 for null or unbound
 // Null for 0; otherwise the object of that id (loaded when needed) and its wrapper.
 ScriptingObject* ScriptingObjectForInstanceID(int32_t instanceID);
+// The wrapper of the object a stored reference names, resolved as references are read with these
+// transfer options (ResolveStoredReference); null for 0, for an object that does not resolve, and for
+// one whose class is neither expected nor derived from it (no check for a null expected class).
+ScriptingObject* ScriptingObjectFromInstanceID(int32_t instanceID, ScriptingClass* expected, TransferOptions options);
 
 // The managed object of a native record that is no engine object. The record's first member is a
 // 32-bit GC handle field (0 when none); the record is stored as the managed object's native pointer.

@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
+#include "Scripts/EngineApi/EngineValueTypes.h"
 
 using namespace TavixEngine;
 
@@ -129,7 +130,10 @@ void UnhandledExceptionHandler::RegisterUECatcher()
 
 void TavixEngine::LinkEngineApi()
 {
-    static const VortanClass* volatile s_Units[1];
-    s_Units[0] = Object::StaticClass();
+    static const VortanClass* volatile s_Units[] = {
+        Object::StaticClass(),     Vector2::StaticClass(), Vector3::StaticClass(), Vector4::StaticClass(),
+        Quaternion::StaticClass(), Rect::StaticClass(),    Color::StaticClass(),   Color32::StaticClass(),
+        LayerMask::StaticClass(),  Bounds::StaticClass(),  Matrix4x4::StaticClass(),
+    };
     (void)s_Units;
 }

@@ -1,0 +1,245 @@
+#include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+
+#include <cstring>
+
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Vortan/ScriptingLogException.h"
+#include "Runtime/Vortan/ScriptingThreadAttach.h"
+
+namespace
+{
+ScriptingObject** ReferenceSlot(ScriptingObject* object, int32_t offset)
+{
+    return reinterpret_cast<ScriptingObject**>(reinterpret_cast<unsigned char*>(object) + offset);
+}
+
+// The field's address in a target; null when the target has no object.
+void* FieldAddressIn(const ScriptFieldTarget& target, ScriptingField* field)
+{
+    if (target.base == nullptr)
+        return nullptr;
+    SerializationCommand probe;
+    probe.offset = ScriptingFieldGetOffset(field);
+    return target.FieldAddress(probe);
+}
+} // namespace
+
+ScriptingObject* NewScriptObjectAndLog(ScriptingClass* klass)
+{
+    ScriptingObject* object = ScriptingObjectNew(klass);
+    ScriptingObjectInitAndLog(object);
+    return object;
+}
+
+ScriptFieldTarget GetOrCreateFieldObject(ScriptingField* field, const ScriptFieldTarget& target, bool store)
+{
+    void* address = FieldAddressIn(target, field);
+    if (address == nullptr)
+        return ScriptFieldTarget{true, nullptr, nullptr, -1};
+    ScriptingClass* klass = ScriptingClassFromType(ScriptingFieldGetType(field));
+    ScriptingObject* object = *static_cast<ScriptingObject**>(address);
+    if (object == nullptr)
+    {
+        object = NewScriptObjectAndLog(klass);
+        if (store)
+            *static_cast<ScriptingObject**>(address) = object;
+    }
+    return ScriptFieldTarget{true, object, klass, -1};
+}
+
+ScriptArrayAccessor::ScriptArrayAccessor(const ScriptFieldTarget& owner, ScriptingField* field)
+    : m_Field(field), m_Owner(owner)
+{
+    ScriptingType* type = ScriptingFieldGetType(field);
+    if (ScriptingTypeGetTypeCode(type) == kScriptingTypeSzArray)
+    {
+        m_ItemsOffset = ScriptingFieldGetOffset(field);
+        m_ElementClass = ScriptingTypeGetClassOrElementClass(type);
+        return;
+    }
+    m_IsList = true;
+    ScriptingClass* listClass = ScriptingClassFromType(type);
+    ScriptingField* items = ScriptingClassGetFieldByName(listClass, "_items");
+    ScriptingField* size = ScriptingClassGetFieldByName(listClass, "_size");
+    if (items == nullptr || size == nullptr)
+        return; // not the core library's list: no element class, so no command is built for it
+    m_ItemsOffset = ScriptingFieldGetOffset(items);
+    m_SizeOffset = ScriptingFieldGetOffset(size);
+    m_ElementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(items));
+    if (void* address = FieldAddressIn(owner, field))
+        m_List = *static_cast<ScriptingObject**>(address);
+}
+
+ScriptArrayRef ScriptArrayAccessor::Get() const
+{
+    if (m_IsList)
+    {
+        if (m_List == nullptr)
+            return {};
+        auto* array = reinterpret_cast<ScriptingArray*>(*ReferenceSlot(m_List, m_ItemsOffset));
+        if (array == nullptr)
+            return {};
+        int32_t count;
+        std::memcpy(&count, reinterpret_cast<unsigned char*>(m_List) + m_SizeOffset, sizeof(count));
+        // A count beyond the items is not trusted: only stored elements are moved.
+        const int32_t length = static_cast<int32_t>(ScriptingArrayLength(array));
+        return {array, count < 0 ? 0 : (count > length ? length : count)};
+    }
+    void* address = FieldAddressIn(m_Owner, m_Field);
+    if (address == nullptr)
+        return {};
+    auto* array = *static_cast<ScriptingArray**>(address);
+    if (array == nullptr)
+        return {};
+    return {array, static_cast<int32_t>(ScriptingArrayLength(array))};
+}
+
+void ScriptArrayAccessor::Set(ScriptArrayRef ref)
+{
+    void* address = FieldAddressIn(m_Owner, m_Field);
+    if (address == nullptr)
+        return;
+    if (!m_IsList)
+    {
+        *static_cast<ScriptingArray**>(address) = ref.array;
+        return;
+    }
+    if (m_List == nullptr)
+    {
+        m_List = NewScriptObjectAndLog(ScriptingClassFromType(ScriptingFieldGetType(m_Field)));
+        if (m_List == nullptr)
+            return;
+    }
+    *ReferenceSlot(m_List, m_ItemsOffset) = reinterpret_cast<ScriptingObject*>(ref.array);
+    const int32_t count = ref.length < 0 ? 0 : ref.length;
+    std::memcpy(reinterpret_cast<unsigned char*>(m_List) + m_SizeOffset, &count, sizeof(count));
+    *static_cast<ScriptingObject**>(address) = m_List;
+}
+
+void ExecuteCommands(CommandCursor& cursor, void* transfer, const ScriptFieldTarget& target)
+{
+    while (cursor.current != cursor.end)
+    {
+        const SerializationCommand& command = *cursor.current++;
+        CommandExecutionState state{target, &cursor, transfer, nullptr};
+        command.execute(command, state);
+    }
+}
+
+void ExecuteNestedObject(const SerializationCommand& command, CommandExecutionState& state)
+{
+    const ScriptFieldTarget& outer = state.target;
+    ScriptFieldTarget inner;
+    const bool isValue = command.typeCode == kScriptingTypeValueType;
+    if (outer.base == nullptr)
+        inner = isValue ? ScriptFieldTarget{true, nullptr, command.fieldClass, -1}
+                        : ScriptFieldTarget{true, ScriptingObjectNew(command.fieldClass), command.fieldClass, -1};
+    else if (isValue)
+        inner = {false, outer.base, command.fieldClass,
+                 outer.isReference ? command.offset : command.offset + outer.valueOffset - 16};
+    else
+        inner = GetOrCreateFieldObject(command.field, outer, true);
+
+    CommandCursor nested{state.cursor->current, state.cursor->current, state.cursor->current + command.nestedCount};
+    state.cursor->current = nested.end;
+    ExecuteCommands(nested, state.transfer, inner);
+}
+
+template <bool kReading>
+void ExecuteArrayField(const SerializationCommand& command, CommandExecutionState& state)
+{
+    ScriptArrayAccessor accessor(state.target, command.field);
+    ScriptArrayRef ref;
+    if (state.target.base != nullptr)
+        ref = accessor.Get();
+    if constexpr (!kReading)
+    {
+        if (ref.length == -1)
+            ref = {ScriptingArrayNew(command.elementClass, 0, 0), 0};
+    }
+    CommandExecutionState elementState{state.target, state.cursor, state.transfer, &ref};
+    command.elementHandler(command, elementState);
+    if constexpr (kReading)
+    {
+        if (ref.length != -1)
+            accessor.Set(ref);
+    }
+}
+
+template void ExecuteArrayField<true>(const SerializationCommand&, CommandExecutionState&);
+template void ExecuteArrayField<false>(const SerializationCommand&, CommandExecutionState&);
+
+template <bool kReading>
+void ExecuteSerializationCallback(const SerializationCommand& command, CommandExecutionState& state)
+{
+    if (kReading ? !command.isAfterDeserialize : !command.isBeforeSerialize)
+        return;
+    const ScriptFieldTarget& target = state.target;
+    if (target.base == nullptr)
+        return;
+    ScriptingException* exception = nullptr; // logged by the invocation; the transfer goes on
+    if (target.isReference)
+    {
+        ScriptingInvocation invocation(target.base, command.callbackMethod);
+        invocation.Invoke(&exception);
+    }
+    else
+    {
+        ScriptingInvocation invocation(reinterpret_cast<unsigned char*>(target.base) + target.valueOffset,
+                                       command.callbackMethod);
+        invocation.Invoke(&exception);
+    }
+}
+
+template void ExecuteSerializationCallback<true>(const SerializationCommand&, CommandExecutionState&);
+template void ExecuteSerializationCallback<false>(const SerializationCommand&, CommandExecutionState&);
+
+void ExecuteClassArrayElements(const SerializationCommand& command, CommandExecutionState& state, bool reading,
+                               int32_t count)
+{
+    CommandCursor block{state.cursor->current, state.cursor->current, state.cursor->current + command.nestedCount};
+    state.cursor->current = block.end;
+    ScriptArrayRef& ref = *state.array;
+    if (reading && ref.length != count)
+        ref = {ScriptingArrayNew(command.elementClass, 0, static_cast<uintptr_t>(count)), count};
+    if (ref.array == nullptr)
+        return;
+    const bool isValue = ScriptingClassIsValueType(command.elementClass);
+    const int32_t elementSize = isValue ? ScriptingClassArrayElementSize(command.elementClass) : 0;
+    for (int32_t i = 0; i < ref.length; ++i)
+    {
+        block.current = block.begin;
+        ScriptFieldTarget element;
+        if (isValue)
+            element = {false, reinterpret_cast<ScriptingObject*>(ref.array), command.elementClass,
+                       static_cast<int32_t>(kVortanArrayDataOffset) + i * elementSize};
+        else
+        {
+            ScriptingObject* object = ScriptingArrayGetRef(ref.array, static_cast<size_t>(i));
+            if (object == nullptr)
+            {
+                object = NewScriptObjectAndLog(command.elementClass);
+                ScriptingArraySetRef(ref.array, static_cast<size_t>(i), object);
+            }
+            element = {true, object, command.elementClass, -1};
+        }
+        ExecuteCommands(block, state.transfer, element);
+    }
+}
+
+void TransferScriptFieldsWith(const ScriptFieldHandlerFamily& family, void* transfer, ScriptingObject* instance,
+                              ScriptingClass* klass, VortanScriptCache* scriptCache)
+{
+    ScriptingThreadAttachScope attach;
+    if (!attach.IsAttached())
+        return;
+    bool depthWarningGiven = false;
+    const SerializationCommandList* cached = GetSerializationCommands(scriptCache, family.key, &depthWarningGiven);
+    SerializationCommandList temporary;
+    if (cached == nullptr)
+        BuildCommandList(family, klass, temporary);
+    const SerializationCommandList& list = cached != nullptr ? *cached : temporary;
+    CommandCursor cursor{list.commands.begin(), list.commands.begin(), list.commands.end()};
+    ExecuteCommands(cursor, transfer, ScriptFieldTarget{true, instance, klass, -1});
+}

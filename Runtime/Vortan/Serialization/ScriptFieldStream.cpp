@@ -1,0 +1,337 @@
+#include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
+
+#include <cstring>
+#include <utility>
+
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/ContainerTransfers.h"
+#include "Runtime/Serialization/StreamReader.h"
+#include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+
+namespace
+{
+constexpr size_t kStoredReferenceBytes = 12; // file id, path id
+
+constexpr bool IsBlittable(ScriptFieldKind kind)
+{
+    return ScriptFieldKindByteSize(kind) != 0;
+}
+
+// Bytes of 1- and 2-byte kinds are padded to 4 after a value or after an array's last element.
+constexpr bool AlignsAfter(ScriptFieldKind kind)
+{
+    const int size = ScriptFieldKindByteSize(kind);
+    return size == 1 || size == 2;
+}
+
+template <class T>
+T& FieldAt(const SerializationCommand& command, const CommandExecutionState& state)
+{
+    return *static_cast<T*>(state.target.FieldAddress(command));
+}
+
+// Matrix4x4 values are column-major in memory and stored row by row.
+void WriteMatrix(StreamWriter& writer, const float* columnMajor)
+{
+    float rows[16];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            rows[row * 4 + column] = columnMajor[column * 4 + row];
+    writer.WriteDirect(rows, sizeof(rows));
+}
+
+void ReadMatrix(StreamReader& reader, float* columnMajor)
+{
+    float rows[16];
+    reader.ReadDirect(rows, sizeof(rows));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            columnMajor[column * 4 + row] = rows[row * 4 + column];
+}
+
+void WriteString(StreamWriter& writer, ScriptingString* string)
+{
+    const core::string text = ScriptingStringToUtf8(string);
+    TransferContainer(writer, text);
+    writer.Align();
+}
+
+// An empty text gives an empty managed string, never null.
+ScriptingString* ReadString(StreamReader& reader)
+{
+    core::string text;
+    ReadPackedContainer(reader, text);
+    reader.Align();
+    return ScriptingStringNewLen(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+void WriteReference(StreamWriter& writer, ScriptingObject* object)
+{
+    int32_t instanceID = GetInstanceIDFromScriptingObject(object);
+    TransferPPtrInstanceID(instanceID, writer);
+}
+
+ScriptingObject* ReadReference(StreamReader& reader, ScriptingClass* expected)
+{
+    int32_t instanceID = 0;
+    TransferPPtrInstanceID(instanceID, reader);
+    return ScriptingObjectFromInstanceID(instanceID, expected, reader.GetFlags());
+}
+
+// --- Writer ---------------------------------------------------------------------------------------
+
+template <ScriptFieldKind K>
+void WriteValueField(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamWriter& writer = *static_cast<StreamWriter*>(state.transfer);
+    if constexpr (K == ScriptFieldKind::String)
+        WriteString(writer, FieldAt<ScriptingString*>(command, state));
+    else if constexpr (K == ScriptFieldKind::ObjectReference)
+        WriteReference(writer, FieldAt<ScriptingObject*>(command, state));
+    else if constexpr (K == ScriptFieldKind::Matrix4x4)
+        WriteMatrix(writer, &FieldAt<float>(command, state));
+    else if constexpr (K == ScriptFieldKind::Bool)
+    {
+        writer.WriteUInt8(FieldAt<uint8_t>(command, state) != 0 ? 1 : 0);
+        writer.Align();
+    }
+    else
+    {
+        writer.WriteDirect(state.target.FieldAddress(command), ScriptFieldKindByteSize(K));
+        if constexpr (AlignsAfter(K))
+            writer.Align();
+    }
+}
+
+template <ScriptFieldKind K>
+void WriteArrayElements(const SerializationCommand&, CommandExecutionState& state)
+{
+    StreamWriter& writer = *static_cast<StreamWriter*>(state.transfer);
+    const ScriptArrayRef& ref = *state.array;
+    const int32_t count = ref.length < 0 ? 0 : ref.length;
+    writer.WriteUInt32(static_cast<uint32_t>(count));
+    if constexpr (K == ScriptFieldKind::String)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            WriteString(writer, static_cast<ScriptingString*>(ScriptingArrayGetRef(ref.array, static_cast<size_t>(i))));
+    }
+    else if constexpr (K == ScriptFieldKind::ObjectReference)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            WriteReference(writer, ScriptingArrayGetRef(ref.array, static_cast<size_t>(i)));
+    }
+    else if constexpr (K == ScriptFieldKind::Matrix4x4)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            WriteMatrix(writer, static_cast<const float*>(ScriptingArrayElementPtr(ref.array, static_cast<size_t>(i), 64)));
+    }
+    else
+    {
+        constexpr size_t size = ScriptFieldKindByteSize(K);
+        if (count != 0)
+        {
+            if constexpr (K == ScriptFieldKind::Bool)
+            {
+                const auto* bytes = static_cast<const uint8_t*>(ScriptingArrayElementPtr(ref.array, 0, 1));
+                for (int32_t i = 0; i < count; ++i)
+                    writer.WriteUInt8(bytes[i] != 0 ? 1 : 0);
+            }
+            else
+            {
+                writer.WriteDirect(ScriptingArrayElementPtr(ref.array, 0, size), size * static_cast<size_t>(count));
+            }
+        }
+        if constexpr (AlignsAfter(K))
+            writer.Align();
+    }
+}
+
+void WriteClassArray(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamWriter& writer = *static_cast<StreamWriter*>(state.transfer);
+    const int32_t count = state.array->length < 0 ? 0 : state.array->length;
+    writer.WriteUInt32(static_cast<uint32_t>(count));
+    ExecuteClassArrayElements(command, state, false, count);
+}
+
+// --- Reader ---------------------------------------------------------------------------------------
+
+template <ScriptFieldKind K>
+void ReadValueField(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    if constexpr (K == ScriptFieldKind::String)
+        FieldAt<ScriptingString*>(command, state) = ReadString(reader);
+    else if constexpr (K == ScriptFieldKind::ObjectReference)
+        FieldAt<ScriptingObject*>(command, state) = ReadReference(reader, command.fieldClass);
+    else if constexpr (K == ScriptFieldKind::Matrix4x4)
+        ReadMatrix(reader, &FieldAt<float>(command, state));
+    else if constexpr (K == ScriptFieldKind::Bool)
+    {
+        FieldAt<uint8_t>(command, state) = reader.ReadUInt8() != 0 ? 1 : 0;
+        reader.Align();
+    }
+    else
+    {
+        reader.ReadDirect(state.target.FieldAddress(command), ScriptFieldKindByteSize(K));
+        if constexpr (AlignsAfter(K))
+            reader.Align();
+    }
+}
+
+// The least bytes one stored element takes, for checking a count before anything is allocated.
+constexpr size_t LeastStoredBytes(ScriptFieldKind kind)
+{
+    if (kind == ScriptFieldKind::String)
+        return sizeof(int32_t);
+    if (kind == ScriptFieldKind::ObjectReference)
+        return kStoredReferenceBytes;
+    return static_cast<size_t>(ScriptFieldKindByteSize(kind));
+}
+
+// The array the elements are read into: the field's own when its length is count, else a new one. A
+// count the data cannot hold flags the reader and leaves the field an empty array.
+bool PrepareReadArray(const SerializationCommand& command, StreamReader& reader, ScriptArrayRef& ref,
+                      size_t leastElementBytes, int32_t& count)
+{
+    size_t stored = 0;
+    const bool valid = ReadContainerCount(reader, leastElementBytes, stored);
+    count = valid ? static_cast<int32_t>(stored) : 0;
+    if (ref.length != count || ref.array == nullptr)
+        ref = {ScriptingArrayNew(command.elementClass, 0, static_cast<uintptr_t>(count)), count};
+    return valid;
+}
+
+template <ScriptFieldKind K>
+void ReadArrayElements(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    ScriptArrayRef& ref = *state.array;
+    int32_t count = 0;
+    if (!PrepareReadArray(command, reader, ref, LeastStoredBytes(K), count))
+        return;
+    if constexpr (K == ScriptFieldKind::String)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ScriptingArraySetRef(ref.array, static_cast<size_t>(i), ReadString(reader));
+    }
+    else if constexpr (K == ScriptFieldKind::ObjectReference)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ScriptingArraySetRef(ref.array, static_cast<size_t>(i), ReadReference(reader, command.elementClass));
+    }
+    else if constexpr (K == ScriptFieldKind::Matrix4x4)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ReadMatrix(reader, static_cast<float*>(ScriptingArrayElementPtr(ref.array, static_cast<size_t>(i), 64)));
+    }
+    else
+    {
+        constexpr size_t size = ScriptFieldKindByteSize(K);
+        if (count != 0)
+        {
+            void* elements = ScriptingArrayElementPtr(ref.array, 0, size);
+            reader.ReadDirect(elements, size * static_cast<size_t>(count));
+            if constexpr (K == ScriptFieldKind::Bool)
+            {
+                auto* bytes = static_cast<uint8_t*>(elements);
+                for (int32_t i = 0; i < count; ++i)
+                    bytes[i] = bytes[i] != 0 ? 1 : 0;
+            }
+        }
+        if constexpr (AlignsAfter(K))
+            reader.Align();
+    }
+}
+
+void ReadClassArray(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    size_t stored = 0;
+    // Every element is taken to need at least one stored byte, so a count the data cannot hold is refused.
+    const int32_t count = ReadContainerCount(reader, 1, stored) ? static_cast<int32_t>(stored) : 0;
+    ExecuteClassArrayElements(command, state, true, count);
+}
+
+template <template <ScriptFieldKind> class Handlers, size_t... I>
+void FillKindTable(SerializationCommandHandler (&table)[kScriptFieldKindCount], std::index_sequence<I...>)
+{
+    ((table[I + 1] = Handlers<static_cast<ScriptFieldKind>(I + 1)>::handler), ...);
+}
+
+template <ScriptFieldKind K>
+struct WriterValue
+{
+    static constexpr SerializationCommandHandler handler = &WriteValueField<K>;
+};
+template <ScriptFieldKind K>
+struct WriterElement
+{
+    static constexpr SerializationCommandHandler handler = &WriteArrayElements<K>;
+};
+template <ScriptFieldKind K>
+struct ReaderValue
+{
+    static constexpr SerializationCommandHandler handler = &ReadValueField<K>;
+};
+template <ScriptFieldKind K>
+struct ReaderElement
+{
+    static constexpr SerializationCommandHandler handler = &ReadArrayElements<K>;
+};
+
+using ValueKinds = std::make_index_sequence<kScriptFieldKindCount - 1>;
+
+ScriptFieldHandlerFamily MakeWriterFamily()
+{
+    ScriptFieldHandlerFamily family;
+    family.key = kStreamWriterCommands;
+    FillKindTable<WriterValue>(family.value, ValueKinds{});
+    FillKindTable<WriterElement>(family.element, ValueKinds{});
+    family.nestedObject = &ExecuteNestedObject;
+    family.arrayField = &ExecuteArrayField<false>;
+    family.classArray = &WriteClassArray;
+    family.callback = &ExecuteSerializationCallback<false>;
+    return family;
+}
+
+ScriptFieldHandlerFamily MakeReaderFamily()
+{
+    ScriptFieldHandlerFamily family;
+    family.key = kStreamReaderCommands;
+    FillKindTable<ReaderValue>(family.value, ValueKinds{});
+    FillKindTable<ReaderElement>(family.element, ValueKinds{});
+    family.nestedObject = &ExecuteNestedObject;
+    family.arrayField = &ExecuteArrayField<true>;
+    family.classArray = &ReadClassArray;
+    family.callback = &ExecuteSerializationCallback<true>;
+    return family;
+}
+} // namespace
+
+const ScriptFieldHandlerFamily& GetStreamWriterFieldHandlers()
+{
+    static const ScriptFieldHandlerFamily s_Family = MakeWriterFamily();
+    return s_Family;
+}
+
+const ScriptFieldHandlerFamily& GetStreamReaderFieldHandlers()
+{
+    static const ScriptFieldHandlerFamily s_Family = MakeReaderFamily();
+    return s_Family;
+}
+
+void TransferScriptFields(StreamWriter& transfer, ScriptingObject* instance, ScriptingClass* klass,
+                          VortanScriptCache* scriptCache)
+{
+    TransferScriptFieldsWith(GetStreamWriterFieldHandlers(), &transfer, instance, klass, scriptCache);
+}
+
+void TransferScriptFields(StreamReader& transfer, ScriptingObject* instance, ScriptingClass* klass,
+                          VortanScriptCache* scriptCache)
+{
+    TransferScriptFieldsWith(GetStreamReaderFieldHandlers(), &transfer, instance, klass, scriptCache);
+}

@@ -1,0 +1,11 @@
+#include "Scripts/EngineApi/Color32.h"
+
+#include "Scripts/EngineApi/EngineApi.h"
+
+VORTAN_CLASS_BEGIN(TavixEngine::Color32, TavixEngine::kImage, "TavixEngine", "Color32",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(r, kVortanFieldAttrPublic);
+    VORTAN_FIELD(g, kVortanFieldAttrPublic);
+    VORTAN_FIELD(b, kVortanFieldAttrPublic);
+    VORTAN_FIELD(a, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
