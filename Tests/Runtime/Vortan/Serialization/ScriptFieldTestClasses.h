@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/EngineApi/EngineValueTypes.h"
+
+namespace FieldTests
+{
+constexpr const char* kImage = "FieldTests.dll";
+
+enum class Level : int32_t
+{
+    Low = 1,
+    High = 9,
+};
+enum class Tiny : uint8_t
+{
+    A = 1,
+    B = 200,
+};
+enum class Huge : int64_t
+{
+    Big = 1,
+};
+} // namespace FieldTests
+VORTAN_DECLARE_ENUM(FieldTests::Level)
+VORTAN_DECLARE_ENUM(FieldTests::Tiny)
+VORTAN_DECLARE_ENUM(FieldTests::Huge)
+
+namespace FieldTests
+{
+void LinkFieldTestClasses();
+
+// A serializable struct: stored inline in its owner.
+struct Spot
+{
+    VORTAN_STRUCT(Spot)
+
+    float x;
+    int32_t y;
+};
+
+// A serializable class held by reference.
+class Leaf : public System::Object
+{
+    VORTAN_CLASS(Leaf, System::Object)
+
+public:
+    int32_t m_Value = 5;
+    System::String* m_Label = nullptr;
+    Spot m_Spot;
+};
+
+// An engine-API class below the engine Object: references of this type accept only its objects.
+class Probe : public TavixEngine::Object
+{
+    VORTAN_CLASS(Probe, TavixEngine::Object)
+};
+
+// One field of every kind the stream stores, and fields the selection rules leave out.
+class Everything : public System::Object
+{
+    VORTAN_CLASS(Everything, System::Object)
+
+public:
+    bool m_Bool;
+    char16_t m_Char;
+    int8_t m_SInt8;
+    uint8_t m_UInt8;
+    int16_t m_SInt16;
+    uint16_t m_UInt16;
+    int32_t m_SInt32;
+    uint32_t m_UInt32;
+    int64_t m_SInt64;
+    uint64_t m_UInt64;
+    float m_Float;
+    double m_Double;
+    System::String* m_String;
+    Level m_Level;
+    Tiny m_Tiny;
+    Huge m_Huge; // unsupported: left out with an error
+    TavixEngine::Vector2 m_Vector2;
+    TavixEngine::Vector3 m_Vector3;
+    TavixEngine::Vector4 m_Vector4;
+    TavixEngine::Quaternion m_Quaternion;
+    TavixEngine::Rect m_Rect;
+    TavixEngine::Color m_Color;
+    TavixEngine::Color32 m_Color32;
+    TavixEngine::LayerMask m_LayerMask;
+    TavixEngine::Bounds m_Bounds;
+    TavixEngine::Matrix4x4 m_Matrix;
+    TavixEngine::Object* m_Object;
+    Probe* m_Probe;
+    Leaf* m_Leaf;
+    Spot m_Spot;
+    System::ArrayOf<int32_t>* m_Ints;
+    System::ArrayOf<bool>* m_Bools;
+    System::ArrayOf<uint8_t>* m_Bytes;
+    System::ArrayOf<System::String*>* m_Strings;
+    System::ArrayOf<TavixEngine::Matrix4x4>* m_Matrices;
+    System::ArrayOf<TavixEngine::Vector3>* m_Points;
+    System::Collections::Generic::List<float>* m_Floats;
+    System::ArrayOf<Leaf*>* m_Leaves;
+    System::Collections::Generic::List<Spot>* m_Spots;
+    System::ArrayOf<TavixEngine::Object*>* m_Objects;
+
+    // Left out by the selection rules.
+    static int32_t s_Static;
+    int32_t m_ReadOnly;
+    int32_t m_NotSerialized;
+    int32_t m_Private;
+    System::Collections::Generic::Dictionary<int32_t, int32_t>* m_Map;
+    Everything* m_Self;
+    // Private but marked.
+    int32_t m_Marked;
+};
+
+// Base-class fields come first.
+class Derived : public Leaf
+{
+    VORTAN_CLASS(Derived, Leaf)
+
+public:
+    int32_t m_Extra = 0;
+};
+
+// Two classes that hold each other: each level nests one deeper until the depth limit stops the chain.
+class ChainLink;
+class Chain : public System::Object
+{
+    VORTAN_CLASS(Chain, System::Object)
+
+public:
+    int32_t m_Depth = 0;
+    ChainLink* m_Link;
+};
+class ChainLink : public System::Object
+{
+    VORTAN_CLASS(ChainLink, System::Object)
+
+public:
+    int32_t m_Value = 0;
+    Chain* m_Chain;
+};
+} // namespace FieldTests
