@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/StaticObjectHolder.h"
 
 namespace
@@ -60,6 +61,14 @@ void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
     callbacks.cleanup.Register(&CleanupTextRendering, nullptr, nullptr);
 }
 
+// Script fields move through the JSON back-ends with lists that every class's cache builds.
+void RegisterModule_JSONSerialize(ModuleCallbacks& callbacks)
+{
+    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.initialize.Register(&RegisterJsonScriptFieldBuilders, nullptr, nullptr);
+    callbacks.cleanup.Register(&UnregisterJsonScriptFieldBuilders, nullptr, nullptr);
+}
+
 #define TAVIX_PLAIN_MODULE(Name) \
     [[maybe_unused]] void RegisterModule_##Name(ModuleCallbacks& callbacks) { RegisterPlainModule(callbacks); }
 TAVIX_PLAIN_MODULE(Animation)
@@ -73,7 +82,6 @@ TAVIX_PLAIN_MODULE(UI)
 TAVIX_PLAIN_MODULE(Analytics)
 TAVIX_PLAIN_MODULE(Connect)
 TAVIX_PLAIN_MODULE(IMGUI)
-TAVIX_PLAIN_MODULE(JSONSerialize)
 TAVIX_PLAIN_MODULE(WebRequest)
 #undef TAVIX_PLAIN_MODULE
 } // namespace

@@ -127,22 +127,29 @@ void ExecuteCommands(CommandCursor& cursor, void* transfer, const ScriptFieldTar
     }
 }
 
-void ExecuteNestedObject(const SerializationCommand& command, CommandExecutionState& state)
+ScriptFieldTarget NestedObjectTarget(const SerializationCommand& command, const ScriptFieldTarget& outer)
 {
-    const ScriptFieldTarget& outer = state.target;
-    ScriptFieldTarget inner;
     const bool isValue = command.typeCode == kScriptingTypeValueType;
     if (outer.base == nullptr)
-        inner = isValue ? ScriptFieldTarget{true, nullptr, command.fieldClass, -1}
-                        : ScriptFieldTarget{true, ScriptingObjectNew(command.fieldClass), command.fieldClass, -1};
-    else if (isValue)
-        inner = {false, outer.base, command.fieldClass,
-                 outer.isReference ? command.offset : command.offset + outer.valueOffset - 16};
-    else
-        inner = GetOrCreateFieldObject(command.field, outer, true);
+        return isValue ? ScriptFieldTarget{true, nullptr, command.fieldClass, -1}
+                       : ScriptFieldTarget{true, ScriptingObjectNew(command.fieldClass), command.fieldClass, -1};
+    if (isValue)
+        return {false, outer.base, command.fieldClass,
+                outer.isReference ? command.offset : command.offset + outer.valueOffset - 16};
+    return GetOrCreateFieldObject(command.field, outer, true);
+}
 
-    CommandCursor nested{state.cursor->current, state.cursor->current, state.cursor->current + command.nestedCount};
-    state.cursor->current = nested.end;
+CommandCursor TakeNestedBlock(const SerializationCommand& command, CommandCursor& cursor)
+{
+    CommandCursor nested{cursor.current, cursor.current, cursor.current + command.nestedCount};
+    cursor.current = nested.end;
+    return nested;
+}
+
+void ExecuteNestedObject(const SerializationCommand& command, CommandExecutionState& state)
+{
+    const ScriptFieldTarget inner = NestedObjectTarget(command, state.target);
+    CommandCursor nested = TakeNestedBlock(command, *state.cursor);
     ExecuteCommands(nested, state.transfer, inner);
 }
 
@@ -195,36 +202,42 @@ void ExecuteSerializationCallback(const SerializationCommand& command, CommandEx
 template void ExecuteSerializationCallback<true>(const SerializationCommand&, CommandExecutionState&);
 template void ExecuteSerializationCallback<false>(const SerializationCommand&, CommandExecutionState&);
 
+ScriptFieldTarget ClassArrayElementTarget(const SerializationCommand& command, const ScriptArrayRef& ref, int32_t index)
+{
+    if (ScriptingClassIsValueType(command.elementClass))
+    {
+        const int32_t elementSize = ScriptingClassArrayElementSize(command.elementClass);
+        return {false, reinterpret_cast<ScriptingObject*>(ref.array), command.elementClass,
+                static_cast<int32_t>(kVortanArrayDataOffset) + index * elementSize};
+    }
+    ScriptingObject* object = ScriptingArrayGetRef(ref.array, static_cast<size_t>(index));
+    if (object == nullptr)
+    {
+        object = NewScriptObjectAndLog(command.elementClass);
+        ScriptingArraySetRef(ref.array, static_cast<size_t>(index), object);
+    }
+    return {true, object, command.elementClass, -1};
+}
+
+void ResizeClassArray(const SerializationCommand& command, ScriptArrayRef& ref, int32_t count)
+{
+    if (ref.length != count || ref.array == nullptr)
+        ref = {ScriptingArrayNew(command.elementClass, 0, static_cast<uintptr_t>(count)), count};
+}
+
 void ExecuteClassArrayElements(const SerializationCommand& command, CommandExecutionState& state, bool reading,
                                int32_t count)
 {
-    CommandCursor block{state.cursor->current, state.cursor->current, state.cursor->current + command.nestedCount};
-    state.cursor->current = block.end;
+    CommandCursor block = TakeNestedBlock(command, *state.cursor);
     ScriptArrayRef& ref = *state.array;
-    if (reading && ref.length != count)
-        ref = {ScriptingArrayNew(command.elementClass, 0, static_cast<uintptr_t>(count)), count};
+    if (reading)
+        ResizeClassArray(command, ref, count);
     if (ref.array == nullptr)
         return;
-    const bool isValue = ScriptingClassIsValueType(command.elementClass);
-    const int32_t elementSize = isValue ? ScriptingClassArrayElementSize(command.elementClass) : 0;
     for (int32_t i = 0; i < ref.length; ++i)
     {
         block.current = block.begin;
-        ScriptFieldTarget element;
-        if (isValue)
-            element = {false, reinterpret_cast<ScriptingObject*>(ref.array), command.elementClass,
-                       static_cast<int32_t>(kVortanArrayDataOffset) + i * elementSize};
-        else
-        {
-            ScriptingObject* object = ScriptingArrayGetRef(ref.array, static_cast<size_t>(i));
-            if (object == nullptr)
-            {
-                object = NewScriptObjectAndLog(command.elementClass);
-                ScriptingArraySetRef(ref.array, static_cast<size_t>(i), object);
-            }
-            element = {true, object, command.elementClass, -1};
-        }
-        ExecuteCommands(block, state.transfer, element);
+        ExecuteCommands(block, state.transfer, ClassArrayElementTarget(command, ref, i));
     }
 }
 

@@ -76,6 +76,16 @@ ScriptFieldTarget GetOrCreateFieldObject(ScriptingField* field, const ScriptFiel
 // A new instance of klass with its default constructor run; a constructor exception is logged.
 ScriptingObject* NewScriptObjectAndLog(ScriptingClass* klass);
 
+// The target of a nested-object command's block: a class field's object (made and stored when null),
+// a struct field in place.
+ScriptFieldTarget NestedObjectTarget(const SerializationCommand& command, const ScriptFieldTarget& outer);
+// The block of a nested or class-array command, taken from the running cursor.
+CommandCursor TakeNestedBlock(const SerializationCommand& command, CommandCursor& cursor);
+// Element index of a class array: a struct in place, or the element object (a new one stored first when null).
+ScriptFieldTarget ClassArrayElementTarget(const SerializationCommand& command, const ScriptArrayRef& ref, int32_t index);
+// Makes ref hold count elements: a new array (elements null) when its length differs.
+void ResizeClassArray(const SerializationCommand& command, ScriptArrayRef& ref, int32_t count);
+
 // Shared handler bodies.
 void ExecuteNestedObject(const SerializationCommand& command, CommandExecutionState& state);
 // The array-field handler; reading stores the array back, writing hands a null array over as empty.

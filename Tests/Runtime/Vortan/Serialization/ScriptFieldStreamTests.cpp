@@ -446,9 +446,11 @@ TEST_F(ScriptFieldStream, TruncatedDataNeverCrashes)
     {
         const std::vector<uint8_t> bytes(clean.begin(), clean.begin() + static_cast<ptrdiff_t>(size));
         Everything* target = VortanNew<Everything>();
-        ReadFields(bytes, target);
+        EXPECT_LE(ReadFields(bytes, target), bytes.size());
+        // Fields the data no longer reaches keep their constructed values or become empty.
+        EXPECT_TRUE(target->m_Ints == nullptr || target->m_Ints->Length() <= 3);
     }
-    SUCCEED();
+    EXPECT_GT(log.Count(), 0u); // reading past the end is reported
 }
 
 TEST_F(ScriptFieldStream, BaseClassFieldsComeFirst)
