@@ -15,11 +15,6 @@ namespace
 {
 constexpr size_t kStoredReferenceBytes = 12; // file id, path id
 
-constexpr bool IsBlittable(ScriptFieldKind kind)
-{
-    return ScriptFieldKindByteSize(kind) != 0;
-}
-
 // Bytes of 1- and 2-byte kinds are padded to 4 after a value or after an array's last element.
 constexpr bool AlignsAfter(ScriptFieldKind kind)
 {
@@ -52,19 +47,59 @@ void ReadMatrix(StreamReader& reader, float* columnMajor)
             columnMajor[column * 4 + row] = rows[row * 4 + column];
 }
 
+// Plain ASCII text is its own UTF-8: written straight from the managed characters.
+bool WriteAsciiString(StreamWriter& writer, ScriptingString* string)
+{
+    constexpr int32_t kDirectLimit = 256;
+    const int32_t length = string != nullptr ? string->m_Length : 0;
+    if (length > kDirectLimit)
+        return false;
+    char bytes[kDirectLimit];
+    const char16_t* units = length != 0 ? &string->m_FirstChar : nullptr;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (units[i] >= 0x80)
+            return false;
+        bytes[i] = static_cast<char>(units[i]);
+    }
+    writer.WriteUInt32(static_cast<uint32_t>(length));
+    if (length != 0)
+        writer.WriteDirect(bytes, static_cast<size_t>(length));
+    return true;
+}
+
 void WriteString(StreamWriter& writer, ScriptingString* string)
 {
-    const core::string text = ScriptingStringToUtf8(string);
-    TransferContainer(writer, text);
+    if (!WriteAsciiString(writer, string))
+    {
+        const core::string text = ScriptingStringToUtf8(string);
+        TransferContainer(writer, text);
+    }
     writer.Align();
 }
 
+// Whether the managed string already holds this (ASCII) text, so reading the same data again keeps it.
+bool HoldsAsciiText(ScriptingString* string, const core::string& text)
+{
+    if (string == nullptr || static_cast<size_t>(string->m_Length) != text.size())
+        return false;
+    const char16_t* units = &string->m_FirstChar;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (static_cast<unsigned char>(text[i]) >= 0x80 || units[i] != static_cast<char16_t>(text[i]))
+            return false;
+    }
+    return true;
+}
+
 // An empty text gives an empty managed string, never null.
-ScriptingString* ReadString(StreamReader& reader)
+ScriptingString* ReadString(StreamReader& reader, ScriptingString* current)
 {
     core::string text;
     ReadPackedContainer(reader, text);
     reader.Align();
+    if (HoldsAsciiText(current, text))
+        return current;
     return ScriptingStringNewLen(text.data(), static_cast<uint32_t>(text.size()));
 }
 
@@ -164,7 +199,10 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
 {
     StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
     if constexpr (K == ScriptFieldKind::String)
-        FieldAt<ScriptingString*>(command, state) = ReadString(reader);
+        {
+        ScriptingString*& field = FieldAt<ScriptingString*>(command, state);
+        field = ReadString(reader, field);
+    }
     else if constexpr (K == ScriptFieldKind::ObjectReference)
         FieldAt<ScriptingObject*>(command, state) = ReadReference(reader, command.fieldClass);
     else if constexpr (K == ScriptFieldKind::Matrix4x4)
@@ -216,7 +254,9 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
     if constexpr (K == ScriptFieldKind::String)
     {
         for (int32_t i = 0; i < count; ++i)
-            ScriptingArraySetRef(ref.array, static_cast<size_t>(i), ReadString(reader));
+            ScriptingArraySetRef(ref.array, static_cast<size_t>(i),
+                                 ReadString(reader, static_cast<ScriptingString*>(
+                                                        ScriptingArrayGetRef(ref.array, static_cast<size_t>(i)))));
     }
     else if constexpr (K == ScriptFieldKind::ObjectReference)
     {

@@ -292,6 +292,14 @@ TEST_F(ScriptFieldStream, ArraysKeepTheirObjectWhenTheLengthMatches)
     EXPECT_EQ(target->m_Ints, same);
     EXPECT_NE(target->m_Bytes, other);
     EXPECT_EQ(target->m_Bytes->Length(), 5);
+
+    // Reading the same data again allocates nothing for text already held.
+    System::String* name = target->m_Leaf->m_Label;
+    System::String* element = target->m_Strings->Data()[2];
+    ReadFields(bytes, target);
+    EXPECT_EQ(target->m_Leaf->m_Label, name);
+    EXPECT_EQ(target->m_Strings->Data()[2], element);
+    EXPECT_EQ(Utf8(target->m_String), "grüße");
 }
 
 TEST_F(ScriptFieldStream, NullFieldsAndListsFollowTheWritersRules)
