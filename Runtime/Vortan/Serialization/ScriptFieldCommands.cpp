@@ -261,9 +261,10 @@ SerializationCommand PrepareCommand(const FieldBuildContext& field)
 
 void AddArrayFieldCommand(const CommandBuildContext& context, SerializationCommandList& list, const FieldBuildContext& field)
 {
-    ScriptArrayAccessor accessor(ScriptFieldTarget{}, field.field);
+    int32_t itemsOffset = 0;
+    int32_t sizeOffset = 0;
     FieldBuildContext element = field;
-    element.elementClass = accessor.GetElementClass();
+    element.elementClass = ScriptArrayAccessor::DescribeField(field.field, &itemsOffset, &sizeOffset);
     if (element.elementClass == nullptr)
         return;
     element.elementTypeCode = ScriptingTypeGetTypeCode(ScriptingClassGetType(element.elementClass));
@@ -271,6 +272,8 @@ void AddArrayFieldCommand(const CommandBuildContext& context, SerializationComma
 
     SerializationCommand command = PrepareCommand(field);
     command.execute = context.family->arrayField;
+    command.listItemsOffset = itemsOffset;
+    command.listSizeOffset = sizeOffset;
     command.elementClass = element.elementClass;
     command.elementTypeCode = element.elementTypeCode;
     bool hasReferences = false;

@@ -142,6 +142,9 @@ struct SerializationCommand
     bool isBeforeSerialize = false;
     bool isAfterDeserialize = false;
     ScriptFieldKind valueKind = ScriptFieldKind::None; // of the value or of the elements
+    // List fields: where the list object keeps its items array and its count (0 for T[] fields).
+    int32_t listItemsOffset = 0;
+    int32_t listSizeOffset = 0;
 };
 
 struct SerializationCommandList

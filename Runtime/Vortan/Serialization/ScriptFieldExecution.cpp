@@ -48,72 +48,89 @@ ScriptFieldTarget GetOrCreateFieldObject(ScriptingField* field, const ScriptFiel
     return ScriptFieldTarget{true, object, klass, -1};
 }
 
-ScriptArrayAccessor::ScriptArrayAccessor(const ScriptFieldTarget& owner, ScriptingField* field)
-    : m_Field(field), m_Owner(owner)
+ScriptingClass* ScriptArrayAccessor::DescribeField(ScriptingField* field, int32_t* itemsOffset, int32_t* sizeOffset)
 {
+    *itemsOffset = 0;
+    *sizeOffset = 0;
     ScriptingType* type = ScriptingFieldGetType(field);
     if (ScriptingTypeGetTypeCode(type) == kScriptingTypeSzArray)
-    {
-        m_ItemsOffset = ScriptingFieldGetOffset(field);
-        m_ElementClass = ScriptingTypeGetClassOrElementClass(type);
-        return;
-    }
-    m_IsList = true;
+        return ScriptingTypeGetClassOrElementClass(type);
     ScriptingClass* listClass = ScriptingClassFromType(type);
     ScriptingField* items = ScriptingClassGetFieldByName(listClass, "_items");
     ScriptingField* size = ScriptingClassGetFieldByName(listClass, "_size");
     if (items == nullptr || size == nullptr)
-        return; // not the core library's list: no element class, so no command is built for it
-    m_ItemsOffset = ScriptingFieldGetOffset(items);
-    m_SizeOffset = ScriptingFieldGetOffset(size);
-    m_ElementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(items));
-    if (void* address = FieldAddressIn(owner, field))
-        m_List = *static_cast<ScriptingObject**>(address);
+        return nullptr; // not the core library's list: no command is built for it
+    *itemsOffset = ScriptingFieldGetOffset(items);
+    *sizeOffset = ScriptingFieldGetOffset(size);
+    return ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(items));
+}
+
+namespace
+{
+bool IsListCommand(const SerializationCommand& command)
+{
+    return command.typeCode != kScriptingTypeSzArray;
+}
+
+void* FieldAddressOf(const ScriptFieldTarget& target, const SerializationCommand& command)
+{
+    return target.base != nullptr ? target.FieldAddress(command) : nullptr;
+}
+} // namespace
+
+ScriptArrayAccessor::ScriptArrayAccessor(const ScriptFieldTarget& owner, const SerializationCommand& command)
+    : m_Command(command), m_Owner(owner)
+{
+    if (IsListCommand(command))
+    {
+        if (void* address = FieldAddressOf(owner, command))
+            m_List = *static_cast<ScriptingObject**>(address);
+    }
 }
 
 ScriptArrayRef ScriptArrayAccessor::Get() const
 {
-    if (m_IsList)
+    if (IsListCommand(m_Command))
     {
         if (m_List == nullptr)
             return {};
-        auto* array = reinterpret_cast<ScriptingArray*>(*ReferenceSlot(m_List, m_ItemsOffset));
+        auto* array = reinterpret_cast<ScriptingArray*>(*ReferenceSlot(m_List, m_Command.listItemsOffset));
         if (array == nullptr)
             return {};
         int32_t count;
-        std::memcpy(&count, reinterpret_cast<unsigned char*>(m_List) + m_SizeOffset, sizeof(count));
+        std::memcpy(&count, reinterpret_cast<unsigned char*>(m_List) + m_Command.listSizeOffset, sizeof(count));
         // A count beyond the items is not trusted: only stored elements are moved.
-        const int32_t length = static_cast<int32_t>(ScriptingArrayLength(array));
+        const int32_t length = array->Length();
         return {array, count < 0 ? 0 : (count > length ? length : count)};
     }
-    void* address = FieldAddressIn(m_Owner, m_Field);
+    void* address = FieldAddressOf(m_Owner, m_Command);
     if (address == nullptr)
         return {};
     auto* array = *static_cast<ScriptingArray**>(address);
     if (array == nullptr)
         return {};
-    return {array, static_cast<int32_t>(ScriptingArrayLength(array))};
+    return {array, array->Length()};
 }
 
 void ScriptArrayAccessor::Set(ScriptArrayRef ref)
 {
-    void* address = FieldAddressIn(m_Owner, m_Field);
+    void* address = FieldAddressOf(m_Owner, m_Command);
     if (address == nullptr)
         return;
-    if (!m_IsList)
+    if (!IsListCommand(m_Command))
     {
         *static_cast<ScriptingArray**>(address) = ref.array;
         return;
     }
     if (m_List == nullptr)
     {
-        m_List = NewScriptObjectAndLog(ScriptingClassFromType(ScriptingFieldGetType(m_Field)));
+        m_List = NewScriptObjectAndLog(m_Command.fieldClass);
         if (m_List == nullptr)
             return;
     }
-    *ReferenceSlot(m_List, m_ItemsOffset) = reinterpret_cast<ScriptingObject*>(ref.array);
+    *ReferenceSlot(m_List, m_Command.listItemsOffset) = reinterpret_cast<ScriptingObject*>(ref.array);
     const int32_t count = ref.length < 0 ? 0 : ref.length;
-    std::memcpy(reinterpret_cast<unsigned char*>(m_List) + m_SizeOffset, &count, sizeof(count));
+    std::memcpy(reinterpret_cast<unsigned char*>(m_List) + m_Command.listSizeOffset, &count, sizeof(count));
     *static_cast<ScriptingObject**>(address) = m_List;
 }
 
@@ -136,7 +153,10 @@ ScriptFieldTarget NestedObjectTarget(const SerializationCommand& command, const 
     if (isValue)
         return {false, outer.base, command.fieldClass,
                 outer.isReference ? command.offset : command.offset + outer.valueOffset - 16};
-    return GetOrCreateFieldObject(command.field, outer, true);
+    ScriptingObject*& slot = *static_cast<ScriptingObject**>(outer.FieldAddress(command));
+    if (slot == nullptr)
+        slot = NewScriptObjectAndLog(command.fieldClass);
+    return {true, slot, command.fieldClass, -1};
 }
 
 CommandCursor TakeNestedBlock(const SerializationCommand& command, CommandCursor& cursor)
@@ -156,7 +176,7 @@ void ExecuteNestedObject(const SerializationCommand& command, CommandExecutionSt
 template <bool kReading>
 void ExecuteArrayField(const SerializationCommand& command, CommandExecutionState& state)
 {
-    ScriptArrayAccessor accessor(state.target, command.field);
+    ScriptArrayAccessor accessor(state.target, command);
     ScriptArrayRef ref;
     if (state.target.base != nullptr)
         ref = accessor.Get();

@@ -46,25 +46,24 @@ struct CommandExecutionState
     ScriptArrayRef* array = nullptr;
 };
 
-// Reads and replaces an array field (T[]) or a list field of a target. A list keeps its items in the
-// array field "_items" and its count in "_size".
+// Reads and replaces an array field (T[]) or a list field of a target, as the command describes it. A
+// list keeps its items in the array field "_items" and its count in "_size".
 class ScriptArrayAccessor
 {
 public:
-    ScriptArrayAccessor(const ScriptFieldTarget& owner, ScriptingField* field);
+    ScriptArrayAccessor(const ScriptFieldTarget& owner, const SerializationCommand& command);
     ScriptArrayRef Get() const;
     // Stores the array; for a list also its count, and the list into the owner (a new list when it was null).
     void Set(ScriptArrayRef ref);
-    ScriptingClass* GetElementClass() const { return m_ElementClass; }
+
+    // What a command for field needs, by reflection (when the list is built): the element class, null
+    // for a field that is no array or list of the core library; the list's offsets.
+    static ScriptingClass* DescribeField(ScriptingField* field, int32_t* itemsOffset, int32_t* sizeOffset);
 
 private:
-    bool m_IsList = false;
-    ScriptingField* m_Field = nullptr;
+    const SerializationCommand& m_Command;
     ScriptFieldTarget m_Owner;
     ScriptingObject* m_List = nullptr;
-    int32_t m_ItemsOffset = 0;
-    int32_t m_SizeOffset = 0;
-    ScriptingClass* m_ElementClass = nullptr;
 };
 
 void ExecuteCommands(CommandCursor& cursor, void* transfer, const ScriptFieldTarget& target);
