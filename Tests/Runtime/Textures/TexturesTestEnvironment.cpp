@@ -1,20 +1,15 @@
-#include <gtest/gtest.h>
-
-#include "Runtime/Objects/ClassRegistrationList.h"
-#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Tests/Common/EngineClassesEnvironment.h"
 
 namespace
 {
 // The engine start's class steps, once for the test run.
-class TexturesEnvironment : public testing::Environment
+class TexturesEnvironment : public EngineClassesEnvironment
 {
 public:
     void SetUp() override
     {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
+        EngineClassesEnvironment::SetUp();
         // The managed integer arrays of the image utilities need the script runtime.
         const char* const arguments[] = {"", nullptr};
         ASSERT_TRUE(StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
@@ -22,7 +17,7 @@ public:
     void TearDown() override
     {
         ShutdownScriptingRuntime();
-        GetTypeRegistry().CallCleanupCallbacks();
+        EngineClassesEnvironment::TearDown();
     }
 };
 

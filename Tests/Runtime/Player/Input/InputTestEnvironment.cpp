@@ -1,26 +1,21 @@
-#include <gtest/gtest.h>
-
-#include "Runtime/Objects/ClassRegistrationList.h"
-#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Tests/Common/EngineClassesEnvironment.h"
 
 namespace
 {
 // The engine start's class steps and the screen manager, once for the test run.
-class InputEnvironment : public testing::Environment
+class InputEnvironment : public EngineClassesEnvironment
 {
 public:
     void SetUp() override
     {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
+        EngineClassesEnvironment::SetUp();
         InitScreenManager();
     }
     void TearDown() override
     {
         CleanupScreenManager();
-        GetTypeRegistry().CallCleanupCallbacks();
+        EngineClassesEnvironment::TearDown();
     }
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+// The engine start's class steps (registration, numbering, class callbacks), once for a test run.
+// A suite that needs more derives: the base's SetUp first, its TearDown last.
+class EngineClassesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterAllNativeClasses();
+        GetTypeRegistry().InitializeAllTypes();
+        GetTypeRegistry().CallInitializeCallbacks();
+    }
+    void TearDown() override { GetTypeRegistry().CallCleanupCallbacks(); }
+};
