@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
+#include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 
 using namespace TavixEngine;
 
@@ -134,6 +135,7 @@ void TavixEngine::LinkEngineApi()
         Object::StaticClass(),     Vector2::StaticClass(), Vector3::StaticClass(), Vector4::StaticClass(),
         Quaternion::StaticClass(), Rect::StaticClass(),    Color::StaticClass(),   Color32::StaticClass(),
         LayerMask::StaticClass(),  Bounds::StaticClass(),  Matrix4x4::StaticClass(),
+        ISerializationCallbackReceiver::StaticClass(),
     };
     (void)s_Units;
 }

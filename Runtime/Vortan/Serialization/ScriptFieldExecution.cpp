@@ -5,6 +5,7 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
+#include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/ScriptingThreadAttach.h"
 
 namespace
@@ -217,6 +218,18 @@ void ExecuteSerializationCallback(const SerializationCommand& command, CommandEx
                                        command.callbackMethod);
         invocation.Invoke(&exception);
     }
+}
+
+void CallInternalOnAfterDeserialize(ScriptingObject* style, ScriptingClass* styleClass)
+{
+    if (style == nullptr || styleClass == nullptr)
+        return;
+    ScriptingMethod* method = ScriptingFindMethod(styleClass, "InternalOnAfterDeserialize", kScriptingAnyParameterCount);
+    if (method == nullptr || ScriptingMethodGetParamCount(method) != 0)
+        return;
+    ScriptingInvocation invocation(style, method);
+    ScriptingException* exception = nullptr; // logged by the invocation; the transfer goes on
+    invocation.Invoke(&exception);
 }
 
 template void ExecuteSerializationCallback<true>(const SerializationCommand&, CommandExecutionState&);

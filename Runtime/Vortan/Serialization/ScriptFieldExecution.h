@@ -93,6 +93,10 @@ void ExecuteArrayField(const SerializationCommand& command, CommandExecutionStat
 // Readers call after-deserialize methods, writers before-serialize ones.
 template <bool kReading>
 void ExecuteSerializationCallback(const SerializationCommand& command, CommandExecutionState& state);
+// After a style was read into a script field: the method "InternalOnAfterDeserialize" of styleClass or
+// its bases, called on style when it takes no parameter (one that takes any is left alone, as it
+// would be called with missing arguments). Null style or class, or no such method: nothing happens.
+void CallInternalOnAfterDeserialize(ScriptingObject* style, ScriptingClass* styleClass);
 // For a class array whose count the back-end has handled: when reading, first makes ref hold count
 // elements; then runs the element block (the commands that follow) once per element.
 void ExecuteClassArrayElements(const SerializationCommand& command, CommandExecutionState& state, bool reading,

@@ -255,3 +255,18 @@ TEST_F(ScriptFieldJson, WrongJsonTypesNeverCrash)
     }
     EXPECT_GT(log.CountContaining("Unexpected node type."), 0u);
 }
+
+TEST_F(ScriptFieldJson, CallbacksRunBeforeWritingAndAfterReading)
+{
+    Receiver* source = VortanNew<Receiver>();
+    source->m_Live = 21;
+    EXPECT_EQ(WriteJson(source), "{\"m_Stored\":42}");
+    EXPECT_EQ(source->m_BeforeCalls, 1);
+    EXPECT_EQ(source->m_AfterCalls, 0);
+
+    Receiver* target = VortanNew<Receiver>();
+    ReadJson("{\"m_Stored\":10}", target);
+    EXPECT_EQ(target->m_Live, 5);
+    EXPECT_EQ(target->m_BeforeCalls, 0);
+    EXPECT_EQ(target->m_AfterCalls, 1);
+}

@@ -523,3 +523,84 @@ TEST_F(ScriptFieldStream, TwoThreadsBuildingOneCacheBothSucceed)
     EXPECT_EQ(results[0], expected);
     EXPECT_EQ(results[1], expected);
 }
+
+TEST_F(ScriptFieldStream, CallbacksRunBeforeWritingAndAfterReading)
+{
+    Receiver* source = VortanNew<Receiver>();
+    source->m_Live = 21;
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    ASSERT_EQ(bytes.size(), 4u);
+    int32_t stored;
+    std::memcpy(&stored, bytes.data(), 4);
+    EXPECT_EQ(stored, 42); // set by the callback before the field was written
+    EXPECT_EQ(source->m_BeforeCalls, 1);
+    EXPECT_EQ(source->m_AfterCalls, 0);
+
+    Receiver* target = VortanNew<Receiver>();
+    ReadFields(bytes, target);
+    EXPECT_EQ(target->m_Live, 21); // derived by the callback from the field read
+    EXPECT_EQ(target->m_BeforeCalls, 0);
+    EXPECT_EQ(target->m_AfterCalls, 1);
+}
+
+TEST_F(ScriptFieldStream, AnInlineStructsCallbacksChangeTheValueInPlace)
+{
+    ReceiverHolder* source = VortanNew<ReceiverHolder>();
+    source->m_Inline = {0, 8};
+    source->m_After = 5;
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    ASSERT_EQ(bytes.size(), 8u);
+    int32_t stored;
+    std::memcpy(&stored, bytes.data(), 4);
+    EXPECT_EQ(stored, 16);
+    EXPECT_EQ(source->m_Inline.m_Stored, 16);
+
+    ReceiverHolder* target = VortanNew<ReceiverHolder>();
+    ReadFields(bytes, target);
+    EXPECT_EQ(target->m_Inline.m_Live, 8);
+    EXPECT_EQ(target->m_After, 5);
+}
+
+TEST_F(ScriptFieldStream, AThrowingCallbackIsLoggedAndTheReadGoesOn)
+{
+    ThrowingReceiver* source = VortanNew<ThrowingReceiver>();
+    source->m_Value = 12;
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    LogCapture log;
+    ThrowingReceiver* target = VortanNew<ThrowingReceiver>();
+    EXPECT_EQ(ReadFields(bytes, target), bytes.size());
+    EXPECT_EQ(target->m_Value, 12);
+    EXPECT_EQ(log.CountContaining("ArgumentNullException"), 1u);
+}
+
+TEST_F(ScriptFieldStream, MethodsOfTheCallbacksNamesWithoutTheInterfaceAreNotCalled)
+{
+    Lookalike* source = VortanNew<Lookalike>();
+    source->m_Value = 3;
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    Lookalike* target = VortanNew<Lookalike>();
+    ReadFields(bytes, target);
+    EXPECT_EQ(target->m_Value, 3);
+    EXPECT_EQ(source->m_Calls, 0);
+    EXPECT_EQ(target->m_Calls, 0);
+}
+
+TEST_F(ScriptFieldStream, TheStyleHookRunsOnlyWhenItTakesNoParameter)
+{
+    HookedStyle* style = VortanNew<HookedStyle>();
+    CallInternalOnAfterDeserialize(style, ScriptingObjectGetClass(style));
+    EXPECT_EQ(style->m_Calls, 1);
+
+    DerivedHookedStyle* derived = VortanNew<DerivedHookedStyle>(); // found in the base class
+    CallInternalOnAfterDeserialize(derived, ScriptingObjectGetClass(derived));
+    EXPECT_EQ(derived->m_Calls, 1);
+
+    ParameterHookedStyle* withParameter = VortanNew<ParameterHookedStyle>();
+    CallInternalOnAfterDeserialize(withParameter, ScriptingObjectGetClass(withParameter));
+    EXPECT_EQ(withParameter->m_Calls, 0);
+
+    CallInternalOnAfterDeserialize(nullptr, ScriptingObjectGetClass(style));
+    Leaf* plain = VortanNew<Leaf>(); // no hook at all
+    CallInternalOnAfterDeserialize(plain, ScriptingObjectGetClass(plain));
+    EXPECT_EQ(plain->m_Value, 5);
+}

@@ -96,8 +96,64 @@ VORTAN_CLASS_BEGIN(ChainLink, kImage, "FieldTests", "ChainLink", kVortanTypeAttr
     VORTAN_FIELD(m_Chain, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(Receiver, kImage, "FieldTests", "Receiver", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Stored, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Live, kVortanFieldAttrPublic | kVortanFieldAttrNotSerialized);
+    VORTAN_FIELD(m_BeforeCalls, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_AfterCalls, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(InlineReceiver, kImage, "FieldTests", "InlineReceiver",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Stored, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Live, kVortanFieldAttrPublic | kVortanFieldAttrNotSerialized);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ReceiverHolder, kImage, "FieldTests", "ReceiverHolder", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Inline, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_After, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ThrowingReceiver, kImage, "FieldTests", "ThrowingReceiver", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Value, kVortanFieldAttrPublic);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Lookalike, kImage, "FieldTests", "Lookalike", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Value, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Calls, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(HookedStyle, kImage, "FieldTests", "HookedStyle", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Calls, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(InternalOnAfterDeserialize, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(DerivedHookedStyle, kImage, "FieldTests", "DerivedHookedStyle",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ParameterHookedStyle, kImage, "FieldTests", "ParameterHookedStyle",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Calls, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(InternalOnAfterDeserialize, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
 void FieldTests::LinkFieldTestClasses()
 {
-    static const VortanClass* volatile s_Units[] = {Everything::StaticClass(), Chain::StaticClass()};
+    static const VortanClass* volatile s_Units[] = {Everything::StaticClass(), Chain::StaticClass(), Receiver::StaticClass(),
+                                                    ReceiverHolder::StaticClass(), ThrowingReceiver::StaticClass(),
+                                                    Lookalike::StaticClass(), HookedStyle::StaticClass(),
+                                                    DerivedHookedStyle::StaticClass(), ParameterHookedStyle::StaticClass()};
     (void)s_Units;
 }

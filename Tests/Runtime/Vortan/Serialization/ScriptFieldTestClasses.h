@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
+#include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 
 namespace FieldTests
 {
@@ -145,5 +146,98 @@ class ChainLink : public System::Object
 public:
     int32_t m_Value = 0;
     Chain* m_Chain;
+};
+// Stores twice its live value and derives the live value back after a read; counts its callbacks.
+class Receiver : public System::Object
+{
+    VORTAN_CLASS(Receiver, System::Object)
+
+public:
+    void OnBeforeSerialize()
+    {
+        ++m_BeforeCalls;
+        m_Stored = m_Live * 2;
+    }
+    void OnAfterDeserialize()
+    {
+        ++m_AfterCalls;
+        m_Live = m_Stored / 2;
+    }
+
+    int32_t m_Stored = 0;
+    int32_t m_Live = 0;
+    int32_t m_BeforeCalls = 0;
+    int32_t m_AfterCalls = 0;
+};
+
+// The same as a struct stored inline: its callbacks work on the value in place.
+struct InlineReceiver
+{
+    VORTAN_STRUCT(InlineReceiver)
+
+    void OnBeforeSerialize() { m_Stored = m_Live * 2; }
+    void OnAfterDeserialize() { m_Live = m_Stored / 2; }
+
+    int32_t m_Stored;
+    int32_t m_Live;
+};
+
+class ReceiverHolder : public System::Object
+{
+    VORTAN_CLASS(ReceiverHolder, System::Object)
+
+public:
+    InlineReceiver m_Inline;
+    int32_t m_After = 0;
+};
+
+// Its after-read callback throws: the exception is logged and the read goes on.
+class ThrowingReceiver : public System::Object
+{
+    VORTAN_CLASS(ThrowingReceiver, System::Object)
+
+public:
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize() { VortanRaiseArgumentNull("afterRead"); }
+
+    int32_t m_Value = 0;
+};
+
+// Has methods of the callbacks' names without the interface: they are never called.
+class Lookalike : public System::Object
+{
+    VORTAN_CLASS(Lookalike, System::Object)
+
+public:
+    void OnBeforeSerialize() { ++m_Calls; }
+    void OnAfterDeserialize() { ++m_Calls; }
+
+    int32_t m_Value = 0;
+    int32_t m_Calls = 0;
+};
+// Stand-ins for styles: the after-read hook found by name, without and with a parameter.
+class HookedStyle : public System::Object
+{
+    VORTAN_CLASS(HookedStyle, System::Object)
+
+public:
+    void InternalOnAfterDeserialize() { ++m_Calls; }
+
+    int32_t m_Calls = 0;
+};
+
+class DerivedHookedStyle : public HookedStyle
+{
+    VORTAN_CLASS(DerivedHookedStyle, HookedStyle)
+};
+
+class ParameterHookedStyle : public System::Object
+{
+    VORTAN_CLASS(ParameterHookedStyle, System::Object)
+
+public:
+    void InternalOnAfterDeserialize(int32_t value) { m_Calls += value; }
+
+    int32_t m_Calls = 0;
 };
 } // namespace FieldTests
