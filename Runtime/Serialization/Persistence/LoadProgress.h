@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
 class Object;
@@ -15,7 +17,8 @@ struct LoadProgress
         void* userData;
     };
 
-    float* out = nullptr;
+    // Written by the loading thread, read by any thread.
+    std::atomic<float>* out = nullptr;
     float weight = 1.0f;
     float total = 0.0f;
     float done = 0.0f;
@@ -25,7 +28,7 @@ struct LoadProgress
     {
         done = done + 1.0f < total ? done + 1.0f : total;
         if (out != nullptr)
-            *out = total == 0.0f ? 1.0f : done * weight / total;
+            out->store(total == 0.0f ? 1.0f : done * weight / total, std::memory_order_relaxed);
     }
     void ObjectLoaded(Object* object) const
     {

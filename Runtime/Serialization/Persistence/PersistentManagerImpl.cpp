@@ -418,14 +418,20 @@ bool PathNamePersistentManager::LoadExternalStream(const char* pathName, const c
     return true;
 }
 
-void PathNamePersistentManager::UnloadStream(const char* pathName)
+bool PathNamePersistentManager::UnloadStream(const char* pathName, bool keepMappings)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    const int index = InsertPathName(pathName, false);
-    if (index != -1)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        const int index = InsertPathName(pathName, false);
+        if (index == -1)
+            return false;
         CloseStream(index);
+    }
+    if (!keepMappings)
+        ForgetFileMappings(pathName);
     Mutex::AutoLock streamLock(m_StreamSetMutex);
     m_LoadedStreams.erase(pathName);
+    return true;
 }
 
 bool PathNamePersistentManager::IsStreamLoaded(const char* pathName)

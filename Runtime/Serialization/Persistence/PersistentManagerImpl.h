@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/TransferOptions.h"
 
 class AfterLoadQueue;
+class IntegrationQueue;
 class Object;
 class SerializedFile;
 class SerializedFileWriter;
@@ -71,7 +72,10 @@ public:
     // The ids of the file's objects that are alive now.
     void CollectLoadedInstanceIDsOfFile(const char* path, dynamic_array<int32_t>& ids);
     bool LoadExternalStream(const char* pathName, const core::string& filePath, TransferOptions openFlags, int64_t byteOffset, int64_t byteSize);
-    void UnloadStream(const char* pathName);
+    // Closes the file; objects read from it stay loaded. keepMappings: the remapper keeps the file's
+    // ids, so a reopen gives its objects their old ids back; else they are forgotten for good.
+    // False for a path never registered.
+    bool UnloadStream(const char* pathName, bool keepMappings = true);
     bool IsStreamLoaded(const char* pathName);
     void UnloadUnusedSerializedFiles();
     const TypeRecord* TypeRecordForInstanceID(int instanceID);
@@ -96,6 +100,10 @@ public:
     Object* FindIntegratedObject(int instanceID);
     // A read record is removed, its object entered in the instance-id map and woken (mode 3).
     Object* TakeCompletedObject(int instanceID);
+    // The same without waiting: false when the integration lock is busy (object then stays null).
+    bool TryTakeCompletedObject(int instanceID, Object*& object);
+    // Pushes the ids of every record of the table, in after-load bucket order, without taking them.
+    void CollectIntegrationIDs(IntegrationQueue& queue);
     // Moves the records of the ids out of the table into queue, for callers that integrate themselves.
     void TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
     // Reads a live object's stored data again over it.
@@ -137,6 +145,8 @@ private:
     Object* ProduceObject(SerializedFile& file, int index, int64_t localID, int instanceID);
     IntegrationRecord* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead);
     Object* ReadStoredObject(int instanceID);
+    // Entered with the integration lock held; releases it before the after-load step.
+    Object* TakeCompletedObjectLocked(int instanceID);
     void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, IntegrationRecord& record, int instanceID);
     core::string ResolvePath(const core::string& path) const;
 

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/IntegrationQueue.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 
@@ -108,19 +109,49 @@ Object* PathNamePersistentManager::FindIntegratedObject(int instanceID)
 
 Object* PathNamePersistentManager::TakeCompletedObject(int instanceID)
 {
-    Object* object = nullptr;
+    m_IntegrationMutex.Lock();
+    return TakeCompletedObjectLocked(instanceID);
+}
+
+bool PathNamePersistentManager::TryTakeCompletedObject(int instanceID, Object*& object)
+{
+    object = nullptr;
+    if (!m_IntegrationMutex.TryLock())
+        return false;
+    object = TakeCompletedObjectLocked(instanceID);
+    return true;
+}
+
+Object* PathNamePersistentManager::TakeCompletedObjectLocked(int instanceID)
+{
+    auto found = m_Integration.find(instanceID);
+    if (found == m_Integration.end() || !found->second.threadAwakeDone)
     {
-        Mutex::AutoLock lock(m_IntegrationMutex);
-        auto found = m_Integration.find(instanceID);
-        if (found == m_Integration.end() || !found->second.threadAwakeDone)
-            return nullptr;
-        object = found->second.object;
-        m_Integration.erase(found);
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    m_Integration.erase(found);
+    {
         Mutex::AutoLock creation(GetObjectCreationMutex());
         RegisterObjectWithType(object);
     }
+    m_IntegrationMutex.Unlock();
     object->OnAfterLoad(kAfterLoadFromFile);
     return object;
+}
+
+void PathNamePersistentManager::CollectIntegrationIDs(IntegrationQueue& queue)
+{
+    AfterLoadQueue ordered(MemoryLabel::TempAlloc);
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        for (const auto& entry : m_Integration)
+            ordered.Add(entry.second.object);
+    }
+    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
+        for (const AfterLoadQueue::Item& item : ordered.GetBucket(bucket))
+            queue.PushObject(item.instanceID);
 }
 
 void PathNamePersistentManager::TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue)

@@ -41,6 +41,10 @@ public:
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
 
+protected:
+    // Where a LoadProgress of this operation reports.
+    std::atomic<float>& ProgressField() { return m_Progress; }
+
 private:
     friend class PreloadManager;
 

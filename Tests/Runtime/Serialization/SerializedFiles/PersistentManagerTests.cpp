@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <string>
 
@@ -168,7 +169,7 @@ TEST_F(PersistentManagerTest, ListLoadsSkipLiveAndUnknownIDsAndReportProgress)
     ASSERT_NE(live, nullptr);
     Track(live);
 
-    float out = -1.0f;
+    std::atomic<float> out{-1.0f};
     int loadedCount = 0;
     LoadProgress progress;
     progress.out = &out;
@@ -176,7 +177,7 @@ TEST_F(PersistentManagerTest, ListLoadsSkipLiveAndUnknownIDsAndReportProgress)
     const int ids[] = {first, 0, second, 9999};
     Manager().LoadObjects(ids, 4, progress);
     EXPECT_EQ(loadedCount, 1);
-    EXPECT_EQ(out, 1.0f);
+    EXPECT_EQ(out.load(), 1.0f);
     EXPECT_EQ(Manager().FindProducedObject(first), nullptr);
     Object* produced = Manager().FindProducedObject(second);
     ASSERT_NE(produced, nullptr);

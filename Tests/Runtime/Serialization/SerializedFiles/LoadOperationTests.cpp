@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Persistence/LoadOperation.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Tests/Runtime/Serialization/SerializedFiles/SerializedFileTestSupport.h"
+
+namespace
+{
+class LoadOperationTest : public PersistentManagerFixture
+{
+protected:
+    core::string WriteGameObjects(const std::string& name, std::initializer_list<int64_t> localIDs)
+    {
+        SerializedFileWriter writer;
+        dynamic_array<GameObject*> written(MemoryLabel::Test);
+        for (int64_t localID : localIDs)
+        {
+            GameObject* gameObject = NewObject<GameObject>();
+            written.push_back(gameObject);
+            writer.AddObject(*gameObject, localID);
+        }
+        const core::string path = CoreAt(name);
+        EXPECT_TRUE(writer.WriteToFile(path));
+        for (GameObject* gameObject : written)
+            DestroyAndFreeObject(gameObject);
+        return path;
+    }
+    PathNamePersistentManager& Manager() { return *GetPathNamePersistentManager(); }
+};
+} // namespace
+
+TEST_F(LoadOperationTest, APlainLoadReadsOnTheLoadingThreadAndIntegratesEveryObjectBeforeItCompletes)
+{
+    const core::string path = WriteGameObjects("assets0", {1, 2, 5});
+    const int32_t ids[] = {Manager().InstanceIDForPathAndLocalID(path.c_str(), 1), Manager().InstanceIDForPathAndLocalID(path.c_str(), 2),
+                           Manager().InstanceIDForPathAndLocalID(path.c_str(), 5)};
+    for (int32_t id : ids)
+        m_Created.push_back(id);
+
+    PreloadManager preload;
+    LoadOperation* operation = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
+    operation->SetInstanceIDs(ids, 3);
+    operation->SetDebugName("three objects");
+    preload.AddToQueue(operation);
+    for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
+    {
+        preload.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_EQ(operation->GetDebugName(), core::string("three objects"));
+    for (int32_t id : ids)
+    {
+        Object* object = FindRegisteredObject(id);
+        ASSERT_NE(object, nullptr) << id;
+        EXPECT_TRUE(object->Is<GameObject>());
+        EXPECT_EQ(Manager().FindProducedObject(id), nullptr);
+    }
+    EXPECT_EQ(operation->GetIntegrationQueue().GetObjectQueue().GetCapacity(), 0u);
+    preload.Stop();
+    operation->Release();
+}
+
+TEST_F(LoadOperationTest, ASliceWithoutTimeIntegratesNothingAndTheQueueDrainsInALaterSlice)
+{
+    const core::string path = WriteGameObjects("assets1", {1, 2});
+    LoadProgress progress;
+    ASSERT_FALSE(Manager().LoadFileObjects(path.c_str(), nullptr, nullptr, -1, 0, progress));
+    const int32_t first = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    const int32_t second = Manager().InstanceIDForPathAndLocalID(path.c_str(), 2);
+    m_Created = {first, second};
+
+    IntegrationQueue queue;
+    EXPECT_TRUE(queue.IntegrateQueuedObjects(0)); // empty: done even without time
+    Manager().CollectIntegrationIDs(queue);
+    EXPECT_FALSE(queue.IsEmpty());
+    // Collecting takes nothing out of the manager's table.
+    EXPECT_NE(Manager().FindProducedObject(first), nullptr);
+    EXPECT_FALSE(queue.IntegrateQueuedObjects(0));
+    EXPECT_FALSE(queue.IntegrateQueuedObjects(-5));
+    EXPECT_EQ(FindRegisteredObject(first), nullptr);
+
+    EXPECT_TRUE(queue.IntegrateQueuedObjects(10000));
+    EXPECT_NE(FindRegisteredObject(first), nullptr);
+    EXPECT_NE(FindRegisteredObject(second), nullptr);
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST_F(LoadOperationTest, TryTakeAnswersTheCompletedObjectOnceAndNullForUnknownIDs)
+{
+    const core::string path = WriteGameObjects("assets2", {1});
+    LoadProgress progress;
+    ASSERT_FALSE(Manager().LoadFileObjects(path.c_str(), nullptr, nullptr, -1, 0, progress));
+    const int32_t id = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    m_Created = {id};
+    Object* taken = nullptr;
+    ASSERT_TRUE(Manager().TryTakeCompletedObject(id, taken));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(FindRegisteredObject(id), taken);
+    ASSERT_TRUE(Manager().TryTakeCompletedObject(id, taken));
+    EXPECT_EQ(taken, nullptr);
+    ASSERT_TRUE(Manager().TryTakeCompletedObject(123456, taken));
+    EXPECT_EQ(taken, nullptr);
+}
+
+TEST_F(LoadOperationTest, UnloadingAStreamKeepsOrForgetsTheFilesIDsAndRefusesUnknownPaths)
+{
+    const core::string path = WriteGameObjects("assets3", {1});
+    EXPECT_FALSE(Manager().UnloadStream("never registered", true));
+
+    const int32_t kept = Manager().InstanceIDForPathAndLocalID(path.c_str(), 1);
+    ASSERT_TRUE(Manager().IsObjectAvailableInFile(kept));
+    EXPECT_TRUE(Manager().UnloadStream(path.c_str(), true));
+    EXPECT_FALSE(Manager().IsFileOpen(path.c_str()));
+    EXPECT_EQ(Manager().InstanceIDForPathAndLocalID(path.c_str(), 1), kept);
+
+    EXPECT_TRUE(Manager().UnloadStream(path.c_str(), false));
+    SerializedObjectLocation location;
+    EXPECT_FALSE(Manager().InstanceIDToLocation(kept, location));
+    EXPECT_NE(Manager().InstanceIDForPathAndLocalID(path.c_str(), 1), kept);
+}
