@@ -8,8 +8,10 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
+#include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialization/SerializedFiles/SerializedFileTestSupport.h"
 
 namespace
@@ -127,4 +129,73 @@ TEST_F(LoadOperationTest, UnloadingAStreamKeepsOrForgetsTheFilesIDsAndRefusesUnk
     SerializedObjectLocation location;
     EXPECT_FALSE(Manager().InstanceIDToLocation(kept, location));
     EXPECT_NE(Manager().InstanceIDForPathAndLocalID(path.c_str(), 1), kept);
+}
+
+TEST_F(LoadOperationTest, ASceneLoadHoldsAtNineTenthsUntilActivationThenWakesItsObjectsWithFreshIDsAndClosesBothFiles)
+{
+    const core::string level = WriteGameObjects("level0", {1, 2, 3});
+    const core::string shared = WriteGameObjects("sharedassets0.assets", {2}); // no preload list at local id 1
+
+    PreloadManager preload;
+    LoadSceneOperation* operation =
+        TAVIX_NEW(LoadSceneOperation, MemoryLabel::Serialization, nullptr, level, shared, LoadSceneOperation::kLoadAdditive, false);
+    operation->SetAllowSceneActivation(false);
+    preload.AddToQueue(operation);
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        preload.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(operation->GetProgress(), 0.9f);
+    EXPECT_FALSE(Manager().IsFileOpen(level.c_str()));
+    EXPECT_FALSE(Manager().IsFileOpen(shared.c_str()));
+
+    operation->SetAllowSceneActivation(true);
+    for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
+    {
+        preload.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->GetProgress(), 1.0f);
+    int woken = 0;
+    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
+        for (const AfterLoadQueue::Item& item : operation->GetAwakeQueue().GetBucket(bucket))
+        {
+            m_Created.push_back(item.instanceID);
+            EXPECT_EQ(FindRegisteredObject(item.instanceID), item.object);
+            EXPECT_NE(item.instanceID, Manager().InstanceIDForPathAndLocalID(level.c_str(), 1));
+            ++woken;
+        }
+    EXPECT_EQ(woken, 3);
+    // The shared asset was integrated through the slices.
+    const int32_t sharedID = Manager().InstanceIDForPathAndLocalID(shared.c_str(), 2);
+    m_Created.push_back(sharedID);
+    EXPECT_NE(FindRegisteredObject(sharedID), nullptr);
+    preload.Stop();
+    operation->Release();
+}
+
+TEST_F(LoadOperationTest, AMissingLevelFileIsLoggedAndTheLoadStillCompletesWithTheSharedAssets)
+{
+    const core::string shared = WriteGameObjects("sharedassets1.assets", {2});
+    const core::string missing = CoreAt("level1");
+    LogCapture log;
+    PreloadManager preload;
+    LoadSceneOperation* operation =
+        TAVIX_NEW(LoadSceneOperation, MemoryLabel::Serialization, nullptr, missing, shared, LoadSceneOperation::kLoadAdditive, true);
+    preload.AddToQueue(operation);
+    for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
+    {
+        preload.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(log.CountContaining(std::string("Unknown error occurred while loading '") + missing.c_str() + "'."), 1u);
+    const int32_t sharedID = Manager().InstanceIDForPathAndLocalID(shared.c_str(), 2);
+    m_Created.push_back(sharedID);
+    EXPECT_NE(FindRegisteredObject(sharedID), nullptr);
+    preload.Stop();
+    operation->Release();
 }

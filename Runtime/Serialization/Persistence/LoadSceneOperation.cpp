@@ -1,0 +1,124 @@
+#include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PreloadData.h"
+
+namespace
+{
+constexpr int64_t kPreloadDataLocalID = 1;
+constexpr int kGlobalGameManagerClassID = 6;
+// Scene objects of these classes are not woken with the scene: they are assets.
+constexpr int kNotWokenClassIDs[] = {21 /* Material */, 213 /* Sprite */, 74 /* AnimationClip */, 27 /* Texture */, 43 /* Mesh */};
+
+bool DerivesFromClass(const TypeRecord* type, int classID)
+{
+    const TypeRecord* base = Object::TypeRecordForClassID(classID);
+    return base != nullptr && IsDerivedFrom(type, base);
+}
+
+bool IsWokenWithScene(const TypeRecord* type)
+{
+    for (int classID : kNotWokenClassIDs)
+        if (DerivesFromClass(type, classID))
+            return false;
+    return true;
+}
+} // namespace
+
+LoadSceneOperation::LoadSceneOperation(TavixScene* scene, const core::string& levelPath, const core::string& sharedAssetsPath,
+                                       int32_t loadMode, bool completeImmediately)
+    : m_Scene(scene), m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LoadMode(loadMode),
+      m_CompleteImmediately(completeImmediately)
+{
+}
+
+void LoadSceneOperation::Perform()
+{
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    if (manager == nullptr)
+    {
+        SetProgress(kPerformProgressWeight);
+        return;
+    }
+
+    dynamic_array<int32_t> assets(MemoryLabel::Serialization);
+    if (!m_SharedAssetsPath.empty())
+    {
+        const int preloadID = manager->InstanceIDForPathAndLocalID(m_SharedAssetsPath.c_str(), kPreloadDataLocalID);
+        Object* preload = manager->FindOrLoadObjectThreadSafe(preloadID);
+        if (preload != nullptr && preload->Is<PreloadData>())
+            CopyPreloadAssets(*static_cast<PreloadData*>(preload), assets);
+    }
+
+    dynamic_array<int64_t> sceneObjects(MemoryLabel::TempAlloc);
+    dynamic_array<size_t> awakeIndices(MemoryLabel::TempAlloc);
+    manager->Lock();
+    const core::string error = manager->LoadErrorMessage(m_LevelPath.c_str());
+    if (!error.empty())
+        ErrorString(error);
+    {
+        dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
+        dynamic_array<const TypeRecord*> types(MemoryLabel::TempAlloc);
+        manager->CollectLocalIDsAndTypesInFile(m_LevelPath.c_str(), localIDs, types);
+        for (size_t i = 0; i < localIDs.size() && i < types.size(); ++i)
+        {
+            const TypeRecord* type = types[i];
+            if (type != nullptr && DerivesFromClass(type, kGlobalGameManagerClassID))
+                continue;
+            if (type != nullptr && IsWokenWithScene(type))
+                awakeIndices.push_back(sceneObjects.size());
+            sceneObjects.push_back(localIDs[i]);
+        }
+    }
+    manager->Unlock();
+
+    LoadProgress progress;
+    InitLoadProgress(progress, static_cast<float>(sceneObjects.size() + assets.size()));
+    manager->LoadObjects(assets.data(), static_cast<int>(assets.size()), progress);
+    assets.clear_dealloc();
+    if (!m_SharedAssetsPath.empty())
+        manager->LoadFileObjects(m_SharedAssetsPath.c_str(), nullptr, nullptr, -1, 0, progress);
+    manager->CollectIntegrationIDs(m_IntegrationQueue);
+
+    manager->Lock();
+    dynamic_array<int32_t> instanceIDs(MemoryLabel::TempAlloc);
+    instanceIDs.resize_initialized(sceneObjects.size(), 0);
+    manager->LoadFileObjects(m_LevelPath.c_str(), sceneObjects.data(), instanceIDs.data(), static_cast<int>(sceneObjects.size()), 1,
+                             progress);
+    dynamic_array<int32_t> awakeIDs(MemoryLabel::TempAlloc);
+    for (size_t index : awakeIndices)
+        awakeIDs.push_back(instanceIDs[index]);
+    manager->TakeObjectsForIntegration(awakeIDs.data(), static_cast<int>(awakeIDs.size()), m_AwakeQueue);
+    manager->CollectIntegrationIDs(m_IntegrationQueue);
+    // The objects stay loaded; files an asset bundle provides stay open for the bundle.
+    for (const core::string* path : {&m_LevelPath, &m_SharedAssetsPath})
+        if (!path->empty() && !manager->IsStreamLoaded(path->c_str()))
+            manager->UnloadStream(path->c_str(), true);
+    manager->Unlock();
+    SetProgress(kPerformProgressWeight);
+}
+
+bool LoadSceneOperation::IntegrateTimeSliced(int timeLimitMs)
+{
+    if (!LoadOperation::IntegrateTimeSliced(timeLimitMs))
+        return false;
+    if (m_IntegrationSettled)
+        return true;
+    if (GetState() != kPerformed)
+        return true;
+    // The first settled slice after the background part reports not done once.
+    m_IntegrationSettled = true;
+    return false;
+}
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    LoadOperation::IntegrateMainThread();
+    m_AwakeQueue.RegisterAll();
+    m_AwakeQueue.RunAfterLoad(3, true);
+    m_Scene = nullptr;
+    SetProgress(1.0f);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/LoadOperation.h"
+
+class TavixScene;
+
+// Loads a scene's level file and its shared-assets file as one preload operation. The loading
+// thread reads the preload list, the shared assets and the scene's objects (fresh ids, taken into
+// the awake queue); the main thread integrates assets in slices while loading goes on, and on
+// activation enters the scene's objects in the instance-id map and wakes them (after-load mode 3).
+// The scene handle is carried for the scene manager, which replaces or joins the loaded scenes.
+class LoadSceneOperation : public LoadOperation
+{
+public:
+    enum LoadMode : int32_t
+    {
+        kLoadSingle = 0,
+        kLoadAdditive = 1,
+        kLoadFirstScene = 2,
+    };
+
+    LoadSceneOperation(TavixScene* scene, const core::string& levelPath, const core::string& sharedAssetsPath, int32_t loadMode,
+                       bool completeImmediately);
+
+    void Perform() override;
+    bool IntegrateTimeSliced(int timeLimitMs) override;
+    void IntegrateMainThread() override;
+    bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
+    void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }
+    bool WantsImmediateCompletion() override { return m_CompleteImmediately; }
+
+    TavixScene* GetScene() const { return m_Scene; }
+    int32_t GetLoadMode() const { return m_LoadMode; }
+    AfterLoadQueue& GetAwakeQueue() { return m_AwakeQueue; }
+
+private:
+    TavixScene* m_Scene;
+    core::string m_LevelPath;
+    core::string m_SharedAssetsPath;
+    AfterLoadQueue m_AwakeQueue{MemoryLabel::Serialization};
+    int32_t m_LoadMode;
+    bool m_AllowSceneActivation = true;
+    bool m_IntegrationSettled = false;
+    bool m_CompleteImmediately;
+};
