@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
@@ -196,6 +197,41 @@ TEST_F(LoadOperationTest, AMissingLevelFileIsLoggedAndTheLoadStillCompletesWithT
     const int32_t sharedID = Manager().InstanceIDForPathAndLocalID(shared.c_str(), 2);
     m_Created.push_back(sharedID);
     EXPECT_NE(FindRegisteredObject(sharedID), nullptr);
+    preload.Stop();
+    operation->Release();
+}
+
+TEST_F(LoadOperationTest, AGlobalManagerStoredInALevelFileIsNotLoadedWithTheScene)
+{
+    SerializedFileWriter writer;
+    GameObject* gameObject = NewObject<GameObject>();
+    Physics2DSettings* settings = NewObject<Physics2DSettings>();
+    writer.AddObject(*gameObject, 1);
+    writer.AddObject(*settings, 2);
+    const core::string level = CoreAt("level2");
+    ASSERT_TRUE(writer.WriteToFile(level));
+    DestroyAndFreeObject(gameObject);
+    DestroyAndFreeObject(settings);
+
+    PreloadManager preload;
+    LoadSceneOperation* operation =
+        TAVIX_NEW(LoadSceneOperation, MemoryLabel::Serialization, nullptr, level, core::string(), LoadSceneOperation::kLoadAdditive, true);
+    preload.AddToQueue(operation);
+    for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
+    {
+        preload.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    int woken = 0;
+    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
+        for (const AfterLoadQueue::Item& item : operation->GetAwakeQueue().GetBucket(bucket))
+        {
+            m_Created.push_back(item.instanceID);
+            EXPECT_TRUE(item.object->Is<GameObject>());
+            ++woken;
+        }
+    EXPECT_EQ(woken, 1);
     preload.Stop();
     operation->Release();
 }
