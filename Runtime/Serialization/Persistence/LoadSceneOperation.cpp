@@ -26,7 +26,21 @@ bool IsWokenWithScene(const TypeRecord* type)
             return false;
     return true;
 }
+
+FixedCallbackList g_SceneLoadTimingCallbacks;
 } // namespace
+
+FixedCallbackList& SceneLoadTimingCallbacks()
+{
+    return g_SceneLoadTimingCallbacks;
+}
+
+void LoadSceneOperation::ReportTimings(float performMs, float mainThreadMs, float timeSlicedMs, float totalMs)
+{
+    const core::string debugName = GetDebugName();
+    g_SceneLoadTimingCallbacks.Invoke<float, float, float, float, const core::string&>(performMs, mainThreadMs, timeSlicedMs, totalMs,
+                                                                                      debugName);
+}
 
 LoadSceneOperation::LoadSceneOperation(TavixScene* scene, const core::string& levelPath, const core::string& sharedAssetsPath,
                                        int32_t loadMode, bool completeImmediately)

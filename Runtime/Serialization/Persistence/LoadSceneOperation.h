@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 
@@ -29,6 +30,8 @@ public:
     bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
     void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }
     bool WantsImmediateCompletion() override { return m_CompleteImmediately; }
+    // Calls every SceneLoadTimingCallbacks entry.
+    void ReportTimings(float performMs, float mainThreadMs, float timeSlicedMs, float totalMs) override;
 
     TavixScene* GetScene() const { return m_Scene; }
     int32_t GetLoadMode() const { return m_LoadMode; }
@@ -44,3 +47,7 @@ private:
     bool m_IntegrationSettled = false;
     bool m_CompleteImmediately;
 };
+
+// Told the timings of every finished scene load:
+// void(float performMs, float mainThreadMs, float timeSlicedMs, float totalMs, const core::string& debugName).
+FixedCallbackList& SceneLoadTimingCallbacks();

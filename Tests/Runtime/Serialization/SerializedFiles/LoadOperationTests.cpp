@@ -183,6 +183,20 @@ TEST_F(LoadOperationTest, AMissingLevelFileIsLoggedAndTheLoadStillCompletesWithT
     const core::string shared = WriteGameObjects("sharedassets1.assets", {2});
     const core::string missing = CoreAt("level1");
     LogCapture log;
+    struct Timings
+    {
+        int calls = 0;
+        float perform = -1.0f;
+        float total = -1.0f;
+    } timings;
+    auto record = [](void* data, float performMs, float, float, float totalMs, const core::string&) {
+        Timings* t = static_cast<Timings*>(data);
+        ++t->calls;
+        t->perform = performMs;
+        t->total = totalMs;
+    };
+    void (*recordTimings)(void*, float, float, float, float, const core::string&) = record;
+    SceneLoadTimingCallbacks().Register(nullptr, recordTimings, &timings);
     PreloadManager preload;
     LoadSceneOperation* operation =
         TAVIX_NEW(LoadSceneOperation, MemoryLabel::Serialization, nullptr, missing, shared, LoadSceneOperation::kLoadAdditive, true);
@@ -197,6 +211,10 @@ TEST_F(LoadOperationTest, AMissingLevelFileIsLoggedAndTheLoadStillCompletesWithT
     const int32_t sharedID = Manager().InstanceIDForPathAndLocalID(shared.c_str(), 2);
     m_Created.push_back(sharedID);
     EXPECT_NE(FindRegisteredObject(sharedID), nullptr);
+    SceneLoadTimingCallbacks().Unregister(recordTimings, &timings);
+    EXPECT_EQ(timings.calls, 1);
+    EXPECT_GE(timings.perform, 0.0f);
+    EXPECT_GE(timings.total, timings.perform);
     preload.Stop();
     operation->Release();
 }
