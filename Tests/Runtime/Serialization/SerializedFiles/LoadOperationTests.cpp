@@ -19,24 +19,6 @@ namespace
 {
 class LoadOperationTest : public PersistentManagerFixture
 {
-protected:
-    core::string WriteGameObjects(const std::string& name, std::initializer_list<int64_t> localIDs)
-    {
-        SerializedFileWriter writer;
-        dynamic_array<GameObject*> written(MemoryLabel::Test);
-        for (int64_t localID : localIDs)
-        {
-            GameObject* gameObject = NewObject<GameObject>();
-            written.push_back(gameObject);
-            writer.AddObject(*gameObject, localID);
-        }
-        const core::string path = CoreAt(name);
-        EXPECT_TRUE(writer.WriteToFile(path));
-        for (GameObject* gameObject : written)
-            DestroyAndFreeObject(gameObject);
-        return path;
-    }
-    PathNamePersistentManager& Manager() { return *GetPathNamePersistentManager(); }
 };
 } // namespace
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 
 // A serialized file put together byte by byte: a header and a metadata block in the chosen byte
@@ -142,6 +145,24 @@ protected:
         TempFolderTest::TearDown();
     }
     void Track(Object* object) { m_Created.push_back(object->GetInstanceID()); }
+    // A file of game objects at the given local ids.
+    core::string WriteGameObjects(const std::string& name, std::initializer_list<int64_t> localIDs)
+    {
+        SerializedFileWriter writer;
+        dynamic_array<GameObject*> written(MemoryLabel::Test);
+        for (int64_t localID : localIDs)
+        {
+            GameObject* gameObject = NewObject<GameObject>();
+            written.push_back(gameObject);
+            writer.AddObject(*gameObject, localID);
+        }
+        const core::string path = CoreAt(name);
+        EXPECT_TRUE(writer.WriteToFile(path));
+        for (GameObject* gameObject : written)
+            DestroyAndFreeObject(gameObject);
+        return path;
+    }
+    PathNamePersistentManager& Manager() { return *GetPathNamePersistentManager(); }
     std::vector<Object*> m_Objects;
     std::vector<int32_t> m_Created;
 };
