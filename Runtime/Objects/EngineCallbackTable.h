@@ -6,6 +6,8 @@
 // owns the event invokes the list, any other subsystem may register with it. Constant-initialised,
 // so registration from any static initialiser finds the lists empty and ready. Registration is
 // not locked: register during start-up on the main thread.
+// Scene positions: 12 scene objects ready, 13 scene load complete, 14 loading-thread wake-ups,
+// 15 unload roots, 16 scene unloaded, 17 active scene changed, 18 world replaced.
 class EngineCallbackTable
 {
 public:
@@ -14,6 +16,9 @@ public:
     static constexpr int kSceneLoadCompleteCallbacks = 13;
     static constexpr int kLoadingThreadWakeUpCallbacks = 14;
     static constexpr int kUnloadRootsCallbacks = 15;
+    static constexpr int kSceneUnloadedCallbacks = 16;
+    static constexpr int kActiveSceneChangedCallbacks = 17;
+    static constexpr int kWorldReplacedCallbacks = 18;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -33,6 +38,13 @@ public:
     // The loading mode is 2 for the first scene at start-up, 0 or 1 for loads scripts request.
     FixedCallbackList& sceneObjectsReadyCallbacks() { return m_Lists[kSceneObjectsReadyCallbacks]; }
     FixedCallbackList& sceneLoadCompleteCallbacks() { return m_Lists[kSceneLoadCompleteCallbacks]; }
+    // (int sceneHandle) after a scene's roots were destroyed, before its managers go; a single-mode load
+    // fires it for every loaded scene before they are released.
+    FixedCallbackList& sceneUnloadedCallbacks() { return m_Lists[kSceneUnloadedCallbacks]; }
+    // (TavixScene* previous, TavixScene* active); previous is null when no scene was active.
+    FixedCallbackList& activeSceneChangedCallbacks() { return m_Lists[kActiveSceneChangedCallbacks]; }
+    // () after a single-mode load replaced the loaded scenes and woke the new one.
+    FixedCallbackList& worldReplacedCallbacks() { return m_Lists[kWorldReplacedCallbacks]; }
     // () each time the preload manager's loading thread wakes for work, on that thread.
     FixedCallbackList& loadingThreadWakeUpCallbacks() { return m_Lists[kLoadingThreadWakeUpCallbacks]; }
     // (GenericSlowGarbageCollector* collector) during an unused-asset collection: holders of objects

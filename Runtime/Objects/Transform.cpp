@@ -62,12 +62,15 @@ void Transform::OnNotificationMaskChanged(unsigned mask)
         m_Hierarchy->SetWantsMessage(m_HierarchyIndex, (mask & 8u) != 0);
 }
 
-// A transform in no scene root list at load time would join the scene being integrated or the active
-// scene; this engine has no runtime scene manager yet, so such a root stays outside any scene until
-// a parent change or the scene code adds it.
+// A root that is no asset and in no scene yet joins the scene being activated, else the active one.
 void Transform::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
+    if (m_Father == nullptr && !IsPersistent() && !m_SceneRootLink.IsLinked())
+    {
+        if (TavixScene* scene = GetSceneForNewRoots())
+            AddRootToScene(*scene, *this);
+    }
     EnsureHierarchy();
     if (m_Hierarchy == nullptr || modeFlags != 0)
         return;

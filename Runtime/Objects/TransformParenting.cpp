@@ -145,8 +145,9 @@ void Transform::AddToSceneAfterDetach(Transform* oldParent, bool hadParent)
     }
     if (m_Father != nullptr)
         return;
-    // Without a runtime scene manager there is no active scene to fall back on.
     TavixScene* scene = oldParent != nullptr ? oldParent->GetScene() : nullptr;
+    if (scene == nullptr)
+        scene = GetSceneForNewRoots();
     if (scene != nullptr && !IsPersistent())
         AddRootToScene(*scene, *this);
 }

@@ -43,6 +43,13 @@ public:
     // except the script bucket, which runs by execution order (higher id first on a tie).
     void RunAfterLoad(unsigned modeFlags, bool sortByInstanceID);
 
+    // Frees every bucket.
+    void Clear()
+    {
+        for (dynamic_array<Item>& bucket : m_Buckets)
+            bucket.clear_dealloc();
+    }
+
     // The bucket a class's objects go to.
     static int BucketForType(const TypeRecord* type);
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }

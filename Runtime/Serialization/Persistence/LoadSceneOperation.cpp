@@ -1,8 +1,20 @@
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/MessageArgumentTypes.h"
+#include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Player/SceneReplacement.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Serialization/Persistence/TavixScene.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadData.h"
 
@@ -47,6 +59,14 @@ LoadSceneOperation::LoadSceneOperation(TavixScene* scene, const core::string& le
     : m_Scene(scene), m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LoadMode(loadMode),
       m_CompleteImmediately(completeImmediately)
 {
+    if (m_Scene != nullptr)
+        m_Scene->Retain();
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+    if (m_Scene != nullptr)
+        m_Scene->Release();
 }
 
 void LoadSceneOperation::Perform()
@@ -130,9 +150,87 @@ bool LoadSceneOperation::IntegrateTimeSliced(int timeLimitMs)
 
 void LoadSceneOperation::IntegrateMainThread()
 {
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes != nullptr && m_Scene != nullptr)
+        scenes->PushIntegratingScene(m_Scene);
     LoadOperation::IntegrateMainThread();
-    m_AwakeQueue.RegisterAll();
-    m_AwakeQueue.RunAfterLoad(3, true);
+    switch (m_LoadMode)
+    {
+        case kLoadAdditive:
+            m_AwakeQueue.RegisterAll();
+            ActivateLoadedScene();
+            break;
+        case kLoadFirstScene:
+            ReplaceLoadedScenes();
+            if (GameManager* physics = GetManagerBySlot(kPhysicsManagerSlot))
+                physics->OnAfterLoad(0);
+            break;
+        default:
+            ReplaceLoadedScenes();
+            break;
+    }
+    if (scenes != nullptr && m_Scene != nullptr)
+        scenes->PopIntegratingScene(m_Scene);
+    if (m_Scene != nullptr)
+        m_Scene->Release();
     m_Scene = nullptr;
+    m_AwakeQueue.Clear();
+    m_IntegrationQueue.FreeAll();
     SetProgress(1.0f);
+}
+
+void LoadSceneOperation::ActivateLoadedScene()
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes != nullptr && m_Scene != nullptr)
+    {
+        scenes->CollectSceneManagers(*m_Scene, m_AwakeQueue);
+        if (m_LoadMode != kLoadAdditive)
+            scenes->MakeSceneManagersCurrent(*m_Scene);
+    }
+    const int handle = m_Scene != nullptr ? m_Scene->GetHandle() : 0;
+    EngineCallbackTable& callbacks = EngineCallbackTable::Instance();
+    callbacks.sceneObjectsReadyCallbacks().Invoke<int, void*, int>(handle, &m_AwakeQueue, m_LoadMode);
+    m_AwakeQueue.RunAfterLoad(3, true);
+    callbacks.sceneLoadCompleteCallbacks().Invoke<int, void*, int>(handle, &m_AwakeQueue, m_LoadMode);
+}
+
+void LoadSceneOperation::ReplaceLoadedScenes()
+{
+    // The objects that survive, and everything they reference, carry the keep marker while the old
+    // world is destroyed; only markers set here are cleared again.
+    dynamic_array<int32_t> marked(MemoryLabel::TempAlloc);
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+    {
+        InstanceIDSet keep{LabelAllocator<int32_t>(MemoryLabel::TempAlloc)};
+        scenes->CollectDontDestroyOnLoadObjects(keep);
+        for (int32_t id : keep)
+        {
+            Object* object = FindRegisteredObject(id);
+            if (object != nullptr && (object->GetHideFlags() & kKeepOnWorldDestructionHideFlag) == 0)
+            {
+                object->Object::SetHideFlags(object->GetHideFlags() | kKeepOnWorldDestructionHideFlag);
+                marked.push_back(id);
+            }
+        }
+    }
+    DestroyWorldForSceneLoad();
+    for (int32_t id : marked)
+    {
+        if (Object* object = FindRegisteredObject(id))
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kKeepOnWorldDestructionHideFlag);
+    }
+
+    m_AwakeQueue.RegisterAll();
+    ActivateLoadedScene();
+    PlayerAfterSceneReplaced();
+    if (m_LoadMode != kLoadFirstScene)
+    {
+        MessageData data;
+        data.SetInt(m_Scene != nullptr ? m_Scene->GetBuildIndex() : -1, MessageArgumentType(kMessageArgumentInt));
+        SendMessageToAllActiveGameObjects(EngineMessages::OnLevelWasLoaded, &data);
+    }
+    EngineCallbackTable::Instance().worldReplacedCallbacks().Invoke();
+    if (TimeManager* time = GetTimeManager())
+        time->DidLoadLevel();
 }

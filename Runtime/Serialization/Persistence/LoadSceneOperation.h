@@ -8,9 +8,10 @@ class TavixScene;
 
 // Loads a scene's level file and its shared-assets file as one preload operation. The loading
 // thread reads the preload list, the shared assets and the scene's objects (fresh ids, taken into
-// the awake queue); the main thread integrates assets in slices while loading goes on, and on
-// activation enters the scene's objects in the instance-id map and wakes them (after-load mode 3).
-// The scene handle is carried for the scene manager, which replaces or joins the loaded scenes.
+// the awake queue); the main thread integrates assets in slices while loading goes on. Activation
+// replaces the loaded scenes (single, first scene) or joins them (additive): the scene's objects
+// enter the instance-id map, its managers are found or made, its objects wake (after-load mode 3)
+// and the scene callbacks fire. The operation holds one reference to its scene until activation.
 class LoadSceneOperation : public LoadOperation
 {
 public:
@@ -23,6 +24,7 @@ public:
 
     LoadSceneOperation(TavixScene* scene, const core::string& levelPath, const core::string& sharedAssetsPath, int32_t loadMode,
                        bool completeImmediately);
+    ~LoadSceneOperation() override;
 
     void Perform() override;
     bool IntegrateTimeSliced(int timeLimitMs) override;
@@ -38,6 +40,9 @@ public:
     AfterLoadQueue& GetAwakeQueue() { return m_AwakeQueue; }
 
 private:
+    void ActivateLoadedScene();
+    void ReplaceLoadedScenes();
+
     TavixScene* m_Scene;
     core::string m_LevelPath;
     core::string m_SharedAssetsPath;

@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "Runtime/Objects/EngineCallbackTable.h"
 
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/GameObject.h"
@@ -20,6 +23,16 @@ namespace
 class LoadOperationTest : public PersistentManagerFixture
 {
 };
+
+// The objects a scene load woke, read while its awake queue still exists.
+void RecordWokenObjects(void* userData, int, void* awakeQueue, int)
+{
+    auto* woken = static_cast<std::vector<AfterLoadQueue::Item>*>(userData);
+    const AfterLoadQueue& queue = *static_cast<const AfterLoadQueue*>(awakeQueue);
+    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
+        for (const AfterLoadQueue::Item& item : queue.GetBucket(bucket))
+            woken->push_back(item);
+}
 } // namespace
 
 TEST_F(LoadOperationTest, APlainLoadReadsOnTheLoadingThreadAndIntegratesEveryObjectBeforeItCompletes)
@@ -134,6 +147,8 @@ TEST_F(LoadOperationTest, ASceneLoadHoldsAtNineTenthsUntilActivationThenWakesIts
     EXPECT_FALSE(Manager().IsFileOpen(level.c_str()));
     EXPECT_FALSE(Manager().IsFileOpen(shared.c_str()));
 
+    std::vector<AfterLoadQueue::Item> woken;
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Register(nullptr, &RecordWokenObjects, &woken);
     operation->SetAllowSceneActivation(true);
     for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
     {
@@ -142,16 +157,17 @@ TEST_F(LoadOperationTest, ASceneLoadHoldsAtNineTenthsUntilActivationThenWakesIts
     }
     ASSERT_TRUE(operation->IsDone());
     EXPECT_EQ(operation->GetProgress(), 1.0f);
-    int woken = 0;
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Unregister(&RecordWokenObjects, &woken);
+    EXPECT_EQ(woken.size(), 3u);
+    for (const AfterLoadQueue::Item& item : woken)
+    {
+        m_Created.push_back(item.instanceID);
+        EXPECT_EQ(FindRegisteredObject(item.instanceID), item.object);
+        EXPECT_NE(item.instanceID, Manager().InstanceIDForPathAndLocalID(level.c_str(), 1));
+    }
+    // The awake queue is freed with the activation.
     for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
-        for (const AfterLoadQueue::Item& item : operation->GetAwakeQueue().GetBucket(bucket))
-        {
-            m_Created.push_back(item.instanceID);
-            EXPECT_EQ(FindRegisteredObject(item.instanceID), item.object);
-            EXPECT_NE(item.instanceID, Manager().InstanceIDForPathAndLocalID(level.c_str(), 1));
-            ++woken;
-        }
-    EXPECT_EQ(woken, 3);
+        EXPECT_TRUE(operation->GetAwakeQueue().GetBucket(bucket).empty());
     // The shared asset was integrated through the slices.
     const int32_t sharedID = Manager().InstanceIDForPathAndLocalID(shared.c_str(), 2);
     m_Created.push_back(sharedID);
@@ -216,22 +232,19 @@ TEST_F(LoadOperationTest, AGlobalManagerStoredInALevelFileIsNotLoadedWithTheScen
     PreloadManager preload;
     LoadSceneOperation* operation =
         TAVIX_NEW(LoadSceneOperation, MemoryLabel::Serialization, nullptr, level, core::string(), LoadSceneOperation::kLoadAdditive, true);
+    std::vector<AfterLoadQueue::Item> woken;
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Register(nullptr, &RecordWokenObjects, &woken);
     preload.AddToQueue(operation);
     for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
     {
         preload.UpdatePreloading();
         ThreadSleep(0.0005);
     }
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Unregister(&RecordWokenObjects, &woken);
     ASSERT_TRUE(operation->IsDone());
-    int woken = 0;
-    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
-        for (const AfterLoadQueue::Item& item : operation->GetAwakeQueue().GetBucket(bucket))
-        {
-            m_Created.push_back(item.instanceID);
-            EXPECT_TRUE(item.object->Is<GameObject>());
-            ++woken;
-        }
-    EXPECT_EQ(woken, 1);
+    ASSERT_EQ(woken.size(), 1u);
+    m_Created.push_back(woken[0].instanceID);
+    EXPECT_TRUE(woken[0].object->Is<GameObject>());
     preload.Stop();
     operation->Release();
 }

@@ -22,7 +22,19 @@ void LoadProbe::Transfer(TransferFunction& transfer)
 
 TAVIX_IMPLEMENT_TRANSFER(LoadProbe)
 
+TAVIX_IMPLEMENT_OBJECT(SceneProbeManager, kSceneProbeManagerClassID)
+
+template <class TransferFunction>
+void SceneProbeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+}
+
+TAVIX_IMPLEMENT_TRANSFER(SceneProbeManager)
+
 void RegisterSerializedFilesTestClasses()
 {
     RegisterClass_LoadProbe();
+    RegisterClass_SceneProbeManager();
 }
