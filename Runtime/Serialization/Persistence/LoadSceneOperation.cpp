@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/Persistence/TavixScene.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadData.h"
+#include "Runtime/Serialization/Persistence/PreloadList.h"
 
 namespace
 {
@@ -84,7 +85,11 @@ void LoadSceneOperation::Perform()
         const int preloadID = manager->InstanceIDForPathAndLocalID(m_SharedAssetsPath.c_str(), kPreloadDataLocalID);
         Object* preload = manager->FindOrLoadObjectThreadSafe(preloadID);
         if (preload != nullptr && preload->Is<PreloadData>())
-            CopyPreloadAssets(*static_cast<PreloadData*>(preload), assets);
+        {
+            PreloadData& preloadData = *static_cast<PreloadData*>(preload);
+            CopyPreloadAssets(preloadData, assets);
+            ExpandPreloadList(nullptr, preloadData.GetDependencies(), assets);
+        }
     }
 
     dynamic_array<int64_t> sceneObjects(MemoryLabel::TempAlloc);
