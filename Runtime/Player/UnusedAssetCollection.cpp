@@ -1,5 +1,6 @@
 #include "Runtime/Player/UnusedAssetCollection.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Runtime/Foundation/Logging/Console.h"
@@ -14,6 +15,11 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Vortan/ScriptingLookup.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
 
 namespace
 {
@@ -33,6 +39,36 @@ uint64_t NowNanoseconds()
 float Milliseconds(uint64_t nanoseconds)
 {
     return static_cast<float>(static_cast<double>(nanoseconds) * 1e-9) * 1000.0f;
+}
+
+// A batch of managed engine objects the walk found: their native objects are reachable.
+void MarkManagedObjects(System::Object** objects, int count, void* userData)
+{
+    GenericSlowGarbageCollector& collector = *static_cast<GenericSlowGarbageCollector*>(userData);
+    for (int i = 0; i < count; ++i)
+    {
+        if (const Object* native = ScriptingObjectToNative(objects[i]))
+            MarkObjectReachable(native->GetInstanceID(), collector);
+    }
+}
+
+// An unloaded behaviour's script hears it is disabled first.
+void CallDisableBeforeUnload(VortanBehaviour& behaviour)
+{
+    ScriptingObject* instance = behaviour.GetInstance();
+    if (instance == nullptr)
+        return;
+    ScriptingClass* klass = ScriptingObjectGetClass(instance);
+    for (const char* name : {"OnDisable", "OnDisableINTERNAL"})
+    {
+        ScriptingMethod* method = ScriptingFindMethod(klass, name, 0);
+        if (method == nullptr)
+            continue;
+        ScriptingInvocation invocation(instance, method);
+        invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
+        ScriptingException* exception = nullptr;
+        invocation.Invoke(&exception);
+    }
 }
 
 size_t LiveObjectCount()
@@ -220,6 +256,18 @@ void GenericSlowGarbageCollector::MarkDependencies(int entryIndex)
                 MarkObjectReachable(parent->GetInstanceID(), *this);
             return;
         }
+        case kVortanBehaviourClassID:
+        {
+            if (!IsWalkingManagedReferences())
+                break;
+            VortanBehaviour* behaviour = static_cast<VortanBehaviour*>(object);
+            if (entry.IsPersistent())
+                behaviour->MarkGameObjectReachable(*this);
+            MarkObjectReachable(behaviour->GetScript().GetInstanceID(), *this);
+            if (ScriptingObject* instance = behaviour->GetInstance())
+                ScriptingLivenessFromRoot(instance, m_Liveness);
+            return;
+        }
         case kMeshRendererClassID:
         {
             MeshRenderer* renderer = static_cast<MeshRenderer*>(object);
@@ -230,8 +278,45 @@ void GenericSlowGarbageCollector::MarkDependencies(int entryIndex)
             return;
         }
         default:
-            object->VirtualTransfer(m_Transfer);
-            return;
+            break;
+    }
+    object->VirtualTransfer(m_Transfer);
+}
+
+void GenericSlowGarbageCollector::BeginManagedLiveness()
+{
+    if (!m_IncludeManagedReferences || m_Liveness != nullptr || ScriptingDomainGet() == nullptr)
+        return;
+    ScriptingClass* objectClass = GetCoreScriptingClasses().object;
+    if (objectClass == nullptr)
+        return;
+    const int batch = std::max(1, static_cast<int>(m_Table.GetEntries().size()));
+    m_Liveness = ScriptingLivenessBegin(objectClass, batch, MarkManagedObjects, this, nullptr, nullptr);
+}
+
+void GenericSlowGarbageCollector::MarkManagedStatics()
+{
+    if (m_Liveness != nullptr)
+        ScriptingLivenessFromStatics(m_Liveness);
+}
+
+void GenericSlowGarbageCollector::EndManagedLiveness()
+{
+    if (m_Liveness == nullptr)
+        return;
+    // The last batch is reported here and may mark more objects.
+    ScriptingLivenessEnd(m_Liveness);
+    m_Liveness = nullptr;
+    DrainWorkStack();
+}
+
+void GenericSlowGarbageCollector::DrainWorkStack()
+{
+    while (!m_WorkStack.empty())
+    {
+        const int32_t index = m_WorkStack.back();
+        m_WorkStack.pop_back();
+        MarkDependencies(index);
     }
 }
 
@@ -243,12 +328,7 @@ void GenericSlowGarbageCollector::MarkObjects()
         const int root = m_Table.TakeNextRoot();
         if (root >= 0)
             MarkDependencies(root);
-        while (!m_WorkStack.empty())
-        {
-            const int32_t index = m_WorkStack.back();
-            m_WorkStack.pop_back();
-            MarkDependencies(index);
-        }
+        DrainWorkStack();
         if (root < 0)
             return;
     }
@@ -273,19 +353,31 @@ void UnloadUnusedAssets(bool includeManagedReferences)
     }
     const size_t liveBeforeMarking = LiveObjectCount();
     GenericSlowGarbageCollector collector(table, includeManagedReferences);
+    collector.BeginManagedLiveness();
     // Loaded scenes and asset bundles mark what they hold.
     EngineCallbackTable::Instance().unloadRootsCallbacks().Invoke(&collector);
+    collector.MarkManagedStatics();
     collector.MarkObjects();
+    collector.EndManagedLiveness();
     const uint64_t marked = NowNanoseconds();
 
     if (LiveObjectCount() != liveBeforeMarking)
         ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
 
     dynamic_array<int32_t> unused(MemoryLabel::TempAlloc);
+    dynamic_array<int32_t> behaviours(MemoryLabel::TempAlloc);
     for (const ReachabilityTable::Entry& entry : table.GetEntries())
     {
-        if (!entry.IsMarked())
-            unused.push_back(entry.object->GetInstanceID());
+        if (entry.IsMarked())
+            continue;
+        unused.push_back(entry.object->GetInstanceID());
+        if (entry.ClassID() == kVortanBehaviourClassID)
+            behaviours.push_back(entry.object->GetInstanceID());
+    }
+    for (int32_t id : behaviours)
+    {
+        if (VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(FindRegisteredObject(id)))
+            CallDisableBeforeUnload(*behaviour);
     }
     DeleteObjectsByInstanceIDs(unused.data(), static_cast<int>(unused.size()));
     const uint64_t deleted = NowNanoseconds();

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 
 class Object;
 
@@ -84,13 +85,22 @@ public:
     // Scans the roots and everything reachable from them.
     void MarkObjects();
 
+    // The managed walk (with managed liveness on and a script domain running): managed engine
+    // objects reachable from behaviours and static fields mark their native objects.
+    void BeginManagedLiveness();
+    void MarkManagedStatics();
+    void EndManagedLiveness();
+    bool IsWalkingManagedReferences() const { return m_Liveness != nullptr; }
+
 private:
     friend void MarkObjectReachable(int32_t instanceID, GenericSlowGarbageCollector& collector);
+    void DrainWorkStack();
 
     ReachabilityTable& m_Table;
     dynamic_array<int32_t> m_WorkStack;
     PPtrRemapper m_Transfer;
     bool m_IncludeManagedReferences;
+    ScriptingLivenessState* m_Liveness = nullptr;
 };
 
 // Marks the object reachable and queues it for scanning, once; id 0 and ids that are no candidate
