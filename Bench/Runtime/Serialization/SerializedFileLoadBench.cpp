@@ -21,67 +21,11 @@
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Runtime/Serialization/StreamReader.h"
+#include "Bench/Runtime/Serialization/GameObjectBenchFile.h"
 
 namespace
 {
-constexpr int kGameObjectCount = 50000;
-constexpr int kObjectCount = 2 * kGameObjectCount;
-
-void EnsureObjectModel()
-{
-    if (TransformChangeDispatch::Get() != nullptr)
-        return;
-    RegisterAllNativeClasses();
-    GetTypeRegistry().InitializeAllTypes();
-    GetTypeRegistry().CallInitializeCallbacks();
-}
-
-void DestroyByID(const std::vector<int32_t>& ids)
-{
-    for (int32_t id : ids)
-    {
-        if (Object* object = FindRegisteredObject(id))
-            DestroyAndFreeObject(object);
-    }
-}
-
-// Written once per run: game object i at local id 2i + 1, its transform at 2i + 2.
-// Removed when the run ends.
-struct TemporaryFile
-{
-    std::string path;
-    ~TemporaryFile()
-    {
-        if (!path.empty())
-            std::remove(path.c_str());
-    }
-};
-
-const std::string& BenchFile()
-{
-    static TemporaryFile file;
-    std::string& path = file.path;
-    if (!path.empty())
-        return path;
-    EnsureObjectModel();
-    path = "/tmp/tavix-bench-serialized-" + std::to_string(getpid());
-    SerializedFileWriter writer;
-    std::vector<int32_t> created;
-    for (int i = 0; i < kGameObjectCount; ++i)
-    {
-        GameObject* gameObject = CreateGameObjectWithTransform("Bench");
-        Object* transform = gameObject->GetComponentPtrAtIndex(0);
-        static_cast<Transform*>(transform)->SetLocalPositionNotify(Vector3f(static_cast<float>(i), 1, 2));
-        writer.AddObject(*gameObject, 2 * i + 1);
-        writer.AddObject(*transform, 2 * i + 2);
-        created.push_back(gameObject->GetInstanceID());
-        created.push_back(transform->GetInstanceID());
-    }
-    if (!writer.WriteToFile(path.c_str()))
-        std::abort();
-    DestroyByID(created);
-    return path;
-}
+using namespace GameObjectBenchFile;
 
 void BM_SerializedFileLoadCompletely(benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 
+#include <utility>
+#include <vector>
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -39,6 +42,34 @@ bool IsWokenWithScene(const TypeRecord* type)
             return false;
     return true;
 }
+
+// How a level file's object of one class is loaded. A file holds few classes, so each is
+// classified once per load instead of once per object.
+class SceneObjectClassifier
+{
+public:
+    enum Kind
+    {
+        kSkipped,  // global managers stay out of scenes
+        kLoaded,   // loaded, not woken (assets, unknown classes)
+        kWoken,    // loaded and woken with the scene
+    };
+
+    Kind Classify(const TypeRecord* type)
+    {
+        if (type == nullptr)
+            return kLoaded;
+        for (const auto& [known, kind] : m_Known)
+            if (known == type)
+                return kind;
+        const Kind kind = DerivesFromClass(type, kGlobalGameManagerClassID) ? kSkipped : IsWokenWithScene(type) ? kWoken : kLoaded;
+        m_Known.emplace_back(type, kind);
+        return kind;
+    }
+
+private:
+    std::vector<std::pair<const TypeRecord*, Kind>> m_Known;
+};
 
 FixedCallbackList g_SceneLoadTimingCallbacks;
 } // namespace
@@ -102,12 +133,13 @@ void LoadSceneOperation::Perform()
         dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
         dynamic_array<const TypeRecord*> types(MemoryLabel::TempAlloc);
         manager->CollectLocalIDsAndTypesInFile(m_LevelPath.c_str(), localIDs, types);
+        SceneObjectClassifier classifier;
         for (size_t i = 0; i < localIDs.size() && i < types.size(); ++i)
         {
-            const TypeRecord* type = types[i];
-            if (type != nullptr && DerivesFromClass(type, kGlobalGameManagerClassID))
+            const SceneObjectClassifier::Kind kind = classifier.Classify(types[i]);
+            if (kind == SceneObjectClassifier::kSkipped)
                 continue;
-            if (type != nullptr && IsWokenWithScene(type))
+            if (kind == SceneObjectClassifier::kWoken)
                 awakeIndices.push_back(sceneObjects.size());
             sceneObjects.push_back(localIDs[i]);
         }
