@@ -46,13 +46,16 @@ struct GraphicsCapsGLES
 
 // What the graphics device can do. The back-end fills it while it starts (on its thread, before any
 // other thread reads it); FinishGraphicsCaps then derives the flags that depend on several fields.
-// Only the fields the device layer reads exist so far; the back-ends add theirs.
+// Only the fields the device layer reads exist so far; the back-ends add theirs. A record no device
+// has filled keeps small, safe limits (256-texel textures, 128-texel render targets, one target).
 struct GraphicsCaps
 {
-    int32_t shaderLevel = 0;
-    int32_t activeShaderTier = 0;
-    int32_t maxRenderBufferSize = 0;
-    float videoMemoryMB = 0.0f;
+    GraphicsCaps();
+
+    int32_t shaderLevel = 20;      // ten times the shader model (20, 30, 40, 41, 50)
+    int32_t activeShaderTier = 2;  // 0-2; picks per-tier settings and shader variants
+    int32_t maxRenderBufferSize = 128;
+    float videoMemoryMB = 16.0f;
     bool usesReverseZ = false;       // the depth buffer runs from 1 (near) to 0 (far)
     bool usesGLClipSpace = true;     // clip-space depth runs from -w to w; false: 0 to w
     bool hasInstancing = false;
@@ -69,13 +72,13 @@ struct GraphicsCaps
     std::string driverVersionString;
 
     // Limits.
-    int32_t maxTextureUnits = 0;
-    int32_t maxTextureImageUnits = 0;
-    int32_t maxTextureSize = 0;
-    int32_t maxCubeMapSize = 0;
-    int32_t maxTextureArrayLayers = 0;
-    int32_t maxColorAttachments = 0;
-    int32_t maxAnisotropy = 0;
+    int32_t maxTextureUnits = 8;
+    int32_t maxTextureImageUnits = 4;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubeMapSize = 64;
+    int32_t maxTextureArrayLayers = 1;
+    int32_t maxColorAttachments = 1;
+    int32_t maxAnisotropy = 1;
     int32_t maxSamples = 0;
     int32_t maxVertexAttribs = 0;
     int32_t maxVertexUniformComponents = 0;
@@ -119,6 +122,9 @@ struct GraphicsCaps
     bool clearRenderTargetsOnLoad = false;
     bool deferredNeedsNoMSAA = false;
     bool usesRandomWriteTargets = false;
+    // Rendering paths 2 (deferred) and 3 (legacy deferred); set by InitializeRenderingPathSupport.
+    bool deferredPathSupported = false;
+    bool legacyDeferredPathSupported = false;
 
     static constexpr int kTextureFormatCount = 62;
     static constexpr int kRenderTextureFormatCount = 23;
@@ -131,13 +137,27 @@ struct GraphicsCaps
 
     // The OpenGL ES back-end's section (Runtime/GfxDevice/opengles/GLESCaps.cpp writes it).
     GraphicsCapsGLES gles;
+
+    // Right after the back-end filled the record: the deferred path needs shader level 30, depth
+    // render textures and 450 MB of physical memory (a size of 0 means unknown and passes); the
+    // legacy deferred path is never offered.
+    void InitializeRenderingPathSupport(uint64_t physicalMemoryMB);
+    // Empties the driver texts when the device goes; the record stays.
+    void ReleaseStrings();
 };
+
+// Why the project cannot run on this GPU, or "" when it can. renderer is the device's renderer kind
+// (GfxDeviceRenderer), colorSpace the active colour space (1 linear).
+std::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer, int colorSpace);
+// The same for the current device and colour space.
+std::string GetGraphicsRequirementsError(const GraphicsCaps& caps);
+// Physical memory in MB, 0 when it cannot be determined.
+uint64_t GetPhysicalMemoryMB();
 
 GraphicsCaps& GetGraphicsCaps();
 
 // After device creation: derives the flags above and runs the caps-ready callback list of the engine
 // callback table. Main thread.
 void FinishGraphicsCaps(GraphicsCaps& caps);
-// At device destruction: releases the state that was built from the caps (none is held by the
-// engine yet, so there is nothing to release).
+// At device destruction: releases the driver texts of the caps.
 void ReleaseGraphicsCapsState();

@@ -1,0 +1,27 @@
+#version 300 es
+// Texture times tint; the texture's tiling and offset come from _MainTex_ST.
+
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+in highp vec2 uv;
+out lowp vec4 fragmentColor;
+void main()
+{
+    fragmentColor = texture(_MainTex, uv) * _Color;
+}
+#endif

@@ -1,0 +1,22 @@
+{
+  "name": "Tavix/Unlit/Texture",
+  "properties": [
+    {"name": "_MainTex", "description": "Base (RGB) Alpha (A)", "type": "Texture", "default": "white", "dimension": 2},
+    {"name": "_Color", "description": "Tint", "type": "Color", "default": [1, 1, 1, 1]}
+  ],
+  "fallback": "Tavix/Unlit/Color",
+  "subShaders": [
+    {
+      "tags": {"Queue": "Geometry", "RenderType": "Opaque"},
+      "lod": 100,
+      "passes": [
+        {
+          "name": "UNLIT",
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "program": "UnlitTexture.glsl"
+        }
+      ]
+    }
+  ]
+}

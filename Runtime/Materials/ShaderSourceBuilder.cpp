@@ -1,0 +1,499 @@
+#include "Runtime/Materials/ShaderSourceBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <rapidjson/document.h>
+
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Materials/ShaderProgramBlob.h"
+
+const char* const kGLESVertexChannelAttributeNames[8] = {"in_POSITION0", "in_NORMAL0",   "in_COLOR0",    "in_TEXCOORD0",
+                                                         "in_TEXCOORD1", "in_TEXCOORD2", "in_TEXCOORD3", "in_TANGENT0"};
+
+namespace
+{
+// The input slots of a GLSL program's vertex channels start here in a channel binding's target.
+constexpr int32_t kFirstVertexInputTarget = 12;
+// Parameter type numbers of the stored layout.
+constexpr int32_t kParameterTypeFloat = 0;
+
+using JsonValue = rapidjson::Value;
+
+struct BuildContext
+{
+    const ShaderSourceFileReader& readFile;
+    core::string& error;
+    ShaderSourceBuildResult& result;
+    std::vector<dynamic_array<uint8_t>> entries;
+    const SerializedShader* shader = nullptr;
+
+    bool Fail(const core::string& message)
+    {
+        error = message;
+        return false;
+    }
+    void NameShader(const core::string& name)
+    {
+        if (!name.empty() && std::find(result.namedShaders.begin(), result.namedShaders.end(), name) == result.namedShaders.end())
+            result.namedShaders.push_back(name);
+    }
+};
+
+core::string StringMember(const JsonValue& object, const char* name)
+{
+    auto found = object.FindMember(name);
+    if (found == object.MemberEnd() || !found->value.IsString())
+        return core::string();
+    return core::string(found->value.GetString(), found->value.GetStringLength());
+}
+
+bool ReadTags(const JsonValue& object, SerializedTagMap& tags, BuildContext& context)
+{
+    auto found = object.FindMember("tags");
+    if (found == object.MemberEnd())
+        return true;
+    if (!found->value.IsObject())
+        return context.Fail("\"tags\" must be an object of strings");
+    for (auto& tag : found->value.GetObject())
+    {
+        if (!tag.value.IsString())
+            return context.Fail(Format("tag \"%s\" must be a string", tag.name.GetString()));
+        const int32_t value = ShaderTagRegistry::GetOrAddTag(core::string(tag.value.GetString()));
+        tags.tags[ShaderTagRegistry::GetOrAddTag(core::string(tag.name.GetString()))] = value;
+    }
+    return true;
+}
+
+bool ReadProperties(const JsonValue& root, SerializedShader& shader, BuildContext& context)
+{
+    static const char* const kTypeNames[] = {"Color", "Vector", "Float", "Range", "Texture"};
+    auto found = root.FindMember("properties");
+    if (found == root.MemberEnd())
+        return true;
+    if (!found->value.IsArray())
+        return context.Fail("\"properties\" must be an array");
+    for (const JsonValue& entry : found->value.GetArray())
+    {
+        if (!entry.IsObject())
+            return context.Fail("a property must be an object");
+        SerializedProperty property;
+        property.m_Name = StringMember(entry, "name");
+        property.m_Description = StringMember(entry, "description");
+        if (property.m_Name.empty())
+            return context.Fail("a property has no \"name\"");
+        const core::string type = StringMember(entry, "type");
+        auto typeName = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
+                                     [&type](const char* name) { return type == name; });
+        if (typeName == std::end(kTypeNames))
+            return context.Fail(Format("property '%s' has an unknown type '%s'", property.m_Name.c_str(), type.c_str()));
+        property.m_Type = static_cast<int32_t>(typeName - std::begin(kTypeNames));
+        auto defaults = entry.FindMember("default");
+        if (defaults != entry.MemberEnd())
+        {
+            if (defaults->value.IsNumber())
+                property.m_DefValue[0] = defaults->value.GetFloat();
+            else if (defaults->value.IsArray() && defaults->value.Size() <= 4)
+            {
+                for (rapidjson::SizeType i = 0; i < defaults->value.Size(); ++i)
+                {
+                    if (!defaults->value[i].IsNumber())
+                        return context.Fail(Format("property '%s' has a default that is not a number", property.m_Name.c_str()));
+                    property.m_DefValue[i] = defaults->value[i].GetFloat();
+                }
+            }
+            else if (defaults->value.IsString() && property.m_Type == kSerializedPropertyTexture)
+                property.m_DefTexture.m_DefaultName = defaults->value.GetString();
+            else
+                return context.Fail(Format("property '%s' has a malformed default", property.m_Name.c_str()));
+        }
+        if (property.m_Type == kSerializedPropertyTexture)
+        {
+            property.m_DefTexture.m_TexDim = 2;
+            auto dimension = entry.FindMember("dimension");
+            if (dimension != entry.MemberEnd() && dimension->value.IsInt())
+                property.m_DefTexture.m_TexDim = dimension->value.GetInt();
+        }
+        shader.m_PropInfo.m_Props.push_back(std::move(property));
+    }
+    return true;
+}
+
+SerializedShaderFloatValue* StateValue(SerializedShaderState& state, const char* key)
+{
+    struct Field
+    {
+        const char* key;
+        SerializedShaderFloatValue SerializedShaderState::*member;
+    };
+    static const Field kStateFields[] = {
+        {"zTest", &SerializedShaderState::zTest},
+        {"zWrite", &SerializedShaderState::zWrite},
+        {"culling", &SerializedShaderState::culling},
+        {"offsetFactor", &SerializedShaderState::offsetFactor},
+        {"offsetUnits", &SerializedShaderState::offsetUnits},
+        {"alphaToMask", &SerializedShaderState::alphaToMask},
+        {"stencilReadMask", &SerializedShaderState::stencilReadMask},
+        {"stencilWriteMask", &SerializedShaderState::stencilWriteMask},
+        {"stencilRef", &SerializedShaderState::stencilRef},
+    };
+    struct BlendField
+    {
+        const char* key;
+        SerializedShaderFloatValue SerializedShaderRTBlendState::*member;
+    };
+    static const BlendField kBlendFields[] = {
+        {"srcBlend", &SerializedShaderRTBlendState::srcBlend},
+        {"destBlend", &SerializedShaderRTBlendState::destBlend},
+        {"srcBlendAlpha", &SerializedShaderRTBlendState::srcBlendAlpha},
+        {"destBlendAlpha", &SerializedShaderRTBlendState::destBlendAlpha},
+        {"blendOp", &SerializedShaderRTBlendState::blendOp},
+        {"blendOpAlpha", &SerializedShaderRTBlendState::blendOpAlpha},
+        {"colMask", &SerializedShaderRTBlendState::colMask},
+    };
+    for (const Field& field : kStateFields)
+    {
+        if (std::strcmp(field.key, key) == 0)
+            return &(state.*field.member);
+    }
+    for (const BlendField& field : kBlendFields)
+    {
+        if (std::strcmp(field.key, key) == 0)
+            return &(state.rtBlend[0].*field.member);
+    }
+    return nullptr;
+}
+
+bool ReadState(const JsonValue& pass, SerializedShaderState& state, BuildContext& context)
+{
+    auto found = pass.FindMember("state");
+    if (found == pass.MemberEnd())
+        return true;
+    if (!found->value.IsObject())
+        return context.Fail("\"state\" must be an object");
+    for (auto& member : found->value.GetObject())
+    {
+        SerializedShaderFloatValue* value = StateValue(state, member.name.GetString());
+        if (value == nullptr)
+            return context.Fail(Format("unknown pass state \"%s\"", member.name.GetString()));
+        if (member.value.IsNumber())
+            value->val = member.value.GetFloat();
+        else if (member.value.IsString())
+            value->name.Init(member.value.GetString()); // taken from this material property
+        else
+            return context.Fail(Format("pass state \"%s\" must be a number or a property name", member.name.GetString()));
+    }
+    return true;
+}
+
+// The text of the `#ifdef NAME` block up to its matching #endif (nested conditionals kept); false
+// when there is none.
+bool ExtractBlock(const core::string& source, const char* name, core::string& block)
+{
+    const core::string opening = core::string("#ifdef ") + name;
+    size_t at = source.find(opening);
+    while (at != core::string::npos)
+    {
+        const size_t end = at + opening.size();
+        if ((at == 0 || source[at - 1] == '\n') && (end == source.size() || source[end] == '\n' || source[end] == '\r' ||
+                                                    source[end] == ' '))
+            break;
+        at = source.find(opening, end);
+    }
+    if (at == core::string::npos)
+        return false;
+    size_t line = source.find('\n', at);
+    int depth = 1;
+    const size_t start = line == core::string::npos ? source.size() : line + 1;
+    size_t cursor = start;
+    while (cursor < source.size())
+    {
+        size_t next = source.find('\n', cursor);
+        if (next == core::string::npos)
+            next = source.size();
+        size_t first = source.find_first_not_of(" \t", cursor);
+        if (first < next)
+        {
+            if (source.compare(first, 3, "#if") == 0)
+                ++depth;
+            else if (source.compare(first, 6, "#endif") == 0 && --depth == 0)
+            {
+                block = source.substr(start, cursor - start);
+                return true;
+            }
+        }
+        cursor = next + 1;
+    }
+    return false;
+}
+
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whitespace-separated words of a declaration up to its ';'.
+std::vector<core::string> DeclarationWords(const core::string& text, size_t from, size_t& end)
+{
+    std::vector<core::string> words;
+    end = text.find(';', from);
+    if (end == core::string::npos)
+        end = text.size();
+    size_t cursor = from;
+    while (cursor < end)
+    {
+        while (cursor < end && !IsIdentifierChar(text[cursor]) && text[cursor] != '[')
+            ++cursor;
+        size_t wordEnd = cursor;
+        while (wordEnd < end && (IsIdentifierChar(text[wordEnd]) || text[wordEnd] == '[' || text[wordEnd] == ']'))
+            ++wordEnd;
+        if (wordEnd > cursor)
+            words.push_back(text.substr(cursor, wordEnd - cursor));
+        cursor = wordEnd;
+    }
+    return words;
+}
+
+// Positions of `keyword` used as a whole word at the start of a declaration.
+std::vector<size_t> FindDeclarations(const core::string& text, const char* keyword)
+{
+    std::vector<size_t> found;
+    const size_t length = std::strlen(keyword);
+    for (size_t at = text.find(keyword); at != core::string::npos; at = text.find(keyword, at + length))
+    {
+        const bool startsWord = at == 0 || !IsIdentifierChar(text[at - 1]);
+        const bool endsWord = at + length < text.size() && (text[at + length] == ' ' || text[at + length] == '\t');
+        if (startsWord && endsWord)
+            found.push_back(at + length);
+    }
+    return found;
+}
+
+bool IsPrecision(const core::string& word)
+{
+    return word == "lowp" || word == "mediump" || word == "highp";
+}
+
+// Whether a uniform name is one the engine fills: a property of the shader, a texture property's
+// companion vector, a built-in value or a per-draw matrix.
+bool IsEngineValueName(const core::string& name, const SerializedShader& shader)
+{
+    for (const SerializedProperty& property : shader.m_PropInfo.m_Props)
+    {
+        if (property.m_Name == name)
+            return true;
+        if (property.m_Type == kSerializedPropertyTexture)
+        {
+            for (const char* suffix : {"_ST", "_TexelSize", "_HDR"})
+            {
+                if (name == property.m_Name + suffix)
+                    return true;
+            }
+        }
+    }
+    int instanceMatrix = 0;
+    return ShaderPropertyID(name.c_str()).IsBuiltin() || FindBuiltinMatrixInstance(name.c_str(), &instanceMatrix);
+}
+
+bool AddUniforms(const core::string& block, SerializedSubProgram& program, BuildContext& context)
+{
+    int32_t nextIndex = 0;
+    int32_t nextTexture = 0;
+    for (size_t at : FindDeclarations(block, "uniform"))
+    {
+        size_t end = 0;
+        std::vector<core::string> words = DeclarationWords(block, at, end);
+        words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
+        if (words.size() != 2)
+            return context.Fail(Format("cannot read the uniform declaration '%s'", block.substr(at, end - at).c_str()));
+        const core::string& type = words[0];
+        core::string name = words[1];
+        int32_t arraySize = 0;
+        const size_t bracket = name.find('[');
+        if (bracket != core::string::npos)
+        {
+            arraySize = std::atoi(name.c_str() + bracket + 1);
+            name.resize(bracket);
+        }
+        if (!IsEngineValueName(name, *context.shader))
+            return context.Fail(Format("uniform '%s' names no property of the shader and no built-in value", name.c_str()));
+        if (type == "float" || type == "vec2" || type == "vec3" || type == "vec4")
+        {
+            const int32_t dim = type == "float" ? 1 : type[3] - '0';
+            program.AddVectorParam(name, nextIndex++, arraySize, kParameterTypeFloat, dim);
+        }
+        else if (type == "mat3" || type == "mat4")
+        {
+            program.AddMatrixParam(name, nextIndex++, arraySize, kParameterTypeFloat, type[3] - '0');
+        }
+        else if (type == "sampler2D" || type == "sampler3D" || type == "samplerCube")
+        {
+            const int32_t dim = type == "sampler2D" ? 2 : type == "sampler3D" ? 3 : 4;
+            program.AddTextureParam(name, nextTexture, nextTexture, dim);
+            ++nextTexture;
+        }
+        else
+        {
+            return context.Fail(Format("uniform '%s' has a type the engine does not fill: %s", name.c_str(), type.c_str()));
+        }
+    }
+    return true;
+}
+
+bool BindVertexInputs(const core::string& vertexBlock, SerializedSubProgram& program, BuildContext& context)
+{
+    int32_t slot = 0;
+    for (size_t at : FindDeclarations(vertexBlock, "in"))
+    {
+        size_t end = 0;
+        std::vector<core::string> words = DeclarationWords(vertexBlock, at, end);
+        words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
+        if (words.size() != 2)
+            continue; // not a declaration (a parameter qualifier of a function)
+        auto channel = std::find_if(std::begin(kGLESVertexChannelAttributeNames), std::end(kGLESVertexChannelAttributeNames),
+                                    [&words](const char* name) { return words[1] == name; });
+        if (channel == std::end(kGLESVertexChannelAttributeNames))
+            return context.Fail(Format("vertex input '%s' is not a vertex channel name", words[1].c_str()));
+        const int32_t source = static_cast<int32_t>(channel - std::begin(kGLESVertexChannelAttributeNames));
+        program.m_Channels.Bind(source, kFirstVertexInputTarget + slot++);
+    }
+    if (program.m_Channels.m_Channels.empty())
+        return context.Fail("the vertex block declares no vertex input");
+    return true;
+}
+
+// One stage's sub-program: the whole source as its code (the GLES program compiles both stages
+// from it), the stage block's uniforms, and for the vertex stage its channel bindings.
+bool AddStageProgram(const core::string& source, const core::string& block, int stage, SerializedPass& pass,
+                     BuildContext& context)
+{
+    SerializedSubProgram program;
+    program.m_GpuProgramType = kShaderGpuProgramGLES3;
+    program.m_Code.assign(reinterpret_cast<const uint8_t*>(source.data()),
+                          reinterpret_cast<const uint8_t*>(source.data()) + source.size());
+    if (stage == kShaderStageVertex && !BindVertexInputs(block, program, context))
+        return false;
+    if (!AddUniforms(block, program, context))
+        return false;
+
+    dynamic_array<uint8_t> entry(MemoryLabel::Shader);
+    WriteBinaryProgramEntry(program, entry);
+    program.m_BlobIndex = static_cast<uint32_t>(context.entries.size());
+    context.entries.push_back(std::move(entry));
+    program.m_Code.clear(); // the stored record refers to the blob; only a parsed entry carries code
+    pass.m_Programs[stage].m_SubPrograms.push_back(std::move(program));
+    pass.m_ProgramMask |= 1u << stage;
+    return true;
+}
+
+bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext& context)
+{
+    const core::string file = StringMember(passValue, "program");
+    if (file.empty())
+        return context.Fail(Format("pass '%s' names no \"program\"", pass.m_Name.c_str()));
+    core::string source;
+    if (!context.readFile(file, source))
+        return context.Fail(Format("cannot read the program '%s'", file.c_str()));
+    if (source.compare(0, 15, "#version 300 es") != 0)
+        return context.Fail(Format("program '%s' does not start with \"#version 300 es\"", file.c_str()));
+    core::string vertex, fragment;
+    if (!ExtractBlock(source, "VERTEX", vertex) || !ExtractBlock(source, "FRAGMENT", fragment))
+        return context.Fail(Format("program '%s' needs an #ifdef VERTEX and an #ifdef FRAGMENT block", file.c_str()));
+    if (!AddStageProgram(source, vertex, kShaderStageVertex, pass, context) ||
+        !AddStageProgram(source, fragment, kShaderStageFragment, pass, context))
+        return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
+    return true;
+}
+
+bool ReadPass(const JsonValue& value, SerializedPass& pass, BuildContext& context)
+{
+    if (!value.IsObject())
+        return context.Fail("a pass must be an object");
+    const core::string use = StringMember(value, "use");
+    if (!use.empty())
+    {
+        const size_t slash = use.rfind('/');
+        if (slash == core::string::npos || slash == 0)
+            return context.Fail(Format("\"use\" needs a shader name and a pass name: '%s'", use.c_str()));
+        pass.m_Type = kSerializedPassUse;
+        pass.m_UseName = use;
+        context.NameShader(use.substr(0, slash));
+        return true;
+    }
+    pass.m_Name = StringMember(value, "name");
+    pass.m_State.m_Name = pass.m_Name;
+    return ReadTags(value, pass.m_State.m_Tags, context) && ReadState(value, pass.m_State, context) &&
+           ReadProgram(value, pass, context);
+}
+
+bool ReadSubShaders(const JsonValue& root, SerializedShader& shader, BuildContext& context)
+{
+    auto found = root.FindMember("subShaders");
+    if (found == root.MemberEnd() || !found->value.IsArray() || found->value.Empty())
+        return context.Fail("\"subShaders\" must be a non-empty array");
+    for (const JsonValue& value : found->value.GetArray())
+    {
+        if (!value.IsObject())
+            return context.Fail("a sub-shader must be an object");
+        SerializedSubShader subShader;
+        auto lod = value.FindMember("lod");
+        if (lod != value.MemberEnd() && lod->value.IsInt())
+            subShader.m_LOD = lod->value.GetInt();
+        if (!ReadTags(value, subShader.m_Tags, context))
+            return false;
+        auto passes = value.FindMember("passes");
+        if (passes == value.MemberEnd() || !passes->value.IsArray() || passes->value.Empty())
+            return context.Fail("a sub-shader needs a non-empty \"passes\" array");
+        for (const JsonValue& passValue : passes->value.GetArray())
+        {
+            subShader.m_Passes.emplace_back();
+            if (!ReadPass(passValue, subShader.m_Passes.back(), context))
+                return false;
+        }
+        shader.m_SubShaders.push_back(std::move(subShader));
+    }
+    return true;
+}
+} // namespace
+
+bool BuildShaderFromSource(const core::string& description, const ShaderSourceFileReader& readFile,
+                           ShaderSourceBuildResult& result, core::string& error)
+{
+    result = ShaderSourceBuildResult();
+    rapidjson::Document document;
+    document.Parse(description.data(), description.size());
+    if (document.HasParseError() || !document.IsObject())
+    {
+        error = "the shader description is not a JSON object";
+        return false;
+    }
+    auto shader = std::make_unique<SerializedShader>();
+    BuildContext context{readFile, error, result, {}, shader.get()};
+    shader->m_Name = StringMember(document, "name");
+    if (shader->m_Name.empty())
+        return context.Fail("the shader description has no \"name\"");
+    shader->m_FallbackName = StringMember(document, "fallback");
+    context.NameShader(shader->m_FallbackName);
+    auto dependencies = document.FindMember("dependencies");
+    if (dependencies != document.MemberEnd())
+    {
+        if (!dependencies->value.IsObject())
+            return context.Fail("\"dependencies\" must map role names to shader names");
+        for (auto& dependency : dependencies->value.GetObject())
+        {
+            if (!dependency.value.IsString())
+                return context.Fail(Format("dependency '%s' must name a shader", dependency.name.GetString()));
+            shader->m_Dependencies.push_back({dependency.name.GetString(), dependency.value.GetString()});
+            context.NameShader(shader->m_Dependencies.back().to);
+        }
+    }
+    if (!ReadProperties(document, *shader, context) || !ReadSubShaders(document, *shader, context))
+        return false;
+
+    PlatformProgramChunk chunk;
+    chunk.platform = kShaderCompilerPlatformGLES3x;
+    WriteProgramBlob(context.entries.data(), context.entries.size(), chunk.programBlob);
+    result.chunks.push_back(std::move(chunk));
+    result.parsedForm = std::move(shader);
+    return true;
+}

@@ -1,0 +1,60 @@
+// The content builder: builds Content/ into a player data folder.
+//   tavix-content --content DIR --out DIR
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+
+namespace
+{
+const char* ArgumentValue(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    }
+    return nullptr;
+}
+
+bool BuildShaders(const std::string& content, const std::string& out)
+{
+    std::vector<Shader*> shaders;
+    std::string error;
+    bool ok = BuildContentShaders(content + "/Shaders", shaders, error);
+    if (!ok)
+        std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
+    else if (!(ok = WriteContentShaders(shaders, out + "/" + kContentShadersFileName)))
+        std::fprintf(stderr, "tavix-content: cannot write %s/%s\n", out.c_str(), kContentShadersFileName);
+    DestroyContentShaders(shaders);
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* content = ArgumentValue(argc, argv, "--content");
+    const char* out = ArgumentValue(argc, argv, "--out");
+    if (content == nullptr || out == nullptr)
+    {
+        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR\n");
+        return 1;
+    }
+    std::error_code code;
+    std::filesystem::create_directories(out, code);
+
+    PlayerEarlyInit(argc, argv);
+    RegisterAllNativeClasses();
+    GetTypeRegistry().InitializeAllTypes();
+    GetTypeRegistry().CallInitializeCallbacks();
+    const bool ok = BuildShaders(content, out);
+    GetTypeRegistry().CallCleanupCallbacks();
+    PlayerFinalCleanup();
+    return ok ? 0 : 1;
+}
