@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderProgramBlob.h"
+#include "Runtime/Materials/ShaderSourceBuilder.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Tests/Common/EngineClassesEnvironment.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+
+namespace
+{
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EngineClassesEnvironment);
+
+std::string CodeOf(const SerializedSubProgram& program)
+{
+    return std::string(program.m_Code.begin(), program.m_Code.end());
+}
+
+// The stored variant's blob entry, parsed.
+std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
+{
+    ProgramBlobView blob(shader.GetProgramBlob());
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    if (!blob.GetEntry(stored.m_BlobIndex, begin, end))
+        return nullptr;
+    return ParseBinaryProgramEntry(begin, end);
+}
+
+bool HasChannel(const SerializedSubProgram& program, int source, int target)
+{
+    for (const ShaderBindChannel& channel : program.m_Channels.m_Channels)
+    {
+        if (channel.source == source && channel.target == target)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
+{
+    std::vector<Shader*> built;
+    std::string error;
+    ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
+    ASSERT_EQ(built.size(), 2u);
+    const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
+    ASSERT_TRUE(WriteContentShaders(built, path));
+    DestroyContentShaders(built);
+
+    SerializedFile* file = CreateSerializedFile();
+    ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    Shader* color = NewObject<Shader>();
+    Shader* texture = NewObject<Shader>();
+    bool converted = false;
+    file->ReadObject(1, 1, true, nullptr, &converted, *color);
+    file->ReadObject(2, 1, true, nullptr, &converted, *texture);
+
+    EXPECT_STREQ(color->GetName(), "Tavix/Unlit/Color");
+    EXPECT_STREQ(texture->GetName(), "Tavix/Unlit/Texture");
+    EXPECT_TRUE(texture->IsBaked());
+    // The texture shader names the colour shader as its fallback and lists it as a dependency.
+    EXPECT_EQ(texture->GetParsedForm()->m_FallbackName, "Tavix/Unlit/Color");
+    EXPECT_EQ(texture->GetDependencies().size(), 1u);
+    EXPECT_TRUE(color->GetDependencies().empty());
+
+    const SerializedPass& pass = texture->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0);
+    EXPECT_EQ(pass.m_Name, "UNLIT");
+    EXPECT_EQ(pass.m_ProgramMask, (1u << kShaderStageVertex) | (1u << kShaderStageFragment));
+    EXPECT_EQ(pass.m_State.zTest.val, 4.0f);
+    EXPECT_EQ(pass.m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Always"));
+    const SerializedSubProgram& vertex = pass.m_Programs[kShaderStageVertex].m_SubPrograms.at(0);
+    const SerializedSubProgram& fragment = pass.m_Programs[kShaderStageFragment].m_SubPrograms.at(0);
+    EXPECT_EQ(vertex.m_GpuProgramType, kShaderGpuProgramGLES3);
+    // Names come back through the pass's name table.
+    ASSERT_EQ(vertex.m_MatrixParams.size(), 1u);
+    EXPECT_EQ(vertex.m_MatrixParams[0].m_Name, "glstate_matrix_mvp");
+    EXPECT_EQ(vertex.m_VectorParams.at(0).m_Name, "_MainTex_ST");
+    EXPECT_EQ(fragment.m_TextureParams.at(0).m_Name, "_MainTex");
+    EXPECT_EQ(fragment.m_TextureParams.at(0).m_Dim, 2);
+
+    // The program blob is the OpenGL ES 3 chunk; each stage's entry holds the whole GLSL text and the
+    // vertex entry binds position and first texture coordinate to the first two input slots.
+    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(*texture, vertex);
+    std::unique_ptr<SerializedSubProgram> fragmentEntry = EntryOf(*texture, fragment);
+    ASSERT_NE(vertexEntry, nullptr);
+    ASSERT_NE(fragmentEntry, nullptr);
+    EXPECT_EQ(CodeOf(*vertexEntry).rfind("#version 300 es", 0), 0u);
+    EXPECT_NE(CodeOf(*fragmentEntry).find("#ifdef FRAGMENT"), std::string::npos);
+    EXPECT_TRUE(HasChannel(*vertexEntry, 0, 12));
+    EXPECT_TRUE(HasChannel(*vertexEntry, 3, 13));
+    EXPECT_EQ(vertexEntry->m_Channels.m_SourceMap, (1u << 0) | (1u << 3));
+    EXPECT_EQ(fragmentEntry->m_TextureParams.at(0).m_Name, "_MainTex");
+    ASSERT_NE(EntryOf(*color, color->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[kShaderStageFragment].m_SubPrograms.at(0)),
+              nullptr);
+
+    DestroyAndFreeObject(color);
+    DestroyAndFreeObject(texture);
+    file->Release();
+    std::filesystem::remove(path);
+}
+
+TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
+{
+    const core::string good = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main(){}\n#endif\n"
+                              "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nvoid main(){}\n#endif\n";
+    struct Case
+    {
+        const char* what;
+        core::string description;
+        core::string program;
+        const char* reason;
+    };
+    const core::string pass = R"("subShaders": [{"passes": [{"name": "P", "program": "p.glsl"}]}])";
+    const core::string colorProperty = R"("properties": [{"name": "_Color", "type": "Color"}], )";
+    const Case cases[] = {
+        {"not JSON", "{", good, "not a JSON object"},
+        {"no name", "{" + pass + "}", good, "no \"name\""},
+        {"no fragment block", R"({"name": "S", )" + colorProperty + pass + "}",
+         "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n#endif\n", "#ifdef FRAGMENT"},
+        {"other GLSL version", R"({"name": "S", )" + colorProperty + pass + "}", "#version 100\n", "#version 300 es"},
+        {"uniform of no property", R"({"name": "S", )" + pass + "}", good, "uniform '_Color' names no property"},
+        {"vertex input of no channel", R"({"name": "S", )" + colorProperty + pass + "}",
+         "#version 300 es\n#ifdef VERTEX\nin vec4 position;\n#endif\n#ifdef FRAGMENT\n#endif\n", "'position' is not a vertex channel"},
+        {"unknown state", R"({"name": "S", "subShaders": [{"passes": [{"state": {"zFight": 1}, "program": "p.glsl"}]}]})", good,
+         "unknown pass state"},
+        {"unreadable program", R"({"name": "S", "subShaders": [{"passes": [{"program": "missing.glsl"}]}]})", good,
+         "cannot read the program"},
+    };
+    for (const Case& c : cases)
+    {
+        const ShaderSourceFileReader readFile = [&c](const core::string& name, core::string& text) {
+            text = c.program;
+            return name == "p.glsl";
+        };
+        ShaderSourceBuildResult result;
+        core::string error;
+        EXPECT_FALSE(BuildShaderFromSource(c.description, readFile, result, error)) << c.what;
+        EXPECT_NE(error.find(c.reason), core::string::npos) << c.what << ": " << error;
+    }
+}
