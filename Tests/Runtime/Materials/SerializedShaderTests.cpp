@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Materials/SerializedShader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Materials/SerializedShaderTestSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -197,4 +201,56 @@ TEST(SerializedShader, EveryTruncationStaysInsideTheData)
         SerializedShader read;
         EXPECT_FALSE(ReadRecord(read, cut)) << length;
     }
+}
+
+namespace
+{
+// A render state as stored before per-target blending: one set of blend values in the state itself,
+// and no "zWrite".
+struct SingleBlendState
+{
+    static const char* GetTypeString() { return "SerializedShaderState"; }
+    core::string m_Name = "Old";
+    SerializedShaderFloatValue srcBlend{5.0f}, destBlend{10.0f}, zTest{4.0f};
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kSerializedShaderStateVersionSingleBlend);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(srcBlend, "srcBlend");
+        transfer.Transfer(destBlend, "destBlend");
+        transfer.Transfer(zTest, "zTest");
+    }
+};
+} // namespace
+
+TEST(SerializedShader, ConvertingReaderMovesSingleBlendValuesIntoTheFirstTarget)
+{
+    SingleBlendState old;
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, &old, static_cast<int32_t>(sizeof(old)));
+    builder.Transfer(old, "Base");
+    const dynamic_array<uint8_t> written = WriteRecord(old);
+    const std::vector<uint8_t> bytes(written.begin(), written.end());
+
+    SerializedShaderState state;
+    state.rtSeparateBlend = true;
+    ASSERT_TRUE(ReadConverted(tree, bytes, state, "SerializedShaderState"));
+    EXPECT_EQ(state.m_Name, "Old");
+    EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
+    EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
+    EXPECT_EQ(state.rtBlend[0].colMask.val, 15.0f);
+    EXPECT_FALSE(state.rtSeparateBlend);
+    for (int target = 1; target < kMaxSerializedBlendTargets; ++target)
+    {
+        const SerializedShaderRTBlendState& blend = state.rtBlend[target];
+        const float values[] = {blend.srcBlend.val, blend.destBlend.val, blend.srcBlendAlpha.val, blend.destBlendAlpha.val,
+                                blend.blendOp.val, blend.blendOpAlpha.val, blend.colMask.val};
+        const float defaults[] = {1, 0, 1, 0, 0, 0, 15};
+        EXPECT_TRUE(std::equal(std::begin(values), std::end(values), std::begin(defaults))) << target;
+    }
+    EXPECT_EQ(state.zTest.val, 4.0f);
+    EXPECT_EQ(state.zWrite.val, 0.0f); // not stored: keeps its default
+    EXPECT_FALSE(state.zWrite.name.IsValid());
 }
