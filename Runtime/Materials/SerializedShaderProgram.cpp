@@ -207,25 +207,44 @@ void ForEachMaskedSubProgram(SerializedPass& pass, Visit&& visit)
 
 void SerializedPass::RestoreNamesAfterRead()
 {
-    // The first name (in byte order) of an index wins.
-    std::map<int32_t, const core::string*> names;
+    // Index -> name, sorted by index; of two names with one index the first in byte order wins (the
+    // stable sort keeps the map's order among equal indices).
+    struct IndexedName
+    {
+        int32_t index;
+        const core::string* name;
+        int keyword; // the name's keyword index once looked up; kUnknownKeyword before
+    };
+    constexpr int kUnknownKeyword = -2;
+    std::vector<IndexedName> names;
+    names.reserve(m_NameIndices.size());
     for (const auto& entry : m_NameIndices)
-        names.emplace(entry.second, &entry.first);
+        names.push_back(IndexedName{entry.second, &entry.first, kUnknownKeyword});
+    std::stable_sort(names.begin(), names.end(),
+                     [](const IndexedName& a, const IndexedName& b) { return a.index < b.index; });
+    auto find = [&names](int32_t index) -> IndexedName* {
+        auto found = std::lower_bound(names.begin(), names.end(), index,
+                                      [](const IndexedName& entry, int32_t value) { return entry.index < value; });
+        return found != names.end() && found->index == index ? &*found : nullptr;
+    };
 
-    ForEachMaskedSubProgram(*this, [&names](SerializedSubProgram& program) {
-        ForEachParameterName(program, [&names](core::string& name, int32_t& nameIndex) {
+    ForEachMaskedSubProgram(*this, [&find](SerializedSubProgram& program) {
+        ForEachParameterName(program, [&find](core::string& name, int32_t& nameIndex) {
             if (nameIndex == -1)
                 return;
-            auto found = names.find(nameIndex);
-            if (found != names.end())
-                name = *found->second;
+            if (const IndexedName* found = find(nameIndex))
+                name = *found->name;
         });
         program.m_KeywordSet.Reset();
         for (uint16_t index : program.m_KeywordIndices)
         {
-            auto found = names.find(index);
-            if (found != names.end())
-                program.m_KeywordSet.Enable(ShaderKeywordRegistry::GetOrAddKeyword(found->second->c_str()));
+            IndexedName* found = find(index);
+            if (found == nullptr)
+                continue;
+            // Each name is registered once per pass, however many variants use it.
+            if (found->keyword == kUnknownKeyword)
+                found->keyword = ShaderKeywordRegistry::GetOrAddKeyword(found->name->c_str());
+            program.m_KeywordSet.Enable(found->keyword);
         }
     });
 }
