@@ -35,7 +35,7 @@ void TransferSInt8Field(TransferFunction& transfer, int32_t& value, const char* 
 template <class TransferFunction>
 void TransferPropertyName(TransferFunction& transfer, FastPropertyName& id, const char* name)
 {
-    TransferNestedRecord(transfer, name, "FastPropertyName", &id, kNoTransferMetaFlags, [&id](TransferFunction& t) {
+    TransferNestedRecord(transfer, name, "FastPropertyName", &id, kNoTransferMetaFlags, [&](TransferFunction& t) {
         core::string text;
         if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
             text = id.GetName();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <rapidjson/document.h>
 
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
+#include "Runtime/Serialization/Json/JsonDocument.h"
 
 const char* const kGLESVertexChannelAttributeNames[8] = {"in_POSITION0", "in_NORMAL0",   "in_COLOR0",    "in_TEXCOORD0",
                                                          "in_TEXCOORD1", "in_TEXCOORD2", "in_TEXCOORD3", "in_TANGENT0"};
@@ -17,8 +17,6 @@ namespace
 constexpr int32_t kFirstVertexInputTarget = 12;
 // Parameter type numbers of the stored layout.
 constexpr int32_t kParameterTypeFloat = 0;
-
-using JsonValue = rapidjson::Value;
 
 struct BuildContext
 {
@@ -460,9 +458,10 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
                            ShaderSourceBuildResult& result, core::string& error)
 {
     result = ShaderSourceBuildResult();
-    rapidjson::Document document;
-    document.Parse(description.data(), description.size());
-    if (document.HasParseError() || !document.IsObject())
+    JsonDocument parsed;
+    parsed.Parse(description.data(), description.size());
+    const JsonValue& document = parsed;
+    if (parsed.HasParseError() || !document.IsObject())
     {
         error = "the shader description is not a JSON object";
         return false;
