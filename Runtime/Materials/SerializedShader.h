@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/InlineArray.h"
 #include "Runtime/Materials/ShaderKeywords.h"
 #include "Runtime/Materials/ShaderTags.h"
 
@@ -164,7 +165,7 @@ struct ParserBindChannels
     // target -1 changes no pair. Bit `source` of m_SourceMap is set in every case.
     void Bind(int32_t source, int32_t target);
 
-    std::vector<ShaderBindChannel> m_Channels;
+    InlineArray<ShaderBindChannel, 8> m_Channels;
     uint32_t m_SourceMap = 0;
 };
 
@@ -237,8 +238,6 @@ constexpr int32_t kShaderHardwareTierAny = 3;
 struct SerializedSubProgram
 {
     TAVIX_DECLARE_SHADER_RECORD("SerializedSubProgram")
-    SerializedSubProgram();
-
     void AddConstantBuffer(const core::string& name, int32_t size);
     void AddVectorParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t dim);
     void AddMatrixParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
@@ -249,12 +248,13 @@ struct SerializedSubProgram
 
     uint32_t m_BlobIndex = kNoProgramBlobIndex;
     ParserBindChannels m_Channels;
-    std::vector<uint16_t> m_KeywordIndices;
+    InlineArray<uint16_t, 8> m_KeywordIndices;
     int32_t m_ShaderHardwareTier = kShaderHardwareTierAny; // stored as SInt8
     int32_t m_GpuProgramType = 0;                          // stored as SInt8
-    std::vector<VectorParameter> m_VectorParams;
-    std::vector<MatrixParameter> m_MatrixParams;
-    std::vector<TextureParameter> m_TextureParams;
+    // Room for 8 vector, 4 matrix and 4 texture parameters inside the record.
+    InlineArray<VectorParameter, 8> m_VectorParams;
+    InlineArray<MatrixParameter, 4> m_MatrixParams;
+    InlineArray<TextureParameter, 4> m_TextureParams;
     std::vector<BufferBinding> m_BufferParams;
     std::vector<ConstantBuffer> m_ConstantBuffers;
     std::vector<BufferBinding> m_ConstantBufferBindings;

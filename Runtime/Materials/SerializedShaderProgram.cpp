@@ -90,13 +90,6 @@ void UAVParameter::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_OriginalIndex, "m_OriginalIndex");
 }
 
-SerializedSubProgram::SerializedSubProgram()
-{
-    m_VectorParams.reserve(8);
-    m_MatrixParams.reserve(4);
-    m_TextureParams.reserve(4);
-}
-
 template <class TransferFunction>
 void SerializedSubProgram::Transfer(TransferFunction& transfer)
 {

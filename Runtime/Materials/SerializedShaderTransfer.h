@@ -51,9 +51,9 @@ void TransferPropertyName(TransferFunction& transfer, FastPropertyName& id, cons
     });
 }
 
-// A "vector" of records that transfer themselves.
-template <class TransferFunction, class Record>
-void TransferRecordVector(TransferFunction& transfer, std::vector<Record>& records, const char* name)
+// A "vector" of records that transfer themselves (std::vector or InlineArray).
+template <class TransferFunction, class Records>
+void TransferRecordVector(TransferFunction& transfer, Records& records, const char* name)
 {
     TransferRecordArray(transfer, records, name);
 }

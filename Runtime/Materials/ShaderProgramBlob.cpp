@@ -79,12 +79,18 @@ void ReadParameter(EntryReader& reader, SerializedSubProgram& program)
     if (isMatrix == 0)
     {
         VectorParameter parameter{name, -1, index, arraySize, type, static_cast<int8_t>(columns)};
-        (buffer ? buffer->m_VectorParams : program.m_VectorParams).push_back(std::move(parameter));
+        if (buffer != nullptr)
+            buffer->m_VectorParams.push_back(std::move(parameter));
+        else
+            program.m_VectorParams.push_back(std::move(parameter));
     }
     else
     {
         MatrixParameter parameter{name, -1, index, arraySize, type, static_cast<int8_t>(rows)};
-        (buffer ? buffer->m_MatrixParams : program.m_MatrixParams).push_back(std::move(parameter));
+        if (buffer != nullptr)
+            buffer->m_MatrixParams.push_back(std::move(parameter));
+        else
+            program.m_MatrixParams.push_back(std::move(parameter));
     }
 }
 

@@ -60,7 +60,8 @@ TEST(SerializedShader, PassWriteBuildsNameTableInFirstUseOrder)
                                                       {"M", 4}, {"SERIALIZED_TEST_K", 5}, {"U", 6}};
     EXPECT_EQ(pass.m_NameIndices, expected);
     const SerializedSubProgram& vertex = pass.m_Programs[kShaderStageVertex].m_SubPrograms[0];
-    EXPECT_EQ(vertex.m_KeywordIndices, std::vector<uint16_t>{5});
+    ASSERT_EQ(vertex.m_KeywordIndices.size(), 1u);
+    EXPECT_EQ(vertex.m_KeywordIndices[0], 5);
     EXPECT_EQ(vertex.m_ConstantBuffers[0].m_MatrixParams[0].m_NameIndex, 4);
     EXPECT_EQ(pass.m_Programs[kShaderStageFragment].m_SubPrograms[0].m_VectorParams[0].m_NameIndex, 0);
     // A stage whose bit is clear takes no part.
@@ -253,4 +254,49 @@ TEST(SerializedShader, ConvertingReaderMovesSingleBlendValuesIntoTheFirstTarget)
     EXPECT_EQ(state.zTest.val, 4.0f);
     EXPECT_EQ(state.zWrite.val, 0.0f); // not stored: keeps its default
     EXPECT_FALSE(state.zWrite.name.IsValid());
+}
+
+TEST(SerializedShader, VariantsBeyondTheInlineRoomSurviveCopiesMovesAndRoundTrips)
+{
+    SerializedPass pass;
+    pass.m_ProgramMask = 1u << kShaderStageVertex;
+    std::vector<SerializedSubProgram>& variants = pass.m_Programs[kShaderStageVertex].m_SubPrograms;
+    // Growing the variant list moves records that hold both inline and grown arrays.
+    for (int variant = 0; variant < 5; ++variant)
+    {
+        SerializedSubProgram program;
+        const int count = variant * 4; // 0 to 16: below, at and past the inline room
+        for (int i = 0; i < count; ++i)
+        {
+            const core::string name = "_Param" + core::string(1, static_cast<char>('A' + i));
+            program.AddVectorParam(name, i, 0, 0, 4);
+            program.AddMatrixParam(name + "M", i, 0, 0, 4);
+            program.AddTextureParam(name + "T", i, i, 2);
+            program.m_Channels.Bind(i % 8, 12 + i);
+            program.m_KeywordSet.Enable(Keyword(("INLINE_TEST_" + std::to_string(i)).c_str()));
+        }
+        variants.push_back(program); // a copy, then the original goes
+    }
+    const SerializedPass copy = pass;
+    const dynamic_array<uint8_t> bytes = WriteRecord(pass);
+    SerializedPass read;
+    ASSERT_TRUE(ReadRecord(read, bytes));
+    const std::vector<SerializedSubProgram>& readVariants = read.m_Programs[kShaderStageVertex].m_SubPrograms;
+    ASSERT_EQ(readVariants.size(), 5u);
+    for (size_t variant = 0; variant < 5; ++variant)
+    {
+        const SerializedSubProgram& expected = copy.m_Programs[kShaderStageVertex].m_SubPrograms[variant];
+        const SerializedSubProgram& got = readVariants[variant];
+        ASSERT_EQ(got.m_VectorParams.size(), expected.m_VectorParams.size()) << variant;
+        ASSERT_EQ(got.m_MatrixParams.size(), expected.m_MatrixParams.size()) << variant;
+        ASSERT_EQ(got.m_TextureParams.size(), expected.m_TextureParams.size()) << variant;
+        for (size_t i = 0; i < got.m_VectorParams.size(); ++i)
+        {
+            EXPECT_EQ(got.m_VectorParams[i].m_Name, expected.m_VectorParams[i].m_Name);
+            EXPECT_EQ(got.m_MatrixParams[i].m_Name, expected.m_MatrixParams[i].m_Name);
+            EXPECT_EQ(got.m_TextureParams[i].m_SamplerIndex, static_cast<int32_t>(i));
+        }
+        EXPECT_EQ(got.m_Channels.m_Channels.size(), expected.m_Channels.m_Channels.size()) << variant;
+        EXPECT_TRUE(got.m_KeywordSet == expected.m_KeywordSet) << variant;
+    }
 }

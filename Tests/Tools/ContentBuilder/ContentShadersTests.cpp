@@ -79,9 +79,11 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     // Names come back through the pass's name table.
     ASSERT_EQ(vertex.m_MatrixParams.size(), 1u);
     EXPECT_EQ(vertex.m_MatrixParams[0].m_Name, "glstate_matrix_mvp");
-    EXPECT_EQ(vertex.m_VectorParams.at(0).m_Name, "_MainTex_ST");
-    EXPECT_EQ(fragment.m_TextureParams.at(0).m_Name, "_MainTex");
-    EXPECT_EQ(fragment.m_TextureParams.at(0).m_Dim, 2);
+    ASSERT_EQ(vertex.m_VectorParams.size(), 1u);
+    EXPECT_EQ(vertex.m_VectorParams[0].m_Name, "_MainTex_ST");
+    ASSERT_EQ(fragment.m_TextureParams.size(), 1u);
+    EXPECT_EQ(fragment.m_TextureParams[0].m_Name, "_MainTex");
+    EXPECT_EQ(fragment.m_TextureParams[0].m_Dim, 2);
 
     // The program blob is the OpenGL ES 3 chunk; each stage's entry holds the whole GLSL text and the
     // vertex entry binds position and first texture coordinate to the first two input slots.
@@ -94,7 +96,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_TRUE(HasChannel(*vertexEntry, 0, 12));
     EXPECT_TRUE(HasChannel(*vertexEntry, 3, 13));
     EXPECT_EQ(vertexEntry->m_Channels.m_SourceMap, (1u << 0) | (1u << 3));
-    EXPECT_EQ(fragmentEntry->m_TextureParams.at(0).m_Name, "_MainTex");
+    ASSERT_EQ(fragmentEntry->m_TextureParams.size(), 1u);
+    EXPECT_EQ(fragmentEntry->m_TextureParams[0].m_Name, "_MainTex");
     ASSERT_NE(EntryOf(*color, color->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[kShaderStageFragment].m_SubPrograms.at(0)),
               nullptr);
 
