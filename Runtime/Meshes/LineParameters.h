@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
 #include "Runtime/Foundation/Curves/Gradient.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
+#include "Runtime/Serialization/EngineValueStoredForms.h"
 
 class ConvertingBinaryReader;
 
@@ -47,13 +48,3 @@ private:
     void UpgradeVersion1(ConvertingBinaryReader& transfer);
 };
 
-// The raw "ColorRGBA" record of stored data: bytes r, g, b, a in that order in every file byte
-// order (the swapping readers reverse the word; this reverses it back).
-struct StoredColorRGBA
-{
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    ColorRGBA32 color = ColorRGBA32::clear;
-};

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/StaticObjectHolder.h"
 
@@ -61,6 +62,34 @@ void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
     callbacks.cleanup.Register(&CleanupTextRendering, nullptr, nullptr);
 }
 
+// --- Immediate-mode GUI -----------------------------------------------------------------------------
+// The immediate-mode GUI interface while the module is up.
+class IMGUIModule : public IIMGUI
+{
+public:
+    VortanClass* GetGUIStyleClass() override { return GetIMGUIScriptingClasses().guiStyle; }
+};
+
+void InitializeIMGUI()
+{
+    SetIIMGUI(TAVIX_NEW(IMGUIModule, MemoryLabel::Manager));
+}
+
+void CleanupIMGUI()
+{
+    IIMGUI* module = GetIIMGUI();
+    SetIIMGUI(nullptr);
+    if (module != nullptr)
+        TAVIX_DELETE(static_cast<IMGUIModule*>(module), MemoryLabel::Manager);
+}
+
+void RegisterModule_IMGUI(ModuleCallbacks& callbacks)
+{
+    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.initialize.Register(&InitializeIMGUI, nullptr, nullptr);
+    callbacks.cleanup.Register(&CleanupIMGUI, nullptr, nullptr);
+}
+
 // Script fields move through the JSON back-ends with lists that every class's cache builds.
 void RegisterModule_JSONSerialize(ModuleCallbacks& callbacks)
 {
@@ -81,7 +110,6 @@ TAVIX_PLAIN_MODULE(Physics2D)
 TAVIX_PLAIN_MODULE(UI)
 TAVIX_PLAIN_MODULE(Analytics)
 TAVIX_PLAIN_MODULE(Connect)
-TAVIX_PLAIN_MODULE(IMGUI)
 TAVIX_PLAIN_MODULE(WebRequest)
 #undef TAVIX_PLAIN_MODULE
 } // namespace

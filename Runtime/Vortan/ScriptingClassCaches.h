@@ -190,6 +190,9 @@
     METHOD(audioSettingsInvokeOnAudioConfigurationChanged, "TavixEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged", Required) \
     CLASS(webCamDevice, "TavixEngine", "WebCamDevice", Optional)
 
+#define TAVIX_IMGUI_SCRIPTING_CLASSES(CLASS, METHOD) \
+    CLASS(guiStyle, "TavixEngine", "GUIStyle", Optional)
+
 #define TAVIX_SCRIPTING_CLASS_MEMBER(member, namespaze, name, lookup) ScriptingClass* member = nullptr;
 #define TAVIX_SCRIPTING_METHOD_MEMBER(member, namespaze, className, name, lookup) ScriptingMethod* member = nullptr;
 #define TAVIX_SCRIPTING_CLASS_RECORD(Record, TABLE)                                                              \
@@ -203,6 +206,7 @@ TAVIX_SCRIPTING_CLASS_RECORD(AnimationScriptingClasses, TAVIX_ANIMATION_SCRIPTIN
 TAVIX_SCRIPTING_CLASS_RECORD(PhysicsScriptingClasses, TAVIX_PHYSICS_SCRIPTING_CLASSES)
 TAVIX_SCRIPTING_CLASS_RECORD(Physics2DScriptingClasses, TAVIX_PHYSICS2D_SCRIPTING_CLASSES)
 TAVIX_SCRIPTING_CLASS_RECORD(AudioScriptingClasses, TAVIX_AUDIO_SCRIPTING_CLASSES)
+TAVIX_SCRIPTING_CLASS_RECORD(IMGUIScriptingClasses, TAVIX_IMGUI_SCRIPTING_CLASSES)
 
 // The module records; built (and their rebuild registered) on first access.
 const CoreScriptingClasses& GetCoreScriptingClasses();
@@ -210,6 +214,7 @@ const AnimationScriptingClasses& GetAnimationScriptingClasses();
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 const Physics2DScriptingClasses& GetPhysics2DScriptingClasses();
 const AudioScriptingClasses& GetAudioScriptingClasses();
+const IMGUIScriptingClasses& GetIMGUIScriptingClasses();
 
 // The class cache lists: the rebuild list (one builder per module record) and the reset list (frees
 // the record and nulls its pointer). 64 entries each.

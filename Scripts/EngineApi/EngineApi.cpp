@@ -6,6 +6,8 @@
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
+#include "Scripts/EngineApi/Keyframe.h"
+#include "Scripts/EngineApi/ValueWrappers.h"
 
 using namespace TavixEngine;
 
@@ -136,6 +138,8 @@ void TavixEngine::LinkEngineApi()
         Quaternion::StaticClass(), Rect::StaticClass(),    Color::StaticClass(),   Color32::StaticClass(),
         LayerMask::StaticClass(),  Bounds::StaticClass(),  Matrix4x4::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
+        Keyframe::StaticClass(),   AnimationCurve::StaticClass(), Gradient::StaticClass(), RectOffset::StaticClass(),
+        GUIStyle::StaticClass(),
     };
     (void)s_Units;
 }

@@ -39,10 +39,15 @@ public:
     virtual ~IEnlighten() = 0;
 };
 
+struct VortanClass;
+
 class IIMGUI
 {
 public:
     virtual ~IIMGUI() = 0;
+    // The script layer's GUIStyle class (null until the script runtime has loaded it): script fields of
+    // this class are stored as styles.
+    virtual VortanClass* GetGUIStyleClass() { return nullptr; }
 };
 
 class IParticleSystem

@@ -5,7 +5,9 @@
 // here. An explicit list keeps every group in the link; static registrars would be dropped from it.
 #define TAVIX_INTERNAL_CALL_GROUPS(X) \
     X(Debug)                          \
-    X(Time)
+    X(Time)                           \
+    X(ValueWrapper)                   \
+    X(ImmediateGui)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

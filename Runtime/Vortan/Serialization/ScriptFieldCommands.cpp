@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
@@ -194,11 +195,22 @@ ScriptFieldKind SelectValueKind(ScriptingClass* klass, int32_t code, ScriptingFi
         {core.quaternion, ScriptFieldKind::Quaternion}, {core.matrix4x4, ScriptFieldKind::Matrix4x4},
         {core.bounds, ScriptFieldKind::Bounds},     {core.color, ScriptFieldKind::Color},
         {core.color32, ScriptFieldKind::Color32},   {core.layerMask, ScriptFieldKind::LayerMask},
+        {core.animationCurve, ScriptFieldKind::AnimationCurve}, {core.gradient, ScriptFieldKind::Gradient},
+        {core.rectOffset, ScriptFieldKind::RectOffset},
     };
     for (const auto& [valueClass, kind] : engineValues)
     {
         if (valueClass != nullptr && klass == valueClass)
             return kind;
+    }
+    // Styles come from the immediate-mode GUI module: without it they are not recognised.
+    if (IIMGUI* imgui = GetIIMGUI(); imgui != nullptr)
+    {
+        if (ScriptingClass* styleClass = imgui->GetGUIStyleClass(); styleClass != nullptr && klass == styleClass)
+        {
+            *hasReferences = true;
+            return ScriptFieldKind::GUIStyle;
+        }
     }
     if (ScriptingClassIsEnum(klass))
     {

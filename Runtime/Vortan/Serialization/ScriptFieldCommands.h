@@ -72,6 +72,10 @@ enum class ScriptFieldKind : uint8_t
     Color,
     Color32,
     LayerMask,
+    AnimationCurve, // the wrapper classes: moved as their native records
+    Gradient,
+    RectOffset,
+    GUIStyle,
     ObjectReference,
     Count,
 };

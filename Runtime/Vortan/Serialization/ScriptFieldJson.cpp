@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 
 namespace
@@ -178,6 +179,27 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
             transfer.Transfer(reference, command.name, command.metaFlags);
         }
     }
+    else if constexpr (IsScriptWrapperKind(K))
+    {
+        // Read into the type's defaults: members absent from the JSON object take them.
+        typename ScriptWrapperKind<K>::Native value;
+        if constexpr (Backend::kIsReading)
+        {
+            transfer.Transfer(value, command.name, command.metaFlags);
+            if (!transfer.LastMemberFound())
+                return;
+            ScriptingObject*& field = FieldAt<ScriptingObject*>(command, state);
+            NativeToManaged(command.fieldClass, value, field);
+            if constexpr (K == ScriptFieldKind::GUIStyle)
+                CallInternalOnAfterDeserialize(field, command.fieldClass);
+        }
+        else
+        {
+            ScriptingObject* wrapper = FieldAt<ScriptingObject*>(command, state); // a null field stays null
+            ManagedToNative(command.fieldClass, wrapper, value);
+            transfer.Transfer(value, command.name, command.metaFlags);
+        }
+    }
     else
     {
         using Native = typename NativeValue<K>::type;
@@ -194,7 +216,26 @@ void JsonArrayElements(const SerializationCommand& command, CommandExecutionStat
     Backend& transfer = *static_cast<Backend*>(state.transfer);
     ScriptArrayRef& ref = *state.array;
     const size_t length = ref.length > 0 ? static_cast<size_t>(ref.length) : 0;
-    if constexpr (K == ScriptFieldKind::String || K == ScriptFieldKind::ObjectReference)
+    if constexpr (IsScriptWrapperKind(K))
+    {
+        auto values = MakeScriptFieldTempVector<typename ScriptWrapperKind<K>::Native>();
+        if constexpr (!Backend::kIsReading)
+            ManagedArrayToNative(values, ref, command.elementClass);
+        transfer.Transfer(values, command.name, command.metaFlags);
+        if constexpr (Backend::kIsReading)
+        {
+            if (!transfer.LastMemberFound())
+                return; // a missing member leaves the field as it was
+            NativeArrayToManaged(values, ref, command.elementClass);
+            if constexpr (K == ScriptFieldKind::GUIStyle)
+            {
+                for (int32_t i = 0; i < ref.length; ++i)
+                    CallInternalOnAfterDeserialize(ScriptingArrayGetRef(ref.array, static_cast<size_t>(i)),
+                                                   command.elementClass);
+            }
+        }
+    }
+    else if constexpr (K == ScriptFieldKind::String || K == ScriptFieldKind::ObjectReference)
     {
         using Native = std::conditional_t<K == ScriptFieldKind::String, core::string, PPtr<Object>>;
         std::vector<Native, LabelAllocator<Native>> values{LabelAllocator<Native>(MemoryLabel::TempAlloc)};

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/StreamWriter.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 
 namespace
@@ -126,6 +127,14 @@ void WriteValueField(const SerializationCommand& command, CommandExecutionState&
         WriteString(writer, FieldAt<ScriptingString*>(command, state));
     else if constexpr (K == ScriptFieldKind::ObjectReference)
         WriteReference(writer, FieldAt<ScriptingObject*>(command, state));
+    else if constexpr (IsScriptWrapperKind(K))
+    {
+        // A copy of the field's slot: a null field writes the default value and stays null.
+        typename ScriptWrapperKind<K>::Native value;
+        ScriptingObject* wrapper = FieldAt<ScriptingObject*>(command, state);
+        ManagedToNative(command.fieldClass, wrapper, value);
+        typename ScriptWrapperKind<K>::Stored{value}.Transfer(writer);
+    }
     else if constexpr (K == ScriptFieldKind::Matrix4x4)
         WriteMatrix(writer, &FieldAt<float>(command, state));
     else if constexpr (K == ScriptFieldKind::Bool)
@@ -142,7 +151,7 @@ void WriteValueField(const SerializationCommand& command, CommandExecutionState&
 }
 
 template <ScriptFieldKind K>
-void WriteArrayElements(const SerializationCommand&, CommandExecutionState& state)
+void WriteArrayElements(const SerializationCommand& command, CommandExecutionState& state)
 {
     StreamWriter& writer = *static_cast<StreamWriter*>(state.transfer);
     const ScriptArrayRef& ref = *state.array;
@@ -157,6 +166,13 @@ void WriteArrayElements(const SerializationCommand&, CommandExecutionState& stat
     {
         for (int32_t i = 0; i < count; ++i)
             WriteReference(writer, ScriptingArrayGetRef(ref.array, static_cast<size_t>(i)));
+    }
+    else if constexpr (IsScriptWrapperKind(K))
+    {
+        auto values = MakeScriptFieldTempVector<typename ScriptWrapperKind<K>::Native>();
+        ManagedArrayToNative(values, ref, command.elementClass);
+        for (auto& value : values)
+            typename ScriptWrapperKind<K>::Stored{value}.Transfer(writer);
     }
     else if constexpr (K == ScriptFieldKind::Matrix4x4)
     {
@@ -199,12 +215,21 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
 {
     StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
     if constexpr (K == ScriptFieldKind::String)
-        {
+    {
         ScriptingString*& field = FieldAt<ScriptingString*>(command, state);
         field = ReadString(reader, field);
     }
     else if constexpr (K == ScriptFieldKind::ObjectReference)
         FieldAt<ScriptingObject*>(command, state) = ReadReference(reader, command.fieldClass);
+    else if constexpr (IsScriptWrapperKind(K))
+    {
+        typename ScriptWrapperKind<K>::Native value;
+        typename ScriptWrapperKind<K>::Stored{value}.Transfer(reader);
+        ScriptingObject*& field = FieldAt<ScriptingObject*>(command, state);
+        NativeToManaged(command.fieldClass, value, field);
+        if constexpr (K == ScriptFieldKind::GUIStyle)
+            CallInternalOnAfterDeserialize(field, command.fieldClass);
+    }
     else if constexpr (K == ScriptFieldKind::Matrix4x4)
         ReadMatrix(reader, &FieldAt<float>(command, state));
     else if constexpr (K == ScriptFieldKind::Bool)
@@ -227,6 +252,14 @@ constexpr size_t LeastStoredBytes(ScriptFieldKind kind)
         return sizeof(int32_t);
     if (kind == ScriptFieldKind::ObjectReference)
         return kStoredReferenceBytes;
+    if (kind == ScriptFieldKind::AnimationCurve)
+        return kStoredAnimationCurveLeastBytes;
+    if (kind == ScriptFieldKind::Gradient)
+        return kStoredGradientLeastBytes;
+    if (kind == ScriptFieldKind::RectOffset)
+        return kStoredRectOffsetBytes;
+    if (kind == ScriptFieldKind::GUIStyle)
+        return kStoredGUIStyleLeastBytes;
     return static_cast<size_t>(ScriptFieldKindByteSize(kind));
 }
 
@@ -262,6 +295,19 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
     {
         for (int32_t i = 0; i < count; ++i)
             ScriptingArraySetRef(ref.array, static_cast<size_t>(i), ReadReference(reader, command.elementClass));
+    }
+    else if constexpr (IsScriptWrapperKind(K))
+    {
+        auto values = MakeScriptFieldTempVector<typename ScriptWrapperKind<K>::Native>();
+        values.resize(static_cast<size_t>(count));
+        for (auto& value : values)
+            typename ScriptWrapperKind<K>::Stored{value}.Transfer(reader);
+        NativeArrayToManaged(values, ref, command.elementClass);
+        if constexpr (K == ScriptFieldKind::GUIStyle)
+        {
+            for (int32_t i = 0; i < ref.length; ++i)
+                CallInternalOnAfterDeserialize(ScriptingArrayGetRef(ref.array, static_cast<size_t>(i)), command.elementClass);
+        }
     }
     else if constexpr (K == ScriptFieldKind::Matrix4x4)
     {

@@ -16,7 +16,7 @@ struct Counted
 };
 } // namespace
 
-TEST(ModuleCallbacks, ModulesRegisterOnceAndTextRenderingComesAndGoes)
+TEST(ModuleCallbacks, ModulesRegisterOnceAndTheirInterfacesComeAndGo)
 {
     ModuleCallbacks callbacks;
     InitializeModules(callbacks);
@@ -27,12 +27,17 @@ TEST(ModuleCallbacks, ModulesRegisterOnceAndTextRenderingComesAndGoes)
     EXPECT_EQ(callbacks.passThrough.GetCount(), 14u);
 
     TextRendering::ITextRendering* before = GetTextRenderingInterface();
+    IIMGUI* imguiBefore = GetIIMGUI();
     SetTextRenderingInterface(nullptr);
+    SetIIMGUI(nullptr);
     callbacks.initialize.Invoke();
     EXPECT_NE(GetTextRenderingInterface(), nullptr);
+    EXPECT_NE(GetIIMGUI(), nullptr);
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetTextRenderingInterface(), nullptr);
+    EXPECT_EQ(GetIIMGUI(), nullptr);
     SetTextRenderingInterface(before);
+    SetIIMGUI(imguiBefore);
 }
 
 TEST(StaticObjectHolder, KeepsShortNamesAndCreatesWhenTheModeSays)

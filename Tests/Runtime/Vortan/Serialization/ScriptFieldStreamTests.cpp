@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/TextAsset.h"
@@ -28,6 +30,13 @@ using namespace FieldTests;
 
 namespace
 {
+// The immediate-mode GUI module's part that script fields use: its style class.
+class StyleModule final : public IIMGUI
+{
+public:
+    VortanClass* GetGUIStyleClass() override { return GetIMGUIScriptingClasses().guiStyle; }
+};
+
 class ScriptFieldEnvironment : public testing::Environment
 {
 public:
@@ -45,9 +54,11 @@ public:
         m_Manager = NewObject<VortanManager>();
         m_Manager->GetAssemblyNames() = {"TavixEngine.dll", "FieldTests.dll"};
         m_Manager->OnAfterLoad(0);
+        SetIIMGUI(&m_StyleModule);
     }
     void TearDown() override
     {
+        SetIIMGUI(nullptr);
         DestroyAndFreeObject(m_Manager);
         ShutdownScriptingRuntime();
         GetTypeRegistry().CallCleanupCallbacks();
@@ -55,6 +66,7 @@ public:
 
 private:
     VortanManager* m_Manager = nullptr;
+    StyleModule m_StyleModule;
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptFieldEnvironment);
 

@@ -149,11 +149,24 @@ VORTAN_CLASS_BEGIN(ParameterHookedStyle, kImage, "FieldTests", "ParameterHookedS
     VORTAN_METHOD(InternalOnAfterDeserialize, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(Wrapped, kImage, "FieldTests", "Wrapped", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Curve, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Gradient, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Offset, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Style, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Curves, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Gradients, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Offsets, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Styles, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Key, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
 void FieldTests::LinkFieldTestClasses()
 {
     static const VortanClass* volatile s_Units[] = {Everything::StaticClass(), Chain::StaticClass(), Receiver::StaticClass(),
                                                     ReceiverHolder::StaticClass(), ThrowingReceiver::StaticClass(),
                                                     Lookalike::StaticClass(), HookedStyle::StaticClass(),
-                                                    DerivedHookedStyle::StaticClass(), ParameterHookedStyle::StaticClass()};
+                                                    DerivedHookedStyle::StaticClass(), ParameterHookedStyle::StaticClass(),
+                                                    Wrapped::StaticClass()};
     (void)s_Units;
 }

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
+#include "Scripts/EngineApi/ValueWrappers.h"
 
 namespace FieldTests
 {
@@ -239,5 +240,22 @@ public:
     void InternalOnAfterDeserialize(int32_t value) { m_Calls += value; }
 
     int32_t m_Calls = 0;
+};
+
+// Fields of the wrapper classes, alone and in arrays and lists, and a key stored as a plain struct.
+class Wrapped : public System::Object
+{
+    VORTAN_CLASS(Wrapped, System::Object)
+
+public:
+    TavixEngine::AnimationCurve* m_Curve;
+    TavixEngine::Gradient* m_Gradient;
+    TavixEngine::RectOffset* m_Offset;
+    TavixEngine::GUIStyle* m_Style;
+    System::ArrayOf<TavixEngine::AnimationCurve*>* m_Curves;
+    System::Collections::Generic::List<TavixEngine::Gradient*>* m_Gradients;
+    System::ArrayOf<TavixEngine::RectOffset*>* m_Offsets;
+    System::ArrayOf<TavixEngine::GUIStyle*>* m_Styles;
+    TavixEngine::Keyframe m_Key;
 };
 } // namespace FieldTests

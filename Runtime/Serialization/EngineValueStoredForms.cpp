@@ -1,0 +1,34 @@
+#include "Runtime/Serialization/EngineValueStoredForms.h"
+
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+
+namespace
+{
+template <class TransferFunction>
+bool SwapsValues(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
+        return true;
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        return transfer.IsSwapping();
+    else
+        return false;
+}
+} // namespace
+
+template <class TransferFunction>
+void StoredColorRGBA::Transfer(TransferFunction& transfer)
+{
+    uint32_t packed = color.GetUInt32();
+    transfer.Transfer(packed, "rgba");
+    if constexpr (kStoredFormReadsStream<TransferFunction>)
+    {
+        // The bytes are r, g, b, a in every file: undo the reader's reversal of the word.
+        if (SwapsValues(transfer))
+            packed = __builtin_bswap32(packed);
+        color = ColorRGBA32::FromUInt32(packed);
+    }
+}
+
+#define TAVIX_INSTANTIATE_STORED_COLOR(Arg, Backend) template void StoredColorRGBA::Transfer(Backend& transfer);
+TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_STORED_COLOR, 0)

@@ -1,0 +1,216 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Curves/AnimationCurve.h"
+#include "Runtime/Foundation/Curves/Gradient.h"
+#include "Runtime/ImmediateGui/GUIStyle.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/ContainerTransfers.h"
+#include "Runtime/Serialization/TransferBackends.h"
+
+// The stored forms of the engine values that are no plain structs of numbers: a curve, a gradient, the
+// offsets and the style of the immediate-mode GUI. Engine classes holding such a value and script fields
+// of the value's wrapper class store it the same way, through these records.
+
+// The raw "ColorRGBA" record of stored data: bytes r, g, b, a in that order in every file byte
+// order (the swapping readers reverse the word; this reverses it back).
+struct StoredColorRGBA
+{
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    ColorRGBA32 color = ColorRGBA32::clear;
+};
+
+// One key: time, value, in-slope, out-slope.
+struct StoredKeyframe
+{
+    static constexpr size_t kStoredBytes = 4 * sizeof(float);
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(key.time, "time");
+        transfer.Transfer(key.value, "value");
+        transfer.Transfer(key.inSlope, "inSlope");
+        transfer.Transfer(key.outSlope, "outSlope");
+    }
+
+    Keyframe key{0.0f, 0.0f};
+};
+
+template <class TransferFunction>
+constexpr bool kStoredFormReadsStream = std::is_same_v<TransferFunction, StreamReader> ||
+                                        std::is_same_v<TransferFunction, SwappingStreamReader> ||
+                                        std::is_same_v<TransferFunction, ConvertingBinaryReader>;
+
+// "m_Curve" (a count and the keys), then the wrap modes and the rotation order as three ints. The
+// stream readers check the key count against the data left (16 bytes a key) before the keys are
+// allocated; a count the data cannot hold leaves the curve without keys and flags the reader.
+struct StoredAnimationCurve
+{
+    static const char* GetTypeString() { return "AnimationCurve"; }
+
+    AnimationCurve& curve;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
+                      std::is_same_v<TransferFunction, SwappingStreamReader>)
+        {
+            dynamic_array<Keyframe>& stored = curve.GetKeyArray();
+            size_t count = 0;
+            if (!ReadContainerCount(transfer, StoredKeyframe::kStoredBytes, count))
+                count = 0;
+            stored.resize_uninitialized(count);
+            for (Keyframe& key : stored)
+            {
+                StoredKeyframe record;
+                record.Transfer(transfer);
+                key = record.key;
+            }
+        }
+        else
+        {
+            // The current keys stand in for a missing "m_Curve".
+            dynamic_array<StoredKeyframe> keys(MemoryLabel::TempAlloc);
+            keys.resize_uninitialized(size_t(curve.GetKeyCount()));
+            for (int i = 0; i < curve.GetKeyCount(); ++i)
+                keys[size_t(i)].key = curve.GetKey(i);
+            transfer.Transfer(keys, "m_Curve");
+            if constexpr (kStoredFormReadsStream<TransferFunction>)
+            {
+                dynamic_array<Keyframe>& stored = curve.GetKeyArray();
+                stored.clear();
+                for (const StoredKeyframe& record : keys)
+                    stored.push_back(record.key);
+            }
+        }
+        transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");
+        if constexpr (kStoredFormReadsStream<TransferFunction>)
+            curve.InvalidateCache();
+    }
+};
+
+// Eight colour keys, eight colour-key times, eight alpha-key times (16-bit), the mode, the two key
+// counts (bytes), aligned. Counts read outside [2, 8] are repaired so evaluation stays in the keys.
+struct StoredGradient
+{
+    static const char* GetTypeString() { return "Gradient"; }
+
+    Gradient& gradient;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeys[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                              "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                                    "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                                    "atime4", "atime5", "atime6", "atime7"};
+        constexpr TransferMetaFlags kKeyMetaFlags = 1;
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            StoredColorRGBA key;
+            key.color = gradient.m_Keys[i];
+            transfer.Transfer(key, kKeys[i], kKeyMetaFlags);
+            gradient.m_Keys[i] = key.color;
+        }
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(gradient.m_ColorTimes[i], kColorTimes[i]);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            transfer.Transfer(gradient.m_AlphaTimes[i], kAlphaTimes[i]);
+        transfer.Transfer(gradient.m_Mode, "m_Mode");
+        transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys");
+        transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys");
+        transfer.Align();
+        if constexpr (kStoredFormReadsStream<TransferFunction>)
+        {
+            gradient.ValidateColorKeys();
+            gradient.ValidateAlphaKeys();
+        }
+    }
+};
+
+// Left, right, top, bottom.
+struct StoredRectOffset
+{
+    static const char* GetTypeString() { return "RectOffset"; }
+
+    RectOffset& offset;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(offset.m_Left, "m_Left");
+        transfer.Transfer(offset.m_Right, "m_Right");
+        transfer.Transfer(offset.m_Top, "m_Top");
+        transfer.Transfer(offset.m_Bottom, "m_Bottom");
+    }
+};
+
+// The style in the binary stream back-ends: the name, eight states (a texture reference and a text
+// colour), four offsets, the font reference, three ints, two flags, two ints, the content offset, the
+// fixed sizes and the stretch flags, aligned after the name and after each pair of flags.
+struct StoredGUIStyle
+{
+    static const char* GetTypeString() { return "GUIStyle"; }
+
+    GUIStyle& style;
+
+    template <class TransferFunction>
+    static void TransferColor(TransferFunction& transfer, ColorRGBAf& color)
+    {
+        transfer.Transfer(color.r, "r");
+        transfer.Transfer(color.g, "g");
+        transfer.Transfer(color.b, "b");
+        transfer.Transfer(color.a, "a");
+    }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(style.m_Name, "m_Name");
+        transfer.Align();
+        GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,   &style.m_Focused,
+                                         &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+        for (GUIStyleState* state : states)
+        {
+            TransferPPtrInstanceID(state->m_Background, transfer);
+            TransferColor(transfer, state->m_TextColor);
+        }
+        for (RectOffset* offset : {&style.m_Border, &style.m_Margin, &style.m_Padding, &style.m_Overflow})
+            StoredRectOffset{*offset}.Transfer(transfer);
+        TransferPPtrInstanceID(style.m_Font, transfer);
+        transfer.Transfer(style.m_FontSize, "m_FontSize");
+        transfer.Transfer(style.m_FontStyle, "m_FontStyle");
+        transfer.Transfer(style.m_Alignment, "m_Alignment");
+        transfer.Transfer(style.m_WordWrap, "m_WordWrap");
+        transfer.Transfer(style.m_RichText, "m_RichText");
+        transfer.Align();
+        transfer.Transfer(style.m_TextClipping, "m_TextClipping");
+        transfer.Transfer(style.m_ImagePosition, "m_ImagePosition");
+        transfer.Transfer(style.m_ContentOffset.x, "x");
+        transfer.Transfer(style.m_ContentOffset.y, "y");
+        transfer.Transfer(style.m_FixedWidth, "m_FixedWidth");
+        transfer.Transfer(style.m_FixedHeight, "m_FixedHeight");
+        transfer.Transfer(style.m_StretchWidth, "m_StretchWidth");
+        transfer.Transfer(style.m_StretchHeight, "m_StretchHeight");
+        transfer.Align();
+    }
+};
+
+// The least bytes the stream forms take, for checking a stored count of them against the data left.
+constexpr size_t kStoredAnimationCurveLeastBytes = 4 + 3 * 4;
+constexpr size_t kStoredGradientLeastBytes = Gradient::kMaxKeys * (4 + 2 + 2) + 4 + 2;
+constexpr size_t kStoredRectOffsetBytes = 4 * 4;
+constexpr size_t kStoredGUIStyleLeastBytes = 4 + 8 * (12 + 16) + 4 * kStoredRectOffsetBytes + 12 + 3 * 4 + 2 + 2 * 4 +
+                                             4 * 4 + 2;
