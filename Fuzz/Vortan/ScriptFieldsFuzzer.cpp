@@ -31,6 +31,30 @@ namespace
 {
 VortanScriptCache* g_Cache = nullptr;
 dynamic_array<uint8_t>* g_Sample = nullptr;
+StyleModule g_StyleModule;
+
+// Curves, gradients, offsets and styles, alone and in arrays (a null element among them).
+Wrapped* MakeWrapped()
+{
+    Wrapped* w = VortanNew<Wrapped>();
+    auto* keys = System::ArrayOf<TavixEngine::Keyframe>::New(2);
+    keys->Data()[0] = {0, 1, 0, 0};
+    keys->Data()[1] = {1, 2, 0.5f, 0.5f};
+    w->m_Curve = TavixEngine::AnimationCurve::New(keys);
+    w->m_Gradient = VortanNew<TavixEngine::Gradient>();
+    w->m_Offset = VortanNew<TavixEngine::RectOffset>();
+    w->m_Offset->set_left(3);
+    w->m_Style = VortanNew<TavixEngine::GUIStyle>();
+    w->m_Curves = System::ArrayOf<TavixEngine::AnimationCurve*>::New(2);
+    w->m_Curves->Data()[0] = TavixEngine::AnimationCurve::New(keys);
+    w->m_Gradients = System::Collections::Generic::List<TavixEngine::Gradient*>::New();
+    w->m_Gradients->Add(VortanNew<TavixEngine::Gradient>());
+    w->m_Offsets = System::ArrayOf<TavixEngine::RectOffset*>::New(1);
+    w->m_Styles = System::ArrayOf<TavixEngine::GUIStyle*>::New(2);
+    w->m_Styles->Data()[1] = VortanNew<TavixEngine::GUIStyle>();
+    w->m_Key = {1, 2, 3, 4};
+    return w;
+}
 
 Everything* MakeFilled()
 {
@@ -52,6 +76,7 @@ Everything* MakeFilled()
     e->m_Spots = System::Collections::Generic::List<Spot>::New();
     e->m_Spots->Add({1.0f, 2});
     e->m_Objects = System::ArrayOf<TavixEngine::Object*>::New(1);
+    e->m_Wrapped = MakeWrapped();
     return e;
 }
 
@@ -95,6 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     manager->GetAssemblyNames() = {"TavixEngine.dll", "FieldTests.dll"};
     manager->OnAfterLoad(0);
     RegisterJsonScriptFieldBuilders();
+    SetIIMGUI(&g_StyleModule); // style fields are recognised through the GUI module
     g_Cache = new VortanScriptCache(Everything::StaticClass());
     g_Sample = new dynamic_array<uint8_t>(WriteStream(MakeFilled()));
 

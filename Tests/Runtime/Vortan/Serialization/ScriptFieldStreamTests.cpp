@@ -30,13 +30,6 @@ using namespace FieldTests;
 
 namespace
 {
-// The immediate-mode GUI module's part that script fields use: its style class.
-class StyleModule final : public IIMGUI
-{
-public:
-    VortanClass* GetGUIStyleClass() override { return GetIMGUIScriptingClasses().guiStyle; }
-};
-
 class ScriptFieldEnvironment : public testing::Environment
 {
 public:

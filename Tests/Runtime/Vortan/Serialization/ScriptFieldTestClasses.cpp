@@ -77,6 +77,7 @@ VORTAN_CLASS_BEGIN(Everything, kImage, "FieldTests", "Everything", kVortanTypeAt
     VORTAN_FIELD(m_Leaves, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Spots, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Objects, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Wrapped, kVortanFieldAttrPublic);
     VORTAN_STATIC_FIELD(s_Static, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_ReadOnly, kVortanFieldAttrPublic | kVortanFieldAttrInitOnly);
     VORTAN_FIELD(m_NotSerialized, kVortanFieldAttrPublic | kVortanFieldAttrNotSerialized);

@@ -5,6 +5,8 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
@@ -37,6 +39,13 @@ namespace FieldTests
 {
 void LinkFieldTestClasses();
 
+// The immediate-mode GUI module's part that script fields use: its style class.
+class StyleModule final : public IIMGUI
+{
+public:
+    VortanClass* GetGUIStyleClass() override { return GetIMGUIScriptingClasses().guiStyle; }
+};
+
 // A serializable struct: stored inline in its owner.
 struct Spot
 {
@@ -61,6 +70,23 @@ public:
 class Probe : public TavixEngine::Object
 {
     VORTAN_CLASS(Probe, TavixEngine::Object)
+};
+
+// Fields of the wrapper classes, alone and in arrays and lists, and a key stored as a plain struct.
+class Wrapped : public System::Object
+{
+    VORTAN_CLASS(Wrapped, System::Object)
+
+public:
+    TavixEngine::AnimationCurve* m_Curve;
+    TavixEngine::Gradient* m_Gradient;
+    TavixEngine::RectOffset* m_Offset;
+    TavixEngine::GUIStyle* m_Style;
+    System::ArrayOf<TavixEngine::AnimationCurve*>* m_Curves;
+    System::Collections::Generic::List<TavixEngine::Gradient*>* m_Gradients;
+    System::ArrayOf<TavixEngine::RectOffset*>* m_Offsets;
+    System::ArrayOf<TavixEngine::GUIStyle*>* m_Styles;
+    TavixEngine::Keyframe m_Key;
 };
 
 // One field of every kind the stream stores, and fields the selection rules leave out.
@@ -109,6 +135,7 @@ public:
     System::ArrayOf<Leaf*>* m_Leaves;
     System::Collections::Generic::List<Spot>* m_Spots;
     System::ArrayOf<TavixEngine::Object*>* m_Objects;
+    Wrapped* m_Wrapped;
 
     // Left out by the selection rules.
     static int32_t s_Static;
@@ -242,20 +269,4 @@ public:
     int32_t m_Calls = 0;
 };
 
-// Fields of the wrapper classes, alone and in arrays and lists, and a key stored as a plain struct.
-class Wrapped : public System::Object
-{
-    VORTAN_CLASS(Wrapped, System::Object)
-
-public:
-    TavixEngine::AnimationCurve* m_Curve;
-    TavixEngine::Gradient* m_Gradient;
-    TavixEngine::RectOffset* m_Offset;
-    TavixEngine::GUIStyle* m_Style;
-    System::ArrayOf<TavixEngine::AnimationCurve*>* m_Curves;
-    System::Collections::Generic::List<TavixEngine::Gradient*>* m_Gradients;
-    System::ArrayOf<TavixEngine::RectOffset*>* m_Offsets;
-    System::ArrayOf<TavixEngine::GUIStyle*>* m_Styles;
-    TavixEngine::Keyframe m_Key;
-};
 } // namespace FieldTests
