@@ -387,6 +387,54 @@ void BuildClassCommands(const CommandBuildContext& context, SerializationCommand
         AddCallbackCommand(context, list, false);
 }
 
+// A single-field value command whose stored bytes are its bytes in memory, with no padding after it.
+bool IsBlockValue(const SerializationCommand& command, const ScriptFieldHandlerFamily& family)
+{
+    const ScriptFieldKind kind = command.valueKind;
+    return command.field != nullptr && command.nestedCount == 0 && kind != ScriptFieldKind::None &&
+           command.execute == family.value[static_cast<int>(kind)] && ScriptFieldKindByteSize(kind) >= 4 &&
+           kind != ScriptFieldKind::Matrix4x4;
+}
+
+// Copies count commands of one block level into out, runs of adjacent block values merged into one
+// value-block command each; nested blocks are handled the same way and their heads recounted.
+size_t CoalesceValueBlocks(const SerializationCommand* in, size_t count, dynamic_array<SerializationCommand>& out,
+                           const ScriptFieldHandlerFamily& family)
+{
+    size_t emitted = 0;
+    size_t i = 0;
+    while (i < count)
+    {
+        SerializationCommand command = in[i];
+        if (command.nestedCount > 0)
+        {
+            const size_t head = out.size();
+            out.push_back(command);
+            const size_t inner = CoalesceValueBlocks(in + i + 1, static_cast<size_t>(command.nestedCount), out, family);
+            out[head].nestedCount = static_cast<int32_t>(inner);
+            emitted += 1 + inner;
+            i += 1 + static_cast<size_t>(command.nestedCount);
+            continue;
+        }
+        size_t next = i + 1;
+        if (IsBlockValue(command, family))
+        {
+            int32_t bytes = ScriptFieldKindByteSize(command.valueKind);
+            while (next < count && IsBlockValue(in[next], family) && in[next].offset == command.offset + bytes)
+                bytes += ScriptFieldKindByteSize(in[next++].valueKind);
+            if (next > i + 1)
+            {
+                command.execute = family.valueBlock;
+                command.blockBytes = bytes;
+            }
+        }
+        out.push_back(command);
+        ++emitted;
+        i = next;
+    }
+    return emitted;
+}
+
 SerializationCacheBuilder g_Builders[SerializationCache::kCapacity];
 int g_BuilderCount = 0;
 } // namespace
@@ -430,6 +478,23 @@ bool SerializationCache::Add(SerializationCommandKey key, SerializationCommandLi
 void BuildCommandList(const ScriptFieldHandlerFamily& family, ScriptingClass* klass, SerializationCommandList& list)
 {
     BuildClassCommands({klass, &GetCoreScriptingClasses(), 0, &family}, list, nullptr, false);
+    if (family.valueBlock != nullptr && !list.commands.empty())
+    {
+        dynamic_array<SerializationCommand> merged(MemoryLabel::DynamicArray);
+        merged.reserve(list.commands.size());
+        CoalesceValueBlocks(list.commands.data(), list.commands.size(), merged, family);
+        list.commands = std::move(merged);
+    }
+    // The top-level commands only: a nested block's fields live in its own object or inline value.
+    list.referenceOffsets.clear();
+    for (size_t i = 0; i < list.commands.size(); i += 1 + static_cast<size_t>(list.commands[i].nestedCount))
+    {
+        const SerializationCommand& command = list.commands[i];
+        const int32_t code = command.typeCode;
+        if (command.field != nullptr && (code == kScriptingTypeString || code == kScriptingTypeClass ||
+                                         code == kScriptingTypeSzArray || code == kScriptingTypeGenericInst))
+            list.referenceOffsets.push_back(command.offset);
+    }
 }
 
 SerializationCache* BuildSerializationCache(ScriptingClass* klass, bool* depthWarningGiven)

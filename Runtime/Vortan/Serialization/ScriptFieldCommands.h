@@ -149,11 +149,17 @@ struct SerializationCommand
     // List fields: where the list object keeps its items array and its count (0 for T[] fields).
     int32_t listItemsOffset = 0;
     int32_t listSizeOffset = 0;
+    // Value blocks: the bytes of adjacent fields that one command moves as they lie in memory.
+    int32_t blockBytes = 0;
 };
 
 struct SerializationCommandList
 {
     dynamic_array<SerializationCommand> commands{MemoryLabel::DynamicArray};
+    // Offsets of the fields of the transferred class itself that hold a managed object (strings,
+    // arrays, lists, nested classes, wrappers, references): a transfer prefetches those objects first,
+    // so their scattered headers arrive while the fields before them are moved.
+    dynamic_array<int32_t> referenceOffsets{MemoryLabel::DynamicArray};
     bool depthWarningGiven = false;
 };
 
@@ -167,6 +173,10 @@ struct ScriptFieldHandlerFamily
     SerializationCommandHandler arrayField = nullptr;
     SerializationCommandHandler classArray = nullptr;
     SerializationCommandHandler callback = nullptr;
+    // Optional: moves adjacent fields stored exactly as they lie in memory as one block. A back-end that
+    // has it gets one command for each run of such fields (4- and 8-byte numbers and the engine value
+    // structs but matrices) whose offsets follow one another.
+    SerializationCommandHandler valueBlock = nullptr;
 };
 
 // The lists of one script class: the built-in back-ends' first, then those of registered builders.

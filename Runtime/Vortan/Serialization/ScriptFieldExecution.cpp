@@ -137,10 +137,10 @@ void ScriptArrayAccessor::Set(ScriptArrayRef ref)
 
 void ExecuteCommands(CommandCursor& cursor, void* transfer, const ScriptFieldTarget& target)
 {
+    CommandExecutionState state{target, &cursor, transfer, nullptr};
     while (cursor.current != cursor.end)
     {
         const SerializationCommand& command = *cursor.current++;
-        CommandExecutionState state{target, &cursor, transfer, nullptr};
         command.execute(command, state);
     }
 }
@@ -286,6 +286,13 @@ void TransferScriptFieldsWith(const ScriptFieldHandlerFamily& family, void* tran
     if (cached == nullptr)
         BuildCommandList(family, klass, temporary);
     const SerializationCommandList& list = cached != nullptr ? *cached : temporary;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(instance);
+    for (const int32_t offset : list.referenceOffsets)
+    {
+        const void* referenced;
+        std::memcpy(&referenced, bytes + offset, sizeof(referenced));
+        __builtin_prefetch(referenced); // null is harmless: a prefetch never faults
+    }
     CommandCursor cursor{list.commands.begin(), list.commands.begin(), list.commands.end()};
     ExecuteCommands(cursor, transfer, ScriptFieldTarget{true, instance, klass, -1});
 }

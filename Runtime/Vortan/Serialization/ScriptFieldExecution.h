@@ -38,6 +38,8 @@ struct ScriptArrayRef
     int32_t length = -1;
 };
 
+// Built once per list run and handed to every handler by reference: handlers read it and never change
+// it (an element handler gets a state of its own).
 struct CommandExecutionState
 {
     ScriptFieldTarget target;
@@ -51,6 +53,7 @@ struct CommandExecutionState
 class ScriptArrayAccessor
 {
 public:
+    // owner must outlive the accessor (it is kept by reference).
     ScriptArrayAccessor(const ScriptFieldTarget& owner, const SerializationCommand& command);
     ScriptArrayRef Get() const;
     // Stores the array; for a list also its count, and the list into the owner (a new list when it was null).
@@ -62,7 +65,7 @@ public:
 
 private:
     const SerializationCommand& m_Command;
-    ScriptFieldTarget m_Owner;
+    const ScriptFieldTarget& m_Owner;
     ScriptingObject* m_List = nullptr;
 };
 

@@ -200,6 +200,12 @@ void WriteArrayElements(const SerializationCommand& command, CommandExecutionSta
     }
 }
 
+void WriteValueBlock(const SerializationCommand& command, CommandExecutionState& state)
+{
+    static_cast<StreamWriter*>(state.transfer)->WriteDirect(state.target.FieldAddress(command),
+                                                            static_cast<size_t>(command.blockBytes));
+}
+
 void WriteClassArray(const SerializationCommand& command, CommandExecutionState& state)
 {
     StreamWriter& writer = *static_cast<StreamWriter*>(state.transfer);
@@ -333,6 +339,12 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
     }
 }
 
+void ReadValueBlock(const SerializationCommand& command, CommandExecutionState& state)
+{
+    static_cast<StreamReader*>(state.transfer)->ReadDirect(state.target.FieldAddress(command),
+                                                           static_cast<size_t>(command.blockBytes));
+}
+
 void ReadClassArray(const SerializationCommand& command, CommandExecutionState& state)
 {
     StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
@@ -380,6 +392,7 @@ ScriptFieldHandlerFamily MakeWriterFamily()
     family.nestedObject = &ExecuteNestedObject;
     family.arrayField = &ExecuteArrayField<false>;
     family.classArray = &WriteClassArray;
+    family.valueBlock = &WriteValueBlock;
     family.callback = &ExecuteSerializationCallback<false>;
     return family;
 }
@@ -393,6 +406,7 @@ ScriptFieldHandlerFamily MakeReaderFamily()
     family.nestedObject = &ExecuteNestedObject;
     family.arrayField = &ExecuteArrayField<true>;
     family.classArray = &ReadClassArray;
+    family.valueBlock = &ReadValueBlock;
     family.callback = &ExecuteSerializationCallback<true>;
     return family;
 }
