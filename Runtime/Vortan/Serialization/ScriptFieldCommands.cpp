@@ -1,5 +1,6 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldCommands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -487,10 +488,13 @@ void BuildCommandList(const ScriptFieldHandlerFamily& family, ScriptingClass* kl
     }
     // The top-level commands only: a nested block's fields live in its own object or inline value.
     list.referenceOffsets.clear();
+    list.fieldBytes = 0;
     for (size_t i = 0; i < list.commands.size(); i += 1 + static_cast<size_t>(list.commands[i].nestedCount))
     {
         const SerializationCommand& command = list.commands[i];
         const int32_t code = command.typeCode;
+        if (command.field != nullptr)
+            list.fieldBytes = std::max(list.fieldBytes, command.offset + static_cast<int32_t>(sizeof(void*)));
         if (command.field != nullptr && (code == kScriptingTypeString || code == kScriptingTypeClass ||
                                          code == kScriptingTypeSzArray || code == kScriptingTypeGenericInst))
             list.referenceOffsets.push_back(command.offset);

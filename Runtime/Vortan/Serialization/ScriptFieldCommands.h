@@ -160,6 +160,8 @@ struct SerializationCommandList
     // arrays, lists, nested classes, wrappers, references): a transfer prefetches those objects first,
     // so their scattered headers arrive while the fields before them are moved.
     dynamic_array<int32_t> referenceOffsets{MemoryLabel::DynamicArray};
+    // The bytes of the transferred object its top-level commands reach: prefetched first, all at once.
+    int32_t fieldBytes = 0;
     bool depthWarningGiven = false;
 };
 

@@ -274,19 +274,15 @@ void ExecuteClassArrayElements(const SerializationCommand& command, CommandExecu
     }
 }
 
-void TransferScriptFieldsWith(const ScriptFieldHandlerFamily& family, void* transfer, ScriptingObject* instance,
-                              ScriptingClass* klass, VortanScriptCache* scriptCache)
+namespace
 {
-    ScriptingThreadAttachScope attach;
-    if (!attach.IsAttached())
-        return;
-    bool depthWarningGiven = false;
-    const SerializationCommandList* cached = GetSerializationCommands(scriptCache, family.key, &depthWarningGiven);
-    SerializationCommandList temporary;
-    if (cached == nullptr)
-        BuildCommandList(family, klass, temporary);
-    const SerializationCommandList& list = cached != nullptr ? *cached : temporary;
+void RunTopLevelList(const SerializationCommandList& list, void* transfer, ScriptingObject* instance, ScriptingClass* klass)
+{
+    // Objects lie scattered in the collector's heap: ask for all of this one's lines at once, then for
+    // the objects its fields hold, so the misses overlap instead of following one another.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(instance);
+    for (int32_t line = 0; line < list.fieldBytes; line += 64)
+        __builtin_prefetch(bytes + line);
     for (const int32_t offset : list.referenceOffsets)
     {
         const void* referenced;
@@ -295,4 +291,22 @@ void TransferScriptFieldsWith(const ScriptFieldHandlerFamily& family, void* tran
     }
     CommandCursor cursor{list.commands.begin(), list.commands.begin(), list.commands.end()};
     ExecuteCommands(cursor, transfer, ScriptFieldTarget{true, instance, klass, -1});
+}
+} // namespace
+
+void TransferScriptFieldsWith(const ScriptFieldHandlerFamily& family, void* transfer, ScriptingObject* instance,
+                              ScriptingClass* klass, VortanScriptCache* scriptCache)
+{
+    ScriptingThreadAttachScope attach;
+    if (!attach.IsAttached())
+        return;
+    bool depthWarningGiven = false;
+    if (const SerializationCommandList* cached = GetSerializationCommands(scriptCache, family.key, &depthWarningGiven))
+    {
+        RunTopLevelList(*cached, transfer, instance, klass);
+        return;
+    }
+    SerializationCommandList temporary;
+    BuildCommandList(family, klass, temporary);
+    RunTopLevelList(temporary, transfer, instance, klass);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "Runtime/Objects/PPtr.h"
@@ -80,7 +81,7 @@ void WriteString(StreamWriter& writer, ScriptingString* string)
 }
 
 // Whether the managed string already holds this (ASCII) text, so reading the same data again keeps it.
-bool HoldsAsciiText(ScriptingString* string, const core::string& text)
+bool HoldsAsciiText(ScriptingString* string, std::string_view text)
 {
     if (string == nullptr || static_cast<size_t>(string->m_Length) != text.size())
         return false;
@@ -93,11 +94,26 @@ bool HoldsAsciiText(ScriptingString* string, const core::string& text)
     return true;
 }
 
-// An empty text gives an empty managed string, never null.
+// An empty text gives an empty managed string, never null. Short texts are read onto the stack and
+// compared with the string already held, so reading the same data again allocates nothing.
 ScriptingString* ReadString(StreamReader& reader, ScriptingString* current)
 {
-    core::string text;
-    ReadPackedContainer(reader, text);
+    constexpr size_t kStackText = 256;
+    size_t count = 0;
+    if (!ReadContainerCount(reader, 1, count))
+        count = 0; // the reader is flagged; the field becomes empty
+    if (count <= kStackText)
+    {
+        char text[kStackText];
+        reader.ReadDirect(text, count);
+        reader.Align();
+        const std::string_view view(text, count);
+        if (HoldsAsciiText(current, view))
+            return current;
+        return ScriptingStringNewLen(text, static_cast<uint32_t>(count));
+    }
+    core::string text(count, '\0');
+    reader.ReadDirect(text.data(), count);
     reader.Align();
     if (HoldsAsciiText(current, text))
         return current;
