@@ -609,3 +609,23 @@ TEST_F(ScriptFieldStream, TheStyleHookRunsOnlyWhenItTakesNoParameter)
     CallInternalOnAfterDeserialize(plain, ScriptingObjectGetClass(plain));
     EXPECT_EQ(plain->m_Value, 5);
 }
+
+// Texts up to 256 bytes are read through the stack, longer ones through a heap buffer: both round
+// trip, and an ASCII text read again keeps the string already held.
+TEST_F(ScriptFieldStream, StringsOfEveryLengthRoundTrip)
+{
+    for (const size_t length : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(1000)})
+    {
+        Everything* source = VortanNew<Everything>();
+        const std::string text(length, 'q');
+        source->m_String = System::String::New(text.c_str());
+        const std::vector<uint8_t> bytes = WriteFields(source);
+        Everything* target = VortanNew<Everything>();
+        ReadFields(bytes, target);
+        ASSERT_NE(target->m_String, nullptr) << length;
+        EXPECT_EQ(Utf8(target->m_String), text) << length;
+        System::String* held = target->m_String;
+        ReadFields(bytes, target);
+        EXPECT_EQ(target->m_String, held) << length;
+    }
+}
