@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanFormat.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 
 // The core library's root classes. Object, String, Array, Type and the primitives are declared in
@@ -54,6 +55,7 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(IsNullOrEmpty, kVortanMethodAttrPublic);
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Format, kVortanMethodAttrPublic);
 }
 
 void RegisterTypeMembers(VortanClassBuilder& builder)
@@ -259,7 +261,7 @@ System::Object* CallInterfaceMethod(System::Object* target, VortanClass* interfa
     VortanMethod* implementation = VortanApiObjectGetVirtualMethod(target, declared);
     if (implementation == nullptr || implementation->invoker == nullptr)
         VortanRaiseInvalidCast(target->m_VortanClass, interfaceClass);
-    return implementation->invoker(implementation, target, nullptr);
+    return implementation->invoker(implementation, VortanReceiverFor(implementation, target), nullptr);
 }
 } // namespace
 
@@ -281,7 +283,7 @@ void System::Collections::IEnumerator::Reset(Object* enumerator)
 // --- System.Object's methods ------------------------------------------------------------------------
 System::String* System::Object::ToString()
 {
-    return String::New(VortanClassFullName(m_VortanClass).c_str());
+    return VortanDefaultText(this); // boxed primitives and enums show their value
 }
 
 int32_t System::Object::GetHashCode()

@@ -18,6 +18,9 @@
 
 namespace System
 {
+template <class T>
+class ArrayOf;
+
 class Object
 {
 public:
@@ -62,6 +65,10 @@ public:
     static bool IsNullOrEmpty(String* value) { return value == nullptr || value->m_Length == 0; }
     static bool op_Equality(String* a, String* b);
     static String* Concat(String* a, String* b);
+    // Composite formatting in the invariant culture: "{index[,alignment][:format]}" items replaced by
+    // the arguments' texts, "{{" and "}}" as braces (VortanFormat.h). Raises ArgumentNullException for
+    // a null format or array and FormatException for a malformed item or an index past the array.
+    static String* Format(String* format, ArrayOf<Object*>* args);
 
     // New strings; New(nullptr) gives null. Text that is not UTF-8 is decoded leniently (U+FFFD).
     static String* New(const char* utf8);

@@ -94,6 +94,9 @@ public:                                                                         
 #define VORTAN_STATIC_FIELD(name, fieldFlags, ...)                                                               \
     members.template StaticField<__VA_ARGS__>(&ThisClass::name, #name, fieldFlags)
 #define VORTAN_METHOD(name, methodFlags, ...) members.template Method<&ThisClass::name __VA_OPT__(, ) __VA_ARGS__>(#name, methodFlags)
+// A C++ member registered under another managed name: VORTAN_METHOD_NAMED(EqualsObject, "Equals", flags).
+#define VORTAN_METHOD_NAMED(name, managedName, methodFlags, ...)                                                 \
+    members.template Method<&ThisClass::name __VA_OPT__(, ) __VA_ARGS__>(managedName, methodFlags)
 // An overloaded C++ member: PointerType names the overload ("void (ThisClass::*)(int32_t)").
 #define VORTAN_METHOD_OVERLOAD(name, PointerType, methodFlags, ...)                                              \
     members.template Method<static_cast<PointerType>(&ThisClass::name) __VA_OPT__(, ) __VA_ARGS__>(#name, methodFlags)
@@ -476,7 +479,18 @@ decltype(auto) VortanCallMethod(VortanMethod* method, void* target, Args&&... ar
     }(std::index_sequence_for<Args...>{});
 }
 
-// Calls a registered method through managed dispatch: the override for the receiver's class runs.
+// What an invoker receives as `this` for a managed object: a value type's own instance methods run on
+// the data inside the box (the C++ struct), every other method on the object itself.
+inline void* VortanReceiverFor(const VortanMethod* method, System::Object* object)
+{
+    if (object != nullptr && (method->flags & kVortanMethodAttrStatic) == 0 && method->klass->IsValueType() &&
+        object->m_VortanClass == method->klass)
+        return reinterpret_cast<unsigned char*>(object) + kVortanBoxedDataOffset;
+    return object;
+}
+
+// Calls a registered method through managed dispatch: the override for the receiver's class runs
+// (on a box of a value type, the value type's method with the unboxed data).
 // VortanCallVirtual<&Graphic::OnPopulateMesh>(graphic, helper). Exceptions pass on as C++ exceptions.
 template <auto Function, class C, class... Args>
 decltype(auto) VortanCallVirtual(C* self, Args&&... args)
@@ -491,5 +505,6 @@ decltype(auto) VortanCallVirtual(C* self, Args&&... args)
     if (target == nullptr || target == s_Declared)
         return (self->*Function)(std::forward<Args>(args)...);
 
-    return VortanCallMethod<R, typename Traits::Arguments>(target, self, std::forward<Args>(args)...);
+    return VortanCallMethod<R, typename Traits::Arguments>(target, VortanReceiverFor(target, self),
+                                                           std::forward<Args>(args)...);
 }

@@ -18,11 +18,13 @@ public:
     String* get_Message() { return _message; }
     String* get_StackTrace() { return _stackTrace; }
     Exception* get_InnerException() { return _innerException; }
+    int32_t get_HResult() { return _HResult; }
     String* ToString(); // "Namespace.Class: message"
 
     String* _message;
     String* _stackTrace; // the managed frames at the raise
     Exception* _innerException;
+    int32_t _HResult = static_cast<int32_t>(0x80131500u); // the result code of a plain exception
 };
 
 #define VORTAN_DECLARE_EXCEPTION(Type, Base)                                                                    \

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 
@@ -30,6 +31,10 @@ System::Object* InvokeGuarded(VortanMethod* method, void* target, void** paramet
     try
     {
         CheckCall(method, target);
+        // A value type's instance method called on its box runs on the unboxed data; a pointer to
+        // the data itself (not an object start) passes as it is.
+        if (method->klass->IsValueType() && VortanIsManagedObject(target))
+            target = VortanReceiverFor(method, static_cast<System::Object*>(target));
         return method->invoker(method, target, parameters);
     }
     catch (const VortanManagedException& thrown)

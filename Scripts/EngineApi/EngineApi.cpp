@@ -4,7 +4,10 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
+#include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
+#include "Scripts/EngineApi/StringFormatter.h"
+#include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
@@ -133,10 +136,27 @@ void UnhandledExceptionHandler::RegisterUECatcher()
 
 void TavixEngine::LinkEngineApi()
 {
+    // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
-        Object::StaticClass(),     Vector2::StaticClass(), Vector3::StaticClass(), Vector4::StaticClass(),
-        Quaternion::StaticClass(), Rect::StaticClass(),    Color::StaticClass(),   Color32::StaticClass(),
-        LayerMask::StaticClass(),  Bounds::StaticClass(),  Matrix4x4::StaticClass(),
+        Object::StaticClass(),
+        Vector2::StaticClass(),
+        Vector3::StaticClass(),
+        Vector4::StaticClass(),
+        Quaternion::StaticClass(),
+        Matrix4x4::StaticClass(),
+        Mathf::StaticClass(),
+        Random::StaticClass(),
+        FloatLimits::StaticClass(),
+        Color::StaticClass(),
+        Color32::StaticClass(),
+        LayerMask::StaticClass(),
+        Rect::StaticClass(),
+        Ray::StaticClass(),
+        Bounds::StaticClass(),
+        UIVertex::StaticClass(),
+        StringFormatter::StaticClass(),
+        TavixException::StaticClass(),
+        PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
         Keyframe::StaticClass(),   AnimationCurve::StaticClass(), Gradient::StaticClass(), RectOffset::StaticClass(),
         GUIStyle::StaticClass(),

@@ -8,4 +8,13 @@ VORTAN_CLASS_BEGIN(TavixEngine::Rect, TavixEngine::kImage, "TavixEngine", "Rect"
     VORTAN_FIELD(m_YMin, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Width, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Height, kVortanFieldAttrPublic);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Overlaps, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
+
+System::String* TavixEngine::Rect::ToString() const
+{
+    return FormatFloatsText("Rect(x {0:F2}, y {1:F2}, width {2:F2}, height {3:F2})", {m_XMin, m_YMin, m_Width, m_Height});
+}

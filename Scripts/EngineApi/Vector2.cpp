@@ -6,4 +6,12 @@ VORTAN_CLASS_BEGIN(TavixEngine::Vector2, TavixEngine::kImage, "TavixEngine", "Ve
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
     VORTAN_FIELD(x, kVortanFieldAttrPublic);
     VORTAN_FIELD(y, kVortanFieldAttrPublic);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
+
+System::String* TavixEngine::Vector2::ToString() const
+{
+    return FormatFloatsText("({0:F2}, {1:F2})", {x, y});
+}

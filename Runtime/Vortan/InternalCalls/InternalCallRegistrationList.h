@@ -7,7 +7,8 @@
     X(Debug)                          \
     X(Time)                           \
     X(ValueWrapper)                   \
-    X(ImmediateGui)
+    X(ImmediateGui)                   \
+    X(Math)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
