@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
+#include "Platform/ScriptRuntime/VortanUri.h"
 
 // The core library's root classes. Object, String, Array, Type and the primitives are declared in
 // ManagedObjects.h (the templates need them first), so they register here by hand.
@@ -338,9 +339,10 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[3];
+    static const VortanClass* volatile s_Units[4];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
+    s_Units[3] = System::Uri::StaticClass();
     (void)s_Units;
 }

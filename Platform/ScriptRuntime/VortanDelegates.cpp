@@ -11,6 +11,12 @@ VORTAN_CLASS_BEGIN(Delegate, VortanCorlib::kImageName, "System", "Delegate",
     VORTAN_METHOD(Remove, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(Reflection::MethodInfo, VortanCorlib::kImageName, "System.Reflection", "MethodInfo",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Method, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_Name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(MulticastDelegate, VortanCorlib::kImageName, "System", "MulticastDelegate",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_invocationList, kVortanFieldAttrPrivate);
@@ -145,7 +151,8 @@ Object* Delegate::DynamicInvokeSlots(void** arguments)
         {
             if ((entry->m_method->flags & kVortanMethodAttrStatic) == 0 && entry->m_target == nullptr)
                 VortanRaiseNullReference();
-            result = entry->m_method->invoker(entry->m_method, entry->m_target, arguments);
+            result = entry->m_method->invoker(entry->m_method, VortanReceiverFor(entry->m_method, entry->m_target),
+                                              arguments);
         }
     }
     return result;
@@ -154,4 +161,77 @@ Object* Delegate::DynamicInvokeSlots(void** arguments)
 void Action::Invoke()
 {
     VortanDelegateCall<void>(this);
+}
+
+// --- Creation from reflection ------------------------------------------------------------------------
+Reflection::MethodInfo* Reflection::MethodInfo::For(VortanMethod* method)
+{
+    if (method == nullptr)
+        return nullptr;
+    MethodInfo* info = VortanNew<MethodInfo>();
+    info->m_Method = method;
+    return info;
+}
+
+String* Reflection::MethodInfo::get_Name()
+{
+    return String::New(m_Method != nullptr ? m_Method->name : "");
+}
+
+namespace
+{
+constexpr const char* kCannotBind =
+    "Cannot bind to the target method because its signature is not compatible with that of the delegate type.";
+
+// The Invoke method of a delegate class; ArgumentException when the class is not a delegate type.
+VortanMethod* InvokeOf(Type* type)
+{
+    if (type == nullptr)
+        VortanRaiseArgumentNull("type");
+    VortanClass* klass = type->m_Class;
+    VortanMethod* invoke = klass != nullptr && klass != Delegate::StaticClass() &&
+                                   klass != MulticastDelegate::StaticClass() &&
+                                   VortanClassIsSubclassOf(klass, Delegate::StaticClass(), false)
+                               ? VortanApiClassGetMethodFromName(klass, "Invoke", -1)
+                               : nullptr;
+    if (invoke == nullptr)
+        VortanThrow<ArgumentException>("Type must derive from Delegate.");
+    return invoke;
+}
+
+Delegate* Create(Type* type, Object* target, Reflection::MethodInfo* info, bool bound)
+{
+    VortanMethod* invoke = InvokeOf(type);
+    if (info == nullptr || info->m_Method == nullptr)
+        VortanRaiseArgumentNull("method");
+    VortanMethod* method = info->m_Method;
+    const bool isStatic = (method->flags & kVortanMethodAttrStatic) != 0;
+    const bool fits = method->invoker != nullptr && method->returnType == invoke->returnType &&
+                      method->parameters == invoke->parameters;
+    const bool targetFits = isStatic ? target == nullptr
+                                     : bound && target != nullptr &&
+                                           VortanClassIsSubclassOf(target->m_VortanClass, method->klass, true);
+    if (!fits || !targetFits)
+        VortanThrow<ArgumentException>(kCannotBind);
+    Delegate* delegate = static_cast<Delegate*>(VortanApiObjectNew(type->m_Class));
+    VortanNotNull(delegate);
+    delegate->m_target = isStatic ? nullptr : target;
+    delegate->m_method = method;
+    return delegate;
+}
+} // namespace
+
+Delegate* Delegate::CreateDelegate(Type* type, Object* target, Reflection::MethodInfo* method)
+{
+    return Create(type, target, method, true);
+}
+
+Delegate* Delegate::CreateDelegate(Type* type, Reflection::MethodInfo* method)
+{
+    return Create(type, nullptr, method, false);
+}
+
+Reflection::MethodInfo* Delegate::get_Method()
+{
+    return Reflection::MethodInfo::For(m_method);
 }

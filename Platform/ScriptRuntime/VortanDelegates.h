@@ -15,11 +15,35 @@ using VortanDelegateNative = System::Object* (*)(void* closure, void** arguments
 
 namespace System
 {
+namespace Reflection
+{
+// A reflection handle of a registered method.
+class MethodInfo : public Object
+{
+    VORTAN_CLASS(MethodInfo, Object)
+
+public:
+    static MethodInfo* For(VortanMethod* method); // null for null
+    String* get_Name();
+    VortanMethod* m_Method;
+};
+} // namespace Reflection
+
 class Delegate : public Object
 {
     VORTAN_CLASS(Delegate, Object)
 
 public:
+    // A delegate of `type` calling `method`: an instance method on target (which must be of its class),
+    // a static method with a null target. Its return and parameter types must be those of the delegate
+    // type's Invoke. ArgumentNullException for a null type or method; ArgumentException when the type is
+    // not a delegate type or the method does not bind.
+    static Delegate* CreateDelegate(Type* type, Object* target, Reflection::MethodInfo* method);
+    // The same without a target: the method must be static.
+    static Delegate* CreateDelegate(Type* type, Reflection::MethodInfo* method);
+    // The method the delegate calls (its last entry's); null for a delegate of a C++ callable.
+    Reflection::MethodInfo* get_Method();
+
     // a + b: a delegate of a's class whose list is a's entries followed by b's. Null operands give the other.
     static Delegate* Combine(Delegate* a, Delegate* b);
     // The source without the last occurrence of value's entries; null when nothing is left.

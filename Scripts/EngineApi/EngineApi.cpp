@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
+#include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
@@ -156,6 +157,7 @@ void TavixEngine::LinkEngineApi()
         UIVertex::StaticClass(),
         StringFormatter::StaticClass(),
         TavixException::StaticClass(),
+        UrlHelper::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
         Keyframe::StaticClass(),   AnimationCurve::StaticClass(), Gradient::StaticClass(), RectOffset::StaticClass(),

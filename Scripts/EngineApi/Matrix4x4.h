@@ -7,6 +7,7 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Scripts/EngineApi/Quaternion.h"
 #include "Scripts/EngineApi/Vector3.h"
 #include "Scripts/EngineApi/Vector4.h"
@@ -81,17 +82,23 @@ struct Matrix4x4
                        (m20 * p.x + m21 * p.y + m22 * p.z) + m23);
     }
 
-    // l * r, each element ((l(r,0) r(0,c) + l(r,1) r(1,c)) + l(r,2) r(2,c)) + l(r,3) r(3,c).
+    // l * r, each element ((l(r,0) r(0,c) + l(r,1) r(1,c)) + l(r,2) r(2,c)) + l(r,3) r(3,c): a column of
+    // the product is the columns of l scaled by one column of r, added in that order (four lanes at once,
+    // the same bits as the scalar rule).
     static Matrix4x4 Multiply(const Matrix4x4& l, const Matrix4x4& r)
     {
+        using F = Float4Native;
         const Elements a = l.GetElements();
         const Elements b = r.GetElements();
+        const F::V c0 = F::Load(&a[0]), c1 = F::Load(&a[4]), c2 = F::Load(&a[8]), c3 = F::Load(&a[12]);
         Elements out;
-        for (size_t c = 0; c < 4; ++c)
+        for (size_t j = 0; j < 4; ++j)
         {
-            for (size_t row = 0; row < 4; ++row)
-                out[row + 4 * c] = ((a[row] * b[4 * c] + a[row + 4] * b[4 * c + 1]) + a[row + 8] * b[4 * c + 2]) +
-                                   a[row + 12] * b[4 * c + 3];
+            F::V sum = F::Mul(c0, F::Splat(b[4 * j]));
+            sum = F::Add(sum, F::Mul(c1, F::Splat(b[4 * j + 1])));
+            sum = F::Add(sum, F::Mul(c2, F::Splat(b[4 * j + 2])));
+            sum = F::Add(sum, F::Mul(c3, F::Splat(b[4 * j + 3])));
+            F::Store(&out[4 * j], sum);
         }
         return FromElements(out);
     }

@@ -53,7 +53,7 @@ struct Quaternion
                           l.w * r.w - l.x * r.x - l.y * r.y - l.z * r.z);
     }
     // v rotated by q, which is taken to be of unit length (nothing is normalised).
-    static Vector3 RotateVector(Quaternion q, Vector3 v)
+    static Vector3 RotateVector(const Quaternion& q, const Vector3& v)
     {
         const float X = q.x * 2.0f, Y = q.y * 2.0f, Z = q.z * 2.0f;
         const float xx = q.x * X, yy = q.y * Y, zz = q.z * Z;
@@ -98,7 +98,7 @@ static_assert(sizeof(Quaternion) == 16, "Quaternion is stored as 16 bytes");
 static_assert(sizeof(Quaternion) == sizeof(Quaternionf), "Quaternion has the layout of the engine's Quaternionf");
 
 inline Quaternion operator*(Quaternion l, Quaternion r) { return Quaternion::Multiply(l, r); }
-inline Vector3 operator*(Quaternion q, Vector3 v) { return Quaternion::RotateVector(q, v); }
+inline Vector3 operator*(const Quaternion& q, const Vector3& v) { return Quaternion::RotateVector(q, v); }
 inline bool operator!=(Quaternion a, Quaternion b) { return Quaternion::NotEqual(a, b); }
 bool operator==(Quaternion a, Quaternion b) = delete;
 } // namespace TavixEngine

@@ -92,12 +92,48 @@ void BM_Vector3Engine(benchmark::State& state)
 }
 BENCHMARK(BM_Vector3Engine)->Unit(benchmark::kMillisecond);
 
-// --- Quaternion: product, then rotating a vector ------------------------------------------------------
-void BM_QuaternionScript(benchmark::State& state)
+// --- Quaternion: the product (the same formula on both sides), then rotating a vector (the script rule
+// of the nine doubled products against the engine's cross-product form) ------------------------------
+void BM_QuaternionProductScript(benchmark::State& state)
+{
+    using TavixEngine::Quaternion;
+    const std::vector<Quaternion> a = Rotations<Quaternion>(3), b = Rotations<Quaternion>(4);
+    std::vector<Quaternion> out(kInputs);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kOperations; ++i)
+        {
+            const int k = i & kMask;
+            out[k] = a[k] * b[k];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QuaternionProductScript)->Unit(benchmark::kMillisecond);
+
+void BM_QuaternionProductEngine(benchmark::State& state)
+{
+    const std::vector<Quaternionf> a = Rotations<Quaternionf>(3), b = Rotations<Quaternionf>(4);
+    std::vector<Quaternionf> out(kInputs);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kOperations; ++i)
+        {
+            const int k = i & kMask;
+            out[k] = a[k] * b[k];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QuaternionProductEngine)->Unit(benchmark::kMillisecond);
+
+void BM_QuaternionRotateScript(benchmark::State& state)
 {
     using TavixEngine::Quaternion;
     using TavixEngine::Vector3;
-    const std::vector<Quaternion> a = Rotations<Quaternion>(3), b = Rotations<Quaternion>(4);
+    const std::vector<Quaternion> a = Rotations<Quaternion>(3);
     const std::vector<Vector3> v = Vectors<Vector3>(5);
     std::vector<Vector3> out(kInputs);
     for (auto _ : state)
@@ -105,17 +141,17 @@ void BM_QuaternionScript(benchmark::State& state)
         for (int i = 0; i < kOperations; ++i)
         {
             const int k = i & kMask;
-            out[k] = (a[k] * b[k]) * v[k];
+            out[k] = a[k] * v[k];
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_QuaternionScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuaternionRotateScript)->Unit(benchmark::kMillisecond);
 
-void BM_QuaternionEngine(benchmark::State& state)
+void BM_QuaternionRotateEngine(benchmark::State& state)
 {
-    const std::vector<Quaternionf> a = Rotations<Quaternionf>(3), b = Rotations<Quaternionf>(4);
+    const std::vector<Quaternionf> a = Rotations<Quaternionf>(3);
     const std::vector<Vector3f> v = Vectors<Vector3f>(5);
     std::vector<Vector3f> out(kInputs);
     for (auto _ : state)
@@ -123,13 +159,13 @@ void BM_QuaternionEngine(benchmark::State& state)
         for (int i = 0; i < kOperations; ++i)
         {
             const int k = i & kMask;
-            out[k] = RotateVectorByQuat(a[k] * b[k], v[k]);
+            out[k] = RotateVectorByQuat(a[k], v[k]);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_QuaternionEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuaternionRotateEngine)->Unit(benchmark::kMillisecond);
 
 // --- Matrix4x4: product, then a point transform ------------------------------------------------------
 void BM_Matrix4x4Script(benchmark::State& state)
@@ -204,4 +240,23 @@ void BM_SlerpEngineDirect(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_SlerpEngineDirect);
+
+// The engine function on fresh copies of its arguments, as the internal call hands them over: Slerp
+// itself runs slower on just-stored inputs than on vectors long in memory, whatever calls it.
+void BM_SlerpEngineDirectOnCopies(benchmark::State& state)
+{
+    const std::vector<Vector3f> a = Vectors<Vector3f>(9), b = Vectors<Vector3f>(10);
+    Vector3f sum(0, 0, 0);
+    int k = 0;
+    for (auto _ : state)
+    {
+        Vector3f from = a[k], to = b[k];
+        benchmark::DoNotOptimize(from);
+        benchmark::DoNotOptimize(to);
+        sum = sum + Slerp(from, to, Clamp01(0.3f));
+        k = (k + 1) & kMask;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_SlerpEngineDirectOnCopies);
 } // namespace

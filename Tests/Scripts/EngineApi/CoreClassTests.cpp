@@ -2,10 +2,12 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
+#include "Scripts/EngineApi/DelegateHelpers.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/NativeTrackedReference.h"
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
+#include "Scripts/EngineApi/UrlHelper.h"
 #include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
 
 using namespace TavixEngine;
@@ -69,4 +71,95 @@ TEST(StringFormatter, RaisesWhatTheCoreFormattingRaises)
     EXPECT_EQ(StringFormatter::Format(System::String::New("[{0:F3}]"), one)->ToUtf8(), "[0.500]");
     EXPECT_EQ(RaisedBy([&] { StringFormatter::Format(System::String::New("{1}"), one); }), "System.FormatException");
     EXPECT_EQ(RaisedBy([&] { StringFormatter::Format(nullptr, one); }), "System.ArgumentNullException");
+}
+
+TEST(UrlHelper, ResolvesRelativeUrlsAgainstTheBase)
+{
+    System::String* absolute = System::String::New("https://b.org/z?q=1");
+    EXPECT_EQ(UrlHelper::ResolveAgainstBase(System::String::New("http://a.com/x/y"), absolute), absolute); // same object
+    EXPECT_EQ(UrlHelper::ResolveAgainstBase(System::String::New("not a base"), absolute), absolute);
+
+    const struct
+    {
+        const char* base;
+        const char* url;
+        const char* expected;
+    } cases[] = {
+        {"http://a.com/x/y", "d", "http://a.com/x/d"},
+        {"http://a.com/x/y", "/d", "http://a.com/d"},
+        {"http://a.com/x/y/", "../z", "http://a.com/x/z"},
+        {"HTTP://A.com", "d?q#f", "http://a.com/d?q#f"},
+        {"http://a.com/x", "//c.net/p", "http://c.net/p"},
+        {"http://a.com/x?old", "?new", "http://a.com/x?new"},
+        {"http://a.com/", "a b", "http://a.com/a%20b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlHelper::ResolveAgainstBase(System::String::New(c.base), System::String::New(c.url))->ToUtf8(),
+                  c.expected)
+            << c.base << " + " << c.url;
+
+    System::String* base = System::String::New("http://a.com/");
+    EXPECT_EQ(RaisedBy([&] { UrlHelper::ResolveAgainstBase(base, nullptr); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([&] { UrlHelper::ResolveAgainstBase(base, System::String::New("")); }),
+              "System.IndexOutOfRangeException");
+    for (const char* badBase : {"relative/base", "http:///nohost"})
+        EXPECT_EQ(RaisedBy([&] { UrlHelper::ResolveAgainstBase(System::String::New(badBase), System::String::New("d")); }),
+                  "System.UriFormatException")
+            << badBase;
+    EXPECT_EQ(RaisedBy([&] { UrlHelper::ResolveAgainstBase(nullptr, System::String::New("d")); }),
+              "System.ArgumentNullException");
+}
+
+namespace
+{
+class Listener : public System::Object
+{
+    VORTAN_CLASS(Listener, System::Object)
+
+public:
+    void Hear() { ++m_Heard; }
+    void HearNumber(int32_t) {}
+    static void HearStatic() { ++s_StaticHeard; }
+    int32_t m_Heard = 0;
+    static inline int s_StaticHeard = 0;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(Listener, "CoreClassTests.dll", "Game", "Listener", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Hear, kVortanMethodAttrPublic);
+    VORTAN_METHOD(HearNumber, kVortanMethodAttrPublic);
+    VORTAN_METHOD(HearStatic, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+TEST(DelegateHelpers, CreateDelegatesFromReflectionAndRefuseMisfits)
+{
+    System::Type* action = VortanApiClassGetSystemType(System::Action::StaticClass());
+    auto method = [](const char* name) {
+        return System::Reflection::MethodInfo::For(VortanApiClassGetMethodFromName(Listener::StaticClass(), name, -1));
+    };
+    Listener* listener = VortanNew<Listener>();
+
+    System::Delegate* bound = DelegateHelpers::CreateDelegateBound(method("Hear"), action, listener);
+    static_cast<System::Action*>(bound)->Invoke();
+    EXPECT_EQ(listener->m_Heard, 1);
+    EXPECT_EQ(DelegateHelpers::GetMethodInfo(bound)->get_Name()->ToUtf8(), "Hear");
+
+    const int before = Listener::s_StaticHeard;
+    static_cast<System::Action*>(DelegateHelpers::CreateDelegateUnbound(action, method("HearStatic")))->Invoke();
+    EXPECT_EQ(Listener::s_StaticHeard, before + 1);
+
+    EXPECT_EQ(RaisedBy([&] { DelegateHelpers::CreateDelegateBound(method("HearNumber"), action, listener); }),
+              "System.ArgumentException"); // parameters differ
+    EXPECT_EQ(RaisedBy([&] { DelegateHelpers::CreateDelegateUnbound(action, method("Hear")); }),
+              "System.ArgumentException"); // an instance method needs a target
+    EXPECT_EQ(RaisedBy([&] { DelegateHelpers::CreateDelegateBound(method("Hear"), action, System::String::New("x")); }),
+              "System.ArgumentException"); // a target of another class
+    EXPECT_EQ(RaisedBy([&] {
+                  DelegateHelpers::CreateDelegateBound(method("Hear"), VortanApiClassGetSystemType(Listener::StaticClass()),
+                                                       listener);
+              }),
+              "System.ArgumentException"); // not a delegate type
+    EXPECT_EQ(RaisedBy([&] { DelegateHelpers::CreateDelegateBound(nullptr, action, listener); }),
+              "System.ArgumentNullException");
+    EXPECT_EQ(RaisedBy([&] { DelegateHelpers::GetMethodInfo(nullptr); }), "System.NullReferenceException");
 }

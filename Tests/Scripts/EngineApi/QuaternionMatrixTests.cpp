@@ -103,8 +103,13 @@ TEST(Matrix4x4, ProductAndPointTransform)
     EXPECT_TRUE(SameBits(Matrix4x4::Identity() * m, m));
     EXPECT_TRUE(SameBits(m * Matrix4x4::Identity(), m));
 
-    const Matrix4x4f engine = m.ToEngine() * Sample().ToEngine();
-    EXPECT_TRUE(SameBits(m * Sample(), Matrix4x4::FromEngine(engine)));
+    // The product follows the scalar rule bit for bit: each element summed left to right.
+    Matrix4x4::Elements l = m.GetElements(), r = Matrix4x4::Inverse(m * m).GetElements(), expected;
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t column = 0; column < 4; ++column)
+            expected[row + 4 * column] = ((l[row] * r[4 * column] + l[row + 4] * r[4 * column + 1]) +
+                                          l[row + 8] * r[4 * column + 2]) + l[row + 12] * r[4 * column + 3];
+    EXPECT_TRUE(SameBits(m * Matrix4x4::FromElements(r), Matrix4x4::FromElements(expected)));
 
     Matrix4x4 moved = Matrix4x4::Identity();
     moved.SetElement(12, 10);
