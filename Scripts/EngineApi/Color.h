@@ -20,6 +20,7 @@ struct Color
     Color() = default;
     constexpr Color(float inR, float inG, float inB, float inA) : r(inR), g(inG), b(inB), a(inA) {}
     constexpr Color(float inR, float inG, float inB) : r(inR), g(inG), b(inB), a(1.0f) {} // ctorRgb
+    Color(Color32 c) : Color(Color32::ToColor(c)) {} // Color32's implicit conversion: each byte / 255
 
     static Color MultiplyScalar(Color c, float d) { return Color(c.r * d, c.g * d, c.b * d, c.a * d); }
     static Color ScalarMultiply(float d, Color c) { return Color(c.r * d, c.g * d, c.b * d, c.a * d); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Runtime/Objects/BitField.h"
 
 namespace TavixEngine
 {
@@ -23,4 +24,5 @@ struct LayerMask
     int32_t m_Mask;
 };
 static_assert(sizeof(LayerMask) == 4, "LayerMask is stored as 4 bytes");
+static_assert(sizeof(LayerMask) == sizeof(BitField), "LayerMask has the layout of the engine's BitField");
 } // namespace TavixEngine

@@ -40,9 +40,13 @@ void Quaternion_INTERNAL_CALL_Inverse_Impl(Quaternionf& rotation, Quaternionf& r
     result = Conjugate(rotation);
 }
 
+// Normalised first: only a length below 1e-5 gives the identity (NormalizeSafe would also turn NaN
+// into the identity; here NaN stays NaN).
 void Quaternion_INTERNAL_CALL_Internal_ToEulerRad_Impl(Quaternionf& rotation, Vector3f& result)
 {
-    result = QuaternionToEuler(NormalizeSafe(rotation), kOrderZXY);
+    const float length = Magnitude(rotation);
+    const Quaternionf unit = length < 1e-5f ? Quaternionf::identity : rotation / length;
+    result = QuaternionToEuler(unit, kOrderZXY);
 }
 
 void Quaternion_INTERNAL_CALL_Internal_FromEulerRad_Impl(Vector3f& euler, Quaternionf& result)

@@ -27,7 +27,7 @@ TEST(Color, ToColor32TruncatesAfterClamping)
 {
     ExpectColor32(Color(1.2f, -0.3f, 0.5f, 1), 255, 0, 127, 255);
     ExpectColor32(Color(0.999f, kNaN, 0.0039f, 0.004f), 254, 0, 0, 1);
-    const Color back = Color32::ToColor(Color32(255, 0, 127, 255));
+    const Color back = Color32(255, 0, 127, 255);
     EXPECT_EQ(back.b, 127.0f / 255.0f);
     EXPECT_NEAR(back.b, 0.49803922f, 1e-8f);
 

@@ -67,6 +67,12 @@ TEST(Quaternion, EulerDegreesWrapOnlyClearlyOutsideTheCircle)
     // A zero quaternion normalises to the identity on the engine side.
     const Vector3 zero = Quaternion(0, 0, 0, 0).GetEulerDegrees();
     EXPECT_TRUE(zero.EqualsObject(VortanBoxValue(Vector3(0, 0, 0))));
+    // A non-unit rotation is normalised first; NaN in gives NaN out.
+    const Vector3 scaled = Quaternion::FromEulerDegrees(10, 20, 30).GetEulerDegrees();
+    const Quaternion q = Quaternion::FromEulerDegrees(10, 20, 30);
+    const Vector3 doubled = Quaternion(q.x * 2, q.y * 2, q.z * 2, q.w * 2).GetEulerDegrees();
+    EXPECT_NEAR(doubled.z, scaled.z, 1e-3f);
+    EXPECT_TRUE(std::isnan(Quaternion(kNaN, 0, 0, 1).GetEulerDegrees().y));
 }
 
 TEST(Quaternion, ProductRotationAndTheEngineCalls)
