@@ -149,7 +149,12 @@ std::string Compose(const Reference& r)
         const std::string host = at == std::string::npos ? r.authority : r.authority.substr(at + 1);
         text += "//" + (at == std::string::npos ? std::string() : r.authority.substr(0, at + 1)) + Lower(host);
     }
-    text += r.hasAuthority && r.path.empty() ? "/" : RemoveDotSegments(r.path);
+    std::string path = r.hasAuthority && r.path.empty() ? "/" : RemoveDotSegments(r.path);
+    // Without an authority a path must not start with "//" (it would read back as one): "/." keeps it
+    // a path, and reading it back removes the dot again.
+    if (!r.hasAuthority && path.compare(0, 2, "//") == 0)
+        path = "/." + path;
+    text += path;
     if (r.hasQuery)
         text += "?" + r.query;
     if (r.hasFragment)

@@ -92,6 +92,7 @@ TEST(UrlHelper, ResolvesRelativeUrlsAgainstTheBase)
         {"http://a.com/x", "//c.net/p", "http://c.net/p"},
         {"http://a.com/x?old", "?new", "http://a.com/x?new"},
         {"http://a.com/", "a b", "http://a.com/a%20b"},
+        {"news:a/b", "../..//c", "news:/.//c"}, // a path may not start with "//" without an authority
     };
     for (const auto& c : cases)
         EXPECT_EQ(UrlHelper::ResolveAgainstBase(System::String::New(c.base), System::String::New(c.url))->ToUtf8(),
