@@ -160,7 +160,10 @@ void TavixEngine::LinkEngineApi()
         UrlHelper::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
-        Keyframe::StaticClass(),   AnimationCurve::StaticClass(), Gradient::StaticClass(), RectOffset::StaticClass(),
+        Keyframe::StaticClass(),
+        AnimationCurve::StaticClass(),
+        Gradient::StaticClass(),
+        RectOffset::StaticClass(),
         GUIStyle::StaticClass(),
     };
     (void)s_Units;
