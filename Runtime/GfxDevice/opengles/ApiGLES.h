@@ -48,6 +48,18 @@ struct GLContextObject
     bool operator==(const GLContextObject&) const = default;
 };
 
+// A framebuffer object: a GL name with the context it belongs to. Name 0 is the context's window
+// framebuffer; kGLNoFramebuffer is none.
+using FramebufferHandleGLES = GLContextObject;
+constexpr FramebufferHandleGLES kGLNoFramebuffer{0xFFFFFFFFu, kGLNoContext};
+
+// What the bound framebuffer holds (0 for what was not asked).
+struct FramebufferBitsGLES
+{
+    int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+    int samples = 0, sampleBuffers = 0, coverageSamples = 0, coverageBuffers = 0;
+};
+
 // Capability indices of Enable and Disable (the GL enums are GetGLCapability's).
 enum GLCapability : int
 {
@@ -144,6 +156,40 @@ public:
     void DispatchComputeIndirect(uint32_t buffer, uintptr_t byteOffset);
     void Clear(GLbitfield bits, const float color[4], float depth, int stencil, bool alphaOnly);
     void Submit(int kind); // 0 flush, 1 finish
+
+    // --- buffers (ApiGLESBuffers.cpp); target kinds as the translator's buffer targets ---
+    uint32_t CreateBuffer(int targetKind, size_t size, const void* data, GLenum usage);
+    // Unbinds the buffer wherever the cache holds it, then deletes it; the name becomes 0xFFFFFFFF.
+    void DeleteBuffer(uint32_t& buffer);
+    void BufferData(uint32_t buffer, int targetKind, size_t size, const void* data, GLenum usage);
+    void BufferSubData(uint32_t buffer, int targetKind, size_t offset, size_t size, const void* data);
+    void* MapBufferRange(uint32_t buffer, int targetKind, size_t offset, size_t length, GLbitfield access);
+    void UnmapBuffer(uint32_t buffer, int targetKind);
+    void FlushMappedBufferRange(uint32_t buffer, int targetKind, size_t offset, size_t length);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+                           size_t size);
+    // Zeroes (length - offset) bytes rounded down to whole words; callers pass offset 0.
+    void ClearBuffer(uint32_t buffer, int targetKind, size_t offset, size_t length);
+
+    // --- framebuffers and renderbuffers (ApiGLESFramebuffers.cpp); binding 0 draw, 1 read ---
+    FramebufferHandleGLES GenFramebuffer();
+    void BindFramebuffer(int binding, FramebufferHandleGLES framebuffer);
+    FramebufferHandleGLES GetBoundFramebuffer(int binding) const { return binding == 1 ? readFramebuffer : drawFramebuffer; }
+    GLContextID GetContext() const { return context; }
+    // A bound framebuffer being deleted is replaced by replacement ((0, none) when it is the handle itself).
+    void DeleteFramebuffer(FramebufferHandleGLES& framebuffer, FramebufferHandleGLES replacement);
+    // Whether the framebuffer is complete; with description, an incomplete one is described there.
+    bool CheckFramebufferStatus(FramebufferHandleGLES framebuffer, std::string* description = nullptr);
+    // maskKind: 0 colour, 1 depth, 2 stencil, 3 colour and depth. readBuffer: the read-buffer index (1 keeps
+    // GL's read buffer). intermediate serves a scaled multisample resolve without the scaled-blit extension.
+    void BlitFramebuffer(FramebufferHandleGLES source, int readBuffer, FramebufferHandleGLES destination,
+                         FramebufferHandleGLES intermediate, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                         int dh, int maskKind);
+    void BlitFramebufferSimple(FramebufferHandleGLES source, int readBuffer, FramebufferHandleGLES destination,
+                               int width, int height, int maskKind);
+    FramebufferBitsGLES GetFramebufferBits();
+    uint32_t CreateRenderbuffer(int samples, uint32_t formatRow, int width, int height);
+    void DeleteRenderbuffer(uint32_t& renderbuffer);
 
     // Puts GL and the cache into the start state for the current context of the registry (null: the
     // main context's default framebuffer 0 and no vertex array object of its own).

@@ -2,7 +2,21 @@
 
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
+
+ContextRecordGLES::ContextRecordGLES(GLContextID h, GLESApiLayer& layer, FramebufferDeviceHooksGLES* hooks)
+    : handle(h), api(&layer)
+{
+    framebufferState = TAVIX_NEW(FramebufferStateGLES, MemoryLabel::GfxDevice, layer, this, hooks);
+    framebufferState->SetDefaultFramebuffer(GLContextObject{0, layer.context});
+}
+
+ContextRecordGLES::~ContextRecordGLES()
+{
+    TAVIX_DELETE(framebufferState, MemoryLabel::GfxDevice);
+}
 
 ContextRegistryGLES::~ContextRegistryGLES()
 {
@@ -37,10 +51,7 @@ ContextRecordGLES* ContextRegistryGLES::MakeCurrent(GLESApiLayer& api, GLContext
         }
         else
         {
-            auto* record = new ContextRecordGLES();
-            record->handle = handle;
-            record->api = &api;
-            record->defaultFramebuffer = GLContextObject{0, api.context};
+            auto* record = new ContextRecordGLES(handle, api, m_Hooks);
             if (GetGraphicsCaps().gles.hasVertexArrayObjects)
                 record->vertexArray = api.GenVertexArray();
             const bool first = m_Contexts.empty();
@@ -70,11 +81,28 @@ GLContextObject ContextRegistryGLES::GetCurrentVertexArray()
 
 GLContextObject ContextRegistryGLES::GetCurrentDefaultFramebuffer() const
 {
-    return m_CurrentRecord != nullptr ? m_CurrentRecord->defaultFramebuffer : GLContextObject{0, kGLNoContext};
+    return m_CurrentRecord != nullptr ? m_CurrentRecord->framebufferState->GetDefaultFramebuffer()
+                                      : GLContextObject{0, kGLNoContext};
+}
+
+FramebufferStateGLES* ContextRegistryGLES::GetCurrentFramebufferState() const
+{
+    return m_CurrentRecord != nullptr ? m_CurrentRecord->framebufferState : nullptr;
+}
+
+void ContextRegistryGLES::NotifyOtherContexts(const RenderSurfaceGLES* surface)
+{
+    for (auto& entry : m_Contexts)
+    {
+        if (entry.first != m_CurrentHandle)
+            entry.second->framebufferState->NoteSurfaceDestroyed(surface);
+    }
 }
 
 void ContextRegistryGLES::ReleaseContextObjects()
 {
+    for (auto& entry : m_Contexts)
+        entry.second->framebufferState->ForgetCache();
     m_CurrentHandle = 0;
     m_CurrentRecord = nullptr;
 }

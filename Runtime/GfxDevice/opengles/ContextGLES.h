@@ -5,14 +5,23 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
+class FramebufferStateGLES;
+class FramebufferDeviceHooksGLES;
+struct RenderSurfaceGLES;
+
 // Vertex array objects and framebuffer objects exist only in the context that made them, so the device
-// keeps one record per GL context it has rendered from. The render-target state of a record (its
-// framebuffer cache) joins with the device core; until then a record knows its default framebuffer.
+// keeps one record per GL context it has rendered from, with its render-target state (the framebuffer
+// cache) and its vertex array object.
 struct ContextRecordGLES
 {
+    ContextRecordGLES(GLContextID handle, GLESApiLayer& api, FramebufferDeviceHooksGLES* hooks);
+    ~ContextRecordGLES();
+    ContextRecordGLES(const ContextRecordGLES&) = delete;
+    ContextRecordGLES& operator=(const ContextRecordGLES&) = delete;
+
     GLContextID handle = kGLNoContext;
     GLESApiLayer* api = nullptr;
-    GLContextObject defaultFramebuffer;
+    FramebufferStateGLES* framebufferState = nullptr; // owned
     GLContextObject vertexArray{0, ~0ull};
 };
 
@@ -27,8 +36,14 @@ public:
     // The current record's vertex array object, made anew when GL no longer knows it.
     GLContextObject GetCurrentVertexArray();
     GLContextObject GetCurrentDefaultFramebuffer() const;
-    // Forgets which record is current; the records stay registered for the next MakeCurrent.
+    FramebufferStateGLES* GetCurrentFramebufferState() const;
+    // Every record but the current one learns that the surface is gone.
+    void NotifyOtherContexts(const RenderSurfaceGLES* surface);
+    // Empties every record's framebuffer cache (the objects go with their contexts) and forgets which
+    // record is current; the records stay registered for the next MakeCurrent.
     void ReleaseContextObjects();
+    // What the records' framebuffer states call back into (the device); before the first MakeCurrent.
+    void SetFramebufferHooks(FramebufferDeviceHooksGLES* hooks) { m_Hooks = hooks; }
 
     ContextRecordGLES* GetCurrentRecord() const { return m_CurrentRecord; }
     ContextRecordGLES* GetMainRecord() const { return m_MainRecord; }
@@ -40,6 +55,7 @@ private:
     ContextRecordGLES* m_CurrentRecord = nullptr;
     GLContextID m_MainHandle = kGLNoContext;
     ContextRecordGLES* m_MainRecord = nullptr;
+    FramebufferDeviceHooksGLES* m_Hooks = nullptr;
 };
 
 // The platform's current GL context, or kGLNoContext.

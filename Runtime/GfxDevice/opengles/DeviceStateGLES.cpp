@@ -1,0 +1,126 @@
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Materials/GraphicsCaps.h"
+
+DeviceStateGLES* gDeviceStateGLES = nullptr;
+
+namespace
+{
+template <class Set, class T>
+const T* Intern(Set& set, const T& candidate)
+{
+    return &*set.insert(candidate).first;
+}
+} // namespace
+
+const DeviceBlendStateGLES* DeviceStateGLES::InternBlend(const GfxBlendState& state)
+{
+    DeviceBlendStateGLES candidate{};
+    candidate.sourceState = state;
+    for (RenderTargetBlendState& target : candidate.sourceState.renderTargets)
+        target.reserved = 0;
+    const auto it = blendStates.find(candidate);
+    if (it != blendStates.end())
+        return &*it;
+    GfxBlendStateGLES converted{};
+    ConvertBlendState(candidate.sourceState, converted);
+    std::memcpy(candidate.targets, converted.targets, sizeof(candidate.targets));
+    candidate.blendingEnabled = converted.blendingEnabled;
+    return Intern(blendStates, candidate);
+}
+
+const DeviceDepthStateGLES* DeviceStateGLES::InternDepth(const GfxDepthState& state)
+{
+    DeviceDepthStateGLES candidate{};
+    candidate.sourceState = state;
+    candidate.glFunc = static_cast<uint16_t>(GetGLCompareFunction(state.depthFunc == kFuncDisabled ? int{kFuncAlways} : int{state.depthFunc}));
+    return Intern(depthStates, candidate);
+}
+
+const DeviceDepthStateGLES* DeviceStateGLES::InternDepth(uint16_t packed)
+{
+    GfxDepthState state;
+    state.depthWrite = static_cast<uint8_t>(packed & 0xFF);
+    state.depthFunc = static_cast<uint8_t>(packed >> 8);
+    return InternDepth(state);
+}
+
+const DeviceStencilStateGLES* DeviceStateGLES::InternStencil(const GfxStencilState& state)
+{
+    DeviceStencilStateGLES candidate{};
+    candidate.sourceState = state;
+    candidate.sourceState.reserved = 0;
+    const auto it = stencilStates.find(candidate);
+    if (it != stencilStates.end())
+        return &*it;
+    ConvertStencilState(candidate.sourceState, candidate.gl);
+    return Intern(stencilStates, candidate);
+}
+
+const DeviceRasterStateGLES* DeviceStateGLES::InternRaster(const GfxRasterState& state)
+{
+    DeviceRasterStateGLES candidate{};
+    candidate.sourceState = state;
+    return Intern(rasterStates, candidate);
+}
+
+void DeviceStateGLES::InitialState()
+{
+    noDepthWrite = InternDepth(GfxDepthState{0, kFuncDisabled});
+    GfxBlendState noColor;
+    for (RenderTargetBlendState& target : noColor.renderTargets)
+        target.writeMask = 0;
+    noColorWrite = InternBlend(noColor);
+    for (uint32_t& sampler : samplers)
+        sampler = 0;
+    maxRandomWriteIndex = -1;
+    for (int i = 0; i < kMaxRandomWriteTargets; ++i)
+        randomWriteTextures[i] = randomWriteBuffers[i] = 0;
+    for (uint64_t& barrier : lastBarrier)
+        barrier = 0;
+    sequence = 1;
+    pendingBarriers = 0;
+}
+
+void DeviceStateGLES::Reset(ContextRegistryGLES* registry)
+{
+    for (TextureUnitStateGLES& unit : textureUnits)
+        unit = TextureUnitStateGLES{};
+    unitsInUse = 0;
+    reserved = 0;
+    activeUnit = -1;
+    currentProgram = nullptr;
+    currentParams = nullptr;
+    stencilRef = -1;
+    objectFrontFaceInverted = 0;
+    sRGBWriteRequested = 0;
+    sRGBWriteApplied = -1;
+    targetIsLinear = -1;
+    if (api != nullptr)
+        api->ResetState(registry);
+    // What ResetState put GL into: depth test GL_ALWAYS without writes, no blending, every colour channel
+    // written, stencil off, back faces culled, no polygon offset, no scissor.
+    currentDepth = noDepthWrite;
+    currentBlend = InternBlend(GfxBlendState{});
+    currentStencil = InternStencil(GfxStencilState{});
+    currentRaster = InternRaster(GfxRasterState{kCullBack, 0, 0.0f});
+    scissorEnabled = 0;
+}
+
+void BindTextureUnitGLES(GLESApiLayer& api, DeviceStateGLES* state, uint32_t name, int dimension, int unit,
+                         int samplerKind)
+{
+    if (unit < 0 || unit >= DeviceStateGLES::kTextureUnits)
+        return;
+    api.BindTextureOnUnit(unit, name, dimension);
+    if (state == nullptr)
+        return;
+    TextureUnitStateGLES& entry = state->textureUnits[unit];
+    entry.name = name;
+    entry.samplerKind = static_cast<uint32_t>(samplerKind);
+    entry.dimension = static_cast<uint32_t>(dimension);
+    state->activeUnit = unit;
+    if (static_cast<uint32_t>(unit) >= state->unitsInUse)
+        state->unitsInUse = static_cast<uint32_t>(unit) + 1;
+}

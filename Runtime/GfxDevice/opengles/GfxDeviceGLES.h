@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
+
+class DataBufferGLES;
+
+// The device of the OpenGL ES renderers (ES 2.0, ES 3.x and desktop GL levels). It owns the GL layer,
+// the context registry (a framebuffer state per context) and its mirror of the GL state. Runs on the
+// thread that holds the master context.
+//
+// GPU programs, drawing, textures, resolves and read-back into images arrive with their own code; the
+// operations for them are no-ops here (noted where they are overridden).
+class GfxDeviceGLES : public GfxThreadableDevice, public FramebufferDeviceHooksGLES
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Lifetime, frame and context.
+    void InvalidateState() override;
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
+    int GetContextLevel() override;
+    void SetProjectionFlipY(bool invert) override;
+    void BlendBarrier() override;
+    bool IsReady() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void Finish() override;
+    void AcquireContextOnCurrentThread() override;
+    void ReleaseContextFromCurrentThread() override;
+    void ResetRenderContextState(uint64_t contextHandle) override;
+    void RecreateDeviceResources() override;
+    int GetDefaultRenderTextureFormat() override;
+    int GetDefaultHDRRenderTextureFormat() override;
+    void SetStereoTarget(int eye) override;
+    void* ReservedQueryZero() override;
+    bool SetActiveDisplay(int displayIndex) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // Fixed-function state.
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, int stencil) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserFrontFaceInverted(bool inverted) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override;
+    void SetObjectFrontFaceInverted(bool inverted) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+
+    // Render targets and surfaces.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    int RenderSurfaceStructSize(bool color) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceHandle surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceHandle surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void RetargetRenderSurfaceTexture(RenderSurfaceHandle surface, TextureID previous) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void SetRenderSurfaceFlags(RenderSurfaceHandle surface, uint32_t setBits, uint32_t keepMask) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // Reads RGBA8 rows from the current target, bottom row first.
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                  int height) override;
+    void BeforeDrawCall() override;
+
+    // Textures: what render surfaces need; uploads arrive with the texture code.
+    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel,
+                          bool hasMipMaps, int colorSpace, float mipBias, int compareMode) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,
+                                int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void GenerateMips(RenderSurfaceHandle color) override;
+
+    // GPU programs, geometry jobs, batching, immediate mode, plug-ins, asynchronous uploads: their code
+    // arrives later; until then these do nothing.
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
+    bool IsShaderActive(int stage) override;
+    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
+    void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobInstruction* instructions, int count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
+                                        const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
+                                        DynamicVBOChunkHandle* outChunk) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
+                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                              GfxPrimitiveType topology) override;
+    void AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
+                             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                             uint32_t transformFlags) override;
+    void EndDynamicBatching(TransformType type) override;
+    void DrawImmediateShape(int shape, float x, float y, float z, float size) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType topology, const ChannelAssigns* channels) override;
+    void ImmediateEnd() override;
+    void SendDeviceEventToPlugins(int event) override;
+    void UploadAsyncResources(int timeSliceMs, int bufferSize, uint32_t flags) override;
+    void WaitForAsyncUpload(int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize) override;
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
+                                  const uint8_t* const* parameterBuffers) override;
+
+    // Slot 219: start-up at a context level (GLESContextLevel). False when no usable context could be made.
+    virtual bool Init(int contextLevel);
+    // Slot 220: the framebuffer the current context's state reports as its default.
+    virtual FramebufferHandleGLES GetDefaultFramebuffer();
+    // Slot 221: line smoothing on desktop levels.
+    virtual void ToggleOptionalGLCapability(bool enable);
+
+    // The current context's render-target state (null while no context record is current).
+    FramebufferStateGLES* GetContextRecord() const;
+    GLESApiLayer& GetApi() { return m_Api; }
+    DeviceStateGLES& GetState() { return m_State; }
+    ContextRegistryGLES* GetContextRegistry() const { return m_Registry; }
+    size_t GetPendingMipCount() const { return m_PendingMips.size(); }
+
+    // Framebuffer-state hooks.
+    void GeneratePendingMips() override;
+    void QueueMipGeneration(RenderSurfaceBase* surface) override;
+    void ClearWithWriteStates(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    void ForgetSurface(RenderSurfaceBase* surface) override;
+
+private:
+    void ApplyBlend(const DeviceBlendStateGLES* state, int targetCount);
+    void ApplyDepth(const DeviceDepthStateGLES* state);
+    void UpdateSRGBWrite();
+    void SendFrontFace();
+
+    ContextRegistryGLES* m_Registry = nullptr;
+    GLESApiLayer m_Api;
+    DeviceStateGLES m_State;
+    DataBufferGLES* m_AtomicCounterBuffer = nullptr;
+    void* m_CounterSlots[256] = {};
+    dynamic_array<RenderSurfaceBase*> m_PendingMips;
+    bool m_Initialized = false;
+};
+static_assert(kGfxSlotSetShadersOnRenderThread == 218, "the GLES device's own slots follow 218");
+
+// The factory of the GLES renderers (8, 11, 17): null when the device cannot start.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer);
+// Installs it as the GLES back-end's factory.
+void InstallGfxDeviceGLESFactory();

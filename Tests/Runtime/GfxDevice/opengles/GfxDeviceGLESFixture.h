@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Runtime/Textures/ActiveRenderTarget.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/opengles/GLESTestFixture.h"
+
+using Pixel = std::array<uint8_t, 4>;
+
+// The GLES device as the engine builds it: the factory installed, the ES 3 API selected, created and
+// installed by InitializeGfxDevice on Mesa's llvmpipe (64x64 pbuffer window); destroyed after each test.
+class GfxDeviceGLESTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UseHeadlessMesa(); }
+
+    void SetUp() override
+    {
+        InstallGfxDeviceGLESFactory();
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
+    }
+
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
+        SetSelectedRenderingAPI(kRenderingAPINone);
+        SetGLContextDefaults(GLContextDesc{});
+        SetupCommandLine(0, nullptr);
+        GetGraphicsCaps() = GraphicsCaps{};
+    }
+
+    GfxDeviceGLES* Start()
+    {
+        ConsoleCapture console;
+        GfxDevice* device = InitializeGfxDevice(0);
+        m_InitLog = console.Text();
+        m_Device = static_cast<GfxDeviceGLES*>(device);
+        return m_Device;
+    }
+
+    GfxDeviceGLES& Device() { return *m_Device; }
+    GLESApiLayer& Api() { return m_Device->GetApi(); }
+    FramebufferStateGLES& Framebuffers() { return *m_Device->GetContextRecord(); }
+
+    GLint Get(GLenum name)
+    {
+        GLint value = -1;
+        Api().glGetIntegerv(name, &value);
+        return value;
+    }
+    // Object queries the layer has no entry points for, from the process's GL symbols.
+    static bool IsGLObject(const char* query, GLuint name)
+    {
+        using IsFunction = GLboolean (*)(GLuint);
+        const auto function = reinterpret_cast<IsFunction>(ResolveGLFunction(query));
+        return function != nullptr && function(name) == GL_TRUE;
+    }
+    static bool IsTexture(GLuint name) { return IsGLObject("glIsTexture", name); }
+    static bool IsRenderbuffer(GLuint name) { return IsGLObject("glIsRenderbuffer", name); }
+    static bool IsFramebuffer(GLuint name) { return IsGLObject("glIsFramebuffer", name); }
+    static bool IsBuffer(GLuint name) { return IsGLObject("glIsBuffer", name); }
+
+    bool NoGLError() { return CheckGLError(Api(), nullptr, __FILE__, __LINE__); }
+
+    // The current target's pixels through the device, bottom row first.
+    std::vector<Pixel> Read(int x, int y, int width, int height)
+    {
+        std::vector<Pixel> pixels(static_cast<size_t>(width * height));
+        EXPECT_TRUE(Device().CaptureScreenshot(x, y, width, height, pixels[0].data()));
+        return pixels;
+    }
+    Pixel ReadOne(int x, int y) { return Read(x, y, 1, 1)[0]; }
+
+    // A sampled colour render texture (ARGB32) or, with texture false, a renderbuffer-only one.
+    RenderSurfaceHandle MakeColorTarget(int width, int height, bool texture = true, uint32_t flags = 0, int samples = 1,
+                                        int dimension = 2)
+    {
+        const TextureID id = texture ? Device().CreateTextureID() : kTextureIDNone;
+        return Device().CreateRenderColorSurface(id, width, height, samples, 1, dimension, 0, flags);
+    }
+    RenderSurfaceHandle MakeDepthTarget(int width, int height, bool texture = false, int depthFormat = 2)
+    {
+        const TextureID id = texture ? Device().CreateTextureID() : kTextureIDNone;
+        return Device().CreateRenderDepthSurface(id, width, height, 1, 2, depthFormat, 0);
+    }
+    static GfxRenderTargetSetup Setup(RenderSurfaceHandle color, RenderSurfaceHandle depth, int mip = 0)
+    {
+        GfxRenderTargetSetup setup;
+        InitRenderTargetSetupGLES(setup, color, depth);
+        setup.mipLevel = mip;
+        return setup;
+    }
+    static const GLESTexture* TextureRecord(TextureID id)
+    {
+        return GetTextureIdMap() != nullptr ? GetTextureIdMap()->LookupAs<GLESTexture>(id) : nullptr;
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::string m_InitLog;
+};
+
+inline bool Near(const Pixel& pixel, const Pixel& expected, int tolerance = 2)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (pixel[i] + tolerance < expected[i] || pixel[i] > expected[i] + tolerance)
+            return false;
+    }
+    return true;
+}

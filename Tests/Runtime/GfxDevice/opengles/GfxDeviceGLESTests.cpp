@@ -1,0 +1,106 @@
+#include <regex>
+
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
+
+TEST_F(GfxDeviceGLESTest, StartsThroughTheFactoryAndClearsTheWindowToAColour)
+{
+    ASSERT_NE(Start(), nullptr) << "no OpenGL ES context on Mesa";
+    EXPECT_EQ(&GetGfxDevice(), m_Device);
+    EXPECT_EQ(Device().GetRenderer(), kGfxRendererOpenGLES3x);
+    EXPECT_EQ(Device().GetContextLevel(), kGLESContextES30);
+    EXPECT_TRUE(Device().IsThreadable());
+    EXPECT_TRUE(std::regex_search(m_InitLog, std::regex("OPENGL LOG: Creating OpenGL ES 3\\.[0-9] graphics device ; Context "
+                                                        "level  <OpenGL ES 3\\.0> ; Context handle -?[0-9]+\n")))
+        << m_InitLog;
+
+    Device().BeginFrame();
+    EXPECT_TRUE(Device().IsInsideFrame());
+    // A state that writes no colour does not stop the clear, and the clear leaves every channel writable.
+    GfxBlendState noWrite;
+    noWrite.renderTargets[0].writeMask = 0;
+    Device().SetBlendState(Device().CreateBlendState(noWrite));
+    Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f), 1.0f, 0);
+    GLint mask[4] = {};
+    Api().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0] + mask[1] + mask[2] + mask[3], 4);
+
+    const std::vector<Pixel> pixels = Read(0, 0, 64, 64);
+    size_t wrong = 0;
+    for (const Pixel& pixel : pixels)
+        wrong += Near(pixel, {255, 128, 64, 255}) ? 0 : 1;
+    EXPECT_EQ(wrong, 0u);
+
+    // A scissored clear only reaches its rectangle.
+    Device().SetScissorRect(RectInt{0, 0, 16, 16});
+    EXPECT_TRUE(Device().IsScissorEnabled());
+    Device().Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    Device().DisableScissor();
+    EXPECT_EQ(Api().glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+    EXPECT_TRUE(Near(ReadOne(3, 3), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(40, 40), {255, 128, 64, 255}));
+
+    Device().EndFrame();
+    EXPECT_FALSE(Device().IsInsideFrame());
+    Device().PresentFrame(nullptr);
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(GfxDeviceGLESTest, InitReportsFailureWhenNoContextCanBeMade)
+{
+    // The display context's pbuffer cannot be made with a negative size.
+    GLContextDesc desc;
+    desc.width = -1;
+    SetGLContextDefaults(desc);
+    LogCapture log;
+    EXPECT_EQ(Start(), nullptr);
+    EXPECT_FALSE(IsGfxDevicePresent());
+    EXPECT_GE(log.CountContaining("no GL context could be created"), 1u);
+}
+
+TEST_F(GfxDeviceGLESTest, RendersIntoAnOwnTargetAndBlitsItToTheWindow)
+{
+    ASSERT_NE(Start(), nullptr);
+    RenderSurfaceHandle color = MakeColorTarget(32, 32);
+    RenderSurfaceHandle depth = MakeDepthTarget(32, 32);
+    ASSERT_FALSE(IsNoStorageSurface(color));
+    const GLESTexture* texture = TextureRecord(color->textureID);
+    ASSERT_NE(texture, nullptr);
+    const GLuint textureName = texture->name;
+    EXPECT_TRUE(IsTexture(textureName));
+    EXPECT_EQ(texture->width, 32);
+    EXPECT_NE(AsGLES(depth)->renderbuffer, 0u);
+
+    Device().BeginFrame();
+    Device().SetRenderTargets(Setup(color, depth));
+    Device().Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    const FramebufferHandleGLES target = Framebuffers().GetBoundFramebuffer();
+    EXPECT_NE(target.name, 0u);
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(target.name));
+    EXPECT_TRUE(Api().CheckFramebufferStatus(target));
+    EXPECT_TRUE(Near(ReadOne(31, 31), {0, 0, 255, 255}));
+
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    Device().Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    Api().BlitFramebuffer(target, 3, Device().GetDefaultFramebuffer(), kGLNoFramebuffer, 0, 0, 32, 32, 16, 16, 32, 32, 0);
+    EXPECT_TRUE(Near(ReadOne(20, 20), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadOne(47, 47), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadOne(8, 8), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(50, 10), {255, 0, 0, 255}));
+    // The blit put the bindings back.
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(Get(GL_READ_FRAMEBUFFER_BINDING), 0);
+    Device().EndFrame();
+
+    // Destroyed with its surface: the GL texture, its id registration and the cached framebuffer.
+    LogCapture log;
+    const size_t cached = Framebuffers().GetCacheSize();
+    const TextureID id = color->textureID;
+    Device().DestroyRenderSurface(color);
+    Device().DestroyRenderSurface(depth);
+    EXPECT_EQ(TextureRecord(id), nullptr);
+    EXPECT_FALSE(IsTexture(textureName));
+    EXPECT_EQ(Framebuffers().GetCacheSize(), cached - 1);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(NoGLError());
+}
