@@ -181,6 +181,7 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     m_State.dirtyMatrices = kWorldMatrixDirty | kViewMatrixDirty | kProjectionMatrixDirty;
     m_State.Reset(m_Registry);
+    m_RequestedRaster = nullptr;
     SendFrontFace();
     if (FramebufferStateGLES* framebuffers = GetContextRecord())
         framebuffers->MarkBindingUnknown();
@@ -294,6 +295,7 @@ void GfxDeviceGLES::ResetRenderContextState(uint64_t contextHandle)
         return;
     m_Registry->MakeCurrent(m_Api, contextHandle);
     m_State.Reset(m_Registry);
+    m_RequestedRaster = nullptr;
     GeneratePendingMips();
     if (FramebufferStateGLES* framebuffers = GetContextRecord())
     {
@@ -518,7 +520,10 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
-    const DeviceRasterStateGLES* chosen = state != nullptr ? static_cast<const DeviceRasterStateGLES*>(state) : m_State.currentRaster;
+    // The state as asked for, before bias and forced culling: lifting a forced cull mode re-applies it.
+    if (state != nullptr)
+        m_RequestedRaster = static_cast<const DeviceRasterStateGLES*>(state);
+    const DeviceRasterStateGLES* chosen = m_RequestedRaster != nullptr ? m_RequestedRaster : m_State.currentRaster;
     if (chosen == nullptr)
         return;
     GfxRasterState description = chosen->sourceState;

@@ -165,6 +165,7 @@ private:
     ContextRegistryGLES* m_Registry = nullptr;
     GLESApiLayer m_Api;
     DeviceStateGLES m_State;
+    const DeviceRasterStateGLES* m_RequestedRaster = nullptr;
     DataBufferGLES* m_AtomicCounterBuffer = nullptr;
     void* m_CounterSlots[256] = {};
     dynamic_array<RenderSurfaceBase*> m_PendingMips;

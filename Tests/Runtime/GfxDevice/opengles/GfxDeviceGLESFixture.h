@@ -60,6 +60,14 @@ protected:
         Api().glGetIntegerv(name, &value);
         return value;
     }
+    static float GetFloat(GLenum name)
+    {
+        using GetFloatv = void (*)(GLenum, GLfloat*);
+        GLfloat value = -1.0f;
+        if (const auto function = reinterpret_cast<GetFloatv>(ResolveGLFunction("glGetFloatv")))
+            function(name, &value);
+        return value;
+    }
     // Object queries the layer has no entry points for, from the process's GL symbols.
     static bool IsGLObject(const char* query, GLuint name)
     {
