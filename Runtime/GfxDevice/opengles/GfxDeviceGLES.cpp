@@ -4,6 +4,7 @@
 
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -82,6 +83,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
 
 bool GfxDeviceGLES::Init(int contextLevel)
 {
+    if (contextLevel < kGLESContextES20 || contextLevel > kGLESContextGL45)
+    {
+        ErrorString("GLES: the renderer has no OpenGL ES context level");
+        return false;
+    }
     GLESContextLevel level = static_cast<GLESContextLevel>(contextLevel);
 
     // 1. The master context speaks ES 2 for level 1, ES 3 (or the desktop profile's equivalent) otherwise.

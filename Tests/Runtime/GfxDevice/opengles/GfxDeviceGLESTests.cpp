@@ -1,5 +1,7 @@
 #include <regex>
 
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
 TEST_F(GfxDeviceGLESTest, StartsThroughTheFactoryAndClearsTheWindowToAColour)
@@ -102,5 +104,69 @@ TEST_F(GfxDeviceGLESTest, RendersIntoAnOwnTargetAndBlitsItToTheWindow)
     EXPECT_FALSE(IsTexture(textureName));
     EXPECT_EQ(Framebuffers().GetCacheSize(), cached - 1);
     EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(GfxDeviceGLESTest, TheSelectedAPIPicksContextLevelAndRenderer)
+{
+    struct Case
+    {
+        int api;
+        GfxDeviceRenderer renderer;
+        int level;
+        const char* levelName;
+    };
+    for (const Case& c : {Case{kRenderingAPIOpenGLES2, kGfxRendererOpenGLES20, kGLESContextES20, "<OpenGL ES 2.0>"},
+                          Case{kRenderingAPIOpenGLES3, kGfxRendererOpenGLES3x, kGLESContextES30, "<OpenGL ES 3.0>"}})
+    {
+        SetSelectedRenderingAPI(c.api);
+        ASSERT_NE(Start(), nullptr) << c.api;
+        EXPECT_EQ(Device().GetRenderer(), c.renderer);
+        EXPECT_EQ(Device().GetContextLevel(), c.level);
+        EXPECT_EQ(GetGLContextDefaults().esMajorVersion, c.level == kGLESContextES20 ? 2 : 3);
+        EXPECT_NE(m_InitLog.find(std::string("Creating OpenGL ES ")), std::string::npos);
+        EXPECT_NE(m_InitLog.find(c.levelName), std::string::npos) << m_InitLog;
+        Device().BeginFrame();
+        Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        EXPECT_TRUE(Near(ReadOne(0, 0), {0, 0, 255, 255}));
+        Device().EndFrame();
+        EXPECT_TRUE(NoGLError());
+        DestroyGfxDevice();
+    }
+    // A renderer this back-end does not run gets no device.
+    LogCapture log;
+    EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererMetal), nullptr);
+    EXPECT_EQ(log.CountContaining("no OpenGL ES context level"), 1u);
+}
+
+TEST_F(GfxDeviceGLESTest, FramesContextsAndQueries)
+{
+    ASSERT_NE(Start(), nullptr);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsRenderTextureFormat[2] = false;
+    EXPECT_EQ(Device().GetDefaultHDRRenderTextureFormat(), Device().GetDefaultRenderTextureFormat());
+    caps.supportsRenderTextureFormat[2] = true;
+    EXPECT_EQ(Device().GetDefaultHDRRenderTextureFormat(), 2);
+    Device().SetWireframe(true);
+    EXPECT_FALSE(Device().GetWireframe());
+    Device().ToggleOptionalGLCapability(true); // desktop levels only: no line smoothing on ES
+    EXPECT_TRUE(NoGLError());
+
+    // Each frame advances the buffer pool.
+    const uint32_t frame = GetBufferManager().GetFrameCounter();
+    Device().BeginFrame();
+    Device().EndFrame();
+    EXPECT_EQ(GetBufferManager().GetFrameCounter(), frame + 1);
+
+    // The context leaves the thread and comes back; the device renders as before.
+    Device().ReleaseContextFromCurrentThread();
+    EXPECT_EQ(GetGLESPlatformCurrentContext(), 0u);
+    Device().AcquireContextOnCurrentThread();
+    EXPECT_NE(GetGLESPlatformCurrentContext(), 0u);
+    EXPECT_TRUE(Device().HandleInvalidState());
+    Device().BeginFrame();
+    Device().Clear(kGfxClearColor, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    EXPECT_TRUE(Near(ReadOne(10, 10), {255, 255, 0, 255}));
+    Device().EndFrame();
     EXPECT_TRUE(NoGLError());
 }
