@@ -124,6 +124,7 @@ void DataBufferGLES::RecordUpdate()
 void DataBufferGLES::RecordRender()
 {
     m_LastRenderFrame = m_Manager.GetFrameCounter();
+    m_Manager.m_RenderedSinceFence = true;
 }
 
 void DataBufferGLES::Release()
@@ -187,7 +188,11 @@ void BufferManagerGLES::AdvanceFrame()
             ++done;
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + static_cast<std::ptrdiff_t>(done));
-        m_Fences.push_back(Fence{gGLESApi->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_FrameCounter});
+        // A frame in which no buffer was rendered holds nothing to wait for: no fence (they cost a
+        // driver flush), and the completed frame still jumps ahead with the next fence that signals.
+        if (m_RenderedSinceFence)
+            m_Fences.push_back(Fence{gGLESApi->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_FrameCounter});
+        m_RenderedSinceFence = false;
     }
     else
         m_CompletedFrame += 1;

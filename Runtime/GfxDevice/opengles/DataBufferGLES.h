@@ -75,9 +75,9 @@ private:
 };
 
 // The process-wide pool of GL buffers. A released buffer the GPU may still read waits until the frame it
-// was last rendered in is known complete (a fence per frame; without fences, one frame per AdvanceFrame);
-// reuse takes the best-fitting free buffer of the usage with at most 50 % slack; idle buffers are pruned
-// every tenth frame, large ones sooner. Device thread only.
+// was last rendered in is known complete (a fence per frame that rendered buffers; without fences, one
+// frame per AdvanceFrame); reuse takes the best-fitting free buffer of the usage with at most 50 % slack;
+// idle buffers are pruned every tenth frame, large ones sooner. Device thread only.
 class BufferManagerGLES
 {
 public:
@@ -112,6 +112,9 @@ private:
     std::multimap<uint32_t, DataBufferGLES*> m_Free[kBufferUsageCount];
     std::vector<Fence> m_Fences;
     uint32_t m_CompletedFrame = 0;
+    bool m_RenderedSinceFence = false;
+
+    friend class DataBufferGLES;
 };
 
 // The pool, made on first use.

@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 
@@ -287,6 +289,33 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
     {
         const GLenum none = GL_NONE;
         m_Api.SetDrawBuffers(1, &none);
+    }
+
+    // 5. A framebuffer whose attachments all carry one label carries it too.
+    if (g.hasDebugLabelEXT)
+    {
+        std::string label;
+        bool consistent = true, any = false;
+        const auto read = [&](const RenderSurfaceBase* surface) {
+            if (!HasStorage(surface) || !consistent)
+                return;
+            const GLESTexture* texture = TextureOf(surface);
+            const bool isTexture = texture != nullptr && texture->name != 0;
+            char text[129] = {};
+            int length = 0;
+            GetObjectLabel(m_Api, isTexture ? 7 : 8, isTexture ? texture->name : Surface(surface)->renderbuffer, 128,
+                           &length, text);
+            const std::string read(text, static_cast<size_t>(length > 0 && length <= 128 ? length : 0));
+            if (any && read != label)
+                consistent = false;
+            label = read;
+            any = true;
+        };
+        for (int i = 0; i < count; ++i)
+            read(setup.color[i]);
+        read(depth);
+        if (any && consistent && !label.empty())
+            SetObjectLabel(m_Api, 9, framebuffer.name, static_cast<int>(label.size()), label.c_str());
     }
 
     // 6.
