@@ -79,15 +79,17 @@ TEST_F(DataBufferGLESTest, ReleasedBuffersWaitUntilTheGPUFinishedTheirFrame)
         int framesPending; // AdvanceFrame calls after which the buffer is still pending
     };
     // With fences: the frame's fence is made at the first AdvanceFrame and seen signalled at the second.
-    // Without: the completed frame catches up by one per frame, from 0 to the render frame 4.
+    // Without: the completed frame catches up by one per frame, from 1 to the render frame 5.
     for (const Case& c : {Case{true, 1}, Case{false, 3}})
     {
         GetGraphicsCaps().gles.hasFenceSync = c.fences;
         DestroyBufferManager();
+        Pool().AdvanceFrame(); // nothing rendered: nothing to fence
+        EXPECT_EQ(Pool().GetFenceCount(), 0u);
         DataBufferGLES* buffer = Pool().Acquire(256, kBufferUsageStaticVertex, false);
         buffer->Upload(0, 256, std::vector<uint8_t>(256, 1).data());
         buffer->RecordRender();
-        EXPECT_EQ(buffer->GetLastRenderFrame(), BufferManagerGLES::kFirstFrame);
+        EXPECT_EQ(buffer->GetLastRenderFrame(), BufferManagerGLES::kFirstFrame + 1);
         EXPECT_TRUE(buffer->IsInUse());
         buffer->Release();
         EXPECT_EQ(Pool().GetPendingCount(), 1u);
@@ -101,7 +103,7 @@ TEST_F(DataBufferGLESTest, ReleasedBuffersWaitUntilTheGPUFinishedTheirFrame)
         Pool().AdvanceFrame();
         EXPECT_EQ(Pool().GetPendingCount(), 0u) << c.fences;
         EXPECT_EQ(Pool().GetFreeCount(kBufferUsageStaticVertex), 1u);
-        EXPECT_EQ(Pool().GetCompletedFrame(), BufferManagerGLES::kFirstFrame);
+        EXPECT_EQ(Pool().GetCompletedFrame(), BufferManagerGLES::kFirstFrame + 1);
         EXPECT_EQ(Pool().Acquire(256, kBufferUsageStaticVertex, false), buffer);
         buffer->Release();
     }

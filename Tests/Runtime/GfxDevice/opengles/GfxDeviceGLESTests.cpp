@@ -1,3 +1,4 @@
+#include <cstring>
 #include <regex>
 
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -170,3 +171,20 @@ TEST_F(GfxDeviceGLESTest, FramesContextsAndQueries)
     Device().EndFrame();
     EXPECT_TRUE(NoGLError());
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Callers that know the device by slot find the back-end's own operations right after the threadable
+// device's: Init at 219, GetDefaultFramebuffer at 220, ToggleOptionalGLCapability at 221.
+TEST(GfxDeviceGLESSlots, OwnOperationsFollowSlot218)
+{
+    const auto slot = [](auto member) {
+        uintptr_t words[2];
+        std::memcpy(words, &member, sizeof(words));
+        return (words[0] & 1u) != 0 ? static_cast<long>((words[0] - 1) / sizeof(void*)) : -1L;
+    };
+    EXPECT_EQ(slot(&GfxDeviceGLES::SetShadersOnRenderThread), 218L);
+    EXPECT_EQ(slot(&GfxDeviceGLES::Init), 219L);
+    EXPECT_EQ(slot(&GfxDeviceGLES::GetDefaultFramebuffer), 220L);
+    EXPECT_EQ(slot(&GfxDeviceGLES::ToggleOptionalGLCapability), 221L);
+}
+#endif
