@@ -565,6 +565,10 @@ void FramebufferStateGLES::MarkBindingUnknown()
     m_BindingUnknown = true;
     m_BoundFramebuffer = m_Api.GetBoundFramebuffer(0);
     m_AppliedViewport = m_AppliedScissor = Rect{};
+    // Whatever GL has bound now (a state reset binds the window), the next draw goes to the target the
+    // engine asked for.
+    if (m_RequestedSetupValid)
+        m_BindPending = true;
 }
 
 void FramebufferStateGLES::ResetToDefault()

@@ -72,7 +72,8 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
         api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 
     const bool threeD = dimension == 3 || dimension == 5 || dimension == 6;
-    if ((desc.flags & kGLFormatImmutable) != 0)
+    const bool storage = threeD ? api.glTexStorage3D != nullptr : api.glTexStorage2D != nullptr;
+    if ((desc.flags & kGLFormatImmutable) != 0 && storage)
     {
         if (threeD)
             api.glTexStorage3D(target, levels, desc.internalFormat, width, height, depth);

@@ -213,3 +213,28 @@ TEST_F(FramebufferStateGLESTest, BlitsResolveAndScaleMultisampledTargets)
         Device().DestroyRenderSurface(surface);
     EXPECT_TRUE(NoGLError());
 }
+
+TEST_F(FramebufferStateGLESTest, AfterInvalidationDrawingStillGoesToTheRequestedTarget)
+{
+    ASSERT_NE(Start(), nullptr);
+    Device().BeginFrame();
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    RenderSurfaceHandle color = MakeColorTarget(16, 16);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const GLint target = Get(GL_DRAW_FRAMEBUFFER_BINDING);
+    ASSERT_NE(target, 0);
+
+    // The state reset binds the window; the next clear binds the target again, viewport included.
+    Device().InvalidateState();
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), target);
+    EXPECT_TRUE(Near(ReadOne(15, 15), {255, 0, 0, 255}));
+
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    Device().BeforeDrawCall();
+    EXPECT_TRUE(Near(ReadOne(8, 8), {0, 255, 0, 255})); // the window was never cleared red
+    Device().DestroyRenderSurface(color);
+    EXPECT_TRUE(NoGLError());
+}
