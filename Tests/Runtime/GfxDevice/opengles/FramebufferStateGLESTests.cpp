@@ -156,6 +156,11 @@ TEST_F(FramebufferStateGLESTest, IncompleteFramebuffersAreDescribed)
     std::string description;
     EXPECT_FALSE(Api().CheckFramebufferStatus(empty, &description));
     EXPECT_EQ(description, "Framebuffer fail: INCOMPLETE_MISSING_ATTACHMENT\nDetailed description:\n");
+    // What the window holds: an 8-bit RGBA pbuffer.
+    const FramebufferBitsGLES bits = Api().GetFramebufferBits();
+    EXPECT_EQ(bits.red, 8);
+    EXPECT_EQ(bits.alpha, 8);
+    EXPECT_EQ(bits.coverageSamples, 0);
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0); // the check restores the binding
 
     // A depth format as colour cannot be complete.
@@ -236,5 +241,50 @@ TEST_F(FramebufferStateGLESTest, AfterInvalidationDrawingStillGoesToTheRequested
     Device().BeforeDrawCall();
     EXPECT_TRUE(Near(ReadOne(8, 8), {0, 255, 0, 255})); // the window was never cleared red
     Device().DestroyRenderSurface(color);
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(FramebufferStateGLESTest, EveryContextKeepsItsOwnFramebuffersAndLearnsOfDestroyedSurfaces)
+{
+    ASSERT_NE(Start(), nullptr);
+    const GLContextHandle second = GLContextCreate(GetGLContextDefaults(), GetGLESMasterContext());
+    ASSERT_NE(second, 0u);
+    RenderSurfaceHandle color = MakeColorTarget(16, 16);
+
+    // The second context renders into the shared texture through a framebuffer object of its own.
+    ASSERT_TRUE(GLContextMakeCurrent(second));
+    Device().ResetRenderContextState(second);
+    EXPECT_EQ(Device().GetContextRegistry()->GetRecordCount(), 2u);
+    FramebufferStateGLES* secondState = Device().GetContextRecord();
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const FramebufferHandleGLES secondFramebuffer = secondState->GetBoundFramebuffer();
+    EXPECT_EQ(secondFramebuffer.context, second);
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+
+    // Back on the main context: its own object for the same target, and the same pixels.
+    ASSERT_TRUE(GLContextMakeCurrent(ShellMainDisplayContextGLES()));
+    Device().ResetRenderContextState(kGLMainContext);
+    ASSERT_NE(Device().GetContextRecord(), secondState);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().BeforeDrawCall();
+    EXPECT_NE(Framebuffers().GetBoundFramebuffer(), secondFramebuffer);
+    EXPECT_TRUE(Near(ReadOne(5, 5), {0, 0, 255, 255}));
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    Device().DestroyRenderSurface(color);
+
+    // The second context drops its object for the destroyed surface when it next resets to its window.
+    ASSERT_TRUE(GLContextMakeCurrent(second));
+    Device().ResetRenderContextState(second);
+    EXPECT_TRUE(IsFramebuffer(secondFramebuffer.name));
+    EXPECT_TRUE(Device().HandleInvalidState());
+    EXPECT_FALSE(IsFramebuffer(secondFramebuffer.name));
+    EXPECT_TRUE(NoGLError());
+
+    ASSERT_TRUE(GLContextMakeCurrent(ShellMainDisplayContextGLES()));
+    Device().ResetRenderContextState(kGLMainContext);
+    GLContextDestroy(second);
+    Device().Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    EXPECT_TRUE(Near(ReadOne(1, 1), {255, 255, 255, 255}));
     EXPECT_TRUE(NoGLError());
 }
