@@ -730,7 +730,7 @@ void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
         return;
 
     // 2.-3.
-    GetRealGfxDevice().GetFrameStats().GetCounters().renderTargetChanges++;
+    GetFrameStats().GetCounters().renderTargetChanges++;
     framebuffers->SetRequestedSetup(setup);
     if ((setup.flags & kForceSetFlag) != 0)
         framebuffers->ApplyPendingBind();

@@ -175,9 +175,20 @@ void InitDummySurface(RenderSurfaceGLES* surface, bool color, const NativeSurfac
     surface->sharedCount = count != nullptr ? count : NewSharedCount();
 }
 
+namespace
+{
+// A record from the device in use; null while there is none.
+RenderSurfaceGLES* AllocSurfaceRecord(bool color)
+{
+    return IsGfxDevicePresent() ? AsGLES(GetRealGfxDevice().AllocRenderSurface(color)) : nullptr;
+}
+} // namespace
+
 RenderSurfaceGLES* AllocDummySurface(bool color, const NativeSurfaceDesc& desc)
 {
-    RenderSurfaceGLES* surface = AsGLES(GetRealGfxDevice().AllocRenderSurface(color));
+    RenderSurfaceGLES* surface = AllocSurfaceRecord(color);
+    if (surface == nullptr)
+        return nullptr;
     InitDummySurface(surface, color, desc);
     return surface;
 }
@@ -206,15 +217,15 @@ RenderSurfaceGLES* CreateExternalSurface(GLESApiLayer& api, RenderSurfaceGLES* s
                                          TextureID texture, uint32_t renderbuffer, uint32_t formatRow, uint32_t flags,
                                          const NativeSurfaceDesc& desc)
 {
+    if (surface == nullptr)
+        surface = AllocSurfaceRecord(color);
+    if (surface == nullptr)
+        return nullptr;
     if ((flags & kSurfaceNoNativeStorage) != 0)
     {
-        if (surface == nullptr)
-            surface = AsGLES(GetRealGfxDevice().AllocRenderSurface(color));
         InitDummySurface(surface, color, desc);
         return surface;
     }
-    if (surface == nullptr)
-        surface = AsGLES(GetRealGfxDevice().AllocRenderSurface(color));
     surface->textureID = texture;
     surface->flags = flags;
     surface->dim = dimension;

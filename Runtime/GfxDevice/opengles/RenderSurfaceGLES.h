@@ -54,7 +54,8 @@ void DestroyRenderSurfaceGL(GLESApiLayer& api, RenderSurfaceGLES* surface);
 void RetargetRenderSurfaceTextureGL(RenderSurfaceGLES* surface, TextureID previous);
 inline bool IsNoStorageSurface(const RenderSurfaceBase* surface) { return (surface->flags & kSurfaceNoNativeStorage) != 0; }
 
-// Placeholder surfaces: no GL objects; framebuffer keys and attachments ignore them.
+// Placeholder surfaces: no GL objects; framebuffer keys and attachments ignore them. Records are allocated
+// by the installed device (null without one).
 void InitDummySurface(RenderSurfaceGLES* surface, bool color, const NativeSurfaceDesc& desc);
 RenderSurfaceGLES* AllocDummySurface(bool color, const NativeSurfaceDesc& desc);
 // Registers a GL texture made outside the engine under the surface's id (or a new one); 0 when none.
