@@ -67,7 +67,9 @@ TEST_F(DataBufferGLESTest, InvalidUsageIsReportedAndTreatedAsDynamic)
     buffer->Upload(0, 4, "abcd");
     EXPECT_EQ(Contents(*buffer, 4), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
     buffer->Release(); // kept until the pool is released, never handed out again
-    EXPECT_NE(Pool().Acquire(64, 12, false), buffer);
+    DataBufferGLES* another = Pool().Acquire(64, 12, false);
+    EXPECT_NE(another, buffer);
+    another->Release();
     EXPECT_TRUE(NoGLError());
 }
 
