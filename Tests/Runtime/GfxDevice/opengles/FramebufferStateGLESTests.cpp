@@ -288,3 +288,39 @@ TEST_F(FramebufferStateGLESTest, EveryContextKeepsItsOwnFramebuffersAndLearnsOfD
     EXPECT_TRUE(Near(ReadOne(1, 1), {255, 255, 255, 255}));
     EXPECT_TRUE(NoGLError());
 }
+
+TEST_F(FramebufferStateGLESTest, DiscardedContentsAreClearedInsteadOfLoadedOnClearingTilers)
+{
+    ASSERT_NE(Start(), nullptr);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.clearRenderTargetsOnLoad = true;
+    caps.gles.isPowerVROrMali = true; // where a clear is the cheap way to skip loading a target
+    RenderSurfaceHandle kept = MakeColorTarget(8, 8);
+    RenderSurfaceHandle discarded = MakeColorTarget(8, 8);
+    for (RenderSurfaceHandle target : {kept, discarded})
+    {
+        Device().SetRenderTargets(Setup(target, nullptr));
+        Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    }
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    Device().DiscardContents(discarded);
+    EXPECT_EQ(discarded->loadAction, 2);
+
+    struct Case
+    {
+        RenderSurfaceHandle target;
+        Pixel expected;
+    };
+    for (const Case& c : {Case{kept, {255, 0, 0, 255}}, Case{discarded, {0, 0, 0, 255}}})
+    {
+        Device().SetRenderTargets(Setup(c.target, nullptr));
+        Device().BeforeDrawCall();
+        EXPECT_TRUE(Near(ReadOne(4, 4), c.expected)) << (c.target == kept ? "kept" : "discarded");
+        EXPECT_EQ(c.target->loadAction, 0); // acted on once
+    }
+
+    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    Device().DestroyRenderSurface(kept);
+    Device().DestroyRenderSurface(discarded);
+    EXPECT_TRUE(NoGLError());
+}
