@@ -445,11 +445,15 @@ TEST_F(RuntimeSceneManagerTest, AHeldActivationKeepsTheSceneLoadingAndShutdownUn
     LoadSceneOperation* operation = Scenes().LoadSceneAsync(m_Settings->scenes[1], m_Settings->levels[1], core::string(), Hash128{}, 1,
                                                            LoadSceneOperation::kLoadAdditive, false, &held);
     operation->SetAllowSceneActivation(false);
-    for (int frame = 0; frame < 300; ++frame)
+    // Frames until the loading thread has done its part (bounded, the machine may be busy), then a few
+    // more: a held activation must keep the operation waiting however many frames pass.
+    for (int frame = 0; frame < 20000 && operation->GetProgress() < 0.9f; ++frame)
     {
         GetPreloadManager().UpdatePreloading();
         ThreadSleep(0.0005);
     }
+    for (int frame = 0; frame < 50; ++frame)
+        GetPreloadManager().UpdatePreloading();
     EXPECT_FALSE(operation->IsDone());
     EXPECT_EQ(operation->GetProgress(), 0.9f);
     EXPECT_EQ(held->GetLoadState(), TavixScene::kLoading);
