@@ -16,11 +16,16 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode) : EditorExten
     m_ActiveGONode.owner = this;
 }
 
-GameObject::~GameObject()
+// Runs on the deletion worker for batched objects: it must not touch the active lists, which the
+// main thread owns. CleanupBeforeDestroy has left them already.
+GameObject::~GameObject() = default;
+
+void GameObject::CleanupBeforeDestroy()
 {
     // The destroy path deactivates first; an object freed while still listed must not leave a
     // dangling node behind.
     m_ActiveGONode.RemoveFromList();
+    Super::CleanupBeforeDestroy();
 }
 
 void GameObject::InitializeClass()

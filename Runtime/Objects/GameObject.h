@@ -47,8 +47,10 @@ public:
     static constexpr unsigned kAwakeFromActivation = 8;
 
     GameObject(MemoryLabel label, ObjectCreationMode mode);
-    // Leaves its active list; releases the name and the component list (not the components).
+    // Releases the name and the component list (not the components); may run on the deletion worker.
     ~GameObject() override;
+    // Main thread, while destroyed: leaves its active list.
+    void CleanupBeforeDestroy() override;
 
     // Class initialisation and clean-up: the active lists.
     static void InitializeClass();

@@ -1,35 +1,77 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class GameObject;
+class VortanScript;
 namespace Tavix
 {
 class Component;
 }
 
-// Adds a new component of the class to the game object: refuses (null, with the reason appended to
-// error, or logged as an error when error is null) a game object being destroyed, a class that is not
-// a component or is abstract, a class that conflicts with a component already there, and a second
-// component of a class that allows only one. Otherwise creates it (runtime id, label BaseObject),
-// attaches it, resets it, dispatches "OnDidAddComponent" to the game object and calls its
-// OnAfterLoad with 4. A script behaviour takes the script asset of scriptClass (or the class alone when
-// no asset names it) before it is reset; when its script's constructor destroys it, the result is null.
-// scriptClass is ignored for other classes. Components the class requires arrive with the script layer.
-// Main thread.
+// Adding components at run time with every rule of ComponentRequirements: requirements are created
+// first, in order, then the requested component. Errors are an optional out-string: when error is
+// null the same decisions are taken and no text is built; texts are appended. Main thread.
+
+// One class considered while serving a request: a native class, or VortanBehaviour with its script class.
+struct PlannedComponent
+{
+    int32_t classID;
+    ScriptingClass* scriptClass;
+};
+using ComponentPlan = dynamic_array<PlannedComponent>;
+
+// The validating entry: plans, then creates the creation list in order. The result is the component
+// made for the requested class; components created before a failing creation stay.
+Tavix::Component* AddComponent(GameObject* gameObject, int classID, ScriptingClass* scriptClass, core::string* error);
+// As AddComponent; with a null error the refusal is logged as an error instead (engine callers).
 Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
                                         core::string* error);
+// Checks the request and appends what must be created to creationList (requirements first); planned
+// holds every class considered. False with the first refusal's text.
+bool PlanComponentAddition(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,
+                           ComponentPlan& planned, core::string* error);
+// By class name, with or without the "TavixEngine." prefix; a script class name adds a script.
+Tavix::Component* AddComponentByName(GameObject* gameObject, const char* name, core::string* error);
+// Each name in order; each failure is logged as an error and the following names are still added.
+void AddComponentsByName(GameObject* gameObject, const char* const* names, int count);
+// No rules: finds the script of scriptClass and creates the component.
+Tavix::Component* AddComponentWithScriptClass(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+                                              core::string* error);
+// Creates, attaches, resets (the transform made unique, a script given its class), tells the game
+// object "OnDidAddComponent" and wakes it with 4. Null when creation fails or the script's constructor
+// destroyed the new behaviour.
+Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+                                       VortanScript* script, core::string* error);
+// Create, attach, reset and wake; no checks and no message (a game object without transform, canvases).
+Tavix::Component* AddComponentUnchecked(GameObject* gameObject, int classID);
+// A new registered component (label BaseObject), reset; null with "Failure to create component ..." otherwise.
+Tavix::Component* CreateComponentOfClass(int classID, core::string* error);
+// The first component of the class or a derived one; for VortanBehaviour the first script whose class
+// is the script's class or derives from it.
+Tavix::Component* FindComponentByClassIDOrScript(GameObject* gameObject, int classID, VortanScript* script);
+
+// What the script layer says about a script class, answered by the layer once it registers its
+// queries (AttributeHelperEngine); until then no class forbids a second instance and none requires more.
+struct ScriptComponentQueries
+{
+    // The class in klass's ancestry that allows one instance per game object; null when none.
+    ScriptingClass* (*getParentTypeDisallowingMultipleInclusion)(ScriptingClass* klass);
+    // The classes klass requires, in declaration order (nulls are skipped).
+    void (*getRequiredComponents)(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result);
+};
+void SetScriptComponentQueries(const ScriptComponentQueries* queries);
 
 // The engine-type half of the script API's AddComponent, for a script type that maps to an engine class
-// of the simple name className: the class's ClassID by name, then AddComponentByClassID. An unknown name
-// is a warning, the bare VortanBehaviour an error, and any refusal text is logged; each names the game
-// object's instance id (0 once it no longer resolves). Null on failure. Main thread.
+// of the simple name className. An unknown name is a warning, the bare VortanBehaviour an error, and any
+// refusal text is logged; each names the game object's instance id (0 once it no longer resolves).
 Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* className);
 
-// The script API's AddComponent(type): the script class of the type object; a class derived from the
-// core VortanBehaviour class becomes a script behaviour (its script asset is made on first use and
-// reused afterwards), any other class is an engine type added by its simple name. A missing class is a
-// warning, the core VortanBehaviour class itself an error, and any refusal text is logged, each naming
-// the game object's instance id. Returns the new component's script object; null on failure. Main thread.
+// The script API's AddComponent(type): a class derived from the core VortanBehaviour class becomes a
+// script behaviour (its script asset is made on first use), any other class is an engine type added by
+// its simple name. Returns the new component's script object; null on failure.
 ScriptingObject* AddComponentWithType(GameObject* gameObject, ScriptingSystemType* type);

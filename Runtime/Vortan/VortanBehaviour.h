@@ -25,6 +25,9 @@ public:
     PPtr<VortanScript> GetScript() const { return m_Script; }
     ScriptingClass* GetScriptClass() const { return m_ScriptClass; }
     ScriptingObject* GetInstance() const { return GetCachedScriptingObject(); }
+    // Set by the destroy notification; a second immediate destroy is refused while it is set.
+    bool IsBeingDestroyed() const { return m_BeingDestroyed != 0; }
+    void WillDestroyGameObject() override { m_BeingDestroyed = 1; }
     // "Namespace.Name" of the script, else of the class; empty without either.
     core::string GetScriptFullClassName() const;
 
@@ -34,6 +37,7 @@ private:
 
     PPtr<VortanScript> m_Script;
     ScriptingClass* m_ScriptClass = nullptr; // metadata: lives as long as the runtime
+    uint8_t m_BeingDestroyed = 0;
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine

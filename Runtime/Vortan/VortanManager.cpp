@@ -113,9 +113,10 @@ bool AssemblyNameMatches(const char* requested, const char* imageName)
 }
 } // namespace
 
-VortanManager::~VortanManager()
+void VortanManager::CleanupBeforeDestroy()
 {
     SetStackTraceCallback(nullptr);
+    Super::CleanupBeforeDestroy();
 }
 
 void VortanManager::OnAfterLoad(unsigned /*modeFlags*/)

@@ -15,7 +15,9 @@ class VortanManager : public ScriptingManager
 
 public:
     VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
-    ~VortanManager() override;
+    // Main thread, while destroyed: the log's stack-trace callback goes (the destructor may run on the
+    // deletion worker and must leave process-wide state alone).
+    void CleanupBeforeDestroy() override;
 
     // The load sequence, after the manager's data was read: the assemblies, the class caches, the
     // per-native-type class table, and the log's script stack-trace callback.

@@ -359,7 +359,7 @@ TEST_F(DelayedCalls, DelayedDestroyOfAComponentLeavesTheListAndRefusesATransform
     ASSERT_EQ(gameObject->GetComponentCount(), 1);
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), gameObject->FindTransform());
     EXPECT_EQ(log.CountContaining("Can't destroy Transform component of 'Lamp'. If you want to destroy the game object, "
-                                  "please call 'Destroy' on the game object instead. Destroying the Transform component "
+                                  "please call 'Destroy' on the game object instead. Destroying the transform component "
                                   "is not allowed.",
                                   kLogTypeError),
               1u);

@@ -60,7 +60,7 @@ TEST_F(GameObjectAddComponent, RefusalsSayWhyAndAddNothing)
         {gameObject, 56, "Cannot add component of type 'Collider' because it is abstract. Add component of type that is "
                          "derived from 'Collider' instead."},
         {gameObject, 1, "Can't add component because 'GameObject' is not derived from Component."},
-        {gameObject, 31999, "Can't add component because class 31999 doesn't exist!"},
+        {gameObject, 31999, "Can't add component because '' is not derived from Component."},
         {doomed, kWakeProbeClassID, "Can't add component to object that is being destroyed."},
     };
     for (const auto& entry : cases)

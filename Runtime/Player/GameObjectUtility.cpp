@@ -1,0 +1,223 @@
+#include "Runtime/Player/GameObjectUtility.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingExceptions.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+
+namespace
+{
+constexpr uint32_t kMainCameraTag = 5;
+
+void AddNamedComponents(GameObject& gameObject, std::initializer_list<const char*> componentNames)
+{
+    AddComponentsByName(&gameObject, componentNames.begin(), static_cast<int>(componentNames.size()));
+}
+
+GameObject* ParentGameObject(const GameObject& gameObject)
+{
+    const Transform* transform = gameObject.FindTransform();
+    return transform != nullptr && transform->GetParent() != nullptr ? transform->GetParent()->GetGameObjectPtr() : nullptr;
+}
+
+template <class Visit>
+GameObject* FirstActiveTagged(uint32_t tag, Visit visit)
+{
+    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return nullptr;
+    for (GameObjectListNode* node = lists->tagged.next; node != nullptr && node != &lists->tagged; node = node->next)
+    {
+        GameObject* gameObject = node->owner;
+        if (gameObject != nullptr && gameObject->GetTag() == tag && visit(*gameObject))
+            return gameObject;
+    }
+    return nullptr;
+}
+
+Tavix::Component* FindInParents(const GameObject& gameObject, int classID, bool exact)
+{
+    for (const GameObject* current = &gameObject; current != nullptr; current = ParentGameObject(*current))
+    {
+        Tavix::Component* found = exact ? FindExactComponentOfClass(*current, classID) : FindComponentOfClass(*current, classID);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+void InitializeNewGameObject(GameObject& gameObject, const char* name)
+{
+    gameObject.Reset();
+    gameObject.SetName(name);
+    gameObject.OnAfterLoad(4);
+    gameObject.Activate();
+}
+
+GameObject* CreateGameObject(const char* name, std::initializer_list<const char*> componentNames)
+{
+    GameObject* gameObject = NewObject<GameObject>(MemoryLabel::BaseObject);
+    InitializeNewGameObject(*gameObject, name != nullptr ? name : "");
+    AddNamedComponents(*gameObject, componentNames);
+    return gameObject;
+}
+
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsigned hideFlags,
+                                          std::initializer_list<const char*> componentNames)
+{
+    GameObject* gameObject = NewObject<GameObject>(MemoryLabel::BaseObject);
+    gameObject->SetHideFlags(hideFlags);
+    if (activate)
+    {
+        InitializeNewGameObject(*gameObject, name != nullptr ? name : "");
+    }
+    else
+    {
+        gameObject->Reset();
+        gameObject->SetName(name != nullptr ? name : "");
+        gameObject->OnAfterLoad(4);
+    }
+    AddNamedComponents(*gameObject, componentNames);
+    return gameObject;
+}
+
+void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data)
+{
+    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
+    Object::FindInstanceIDsOfType(TypeOf<GameObject>(), ids, false);
+    for (int32_t id : ids)
+    {
+        GameObject* gameObject = DynamicObjectCast<GameObject>(InstanceIDToObject(id));
+        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+            gameObject->DispatchMessage(message, data);
+    }
+}
+
+GameObject* FindGameObjectWithTag(uint32_t tag)
+{
+    return FirstActiveTagged(tag, [](GameObject&) { return true; });
+}
+
+void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result)
+{
+    FirstActiveTagged(tag, [&result](GameObject& gameObject) {
+        result.push_back(&gameObject);
+        return false;
+    });
+}
+
+Camera* FindMainCamera()
+{
+    Camera* camera = nullptr;
+    FirstActiveTagged(kMainCameraTag, [&camera](GameObject& gameObject) {
+        Camera* candidate = gameObject.GetComponent<Camera>();
+        if (candidate == nullptr || !candidate->GetEnabled())
+            return false;
+        camera = candidate;
+        return true;
+    });
+    return camera;
+}
+
+int TagFromScriptString(ScriptingString* tag)
+{
+    if (tag == nullptr)
+        RaiseNullException("Tag: tag name is null.");
+    const core::string name = ScriptingStringToUtf8(tag);
+    const int number = GetTagManager().StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
+    if (number == -1)
+        RaiseEngineException("Tag: %s is not defined.", name.c_str());
+    return number;
+}
+
+Tavix::Component* FindExactComponentOfClass(const GameObject& gameObject, int classID)
+{
+    const TypeRecord* type = Object::TypeRecordForClassID(classID);
+    return type != nullptr ? gameObject.FindComponentOfExactType(type) : nullptr;
+}
+
+Tavix::Component* FindComponentOfClass(const GameObject& gameObject, int classID)
+{
+    const TypeRecord* type = Object::TypeRecordForClassID(classID);
+    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
+}
+
+Tavix::Component* FindExactComponentInParents(const GameObject& gameObject, int classID)
+{
+    return FindInParents(gameObject, classID, true);
+}
+
+Tavix::Component* FindComponentInParents(const GameObject& gameObject, int classID)
+{
+    return FindInParents(gameObject, classID, false);
+}
+
+void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive, const TypeRecord* type,
+                             dynamic_array<Tavix::Component*>& result)
+{
+    if (type == nullptr)
+        return;
+    if (includeInactive || gameObject.IsActiveInHierarchy())
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (IsDerivedFromRuntimeIndex(static_cast<uint32_t>(gameObject.GetComponentTypeIndexAtIndex(i)), type))
+                result.push_back(gameObject.GetComponentPtrAtIndex(i));
+        }
+    }
+    if (const Transform* transform = gameObject.FindTransform())
+    {
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            if (const GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
+                GetComponentsInChildren(*child, includeInactive, type, result);
+        }
+    }
+}
+
+Transform* GetTransformOfObject(Object* object)
+{
+    if (Tavix::Component* component = DynamicObjectCast<Tavix::Component>(object))
+    {
+        GameObject* gameObject = component->GetGameObjectPtr();
+        return gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    }
+    if (GameObject* gameObject = DynamicObjectCast<GameObject>(object))
+        return gameObject->FindTransform();
+    return nullptr;
+}
+
+core::string GetSceneHierarchyPath(Object* object)
+{
+    GameObject* gameObject = DynamicObjectCast<GameObject>(object);
+    if (Tavix::Component* component = DynamicObjectCast<Tavix::Component>(object))
+        gameObject = component->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return core::string();
+    core::string path = gameObject->GetName();
+    for (GameObject* parent = ParentGameObject(*gameObject); parent != nullptr; parent = ParentGameObject(*parent))
+        path = core::string(parent->GetName()) + "/" + path;
+    return path;
+}
+
+core::string FormatSceneHierarchyPath(Object* object)
+{
+    const core::string path = GetSceneHierarchyPath(object);
+    return path.empty() ? core::string() : Format("Scene hierarchy path \"%s\"", path.c_str());
+}
+
+core::string GetObjectDescription(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    if (const VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(object))
+        return Format("%s (%s)", object->GetName(), behaviour->GetScriptFullClassName().c_str());
+    return Format("%s (TavixEngine.%s)", object->GetName(), Object::GetTypeName(object));
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Vortan/ScriptingTypes.h"
+
+class Camera;
+class GameObject;
+class Object;
+class Transform;
+struct EngineMessage;
+struct MessageData;
+struct TypeRecord;
+namespace Tavix
+{
+class Component;
+}
+
+// Game objects made at run time, message broadcast, tag and component lookups and the texts that
+// name objects in messages. Main thread.
+
+// A new active game object (label BaseObject, runtime id) named name, then AddComponentsByName.
+GameObject* CreateGameObject(const char* name, std::initializer_list<const char*> componentNames);
+// Hide flags first; without activate the game object is reset, named and woken with 4 but stays
+// inactive. Then the components are added.
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsigned hideFlags,
+                                          std::initializer_list<const char*> componentNames);
+// Reset, SetName, OnAfterLoad(4), Activate.
+void InitializeNewGameObject(GameObject& gameObject, const char* name);
+
+// To every game object active in the hierarchy; ids are collected first and resolved again in turn,
+// so objects destroyed by earlier receivers are skipped.
+void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data);
+
+GameObject* FindGameObjectWithTag(uint32_t tag);
+void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result);
+// The first enabled camera of the active game objects tagged "MainCamera" (5); null when none.
+Camera* FindMainCamera();
+// The tag number of a script string; raises "Tag: tag name is null." for null and "Tag: %s is not
+// defined." for an unknown name (then -1).
+int TagFromScriptString(ScriptingString* tag);
+
+// Null for an unregistered class id.
+Tavix::Component* FindExactComponentOfClass(const GameObject& gameObject, int classID);
+Tavix::Component* FindComponentOfClass(const GameObject& gameObject, int classID);
+// The game object itself, then each ancestor up to the root.
+Tavix::Component* FindExactComponentInParents(const GameObject& gameObject, int classID);
+Tavix::Component* FindComponentInParents(const GameObject& gameObject, int classID);
+// Components of the type (or derived) of the game object and its subtree, depth first; inactive game
+// objects only with includeInactive.
+void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive, const TypeRecord* type,
+                             dynamic_array<Tavix::Component*>& result);
+
+Transform* GetTransformOfObject(Object* object);
+// Names from the root down, "/" between them; "" for an object that is not in a hierarchy.
+core::string GetSceneHierarchyPath(Object* object);
+// "Scene hierarchy path \"...\"", or "" for an empty path.
+core::string FormatSceneHierarchyPath(Object* object);
+// "null", or "name (TavixEngine.Class)"; a script shows its namespace-qualified class.
+core::string GetObjectDescription(Object* object);
