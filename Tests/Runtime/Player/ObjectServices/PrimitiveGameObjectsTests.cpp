@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/PrimitiveGameObjects.h"
+
+namespace
+{
+std::vector<std::string> ClassNames(const GameObject& gameObject)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        names.push_back(Object::GetTypeName(gameObject.GetComponentPtrAtIndex(i)));
+    return names;
+}
+
+size_t LiveGameObjects()
+{
+    dynamic_array<Object*> objects(MemoryLabel::Test);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), objects, false);
+    return objects.size();
+}
+} // namespace
+
+TEST(PrimitiveGameObjects, EachTypeHasItsNameColliderAndComponentOrder)
+{
+    const struct
+    {
+        int32_t type;
+        const char* name;
+        const char* collider;
+    } cases[] = {
+        {kPrimitiveSphere, "Sphere", "SphereCollider"},   {kPrimitiveCapsule, "Capsule", "CapsuleCollider"},
+        {kPrimitiveCylinder, "Cylinder", "CapsuleCollider"}, {kPrimitiveCube, "Cube", "BoxCollider"},
+        {kPrimitivePlane, "Plane", "MeshCollider"},       {kPrimitiveQuad, "Quad", "MeshCollider"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        GameObject* primitive = CreatePrimitive(entry.type);
+        ASSERT_NE(primitive, nullptr);
+        EXPECT_STREQ(primitive->GetName(), entry.name);
+        EXPECT_TRUE(primitive->IsActiveInHierarchy());
+        EXPECT_EQ(ClassNames(*primitive),
+                  (std::vector<std::string>{"Transform", "MeshFilter", entry.collider, "MeshRenderer"}));
+        const Renderer* renderer = primitive->GetComponent<Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->GetMaterialCount(), 1);
+        EXPECT_EQ(DestroyObjectChecked(primitive, false), 1);
+    }
+}
+
+TEST(PrimitiveGameObjects, ValuesOutsideTheTypesCreateNothing)
+{
+    const size_t before = LiveGameObjects();
+    EXPECT_EQ(CreatePrimitive(6), nullptr);
+    EXPECT_EQ(CreatePrimitive(-1), nullptr);
+    EXPECT_EQ(LiveGameObjects(), before);
+}
