@@ -7,7 +7,8 @@
 // so registration from any static initialiser finds the lists empty and ready. Registration is
 // not locked: register during start-up on the main thread.
 // Scene positions: 12 scene objects ready, 13 scene load complete, 14 loading-thread wake-ups,
-// 15 unload roots, 16 scene unloaded, 17 active scene changed, 18 world replaced.
+// 15 unload roots, 16 scene unloaded, 17 active scene changed, 18 world replaced; teardown: 19 scene
+// objects unloaded, 20 after scene load, 21 before object clean-up, 22 after scene objects cleaned up.
 class EngineCallbackTable
 {
 public:
@@ -19,6 +20,10 @@ public:
     static constexpr int kSceneUnloadedCallbacks = 16;
     static constexpr int kActiveSceneChangedCallbacks = 17;
     static constexpr int kWorldReplacedCallbacks = 18;
+    static constexpr int kDidUnloadSceneObjectsCallbacks = 19;
+    static constexpr int kAfterSceneLoadCallbacks = 20;
+    static constexpr int kCleanupBeforeObjectsCallbacks = 21;
+    static constexpr int kCleanupAfterSceneObjectsCallbacks = 22;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -50,6 +55,13 @@ public:
     // (GenericSlowGarbageCollector* collector) during an unused-asset collection: holders of objects
     // outside the scene graph (loaded scenes, asset bundles) mark them with MarkObjectReachable.
     FixedCallbackList& unloadRootsCallbacks() { return m_Lists[kUnloadRootsCallbacks]; }
+    // () after a single-scene load destroyed the old scenes' objects, and after a loaded scene was
+    // integrated (Runtime/Player/SceneUnload.h).
+    FixedCallbackList& didUnloadSceneObjects() { return m_Lists[kDidUnloadSceneObjectsCallbacks]; }
+    FixedCallbackList& afterSceneLoad() { return m_Lists[kAfterSceneLoadCallbacks]; }
+    // () at shutdown: before any object is destroyed, and once the scene objects are gone.
+    FixedCallbackList& cleanupBeforeObjects() { return m_Lists[kCleanupBeforeObjectsCallbacks]; }
+    FixedCallbackList& cleanupAfterSceneObjects() { return m_Lists[kCleanupAfterSceneObjectsCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }
