@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ComponentRequirements.h"
 #include "Runtime/Player/GameObjectUtility.h"
@@ -40,6 +42,7 @@ protected:
 };
 
 using Names = std::vector<std::string>;
+using Event = WakeProbe::Event;
 } // namespace
 
 TEST(ComponentRequirements, RulesHoldForDerivedClassesAndMultipleIsExact)
@@ -171,4 +174,29 @@ TEST_F(AddComponentRules, LookupsAndTexts)
     EXPECT_EQ(core::ToStd(FormatSceneHierarchyPath(nullptr)), "");
     EXPECT_EQ(core::ToStd(GetObjectDescription(FindComponentOfClass(*root, 20))), "Root (TavixEngine.Camera)");
     EXPECT_EQ(core::ToStd(GetObjectDescription(nullptr)), "null");
+}
+
+TEST_F(AddComponentRules, TagsMainCameraAndBroadcastSeeOnlyActiveGameObjects)
+{
+    GameObject* eye = MakeTracked("Eye", {"Camera"});
+    GameObject* hidden = MakeTracked("Hidden", {"Camera"});
+    hidden->SetTag(5);
+    hidden->Deactivate(0);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    eye->SetTag(5);
+    Camera* camera = static_cast<Camera*>(FindComponentOfClass(*eye, 20));
+    EXPECT_EQ(FindMainCamera(), camera);
+    EXPECT_EQ(FindGameObjectWithTag(5), eye);
+    dynamic_array<GameObject*> tagged(MemoryLabel::Test);
+    FindGameObjectsWithTag(5, tagged);
+    EXPECT_EQ(tagged.size(), 1u);
+    camera->SetEnabled(false);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+
+    WakeProbe* seen = Add<WakeProbe>(eye);
+    Add<WakeProbe>(hidden);
+    TakeEvents();
+    SendMessageToAllActiveGameObjects(EngineMessages::OnLayersChanged, nullptr);
+    const std::vector<Event> events = TakeEvents();
+    EXPECT_EQ(events, (std::vector<Event>{{"OnLayersChanged", seen->GetInstanceID(), 0}}));
 }
