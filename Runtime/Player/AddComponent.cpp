@@ -120,9 +120,16 @@ int ScriptTypeStatus(VortanScript& script)
     return 0;
 }
 
-core::string ScriptStatusText(VortanScript& script, int status)
+// The script asset's name; its class name while the asset has none.
+const char* ScriptName(const VortanScript& script)
 {
     const char* name = script.GetName();
+    return name != nullptr && name[0] != '\0' ? name : script.GetScriptClassName().c_str();
+}
+
+core::string ScriptStatusText(VortanScript& script, int status)
+{
+    const char* name = ScriptName(script);
     if (status == -3)
         return Format("Can't add script behaviour %s. The scripts file name does not match the name of the class defined "
                       "in the script!",
@@ -222,7 +229,7 @@ bool PlanScript(GameObject* gameObject, ScriptingClass* scriptClass, ComponentPl
                 continue;
             if (error != nullptr)
             {
-                const char* scriptName = script != nullptr ? script->GetName() : ScriptingClassGetName(scriptClass);
+                const char* scriptName = script != nullptr ? ScriptName(*script) : ScriptingClassGetName(scriptClass);
                 *error = existing == single
                              ? Format("Can't add '%s' to %s because a '%s' is already added to the game object!", scriptName,
                                       gameObject->GetName(), ScriptingClassGetName(existing))

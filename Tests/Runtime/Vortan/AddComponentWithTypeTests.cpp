@@ -262,3 +262,35 @@ TEST_F(AddComponentWithTypeTest, BehaviourDestroyedByItsScriptConstructorGivesNu
     EXPECT_TRUE(error.empty());
     EXPECT_EQ(ScriptsOfClass(SelfDestroying::StaticClass()).size(), 1u);
 }
+
+namespace
+{
+// What the script layer would say about Mover: it requires a SpriteRenderer and allows one instance.
+ScriptingClass* MoverIsSingle(ScriptingClass* klass)
+{
+    return klass == Mover::StaticClass() ? Mover::StaticClass() : nullptr;
+}
+void MoverNeedsASpriteRenderer(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result)
+{
+    if (klass == Mover::StaticClass())
+    {
+        result.push_back(nullptr); // skipped
+        result.push_back(SpriteRendererApi::StaticClass());
+    }
+}
+const ScriptComponentQueries kMoverQueries = {MoverIsSingle, MoverNeedsASpriteRenderer};
+} // namespace
+
+TEST_F(AddComponentWithTypeTest, ScriptRequirementsComeFirstAndASingleScriptRefusesASecond)
+{
+    SetScriptComponentQueries(&kMoverQueries);
+    LogCapture log;
+    ScriptingObject* mover = AddComponentWithType(m_GameObject, TypeObjectOf(Mover::StaticClass()));
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(ClassNames(*m_GameObject), (std::vector<std::string>{"Transform", "SpriteRenderer", "VortanBehaviour"}));
+
+    EXPECT_EQ(AddComponentWithType(m_GameObject, TypeObjectOf(Mover::StaticClass())), nullptr);
+    SetScriptComponentQueries(nullptr);
+    EXPECT_EQ(log.CountContaining("Can't add 'Mover' to Crate because a 'Mover' is already added to the game object!"), 1u);
+    EXPECT_EQ(m_GameObject->GetComponentCount(), 3);
+}
