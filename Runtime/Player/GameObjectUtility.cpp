@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TagManager.h"
@@ -90,8 +91,14 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsig
 
 void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data)
 {
+    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return;
+    // Receivers may destroy or deactivate objects, so the lists are not walked while sending.
     dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
-    Object::FindInstanceIDsOfType(TypeOf<GameObject>(), ids, false);
+    for (GameObjectListNode* head : {&lists->tagged, &lists->untagged})
+        for (GameObjectListNode* node = head->next; node != nullptr && node != head; node = node->next)
+            ids.push_back(node->owner->GetInstanceID());
     for (int32_t id : ids)
     {
         GameObject* gameObject = DynamicObjectCast<GameObject>(InstanceIDToObject(id));

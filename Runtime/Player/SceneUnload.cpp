@@ -15,6 +15,7 @@
 #include "Runtime/Platform/iOS/TimeSinceStartup.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 // Not here yet, each with its issue: releasing the old scenes (the runtime scene manager), the
@@ -82,6 +83,8 @@ void UnloadSceneObjects()
     // What the roots did not take: children of kept objects, game objects without a transform.
     for (int32_t id : ids)
         DestroyObjectChecked(FindRegisteredObject(id), false);
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->UnloadAllLoadedScenes();
 
     EngineCallbackTable::Instance().didUnloadSceneObjects().Invoke();
     PlayerSceneObjectsUnloadedHook();

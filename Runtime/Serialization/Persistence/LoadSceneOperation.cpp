@@ -13,7 +13,8 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Player/SceneReplacement.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
@@ -244,23 +245,23 @@ void LoadSceneOperation::ReplaceLoadedScenes()
         for (int32_t id : keep)
         {
             Object* object = FindRegisteredObject(id);
-            if (object != nullptr && (object->GetHideFlags() & kKeepOnWorldDestructionHideFlag) == 0)
+            if (object != nullptr && (object->GetHideFlags() & kHideFlagKeepOnSceneUnload) == 0)
             {
-                object->Object::SetHideFlags(object->GetHideFlags() | kKeepOnWorldDestructionHideFlag);
+                object->Object::SetHideFlags(object->GetHideFlags() | kHideFlagKeepOnSceneUnload);
                 marked.push_back(id);
             }
         }
     }
-    DestroyWorldForSceneLoad();
+    UnloadSceneObjects();
     for (int32_t id : marked)
     {
         if (Object* object = FindRegisteredObject(id))
-            object->Object::SetHideFlags(object->GetHideFlags() & ~kKeepOnWorldDestructionHideFlag);
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kHideFlagKeepOnSceneUnload);
     }
 
     m_AwakeQueue.RegisterAll();
     ActivateLoadedScene();
-    PlayerAfterSceneReplaced();
+    AfterSceneLoaded();
     if (m_LoadMode != kLoadFirstScene)
     {
         MessageData data;
