@@ -139,7 +139,11 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, uns
 
     // A custom label without an allocator behaves as out of memory.
     BaseAllocator* allocator = GetAllocator(label);
-    void* ptr = allocator != nullptr ? allocator->Allocate(size, alignment) : nullptr;
+    void* ptr = nullptr;
+    if (allocator == m_DefaultAllocator && allocator != nullptr) [[likely]]
+        ptr = m_DefaultAllocator->TavixDefaultAllocator::Allocate(size, alignment);
+    else if (allocator != nullptr)
+        ptr = allocator->Allocate(size, alignment);
     if (ptr == nullptr && !(options & kAllocateOptionQuiet))
         ReportOutOfMemory(size, alignment, label, line, file);
     return ptr;
@@ -166,6 +170,12 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
     // Memory freed under a label that did not allocate it (or allocated before the manager became
     // active) reaches its owner through the search.
     BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == m_DefaultAllocator && allocator != nullptr) [[likely]]
+    {
+        if (!m_DefaultAllocator->TavixDefaultAllocator::DeallocateIfOwned(ptr))
+            FreeByOwner(ptr);
+        return;
+    }
     if (allocator == nullptr || !allocator->DeallocateIfOwned(ptr))
         FreeByOwner(ptr);
 }
@@ -291,6 +301,7 @@ void MemoryManager::DetachThread()
         return;
 
     m_TempAllocator = nullptr;
+    m_DefaultAllocator = nullptr;
     m_Active = false;
     // Destructors only: arena storage is not reused.
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
@@ -323,7 +334,8 @@ void MemoryManager::CreateAllocators()
 
 void MemoryManager::InitializeDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    m_DefaultAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = m_DefaultAllocator;
     BaseAllocator* jobAllocator = PlaceInArena<ThreadsafeLinearAllocator>(kJobBlockSize, kJobMaxBlocks, "ALLOC_TEMP_JOB");
     BaseAllocator* newDeleteAllocator = PlaceInArena<IphoneNewLabelAllocator>();
     BaseAllocator* gameObjectAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");

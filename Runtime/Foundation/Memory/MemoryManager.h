@@ -10,6 +10,7 @@
 
 class BaseAllocator;
 template <class LowLevel> class DynamicHeapAllocator;
+template <class LowLevel> class TavixDefaultAllocator;
 struct LowLevelAllocator;
 template <class Alloc> class TLSAllocator;
 class StackAllocator;
@@ -75,6 +76,8 @@ private:
     bool m_DebugAllocatorInUse = false;
     TLSAllocator<StackAllocator>* m_TempAllocator = nullptr;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;
+    // The allocator behind most labels, called without the virtual dispatch.
+    TavixDefaultAllocator<LowLevelAllocator>* m_DefaultAllocator = nullptr;
     mutable Mutex m_Mutex;
     uintptr_t m_CustomSlots[kMemoryLabelCustomCount];
     int m_FirstFreeCustomSlot = 0;

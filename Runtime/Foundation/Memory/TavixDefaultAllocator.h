@@ -8,11 +8,13 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/PaddedHeader.h"
-#include "Runtime/Foundation/Memory/ShardedAllocationCounters.h"
+#include "Runtime/Foundation/Memory/SizeClassHeap.h"
 
-// System allocation behind a padded header, with an address tracker that answers ownership
-// exactly. Nothing here takes a lock: the system allocator is thread-safe, the tracker works with
-// atomic operations, and the statistics are per-thread counters (see ShardedAllocationCounters).
+// Small blocks (up to 512 bytes, 16-byte alignment) come from size classes on pages the allocator
+// owns, behind per-thread caches (see SizeClassHeap); ownership of those is a page lookup. Larger or
+// more aligned blocks are system allocations behind a padded header, with an address tracker that
+// answers ownership exactly. Every block carries the padded header, so sizes read the same way. The
+// hot paths take no lock: the statistics are per-thread counters kept by the heap.
 template <class LowLevel>
 class TavixDefaultAllocator : public BaseAllocator
 {
@@ -23,34 +25,41 @@ public:
     void* Reallocate(void* ptr, size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool DeallocateIfOwned(void* ptr) override;
-    bool Owns(const void* ptr) const override { return m_Tracker.Contains(ptr); }
+    bool Owns(const void* ptr) const override { return m_Heap.InPages(ptr) ? m_Heap.Owns(ptr) : m_Tracker.Contains(ptr); }
     size_t GetAllocationSize(const void* ptr) const override { return PaddedHeader::GetSize(ptr); }
 
-    size_t GetUsedBytes() const override { return m_Counters.Bytes(); }
-    size_t GetReservedBytes() const override { return m_Counters.Bytes() + kHeaderOverhead * BlockCount(); }
-    size_t GetPeakUsedBytes() const override { return m_Counters.PeakBytes(); }
+    size_t GetUsedBytes() const override { return m_Heap.Bytes(); }
+    size_t GetReservedBytes() const override { return m_Heap.Bytes() + kHeaderOverhead * BlockCount(); }
+    size_t GetPeakUsedBytes() const override { return m_Heap.PeakBytes(); }
     size_t GetOverheadBytes() const override { return kHeaderOverhead * BlockCount() + m_Tracker.GetNodeBytes(); }
-    int GetAllocationCount() const override { return static_cast<int>(m_Counters.Count()); }
+    int GetAllocationCount() const override { return static_cast<int>(m_Heap.Count()); }
 
 private:
     // The statistics count 23 bytes of header overhead per block.
     static constexpr size_t kHeaderOverhead = 23;
 
-    size_t BlockCount() const { return static_cast<size_t>(m_Counters.Count()); }
+    size_t BlockCount() const { return static_cast<size_t>(m_Heap.Count()); }
 
     AddressTracker m_Tracker;
-    ShardedAllocationCounters m_Counters;
+    SizeClassHeap m_Heap;
 };
 
 template <class LowLevel>
 TavixDefaultAllocator<LowLevel>::TavixDefaultAllocator(const char* name)
     : BaseAllocator(name)
+    , m_Heap(&LowLevel::Malloc, &LowLevel::Free)
 {
 }
 
 template <class LowLevel>
-void* TavixDefaultAllocator<LowLevel>::Allocate(size_t size, int alignment)
+inline void* TavixDefaultAllocator<LowLevel>::Allocate(size_t size, int alignment)
 {
+    if (SizeClassHeap::Serves(size, static_cast<size_t>(alignment)))
+    {
+        // When no page can be had the system may still have a small block.
+        if (void* ptr = m_Heap.Allocate(size))
+            return ptr;
+    }
     size_t systemSize = 0;
     if (!PaddedHeader::SystemSize(size, static_cast<size_t>(alignment), systemSize))
         return nullptr;
@@ -67,18 +76,22 @@ void* TavixDefaultAllocator<LowLevel>::Allocate(size_t size, int alignment)
         LowLevel::Free(block);
         return nullptr;
     }
-    m_Counters.Add(size);
+    m_Heap.CountAllocation(size);
     return ptr;
 }
 
 template <class LowLevel>
-bool TavixDefaultAllocator<LowLevel>::DeallocateIfOwned(void* ptr)
+inline bool TavixDefaultAllocator<LowLevel>::DeallocateIfOwned(void* ptr)
 {
     if (ptr == nullptr)
         return true;
+    size_t size = 0;
+    const SizeClassHeap::Release release = m_Heap.Deallocate(ptr, size);
+    if (release != SizeClassHeap::Release::NotInPages)
+        return release == SizeClassHeap::Release::Released;
     if (!m_Tracker.Unregister(ptr))
         return false;
-    m_Counters.Remove(PaddedHeader::GetSize(ptr));
+    m_Heap.CountRelease(PaddedHeader::GetSize(ptr));
     LowLevel::Free(PaddedHeader::GetBlockStart(ptr));
     return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -75,12 +76,144 @@ TEST(TavixDefaultAllocator, ReallocateKeepsContentAndFailureKeepsTheBlock)
 
     RefusingLowLevel::s_Refuse = true;
     EXPECT_EQ(allocator.Reallocate(grown, 100000, 16), nullptr);
-    EXPECT_EQ(allocator.Allocate(10, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(10000, 16), nullptr);
+    // Small blocks need a page: an allocator that never got one has nothing to give.
+    {
+        TavixDefaultAllocator<RefusingLowLevel> starved("starved");
+        EXPECT_EQ(starved.Allocate(10, 16), nullptr);
+        EXPECT_EQ(starved.GetAllocationCount(), 0);
+    }
     RefusingLowLevel::s_Refuse = false;
     EXPECT_TRUE(allocator.Owns(grown));
     EXPECT_STREQ(grown, "hello");
     allocator.Deallocate(grown);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+// Small blocks live in size-class pages: ownership is exact there too, including freed slots,
+// interior pointers, the page record and the blocks of another allocator.
+TEST(TavixDefaultAllocator, SmallBlocksAnswerOwnershipExactly)
+{
+    TavixDefaultAllocator<LowLevelAllocator> allocator("test");
+    TavixDefaultAllocator<LowLevelAllocator> other("other");
+    std::vector<void*> blocks;
+    for (size_t size : {1u, 8u, 9u, 16u, 24u, 100u, 256u, 264u, 265u, 512u})
+    {
+        void* ptr = allocator.Allocate(size, 16);
+        ASSERT_NE(ptr, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(ptr) % 16, 0u);
+        EXPECT_EQ(allocator.GetAllocationSize(ptr), size);
+        EXPECT_EQ(PaddedHeader::GetPad(ptr), 0u);
+        std::memset(ptr, 0x5C, size); // the whole block is the caller's
+        EXPECT_TRUE(allocator.Owns(ptr));
+        EXPECT_FALSE(allocator.Owns(static_cast<char*>(ptr) + 8)); // interior, or a slot's header
+        EXPECT_FALSE(allocator.Owns(static_cast<char*>(ptr) - 8));
+        EXPECT_FALSE(other.Owns(ptr));
+        EXPECT_FALSE(other.DeallocateIfOwned(ptr));
+        const uintptr_t page = reinterpret_cast<uintptr_t>(ptr) & ~uintptr_t{SizeClassHeap::kPageSize - 1};
+        EXPECT_FALSE(allocator.Owns(reinterpret_cast<void*>(page)));
+        blocks.push_back(ptr);
+    }
+    EXPECT_EQ(allocator.GetAllocationCount(), 10);
+    EXPECT_EQ(allocator.GetUsedBytes(), 1u + 8 + 9 + 16 + 24 + 100 + 256 + 264 + 265 + 512);
+    for (void* ptr : blocks)
+    {
+        EXPECT_TRUE(allocator.DeallocateIfOwned(ptr));
+        EXPECT_FALSE(allocator.Owns(ptr));
+        EXPECT_FALSE(allocator.DeallocateIfOwned(ptr)); // a second release is refused
+    }
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    // A freed slot is handed out again and owned again.
+    void* again = allocator.Allocate(100, 16);
+    EXPECT_TRUE(allocator.Owns(again));
+    allocator.Deallocate(again);
+}
+
+// Blocks freed on other threads, threads that end with slots in their caches, and two threads
+// releasing one block: the statistics stay exact and no slot is handed out twice.
+TEST(TavixDefaultAllocator, SmallBlocksAcrossThreadsKeepStatisticsExact)
+{
+    TavixDefaultAllocator<LowLevelAllocator> allocator("test");
+    constexpr int kThreads = 8;
+    constexpr int kBlocks = 3000;
+    std::vector<std::vector<void*>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                void* ptr = allocator.Allocate(16 + static_cast<size_t>((i * 37) % 241), 16);
+                std::memset(ptr, t, 16);
+                made[t].push_back(ptr);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    EXPECT_EQ(allocator.GetAllocationCount(), kThreads * kBlocks);
+
+    // Every block is distinct and kept its content.
+    std::vector<void*> all;
+    for (int t = 0; t < kThreads; ++t)
+        for (void* ptr : made[t])
+        {
+            EXPECT_EQ(*static_cast<unsigned char*>(ptr), t);
+            all.push_back(ptr);
+        }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+
+    // Each thread frees the blocks of its neighbour and allocates a few more before it ends.
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (void* ptr : made[(t + 1) % kThreads])
+                if (!allocator.DeallocateIfOwned(ptr))
+                    failures.fetch_add(1);
+            for (int i = 0; i < 100; ++i)
+                made[(t + 1) % kThreads][i] = allocator.Allocate(40, 16);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(allocator.GetAllocationCount(), kThreads * 100);
+    EXPECT_EQ(allocator.GetUsedBytes(), size_t{kThreads} * 100 * 40);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < 100; ++i)
+            allocator.Deallocate(made[t][i]);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+
+    void* shared = allocator.Allocate(32, 16);
+    std::atomic<int> released{0};
+    std::thread a([&] { released += allocator.DeallocateIfOwned(shared) ? 1 : 0; });
+    std::thread b([&] { released += allocator.DeallocateIfOwned(shared) ? 1 : 0; });
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 1);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+// A thread's cache outlives an allocator it served: a new allocator in the same storage must not
+// receive the dead one's slots, and its own blocks are owned by it alone.
+TEST(TavixDefaultAllocator, ThreadCacheOfADeadAllocatorIsNotReused)
+{
+    alignas(TavixDefaultAllocator<LowLevelAllocator>) unsigned char storage[sizeof(TavixDefaultAllocator<LowLevelAllocator>)];
+    auto* first = new (storage) TavixDefaultAllocator<LowLevelAllocator>("first");
+    void* old = first->Allocate(48, 16);
+    first->Deallocate(old); // now in this thread's cache
+    first->~TavixDefaultAllocator();
+
+    auto* second = new (storage) TavixDefaultAllocator<LowLevelAllocator>("second");
+    EXPECT_FALSE(second->Owns(old));
+    void* fresh = second->Allocate(48, 16);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(second->Owns(fresh));
+    EXPECT_EQ(second->GetAllocationCount(), 1);
+    second->Deallocate(fresh);
+    EXPECT_EQ(second->GetAllocationCount(), 0);
+    second->~TavixDefaultAllocator();
 }
 
 TEST(AddressTracker, RegionsAreSeparatedByHighWordAndLimited)
