@@ -56,8 +56,17 @@ PathNamePersistentManager* GetPathNamePersistentManager()
     return g_Manager;
 }
 
-PathNamePersistentManager::PathNamePersistentManager(int readCacheBlockCount) : m_ReadCacheBlockCount(readCacheBlockCount)
+PathNamePersistentManager::PathNamePersistentManager(int readCacheBlockCount)
+    : m_LocationToID(0, SerializedObjectLocationHash(), std::equal_to<SerializedObjectLocation>(),
+                     LocationToInstanceIDMap::allocator_type(MemoryLabel::Serialization))
+    , m_IDToLocation(0, InstanceIDHash(), std::equal_to<int32_t>(), InstanceIDToLocationMap::allocator_type(MemoryLabel::Serialization))
+    , m_ReadCacheBlockCount(readCacheBlockCount)
 {
+    // File indices are never negative; these two keys mark free and erased buckets.
+    m_LocationToID.set_empty_key(SerializedObjectLocation{-2, 0});
+    m_LocationToID.set_deleted_key(SerializedObjectLocation{-3, 0});
+    m_IDToLocation.set_empty_key(kInstanceIDMapEmptyKey);
+    m_IDToLocation.set_deleted_key(kInstanceIDMapDeletedKey);
     RegisterDefaultConversions();
 }
 
@@ -141,12 +150,12 @@ int PathNamePersistentManager::LocationToInstanceID(const SerializedObjectLocati
     if (location.serializedFileIndex == m_ReservedFile && location.localID > 0 &&
         location.localID <= (static_cast<int64_t>(m_ReservedEnd) - m_ReservedStart) / 2)
         return m_ReservedStart + static_cast<int32_t>(2 * location.localID);
-    auto found = m_LocationToID.find(location);
-    if (found != m_LocationToID.end())
-        return found->second;
+    // One probe for a known location and for a new one alike.
+    const auto inserted = m_LocationToID.insert(std::make_pair(location, m_HighestID + 2));
+    if (!inserted.second)
+        return inserted.first->second;
     m_HighestID += 2;
-    m_LocationToID.emplace(location, m_HighestID);
-    m_IDToLocation.emplace(m_HighestID, location);
+    m_IDToLocation.insert(std::make_pair(m_HighestID, location));
     return m_HighestID;
 }
 
@@ -209,14 +218,14 @@ bool PathNamePersistentManager::ForgetFileMappings(const char* path)
     const int index = InsertPathName(path, false);
     if (index == -1)
         return false;
-    auto first = m_LocationToID.lower_bound(SerializedObjectLocation{index, INT64_MIN});
-    auto last = first;
-    while (last != m_LocationToID.end() && last->first.serializedFileIndex == index)
+    // Erasing marks buckets, so iteration may go on past an erased entry.
+    for (auto at = m_LocationToID.begin(); at != m_LocationToID.end(); ++at)
     {
-        m_IDToLocation.erase(last->second);
-        ++last;
+        if (at->first.serializedFileIndex != index)
+            continue;
+        m_IDToLocation.erase(at->second);
+        m_LocationToID.erase(at);
     }
-    m_LocationToID.erase(first, last);
     return true;
 }
 
@@ -382,12 +391,16 @@ void PathNamePersistentManager::CollectLoadedInstanceIDsOfFile(const char* path,
     if (index == -1)
         return;
     Mutex::AutoLock creation(GetObjectCreationMutex());
-    for (auto at = m_LocationToID.lower_bound(SerializedObjectLocation{index, INT64_MIN});
-         at != m_LocationToID.end() && at->first.serializedFileIndex == index; ++at)
+    // In local-id order, as the file stores them.
+    std::vector<std::pair<int64_t, int32_t>> found;
+    for (const auto& entry : m_LocationToID)
     {
-        if (FindRegisteredObject(at->second) != nullptr)
-            ids.push_back(at->second);
+        if (entry.first.serializedFileIndex == index && FindRegisteredObject(entry.second) != nullptr)
+            found.emplace_back(entry.first.localID, entry.second);
     }
+    std::sort(found.begin(), found.end());
+    for (const auto& entry : found)
+        ids.push_back(entry.second);
 }
 
 bool PathNamePersistentManager::LoadExternalStream(const char* pathName, const core::string& filePath, TransferOptions openFlags,

@@ -6,9 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sparsehash/dense_hash_map>
+
+#include "Runtime/Foundation/Containers/DenseHashAllocator.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialization/Persistence/LoadProgress.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
@@ -31,7 +35,32 @@ struct SerializedObjectLocation
     {
         return serializedFileIndex != other.serializedFileIndex ? serializedFileIndex < other.serializedFileIndex : localID < other.localID;
     }
+    bool operator==(const SerializedObjectLocation& other) const
+    {
+        return serializedFileIndex == other.serializedFileIndex && localID == other.localID;
+    }
 };
+
+struct SerializedObjectLocationHash
+{
+    size_t operator()(const SerializedObjectLocation& location) const
+    {
+        // Local ids are often small and consecutive: mix both words over the whole range.
+        uint64_t key = static_cast<uint64_t>(location.localID) ^ (static_cast<uint64_t>(static_cast<uint32_t>(location.serializedFileIndex)) << 40);
+        key ^= key >> 33;
+        key *= 0xFF51AFD7ED558CCDull;
+        key ^= key >> 33;
+        return static_cast<size_t>(key);
+    }
+};
+
+// Both directions of the mapping of stored objects to instance ids, as open-addressed tables: a
+// whole-file load looks up every object and every reference in them.
+using LocationToInstanceIDMap = google::dense_hash_map<SerializedObjectLocation, int32_t, SerializedObjectLocationHash,
+                                                       std::equal_to<SerializedObjectLocation>,
+                                                       DenseHashAllocator<std::pair<const SerializedObjectLocation, int32_t>>>;
+using InstanceIDToLocationMap = google::dense_hash_map<int32_t, SerializedObjectLocation, InstanceIDHash, std::equal_to<int32_t>,
+                                                       DenseHashAllocator<std::pair<const int32_t, SerializedObjectLocation>>>;
 
 // The persistent manager: gives every file it hears of a serialized file index (paths compared
 // ASCII case-insensitively, never reused), every stored object a positive even instance id, opens
@@ -162,8 +191,8 @@ private:
     std::vector<std::pair<core::string, core::string>> m_PathRemap;
     std::set<core::string> m_LoadedStreams;
 
-    std::map<SerializedObjectLocation, int32_t> m_LocationToID;
-    std::map<int32_t, SerializedObjectLocation> m_IDToLocation;
+    LocationToInstanceIDMap m_LocationToID;
+    InstanceIDToLocationMap m_IDToLocation;
     int32_t m_HighestID = 0;
     int32_t m_ReservedStart = 0;
     int32_t m_ReservedEnd = 0;
