@@ -383,26 +383,55 @@ void MemoryManager::ThreadEndOfFrame()
         m_TempAllocator->EndOfFrame(false);
 }
 
+// Kept small so that the common case saves no registers for the rare ones.
+inline void* MemoryManager::AllocateShort(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    const int index = ToInt(label);
+    if (size - 1 < SizeClassHeap::kLargestBlock && alignment <= 16 && index >= 0 && index < kMemoryLabelFixedCount &&
+        label != MemoryLabel::TempAlloc)
+    {
+        BaseAllocator* allocator = m_LabelAllocators[index];
+        if (allocator == m_DefaultAllocator && allocator != nullptr && m_Active) [[likely]]
+        {
+            if (void* ptr = m_DefaultAllocator->AllocateSmall(size))
+                return ptr;
+        }
+    }
+    return Allocate(size, alignment, label, options, file, line);
+}
+
+inline void MemoryManager::DeallocateShort(void* ptr, MemoryLabel label)
+{
+    const int index = ToInt(label);
+    if (index >= 0 && index < kMemoryLabelFixedCount && label != MemoryLabel::TempAlloc)
+    {
+        BaseAllocator* allocator = m_LabelAllocators[index];
+        if (allocator == m_DefaultAllocator && allocator != nullptr && m_Active && m_DefaultAllocator->DeallocateSmall(ptr)) [[likely]]
+            return;
+    }
+    Deallocate(ptr, label);
+}
+
 // --- Free functions -----------------------------------------------------------------------------
 
 void* MemAlloc(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return GetMemoryManager().AllocateShort(size, alignment, label, options, file, line);
 }
 
 void* MemNew(size_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return GetMemoryManager().AllocateShort(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void MemFree(void* ptr, MemoryLabel label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    GetMemoryManager().DeallocateShort(ptr, label);
 }
 
 void MemFreeNoExcept(void* ptr, MemoryLabel label) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    GetMemoryManager().DeallocateShort(ptr, label);
 }
 
 void* MemRealloc(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)

@@ -36,6 +36,9 @@ public:
 
     void* Allocate(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line);
     void Deallocate(void* ptr, MemoryLabel label);
+    // Small blocks of the Default allocator first, every other case through the full paths.
+    void* AllocateShort(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line);
+    void DeallocateShort(void* ptr, MemoryLabel label);
     void* Reallocate(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line);
 
     BaseAllocator* GetAllocator(MemoryLabel label) const;
