@@ -59,7 +59,7 @@ PathNamePersistentManager* GetPathNamePersistentManager()
 PathNamePersistentManager::PathNamePersistentManager(int readCacheBlockCount)
     : m_LocationToID(0, SerializedObjectLocationHash(), std::equal_to<SerializedObjectLocation>(),
                      LocationToInstanceIDMap::allocator_type(MemoryLabel::Serialization))
-    , m_IDToLocation(0, InstanceIDHash(), std::equal_to<int32_t>(), InstanceIDToLocationMap::allocator_type(MemoryLabel::Serialization))
+    , m_IDToLocation(0, StoredInstanceIDHash(), std::equal_to<int32_t>(), InstanceIDToLocationMap::allocator_type(MemoryLabel::Serialization))
     , m_ReadCacheBlockCount(readCacheBlockCount)
 {
     // File indices are never negative; these two keys mark free and erased buckets.

@@ -41,17 +41,23 @@ struct SerializedObjectLocation
     }
 };
 
+// A file's objects are mostly looked up in local-id order, and local ids are mostly consecutive: the
+// hash keeps neighbours in neighbouring buckets (one cache line serves several lookups), folds the
+// high words down for ids spread over the 64-bit range, and offsets each file.
 struct SerializedObjectLocationHash
 {
     size_t operator()(const SerializedObjectLocation& location) const
     {
-        // Local ids are often small and consecutive: mix both words over the whole range.
-        uint64_t key = static_cast<uint64_t>(location.localID) ^ (static_cast<uint64_t>(static_cast<uint32_t>(location.serializedFileIndex)) << 40);
-        key ^= key >> 33;
-        key *= 0xFF51AFD7ED558CCDull;
-        key ^= key >> 33;
-        return static_cast<size_t>(key);
+        const uint64_t id = static_cast<uint64_t>(location.localID);
+        const uint64_t folded = id ^ (id >> 16) ^ (id >> 32) ^ (id >> 48);
+        return static_cast<size_t>(folded + static_cast<uint64_t>(static_cast<uint32_t>(location.serializedFileIndex)) * 0x9E3779B1u);
     }
+};
+
+// Stored objects get consecutive even ids: half the id fills the buckets in order.
+struct StoredInstanceIDHash
+{
+    size_t operator()(int32_t id) const { return static_cast<uint32_t>(id) >> 1; }
 };
 
 // Both directions of the mapping of stored objects to instance ids, as open-addressed tables: a
@@ -59,7 +65,7 @@ struct SerializedObjectLocationHash
 using LocationToInstanceIDMap = google::dense_hash_map<SerializedObjectLocation, int32_t, SerializedObjectLocationHash,
                                                        std::equal_to<SerializedObjectLocation>,
                                                        DenseHashAllocator<std::pair<const SerializedObjectLocation, int32_t>>>;
-using InstanceIDToLocationMap = google::dense_hash_map<int32_t, SerializedObjectLocation, InstanceIDHash, std::equal_to<int32_t>,
+using InstanceIDToLocationMap = google::dense_hash_map<int32_t, SerializedObjectLocation, StoredInstanceIDHash, std::equal_to<int32_t>,
                                                        DenseHashAllocator<std::pair<const int32_t, SerializedObjectLocation>>>;
 
 // The persistent manager: gives every file it hears of a serialized file index (paths compared

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -49,6 +50,44 @@ TEST_F(PersistentManagerTest, InstanceIDsAreHandedOutOnceAndSurviveUnloadingTheF
     EXPECT_EQ(location.localID, 1);
     EXPECT_FALSE(Manager().InstanceIDToLocation(first + 100, location));
     EXPECT_EQ(location.serializedFileIndex, -1);
+}
+
+// Both directions of the id tables through growth, local ids spread over the 64-bit range, and the
+// forgetting of one file's mappings while another file's stay.
+TEST_F(PersistentManagerTest, ForgettingAFileDropsOnlyItsMappings)
+{
+    std::vector<int64_t> localIDs;
+    for (int64_t i = 1; i <= 1500; ++i)
+        localIDs.push_back(i);
+    for (int64_t i = 1; i <= 500; ++i)
+    {
+        localIDs.push_back(i << 20);
+        localIDs.push_back(-i * 7919);
+        localIDs.push_back(static_cast<int64_t>(0x9E3779B97F4A7C15ull * static_cast<uint64_t>(i)));
+    }
+    std::vector<int> kept;
+    std::vector<int> forgotten;
+    for (int64_t localID : localIDs)
+    {
+        kept.push_back(Manager().InstanceIDForPathAndLocalID("kept.assets", localID));
+        forgotten.push_back(Manager().InstanceIDForPathAndLocalID("forgotten.assets", localID));
+    }
+    const int highest = forgotten.back();
+    for (size_t i = 0; i < localIDs.size(); ++i)
+        ASSERT_EQ(Manager().InstanceIDForPathAndLocalID("kept.assets", localIDs[i]), kept[i]);
+
+    ASSERT_TRUE(Manager().ForgetFileMappings("forgotten.assets"));
+    EXPECT_FALSE(Manager().ForgetFileMappings("never registered"));
+    SerializedObjectLocation location;
+    for (size_t i = 0; i < localIDs.size(); ++i)
+    {
+        EXPECT_FALSE(Manager().InstanceIDToLocation(forgotten[i], location));
+        ASSERT_TRUE(Manager().InstanceIDToLocation(kept[i], location));
+        EXPECT_EQ(location.localID, localIDs[i]);
+        EXPECT_EQ(Manager().InstanceIDForPathAndLocalID("kept.assets", localIDs[i]), kept[i]);
+    }
+    // A forgotten object gets a fresh id, never one handed out before.
+    EXPECT_GT(Manager().InstanceIDForPathAndLocalID("forgotten.assets", localIDs[0]), highest);
 }
 
 TEST_F(PersistentManagerTest, ASceneFileTakesAContiguousIDBlockThatIsForgottenAfterTheLoad)
