@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
@@ -15,12 +14,19 @@
 namespace
 {
 std::vector<std::string> g_Events;
+// Live sheets and buffers of the test. Counted here rather than by label totals, which other
+// threads of the process may move while a test runs.
+int g_Live;
 
 class CountedSheet : public ShaderPropertySheet
 {
 public:
-    explicit CountedSheet(const char* name) : ShaderPropertySheet(MemoryLabel::Shader), m_Name(name) {}
-    ~CountedSheet() override { g_Events.push_back(std::string("sheet ") + m_Name); }
+    explicit CountedSheet(const char* name) : ShaderPropertySheet(MemoryLabel::Shader), m_Name(name) { ++g_Live; }
+    ~CountedSheet() override
+    {
+        --g_Live;
+        g_Events.push_back(std::string("sheet ") + m_Name);
+    }
 
 private:
     const char* m_Name;
@@ -29,8 +35,12 @@ private:
 class CountedBuffer : public SharedGfxBuffer
 {
 public:
-    explicit CountedBuffer(const char* name) : SharedGfxBuffer(MemoryLabel::Geometry), m_Name(name) {}
-    ~CountedBuffer() override { g_Events.push_back(std::string(m_Name) + " buffer"); }
+    explicit CountedBuffer(const char* name) : SharedGfxBuffer(MemoryLabel::Geometry), m_Name(name) { ++g_Live; }
+    ~CountedBuffer() override
+    {
+        --g_Live;
+        g_Events.push_back(std::string(m_Name) + " buffer");
+    }
 
 private:
     const char* m_Name;
@@ -42,11 +52,6 @@ public:
     void EndGeometryJob(uint32_t fence) override { g_Events.push_back("end job " + std::to_string(fence)); }
 };
 
-int AllocationCount(MemoryLabel label)
-{
-    return GetMemoryManager().GetAllocator(label)->GetAllocationCount();
-}
-
 constexpr uint32_t kFence = 0x02000007u;
 int g_DeclarationStandIn;
 
@@ -56,14 +61,12 @@ protected:
     void SetUp() override
     {
         g_Events.clear();
-        m_SheetsBefore = AllocationCount(MemoryLabel::Shader);
-        m_BuffersBefore = AllocationCount(MemoryLabel::Geometry);
+        g_Live = 0;
     }
     void TearDown() override
     {
         SetGfxDevice(nullptr);
-        EXPECT_EQ(AllocationCount(MemoryLabel::Shader), m_SheetsBefore);
-        EXPECT_EQ(AllocationCount(MemoryLabel::Geometry), m_BuffersBefore);
+        EXPECT_EQ(g_Live, 0);
     }
 
     // Two pooled sheets, each also held by one of the two draw entries in use; a third entry left
@@ -94,8 +97,6 @@ protected:
     }
 
     ShaderPropertySheet* m_Stale = nullptr;
-    int m_SheetsBefore = 0;
-    int m_BuffersBefore = 0;
 };
 } // namespace
 
