@@ -19,8 +19,10 @@ bool SwapsValues(TransferFunction& transfer)
 template <class TransferFunction>
 void StoredColorRGBA::Transfer(TransferFunction& transfer)
 {
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        transfer.SetVersion(2);
     uint32_t packed = color.GetUInt32();
-    transfer.Transfer(packed, "rgba");
+    transfer.Transfer(packed, "rgba", 0x1);
     if constexpr (kStoredFormReadsStream<TransferFunction>)
     {
         // The bytes are r, g, b, a in every file: undo the reader's reversal of the word.

@@ -9,6 +9,7 @@
 #include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ContainerTransfers.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackends.h"
 
 // The stored forms of the engine values that are no plain structs of numbers: a curve, a gradient, the
@@ -34,6 +35,8 @@ struct StoredKeyframe
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+            transfer.SetVersion(2);
         transfer.Transfer(key.time, "time");
         transfer.Transfer(key.value, "value");
         transfer.Transfer(key.inSlope, "inSlope");
@@ -60,6 +63,8 @@ struct StoredAnimationCurve
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+            transfer.SetVersion(2);
         if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
                       std::is_same_v<TransferFunction, SwappingStreamReader>)
         {
@@ -157,9 +162,17 @@ struct StoredRectOffset
     }
 };
 
-// The style in the binary stream back-ends: the name, eight states (a texture reference and a text
-// colour), four offsets, the font reference, three ints, two flags, two ints, the content offset, the
-// fixed sizes and the stretch flags, aligned after the name and after each pair of flags.
+// A reference stored as its own node ("m_FileID", "m_PathID"); the stream forms hold the pair in place.
+template <class TransferFunction>
+void TransferStoredReference(TransferFunction& transfer, int32_t& instanceID, const char* name, const char* typeName)
+{
+    TransferNestedRecord(transfer, name, typeName, &instanceID, kNoTransferMetaFlags,
+                         [&](TransferFunction& t) { TransferPPtrInstanceID(instanceID, t); });
+}
+
+// The style in the binary back-ends: the name, eight states (a texture reference and a text colour),
+// four offsets, the font reference, three ints, two flags, two ints, the content offset, the fixed
+// sizes and the stretch flags, aligned after the name and after each pair of flags.
 struct StoredGUIStyle
 {
     static const char* GetTypeString() { return "GUIStyle"; }
@@ -167,12 +180,16 @@ struct StoredGUIStyle
     GUIStyle& style;
 
     template <class TransferFunction>
-    static void TransferColor(TransferFunction& transfer, ColorRGBAf& color)
+    static void TransferColor(TransferFunction& transfer, ColorRGBAf& color, const char* name)
     {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
+        constexpr TransferMetaFlags kValueTypeFlag = 0x200000;
+        constexpr TransferMetaFlags kHidden = 0x1;
+        TransferNestedRecord(transfer, name, "ColorRGBA", &color, kValueTypeFlag, [&](TransferFunction& t) {
+            t.Transfer(color.r, "r", kHidden);
+            t.Transfer(color.g, "g", kHidden);
+            t.Transfer(color.b, "b", kHidden);
+            t.Transfer(color.a, "a", kHidden);
+        });
     }
 
     template <class TransferFunction>
@@ -182,14 +199,26 @@ struct StoredGUIStyle
         transfer.Align();
         GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,   &style.m_Focused,
                                          &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
-        for (GUIStyleState* state : states)
+        static const char* const kStateNames[] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                  "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        for (int i = 0; i < 8; ++i)
         {
-            TransferPPtrInstanceID(state->m_Background, transfer);
-            TransferColor(transfer, state->m_TextColor);
+            GUIStyleState* state = states[i];
+            TransferNestedRecord(transfer, kStateNames[i], "GUIStyleState", state, kNoTransferMetaFlags,
+                                 [&](TransferFunction& t) {
+                                     TransferStoredReference(t, state->m_Background, "m_Background", "PPtr<Texture2D>");
+                                     TransferColor(t, state->m_TextColor, "m_TextColor");
+                                 });
         }
-        for (RectOffset* offset : {&style.m_Border, &style.m_Margin, &style.m_Padding, &style.m_Overflow})
-            StoredRectOffset{*offset}.Transfer(transfer);
-        TransferPPtrInstanceID(style.m_Font, transfer);
+        RectOffset* const offsets[] = {&style.m_Border, &style.m_Margin, &style.m_Padding, &style.m_Overflow};
+        static const char* const kOffsetNames[] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
+        for (int i = 0; i < 4; ++i)
+        {
+            StoredRectOffset record{*offsets[i]};
+            TransferNestedRecord(transfer, kOffsetNames[i], "RectOffset", offsets[i], kNoTransferMetaFlags,
+                                 [&](TransferFunction& t) { record.Transfer(t); });
+        }
+        TransferStoredReference(transfer, style.m_Font, "m_Font", "PPtr<Font>");
         transfer.Transfer(style.m_FontSize, "m_FontSize");
         transfer.Transfer(style.m_FontStyle, "m_FontStyle");
         transfer.Transfer(style.m_Alignment, "m_Alignment");
@@ -198,8 +227,11 @@ struct StoredGUIStyle
         transfer.Align();
         transfer.Transfer(style.m_TextClipping, "m_TextClipping");
         transfer.Transfer(style.m_ImagePosition, "m_ImagePosition");
-        transfer.Transfer(style.m_ContentOffset.x, "x");
-        transfer.Transfer(style.m_ContentOffset.y, "y");
+        TransferNestedRecord(transfer, "m_ContentOffset", "Vector2f", &style.m_ContentOffset, 0x200000,
+                             [&](TransferFunction& t) {
+                                 t.Transfer(style.m_ContentOffset.x, "x");
+                                 t.Transfer(style.m_ContentOffset.y, "y");
+                             });
         transfer.Transfer(style.m_FixedWidth, "m_FixedWidth");
         transfer.Transfer(style.m_FixedHeight, "m_FixedHeight");
         transfer.Transfer(style.m_StretchWidth, "m_StretchWidth");

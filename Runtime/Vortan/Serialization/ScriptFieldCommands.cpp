@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldCommands.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 namespace
@@ -501,10 +503,21 @@ void BuildCommandList(const ScriptFieldHandlerFamily& family, ScriptingClass* kl
     }
 }
 
+namespace
+{
+// The back-ends whose lists every class's cache holds (the swapped reader builds its own per transfer).
+constexpr int kBuiltInFamilyCount = 5;
+std::array<const ScriptFieldHandlerFamily*, kBuiltInFamilyCount> kBuiltInFamilies()
+{
+    return {&GetStreamReaderFieldHandlers(), &GetStreamWriterFieldHandlers(), &GetTypeTreeFieldHandlers(),
+            &GetConvertingReaderFieldHandlers(), &GetRemapperFieldHandlers()};
+}
+} // namespace
+
 SerializationCache* BuildSerializationCache(ScriptingClass* klass, bool* depthWarningGiven)
 {
     SerializationCache* cache = TAVIX_NEW(SerializationCache, MemoryLabel::Vortan);
-    for (const ScriptFieldHandlerFamily* family : {&GetStreamReaderFieldHandlers(), &GetStreamWriterFieldHandlers()})
+    for (const ScriptFieldHandlerFamily* family : kBuiltInFamilies())
     {
         SerializationCommandList list;
         list.depthWarningGiven = *depthWarningGiven;
@@ -531,7 +544,7 @@ void RegisterSerializationCacheBuilder(SerializationCacheBuilder builder)
             return;
     }
     // The cache keeps nine lists: beyond the slots the built-in lists leave, a builder would find none.
-    if (g_BuilderCount < SerializationCache::kCapacity - 2)
+    if (g_BuilderCount < SerializationCache::kCapacity - kBuiltInFamilyCount)
         g_Builders[g_BuilderCount++] = builder;
     else
         ErrorString("Too many script-field serialization builders; the builder is not registered");

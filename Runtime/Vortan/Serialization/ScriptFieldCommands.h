@@ -121,6 +121,10 @@ struct SerializationCommandKey
 
 // Transfer kinds of the back-ends.
 constexpr SerializationCommandKey kStreamReaderCommands{1, 0};
+constexpr SerializationCommandKey kSwappingReaderCommands{2, 0};
+constexpr SerializationCommandKey kConvertingReaderCommands{5, 0};
+constexpr SerializationCommandKey kTypeTreeCommands{6, 0};
+constexpr SerializationCommandKey kRemapperCommands{7, 1}; // references only
 constexpr SerializationCommandKey kStreamWriterCommands{3, 0};
 constexpr SerializationCommandKey kJsonWriterCommands{8, 0};
 constexpr SerializationCommandKey kJsonReaderCommands{9, 0};

@@ -2,16 +2,20 @@
 
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ContainerTransfers.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldStoredForms.h"
 
 namespace
 {
@@ -40,10 +44,24 @@ void WriteMatrix(StreamWriter& writer, const float* columnMajor)
     writer.WriteDirect(rows, sizeof(rows));
 }
 
-void ReadMatrix(StreamReader& reader, float* columnMajor)
+template <class Reader>
+constexpr bool kSwaps = std::is_same_v<Reader, SwappingStreamReader>;
+
+// Values read as raw bytes in the other byte order are reversed leaf by leaf (a packed colour is not).
+template <class Reader>
+void ReverseIfSwapping(ScriptFieldKind kind, void* values, size_t count)
+{
+    if constexpr (kSwaps<Reader>)
+        ReverseScriptStoredValues(*ScriptValueStoredNode(kind), static_cast<unsigned char*>(values),
+                                  ScriptFieldKindByteSize(kind), static_cast<int32_t>(count));
+}
+
+template <class Reader>
+void ReadMatrix(Reader& reader, float* columnMajor)
 {
     float rows[16];
     reader.ReadDirect(rows, sizeof(rows));
+    ReverseIfSwapping<Reader>(ScriptFieldKind::Float, rows, 16);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
             columnMajor[column * 4 + row] = rows[row * 4 + column];
@@ -96,7 +114,8 @@ bool HoldsAsciiText(ScriptingString* string, std::string_view text)
 
 // An empty text gives an empty managed string, never null. Short texts are read onto the stack and
 // compared with the string already held, so reading the same data again allocates nothing.
-ScriptingString* ReadString(StreamReader& reader, ScriptingString* current)
+template <class Reader>
+ScriptingString* ReadString(Reader& reader, ScriptingString* current)
 {
     constexpr size_t kStackText = 256;
     size_t count = 0;
@@ -126,7 +145,8 @@ void WriteReference(StreamWriter& writer, ScriptingObject* object)
     TransferPPtrInstanceID(instanceID, writer);
 }
 
-ScriptingObject* ReadReference(StreamReader& reader, ScriptingClass* expected)
+template <class Reader>
+ScriptingObject* ReadReference(Reader& reader, ScriptingClass* expected)
 {
     int32_t instanceID = 0;
     TransferPPtrInstanceID(instanceID, reader);
@@ -232,10 +252,10 @@ void WriteClassArray(const SerializationCommand& command, CommandExecutionState&
 
 // --- Reader ---------------------------------------------------------------------------------------
 
-template <ScriptFieldKind K>
+template <class Reader, ScriptFieldKind K>
 void ReadValueField(const SerializationCommand& command, CommandExecutionState& state)
 {
-    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    Reader& reader = *static_cast<Reader*>(state.transfer);
     if constexpr (K == ScriptFieldKind::String)
     {
         ScriptingString*& field = FieldAt<ScriptingString*>(command, state);
@@ -262,6 +282,7 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
     else
     {
         reader.ReadDirect(state.target.FieldAddress(command), ScriptFieldKindByteSize(K));
+        ReverseIfSwapping<Reader>(K, state.target.FieldAddress(command), 1);
         if constexpr (AlignsAfter(K))
             reader.Align();
     }
@@ -287,7 +308,8 @@ constexpr size_t LeastStoredBytes(ScriptFieldKind kind)
 
 // The array the elements are read into: the field's own when its length is count, else a new one. A
 // count the data cannot hold flags the reader and leaves the field an empty array.
-bool PrepareReadArray(const SerializationCommand& command, StreamReader& reader, ScriptArrayRef& ref,
+template <class Reader>
+bool PrepareReadArray(const SerializationCommand& command, Reader& reader, ScriptArrayRef& ref,
                       size_t leastElementBytes, int32_t& count)
 {
     size_t stored = 0;
@@ -298,10 +320,10 @@ bool PrepareReadArray(const SerializationCommand& command, StreamReader& reader,
     return valid;
 }
 
-template <ScriptFieldKind K>
+template <class Reader, ScriptFieldKind K>
 void ReadArrayElements(const SerializationCommand& command, CommandExecutionState& state)
 {
-    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    Reader& reader = *static_cast<Reader*>(state.transfer);
     ScriptArrayRef& ref = *state.array;
     int32_t count = 0;
     if (!PrepareReadArray(command, reader, ref, LeastStoredBytes(K), count))
@@ -343,6 +365,7 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
         {
             void* elements = ScriptingArrayElementPtr(ref.array, 0, size);
             reader.ReadDirect(elements, size * static_cast<size_t>(count));
+            ReverseIfSwapping<Reader>(K, elements, static_cast<size_t>(count));
             if constexpr (K == ScriptFieldKind::Bool)
             {
                 auto* bytes = static_cast<uint8_t*>(elements);
@@ -361,9 +384,10 @@ void ReadValueBlock(const SerializationCommand& command, CommandExecutionState& 
                                                            static_cast<size_t>(command.blockBytes));
 }
 
+template <class Reader>
 void ReadClassArray(const SerializationCommand& command, CommandExecutionState& state)
 {
-    StreamReader& reader = *static_cast<StreamReader*>(state.transfer);
+    Reader& reader = *static_cast<Reader*>(state.transfer);
     size_t stored = 0;
     // Every element is taken to need at least one stored byte, so a count the data cannot hold is refused.
     const int32_t count = ReadContainerCount(reader, 1, stored) ? static_cast<int32_t>(stored) : 0;
@@ -386,15 +410,19 @@ struct WriterElement
 {
     static constexpr SerializationCommandHandler handler = &WriteArrayElements<K>;
 };
-template <ScriptFieldKind K>
-struct ReaderValue
+template <class Reader>
+struct ReaderHandlers
 {
-    static constexpr SerializationCommandHandler handler = &ReadValueField<K>;
-};
-template <ScriptFieldKind K>
-struct ReaderElement
-{
-    static constexpr SerializationCommandHandler handler = &ReadArrayElements<K>;
+    template <ScriptFieldKind K>
+    struct Value
+    {
+        static constexpr SerializationCommandHandler handler = &ReadValueField<Reader, K>;
+    };
+    template <ScriptFieldKind K>
+    struct Element
+    {
+        static constexpr SerializationCommandHandler handler = &ReadArrayElements<Reader, K>;
+    };
 };
 
 using ValueKinds = std::make_index_sequence<kScriptFieldKindCount - 1>;
@@ -413,16 +441,19 @@ ScriptFieldHandlerFamily MakeWriterFamily()
     return family;
 }
 
+template <class Reader>
 ScriptFieldHandlerFamily MakeReaderFamily()
 {
     ScriptFieldHandlerFamily family;
-    family.key = kStreamReaderCommands;
-    FillKindTable<ReaderValue>(family.value, ValueKinds{});
-    FillKindTable<ReaderElement>(family.element, ValueKinds{});
+    family.key = kSwaps<Reader> ? kSwappingReaderCommands : kStreamReaderCommands;
+    FillKindTable<ReaderHandlers<Reader>::template Value>(family.value, ValueKinds{});
+    FillKindTable<ReaderHandlers<Reader>::template Element>(family.element, ValueKinds{});
     family.nestedObject = &ExecuteNestedObject;
     family.arrayField = &ExecuteArrayField<true>;
-    family.classArray = &ReadClassArray;
-    family.valueBlock = &ReadValueBlock;
+    family.classArray = &ReadClassArray<Reader>;
+    // Blocks of adjacent fields are moved as they lie in memory, which swapped values do not.
+    if constexpr (!kSwaps<Reader>)
+        family.valueBlock = &ReadValueBlock;
     family.callback = &ExecuteSerializationCallback<true>;
     return family;
 }
@@ -436,7 +467,13 @@ const ScriptFieldHandlerFamily& GetStreamWriterFieldHandlers()
 
 const ScriptFieldHandlerFamily& GetStreamReaderFieldHandlers()
 {
-    static const ScriptFieldHandlerFamily s_Family = MakeReaderFamily();
+    static const ScriptFieldHandlerFamily s_Family = MakeReaderFamily<StreamReader>();
+    return s_Family;
+}
+
+const ScriptFieldHandlerFamily& GetSwappingReaderFieldHandlers()
+{
+    static const ScriptFieldHandlerFamily s_Family = MakeReaderFamily<SwappingStreamReader>();
     return s_Family;
 }
 
@@ -450,4 +487,10 @@ void TransferScriptFields(StreamReader& transfer, ScriptingObject* instance, Scr
                           VortanScriptCache* scriptCache)
 {
     TransferScriptFieldsWith(GetStreamReaderFieldHandlers(), &transfer, instance, klass, scriptCache);
+}
+
+void TransferScriptFields(SwappingStreamReader& transfer, ScriptingObject* instance, ScriptingClass* klass)
+{
+    // Swapped data is rare: its list is built for the transfer and freed after it.
+    TransferScriptFieldsWith(GetSwappingReaderFieldHandlers(), &transfer, instance, klass, nullptr);
 }

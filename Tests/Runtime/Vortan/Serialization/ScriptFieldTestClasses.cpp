@@ -162,12 +162,40 @@ VORTAN_CLASS_BEGIN(Wrapped, kImage, "FieldTests", "Wrapped", kVortanTypeAttrPubl
     VORTAN_FIELD(m_Key, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(Before, kImage, "FieldTests", "Before", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Name, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Gone, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Shorts, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(After, kImage, "FieldTests", "After", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Pace, kVortanFieldAttrPublic);
+    VORTAN_FIELD_ATTRIBUTE(m_Pace, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_Speed");
+    VORTAN_FIELD(m_Name, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_New, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Shorts, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(LongProbe, kImage, "FieldTests",
+                   "ProbeWithAVeryLongNameThatKeepsGoingWellPastTheOldFixedBufferOfOneHundredAndTwentyEightBytesForTypeNamesOfReferencesAndOnAndOnAndOn",
+                   kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(LongReferenceHolder, kImage, "FieldTests", "LongReferenceHolder",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(m_Probe, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
 void FieldTests::LinkFieldTestClasses()
 {
     static const VortanClass* volatile s_Units[] = {Everything::StaticClass(), Chain::StaticClass(), Receiver::StaticClass(),
                                                     ReceiverHolder::StaticClass(), ThrowingReceiver::StaticClass(),
                                                     Lookalike::StaticClass(), HookedStyle::StaticClass(),
                                                     DerivedHookedStyle::StaticClass(), ParameterHookedStyle::StaticClass(),
-                                                    Wrapped::StaticClass()};
+                                                    Wrapped::StaticClass(), Before::StaticClass(), After::StaticClass(),
+                                                    LongReferenceHolder::StaticClass()};
     (void)s_Units;
 }

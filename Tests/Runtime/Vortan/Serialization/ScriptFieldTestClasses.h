@@ -269,4 +269,48 @@ public:
     int32_t m_Calls = 0;
 };
 
+// A class as it was stored, and as it reads that data after its fields changed: m_Count became a float,
+// m_Speed was renamed m_Pace, m_Gone was removed and m_New added.
+class Before : public System::Object
+{
+    VORTAN_CLASS(Before, System::Object)
+
+public:
+    int32_t m_Speed = 0;
+    int32_t m_Count = 0;
+    System::String* m_Name = nullptr;
+    int32_t m_Gone = 0;
+    System::ArrayOf<int16_t>* m_Shorts = nullptr;
+};
+
+class After : public System::Object
+{
+    VORTAN_CLASS(After, System::Object)
+
+public:
+    float m_Count = 0.0f;
+    int32_t m_Pace = 0;
+    System::String* m_Name = nullptr;
+    int32_t m_New = 42;
+    System::ArrayOf<int32_t>* m_Shorts = nullptr; // the elements widened
+};
+
+// References of a class with a long name: its stored type name runs past 128 bytes.
+class ProbeWithAVeryLongNameThatKeepsGoingWellPastTheOldFixedBufferOfOneHundredAndTwentyEightBytesForTypeNamesOfReferences
+    : public TavixEngine::Object
+{
+    VORTAN_CLASS(ProbeWithAVeryLongNameThatKeepsGoingWellPastTheOldFixedBufferOfOneHundredAndTwentyEightBytesForTypeNamesOfReferences,
+                 TavixEngine::Object)
+};
+using LongProbe =
+    ProbeWithAVeryLongNameThatKeepsGoingWellPastTheOldFixedBufferOfOneHundredAndTwentyEightBytesForTypeNamesOfReferences;
+
+class LongReferenceHolder : public System::Object
+{
+    VORTAN_CLASS(LongReferenceHolder, System::Object)
+
+public:
+    LongProbe* m_Probe = nullptr;
+};
+
 } // namespace FieldTests
