@@ -1,6 +1,11 @@
 // Script fields of a class with every field kind, read from arbitrary input. The first byte picks:
-//   bit 0: 0 = the stream reader over the bytes, 1 = the JSON reader over the text;
-//   bit 1: 1 = the rest is XORed over a stored sample of a filled object (stream reader only);
+//   bits 3-4: the reader: 0 = stream or JSON (bit 0), 1 = the converting reader under the class's own
+//             stored tree with node edits from the input (u8 count, then per edit u16 node, u8 field,
+//             i32 value), 2 = the converting reader under a stored tree taken from the input (u16
+//             length, then the tree in its stored form), 3 = the byte-swapped stream reader;
+//   bit 0: reader 0: 0 = the stream reader over the bytes, 1 = the JSON reader over the text;
+//          readers 1 and 2: the data is in the other byte order;
+//   bit 1: 1 = the rest is XORed over a stored sample of a filled object (not JSON);
 //   bit 2: 1 = read into a filled object (arrays of matching length are reused), 0 = a new one.
 // Every read is followed by a write of the object, so whatever was read must be whole.
 #include <cstdint>
@@ -12,16 +17,20 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/SwappingStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 // The tests' class with every field kind: one definition serves both.
@@ -31,6 +40,7 @@ namespace
 {
 VortanScriptCache* g_Cache = nullptr;
 dynamic_array<uint8_t>* g_Sample = nullptr;
+TypeTree* g_Tree = nullptr; // the stored tree of the filled sample
 StyleModule g_StyleModule;
 
 // Curves, gradients, offsets and styles, alone and in arrays (a null element among them).
@@ -91,6 +101,76 @@ dynamic_array<uint8_t> WriteStream(Everything* object)
     return bytes;
 }
 
+struct Input
+{
+    const uint8_t* data;
+    size_t size;
+
+    bool Take(void* out, size_t count)
+    {
+        if (size < count)
+            return false;
+        std::memcpy(out, data, count);
+        data += count;
+        size -= count;
+        return true;
+    }
+};
+
+void ApplyEdits(TypeTree& tree, Input& input)
+{
+    uint8_t edits = 0;
+    input.Take(&edits, 1);
+    for (uint8_t i = 0; i < edits; ++i)
+    {
+        uint16_t node = 0;
+        uint8_t field = 0;
+        int32_t value = 0;
+        if (!input.Take(&node, 2) || !input.Take(&field, 1) || !input.Take(&value, 4))
+            return;
+        TypeTreeNode& record = tree.GetMutableNode(TypeTreeIterator(&tree, node % tree.GetNodeCount()));
+        const TypeTreeNode& other = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount());
+        switch (field % 6)
+        {
+            case 0: record.m_ByteSize = value; break;
+            case 1: record.m_MetaFlags ^= static_cast<uint32_t>(value); break;
+            case 2: record.m_IsArray = static_cast<uint8_t>(value); break;
+            case 3: record.m_Version = static_cast<int16_t>(value); break;
+            case 4: record.m_TypeNameOffset = other.m_TypeNameOffset; break;
+            default: record.m_NameOffset = other.m_NameOffset; break;
+        }
+    }
+}
+
+// The rest of the input as data, or XORed over the stored sample.
+dynamic_array<uint8_t> DataOf(const Input& input, bool overSample)
+{
+    dynamic_array<uint8_t> bytes(MemoryLabel::Test);
+    if (!overSample)
+    {
+        bytes.assign(input.data, input.data + input.size);
+        return bytes;
+    }
+    bytes = *g_Sample;
+    for (size_t i = 0; i < input.size && i < bytes.size(); ++i)
+        bytes[i] ^= input.data[i];
+    return bytes;
+}
+
+void ReadConverted(const TypeTree& tree, const dynamic_array<uint8_t>& bytes, bool swapped, Everything* object)
+{
+    MemoryCacheReader source(bytes);
+    ConvertingBinaryReader reader;
+    reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, 0, bytes.size());
+    if (reader.BeginTransfer("Base", "Everything", nullptr, true) != ConvertingBinaryReader::kNotStored)
+    {
+        TransferScriptFields(reader, object, Everything::StaticClass(), g_Cache);
+        reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
+}
+
 core::string WriteJson(Everything* object)
 {
     JsonTransferWriter writer;
@@ -122,7 +202,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterJsonScriptFieldBuilders();
     SetIIMGUI(&g_StyleModule); // style fields are recognised through the GUI module
     g_Cache = new VortanScriptCache(Everything::StaticClass());
-    g_Sample = new dynamic_array<uint8_t>(WriteStream(MakeFilled()));
+    Everything* sample = MakeFilled();
+    g_Sample = new dynamic_array<uint8_t>(WriteStream(sample));
+    g_Tree = new TypeTree(MemoryLabel::Test);
+    {
+        TypeTreeBuilder builder(0, *g_Tree, nullptr, 0);
+        builder.BeginTransfer("Base", "Everything", nullptr, 0);
+        TransferScriptFields(builder, sample, Everything::StaticClass(), g_Cache);
+        builder.EndTransfer();
+    }
 
     if (const char* folder = FuzzSeedFolder())
     {
@@ -137,6 +225,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         WriteFuzzSeed(folder, "json-filled", jsonSeed.data(), jsonSeed.size());
         const char xorSeed[] = {2, 0, 0, 0, 0};
         WriteFuzzSeed(folder, "stream-xor", xorSeed, sizeof(xorSeed));
+        const char convertedSeed[] = {(1 << 3) | 2, 0, 0, 0, 0};
+        WriteFuzzSeed(folder, "converted-own-tree", convertedSeed, sizeof(convertedSeed));
+        seed[0] = 3 << 3;
+        WriteFuzzSeed(folder, "swapped-stream", seed.data(), seed.size());
         std::exit(0);
     }
     return 0;
@@ -150,7 +242,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
     Everything* object = (mode & 4) != 0 ? MakeFilled() : VortanNew<Everything>();
-    if ((mode & 1) == 0)
+    const int kind = (mode >> 3) & 3;
+    Input input{data, size};
+    if (kind == 1)
+    {
+        TypeTree tree = *g_Tree;
+        ApplyEdits(tree, input);
+        ReadConverted(tree, DataOf(input, (mode & 2) != 0), (mode & 1) != 0, object);
+    }
+    else if (kind == 2)
+    {
+        uint16_t length = 0;
+        if (!input.Take(&length, 2) || length > input.size)
+            return 0;
+        TypeTree tree(MemoryLabel::Test);
+        const uint8_t* cursor = input.data;
+        if (!ReadTypeTree(tree, cursor, input.data + length, 17, (mode & 1) != 0))
+            return 0;
+        input.data += length;
+        input.size -= length;
+        ReadConverted(tree, DataOf(input, (mode & 2) != 0), (mode & 1) != 0, object);
+    }
+    else if (kind == 3)
+    {
+        const dynamic_array<uint8_t> bytes = DataOf(input, (mode & 2) != 0);
+        MemoryCacheReader source(bytes);
+        SwappingStreamReader reader(0, MemoryLabel::Test);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        TransferScriptFields(reader, object, Everything::StaticClass());
+        reader.GetCachedReader().End();
+    }
+    else if ((mode & 1) == 0)
     {
         dynamic_array<uint8_t> bytes(MemoryLabel::Test);
         if ((mode & 2) == 0)

@@ -1,5 +1,5 @@
 // 100,000 script objects of 21 mixed fields (numbers, strings, engine values, arrays) written and read
-// through the stream back-ends, against the same record declared as a native engine class (the floor
+// through the stream back-ends (and read by the converting reader under a stored type tree), against the same record declared as a native engine class (the floor
 // this path should approach) and a plain copy of the bytes; the same objects through the JSON back-ends
 // against the JSON library's own DOM parse and print of the same text.
 #include <benchmark/benchmark.h>
@@ -17,16 +17,19 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -276,6 +279,41 @@ void BM_ScriptFieldsStreamRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_ScriptFieldsStreamRead)->Unit(benchmark::kMillisecond);
+
+// The same bytes read by the converting reader, each object as its own range under the class's stored
+// tree (the path of objects whose stored layout differs from the running class).
+void BM_ScriptFieldsConvertingRead(benchmark::State& state)
+{
+    ScriptWorld& world = World();
+    const dynamic_array<uint8_t> bytes = WriteScriptObjects(world);
+    const size_t objectBytes = bytes.size() / kObjectCount; // every object stores the same lengths
+    TypeTree tree(MemoryLabel::TempAlloc);
+    {
+        TypeTreeBuilder builder(0, tree, nullptr, 0);
+        builder.BeginTransfer("Base", "BenchActor", nullptr, 0);
+        TransferScriptFields(builder, world.actors->Data()[0], BenchActor::StaticClass(), world.cache);
+        builder.EndTransfer();
+    }
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(bytes);
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            const size_t start = static_cast<size_t>(i) * objectBytes;
+            ConvertingBinaryReader reader;
+            reader.Init(tree.Root(), start, objectBytes, 0, MemoryLabel::TempAlloc);
+            reader.GetCachedReader().InitRead(source, start, objectBytes);
+            if (reader.BeginTransfer("Base", "BenchActor", nullptr, true) != ConvertingBinaryReader::kNotStored)
+            {
+                TransferScriptFields(reader, world.actors->Data()[i], BenchActor::StaticClass(), world.cache);
+                reader.EndTransfer();
+            }
+            benchmark::DoNotOptimize(reader.GetCachedReader().End());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_ScriptFieldsConvertingRead)->Unit(benchmark::kMillisecond);
 
 void BM_NativeClassStreamRead(benchmark::State& state)
 {

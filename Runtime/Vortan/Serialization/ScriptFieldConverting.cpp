@@ -56,6 +56,26 @@ int EnterField(ConvertingBinaryReader& reader, const SerializationCommand& comma
     return result;
 }
 
+// After a kFixedSize entry: when the stored node is the kind's own form (same type name and size),
+// count values stored back to back are copied as one block from the current position. Matrices are
+// stored row by row and never match their memory.
+bool ReadWholeValues(ConvertingBinaryReader& reader, ScriptFieldKind kind, const ScriptStoredNode& node,
+                     unsigned char* destination, size_t count)
+{
+    const int32_t size = ScriptFieldKindByteSize(kind);
+    if (kind == ScriptFieldKind::Matrix4x4 || size == 0)
+        return false;
+    const TypeTreeIterator stored = reader.GetCurrentStoredNode();
+    if (stored.GetNode().m_ByteSize != size || std::strcmp(stored.Type(), node.typeName) != 0)
+        return false;
+    CachedReader& cache = reader.GetCachedReader();
+    cache.SetPosition(reader.GetCurrentPosition());
+    cache.Read(destination, static_cast<size_t>(size) * count);
+    if (reader.IsSwapping())
+        ReverseScriptStoredValues(node, destination, size, static_cast<int32_t>(count));
+    return true;
+}
+
 void NormalizeBools(unsigned char* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -136,9 +156,11 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
         const int result = EnterField(reader, command, node.typeName, &conversion, node.byteSize == 0);
         if (result == ConvertingBinaryReader::kNotStored)
             return;
-        if (result > 0)
+        const bool whole = result == ConvertingBinaryReader::kFixedSize && node.byteSize == 0 &&
+                           ReadWholeValues(reader, K, node, address, 1);
+        if (!whole && result > 0)
             ReadEnteredScriptStoredNode(reader, node, address);
-        else if (conversion != nullptr)
+        else if (!whole && conversion != nullptr)
             conversion(address, reader);
         reader.EndTransfer();
         if constexpr (K == ScriptFieldKind::Bool)
@@ -242,6 +264,15 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
             {
                 constexpr size_t size = ScriptFieldKindByteSize(K);
                 auto* element = static_cast<unsigned char*>(ScriptingArrayElementPtr(ref.array, index, size));
+                // Elements stored in their own form follow one another: one block for all that are left.
+                if (i == 0 && result == ConvertingBinaryReader::kFixedSize &&
+                    ReadWholeValues(reader, K, *elementNode, element, static_cast<size_t>(count)))
+                {
+                    if constexpr (K == ScriptFieldKind::Bool)
+                        NormalizeBools(element, static_cast<size_t>(count));
+                    reader.EndTransfer();
+                    break;
+                }
                 if (result > 0)
                     ReadEnteredScriptStoredNode(reader, *elementNode, element);
                 else if (conversion != nullptr)
