@@ -39,14 +39,14 @@ private:
     bool m_Pushed;
 };
 
-// The slot's reference passed through the remapper; with write-back the slot takes the object of the
-// answer, checked against the expected class.
+// The slot's reference passed through the remapper; the slot then takes the object of the resulting ID
+// (its own without write-back), checked against the expected class, so a wrapper bound to no object
+// becomes null either way.
 void RemapReference(PPtrRemapper& remapper, ScriptingObject*& slot, ScriptingClass* expected)
 {
     int32_t instanceID = GetInstanceIDFromScriptingObject(slot);
     remapper.RemapInstanceID(instanceID);
-    if (remapper.IsWritingBack())
-        slot = ScriptingObjectFromInstanceID(instanceID, expected, remapper.GetFlags());
+    slot = ScriptingObjectFromInstanceID(instanceID, expected, remapper.GetFlags());
 }
 
 void RemapStyle(PPtrRemapper& remapper, ScriptingObject*& slot, ScriptingClass* styleClass)
@@ -86,8 +86,7 @@ void RemapReferenceElements(const SerializationCommand& command, CommandExecutio
     {
         ScriptingObject* element = ScriptingArrayGetRef(ref.array, static_cast<size_t>(i));
         RemapReference(remapper, element, command.elementClass);
-        if (remapper.IsWritingBack())
-            ScriptingArraySetRef(ref.array, static_cast<size_t>(i), element);
+        ScriptingArraySetRef(ref.array, static_cast<size_t>(i), element);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/TextAsset.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStoredForms.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 #include "Tests/Common/LogCapture.h"
@@ -408,7 +409,7 @@ TEST_F(ScriptFieldBackends, ReferenceTypeNamesGrowWithTheClassName)
 
 namespace
 {
-// Maps one instance ID to another, counting its calls and the metaflags it saw.
+// Maps one instance ID to another, recording the IDs it was asked for.
 class SwapIDs : public GenerateIDFunctor
 {
 public:
@@ -416,9 +417,11 @@ public:
     int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
     {
         ++calls;
+        seen.push_back(instanceID);
         return instanceID == m_From ? m_To : instanceID;
     }
     int calls = 0;
+    std::vector<int32_t> seen;
 
 private:
     int32_t m_From;
@@ -453,5 +456,38 @@ TEST_F(ScriptFieldBackends, TheRemapperVisitsEveryReferenceAndWritesBackOnlyWhen
         {
             EXPECT_EQ(reinterpret_cast<ScriptingObject*>(instance->m_Object), GetScriptingObjectForNative(m_Asset));
         }
+    }
+}
+
+TEST_F(ScriptFieldBackends, TheRemapperListHoldsOnlyWhatCanReferToObjects)
+{
+    // A style reports its eight state backgrounds, then its font.
+    Wrapped* wrapped = VortanNew<Wrapped>();
+    GUIStyle style;
+    GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,   &style.m_Focused,
+                                     &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+    for (int i = 0; i < 8; ++i)
+        states[i]->m_Background = 100 + i;
+    style.m_Font = 200;
+    ScriptingObject* slot = nullptr;
+    NativeToManaged(TavixEngine::GUIStyle::StaticClass(), style, slot);
+    wrapped->m_Style = reinterpret_cast<TavixEngine::GUIStyle*>(slot);
+    SwapIDs functor(0, 0);
+    PPtrRemapper remapper(0, 0);
+    remapper.SetGenerateIDFunctor(&functor);
+    TransferScriptFields(remapper, wrapped, Wrapped::StaticClass(), nullptr);
+    EXPECT_EQ(functor.seen, (std::vector<int32_t>{100, 101, 102, 103, 104, 105, 106, 107, 200}));
+
+    // Numbers and strings alone: nothing to visit, and the after-read callback runs only with write-back.
+    for (const int32_t writeBack : {0, 1})
+    {
+        Receiver* receiver = VortanNew<Receiver>();
+        SwapIDs none(0, 0);
+        PPtrRemapper visit(0, writeBack);
+        visit.SetGenerateIDFunctor(&none);
+        TransferScriptFields(visit, receiver, Receiver::StaticClass(), nullptr);
+        EXPECT_EQ(none.calls, 0);
+        EXPECT_EQ(receiver->m_BeforeCalls, 1);
+        EXPECT_EQ(receiver->m_AfterCalls, writeBack);
     }
 }
