@@ -229,6 +229,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         WriteFuzzSeed(folder, "converted-own-tree", convertedSeed, sizeof(convertedSeed));
         seed[0] = 3 << 3;
         WriteFuzzSeed(folder, "swapped-stream", seed.data(), seed.size());
+        dynamic_array<uint8_t> stored(MemoryLabel::Test);
+        WriteTypeTree(*g_Tree, stored, 17, false);
+        dynamic_array<uint8_t> treeSeed(MemoryLabel::Test);
+        treeSeed.push_back(2 << 3);
+        const uint16_t length = static_cast<uint16_t>(stored.size());
+        treeSeed.push_back(static_cast<uint8_t>(length & 0xFF));
+        treeSeed.push_back(static_cast<uint8_t>(length >> 8));
+        for (uint8_t byte : stored)
+            treeSeed.push_back(byte);
+        for (uint8_t byte : *g_Sample)
+            treeSeed.push_back(byte);
+        WriteFuzzSeed(folder, "converted-stored-tree", treeSeed.data(), treeSeed.size());
         std::exit(0);
     }
     return 0;
