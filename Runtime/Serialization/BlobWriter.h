@@ -38,6 +38,8 @@ public:
     BlobWriter(dynamic_array<uint8_t>& blob, TransferOptions options, int32_t targetPlatform);
 
     void SetShareIdentical(bool share) { m_ShareIdentical = share; }
+    TransferOptions GetFlags() const { return m_Options; }
+    int32_t GetTargetPlatform() const { return m_TargetPlatform; }
     bool HasWideOffsets() const { return m_WideOffsets; }
     bool ReservesNext() const { return m_ReserveNext; }
     size_t GetReservationDepth() const { return m_Reservations.size(); }

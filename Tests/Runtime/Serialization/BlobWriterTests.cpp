@@ -86,6 +86,7 @@ TEST(BlobWriter, OffsetsResolveForEveryWidthAndByteOrder)
         dynamic_array<uint8_t> blob(MemoryLabel::Test);
         BlobWriter writer(blob, c.options, c.platform);
         EXPECT_EQ(writer.HasWideOffsets(), c.wide);
+        EXPECT_EQ(writer.GetTargetPlatform(), c.platform);
         const Written w = WriteRoot(writer, {1.5f, 2.5f, 3.5f}, {-4.0f});
         EXPECT_EQ(writer.GetReservationDepth(), 0u);
 
