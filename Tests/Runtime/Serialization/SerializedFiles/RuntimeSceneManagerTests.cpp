@@ -463,10 +463,18 @@ TEST_F(RuntimeSceneManagerTest, AHeldActivationKeepsTheSceneLoadingAndShutdownUn
     EXPECT_EQ(live.size(), 2u);
 
     // Shutdown: the preload manager stops first (completing the started load without waiting for
-    // activation), then scenes still listed as loading are unloaded.
+    // activation), then scenes still listed as loading are unloaded. The loading thread is held in its
+    // wake-up until the stop is requested, so the queued load is one it never starts.
+    auto holdUntilStop = [] {
+        while (!GetPreloadManager().IsStopRequested())
+            ThreadSleep(0.0005);
+    };
+    void (*hold)() = holdUntilStop;
+    ASSERT_TRUE(EngineCallbackTable::Instance().loadingThreadWakeUpCallbacks().Register(hold, nullptr, nullptr));
     LoadSceneOperation* queued = Scenes().LoadSceneAsync(m_Settings->scenes[1], m_Settings->levels[1], core::string(), Hash128{}, 1,
                                                          LoadSceneOperation::kLoadAdditive, false, nullptr);
     StopPreloadManager();
+    EngineCallbackTable::Instance().loadingThreadWakeUpCallbacks().Unregister(hold, nullptr);
     EXPECT_TRUE(operation->IsDone());
     EXPECT_FALSE(queued->IsDone());
     EXPECT_EQ(Scenes().GetLoadingScenes().size(), 1u);
