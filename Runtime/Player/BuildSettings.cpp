@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Serialization/Hash128Transfer.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
 TAVIX_IMPLEMENT_OBJECT(BuildSettings, 141)
@@ -28,23 +29,6 @@ void StandardExit(int status)
 }
 
 std::atomic<ProcessExitFunction> s_ExitFunction{&StandardExit};
-
-constexpr const char* kByteNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",
-                                       "bytes[6]", "bytes[7]", "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                       "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-
-// "Hash128": sixteen "UInt8" "bytes[0]" .. "bytes[15]".
-template <class TransferFunction>
-void TransferHash128(TransferFunction& transfer, Hash128& hash, const char* name)
-{
-    TransferNestedRecord(transfer, name, "Hash128", &hash, kNoTransferMetaFlags, [&](auto& t) {
-        uint8_t bytes[16];
-        std::memcpy(bytes, &hash, sizeof(bytes));
-        for (int i = 0; i < 16; ++i)
-            t.Transfer(bytes[i], kByteNames[i]);
-        std::memcpy(&hash, bytes, sizeof(bytes));
-    });
-}
 
 // A "Type*": the 32-bit ClassID in the stream, the class's record in memory; an unregistered id
 // gets a placeholder record, -1 none.

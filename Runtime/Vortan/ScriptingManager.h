@@ -71,6 +71,10 @@ public:
     // Registers the cache under klass unless a non-null cache is registered for it already (that one
     // stays).
     void RegisterScriptCache(ScriptingClass* klass, VortanScriptCache* cache);
+    // Drops the map's entry of klass (the cache itself is its holders' to free).
+    void ForgetScriptCache(ScriptingClass* klass) { m_ScriptCaches.erase(klass); }
+    // The script assets in ascending instance-id order.
+    const dynamic_array<PPtr<VortanScript>>& GetScriptList() const { return m_Scripts; }
 
     // Answers false in this engine.
     virtual bool IsScriptingManagerHookSet() const { return false; }

@@ -1,57 +1,849 @@
 #include "Runtime/Vortan/VortanBehaviour.h"
 
+#include <atomic>
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/MessageArgumentTypes.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
+#include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
-TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114)
-
-void VortanBehaviour::SetScript(VortanScript* script)
+namespace
 {
-    m_Script = script;
-    SetupInstance(script != nullptr ? script->GetScriptClass() : nullptr);
+void RegisterVortanBehaviourMessages()
+{
+    GetMessageDispatchTable().SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage,
+                                                 &VortanBehaviour::HandlesMessage);
 }
 
-void VortanBehaviour::SetScriptClass(ScriptingClass* klass)
+std::atomic<VortanBehaviour::CoroutineStarter> g_CoroutineStarter{nullptr};
+
+// Start may fire in the early pass of the next frame, the fixed-step pass or the pass after Update.
+constexpr int kDelayedStartMode = FixedStepPass | FramePass | FrameStartPass;
+
+VortanScript* ResolveScript(int32_t instanceID)
 {
-    m_Script = PPtr<VortanScript>();
-    SetupInstance(klass);
+    return instanceID != 0 ? static_cast<VortanScript*>(PPtr<VortanScript>(instanceID)) : nullptr;
+}
+
+const char* TextOrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+// A float converted to an int parameter: NaN gives 0, values beyond the range the nearest bound, the
+// fraction is cut off.
+int32_t FloatToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+} // namespace
+
+TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &RegisterVortanBehaviourMessages)
+
+VortanBehaviour::VortanBehaviour(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
+
+VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID)
+{
+    auto* behaviour = static_cast<VortanBehaviour*>(FindRegisteredObject(instanceID));
+    if (behaviour == nullptr || !behaviour->Is<VortanBehaviour>())
+        return nullptr;
+    ScriptingObject* instance = behaviour->GetInstance();
+    return instance != nullptr && ScriptingObjectToNative(instance) == behaviour ? behaviour : nullptr;
+}
+
+// --- Serialization ----------------------------------------------------------------------------------
+
+template <class TransferFunction>
+void VortanBehaviour::TransferScriptInstance(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, StreamReader>)
+    {
+        if (ScriptingObject* instance = GetInstance())
+            TransferScriptFields(transfer, instance, GetScriptClass(), m_ScriptCache);
+    }
+}
+
+template <class TransferFunction>
+void VortanBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    int32_t scriptID = m_Script.GetInstanceID();
+    PPtr<VortanScript> script(scriptID);
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", 1);
+    transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
+                  std::is_same_v<TransferFunction, SwappingStreamReader> ||
+                  std::is_same_v<TransferFunction, ConvertingBinaryReader> ||
+                  std::is_same_v<TransferFunction, PPtrRemapper>)
+    {
+        if (script.GetInstanceID() != scriptID || !std::is_same_v<TransferFunction, PPtrRemapper>)
+        {
+            // The script's constructor may destroy this behaviour: nothing of it is touched afterwards.
+            const int32_t selfID = GetInstanceID();
+            SetScript(script.GetInstanceID(), nullptr);
+            if (FindRegisteredObject(selfID) != this)
+                return;
+        }
+    }
+    TransferScriptInstance(transfer);
+}
+
+TAVIX_IMPLEMENT_TRANSFER(VortanBehaviour)
+
+// --- Script set-up ----------------------------------------------------------------------------------
+
+bool VortanBehaviour::IsScriptAcceptable(int32_t scriptInstanceID) const
+{
+    VortanScript* script = ResolveScript(scriptInstanceID);
+    if (script == nullptr)
+        return true;
+    const int kind = script->GetScriptKind();
+    if (GetGameObjectPtr() == nullptr)
+    {
+        if (ResolveScript(m_Script.GetInstanceID()) == nullptr)
+            return true;
+        const int current = GetScriptKind();
+        if (m_ScriptCache != nullptr && (current == kScriptKindScriptableObject || current == kScriptKindOther))
+            return kind != kScriptKindBehaviour;
+    }
+    return kind != kScriptKindScriptableObject && kind != kScriptKindOther;
+}
+
+void VortanBehaviour::SetScript(int32_t scriptInstanceID, ScriptingObject* existing)
+{
+    if (scriptInstanceID == m_Script.GetInstanceID())
+    {
+        CheckMissingScript();
+        return;
+    }
+    if (IsScriptAcceptable(scriptInstanceID))
+        m_Script = PPtr<VortanScript>(scriptInstanceID);
+    else
+    {
+        m_Script = PPtr<VortanScript>();
+        if (VortanScript* refused = ResolveScript(scriptInstanceID))
+            refused->ReleaseScriptCache();
+    }
+    VortanScript* script = ResolveScript(m_Script.GetInstanceID());
+    RebuildScript(script != nullptr ? script->GetScriptClass() : nullptr, existing);
+}
+
+void VortanBehaviour::SetScriptFromClass(ScriptingClass* klass, ScriptingObject* existing)
+{
+    if (klass == nullptr)
+    {
+        CheckMissingScript();
+        return;
+    }
+    const ScriptingManager* manager = GetScriptingManager();
+    VortanScript* script = manager != nullptr ? FindVortanScriptForClass(manager->GetScriptList(), klass) : nullptr;
+    const char* className = TextOrEmpty(ScriptingClassGetName(klass));
+    if (script != nullptr && !IsValidScriptKind(script->GetScriptKind()))
+        ErrorString(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                           "ScriptableObject.",
+                           className));
+    else if (script != nullptr)
+    {
+        if (script->GetScriptClass() != nullptr)
+        {
+            SetScript(script->GetInstanceID(), existing);
+            return;
+        }
+        ErrorString(Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                           className));
+    }
+    RebuildScript(klass, existing);
+}
+
+void VortanBehaviour::SetScriptFromOther(const VortanBehaviour& other)
+{
+    if (ResolveScript(other.m_Script.GetInstanceID()) == nullptr)
+        SetScriptFromClass(other.GetScriptClass(), nullptr);
+    else
+        SetScript(other.m_Script.GetInstanceID(), nullptr);
+}
+
+void VortanBehaviour::RebuildScript(ScriptingClass* klass, ScriptingObject* existing)
+{
+    const bool wasAdded = IsAddedToManager();
+    const int32_t selfID = GetInstanceID();
+    if (wasAdded)
+    {
+        UnregisterFromUpdateManager();
+        if (FindRegisteredObject(selfID) != this)
+            return;
+    }
+    SetupInstance(klass, existing, ResolveScript(m_Script.GetInstanceID()));
+    if (wasAdded && FindRegisteredObject(selfID) == this)
+        RegisterWithUpdateManager();
+}
+
+void VortanBehaviour::ReleaseScriptCache()
+{
+    VortanScriptCache* cache = m_ScriptCache;
+    m_ScriptCache = nullptr;
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    if (cache != nullptr)
+        cache->Release();
+}
+
+void VortanBehaviour::SetupInstance(ScriptingClass* klass, ScriptingObject* existing, VortanScript* script)
+{
+    if (GetInstance() != nullptr)
+        AttachScriptWrapper(nullptr);
+    // A new script never keeps the previous class's cache, instance or not.
+    ReleaseScriptCache();
+
+    VortanScriptCache* cache = script != nullptr
+                                   ? GetOrCreateScriptCache(script->GetScriptClass(), this, script->GetExecutionOrder())
+                                   : GetOrCreateScriptCache(klass, this, 0);
+    cache->Retain();
+    m_ScriptCache = cache;
+
+    const int kind = cache->GetKind();
+    const int32_t instanceID = GetInstanceID();
+    if (GetGlobalPlayStateFlag() && !IsValidScriptKind(kind))
+        WarningStringObject(GetScriptKindMessage(kind, GetScriptFullClassName().c_str()), instanceID);
+    if (!IsValidScriptKind(kind) || (kind != kScriptKindBehaviour && GetGameObjectPtr() != nullptr))
+        return;
+
+    m_Methods = cache->GetMethods();
+    m_MethodCount = cache->GetMethodCount();
+    if (existing != nullptr)
+    {
+        BindScriptingWrapper(existing, this);
+        return;
+    }
+    ScriptingException* exception = nullptr;
+    ScriptingObject* instance = ScriptingWrapperNewForNativeWithInit(cache->GetClass(), this, &exception);
+    // The constructor may have destroyed this behaviour: only the saved id is used from here on.
+    if (instance != nullptr && exception != nullptr)
+        ScriptingLogException(exception, instanceID, nullptr);
+    else if (instance == nullptr && GetGlobalPlayStateFlag() && FindRegisteredObject(instanceID) == this)
+        WarningStringObject(
+            Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            instanceID);
+}
+
+void VortanBehaviour::CheckMissingScript() const
+{
+    if ((m_ScriptCache != nullptr && m_ScriptCache->GetClass() != nullptr) || !GetGlobalPlayStateFlag())
+        return;
+    const GameObject* gameObject = GetGameObjectPtr();
+    WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                               gameObject != nullptr ? gameObject->GetName() : "<null>"),
+                        GetInstanceID());
 }
 
 core::string VortanBehaviour::GetScriptFullClassName() const
 {
-    if (const VortanScript* script = m_Script)
+    if (const VortanScript* script = ResolveScript(m_Script.GetInstanceID()))
         return script->GetScriptFullClassName();
-    if (m_ScriptClass == nullptr)
+    ScriptingClass* klass = GetScriptClass();
+    if (klass == nullptr)
         return core::string();
-    const char* namespaze = ScriptingClassGetNamespace(m_ScriptClass);
+    const char* namespaze = ScriptingClassGetNamespace(klass);
     if (namespaze == nullptr || namespaze[0] == '\0')
-        return ScriptingClassGetName(m_ScriptClass);
-    return Format("%s.%s", namespaze, ScriptingClassGetName(m_ScriptClass));
+        return TextOrEmpty(ScriptingClassGetName(klass));
+    return Format("%s.%s", namespaze, TextOrEmpty(ScriptingClassGetName(klass)));
 }
 
-void VortanBehaviour::SetupInstance(ScriptingClass* klass)
+core::string VortanBehaviour::GetScriptClassName() const
 {
-    if (GetCachedScriptingObject() != nullptr)
-        AttachScriptWrapper(nullptr);
-    m_ScriptClass = klass;
-    // An abstract class or an interface cannot have an instance.
-    if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass))
+    if (const VortanScript* script = ResolveScript(m_Script.GetInstanceID()))
+        return script->GetScriptClassName();
+    ScriptingClass* klass = GetScriptClass();
+    return klass != nullptr ? core::string(TextOrEmpty(ScriptingClassGetName(klass))) : core::string();
+}
+
+const char* VortanBehaviour::GetName() const
+{
+    if (const GameObject* gameObject = GetGameObjectPtr())
+        return gameObject->GetName();
+    return m_Name.c_str();
+}
+
+void VortanBehaviour::SetName(const char* name)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetName(name);
+    else
+        m_Name = TextOrEmpty(name);
+}
+
+// --- Life cycle -------------------------------------------------------------------------------------
+
+bool VortanBehaviour::IsOwnerActive() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+bool VortanBehaviour::CallMethod(ScriptingMethod* method)
+{
+    ScriptingObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr || ScriptingMethodGetParamCount(method) != 0)
+        return false;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void VortanBehaviour::CallAwake()
+{
+    m_AwakeCalled = 1;
+    const int32_t selfID = GetInstanceID();
+    if (ScriptingMethod* internalAwake = Method(kScriptMethodInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (FindBoundVortanBehaviour(selfID) != this)
+            return;
+    }
+    if (ScriptingMethod* awake = Method(kScriptMethodAwake))
+    {
+        const bool ok = CallMethod(awake);
+        if (!ok && FindBoundVortanBehaviour(selfID) == this)
+            SetEnabled(false);
+    }
+}
+
+bool VortanBehaviour::StartIfNeeded()
+{
+    if (m_StartCalled != 0)
+        return true;
+    m_StartCalled = 1;
+    const int32_t selfID = GetInstanceID();
+    for (int index : {kScriptMethodCoroutineMain, kScriptMethodCoroutineStart})
+    {
+        if (ScriptingMethod* method = Method(index))
+        {
+            CallMethodAndStartCoroutine(method, nullptr);
+            if (FindBoundVortanBehaviour(selfID) != this)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool VortanBehaviour::DelayedStartCall(Object* object, void* /*userData*/)
+{
+    if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(object))
+        behaviour->StartIfNeeded();
+    return true;
+}
+
+void VortanBehaviour::CallUpdateMethod(int index)
+{
+    ScriptingObject* instance = GetInstance();
+    if (instance == nullptr || IsStateMachineScript())
+        return;
+    if (m_StartCalled == 0 && !StartIfNeeded())
+        return;
+    ScriptingMethod* method = Method(index);
+    if (method == nullptr || !IsOwnerActive())
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void VortanBehaviour::AddToManagers()
+{
+    const int order = m_ScriptCache != nullptr ? m_ScriptCache->GetExecutionOrder() : 0;
+    if (Method(kScriptMethodUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (Method(kScriptMethodFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (Method(kScriptMethodLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (Method(kScriptMethodOnGUI) != nullptr)
+        ConsolePrintf("OnGUI function detected on VortanBehaviour, but not called, because IMGUI module is stripped.\n");
+}
+
+void VortanBehaviour::RemoveFromManagers()
+{
+    if (BehaviourManager* manager = GetBehaviourManagerPtr())
+    {
+        (void)manager;
+        GetBehaviourManager().RemoveBehaviour(m_UpdateNode);
+        GetFixedBehaviourManager().RemoveBehaviour(m_FixedUpdateNode);
+        GetLateBehaviourManager().RemoveBehaviour(m_LateUpdateNode);
+    }
+    else
+    {
+        m_UpdateNode.RemoveFromList();
+        m_FixedUpdateNode.RemoveFromList();
+        m_LateUpdateNode.RemoveFromList();
+    }
+}
+
+void VortanBehaviour::RegisterWithUpdateManager()
+{
+    if (GetInstance() == nullptr || IsStateMachineScript())
+        return;
+    const int32_t selfID = GetInstanceID();
+    if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->ScheduleCall(&DelayedStartCall, selfID, nullptr, nullptr, kDelayedStartMode, -10.0f, 0.0f);
+    }
+    AddToManagers();
+    if (m_AwakeCalled == 0)
+    {
+        CallAwake();
+        if (FindBoundVortanBehaviour(selfID) != this || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethod* onEnable = Method(kScriptMethodOnEnable); onEnable != nullptr && IsOwnerActive())
+        CallMethod(onEnable);
+    // No image-effect or audio module in this build: nothing more to attach.
+}
+
+void VortanBehaviour::UnregisterFromUpdateManager()
+{
+    RemoveFromManagers();
+    if (GetInstance() == nullptr || IsStateMachineScript())
+        return;
+    const int32_t selfID = GetInstanceID();
+    for (int index : {kScriptMethodOnDisable, kScriptMethodOnDisableInternal})
+    {
+        ScriptingMethod* method = Method(index);
+        if (method == nullptr || m_AwakeCalled == 0)
+            continue;
+        CallMethod(method);
+        if (FindBoundVortanBehaviour(selfID) != this)
+            return;
+    }
+    if (Method(kScriptMethodCoroutineStart) != nullptr || Method(kScriptMethodCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->CancelCalls(selfID, &DelayedStartCall, nullptr, nullptr);
+    }
+}
+
+void VortanBehaviour::OnAfterLoad(unsigned modeFlags)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->RefreshNotificationMask();
+    if (GetInstance() == nullptr)
+    {
+        Super::OnAfterLoad(modeFlags);
+        return;
+    }
+    const int32_t selfID = GetInstanceID();
+    const bool stateMachine = IsStateMachineScript();
+    if ((modeFlags & 16u) != 0 && IsOwnerActive() && !stateMachine)
+    {
+        if (ScriptingMethod* applied = Method(kScriptMethodOnDidApplyAnimationProperties))
+        {
+            CallMethod(applied);
+            if (FindBoundVortanBehaviour(selfID) != this)
+                return;
+        }
+    }
+    if (!stateMachine && GetEnabled() && IsOwnerActive())
+    {
+        Super::OnAfterLoad(modeFlags);
+        return;
+    }
+    const int kind = GetScriptKind();
+    const bool scriptableKind = kind == kScriptKindScriptableObject || kind == kScriptKindOther;
+    const bool awakeDue = m_AwakeCalled == 0;
+    const bool a = !stateMachine && awakeDue && IsOwnerActive();
+    const bool f = awakeDue && m_ScriptCache != nullptr && !stateMachine && scriptableKind;
+    const bool b = awakeDue && m_ScriptCache != nullptr && stateMachine &&
+                   (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent()) && GetEnabled();
+    if (a || f || b)
+    {
+        CallAwake();
+        if (FindBoundVortanBehaviour(selfID) != this)
+            return;
+    }
+    if (f || b)
+    {
+        if (ScriptingMethod* onEnable = Method(kScriptMethodOnEnable))
+        {
+            CallMethod(onEnable);
+            if (FindBoundVortanBehaviour(selfID) != this)
+                return;
+        }
+    }
+    Super::OnAfterLoad(modeFlags);
+}
+
+void VortanBehaviour::ApplyCreationDefaults()
+{
+    if (GetInstance() != nullptr && !GetGlobalPlayStateFlag())
+        CallMethodByName("Reset");
+}
+
+void VortanBehaviour::Deactivate(int deactivateMode)
+{
+    // Coroutines stop here once the coroutine module exists.
+    Super::Deactivate(deactivateMode);
+}
+
+unsigned VortanBehaviour::QueryNotificationMask() const
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    const MessageDispatchTable& table = GetMessageDispatchTable();
+    auto has = [&](const char* name)
+    {
+        const int id = table.FindMessageID(name);
+        return id >= 0 && Method(kScriptMethodFirstMessage + id) != nullptr;
+    };
+    unsigned mask = 0;
+    if (has("OnCollisionStay"))
+        mask |= 1;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        mask |= 2;
+    if (has("OnWillRenderObject"))
+        mask |= 16;
+    if (has("OnAnimatorMove"))
+        mask |= 64;
+    if (has("OnAnimatorIK"))
+        mask |= 128;
+    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+        mask |= 256;
+    if (has("OnTriggerStay"))
+        mask |= 512;
+    return mask;
+}
+
+void VortanBehaviour::NotifyDestroy()
+{
+    if (m_Destroying != 0)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "VortanBehaviour",
+                          GetInstanceID());
+        return;
+    }
+    m_Destroying = 1;
+    if (GetInstance() == nullptr || m_AwakeCalled == 0)
+        return;
+    const int32_t selfID = GetInstanceID();
+    const int kind = GetScriptKind();
+    if (kind == kScriptKindScriptableObject || kind == kScriptKindOther)
+    {
+        for (int index : {kScriptMethodOnDisable, kScriptMethodOnDisableInternal})
+        {
+            if (ScriptingMethod* method = Method(index))
+            {
+                CallMethod(method);
+                if (FindBoundVortanBehaviour(selfID) != this)
+                    return;
+            }
+        }
+    }
+    if (ScriptingMethod* onDestroy = Method(kScriptMethodOnDestroy))
+        CallMethod(onDestroy);
+}
+
+bool VortanBehaviour::NotifyUnload()
+{
+    if (ResolveScript(m_Script.GetInstanceID()) == nullptr || GetInstance() == nullptr)
+        return true;
+    const int32_t selfID = GetInstanceID();
+    const int kind = GetScriptKind();
+    const bool stateMachine = IsStateMachineScript();
+    const bool due = m_ScriptCache != nullptr &&
+                     ((!stateMachine && (kind == kScriptKindScriptableObject || kind == kScriptKindOther)) ||
+                      (stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent())));
+    if (due)
+    {
+        for (int index : {kScriptMethodOnDisable, kScriptMethodOnDisableInternal})
+        {
+            if (ScriptingMethod* method = Method(index))
+            {
+                CallMethod(method);
+                if (FindBoundVortanBehaviour(selfID) != this)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void VortanBehaviour::CleanupBeforeDestroy()
+{
+    // Out of the id map by now: no script is called from here (Deactivate and NotifyDestroy run first).
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    RemoveFromManagers();
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelCalls(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+    Super::CleanupBeforeDestroy();
+    if (VortanScriptCache* cache = m_ScriptCache)
+    {
+        m_ScriptCache = nullptr;
+        cache->Release();
+    }
+}
+
+// --- Calls with arguments and messages ---------------------------------------------------------------
+
+void VortanBehaviour::SetCoroutineStarter(CoroutineStarter starter)
+{
+    g_CoroutineStarter.store(starter);
+}
+
+bool VortanBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingClass* klass = GetScriptClass();
+    if (klass == nullptr || name == nullptr)
+        return false;
+    ScriptingMethod* method =
+        FindMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly | kScriptingMethodNoParameters);
+    if (method == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+ScriptMethodEntry VortanBehaviour::FindMethodByName(const char* name) const
+{
+    if (GetInstance() == nullptr || name == nullptr)
+        return ScriptMethodEntry();
+    return FindScriptMethodCached(GetScriptClass(), name);
+}
+
+ScriptingObject* VortanBehaviour::InvokeWithOptionalArgument(ScriptingMethod* method, ScriptingObject* argument,
+                                                             ScriptingException** exception)
+{
+    *exception = nullptr;
+    ScriptingObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return nullptr;
+    const int count = ScriptingMethodGetParamCount(method);
+    const char* methodName = TextOrEmpty(ScriptingMethodGetName(method));
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = false;
+    if (count == 0)
+        return invocation.Invoke(exception);
+    if (argument == nullptr || count >= 2)
+    {
+        const core::string first =
+            Format("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str());
+        const core::string second =
+            argument == nullptr
+                ? Format("Calling function %s with no parameters but the function requires %d.", methodName, count)
+                : Format("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
+        ErrorStringObject(first + second, GetInstanceID());
+        return nullptr;
+    }
+
+    ScriptingType* parameterType = ScriptingMethodGetParamType(method, 0);
+    const int p = parameterType != nullptr ? ScriptingTypeGetTypeCode(parameterType) : 0;
+    ScriptingClass* parameterClass = parameterType != nullptr ? ScriptingClassFromType(parameterType) : nullptr;
+    ScriptingClass* argumentClass = ScriptingObjectGetClass(argument);
+    ScriptingType* argumentType = argumentClass != nullptr ? ScriptingClassGetType(argumentClass) : nullptr;
+    const int a = argumentType != nullptr ? ScriptingTypeGetTypeCode(argumentType) : 0;
+    const ScriptingManager* manager = GetScriptingManager();
+    const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
+
+    bool passed = true;
+    if (p >= kVortanTypeBoolean && p <= kVortanTypeR8)
+    {
+        const void* data = ScriptingObjectUnbox(argument);
+        if (a == p)
+        {
+            if (p == kVortanTypeBoolean)
+                invocation.AddBoolean(*static_cast<const uint8_t*>(data) != 0); // any nonzero byte is true
+            else
+                invocation.AddStruct(const_cast<void*>(data));
+        }
+        else if (p == kVortanTypeR8 && (a == kVortanTypeR4 || a == kVortanTypeI4))
+        {
+            const double value = a == kVortanTypeR4 ? static_cast<double>(*static_cast<const float*>(data))
+                                                    : static_cast<double>(*static_cast<const int32_t*>(data));
+            ScriptingObject* box = common != nullptr ? ScriptingValueBox(common->doubleType, &value) : nullptr;
+            passed = box != nullptr;
+            if (passed)
+                invocation.AddStruct(ScriptingObjectUnbox(box));
+        }
+        else if (p == kVortanTypeR4 && (a == kVortanTypeR8 || a == kVortanTypeI4))
+        {
+            const float value = a == kVortanTypeR8 ? static_cast<float>(*static_cast<const double*>(data))
+                                                   : static_cast<float>(*static_cast<const int32_t*>(data));
+            invocation.AddFloat(value);
+        }
+        else if (p == kVortanTypeI4 && (a == kVortanTypeR8 || a == kVortanTypeR4))
+        {
+            const double value = a == kVortanTypeR8 ? *static_cast<const double*>(data)
+                                                    : static_cast<double>(*static_cast<const float*>(data));
+            invocation.AddInt(FloatToInt32(value));
+        }
+        else
+            passed = false;
+    }
+    else if (p == kVortanTypeString)
+    {
+        passed = a == kVortanTypeString;
+        if (passed)
+            invocation.AddObject(argument);
+    }
+    else if (p == kVortanTypeObject)
+        invocation.AddObject(argument);
+    else if (p == kVortanTypeValueType)
+    {
+        passed = argumentClass == parameterClass;
+        if (passed)
+            invocation.AddStruct(ScriptingObjectUnbox(argument));
+    }
+    else if (p == kVortanTypeClass)
+    {
+        passed = parameterClass != nullptr && ScriptingClassIsSubclassOf(argumentClass, parameterClass);
+        if (passed)
+            invocation.AddObject(argument);
+    }
+    else
+        passed = false;
+
+    if (passed)
+        return invocation.Invoke(exception);
+
+    ScriptingMethod* invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember;
+    if (invokeMember == nullptr)
+        return nullptr;
+    ScriptingInvocation fallback(invokeMember);
+    fallback.objectInstanceIDContextForException = GetInstanceID();
+    fallback.logException = false;
+    fallback.AddObject(instance);
+    fallback.AddString(methodName);
+    fallback.AddObject(argument);
+    return fallback.Invoke(exception);
+}
+
+ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument)
+{
+    const int32_t selfID = GetInstanceID();
+    ScriptingException* exception = nullptr;
+    ScriptingObject* result = InvokeWithOptionalArgument(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        ScriptingLogException(exception, selfID, nullptr);
+        return nullptr;
+    }
+    if (result == nullptr || FindBoundVortanBehaviour(selfID) != this)
+        return nullptr;
+    if (MethodReturnsEnumerator(method))
+    {
+        if (CoroutineStarter starter = g_CoroutineStarter.load())
+            starter(*this, method, result);
+    }
+    return result;
+}
+
+bool VortanBehaviour::HandlesMessage(Tavix::Component* receiver, int messageId, MessageData* /*data*/)
+{
+    auto* behaviour = static_cast<VortanBehaviour*>(receiver);
+    return messageId >= 0 && behaviour->GetInstance() != nullptr &&
+           behaviour->Method(kScriptMethodFirstMessage + messageId) != nullptr;
+}
+
+void VortanBehaviour::HandleMessage(Tavix::Component* receiver, int messageId, MessageData* data)
+{
+    auto* behaviour = static_cast<VortanBehaviour*>(receiver);
+    ScriptingObject* instance = behaviour->GetInstance();
+    if (messageId < 0 || instance == nullptr || behaviour->IsStateMachineScript())
+        return;
+    ScriptingMethod* method = behaviour->Method(kScriptMethodFirstMessage + messageId);
+    if (method == nullptr)
+        return;
+    const EngineMessage message = GetMessageDispatchTable().GetMessageEntry(messageId);
+    if (!behaviour->GetEnabled() && (message.options & kMessageOnlyEnabledScripts) != 0)
         return;
 
-    const int32_t instanceID = GetInstanceID();
+    const int32_t selfID = behaviour->GetInstanceID();
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = selfID;
+    const TypeRecord* type = data != nullptr ? data->type : nullptr;
+    const int parameterCount = ScriptingMethodGetParamCount(method);
+    if (type != nullptr && parameterCount > 0)
+    {
+        switch (type->classID)
+        {
+            case kMessageArgumentInt:
+                invocation.AddInt(data->GetInt());
+                break;
+            case kMessageArgumentFloat:
+                invocation.AddFloat(data->GetFloat());
+                break;
+            case kMessageArgumentBool:
+                invocation.AddBoolean(data->GetBool());
+                break;
+            case kMessageArgumentCollision:
+            case kMessageArgumentCollision2D:
+                // No physics module here makes managed collision records.
+                invocation.AddObject(nullptr);
+                break;
+            case kMessageArgumentVortanObject:
+            {
+                ScriptingObject* object = data->scriptObject;
+                ScriptingType* parameterType = ScriptingMethodGetParamType(method, 0);
+                ScriptingClass* parameterClass = parameterType != nullptr ? ScriptingClassFromType(parameterType) : nullptr;
+                ScriptingClass* objectClass = object != nullptr ? ScriptingObjectGetClass(object) : nullptr;
+                if (object != nullptr && parameterClass != nullptr &&
+                    !ScriptingClassIsSubclassOf(objectClass, parameterClass))
+                {
+                    ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                             TextOrEmpty(ScriptingMethodGetName(method)),
+                                             TextOrEmpty(ScriptingClassGetName(parameterClass)),
+                                             TextOrEmpty(ScriptingClassGetName(objectClass))),
+                                      selfID);
+                    return;
+                }
+                invocation.AddObject(object);
+                break;
+            }
+            default:
+                invocation.AddObject(GetScriptingObjectForNative(data->GetPointer<Object>()));
+                break;
+        }
+    }
     ScriptingException* exception = nullptr;
-    ScriptingObject* instance = ScriptingWrapperNewForNativeWithInit(klass, this, &exception);
-    if (instance != nullptr && exception != nullptr)
-        ScriptingLogException(exception, instanceID, nullptr);
-    else if (instance == nullptr && GetGlobalPlayStateFlag())
-        WarningStringObject(
-            Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
-            instanceID);
+    ScriptingObject* result = invocation.Invoke(&exception);
+    if (result != nullptr && exception == nullptr && FindBoundVortanBehaviour(selfID) == behaviour &&
+        MethodReturnsEnumerator(method))
+    {
+        if (CoroutineStarter starter = g_CoroutineStarter.load())
+            starter(*behaviour, method, result);
+    }
 }
 
 ScriptingClass* GetVortanBehaviourScriptingClass()

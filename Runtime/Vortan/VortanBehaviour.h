@@ -2,44 +2,140 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Vortan/VortanScript.h"
+#include "Runtime/Vortan/VortanScriptCache.h"
+
+struct MessageData;
 
 // A behaviour implemented by a script: its script asset names the script class, and its script
-// instance is a managed object of that class bound to it (the object's cached script object).
-// Main thread.
+// instance is a managed object of that class bound to it (the object's cached script object). The
+// engine reaches the script only through the methods its class's cache accepted (VortanScriptCache.h):
+// a class without Update, FixedUpdate or LateUpdate joins no update manager and costs nothing per frame.
+//
+// Any script call may destroy this behaviour or its game object: after each call the behaviour is looked
+// up again by instance id before anything of it is touched. Main thread.
 class VortanBehaviour : public Behaviour
 {
     TAVIX_DECLARE_OBJECT(VortanBehaviour, Behaviour)
+    TAVIX_DECLARE_TRANSFER(VortanBehaviour)
 
 public:
-    VortanBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    VortanBehaviour(MemoryLabel label, ObjectCreationMode mode);
 
-    // Takes the script (null: none) and sets up an instance of its class. The script's constructor
-    // runs here and may destroy this behaviour: callers look the behaviour up again afterwards.
-    void SetScript(VortanScript* script);
-    // The same for a script class without script asset.
-    void SetScriptClass(ScriptingClass* klass);
+    // --- Script set-up ---
+    // Takes the script by id (0: none) when acceptable and sets up an instance of its class (existing:
+    // bind that managed object instead of constructing one). The constructor may destroy this behaviour:
+    // callers look it up again by id afterwards.
+    void SetScript(int32_t scriptInstanceID, ScriptingObject* existing = nullptr);
+    void SetScript(VortanScript* script) { SetScript(script != nullptr ? script->GetInstanceID() : 0); }
+    // A script class without script asset (the asset of the class is used when one is listed).
+    void SetScriptFromClass(ScriptingClass* klass, ScriptingObject* existing = nullptr);
+    void SetScriptClass(ScriptingClass* klass) { SetScriptFromClass(klass); }
+    void SetScriptFromOther(const VortanBehaviour& other);
+    bool IsScriptAcceptable(int32_t scriptInstanceID) const;
+    void CheckMissingScript() const;
 
     PPtr<VortanScript> GetScript() const { return m_Script; }
-    ScriptingClass* GetScriptClass() const { return m_ScriptClass; }
+    ScriptingClass* GetScriptClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr; }
+    ScriptingClass* GetClass() const { return GetScriptClass(); }
+    VortanScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    int GetScriptKind() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetKind() : kScriptKindNotInitialized; }
     ScriptingObject* GetInstance() const { return GetCachedScriptingObject(); }
     // Set by the destroy notification; a second immediate destroy is refused while it is set.
     bool IsBeingDestroyed() const { return m_BeingDestroyed != 0; }
     void WillDestroyGameObject() override { m_BeingDestroyed = 1; }
     // "Namespace.Name" of the script, else of the class; empty without either.
     core::string GetScriptFullClassName() const;
+    core::string GetScriptClassName() const;
+
+    // --- Life cycle ---
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptInstance() const override { return true; }
+    void OnAfterLoad(unsigned modeFlags) override;
+    void ApplyCreationDefaults() override;
+    void Deactivate(int deactivateMode) override;
+    unsigned QueryNotificationMask() const override;
+    void Update() override { CallUpdateMethod(kScriptMethodUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kScriptMethodFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kScriptMethodLateUpdate); }
+    // OnDisable (scriptable-object scripts) and OnDestroy, once; a second call is refused with an error.
+    void NotifyDestroy();
+    // Before unloading an unreferenced behaviour; false when the script destroyed it (or unbound it).
+    bool NotifyUnload();
+
+    bool HasAwakeBeenCalled() const { return m_AwakeCalled != 0; }
+    bool HasStartBeenCalled() const { return m_StartCalled != 0; }
+    bool IsStateMachineScript() const { return m_ScriptCache != nullptr && m_ScriptCache->IsStateMachineBehaviour(); }
+
+    // --- Calls into the script ---
+    // Calls a parameterless method; false when it threw or takes parameters.
+    bool CallMethod(ScriptingMethod* method);
+    // A parameterless method of the class or its bases, by name; false when there is none.
+    bool CallMethodByName(const char* name);
+    // An instance method of the class or its bases (empty without instance).
+    ScriptMethodEntry FindMethodByName(const char* name) const;
+    // Calls method with argument converted to its one parameter (or none); a refused argument goes to
+    // the managed SetupCoroutine.InvokeMember. Exceptions go to *exception.
+    ScriptingObject* InvokeWithOptionalArgument(ScriptingMethod* method, ScriptingObject* argument,
+                                                ScriptingException** exception);
+    // The call above with its exception logged; an enumerator result is handed to the coroutine starter.
+    ScriptingObject* CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument);
+
+    // The message dispatch table's default handler and check of this class.
+    static void HandleMessage(Tavix::Component* receiver, int messageId, MessageData* data);
+    static bool HandlesMessage(Tavix::Component* receiver, int messageId, MessageData* data);
+    // The delayed start call; answers true.
+    static bool DelayedStartCall(Object* object, void* userData);
+
+    // How coroutines are started from a method's enumerator result; null until the coroutine module
+    // installs it (an enumerator result is then dropped).
+    using CoroutineStarter = void (*)(VortanBehaviour& behaviour, ScriptingMethod* method, ScriptingObject* result);
+    static void SetCoroutineStarter(CoroutineStarter starter);
+
+protected:
+    void RegisterWithUpdateManager() override;
+    void UnregisterFromUpdateManager() override;
+    void CleanupBeforeDestroy() override;
 
 private:
-    // Releases the current instance, then creates and constructs one of klass (none for null).
-    void SetupInstance(ScriptingClass* klass);
+    void RebuildScript(ScriptingClass* klass, ScriptingObject* existing);
+    void SetupInstance(ScriptingClass* klass, ScriptingObject* existing, VortanScript* script);
+    void ReleaseScriptCache();
+    void AddToManagers();
+    void RemoveFromManagers();
+    void CallAwake();
+    // Runs Main and Start once, before the first per-frame call; false when the behaviour is gone.
+    bool StartIfNeeded();
+    void CallUpdateMethod(int index);
+    ScriptingMethod* Method(int index) const
+    {
+        return m_Methods != nullptr && static_cast<size_t>(index) < m_MethodCount ? m_Methods[index].method : nullptr;
+    }
+    bool IsOwnerActive() const;
+    template <class TransferFunction>
+    void TransferScriptInstance(TransferFunction& transfer);
 
     PPtr<VortanScript> m_Script;
-    ScriptingClass* m_ScriptClass = nullptr; // metadata: lives as long as the runtime
+    core::string m_Name;
+    VortanScriptCache* m_ScriptCache = nullptr; // one counted reference
+    const ScriptMethodEntry* m_Methods = nullptr; // the cache's entries while an instance exists
+    size_t m_MethodCount = 0;
+    ListNode m_UpdateNode;
+    ListNode m_FixedUpdateNode;
+    ListNode m_LateUpdateNode;
+    uint8_t m_AwakeCalled = 0;
+    uint8_t m_StartCalled = 0;
+    uint8_t m_Destroying = 0;
     uint8_t m_BeingDestroyed = 0;
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine
 // assembly); null before the script manager has opened the engine assembly or when it lacks the class.
 ScriptingClass* GetVortanBehaviourScriptingClass();
+
+// Answers whether the behaviour with that id still exists and is still bound to its script instance.
+VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID);
