@@ -185,6 +185,7 @@ VortanScript* CreateVortanScriptForClass(ScriptingClass* klass)
                  TextOrEmpty(ScriptingClassGetAssemblyName(klass)), false);
     script->OnAfterLoad(4);
     // Found again by class, so the next add reuses this asset instead of making another.
-    script->SetClass(klass);
+    if (script->GetScriptClass() != klass)
+        script->SetClass(klass);
     return script;
 }

@@ -21,12 +21,8 @@ using namespace BridgeTests;
 
 namespace AddComponentTests
 {
-// The engine assembly's classes AddComponent looks at: the core behaviour class, an engine-API class
-// with the name of a registered component, and one whose name no engine class has.
-class CoreBehaviour : public EngineComponent
-{
-    VORTAN_CLASS(CoreBehaviour, EngineComponent)
-};
+// The engine assembly's classes AddComponent looks at (besides the core behaviour class): an engine-API
+// class with the name of a registered component, and one whose name no engine class has.
 class SpriteRendererApi : public EngineComponent
 {
     VORTAN_CLASS(SpriteRendererApi, EngineComponent)
@@ -77,7 +73,7 @@ public:
 
 using namespace AddComponentTests;
 
-VORTAN_CLASS_BEGIN(CoreBehaviour, kEngineImage, "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(BridgeTests::CoreBehaviour, kEngineImage, "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(SpriteRendererApi, kEngineImage, "TavixEngine", "SpriteRenderer", kVortanTypeAttrPublic)

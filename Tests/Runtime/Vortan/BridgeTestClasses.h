@@ -35,6 +35,13 @@ class EngineComponent : public EngineObject
     VORTAN_CLASS(EngineComponent, EngineObject)
 };
 
+// "TavixEngine.VortanBehaviour": the class script behaviours derive from (registered with the
+// AddComponent tests).
+class CoreBehaviour : public EngineComponent
+{
+    VORTAN_CLASS(CoreBehaviour, EngineComponent)
+};
+
 // Its constructor throws.
 class FragileObject : public EngineObject
 {

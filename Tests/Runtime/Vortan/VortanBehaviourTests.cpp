@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanScriptCache.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Vortan/BridgeTestClasses.h"
+#include "Tests/Runtime/Vortan/BridgeTestEnvironment.h"
+
+using namespace BridgeTests;
+
+namespace BehaviourTests
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+class Lifecycle : public CoreBehaviour
+{
+    VORTAN_CLASS(Lifecycle, CoreBehaviour)
+
+public:
+    void Awake() { Calls().push_back("Awake"); }
+    void OnEnable() { Calls().push_back("OnEnable"); }
+    void Start() { Calls().push_back("Start"); }
+    void Update() { Calls().push_back("Update"); }
+    void LateUpdate() { Calls().push_back("LateUpdate"); }
+    void OnDisable() { Calls().push_back("OnDisable"); }
+    void OnDestroy() { Calls().push_back("OnDestroy"); }
+};
+
+// Update takes a parameter: refused by the cache, never called.
+class BadUpdate : public CoreBehaviour
+{
+    VORTAN_CLASS(BadUpdate, CoreBehaviour)
+
+public:
+    void Update(int32_t frames) { Calls().push_back("Update " + std::to_string(frames)); }
+};
+
+// Derived's parameterless Update hides the base's Update(int).
+class DerivedUpdate : public BadUpdate
+{
+    VORTAN_CLASS(DerivedUpdate, BadUpdate)
+
+public:
+    void Update() { Calls().push_back("Derived Update"); }
+};
+
+// Awake destroys its own behaviour, as a script calling DestroyImmediate would.
+class AwakeDestroyer : public CoreBehaviour
+{
+    VORTAN_CLASS(AwakeDestroyer, CoreBehaviour)
+
+public:
+    void Awake()
+    {
+        Calls().push_back("Awake");
+        auto* behaviour = static_cast<Tavix::Component*>(ScriptingObjectToNative(this));
+        GameObject* gameObject = behaviour->GetGameObjectPtr();
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (gameObject->GetComponentPtrAtIndex(i) == behaviour)
+            {
+                gameObject->RemoveComponentAtIndex(i);
+                break;
+            }
+        }
+        DestroyAndFreeObject(behaviour);
+    }
+    void OnEnable() { Calls().push_back("OnEnable"); }
+};
+
+class Receiver : public CoreBehaviour
+{
+    VORTAN_CLASS(Receiver, CoreBehaviour)
+
+public:
+    void TakeInt(int32_t value) { Calls().push_back("int " + std::to_string(value)); }
+    void TakeFloat(float value) { Calls().push_back("float " + std::to_string(value)); }
+    void TakeDouble(double value) { Calls().push_back("double " + std::to_string(value)); }
+    void TakeBool(bool value) { Calls().push_back(std::string("bool ") + (value ? "1" : "0")); }
+    void TakeTwo(int32_t a, int32_t b) { Calls().push_back("two " + std::to_string(a + b)); }
+};
+} // namespace BehaviourTests
+
+using namespace BehaviourTests;
+
+VORTAN_CLASS_BEGIN(Lifecycle, kImage, "BehaviourTests", "Lifecycle", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDestroy, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(BadUpdate, kImage, "BehaviourTests", "BadUpdate", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(DerivedUpdate, kImage, "BehaviourTests", "DerivedUpdate", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(AwakeDestroyer, kImage, "BehaviourTests", "AwakeDestroyer", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Receiver, kImage, "BehaviourTests", "Receiver", kVortanTypeAttrPublic)
+    VORTAN_METHOD(TakeInt, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TakeFloat, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TakeDouble, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TakeBool, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TakeTwo, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
+class VortanBehaviourTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestManager().SetClassForNativeType(TypeOf<Tavix::Component>(), EngineComponent::StaticClass());
+        m_GameObject = CreateGameObjectWithTransform("Actor");
+        m_GameObjectID = m_GameObject->GetInstanceID();
+        m_GameObject->Activate();
+        Calls().clear();
+    }
+    void TearDown() override
+    {
+        if (FindRegisteredObject(m_GameObjectID) == m_GameObject)
+        {
+            while (m_GameObject->GetComponentCount() > 0)
+            {
+                Tavix::Component* component = m_GameObject->GetComponentPtrAtIndex(0);
+                m_GameObject->RemoveComponentAtIndex(0);
+                DestroyAndFreeObject(component);
+            }
+            DestroyAndFreeObject(m_GameObject);
+        }
+    }
+    VortanBehaviour* Add(ScriptingClass* klass)
+    {
+        ScriptingObject* instance = AddComponentWithType(m_GameObject, ScriptingClassGetSystemType(klass));
+        return instance != nullptr ? DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(instance)) : nullptr;
+    }
+
+    GameObject* m_GameObject = nullptr;
+    int32_t m_GameObjectID = 0;
+};
+
+TEST_F(VortanBehaviourTest, RunsTheLifeCycleInOrder)
+{
+    ASSERT_TRUE(m_GameObject->IsActiveInHierarchy());
+    VortanBehaviour* behaviour = Add(Lifecycle::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Awake", "OnEnable"}));
+
+    // Start runs once, before the first per-frame call.
+    GetBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Awake", "OnEnable", "Start", "Update", "LateUpdate", "Update"}));
+
+    // Disabling leaves the managers; enabling again calls OnEnable only.
+    Calls().clear();
+    behaviour->SetEnabled(false);
+    GetBehaviourManager().Update();
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnEnable"}));
+
+    Calls().clear();
+    behaviour->Deactivate(0);
+    behaviour->NotifyDestroy();
+    behaviour->NotifyDestroy(); // refused: OnDestroy runs once
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(VortanBehaviourTest, RefusesAnUpdateWithParametersAndUsesADerivedOne)
+{
+    LogCapture log;
+    VortanBehaviour* bad = Add(BadUpdate::StaticClass());
+    VortanBehaviour* derived = Add(DerivedUpdate::StaticClass());
+    ASSERT_NE(bad, nullptr);
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(log.CountContaining("Script error (BadUpdate): Update() can not take parameters."), 1u);
+    EXPECT_EQ(log.CountContaining("DerivedUpdate"), 0u);
+    EXPECT_EQ(bad->GetScriptCache()->GetMethod(kScriptMethodUpdate), nullptr);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Derived Update"}));
+}
+
+TEST_F(VortanBehaviourTest, ABehaviourDestroyedInItsAwakeGetsNoFurtherCalls)
+{
+    EXPECT_EQ(Add(AwakeDestroyer::StaticClass()), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Awake"}));
+    GetBehaviourManager().Update();
+    EXPECT_EQ(m_GameObject->GetComponentCount(), 1); // the transform
+}
+
+TEST_F(VortanBehaviourTest, ConvertsTheOneArgumentOfACallByMethod)
+{
+    VortanBehaviour* behaviour = Add(Receiver::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    const CommonScriptingClasses& common = TestManager().GetCommonClasses();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 1e20f;
+    const float three = 3.75f;
+    const float tenth = 0.1f;
+    const int32_t intThree = 3;
+    const uint8_t boolTwo = 2;
+    struct Case
+    {
+        const char* method;
+        ScriptingClass* boxClass;
+        const void* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"TakeInt", common.floatSingle, &nan, "int 0"},
+        {"TakeInt", common.floatSingle, &huge, "int 2147483647"},
+        {"TakeInt", common.floatSingle, &three, "int 3"},
+        {"TakeFloat", common.int32, &intThree, "float 3.000000"},
+        {"TakeDouble", common.floatSingle, &tenth, "double " + std::to_string(static_cast<double>(0.1f))},
+        {"TakeBool", common.boolean, &boolTwo, "bool 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        Calls().clear();
+        ScriptMethodEntry entry = behaviour->FindMethodByName(c.method);
+        ASSERT_NE(entry.method, nullptr);
+        ScriptingException* exception = nullptr;
+        behaviour->InvokeWithOptionalArgument(entry.method, ScriptingValueBox(c.boxClass, c.value), &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{c.expected}));
+    }
+
+    LogCapture log;
+    Calls().clear();
+    ScriptingMethod* two = behaviour->FindMethodByName("TakeTwo").method;
+    ScriptingException* exception = nullptr;
+    behaviour->InvokeWithOptionalArgument(two, ScriptingValueBox(common.int32, &intThree), &exception);
+    behaviour->InvokeWithOptionalArgument(two, nullptr, &exception);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(log.CountContaining("Failed to call function TakeTwo of class Receiver\nCalling function TakeTwo with 1 "
+                                  "parameter but the function requires 2."),
+              1u);
+    EXPECT_EQ(log.CountContaining("Calling function TakeTwo with no parameters but the function requires 2."), 1u);
+}
+
+TEST(ScriptKindMessage, NamesTheClassOrUnknown)
+{
+    EXPECT_EQ(std::string(GetScriptKindMessage(kScriptKindAbstract, "Mover").c_str()),
+              "The class named 'Mover' is abstract. The script class can't be abstract!");
+    EXPECT_EQ(std::string(GetScriptKindMessage(kScriptKindNotDerived, "").c_str()),
+              "The class named 'Unknown' is not derived from VortanBehaviour or ScriptableObject!");
+    EXPECT_TRUE(GetScriptKindMessage(kScriptKindBehaviour, "Mover").empty());
+}
+
+// Two names with one 32-bit hash, found by search: each keeps its own entry.
+TEST(ScriptMethodTable, NamesSharingAHashKeepTheirOwnEntries)
+{
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string first;
+    std::string second;
+    for (int i = 0; first.empty(); ++i)
+    {
+        const std::string name = "m" + std::to_string(i);
+        const uint32_t hash = ScriptMethodTable::HashName(name.data(), name.size());
+        auto [it, inserted] = seen.emplace(hash, name);
+        if (!inserted)
+        {
+            first = it->second;
+            second = name;
+        }
+    }
+    const uint32_t hash = ScriptMethodTable::HashName(first.data(), first.size());
+    auto* klass = reinterpret_cast<ScriptingClass*>(0x1000);
+    auto* methodA = reinterpret_cast<ScriptingMethod*>(0x10);
+    auto* methodB = reinterpret_cast<ScriptingMethod*>(0x20);
+    ScriptMethodTable table;
+    table.Insert(klass, hash, first.data(), first.size(), ScriptMethodEntry{methodA, 0});
+    EXPECT_EQ(table.Find(klass, hash, second.data(), second.size()), nullptr);
+    table.Insert(klass, hash, second.data(), second.size(), ScriptMethodEntry{methodB, 0});
+    ASSERT_NE(table.Find(klass, hash, first.data(), first.size()), nullptr);
+    EXPECT_EQ(table.Find(klass, hash, first.data(), first.size())->method, methodA);
+    EXPECT_EQ(table.Find(klass, hash, second.data(), second.size())->method, methodB);
+
+    // A null class with the hashes 0 and 1 is an ordinary key; growing keeps every entry.
+    table.Insert(nullptr, 0, "a", 1, ScriptMethodEntry{methodA, 1});
+    table.Insert(nullptr, 1, "b", 1, ScriptMethodEntry{methodB, 2});
+    for (int i = 0; i < 100; ++i)
+        table.Insert(klass, static_cast<uint32_t>(i), "x", 1, ScriptMethodEntry{});
+    ASSERT_NE(table.Find(nullptr, 0, "a", 1), nullptr);
+    EXPECT_EQ(table.Find(nullptr, 0, "a", 1)->value, 1);
+    EXPECT_EQ(table.Find(nullptr, 1, "b", 1)->value, 2);
+    EXPECT_EQ(table.Size(), 104u);
+}
+} // namespace
