@@ -1,0 +1,191 @@
+// One frame's Update dispatch to script behaviours through the update manager and the invocation path,
+// against a plain C++ virtual-call loop over the same number of objects; and the cached script method
+// lookup against a dense hash map keyed the same way.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <sparsehash/dense_hash_map>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Runtime/Vortan/VortanScriptCache.h"
+#include "Scripts/EngineApi/EngineApi.h"
+
+namespace BehaviourBench
+{
+// The engine assembly has no behaviour class yet: this one stands in as "TavixEngine.VortanBehaviour".
+class CoreBehaviour : public TavixEngine::Object
+{
+    VORTAN_CLASS(CoreBehaviour, TavixEngine::Object)
+};
+
+class Spinner : public CoreBehaviour
+{
+    VORTAN_CLASS(Spinner, CoreBehaviour)
+
+public:
+    void Update() { m_Angle += 1.0f; }
+    float m_Angle = 0.0f;
+};
+
+// Registers nothing the engine calls: never in an update list.
+class Idle : public CoreBehaviour
+{
+    VORTAN_CLASS(Idle, CoreBehaviour)
+};
+
+struct NativeBehaviour
+{
+    virtual ~NativeBehaviour() = default;
+    virtual void Update() = 0;
+};
+struct NativeSpinner final : NativeBehaviour
+{
+    void Update() override { angle += 1.0f; }
+    float angle = 0.0f;
+};
+} // namespace BehaviourBench
+
+using namespace BehaviourBench;
+
+VORTAN_CLASS_BEGIN(CoreBehaviour, "TavixEngine.dll", "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Spinner, "BehaviourBench.dll", "BehaviourBench", "Spinner", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_FIELD(m_Angle, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Idle, "BehaviourBench.dll", "BehaviourBench", "Idle", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+namespace
+{
+void StartEngineOnce()
+{
+    static const bool s_Started = [] {
+        TavixEngine::LinkEngineApi();
+        VortanCorlib::LinkCoreLibrary();
+        (void)Spinner::StaticClass();
+        (void)Idle::StaticClass();
+        if (GetTypeRegistry().GetNumberedTypeCount() == 0)
+        {
+            RegisterAllNativeClasses();
+            GetTypeRegistry().InitializeAllTypes();
+            GetTypeRegistry().CallInitializeCallbacks();
+            InitManagerSlotTypes();
+        }
+        const char* const arguments[] = {"", nullptr};
+        if (VortanApiDomainGet() == nullptr)
+            StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+        VortanManager* manager = NewObject<VortanManager>();
+        manager->GetAssemblyNames() = {"TavixEngine.dll", "BehaviourBench.dll"};
+        manager->OnAfterLoad(0);
+        return true;
+    }();
+    (void)s_Started;
+}
+
+// count game objects, each with one behaviour of klass; kept for the whole run.
+void MakeBehaviours(ScriptingClass* klass, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("Spinner");
+        gameObject->Activate();
+        AddComponentWithType(gameObject, ScriptingClassGetSystemType(klass));
+    }
+}
+
+void BM_ScriptUpdateFrame(benchmark::State& state)
+{
+    StartEngineOnce();
+    static int s_Made = 0;
+    const int count = static_cast<int>(state.range(0));
+    if (s_Made < count)
+    {
+        MakeBehaviours(Spinner::StaticClass(), count - s_Made);
+        MakeBehaviours(Idle::StaticClass(), count - s_Made); // must cost nothing per frame
+        s_Made = count;
+    }
+    BehaviourManager& manager = GetBehaviourManager();
+    manager.Update(); // Start and the pending lists
+    for (auto _ : state)
+        manager.Update();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+// The 10,000 run goes first: the larger one reuses its behaviours and adds the rest.
+BENCHMARK(BM_ScriptUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_NativeVirtualUpdateFrame(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<NativeBehaviour>> objects;
+    objects.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<NativeSpinner>());
+    for (auto _ : state)
+    {
+        for (const auto& object : objects)
+            object->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_NativeVirtualUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+const char* const kLookupNames[] = {"Update", "OnHit", "Fire", "Reload", "Missing", "OnScore", "Jump", "Land"};
+
+void BM_CachedMethodLookup(benchmark::State& state)
+{
+    StartEngineOnce();
+    ScriptingClass* klass = Spinner::StaticClass();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(FindScriptMethodCached(klass, kLookupNames[i & 7]));
+        ++i;
+    }
+}
+BENCHMARK(BM_CachedMethodLookup);
+
+void BM_DenseHashMapLookup(benchmark::State& state)
+{
+    StartEngineOnce();
+    ScriptingClass* klass = Spinner::StaticClass();
+    struct KeyHash
+    {
+        size_t operator()(const std::pair<ScriptingClass*, std::string_view>& key) const
+        {
+            return std::hash<std::string_view>()(key.second) ^ (reinterpret_cast<uintptr_t>(key.first) >> 4);
+        }
+    };
+    google::dense_hash_map<std::pair<ScriptingClass*, std::string_view>, ScriptMethodEntry, KeyHash> map;
+    map.set_empty_key({nullptr, std::string_view()});
+    for (const char* name : kLookupNames)
+        map[{klass, name}] = FindScriptMethodCached(klass, name);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find({klass, kLookupNames[i & 7]})->second);
+        ++i;
+    }
+}
+BENCHMARK(BM_DenseHashMapLookup);
+} // namespace
