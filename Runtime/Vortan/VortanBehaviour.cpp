@@ -371,12 +371,16 @@ void VortanBehaviour::CallUpdateMethod(int index)
     if (m_StartCalled == 0 && !StartIfNeeded())
         return;
     ScriptingMethod* method = Method(index);
-    if (method == nullptr || !IsOwnerActive())
+    // Listed in a manager means added, and added means the owner is active: deactivation leaves the
+    // lists at once. Only a call from outside the managers needs the game object.
+    if (method == nullptr || (!IsAddedToManager() && !IsOwnerActive()))
         return;
-    ScriptingInvocation invocation(instance, method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
+    // The per-frame path: no argument record is built for a parameterless call.
+    static ScriptingArguments s_NoArguments;
     ScriptingException* exception = nullptr;
-    invocation.Invoke(&exception);
+    ScriptingInvokeMethod(method, instance, s_NoArguments, &exception, 0);
+    if (exception != nullptr)
+        ScriptingLogException(exception, GetInstanceID(), nullptr);
 }
 
 void VortanBehaviour::AddToManagers()
