@@ -10,6 +10,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/MessageArgumentTypes.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -315,5 +319,64 @@ TEST(ScriptMethodTable, NamesSharingAHashKeepTheirOwnEntries)
     EXPECT_EQ(table.Find(nullptr, 0, "a", 1)->value, 1);
     EXPECT_EQ(table.Find(nullptr, 1, "b", 1)->value, 2);
     EXPECT_EQ(table.Size(), 104u);
+}
+} // namespace
+
+namespace BehaviourTests
+{
+// Messages: a bool argument, one only for enabled behaviours, and one declared with a wrong parameter.
+class Listener : public CoreBehaviour
+{
+    VORTAN_CLASS(Listener, CoreBehaviour)
+
+public:
+    void OnApplicationPause(bool paused) { Calls().push_back(std::string("pause ") + (paused ? "1" : "0")); }
+    void OnWillRenderObject() { Calls().push_back("render"); }
+    void OnBecameVisible() { Calls().push_back("visible"); }
+    void OnTransformParentChanged(int32_t wrong) { Calls().push_back("parent " + std::to_string(wrong)); }
+};
+} // namespace BehaviourTests
+
+VORTAN_CLASS_BEGIN(Listener, kImage, "BehaviourTests", "Listener", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnApplicationPause, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnWillRenderObject, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnBecameVisible, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
+TEST_F(VortanBehaviourTest, MessagesReachTheMethodsTheScriptRegistered)
+{
+    // The player builds the message ids at start-up; here they are built before the class's cache.
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    if (table.GetMessageEntryCount() == 0)
+    {
+        table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+        table.SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage,
+                                 &VortanBehaviour::HandlesMessage);
+        table.BuildHandledBits();
+    }
+    LogCapture log;
+    VortanBehaviour* behaviour = Add(Listener::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(log.CountContaining("Script error: OnTransformParentChanged\nThe message may not have any "
+                                  "parameters.\nThe message will be ignored."),
+              1u);
+
+    MessageData pause;
+    pause.type = MessageArgumentType(kMessageArgumentBool);
+    pause.value = 2; // any nonzero payload is true
+    m_GameObject->DispatchMessage(EngineMessages::OnApplicationPause, &pause);
+    m_GameObject->DispatchMessage(EngineMessages::OnTransformParentChanged);
+    behaviour->SetEnabled(false);
+    m_GameObject->DispatchMessage(EngineMessages::OnWillRenderObject); // enabled behaviours only
+    m_GameObject->DispatchMessage(EngineMessages::OnBecameVisible);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"pause 1", "visible"}));
+
+    // Ids beyond the table reach nothing.
+    EXPECT_FALSE(VortanBehaviour::HandlesMessage(behaviour, 100000, nullptr));
+    VortanBehaviour::HandleMessage(behaviour, 100000, nullptr);
+    EXPECT_EQ(Calls().size(), 2u);
 }
 } // namespace
