@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             const dynamic_array<uint8_t>& bytes = *g_Samples[(mode >> 2) & 1].bytes;
             dynamic_array<uint8_t> seed(MemoryLabel::Test);
             seed.push_back(mode);
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            for (uint8_t byte : bytes)
+                seed.push_back(byte);
             WriteFuzzSeed(folder, (mode & 4) != 0 ? ((mode & 2) != 0 ? "behaviour-converting" : "behaviour-stream")
                                                   : ((mode & 2) != 0 ? "script-converting" : "script-stream"),
                           seed.data(), seed.size());
