@@ -15,6 +15,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -27,8 +28,9 @@
 
 namespace
 {
-void RegisterVortanBehaviourMessages()
+void InitializeVortanBehaviourClass()
 {
+    CreateScriptLoadOrderTable();
     GetMessageDispatchTable().SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage,
                                                  &VortanBehaviour::HandlesMessage);
 }
@@ -62,7 +64,8 @@ int32_t FloatToInt32(double value)
 }
 } // namespace
 
-TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &RegisterVortanBehaviourMessages)
+TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &InitializeVortanBehaviourClass,
+                       .cleanup = &DestroyScriptLoadOrderTable)
 
 VortanBehaviour::VortanBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
@@ -848,6 +851,56 @@ void VortanBehaviour::HandleMessage(Tavix::Component* receiver, int messageId, M
         if (CoroutineStarter starter = g_CoroutineStarter.load())
             starter(*behaviour, method, result);
     }
+}
+
+namespace
+{
+constexpr int kBuiltinLoadOrderClass = 14;
+struct LoadOrderEntry
+{
+    int32_t loadOrderClass;
+    int32_t executionOrder;
+};
+dynamic_array<LoadOrderEntry>* g_LoadOrderTable = nullptr;
+
+const LoadOrderEntry* LoadOrderEntryFor(const TypeRecord* type)
+{
+    if (g_LoadOrderTable == nullptr || type == nullptr || type->runtimeTypeIndex < 0 ||
+        static_cast<size_t>(type->runtimeTypeIndex) >= g_LoadOrderTable->size())
+        return nullptr;
+    return &(*g_LoadOrderTable)[static_cast<size_t>(type->runtimeTypeIndex)];
+}
+} // namespace
+
+void CreateScriptLoadOrderTable()
+{
+    DestroyScriptLoadOrderTable();
+    g_LoadOrderTable = new dynamic_array<LoadOrderEntry>(MemoryLabel::DynamicArray);
+    g_LoadOrderTable->resize_initialized(static_cast<size_t>(GetTypeRegistry().GetNumberedTypeCount()),
+                                         LoadOrderEntry{kBuiltinLoadOrderClass, 0});
+}
+
+void DestroyScriptLoadOrderTable()
+{
+    delete g_LoadOrderTable;
+    g_LoadOrderTable = nullptr;
+}
+
+int GetScriptLoadOrderClass(const TypeRecord* type)
+{
+    const LoadOrderEntry* entry = LoadOrderEntryFor(type);
+    return entry != nullptr ? entry->loadOrderClass : kBuiltinLoadOrderClass;
+}
+
+int GetScriptExecutionOrderForObject(int32_t instanceID, const TypeRecord* type)
+{
+    if (Object* object = FindRegisteredObject(instanceID); object != nullptr && object->Is<VortanBehaviour>())
+    {
+        const VortanScriptCache* cache = static_cast<VortanBehaviour*>(object)->GetScriptCache();
+        return cache != nullptr ? cache->GetExecutionOrder() : 0;
+    }
+    const LoadOrderEntry* entry = LoadOrderEntryFor(type);
+    return entry != nullptr ? entry->executionOrder : 0;
 }
 
 ScriptingClass* GetVortanBehaviourScriptingClass()

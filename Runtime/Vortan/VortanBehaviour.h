@@ -139,3 +139,13 @@ ScriptingClass* GetVortanBehaviourScriptingClass();
 
 // Answers whether the behaviour with that id still exists and is still bound to its script instance.
 VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID);
+
+// The per-type load order the persistence layer's awakening order reads: one (load-order class,
+// default execution order) pair per numbered type, all (14, 0) at creation; 14 means the built-in class
+// order. Created at engine start, freed at shutdown; main thread.
+void CreateScriptLoadOrderTable();
+void DestroyScriptLoadOrderTable();
+// 14 for a type beyond the table or without one.
+int GetScriptLoadOrderClass(const TypeRecord* type);
+// A live script behaviour's execution order (0 without cache); else the type's default execution order.
+int GetScriptExecutionOrderForObject(int32_t instanceID, const TypeRecord* type);

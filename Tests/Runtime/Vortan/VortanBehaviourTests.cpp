@@ -380,3 +380,56 @@ TEST_F(VortanBehaviourTest, MessagesReachTheMethodsTheScriptRegistered)
     EXPECT_EQ(Calls().size(), 2u);
 }
 } // namespace
+
+namespace BehaviourTests
+{
+// "TavixEngine.DefaultExecutionOrder": its one argument is the class's execution order.
+class DefaultExecutionOrder : public System::Attribute
+{
+    VORTAN_CLASS(DefaultExecutionOrder, System::Attribute)
+};
+
+class Late : public CoreBehaviour
+{
+    VORTAN_CLASS(Late, CoreBehaviour)
+
+public:
+    void Update() { Calls().push_back("Late"); }
+};
+
+class Early : public CoreBehaviour
+{
+    VORTAN_CLASS(Early, CoreBehaviour)
+
+public:
+    void Update() { Calls().push_back("Early"); }
+};
+} // namespace BehaviourTests
+
+VORTAN_CLASS_BEGIN(BehaviourTests::DefaultExecutionOrder, kEngineImage, "TavixEngine", "DefaultExecutionOrder",
+                   kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Late, kImage, "BehaviourTests", "Late", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Early, kImage, "BehaviourTests", "Early", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(BehaviourTests::DefaultExecutionOrder, -100);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
+TEST_F(VortanBehaviourTest, UpdatesRunInTheExecutionOrderOfTheClassAttribute)
+{
+    VortanBehaviour* late = Add(Late::StaticClass());
+    VortanBehaviour* early = Add(Early::StaticClass());
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(GetScriptExecutionOrderForObject(early->GetInstanceID(), TypeOf<VortanBehaviour>()), -100);
+    EXPECT_EQ(GetScriptLoadOrderClass(TypeOf<VortanBehaviour>()), 14);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Early", "Late"}));
+}
+} // namespace
