@@ -45,8 +45,9 @@ public:
     int GetScriptKind() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetKind() : kScriptKindNotInitialized; }
     ScriptingObject* GetInstance() const { return GetCachedScriptingObject(); }
     // Set by the destroy notification; a second immediate destroy is refused while it is set.
-    bool IsBeingDestroyed() const { return m_BeingDestroyed != 0; }
-    void WillDestroyGameObject() override { m_BeingDestroyed = 1; }
+    bool IsBeingDestroyed() const { return m_Destroying != 0; }
+    // The destroy notification: OnDestroy (after OnDisable) once.
+    void WillDestroyGameObject() override { NotifyDestroy(); }
     // "Namespace.Name" of the script, else of the class; empty without either.
     core::string GetScriptFullClassName() const;
     core::string GetScriptClassName() const;
@@ -130,7 +131,6 @@ private:
     uint8_t m_AwakeCalled = 0;
     uint8_t m_StartCalled = 0;
     uint8_t m_Destroying = 0;
-    uint8_t m_BeingDestroyed = 0;
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -196,6 +197,22 @@ TEST_F(VortanBehaviourTest, RunsTheLifeCycleInOrder)
     behaviour->Deactivate(0);
     behaviour->NotifyDestroy();
     behaviour->NotifyDestroy(); // refused: OnDestroy runs once
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(VortanBehaviourTest, CheckedDestroyCallsOnDisableThenOnDestroyOnce)
+{
+    VortanBehaviour* behaviour = Add(Lifecycle::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    Calls().clear();
+    EXPECT_EQ(DestroyObjectChecked(behaviour, false), 1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+
+    // A whole game object: its behaviours hear the same, once each.
+    VortanBehaviour* second = Add(Lifecycle::StaticClass());
+    ASSERT_NE(second, nullptr);
+    Calls().clear();
+    EXPECT_EQ(DestroyObjectChecked(m_GameObject, false), 1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
 }
 
