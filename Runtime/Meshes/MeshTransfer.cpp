@@ -112,17 +112,6 @@ struct StoredVector4
         transfer.Transfer(w, "w");
     }
 };
-
-template <class TransferFunction>
-bool IsSwapping(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
-        return true;
-    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-        return transfer.IsSwapping();
-    else
-        return false;
-}
 } // namespace
 
 template <class TransferFunction>
@@ -284,7 +273,7 @@ void Mesh::TransferMeshData(TransferFunction& transfer, bool compressed)
     transfer.Align();
     if constexpr (kTransferReadsStream<TransferFunction>)
     {
-        if (IsSwapping(transfer))
+        if (TransferSwapsBytes(transfer))
             SwapIndexEndianness();
     }
     transfer.Transfer(data.m_BoneWeights, "m_Skin", kMeshFieldMetaFlags);
@@ -292,7 +281,7 @@ void Mesh::TransferMeshData(TransferFunction& transfer, bool compressed)
     transfer.Align();
     if constexpr (kTransferReadsStream<TransferFunction>)
     {
-        if (IsSwapping(transfer))
+        if (TransferSwapsBytes(transfer))
             data.m_VertexData.SwapEndianness();
     }
 }

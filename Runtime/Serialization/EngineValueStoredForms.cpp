@@ -2,20 +2,6 @@
 
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
-namespace
-{
-template <class TransferFunction>
-bool SwapsValues(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
-        return true;
-    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-        return transfer.IsSwapping();
-    else
-        return false;
-}
-} // namespace
-
 template <class TransferFunction>
 void StoredColorRGBA::Transfer(TransferFunction& transfer)
 {
@@ -26,7 +12,7 @@ void StoredColorRGBA::Transfer(TransferFunction& transfer)
     if constexpr (kStoredFormReadsStream<TransferFunction>)
     {
         // The bytes are r, g, b, a in every file: undo the reader's reversal of the word.
-        if (SwapsValues(transfer))
+        if (TransferSwapsBytes(transfer))
             packed = __builtin_bswap32(packed);
         color = ColorRGBA32::FromUInt32(packed);
     }
