@@ -97,7 +97,7 @@ int GfxDevice::GetContextLevel()
 
 void GfxDevice::SetActiveShaderTier(int tier)
 {
-    GetGraphicsCaps().activeShaderTier = tier;
+    GetGraphicsCaps().activeTier = tier;
 }
 
 void GfxDevice::SetFramesInFlight(int count)
@@ -538,7 +538,7 @@ void GfxDevice::RetargetRenderSurfaceTexture(RenderSurfaceHandle, TextureID)
 
 bool GfxDevice::IsRenderTargetSizeSupported(int width, int height)
 {
-    const int maxSize = GetGraphicsCaps().maxRenderBufferSize;
+    const int maxSize = GetGraphicsCaps().maxRenderTextureSize;
     return width <= maxSize && height <= maxSize;
 }
 

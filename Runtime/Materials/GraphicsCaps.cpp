@@ -26,9 +26,9 @@ std::string ToStd(const core::string& text)
 
 GraphicsCaps::GraphicsCaps()
 {
-    supportsRenderTextureFormat[7] = true;
-    supportsRenderTextureFormat[9] = true;
-    for (bool& supported : supportsRandomWriteFormat)
+    renderTextureFormatSupported[7] = true;
+    renderTextureFormatSupported[9] = true;
+    for (bool& supported : randomWriteFormatSupported)
         supported = true;
 }
 
@@ -50,13 +50,13 @@ void GraphicsCaps::InitializeRenderingPathSupport(uint64_t physicalMemoryMB)
 {
     const bool enoughMemory = physicalMemoryMB == 0 || physicalMemoryMB >= kMinDeferredPhysicalMemoryMB;
     deferredPathSupported =
-        shaderLevel >= kMinDeferredShaderLevel && supportsRenderTextureFormat[kDepthRenderTextureFormat] && enoughMemory;
+        shaderLevel >= kMinDeferredShaderLevel && renderTextureFormatSupported[kDepthRenderTextureFormat] && enoughMemory;
     legacyDeferredPathSupported = false;
 }
 
 void GraphicsCaps::ReleaseStrings()
 {
-    for (std::string* text : {&rendererString, &vendorString, &versionString, &fullVersionString, &driverVersionString})
+    for (std::string* text : {&rendererName, &vendorName, &versionText, &apiVersionText, &driverText})
     {
         text->clear();
         text->shrink_to_fit();
@@ -78,8 +78,8 @@ void ReleaseGraphicsCapsState()
 
 std::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer, int colorSpace)
 {
-    const char* gpu = caps.rendererString.c_str();
-    if (!caps.hasSRGB && renderer != kNullRenderer && colorSpace == kLinearColorSpace)
+    const char* gpu = caps.rendererName.c_str();
+    if (!caps.hasSRGBReadWrite && renderer != kNullRenderer && colorSpace == kLinearColorSpace)
         return ToStd(Format("Your GPU (%s) or driver doesn't support linear rendering", gpu));
     const int major = caps.gles.glMajorVersion;
     const int minor = caps.gles.glMinorVersion;

@@ -53,8 +53,8 @@ struct GraphicsCaps
     GraphicsCaps();
 
     int32_t shaderLevel = 20;      // ten times the shader model (20, 30, 40, 41, 50)
-    int32_t activeShaderTier = 2;  // 0-2; picks per-tier settings and shader variants
-    int32_t maxRenderBufferSize = 128;
+    int32_t activeTier = 2;  // 0-2; picks per-tier settings and shader variants
+    int32_t maxRenderTextureSize = 128;
     float videoMemoryMB = 16.0f;
     bool usesReverseZ = false;       // the depth buffer runs from 1 (near) to 0 (far)
     bool usesGLClipSpace = true;     // clip-space depth runs from -w to w; false: 0 to w
@@ -65,19 +65,19 @@ struct GraphicsCaps
     bool meetsGpuRequirements = false;
 
     // Identity of the driver, as the back-end read it.
-    std::string rendererString;
-    std::string vendorString;
-    std::string versionString;
-    std::string fullVersionString;
-    std::string driverVersionString;
+    std::string rendererName;
+    std::string vendorName;
+    std::string versionText;
+    std::string apiVersionText;
+    std::string driverText;
 
     // Limits.
     int32_t maxTextureUnits = 8;
     int32_t maxTextureImageUnits = 4;
     int32_t maxTextureSize = 256;
-    int32_t maxCubeMapSize = 64;
-    int32_t maxTextureArrayLayers = 1;
-    int32_t maxColorAttachments = 1;
+    int32_t maxCubemapSize = 64;
+    int32_t maxTextureArraySlices = 1;
+    int32_t maxRenderTargets = 1;
     int32_t maxAnisotropy = 1;
     int32_t maxSamples = 0;
     int32_t maxVertexAttribs = 0;
@@ -88,8 +88,8 @@ struct GraphicsCaps
     int32_t maxShaderStorageBufferBindings = 0;
     int32_t maxAtomicCounterBufferBindings = 0;
     int32_t maxRandomWriteTargets = 0;
-    int32_t npotSupport = 0;              // 1 restricted, 2 full
-    int32_t npotSupportRenderTextures = 0;
+    int32_t npotTextures = 0;              // 1 restricted, 2 full
+    int32_t npotRenderTextures = 0;
     int32_t copyTextureSupport = 0;       // bit mask
     int32_t backBufferRenderTextureFormat = 0;
     int32_t defaultableVertexChannels = 0;
@@ -97,7 +97,7 @@ struct GraphicsCaps
     // Generic features.
     bool hasComputeShaders = false;
     bool hasDrawIndirect = false;
-    bool hasSRGB = false;
+    bool hasSRGBReadWrite = false;
     bool hasMipLodBias = false;
     bool hasSparseTextures = false;
     bool has3DTextures = false;
@@ -106,12 +106,12 @@ struct GraphicsCaps
     bool hasRenderToMipLevels = false;
     bool hasDepthTextures = false;
     bool hasStencilInDepthTexture = false;
-    bool hasShadowCompare = false;
+    bool hasNativeShadowMaps = false;
     bool hasVertexTextures = false;
     bool hasGeometryShaders = false;
     bool hasTessellation = false;
-    bool hasMultisampling = false;
-    bool hasAnisotropicFiltering = false;
+    bool hasMultiSample = false;
+    bool hasAnisoFilter = false;
     bool hasHalfFloatFiltering = false;
     bool hasFloatFiltering = false;
     bool hasStereo = false;
@@ -129,9 +129,9 @@ struct GraphicsCaps
     static constexpr int kTextureFormatCount = 62;
     static constexpr int kRenderTextureFormatCount = 23;
     static constexpr int kMaxProgramTypes = 10;
-    bool supportsTextureFormat[kTextureFormatCount] = {};
-    bool supportsRenderTextureFormat[kRenderTextureFormatCount] = {};
-    bool supportsRandomWriteFormat[kRenderTextureFormatCount] = {};
+    bool textureFormatSupported[kTextureFormatCount] = {};
+    bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
+    bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
     int32_t supportedProgramTypes[kMaxProgramTypes] = {};
     int32_t supportedProgramTypeCount = 0;
 

@@ -744,7 +744,7 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     if (g.canToggleFramebufferSRGB)
         Disable(kGLCapFramebufferSRGB);
     Enable(kGLCapDither);
-    if (IsDesktopGLLevel(level) && caps.hasMultisampling)
+    if (IsDesktopGLLevel(level) && caps.hasMultiSample)
         Enable(kGLCapMultisample);
     if (g.hasSeamlessCubemap)
         Enable(kGLCapSeamlessCubemap); // reaches GL only at desktop levels: ES cube maps are always seamless

@@ -104,7 +104,7 @@ bool GLESApiLayer::CheckFramebufferStatus(FramebufferHandleGLES framebuffer, std
         };
         if (glGetFramebufferAttachmentParameteriv != nullptr)
         {
-            for (int i = 0; i < GetGraphicsCaps().maxColorAttachments; ++i)
+            for (int i = 0; i < GetGraphicsCaps().maxRenderTargets; ++i)
                 describe(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), "GL_COLOR_ATTACHMENT%d Type:%s Value:%d\n", i);
             describe(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT Type:%s Value:%d\n", -1);
             describe(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT Type:%s Value:%d\n", -1);
@@ -135,7 +135,7 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
 
     // 3.
     const bool hasColor = maskKind == 0 || maskKind == 3;
-    const bool srgbOff = caps.hasSRGB && g.srgbBlitWorkaround && hasColor && (enabledCaps & (1u << kGLCapFramebufferSRGB)) != 0;
+    const bool srgbOff = caps.hasSRGBReadWrite && g.srgbBlitWorkaround && hasColor && (enabledCaps & (1u << kGLCapFramebufferSRGB)) != 0;
     if (srgbOff)
         Disable(kGLCapFramebufferSRGB);
 
@@ -194,7 +194,7 @@ FramebufferBitsGLES GLESApiLayer::GetFramebufferBits()
     glGetIntegerv(GL_ALPHA_BITS, &bits.alpha);
     glGetIntegerv(GL_DEPTH_BITS, &bits.depth);
     glGetIntegerv(GL_STENCIL_BITS, &bits.stencil);
-    if (caps.hasMultisampling)
+    if (caps.hasMultiSample)
     {
         glGetIntegerv(GL_SAMPLES, &bits.samples);
         glGetIntegerv(GL_SAMPLE_BUFFERS, &bits.sampleBuffers);
@@ -213,7 +213,7 @@ uint32_t GLESApiLayer::CreateRenderbuffer(int samples, uint32_t formatRow, int w
     glGenRenderbuffers(1, &renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     const GLenum internalFormat = translator->GetFormatDesc(formatRow).internalFormat;
-    if (samples > 1 && GetGraphicsCaps().hasMultisampling)
+    if (samples > 1 && GetGraphicsCaps().hasMultiSample)
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
     else
         glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);

@@ -132,18 +132,18 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
 
     caps.defaultableVertexChannels = 0x86;
     caps.shaderLevel = in(10, 12) ? 50 : in(8, 9) ? 41 : in(5, 7) ? 40 : in(3, 4) ? 50 : L == 2 ? 40 : 30;
-    caps.vendorString = api.GetDriverString(0);
-    caps.rendererString = api.GetDriverString(1);
-    caps.versionString = api.GetDriverString(2);
+    caps.vendorName = api.GetDriverString(0);
+    caps.rendererName = api.GetDriverString(1);
+    caps.versionText = api.GetDriverString(2);
     g.forceClamped = clamped;
-    const GLVersionInfo version = ParseGLVersionText(caps.versionString.c_str());
+    const GLVersionInfo version = ParseGLVersionText(caps.versionText.c_str());
     g.glesVersionNumber = version.glesVersionNumber;
-    caps.driverVersionString = version.driverVersion;
-    caps.fullVersionString = version.fullVersion;
+    caps.driverText = version.driverVersion;
+    caps.apiVersionText = version.fullVersion;
     caps.backBufferRenderTextureFormat = 0;
 
     // 2. Vendor and GPU.
-    const std::string& renderer = caps.rendererString;
+    const std::string& renderer = caps.rendererName;
     g.isPowerVR = Contains(renderer, "PowerVR");
     g.isMali = Contains(renderer, "Mali");
     g.isAdreno = Contains(renderer, "Adreno");
@@ -151,7 +151,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     g.isIntel = Contains(renderer, "Intel");
     g.isNVIDIA = Contains(renderer, "NVIDIA");
     g.isAMD = Contains(renderer, "AMD") || Contains(renderer, "ATI");
-    g.isVivante = Contains(caps.vendorString, "Vivante");
+    g.isVivante = Contains(caps.vendorName, "Vivante");
     g.isES2OnlyGPU = false;
     if (L == 1)
     {
@@ -187,7 +187,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     g.noImmutableStorageETC = false;
     g.dynamicVBOMode = 0;
     caps.videoMemoryMB = VideoMemoryMB();
-    caps.activeShaderTier = 0;
+    caps.activeTier = 0;
 
     // 4. Features, in an order where later rules read earlier results.
     const auto unlessClamped = [&](bool value) { return !clamped && value; };
@@ -208,32 +208,32 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
                                                      ext("GL_IMG_multisampled_render_to_texture"));
     // 5. Multisampling.
     if (in(2, 12))
-        caps.hasMultisampling = true;
+        caps.hasMultiSample = true;
     else if (clamped || g.hasMultisampledRenderToTexture)
-        caps.hasMultisampling = g.hasMultisampledRenderToTexture;
+        caps.hasMultiSample = g.hasMultisampledRenderToTexture;
     else if (ext("GL_ARB_framebuffer_object") || ext("GL_APPLE_framebuffer_multisample"))
-        caps.hasMultisampling = true;
+        caps.hasMultiSample = true;
     else if (ext("GL_NV_framebuffer_multisample"))
-        caps.hasMultisampling = ext("GL_NV_framebuffer_blit");
+        caps.hasMultiSample = ext("GL_NV_framebuffer_blit");
     else
-        caps.hasMultisampling = false;
-    if (!caps.hasMultisampling && !g.hasMultisampledRenderToTexture)
+        caps.hasMultiSample = false;
+    if (!caps.hasMultiSample && !g.hasMultisampledRenderToTexture)
         caps.maxSamples = 1;
     else
     {
         caps.maxSamples = api.GetInteger(ext("GL_IMG_multisampled_render_to_texture") ? 0x9135 : GL_MAX_SAMPLES);
         if (caps.maxSamples == 0)
         {
-            caps.hasMultisampling = g.hasMultisampledRenderToTexture = false;
+            caps.hasMultiSample = g.hasMultisampledRenderToTexture = false;
             caps.maxSamples = 1;
         }
     }
     g.hasSRGBDecode = unlessClamped(ext("GL_EXT_texture_sRGB_decode"));
-    caps.hasSRGB = desktop || es3 || unlessClamped(ext("GL_EXT_sRGB") && ext("GL_EXT_pvrtc_sRGB"));
+    caps.hasSRGBReadWrite = desktop || es3 || unlessClamped(ext("GL_EXT_sRGB") && ext("GL_EXT_pvrtc_sRGB"));
     caps.hasMipLodBias = desktop;
     g.hasTextureMaxLevel = L == 1 ? ext("GL_APPLE_texture_max_level") : true;
     g.hasTextureBaseLevel = L != 1;
-    caps.npotSupport = desktop || es3 ? 2 : clamped ? 1 : (ext("GL_OES_texture_npot") || ext("GL_ARB_texture_non_power_of_two")) ? 2 : 1;
+    caps.npotTextures = desktop || es3 ? 2 : clamped ? 1 : (ext("GL_OES_texture_npot") || ext("GL_ARB_texture_non_power_of_two")) ? 2 : 1;
     bool storage;
     if (in(9, 12) || es3)
         storage = true;
@@ -282,7 +282,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     caps.maxAnisotropy = !clamped && (ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic"))
                              ? api.GetInteger(0x84FF)
                              : 1;
-    caps.hasAnisotropicFiltering = caps.maxAnisotropy > 1;
+    caps.hasAnisoFilter = caps.maxAnisotropy > 1;
     caps.copyTextureSupport = g.hasCopyImage ? 31 : 0;
     g.has3DAndArrayTextures = caps.has3DTextures && caps.has2DArrayTextures;
     g.noStencilInDepthTexture = L == 1 && g.isAdreno && !ext("GL_OES_depth_texture_cube_map");
@@ -313,14 +313,14 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
                                  : false;
     g.hasDepth24 = L == 1 ? ext("GL_OES_depth24") : true;
     g.isAboveES2 = L != 1;
-    caps.npotSupportRenderTextures = caps.npotSupport;
+    caps.npotRenderTextures = caps.npotTextures;
     g.isES2 = L == 1;
     g.isDesktopGL = desktop;
     g.canQueryColorReadFormat = es ? true : ((in(8, 12) || unlessClamped(ext("GL_ARB_ES2_compatibility"))) && !g.isIntel);
     g.attachmentFramebufferTarget = g.hasSeparateReadDrawFramebuffers && g.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     g.hasClearDepthf = in(8, 12) || es || unlessClamped(ext("GL_ARB_ES2_compatibility"));
     g.hasShadowSamplers = g.hasShadowSamplersCopy = ext("GL_EXT_shadow_samplers");
-    caps.hasShadowCompare = g.hasShadowSamplers;
+    caps.hasNativeShadowMaps = g.hasShadowSamplers;
     g.hasMapBuffer = desktop || unlessClamped(ext("GL_OES_mapbuffer") || ext("GL_ARB_vertex_buffer_object"));
     g.hasMapBufferRange = desktop || es3 || unlessClamped(ext("GL_EXT_map_buffer_range") || ext("GL_ARB_map_buffer_range"));
     g.hasCopyBufferTargets = copyBufferTargets;
@@ -389,16 +389,16 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     caps.maxTextureImageUnits = caps.maxTextureUnits;
     caps.hasVertexTextures = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
-    caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    caps.maxRenderBufferSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
-    caps.maxTextureArrayLayers = caps.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    caps.maxCubemapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    caps.maxTextureArraySlices = caps.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
     if (g.hasDrawBuffers)
     {
         const int attachments = api.GetInteger(GL_MAX_COLOR_ATTACHMENTS);
-        caps.maxColorAttachments = attachments < 1 ? 1 : Cap(attachments, 8);
+        caps.maxRenderTargets = attachments < 1 ? 1 : Cap(attachments, 8);
     }
     else
-        caps.maxColorAttachments = 1;
+        caps.maxRenderTargets = 1;
     if (L == 1)
         caps.maxTransformFeedbackBuffers = 0;
     else if (in(7, 12) || (!clamped && ext("GL_ARB_transform_feedback3")))
@@ -465,7 +465,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     const bool floatTex = desktop || es3 || unlessClamped(ext("GL_OES_texture_float") || ext("GL_ARB_texture_float"));
     const bool halfTex = desktop || es3 || unlessClamped(ext("GL_OES_texture_half_float") || ext("GL_ARB_texture_float"));
     const bool norm16 = !es || ext("GL_EXT_texture_norm16");
-    bool* tex = caps.supportsTextureFormat;
+    bool* tex = caps.textureFormatSupported;
     for (int f : {1, 3, 4, 7, 13, 21})
         tex[f] = true;
     for (int f : {2, 5, 6})
@@ -490,23 +490,23 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
         tex[f] = astc;
 
     // 9. Random-write formats.
-    for (bool& format : caps.supportsRandomWriteFormat)
+    for (bool& format : caps.randomWriteFormatSupported)
         format = false;
     if (caps.hasComputeShaders)
     {
         for (int f : {0, 2, 11, 14, 17, 19})
-            caps.supportsRandomWriteFormat[f] = true;
+            caps.randomWriteFormatSupported[f] = true;
         if (desktop)
         {
             for (int f : {8, 12, 13, 15, 16, 18})
-                caps.supportsRandomWriteFormat[f] = true;
+                caps.randomWriteFormatSupported[f] = true;
         }
     }
 
     // 10. The console report.
-    ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
-    ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
-    ConsolePrintf("Version:  %s\n", caps.versionString.c_str());
+    ConsolePrintf("Renderer: %s\n", caps.rendererName.c_str());
+    ConsolePrintf("Vendor:   %s\n", caps.vendorName.c_str());
+    ConsolePrintf("Version:  %s\n", caps.versionText.c_str());
     ConsolePrintf("GLES:     %d\n", g.glesVersionNumber);
     const std::string extensions = api.GetExtensionString();
     if (extensions.empty())
@@ -561,10 +561,10 @@ void ProbeRenderTextureFormats(GLESApiLayer& api, GraphicsCaps& caps)
                                    ext("GL_EXT_packed_float"));
     const bool r10rt = desktop ? true : L == 1 ? ext("GL_EXT_texture_type_2_10_10_10_REV") : true;
 
-    bool* rt = caps.supportsRenderTextureFormat;
+    bool* rt = caps.renderTextureFormatSupported;
     rt[0] = true;
     rt[1] = caps.hasDepthTextures;
-    rt[3] = caps.hasShadowCompare;
+    rt[3] = caps.hasNativeShadowMaps;
     rt[10] = false;
     rt[16] = rgtex;
     const auto probe = [&](int format) { return ProbeRenderTexture(api, caps, format); };

@@ -92,7 +92,7 @@ void GLEnumTranslator::Build(const GraphicsCaps& caps)
     const uint32_t D = g.noImmutableStorageS3TC ? 1u : S + 1u;
     const uint32_t E = g.noImmutableStorageETC ? 3u : S + 3u;
     const uint32_t half = level == kGLESContextES20 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
-    const bool srgb = caps.hasSRGB;
+    const bool srgb = caps.hasSRGBReadWrite;
 
     framebufferTargets[0] = g.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     framebufferTargets[1] = g.hasSeparateReadDrawFramebuffers ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;

@@ -333,7 +333,7 @@ int GfxDeviceGLES::GetDefaultRenderTextureFormat()
 int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat()
 {
     constexpr int kARGBHalf = 2;
-    return GetGraphicsCaps().supportsRenderTextureFormat[kARGBHalf] ? kARGBHalf : GetDefaultRenderTextureFormat();
+    return GetGraphicsCaps().renderTextureFormatSupported[kARGBHalf] ? kARGBHalf : GetDefaultRenderTextureFormat();
 }
 
 void GfxDeviceGLES::SetStereoTarget(int eye)
@@ -565,7 +565,7 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 void GfxDeviceGLES::UpdateSRGBWrite()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasSRGB)
+    if (!caps.hasSRGBReadWrite)
         return;
     bool wanted = m_State.sRGBWriteRequested != 0;
     if (caps.gles.targetsAlwaysResolved)
@@ -591,7 +591,7 @@ void GfxDeviceGLES::SetSRGBWrite(bool enable)
 bool GfxDeviceGLES::GetSRGBWrite()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.hasSRGB && caps.gles.canToggleFramebufferSRGB && m_State.sRGBWriteRequested != 0;
+    return caps.hasSRGBReadWrite && caps.gles.canToggleFramebufferSRGB && m_State.sRGBWriteRequested != 0;
 }
 
 void GfxDeviceGLES::SetUserFrontFaceInverted(bool inverted)

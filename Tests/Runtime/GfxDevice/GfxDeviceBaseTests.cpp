@@ -206,7 +206,7 @@ TEST_F(GfxDeviceBase, DestroyingBackBufferOrNullSurfacesDoesNothing)
 
 TEST_F(GfxDeviceBase, RenderTargetSizeIsBoundedByTheCaps)
 {
-    GetGraphicsCaps().maxRenderBufferSize = 4096;
+    GetGraphicsCaps().maxRenderTextureSize = 4096;
     EXPECT_TRUE(m_Device.IsRenderTargetSizeSupported(4096, 4096));
     EXPECT_FALSE(m_Device.IsRenderTargetSizeSupported(4097, 16));
     EXPECT_FALSE(m_Device.IsRenderTargetSizeSupported(16, 4097));

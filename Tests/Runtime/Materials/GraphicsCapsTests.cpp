@@ -7,18 +7,18 @@ TEST(GraphicsCaps, FreshRecordHoldsSmallSafeLimits)
 {
     const GraphicsCaps caps;
     EXPECT_EQ(caps.shaderLevel, 20);
-    EXPECT_EQ(caps.activeShaderTier, 2);
+    EXPECT_EQ(caps.activeTier, 2);
     EXPECT_EQ(caps.maxTextureSize, 256);
-    EXPECT_EQ(caps.maxCubeMapSize, 64);
-    EXPECT_EQ(caps.maxRenderBufferSize, 128);
-    EXPECT_EQ(caps.maxColorAttachments, 1);
+    EXPECT_EQ(caps.maxCubemapSize, 64);
+    EXPECT_EQ(caps.maxRenderTextureSize, 128);
+    EXPECT_EQ(caps.maxRenderTargets, 1);
     EXPECT_EQ(caps.maxAnisotropy, 1);
     EXPECT_EQ(caps.maxTextureUnits, 8);
     EXPECT_EQ(caps.videoMemoryMB, 16.0f);
     for (int format = 0; format < GraphicsCaps::kRenderTextureFormatCount; ++format)
     {
-        EXPECT_EQ(caps.supportsRenderTextureFormat[format], format == 7 || format == 9) << format;
-        EXPECT_TRUE(caps.supportsRandomWriteFormat[format]) << format;
+        EXPECT_EQ(caps.renderTextureFormatSupported[format], format == 7 || format == 9) << format;
+        EXPECT_TRUE(caps.randomWriteFormatSupported[format]) << format;
     }
 }
 
@@ -37,7 +37,7 @@ TEST(GraphicsCaps, DeferredPathNeedsLevelDepthTargetsAndMemory)
     {
         GraphicsCaps caps;
         caps.shaderLevel = c.shaderLevel;
-        caps.supportsRenderTextureFormat[1] = c.depthTargets;
+        caps.renderTextureFormatSupported[1] = c.depthTargets;
         caps.legacyDeferredPathSupported = true;
         caps.InitializeRenderingPathSupport(c.memoryMB);
         EXPECT_EQ(caps.deferredPathSupported, c.deferred) << c.shaderLevel << " " << c.memoryMB;
@@ -78,8 +78,8 @@ TEST(GraphicsCaps, RequirementCheckMessages)
     for (const Case& c : cases)
     {
         GraphicsCaps caps;
-        caps.rendererString = "Test GPU";
-        caps.hasSRGB = c.srgb;
+        caps.rendererName = "Test GPU";
+        caps.hasSRGBReadWrite = c.srgb;
         caps.gles.contextLevel = c.contextLevel;
         caps.gles.glMajorVersion = c.major;
         caps.gles.glMinorVersion = c.minor;
@@ -91,11 +91,11 @@ TEST(GraphicsCaps, RequirementCheckMessages)
 TEST(GraphicsCaps, ReleasingStringsKeepsTheRecord)
 {
     GraphicsCaps caps;
-    caps.rendererString = "Renderer";
-    caps.driverVersionString = "1.0";
+    caps.rendererName = "Renderer";
+    caps.driverText = "1.0";
     caps.maxTextureSize = 4096;
     caps.ReleaseStrings();
-    EXPECT_TRUE(caps.rendererString.empty());
-    EXPECT_TRUE(caps.driverVersionString.empty());
+    EXPECT_TRUE(caps.rendererName.empty());
+    EXPECT_TRUE(caps.driverText.empty());
     EXPECT_EQ(caps.maxTextureSize, 4096);
 }

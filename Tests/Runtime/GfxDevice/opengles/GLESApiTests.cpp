@@ -137,7 +137,7 @@ TEST_F(GLESApiLayerTests, ES3RendererRunsAtLevel2OnMesa)
     EXPECT_EQ(Api().glClearDepth, nullptr);
 
     // The caps report of start-up.
-    EXPECT_NE(m_ConsoleText.find("Renderer: " + Caps().rendererString + "\n"), std::string::npos);
+    EXPECT_NE(m_ConsoleText.find("Renderer: " + Caps().rendererName + "\n"), std::string::npos);
     EXPECT_NE(m_ConsoleText.find("Version:  OpenGL ES 3."), std::string::npos);
     EXPECT_NE(m_ConsoleText.find("GLES:     3\n"), std::string::npos);
     // Start-up leaves no GL error behind (the format probes included).
@@ -156,7 +156,7 @@ TEST_F(GLESApiLayerTests, ExtensionQueriesAndString)
     EXPECT_FALSE(Api().QueryExtension("GL_TAVIX_made_up"));
     // An extension-only entry point of an advertised extension comes from the driver.
     EXPECT_NE(Api().glMapBufferOES, nullptr);
-    EXPECT_STREQ(Api().GetDriverString(2), Caps().versionString.c_str());
+    EXPECT_STREQ(Api().GetDriverString(2), Caps().versionText.c_str());
     EXPECT_STREQ(Api().GetDriverString(7), "");
 }
 
@@ -197,7 +197,7 @@ TEST_F(GLESApiLayerTests, ES2ContextAtLevel1StartsCleanly)
     desc.esMajorVersion = 2;
     SetGLContextDefaults(desc);
     StartOrFail(kGLESContextES20);
-    EXPECT_EQ(Caps().versionString.rfind("OpenGL ES ", 0), 0u) << Caps().versionString;
+    EXPECT_EQ(Caps().versionText.rfind("OpenGL ES ", 0), 0u) << Caps().versionText;
     EXPECT_FALSE(Caps().gles.hasUniformBuffers);
     EXPECT_FALSE(Caps().gles.hasSamplerObjects);
     EXPECT_TRUE(Api().stateCacheValid);
@@ -217,7 +217,7 @@ TEST_F(GLESApiLayerTests, CapsOfAnES30Context)
     ASSERT_EQ(caps.supportedProgramTypeCount, 1);
     EXPECT_EQ(caps.supportedProgramTypes[0], 4);
     EXPECT_EQ(caps.gles.glesVersionNumber, 3);
-    EXPECT_NE(caps.driverVersionString, "n/a");
+    EXPECT_NE(caps.driverText, "n/a");
     EXPECT_TRUE(caps.gles.isPowerVR); // whatever the renderer says on this platform
     EXPECT_TRUE(caps.gles.isPowerVROrMali);
     EXPECT_EQ(caps.gles.textureSwizzleMode, 2);
@@ -226,25 +226,25 @@ TEST_F(GLESApiLayerTests, CapsOfAnES30Context)
     EXPECT_FALSE(caps.gles.hasSeamlessCubemap);
     EXPECT_FALSE(caps.gles.hasPolygonMode);
     EXPECT_EQ(caps.gles.attachmentFramebufferTarget, static_cast<uint32_t>(GL_FRAMEBUFFER));
-    EXPECT_EQ(caps.npotSupport, 2);
+    EXPECT_EQ(caps.npotTextures, 2);
     EXPECT_EQ(caps.defaultableVertexChannels, 0x86);
     EXPECT_GT(caps.videoMemoryMB, 0.0f);
     // Limits as read and capped.
     EXPECT_GE(caps.maxTextureSize, 2048);
     EXPECT_EQ(caps.maxVertexAttribs, 15); // llvmpipe reports more than 15
-    EXPECT_GE(caps.maxColorAttachments, 1);
-    EXPECT_LE(caps.maxColorAttachments, 8);
+    EXPECT_GE(caps.maxRenderTargets, 1);
+    EXPECT_LE(caps.maxRenderTargets, 8);
     EXPECT_LE(caps.maxTextureUnits, 32);
     EXPECT_GE(caps.maxSamples, 1);
     EXPECT_EQ(caps.maxRandomWriteTargets, 0); // no compute at level 2
     // Formats: always-on rows, ETC2 at ES 3, the probes on llvmpipe's complete framebuffers.
-    EXPECT_TRUE(caps.supportsTextureFormat[4]);
-    EXPECT_TRUE(caps.supportsTextureFormat[45]);
-    EXPECT_FALSE(caps.supportsTextureFormat[2]);
-    EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
-    EXPECT_TRUE(caps.supportsRenderTextureFormat[4]);
-    EXPECT_TRUE(caps.supportsRenderTextureFormat[17]);
-    EXPECT_FALSE(caps.supportsRenderTextureFormat[10]);
+    EXPECT_TRUE(caps.textureFormatSupported[4]);
+    EXPECT_TRUE(caps.textureFormatSupported[45]);
+    EXPECT_FALSE(caps.textureFormatSupported[2]);
+    EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
+    EXPECT_TRUE(caps.renderTextureFormatSupported[4]);
+    EXPECT_TRUE(caps.renderTextureFormatSupported[17]);
+    EXPECT_FALSE(caps.renderTextureFormatSupported[10]);
 }
 
 TEST_F(GLESApiLayerTests, ES31ContextHasComputeAndVertexArrays)
@@ -257,8 +257,8 @@ TEST_F(GLESApiLayerTests, ES31ContextHasComputeAndVertexArrays)
     ASSERT_EQ(Caps().supportedProgramTypeCount, 2);
     EXPECT_EQ(Caps().supportedProgramTypes[1], 3);
     EXPECT_GT(Caps().maxRandomWriteTargets, 0);
-    EXPECT_TRUE(Caps().supportsRandomWriteFormat[0]);
-    EXPECT_FALSE(Caps().supportsRandomWriteFormat[8]); // desktop only
+    EXPECT_TRUE(Caps().randomWriteFormatSupported[0]);
+    EXPECT_FALSE(Caps().randomWriteFormatSupported[8]); // desktop only
     // The main record got its own vertex array object, bound as the default.
     EXPECT_NE(m_Registry->GetMainRecord()->vertexArray.name, 0u);
     EXPECT_EQ(Get(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(m_Registry->GetMainRecord()->vertexArray.name));
@@ -274,7 +274,7 @@ TEST_F(GLESApiLayerTests, ForceClampedSkipsExtensionsButNotLabelsOrShadowSampler
     EXPECT_FALSE(Caps().gles.hasNVCoverageSample);
     EXPECT_EQ(Caps().gles.hasDebugLabelEXT, Api().QueryExtension("GL_EXT_debug_label"));
     EXPECT_EQ(Caps().gles.hasShadowSamplers, Api().QueryExtension("GL_EXT_shadow_samplers"));
-    EXPECT_FALSE(Caps().supportsTextureFormat[10]); // S3TC only through an extension
+    EXPECT_FALSE(Caps().textureFormatSupported[10]); // S3TC only through an extension
 }
 
 // --- failures ---

@@ -9,7 +9,7 @@ GraphicsCaps ES2Caps(bool srgb, bool storage)
 {
     GraphicsCaps caps;
     caps.gles.contextLevel = kGLESContextES20;
-    caps.hasSRGB = srgb;
+    caps.hasSRGBReadWrite = srgb;
     caps.gles.hasTextureStorage = storage;
     return caps;
 }
@@ -192,7 +192,7 @@ TEST_F(GLEnumTranslatorDriverTests, SupportedFormatsAllocateOnMesa)
     for (int format = 0; format < kTextureFormatCount; ++format)
     {
         const GLFormatDesc& desc = translator.GetTextureFormatDesc(format, false);
-        if (!Caps().supportsTextureFormat[format] || (desc.flags & kGLFormatCompressed) != 0 || desc.internalFormat == 0)
+        if (!Caps().textureFormatSupported[format] || (desc.flags & kGLFormatCompressed) != 0 || desc.internalFormat == 0)
             continue;
         for (bool srgb : {false, true})
         {

@@ -144,9 +144,9 @@ TEST_F(GfxDeviceGLESTest, FramesContextsAndQueries)
 {
     ASSERT_NE(Start(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
-    caps.supportsRenderTextureFormat[2] = false;
+    caps.renderTextureFormatSupported[2] = false;
     EXPECT_EQ(Device().GetDefaultHDRRenderTextureFormat(), Device().GetDefaultRenderTextureFormat());
-    caps.supportsRenderTextureFormat[2] = true;
+    caps.renderTextureFormatSupported[2] = true;
     EXPECT_EQ(Device().GetDefaultHDRRenderTextureFormat(), 2);
     Device().SetWireframe(true);
     EXPECT_FALSE(Device().GetWireframe());
