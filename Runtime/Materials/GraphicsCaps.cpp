@@ -81,12 +81,12 @@ std::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer,
     const char* gpu = caps.rendererName.c_str();
     if (!caps.hasSRGBReadWrite && renderer != kNullRenderer && colorSpace == kLinearColorSpace)
         return ToStd(Format("Your GPU (%s) or driver doesn't support linear rendering", gpu));
-    const int major = caps.gles.glMajorVersion;
-    const int minor = caps.gles.glMinorVersion;
+    const int major = caps.glMajorVersion;
+    const int minor = caps.glMinorVersion;
     const int version = 10 * major + minor;
     if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
     {
-        switch (caps.gles.contextLevel)
+        switch (caps.glesContextLevel)
         {
         case kGLESContextES31:
         case kGLESContextES31AEP:

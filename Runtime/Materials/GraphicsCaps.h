@@ -7,9 +7,6 @@
 // GL path of the back-end is guarded by one of these flags.
 struct GraphicsCapsGLES
 {
-    int32_t contextLevel = 0; // GLESContextLevel
-    int32_t glMajorVersion = 0;
-    int32_t glMinorVersion = 0;
     int32_t glesVersionNumber = 0;
     int32_t textureSwizzleMode = 0;  // 0 none, 1 BGRA formats only, 2 texture swizzle
     int32_t uploadBufferTarget = 0;  // buffer target kind
@@ -36,12 +33,11 @@ struct GraphicsCapsGLES
     bool hasHighpFragmentFloat = false, isESLevel = false, hasShaderTextureLod = false, hasFenceSync = false;
     bool noImmutableStorageS3TC = false, noImmutableStorageETC = false, passFullMipCountToStorage = false;
     bool needsProgramPointSize = false, hasUniformBuffers = false, disableUniformBuffers = false;
-    bool bindBuffersToOwnTarget = false, hasIndependentBlend = false, hasBlendMinMax = false;
-    bool hasAdvancedBlend = false, hasAdvancedBlendCoherent = false, hasPolygonMode = false;
+    bool bindBuffersToOwnTarget = false;
+    bool hasAdvancedBlendCoherent = false, hasPolygonMode = false;
     bool hasDisjointTimerQuery = false, hasTimerQuery = false;
     bool useProgramBinaryCache = false, setProgramBinaryHint = false, canToggleFramebufferSRGB = false;
     bool srgbBlitWorkaround = false, targetsAlwaysResolved = false, clearBeforePresent = false;
-    bool hasTransformFeedbackSkinning = false;
 };
 
 // What the graphics device can do. The back-end fills it while it starts (on its thread, before any
@@ -56,6 +52,7 @@ struct GraphicsCaps
     int32_t activeTier = 2;  // 0-2; picks per-tier settings and shader variants
     int32_t maxRenderTextureSize = 128;
     float videoMemoryMB = 16.0f;
+    bool hasUprightRenderTargets = false; // when false, render textures are stored flipped
     bool usesReverseZ = false;       // the depth buffer runs from 1 (near) to 0 (far)
     bool usesGLClipSpace = true;     // clip-space depth runs from -w to w; false: 0 to w
     bool hasInstancing = false;
@@ -111,7 +108,23 @@ struct GraphicsCaps
     bool hasGeometryShaders = false;
     bool hasTessellation = false;
     bool hasMultiSample = false;
+    bool multisampleSurfacesNeedNoResolve = false; // the colour surface takes the texture itself
     bool hasAnisoFilter = false;
+    // Blending.
+    bool hasSeparateAlphaBlend = false;
+    bool hasSeparateRenderTargetBlend = false;
+    bool hasBlendSubtract = false;    // operations 1-2
+    bool hasBlendMinMax = false;      // operations 3-4
+    bool hasBlendLogicOps = false;    // operations 5-20
+    bool hasBlendAdvanced = false;    // operations 21-35
+    // Render textures.
+    bool hasCubemapRenderTextures = true;
+    bool has3DRenderTextures = false;
+    bool noMipsOn3DRenderTextures = false;
+    bool hasSampleableDepthSurfaces = false;
+    bool hasTransformFeedbackSkinning = false;
+    bool clearHonoursViewport = true; // false: partial clears are drawn
+    bool clearByDrawing = false;      // every render-target clear is drawn
     bool hasHalfFloatFiltering = false;
     bool hasFloatFiltering = false;
     bool hasStereo = false;
@@ -135,6 +148,10 @@ struct GraphicsCaps
     int32_t supportedProgramTypes[kMaxProgramTypes] = {};
     int32_t supportedProgramTypeCount = 0;
 
+    // OpenGL ES back-end: the context level it created (GLESContextLevel) and the driver's version.
+    int32_t glesContextLevel = 0;
+    int32_t glMajorVersion = 0;
+    int32_t glMinorVersion = 0;
     // The OpenGL ES back-end's section (Runtime/GfxDevice/opengles/GLESCaps.cpp writes it).
     GraphicsCapsGLES gles;
 

@@ -253,7 +253,7 @@ bool GLESApiLayer::Init(GLESContextLevel& level)
     SetContext(GetCurrentGLESContextOrSentinel());
     gGLESApi = this;
     GraphicsCaps& caps = GetGraphicsCaps();
-    caps.gles.contextLevel = level;
+    caps.glesContextLevel = level;
     FillGLFunctionTable(*this, level);
     if (!DetectGLESCaps(*this, caps, level))
         return false;
@@ -268,7 +268,7 @@ bool GLESApiLayer::QueryExtension(const char* name) const
 {
     if (HasCommandLineArgument("no-extensions") || name == nullptr)
         return false;
-    if (GLCaps().contextLevel == kGLESContextES20)
+    if (GetGraphicsCaps().glesContextLevel == kGLESContextES20)
     {
         if (glGetString == nullptr)
             return false;
@@ -289,7 +289,7 @@ bool GLESApiLayer::QueryExtension(const char* name) const
 
 std::string GLESApiLayer::GetExtensionString() const
 {
-    if (GLCaps().contextLevel == kGLESContextES20)
+    if (GetGraphicsCaps().glesContextLevel == kGLESContextES20)
         return GetDriverString(3);
     std::string result;
     if (glGetIntegerv == nullptr || glGetStringi == nullptr)
@@ -323,7 +323,7 @@ void GLESApiLayer::Enable(int capability)
     if (stateCacheValid && (enabledCaps & bit) != 0)
         return;
     enabledCaps |= bit;
-    if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GLCaps().contextLevel))
+    if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GetGraphicsCaps().glesContextLevel))
         return;
     glEnable(GetGLCapability(capability));
 }
@@ -336,7 +336,7 @@ void GLESApiLayer::Disable(int capability)
     if (stateCacheValid && (enabledCaps & bit) == 0)
         return;
     enabledCaps &= ~bit;
-    if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GLCaps().contextLevel))
+    if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GetGraphicsCaps().glesContextLevel))
         return;
     glDisable(GetGLCapability(capability));
 }
@@ -588,7 +588,7 @@ void GLESApiLayer::BindSampler(int unit, uint32_t sampler)
 
 void GLESApiLayer::SetDrawBuffers(int count, const GLenum* attachments)
 {
-    if (count > 1 || IsGLESLevel(GLCaps().contextLevel))
+    if (count > 1 || IsGLESLevel(GetGraphicsCaps().glesContextLevel))
     {
         if (glDrawBuffers != nullptr)
             glDrawBuffers(count, attachments);
@@ -722,7 +722,7 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCapsGLES& g = caps.gles;
-    const int level = g.contextLevel;
+    const int level = caps.glesContextLevel;
 
     // 1.
     SetContext(GetCurrentGLESContextOrSentinel());
@@ -804,7 +804,7 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     if (g.hasUniformBuffers)
         resetIndexed(kGLUniformBindingBase, caps.maxUniformBufferBindings, kGLMaxUniformBindings, GL_UNIFORM_BUFFER);
     patchVertices = kGLInvalidBinding;
-    if (g.hasTransformFeedbackSkinning)
+    if (caps.hasTransformFeedbackSkinning)
         resetIndexed(kGLTransformFeedbackBindingBase, caps.maxTransformFeedbackBuffers, kGLMaxTransformFeedbackBindings,
                      GL_TRANSFORM_FEEDBACK_BUFFER);
     if (caps.hasComputeShaders)

@@ -116,17 +116,17 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     // 1. Version and level.
     if (level == kGLESContextES20)
     {
-        g.glMajorVersion = 2;
-        g.glMinorVersion = 0;
+        caps.glMajorVersion = 2;
+        caps.glMinorVersion = 0;
     }
     else
     {
-        g.glMajorVersion = api.GetInteger(GL_MAJOR_VERSION);
-        g.glMinorVersion = api.GetInteger(GL_MINOR_VERSION);
+        caps.glMajorVersion = api.GetInteger(GL_MAJOR_VERSION);
+        caps.glMinorVersion = api.GetInteger(GL_MINOR_VERSION);
     }
-    level = static_cast<GLESContextLevel>(ClampGLESContextLevel(level, g.glMajorVersion, g.glMinorVersion));
+    level = static_cast<GLESContextLevel>(ClampGLESContextLevel(level, caps.glMajorVersion, caps.glMinorVersion));
     const int L = level;
-    g.contextLevel = L;
+    caps.glesContextLevel = L;
     const bool es = IsGLESLevel(L), es3 = IsGLES3Level(L), desktop = IsDesktopGLLevel(L);
     const auto in = [L](int lo, int hi) { return L >= lo && L <= hi; };
 
@@ -182,7 +182,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     g.srgbBlitWorkaround = false;
     g.targetsAlwaysResolved = false;
     g.clearBeforePresent = false;
-    g.hasTransformFeedbackSkinning = false;
+    caps.hasTransformFeedbackSkinning = false;
     g.disableUniformBuffers = false;
     g.noImmutableStorageETC = false;
     g.dynamicVBOMode = 0;
@@ -364,9 +364,9 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     else
         caps.hasInstancing = ext("ANGLE_instanced_arrays") && g.hasUniformBuffers;
     g.bindBuffersToOwnTarget = g.isMali;
-    g.hasIndependentBlend = in(7, 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
-    g.hasBlendMinMax = L == 1 ? ext("GL_EXT_blend_minmax") : true;
-    g.hasAdvancedBlend = (clamped && L != 4) ? false : (ext("GL_KHR_blend_equation_advanced") || ext("GL_NV_blend_equation_advanced"));
+    caps.hasSeparateRenderTargetBlend = in(7, 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
+    caps.hasBlendMinMax = L == 1 ? ext("GL_EXT_blend_minmax") : true;
+    caps.hasBlendAdvanced = (clamped && L != 4) ? false : (ext("GL_KHR_blend_equation_advanced") || ext("GL_NV_blend_equation_advanced"));
     g.hasAdvancedBlendCoherent = unlessClamped(ext("GL_KHR_blend_equation_advanced_coherent") ||
                                                ext("GL_NV_blend_equation_advanced_coherent"));
     g.hasPolygonMode = desktop;
@@ -550,7 +550,7 @@ bool ProbeRenderTexture(GLESApiLayer& api, const GraphicsCaps& caps, int format)
 void ProbeRenderTextureFormats(GLESApiLayer& api, GraphicsCaps& caps)
 {
     const GraphicsCapsGLES& g = caps.gles;
-    const int L = g.contextLevel;
+    const int L = caps.glesContextLevel;
     const bool desktop = IsDesktopGLLevel(L), es3 = IsGLES3Level(L), clamped = g.forceClamped;
     const auto ext = [&](const char* name) { return api.QueryExtension(name); };
     const bool rgtex = desktop || es3 || (!clamped && (ext("GL_EXT_texture_rg") || ext("GL_ARB_texture_rg")));

@@ -86,7 +86,7 @@ const GLFormatDesc kZeroRow = {0, 0, 0, 0, 0, 0};
 void GLEnumTranslator::Build(const GraphicsCaps& caps)
 {
     const GraphicsCapsGLES& g = caps.gles;
-    const int level = g.contextLevel;
+    const int level = caps.glesContextLevel;
     const bool sized = level != kGLESContextES20 || g.hasTextureStorage;
     const uint32_t S = g.hasTextureStorage ? kGLFormatImmutable : 0u;
     const uint32_t D = g.noImmutableStorageS3TC ? 1u : S + 1u;

@@ -127,7 +127,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
     // 6.
     const GraphicsCaps& caps = GetGraphicsCaps();
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                  IsGLESLevel(level) ? " ES " : " ", caps.gles.glMajorVersion, caps.gles.glMinorVersion,
+                  IsGLESLevel(level) ? " ES " : " ", caps.glMajorVersion, caps.glMinorVersion,
                   GetContextLevelName(level), static_cast<int>(GetGLESPlatformCurrentContext()));
 
     // 7.-8.
@@ -208,7 +208,7 @@ void GfxDeviceGLES::AfterPluginEvent()
 
 int GfxDeviceGLES::GetContextLevel()
 {
-    return GLCapsOf().contextLevel;
+    return GetGraphicsCaps().glesContextLevel;
 }
 
 void GfxDeviceGLES::SetProjectionFlipY(bool)
@@ -217,8 +217,9 @@ void GfxDeviceGLES::SetProjectionFlipY(bool)
 
 void GfxDeviceGLES::BlendBarrier()
 {
-    const GraphicsCapsGLES& g = GLCapsOf();
-    if (g.hasAdvancedBlend && !g.hasAdvancedBlendCoherent && m_Api.glBlendBarrierKHR != nullptr)
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCapsGLES& g = caps.gles;
+    if (caps.hasBlendAdvanced && !g.hasAdvancedBlendCoherent && m_Api.glBlendBarrierKHR != nullptr)
         m_Api.glBlendBarrierKHR();
 }
 
@@ -368,7 +369,7 @@ FramebufferHandleGLES GfxDeviceGLES::GetDefaultFramebuffer()
 
 void GfxDeviceGLES::ToggleOptionalGLCapability(bool enable)
 {
-    if (!IsDesktopGLLevel(GLCapsOf().contextLevel))
+    if (!IsDesktopGLLevel(GetGraphicsCaps().glesContextLevel))
         return;
     if (enable)
         m_Api.Enable(kGLCapLineSmooth);
@@ -422,7 +423,7 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
     if (next == previous)
         return;
     m_State.currentBlend = next;
-    const GraphicsCapsGLES& g = GLCapsOf();
+    const GraphicsCaps& caps = GetGraphicsCaps();
     const bool perTarget = (next->sourceState.flags & GfxBlendState::kSeparateMRTBlend) != 0;
     const bool perTargetChanged = perTarget != ((previous->sourceState.flags & GfxBlendState::kSeparateMRTBlend) != 0);
 
@@ -459,7 +460,7 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
             {
                 if ((ng.blendKind & 2) != 0)
                 {
-                    if (g.hasAdvancedBlend)
+                    if (caps.hasBlendAdvanced)
                     {
                         if (perTarget)
                             m_Api.glBlendEquationi(index, ng.colorOp);
@@ -467,7 +468,7 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
                             m_Api.glBlendEquation(ng.colorOp);
                     }
                 }
-                else if ((ng.blendKind & 1) != 0 && !g.hasBlendMinMax)
+                else if ((ng.blendKind & 1) != 0 && !caps.hasBlendMinMax)
                 {
                     // The driver cannot do min or max: keep the previous equation.
                 }

@@ -50,7 +50,8 @@ uint32_t GenTextureGLES(GLESApiLayer& api)
 int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, uint32_t formatRow, int mipCount,
                                int width, int height, int depth)
 {
-    const GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCapsGLES& g = caps.gles;
     const GLFormatDesc& desc = api.translator->GetFormatDesc(formatRow);
     const GLenum target = api.translator->GetTextureTarget(dimension);
     const int levels = mipCount < 1 ? 1 : mipCount;
@@ -81,7 +82,7 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
             api.glTexStorage2D(target, levels, desc.internalFormat, width, height);
         return levels;
     }
-    const GLint internal = static_cast<GLint>(g.contextLevel == kGLESContextES20 ? desc.externalFormat : desc.internalFormat);
+    const GLint internal = static_cast<GLint>(caps.glesContextLevel == kGLESContextES20 ? desc.externalFormat : desc.internalFormat);
     if (threeD)
         api.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.externalFormat, desc.type, nullptr);
     else if (dimension == 4)

@@ -80,9 +80,9 @@ TEST(GraphicsCaps, RequirementCheckMessages)
         GraphicsCaps caps;
         caps.rendererName = "Test GPU";
         caps.hasSRGBReadWrite = c.srgb;
-        caps.gles.contextLevel = c.contextLevel;
-        caps.gles.glMajorVersion = c.major;
-        caps.gles.glMinorVersion = c.minor;
+        caps.glesContextLevel = c.contextLevel;
+        caps.glMajorVersion = c.major;
+        caps.glMinorVersion = c.minor;
         EXPECT_EQ(GetGraphicsRequirementsError(caps, c.renderer, c.colorSpace), c.expected)
             << c.renderer << " level " << c.contextLevel << " " << c.major << "." << c.minor;
     }

@@ -120,7 +120,7 @@ TEST_F(GLESApiLayerTests, ES3RendererRunsAtLevel2OnMesa)
 {
     StartOrFail(GetRequestedGLESContextLevel(kGfxRendererOpenGLES3x, 3));
     EXPECT_EQ(m_Level, kGLESContextES30);
-    EXPECT_EQ(Caps().gles.contextLevel, kGLESContextES30);
+    EXPECT_EQ(Caps().glesContextLevel, kGLESContextES30);
     EXPECT_EQ(gGLESApi, m_Api.get());
     EXPECT_NE(m_Api->context, kGLNoContext);
     EXPECT_EQ(m_Api->context, static_cast<GLContextID>(GLContextGetCurrent()));
@@ -179,8 +179,8 @@ TEST_F(GLESApiLayerTests, Level1ReadsTheExtensionStringAndTakesVersion2)
 {
     StartOrFail(kGLESContextES20);
     EXPECT_EQ(m_Level, kGLESContextES20);
-    EXPECT_EQ(Caps().gles.glMajorVersion, 2);
-    EXPECT_EQ(Caps().gles.glMinorVersion, 0);
+    EXPECT_EQ(Caps().glMajorVersion, 2);
+    EXPECT_EQ(Caps().glMinorVersion, 0);
     EXPECT_EQ(Caps().shaderLevel, 30);
     ASSERT_EQ(Caps().supportedProgramTypeCount, 1);
     EXPECT_EQ(Caps().supportedProgramTypes[0], 5);

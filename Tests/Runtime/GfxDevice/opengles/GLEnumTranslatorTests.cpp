@@ -8,7 +8,7 @@ namespace
 GraphicsCaps ES2Caps(bool srgb, bool storage)
 {
     GraphicsCaps caps;
-    caps.gles.contextLevel = kGLESContextES20;
+    caps.glesContextLevel = kGLESContextES20;
     caps.hasSRGBReadWrite = srgb;
     caps.gles.hasTextureStorage = storage;
     return caps;
@@ -98,7 +98,7 @@ TEST(GLEnumTranslatorTests, SRGBTwinsAndInternalFormatRows)
     EXPECT_EQ(GetSRGBTwinRow(77), 78u);
     EXPECT_EQ(GetSRGBTwinRow(12), 12u);
     GraphicsCaps caps = ES2Caps(true, true);
-    caps.gles.contextLevel = kGLESContextES30;
+    caps.glesContextLevel = kGLESContextES30;
     caps.gles.hasPackedDepthStencil = true;
     GLEnumTranslator translator;
     translator.Build(caps);
