@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/VortanFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,15 @@ Digits ToDigits(double magnitude, int significant)
         result.digits = "0";
         return result;
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*e", significant - 1, magnitude);
+    // Room for the longest precision a specifier can ask for, its point and its exponent.
+    char buffer[kMaxPrecision + 32];
+    std::snprintf(buffer, sizeof(buffer), "%.*e", std::clamp(significant, 1, kMaxPrecision) - 1, magnitude);
     const char* e = std::strchr(buffer, 'e');
+    if (e == nullptr)
+    {
+        result.digits = "0";
+        return result;
+    }
     for (const char* c = buffer; c < e; ++c)
     {
         if (*c != '.')

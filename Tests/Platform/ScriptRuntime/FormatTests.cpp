@@ -89,6 +89,8 @@ TEST(Format, SpecifiersRoundHalfAwayFromZeroOnTheDecimalDigits)
         {"{0:F2}", 2.0f, "2.00"},     {"{0:F0}", 2.5f, "3"},       {"{0:F1}", -0.04f, "0.0"},
         {"{0:F3}", 999.9996f, "1000.000"}, {"{0:F2}", 0.1f, "0.10"}, {"{0:E2}", 1234.5f, "1.23E+003"},
         {"{0:G3}", 3.14159f, "3.14"}, {"{0:R}", 0.1f, "0.1"},      {"{0:F2}", -1.5f, "-1.50"},
+        // The longest precisions: more digits than the value carries (found by fuzzing).
+        {"{0:G62}", 1234.5f, "1234.5"}, {"{0:G99}", -2.0f, "-2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Format(c.format, {VortanBoxValue(c.value)}), c.expected) << c.format << " " << c.value;
