@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -39,26 +40,6 @@ Sample MakeSample(T& object)
     GenerateTypeTree(object, *sample.tree, 0);
     WriteObjectToBuffer(object, *sample.bytes, 0);
     return sample;
-}
-
-template <class Reader>
-void ReadStream(Object& object, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader source(bytes);
-    Reader reader(0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    object.VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadConverting(Object& object, const TypeTree& tree, const dynamic_array<uint8_t>& bytes, bool swapped)
-{
-    MemoryCacheReader source(bytes);
-    ConvertingBinaryReader reader;
-    reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    reader.TransferRoot(object, object.GetType()->className);
-    reader.GetCachedReader().End();
 }
 } // namespace
 
@@ -118,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t id = object->GetInstanceID();
     switch (mode & 3)
     {
-        case 0: ReadStream<StreamReader>(*object, bytes); break;
-        case 1: ReadStream<SwappingStreamReader>(*object, bytes); break;
-        default: ReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
+        case 0: FuzzReadStream<StreamReader>(*object, bytes); break;
+        case 1: FuzzReadStream<SwappingStreamReader>(*object, bytes); break;
+        default: FuzzReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
     }
     // What was read stays usable, whatever the bytes.
     if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(object))

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -51,26 +52,6 @@ Sample MakeSample()
 }
 
 Sample g_Samples[3];
-
-template <class Reader>
-void ReadStream(Object& object, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader source(bytes);
-    Reader reader(0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    object.VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadConverting(Object& object, const TypeTree& tree, const dynamic_array<uint8_t>& bytes, bool swapped)
-{
-    MemoryCacheReader source(bytes);
-    ConvertingBinaryReader reader;
-    reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    reader.TransferRoot(object, object.GetType()->className);
-    reader.GetCachedReader().End();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -108,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  : static_cast<Object*>(NewObject<VortanManager>());
     switch (mode & 3)
     {
-        case 0: ReadStream<StreamReader>(*object, bytes); break;
-        case 1: ReadStream<SwappingStreamReader>(*object, bytes); break;
-        default: ReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
+        case 0: FuzzReadStream<StreamReader>(*object, bytes); break;
+        case 1: FuzzReadStream<SwappingStreamReader>(*object, bytes); break;
+        default: FuzzReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
     }
     // What was read stays usable, whatever the bytes.
     if (object->Is<TextAsset>())
