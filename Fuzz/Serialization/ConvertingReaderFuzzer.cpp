@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzTypeTreeEdits.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -203,46 +204,6 @@ void BuildRecordTreeAndData()
     writer.GetCachedWriter().CompleteWriting();
 }
 
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-
-    bool Take(void* out, size_t count)
-    {
-        if (size < count)
-            return false;
-        std::memcpy(out, data, count);
-        data += count;
-        size -= count;
-        return true;
-    }
-};
-
-void ApplyEdits(TypeTree& tree, Input& input)
-{
-    uint8_t edits = 0;
-    input.Take(&edits, 1);
-    for (uint8_t i = 0; i < edits; ++i)
-    {
-        uint16_t node = 0;
-        uint8_t field = 0;
-        int32_t value = 0;
-        if (!input.Take(&node, 2) || !input.Take(&field, 1) || !input.Take(&value, 4))
-            return;
-        const TypeTreeIterator at(&tree, node % tree.GetNodeCount());
-        TypeTreeNode& record = tree.GetMutableNode(at);
-        switch (field % 6)
-        {
-            case 0: record.m_ByteSize = value; break;
-            case 1: record.m_MetaFlags ^= static_cast<uint32_t>(value); break;
-            case 2: record.m_IsArray = static_cast<uint8_t>(value); break;
-            case 3: record.m_Version = static_cast<int16_t>(value); break;
-            case 4: record.m_TypeNameOffset = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount()).m_TypeNameOffset; break;
-            default: record.m_NameOffset = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount()).m_NameOffset; break;
-        }
-    }
-}
 uint16_t NodeNamed(const TypeTree& tree, const char* name)
 {
     for (size_t i = 0; i < tree.GetNodeCount(); ++i)
@@ -279,7 +240,7 @@ void WriteSeeds(const char* folder)
     struct Edit
     {
         const char* node;
-        uint8_t field;        // as ApplyEdits reads it
+        uint8_t field;        // as FuzzEditTypeTree reads it
         const char* takeFrom; // the node whose type or name is copied
     };
     struct EditSeed
@@ -326,7 +287,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input{data, size};
+    FuzzInput input{data, size};
     uint8_t mode = 0;
     if (!input.Take(&mode, 1))
         return 0;
@@ -347,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
     {
         tree = *g_RecordTree;
-        ApplyEdits(tree, input);
+        FuzzEditTypeTree(tree, input);
     }
 
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzTypeTreeEdits.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -101,49 +102,8 @@ dynamic_array<uint8_t> WriteStream(Everything* object)
     return bytes;
 }
 
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-
-    bool Take(void* out, size_t count)
-    {
-        if (size < count)
-            return false;
-        std::memcpy(out, data, count);
-        data += count;
-        size -= count;
-        return true;
-    }
-};
-
-void ApplyEdits(TypeTree& tree, Input& input)
-{
-    uint8_t edits = 0;
-    input.Take(&edits, 1);
-    for (uint8_t i = 0; i < edits; ++i)
-    {
-        uint16_t node = 0;
-        uint8_t field = 0;
-        int32_t value = 0;
-        if (!input.Take(&node, 2) || !input.Take(&field, 1) || !input.Take(&value, 4))
-            return;
-        TypeTreeNode& record = tree.GetMutableNode(TypeTreeIterator(&tree, node % tree.GetNodeCount()));
-        const TypeTreeNode& other = tree.GetNode(static_cast<uint32_t>(value) % tree.GetNodeCount());
-        switch (field % 6)
-        {
-            case 0: record.m_ByteSize = value; break;
-            case 1: record.m_MetaFlags ^= static_cast<uint32_t>(value); break;
-            case 2: record.m_IsArray = static_cast<uint8_t>(value); break;
-            case 3: record.m_Version = static_cast<int16_t>(value); break;
-            case 4: record.m_TypeNameOffset = other.m_TypeNameOffset; break;
-            default: record.m_NameOffset = other.m_NameOffset; break;
-        }
-    }
-}
-
 // The rest of the input as data, or XORed over the stored sample.
-dynamic_array<uint8_t> DataOf(const Input& input, bool overSample)
+dynamic_array<uint8_t> DataOf(const FuzzInput& input, bool overSample)
 {
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);
     if (!overSample)
@@ -255,11 +215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     --size;
     Everything* object = (mode & 4) != 0 ? MakeFilled() : VortanNew<Everything>();
     const int kind = (mode >> 3) & 3;
-    Input input{data, size};
+    FuzzInput input{data, size};
     if (kind == 1)
     {
         TypeTree tree = *g_Tree;
-        ApplyEdits(tree, input);
+        FuzzEditTypeTree(tree, input);
         ReadConverted(tree, DataOf(input, (mode & 2) != 0), (mode & 1) != 0, object);
     }
     else if (kind == 2)
