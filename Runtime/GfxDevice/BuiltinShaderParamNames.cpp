@@ -237,3 +237,76 @@ bool IsArrayParameterName(const char* name, int length, int arraySize, bool* end
         *endsWithIndex = indexed;
     return indexed || arraySize > 1;
 }
+
+core::string ExtractDefineBlocks(const core::string& define, const core::string& source, core::string* remainder)
+{
+    const core::string pattern = "#ifdef " + define;
+    if (remainder != nullptr)
+        remainder->clear();
+    core::string result;
+    size_t cursor = 0;
+    size_t previousEnd = core::string::npos; // position of the last block's "#endif"
+    for (;;)
+    {
+        const size_t start = source.find(pattern, cursor);
+        if (start == core::string::npos)
+            break;
+        const size_t body = start + pattern.size();
+        if (body >= source.size() || std::strchr("\t\n\v\f\r ", source[body]) == nullptr || source[body] == '\0')
+        {
+            cursor = body;
+            continue;
+        }
+        int depth = 1;
+        size_t q = body;
+        size_t end = core::string::npos;
+        while (depth > 0)
+        {
+            const size_t e = source.find("#endif", q);
+            if (e == core::string::npos)
+                break;
+            const size_t i = source.find("#if", q);
+            if (i != core::string::npos && i < e)
+            {
+                ++depth;
+                q = i + 1;
+            }
+            else
+            {
+                --depth;
+                q = e + 1;
+                end = e;
+            }
+        }
+        if (depth > 0)
+            break; // unterminated block: stop here
+        result.append(source, body, end - body);
+        if (remainder != nullptr)
+        {
+            const size_t from = previousEnd == core::string::npos ? 0 : std::min(source.size(), previousEnd + 7);
+            if (start > from)
+                remainder->append(source, from, start - from);
+        }
+        previousEnd = end;
+        cursor = end + 1;
+    }
+    if (remainder != nullptr)
+    {
+        if (previousEnd == core::string::npos)
+            *remainder = source;
+        else if (previousEnd + 7 < source.size())
+            remainder->append(source, previousEnd + 7, core::string::npos);
+    }
+    return result;
+}
+
+core::string ToUpperCopy(const core::string& text)
+{
+    core::string copy = text;
+    for (char& c : copy)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return copy;
+}

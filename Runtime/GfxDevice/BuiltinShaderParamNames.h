@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/String.h"
+
 // The fixed names of the values the device maintains for shaders. A name's position in its table is
 // the index of its value in the device's built-in tables (GfxDevice::GetBuiltinVector ...). Aliases
 // map older spellings onto the same index. The tables are built once on first use (thread-safe) and
@@ -38,3 +40,12 @@ uint16_t GetBuiltinMatrixArraySize(int index);
 
 // True when the name ends with "[0]" (stored in endsWithIndex) or arraySize is above 1.
 bool IsArrayParameterName(const char* name, int length, int arraySize, bool* endsWithIndex);
+
+// The bodies of every "#ifdef <define>" block of source (nested conditionals kept whole), concatenated.
+// With remainder, the text outside those blocks goes there (the end of line after each closing
+// "#endif" dropped). A name that only starts with define ("VERTEXLIGHT") opens no block; a block
+// without its "#endif" ends the search.
+core::string ExtractDefineBlocks(const core::string& define, const core::string& source, core::string* remainder);
+
+// A copy with a-z turned into A-Z; other bytes unchanged.
+core::string ToUpperCopy(const core::string& text);

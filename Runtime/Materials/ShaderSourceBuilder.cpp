@@ -5,11 +5,9 @@
 
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
-
-const char* const kGLESVertexChannelAttributeNames[8] = {"in_POSITION0", "in_NORMAL0",   "in_COLOR0",    "in_TEXCOORD0",
-                                                         "in_TEXCOORD1", "in_TEXCOORD2", "in_TEXCOORD3", "in_TANGENT0"};
 
 namespace
 {
@@ -341,6 +339,7 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
 bool BindVertexInputs(const core::string& vertexBlock, SerializedSubProgram& program, BuildContext& context)
 {
     int32_t slot = 0;
+    uint32_t fedChannels = 0;
     for (size_t at : FindDeclarations(vertexBlock, "in"))
     {
         size_t end = 0;
@@ -348,11 +347,12 @@ bool BindVertexInputs(const core::string& vertexBlock, SerializedSubProgram& pro
         words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
         if (words.size() != 2)
             continue; // not a declaration (a parameter qualifier of a function)
-        auto channel = std::find_if(std::begin(kGLESVertexChannelAttributeNames), std::end(kGLESVertexChannelAttributeNames),
-                                    [&words](const char* name) { return words[1] == name; });
-        if (channel == std::end(kGLESVertexChannelAttributeNames))
+        const int32_t source = FindGLESVertexAttributeChannel(words[1].c_str());
+        if (source < 0)
             return context.Fail(Format("vertex input '%s' is not a vertex channel name", words[1].c_str()));
-        const int32_t source = static_cast<int32_t>(channel - std::begin(kGLESVertexChannelAttributeNames));
+        if ((fedChannels & (1u << source)) != 0)
+            return context.Fail(Format("vertex input '%s' names a vertex channel another input already reads", words[1].c_str()));
+        fedChannels |= 1u << source;
         program.m_Channels.Bind(source, kFirstVertexInputTarget + slot++);
     }
     if (program.m_Channels.m_Channels.empty())

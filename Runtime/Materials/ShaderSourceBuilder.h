@@ -31,6 +31,3 @@ using ShaderSourceFileReader = std::function<bool(const core::string& fileName, 
 // False with a message in error when the description or a program is malformed.
 bool BuildShaderFromSource(const core::string& description, const ShaderSourceFileReader& readFile,
                            ShaderSourceBuildResult& result, core::string& error);
-
-// The vertex input names of the GLES device, one per vertex channel 0-7.
-extern const char* const kGLESVertexChannelAttributeNames[8];

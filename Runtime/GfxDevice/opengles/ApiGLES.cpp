@@ -7,6 +7,7 @@
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
 #include "Runtime/GfxDevice/opengles/GLESCaps.h"
 #include "Runtime/Materials/GraphicsCaps.h"
@@ -388,7 +389,8 @@ void GLESApiLayer::BindElementArrayBuffer(uint32_t buffer)
         return;
     boundBuffers[0] = buffer;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    // The device core marks its vertex-input state dirty here once it exists.
+    if (gDeviceStateGLES != nullptr && gDeviceStateGLES->api == this)
+        gDeviceStateGLES->dirtyMatrices = 7; // the device's vertex-input state changed
 }
 
 namespace

@@ -191,6 +191,22 @@ public:
     uint32_t CreateRenderbuffer(int samples, uint32_t formatRow, int width, int height);
     void DeleteRenderbuffer(uint32_t& renderbuffer);
 
+    // --- shaders and programs (ApiGLESShaders.cpp); stages 0 vertex, 1 tessellation control, 2 tessellation
+    // evaluation, 3 geometry, 4 fragment, 5 compute ---
+    // Compiles; the result is not checked here.
+    uint32_t CreateShader(int stage, const char* source);
+    // False after reporting a failed compile (console dump and log); the shader is deleted and the name
+    // becomes 0xFFFFFFFF.
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    // Attaches the non-zero shaders in stage order; does not link.
+    uint32_t CreateProgram(uint32_t vertex, uint32_t control, uint32_t evaluation, uint32_t geometry, uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t compute);
+    void LinkProgram(uint32_t program);
+    // False after logging a failed link; the program is deleted (unbound first when current).
+    bool CheckProgram(uint32_t& program);
+    void DeleteProgram(uint32_t& program);
+
     // Puts GL and the cache into the start state for the current context of the registry (null: the
     // main context's default framebuffer 0 and no vertex array object of its own).
     void ResetState(ContextRegistryGLES* registry);

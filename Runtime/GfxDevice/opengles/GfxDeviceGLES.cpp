@@ -49,6 +49,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         AcquireGLESPlatformContext();
         SendDeviceEventToPlugins(1);
         ReleaseImmediateAndDefaultBuffers();
+        ReleaseProgramsAndDraws();
         m_State.constantBuffers.Clear();
         DestroyDynamicVBO();
         for (RenderSurfaceBase*& surface : {std::ref(m_BackBufferColor), std::ref(m_BackBufferDepth)})
@@ -855,12 +856,6 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle, RenderSurfaceH
 {
 }
 
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    if (FramebufferStateGLES* framebuffers = GetContextRecord())
-        framebuffers->ApplyPendingBind();
-}
-
 // --- mip generation queue ---
 
 void GfxDeviceGLES::GeneratePendingMips()
@@ -927,9 +922,6 @@ void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int, int,
 
 // --- operations whose code arrives later ---
 
-void GfxDeviceGLES::ApplyShaderProperties(const ShaderPropertySheet&) {}
-GpuProgram* GfxDeviceGLES::CreateGpuProgram(int, const core::string&, CreateGpuProgramOutput&) { return nullptr; }
-bool GfxDeviceGLES::IsShaderActive(int) { return false; }
 void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram*) {}
 void GfxDeviceGLES::ScheduleGeometryJobs(GeometryJobFunc*, const GeometryJobInstruction*, int) {}
 void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc*, GeometryJobFinishFunc*, const DynamicVBOGeometryJob*, int,
@@ -946,4 +938,3 @@ void GfxDeviceGLES::ImmediateEnd() {}
 void GfxDeviceGLES::SendDeviceEventToPlugins(int) {}
 void GfxDeviceGLES::UploadAsyncResources(int, int, uint32_t) {}
 void GfxDeviceGLES::WaitForAsyncUpload(int, AsyncUploadRequest*, int, int) {}
-void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const*, const GpuProgramParamLayout* const*, const uint8_t* const*) {}

@@ -10,6 +10,10 @@
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 
 class DataBufferGLES;
+class BlitProgramGLES;
+class GlslGpuProgramGLES;
+class VertexDeclarationCacheGLES;
+class VertexDeclarationGLES;
 
 // The device of the OpenGL ES renderers (ES 2.0, ES 3.x and desktop GL levels). It owns the GL layer,
 // the context registry (a framebuffer state per context) and its mirror of the GL state. Runs on the
@@ -92,7 +96,6 @@ public:
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                   int height) override;
-    void BeforeDrawCall() override;
 
     // Textures: what render surfaces need; uploads arrive with the texture code.
     void SetTextures(int stage, int count, const TextureBinding* bindings) override;
@@ -111,9 +114,6 @@ public:
 
     // GPU programs, geometry jobs, batching, immediate mode, plug-ins, asynchronous uploads: their code
     // arrives later; until then these do nothing.
-    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
-    bool IsShaderActive(int stage) override;
     void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
     void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobInstruction* instructions, int count) override;
     void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
@@ -133,8 +133,48 @@ public:
     void SendDeviceEventToPlugins(int event) override;
     void UploadAsyncResources(int timeSliceMs, int bufferSize, uint32_t flags) override;
     void WaitForAsyncUpload(int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize) override;
+
+    // GPU programs (GpuProgramsGLES.cpp).
+    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
     void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
                                   const uint8_t* const* parameterBuffers) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(int id, int size, const void* data) override;
+    void SetShaderProgramName(GpuProgram* program, const char* name) override;
+
+    // Buffers, vertex declarations and draws (DrawGLES.cpp).
+    void SetWorldMatrix(const Matrix4x4f& world) override;
+    void SetViewMatrix(const Matrix4x4f& view) override;
+    void SetProjectionMatrix(const Matrix4x4f& projection) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int dataKind, size_t size, const void* data, int flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    void BeforeDrawCall() override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    NativeHandle GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    NativeHandle GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    // Feeds the channels of mask from the streams to their attribute locations (one per channel, in
+    // channel order) and disables the other locations. highestVertexCount sizes the default-channel
+    // buffer that stands in for channels in stream streamCount (0: such channels are left unbound).
+    void BindVertexAttributes(uint32_t channelMask, const VertexDeclarationGLES& declaration,
+                              const VertexStreamSource* streams, int streamCount, int baseVertex,
+                              uint32_t highestVertexCount);
+    // The program bound by SetShadersOnRenderThread (null: none).
+    GlslGpuProgramGLES* GetCurrentProgram() const;
+    // The blit program record (built by its Create on first use).
+    BlitProgramGLES& GetBlitProgram();
 
     // Slot 219: start-up at a context level (GLESContextLevel). False when no usable context could be made.
     virtual bool Init(int contextLevel);
@@ -170,6 +210,10 @@ private:
     void* m_CounterSlots[256] = {};
     dynamic_array<RenderSurfaceBase*> m_PendingMips;
     bool m_Initialized = false;
+    // Programs and draws.
+    VertexDeclarationCacheGLES* m_VertexDeclarations = nullptr;
+    BlitProgramGLES* m_BlitProgram = nullptr;
+    void ReleaseProgramsAndDraws();
 };
 static_assert(kGfxSlotSetShadersOnRenderThread == 218, "the GLES device's own slots follow 218");
 

@@ -7,17 +7,18 @@
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-
-class VertexDeclaration
-{
-public:
-    explicit VertexDeclaration(int tag) : m_Tag(tag) {}
-    int m_Tag;
-};
 
 namespace
 {
+class TaggedDeclaration : public VertexDeclaration
+{
+public:
+    explicit TaggedDeclaration(int tag) : m_Tag(tag) {}
+    int m_Tag;
+};
+
 // Declarations are numbered in creation order; destruction is recorded by number.
 class CountingCache : public VertexDeclarationCache
 {
@@ -30,11 +31,11 @@ public:
 protected:
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout&) override
     {
-        return new VertexDeclaration(created.fetch_add(1));
+        return new TaggedDeclaration(created.fetch_add(1));
     }
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override
     {
-        destroyed.push_back(declaration->m_Tag);
+        destroyed.push_back(static_cast<TaggedDeclaration*>(declaration)->m_Tag);
         delete declaration;
     }
 };
