@@ -24,6 +24,12 @@ int32_t Intern(const char* name, std::vector<int32_t>* nameList)
     return id.index;
 }
 
+// Elements a lookup provides: a plain (non-array) value reports an array size of 0 but is one element.
+uint32_t Available(const void* value, uint32_t count)
+{
+    return value == nullptr ? 0u : count == 0 ? 1u : count;
+}
+
 bool ParamLess(const ValueParameter& a, const ValueParameter& b)
 {
     if (a.rowCount != b.rowCount)
@@ -98,17 +104,17 @@ void WriteListFromLookup(StreamWriter& out, const dynamic_array<ValueParameter>&
         if (p.IsMatrix())
         {
             const ShaderValueRef<Matrix4x4f> v = LookupShaderMatrix(local, global, name, location);
-            out.Elements(v.value, v.value != nullptr ? v.count : 0, count, 64);
+            out.Elements(v.value, Available(v.value, v.count), count, 64);
         }
         else if (p.columnCount == 1)
         {
             const ShaderValueRef<float> v = LookupShaderFloat(local, global, name, location);
-            out.Elements(v.value, v.value != nullptr ? v.count : 0, count, 4);
+            out.Elements(v.value, Available(v.value, v.count), count, 4);
         }
         else
         {
             const ShaderValueRef<Vector4f> v = LookupShaderVector(local, global, name, location);
-            out.Elements(v.value, v.value != nullptr ? v.count : 0, count, 16);
+            out.Elements(v.value, Available(v.value, v.count), count, 16);
         }
     }
     out.Word(kParamListEnd);

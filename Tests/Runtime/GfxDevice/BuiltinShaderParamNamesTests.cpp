@@ -80,3 +80,40 @@ TEST(BuiltinShaderParamNames, ArrayParameterNames)
     EXPECT_FALSE(endsWithIndex);
     EXPECT_FALSE(IsArrayParameterName("[0]", 3, 1, &endsWithIndex)) << "shorter than 4 bytes";
 }
+
+TEST(ShaderSourceSplitting, DefineBlocksWithNestingAndRemainder)
+{
+    struct Case
+    {
+        const char* define;
+        const char* source;
+        const char* blocks;
+        const char* remainder;
+    };
+    const Case cases[] = {
+        // A nested conditional stays whole inside its block; the text around it is the remainder.
+        {"VERTEX", "A\n#ifdef VERTEX\nB\n#if X\nX2\n#endif\n#endif\nD\n", "\nB\n#if X\nX2\n#endif\n", "A\nD\n"},
+        // A name that only starts with the define opens no block.
+        {"VERTEX", "#ifdef VERTEXLIGHT\nL\n#endif\n", "", "#ifdef VERTEXLIGHT\nL\n#endif\n"},
+        {"VERTEX", "no blocks here", "", "no blocks here"},
+        // Two blocks: both bodies, and the text between them once.
+        {"F", "#ifdef F\n1\n#endif\nmid\n#ifdef F\n2\n#endif\nend", "\n1\n\n2\n", "mid\nend"},
+        // A block without its end stops the search: nothing of it is taken.
+        {"V", "pre\n#ifdef V\nbody", "", "pre\n#ifdef V\nbody"},
+        // The pattern at the very end of the text has no white space after it.
+        {"V", "x #ifdef V", "", "x #ifdef V"},
+    };
+    for (const Case& c : cases)
+    {
+        core::string remainder = "stale";
+        EXPECT_EQ(ExtractDefineBlocks(c.define, c.source, &remainder), c.blocks) << c.source;
+        EXPECT_EQ(remainder, c.remainder) << c.source;
+        EXPECT_EQ(ExtractDefineBlocks(c.define, c.source, nullptr), c.blocks) << "without a remainder";
+    }
+}
+
+TEST(ShaderSourceSplitting, UpperCopyTouchesOnlyAsciiLetters)
+{
+    EXPECT_EQ(ToUpperCopy("abc_Z9\xc3\xa9"), "ABC_Z9\xc3\xa9");
+    EXPECT_EQ(ToUpperCopy(""), "");
+}

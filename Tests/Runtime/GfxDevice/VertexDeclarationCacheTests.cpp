@@ -89,7 +89,7 @@ TEST(VertexDeclarationCache, ClearDestroysInLayoutOrderAndStartsAfresh)
     EXPECT_EQ(cache.destroyed, (std::vector<int>{1, 2, 0})) << "offsets 4, 6, 8";
     EXPECT_EQ(cache.GetSettledCount() + cache.GetPendingCount(), 0u);
 
-    EXPECT_EQ(cache.GetVertexDeclaration(Layout(8))->m_Tag, 3) << "made anew after Clear";
+    EXPECT_EQ(static_cast<TaggedDeclaration*>(cache.GetVertexDeclaration(Layout(8)))->m_Tag, 3) << "made anew after Clear";
 }
 
 TEST(VertexDeclarationCache, ConcurrentLookupsOfNewLayoutsCreateEachOnce)
