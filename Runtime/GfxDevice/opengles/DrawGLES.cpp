@@ -302,9 +302,13 @@ void GfxDeviceGLES::BindVertexAttributes(uint32_t channelMask, const VertexDecla
                                   info.offset + static_cast<uintptr_t>(baseVertex) * stride);
         used |= 1u << at;
     }
-    for (int i = 1; i < maxAttribs && i < kGLMaxVertexAttribs; ++i)
+    // Location 0 stays enabled: GL gives it special meaning on some drivers.
+    uint32_t stale = m_Api.enabledVertexAttribs & ~used & ~1u;
+    while (stale != 0)
     {
-        if ((used & (1u << i)) == 0 && (m_Api.enabledVertexAttribs & (1u << i)) != 0)
+        const int i = __builtin_ctz(stale);
+        stale &= stale - 1;
+        if (i < maxAttribs)
             m_Api.DisableVertexAttrib(i);
     }
 }
@@ -382,31 +386,25 @@ void GfxDeviceGLES::BeforeDrawCall()
     {
         const bool worldOrView = (dirty & (kWorldMatrixDirty | kViewMatrixDirty)) != 0;
         const bool world = (dirty & kWorldMatrixDirty) != 0;
-        Matrix4x4f values[kBuiltinMatrixSlotCount];
-        bool send[kBuiltinMatrixSlotCount] = {};
-        send[0] = true;
-        values[0] = m_BuiltinMatrices[kBuiltinMatrixProjection] * worldView;
-        if (worldOrView)
-        {
-            send[1] = send[4] = send[5] = true;
-            values[1] = worldView;
-            values[4] = worldView;
-            values[4].Transpose();
-            Matrix4x4f::InvertAffine(worldView, values[5]);
-            values[5].Transpose();
-        }
-        if (world)
-        {
-            send[2] = send[3] = true;
-            values[2] = m_WorldMatrix;
-            Matrix4x4f::InvertAffine(m_WorldMatrix, values[3]);
-        }
+        // Which slots changed: the MVP with any matrix, the view-dependent ones with world or view, the
+        // world ones with the world.
+        const bool send[kBuiltinMatrixSlotCount] = {true, worldOrView, world, world, worldOrView, worldOrView};
         for (int i = 0; i < kBuiltinMatrixSlotCount; ++i)
         {
             const BuiltinMatrixSlot& slot = layout->m_BuiltinMatrices[i];
             if (!send[i] || slot.index < 0)
                 continue;
-            const float* data = values[i].GetPtr();
+            Matrix4x4f value;
+            switch (i)
+            {
+            case 0: value = m_BuiltinMatrices[kBuiltinMatrixProjection] * worldView; break;
+            case 1: value = worldView; break;
+            case 2: value = m_WorldMatrix; break;
+            case 3: Matrix4x4f::InvertAffine(m_WorldMatrix, value); break;
+            case 4: value = worldView; value.Transpose(); break;
+            default: Matrix4x4f::InvertAffine(worldView, value); value.Transpose(); break;
+            }
+            const float* data = value.GetPtr();
             if (slot.constantBufferRef != 0)
             {
                 for (const ConstantBufferParameter& cb : layout->m_ConstantBuffers)

@@ -321,10 +321,11 @@ uint32_t ComputeGlslAttributeBindings(const core::string& vertexText, int maxAtt
 void SetProgramState(DeviceStateGLES& state, uint32_t program, bool isTessellation, int patchVertices)
 {
     GLESApiLayer& api = *state.api;
-    if (api.currentProgram != program || !api.stateCacheValid)
-        api.UseProgram(program, isTessellation);
     if (isTessellation && GetGraphicsCaps().hasTessellation)
         api.SetPatchVertices(patchVertices);
+    if (api.currentProgram == program && api.stateCacheValid)
+        return; // its uniforms, the per-object matrices among them, are still in place
+    api.UseProgram(program, isTessellation);
     state.dirtyMatrices = kWorldMatrixDirty | kViewMatrixDirty | kProjectionMatrixDirty;
 }
 

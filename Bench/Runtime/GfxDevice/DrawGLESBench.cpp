@@ -1,0 +1,243 @@
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Platform/GLContext/GLESPlatformContext.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
+#include "Runtime/Materials/ShaderPlatformBlob.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Platform/iOS/RenderingAPI.h"
+
+// 1,000 small draws, each with a new colour, through the GLES device (property sheet applied through
+// the program's layout and shadow copy, then DrawBuffers with its pre-draw step) against the raw loop
+// of glUniform4fv and glDrawElements with everything else bound once; both end with glFinish. And one
+// parameter block written by a layout against a memcpy of the same bytes.
+namespace
+{
+constexpr int kDraws = 1000;
+
+constexpr const char* kProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+// A triangle of a few pixels: the GPU side stays small next to the per-draw CPU work measured.
+const float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
+const uint16_t kIndices[3] = {0, 1, 2};
+
+class DrawScope
+{
+public:
+    DrawScope() : sheet(MemoryLabel::Shader)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        char cwd[4096];
+        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
+            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
+        GLContextDesc desc;
+        desc.width = desc.height = 64;
+        SetGLContextDefaults(desc);
+        InstallGfxDeviceGLESFactory();
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
+        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+        if (device == nullptr)
+            return;
+        program = device->CreateGpuProgram(kShaderGpuProgramGLES3, kProgram, output);
+        if (program == nullptr || !program->IsSupported())
+            return;
+        vertices = device->CreateVertexBuffer();
+        device->UpdateBuffer(vertices, 0, 0, sizeof(kTriangle), kTriangle, 0);
+        indices = device->CreateIndexBuffer();
+        device->UpdateBuffer(indices, 0, 0, sizeof(kIndices), kIndices, 0);
+        VertexChannelLayout layout;
+        std::memset(&layout, 0, sizeof(layout));
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        declaration = device->GetVertexDeclaration(layout);
+        channels.channelMask = *output.GetChannelMask();
+        colorName = ShaderPropertyID("_Color");
+        device->SetViewport(RectInt{0, 0, 64, 64});
+        device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        ready = true;
+    }
+    ~DrawScope()
+    {
+        if (device != nullptr)
+        {
+            device->DestroyGpuProgram(program);
+            device->DeleteBuffer(vertices);
+            device->DeleteBuffer(indices);
+        }
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
+        SetSelectedRenderingAPI(kRenderingAPINone);
+        SetGLContextDefaults(GLContextDesc{});
+    }
+
+    void BindProgram()
+    {
+        ShaderPropertySheet global(MemoryLabel::Shader);
+        stream.clear();
+        output.GetParams()->WriteValues(sheet, global, stream, nullptr);
+        GpuProgram* programs[1] = {program};
+        const GpuProgramParamLayout* layouts[1] = {output.GetParams()};
+        const uint8_t* streams[1] = {stream.data()};
+        device->SetShadersOnRenderThread(programs, layouts, streams);
+    }
+
+    GfxDeviceGLES* device = nullptr;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    ChannelAssigns channels;
+    FastPropertyName colorName;
+    ShaderPropertySheet sheet;
+    dynamic_array<uint8_t> stream;
+    bool ready = false;
+};
+
+float Shade(int i)
+{
+    return static_cast<float>(i % 256) / 255.0f;
+}
+
+void BM_GLESDeviceDrawsWithChangingUniforms(benchmark::State& state)
+{
+    DrawScope scope;
+    if (!scope.ready)
+    {
+        state.SkipWithError("no OpenGL ES device");
+        return;
+    }
+    GfxDeviceGLES& device = *scope.device;
+    scope.sheet.SetVector(scope.colorName, Vector4f(0, 0, 0, 1), 0);
+    scope.BindProgram();
+    const VertexStreamSource streams{scope.vertices, 12};
+    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            scope.sheet.SetVector(scope.colorName, Vector4f(Shade(i), 0.5f, 0.25f, 1.0f), 0);
+            device.ApplyShaderProperties(scope.sheet);
+            device.DrawBuffers(scope.indices, &streams, 1, &range, 1, scope.declaration, scope.channels);
+        }
+        device.GetApi().glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(BM_GLESDeviceDrawsWithChangingUniforms)->Unit(benchmark::kMicrosecond);
+
+void BM_GLESRawUniformAndDrawLoop(benchmark::State& state)
+{
+    DrawScope scope;
+    if (!scope.ready)
+    {
+        state.SkipWithError("no OpenGL ES device");
+        return;
+    }
+    GfxDeviceGLES& device = *scope.device;
+    scope.sheet.SetVector(scope.colorName, Vector4f(0, 0, 0, 1), 0);
+    scope.BindProgram();
+    const VertexStreamSource streams{scope.vertices, 12};
+    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+    // One device draw leaves program, buffers, attributes and the MVP matrix bound for the raw loop.
+    device.DrawBuffers(scope.indices, &streams, 1, &range, 1, scope.declaration, scope.channels);
+    GLESApiLayer& api = device.GetApi();
+    const GLuint gl = static_cast<GlslGpuProgramGLES*>(scope.program)->GetGLProgram();
+    const GLint color = api.glGetUniformLocation(gl, "_Color");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDraws; ++i)
+        {
+            const float value[4] = {Shade(i), 0.5f, 0.25f, 1.0f};
+            api.glUniform4fv(color, 1, value);
+            api.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+        }
+        api.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(BM_GLESRawUniformAndDrawLoop)->Unit(benchmark::kMicrosecond);
+
+// A layout of what a lit material typically reads: two scalars, four vectors, two matrices.
+struct ParamScope
+{
+    ParamScope() : local(MemoryLabel::Shader), global(MemoryLabel::Shader)
+    {
+        const char* scalars[2] = {"_BenchCutoff", "_BenchGloss"};
+        const char* vectors[4] = {"_BenchColor", "_BenchTint", "_BenchST", "_BenchParams"};
+        const char* matrices[2] = {"_BenchMatrixA", "_BenchMatrixB"};
+        int index = 0;
+        for (const char* name : scalars)
+        {
+            layout.AddVectorParam(name, index++, 0, kShaderParamFloat, 1, -1, nullptr);
+            local.SetFloat(ShaderPropertyID(name), 0, 0.5f);
+        }
+        for (const char* name : vectors)
+        {
+            layout.AddVectorParam(name, index++, 0, kShaderParamFloat, 4, -1, nullptr);
+            local.SetVector(ShaderPropertyID(name), Vector4f(1, 2, 3, 4), 0);
+        }
+        for (const char* name : matrices)
+        {
+            layout.AddMatrixParam(name, index++, 0, kShaderParamFloat, 4, 4, -1, nullptr);
+            global.SetMatrix(ShaderPropertyID(name), Matrix4x4f::identity, 0);
+        }
+        layout.ComputeValueBufferSize();
+        stream.reserve(4096);
+        layout.WriteValues(local, global, stream, nullptr);
+        reference.assign(stream.begin(), stream.end());
+    }
+    GpuProgramParamLayout layout;
+    ShaderPropertySheet local, global;
+    dynamic_array<uint8_t> stream;
+    std::vector<uint8_t> reference;
+};
+
+void BM_ParameterBlockWrite(benchmark::State& state)
+{
+    ParamScope scope;
+    for (auto _ : state)
+    {
+        scope.stream.clear();
+        scope.layout.WriteValues(scope.local, scope.global, scope.stream, nullptr);
+        benchmark::DoNotOptimize(scope.stream.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(scope.reference.size()));
+}
+BENCHMARK(BM_ParameterBlockWrite);
+
+void BM_ParameterBlockMemcpy(benchmark::State& state)
+{
+    ParamScope scope;
+    for (auto _ : state)
+    {
+        scope.stream.clear();
+        scope.stream.resize_uninitialized(scope.reference.size());
+        std::memcpy(scope.stream.data(), scope.reference.data(), scope.reference.size());
+        benchmark::DoNotOptimize(scope.stream.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(scope.reference.size()));
+}
+BENCHMARK(BM_ParameterBlockMemcpy);
+} // namespace
