@@ -718,7 +718,9 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         reader.Init(type.typeTree->Root(), start, size, options, object.GetMemoryLabel());
         reader.GetCachedReader().InitRead(*m_Reader, start, size);
         object.Reset();
-        object.VirtualTransfer(reader);
+        // The stored tree's root is the object itself: entered first, so its fields are found below it.
+        const TypeRecord* record = object.GetType();
+        reader.TransferRoot(object, record != nullptr ? record->className : "");
         read = reader.GetCachedReader().End() - start;
         mismatch = read > size;
         if (converted != nullptr)

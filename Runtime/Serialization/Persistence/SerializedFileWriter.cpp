@@ -140,14 +140,26 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& output)
     {
         const TypeRecord* type = pending.object->GetType();
         const int32_t classID = type != nullptr ? type->classID : -1;
+        // Script behaviours of different script classes differ in their fields: one type per layout.
+        TypeTree scriptTree(MemoryLabel::TypeTree);
+        const bool perLayout = classID == kScriptBehaviourClassID;
+        if (perLayout)
+            GenerateTypeTree(*pending.object, scriptTree, kWriteOptions);
         uint32_t typeIndex = 0;
-        while (typeIndex < typeClassIDs.size() && typeClassIDs[typeIndex] != classID)
+        while (typeIndex < typeClassIDs.size() &&
+               (typeClassIDs[typeIndex] != classID ||
+                (perLayout && !IsSameTypeTree(typeTrees[typeIndex].Root(), scriptTree.Root()))))
             ++typeIndex;
         if (typeIndex == typeClassIDs.size())
         {
             typeClassIDs.push_back(classID);
-            typeTrees.emplace_back(MemoryLabel::TypeTree);
-            GenerateTypeTree(*pending.object, typeTrees.back(), kWriteOptions);
+            if (perLayout)
+                typeTrees.push_back(std::move(scriptTree));
+            else
+            {
+                typeTrees.emplace_back(MemoryLabel::TypeTree);
+                GenerateTypeTree(*pending.object, typeTrees.back(), kWriteOptions);
+            }
         }
         objectTypes.push_back(typeIndex);
 
@@ -164,7 +176,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& output)
     dynamic_array<uint8_t> metadata(MemoryLabel::Serialization);
     AppendString(metadata, m_EngineVersion);
     Append<int32_t>(metadata, kSerializedFileBuildTarget);
-    Append<uint8_t>(metadata, 1);
+    Append<uint8_t>(metadata, m_WriteTypeTrees ? 1 : 0);
     Append<int32_t>(metadata, static_cast<int32_t>(typeClassIDs.size()));
     for (size_t i = 0; i < typeClassIDs.size(); ++i)
     {
@@ -177,7 +189,8 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& output)
                 Append<uint32_t>(metadata, word);
         for (uint32_t word : noHash)
             Append<uint32_t>(metadata, word);
-        WriteTypeTree(typeTrees[i], metadata, static_cast<int>(kWrittenVersion), false);
+        if (m_WriteTypeTrees)
+            WriteTypeTree(typeTrees[i], metadata, static_cast<int>(kWrittenVersion), false);
     }
     Append<int32_t>(metadata, static_cast<int32_t>(m_Objects.size()));
     // The external table grows while objects are written, so it is emitted after them.

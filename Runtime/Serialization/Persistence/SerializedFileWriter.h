@@ -12,7 +12,7 @@
 class Object;
 
 // Writes live objects as a serialized file of the newest format (version 17, little-endian, with
-// type trees), in the layout SerializedFile reads. References between the written objects are
+// type trees unless turned off), in the layout SerializedFile reads. References between the written objects are
 // stored relative to the file; references to objects that live in other files name those files as
 // externals (found through the installed persistent manager); any other reference is stored null.
 // Main thread.
@@ -28,6 +28,8 @@ public:
     // A referenced file, kept once per path; answers its file index (1 for the first).
     int AddExternal(const core::string& path);
     void SetEngineVersion(const core::string& version) { m_EngineVersion = version; }
+    // Without type trees (as players read them) objects must be read by the classes that wrote them.
+    void SetWriteTypeTrees(bool write) { m_WriteTypeTrees = write; }
 
     // Replaces output with the whole file; false when the objects cannot form a valid file.
     bool Write(dynamic_array<uint8_t>& output);
@@ -46,4 +48,5 @@ private:
     std::map<int32_t, int64_t> m_LocalIDs;
     std::vector<core::string> m_ExternalPaths;
     core::string m_EngineVersion = kTavixVersionString;
+    bool m_WriteTypeTrees = true;
 };
