@@ -24,6 +24,7 @@
 #include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 namespace
@@ -86,11 +87,15 @@ VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID)
 template <class TransferFunction>
 void VortanBehaviour::TransferScriptInstance(TransferFunction& transfer)
 {
-    if constexpr (std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, StreamReader>)
-    {
-        if (ScriptingObject* instance = GetInstance())
-            TransferScriptFields(transfer, instance, GetScriptClass(), m_ScriptCache);
-    }
+    ScriptingObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
+        TransferScriptFields(transfer, instance, GetScriptClass());
+    else if constexpr (std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, StreamReader> ||
+                       std::is_same_v<TransferFunction, ConvertingBinaryReader> ||
+                       std::is_same_v<TransferFunction, TypeTreeBuilder> || std::is_same_v<TransferFunction, PPtrRemapper>)
+        TransferScriptFields(transfer, instance, GetScriptClass(), m_ScriptCache);
 }
 
 template <class TransferFunction>
@@ -110,9 +115,11 @@ void VortanBehaviour::Transfer(TransferFunction& transfer)
         if (script.GetInstanceID() != scriptID || !std::is_same_v<TransferFunction, PPtrRemapper>)
         {
             // The script's constructor may destroy this behaviour: nothing of it is touched afterwards.
+            // An object being loaded is not registered yet (and no script can reach it by id).
             const int32_t selfID = GetInstanceID();
+            const bool registered = FindRegisteredObject(selfID) == this;
             SetScript(script.GetInstanceID(), nullptr);
-            if (FindRegisteredObject(selfID) != this)
+            if (registered && FindRegisteredObject(selfID) != this)
                 return;
         }
     }

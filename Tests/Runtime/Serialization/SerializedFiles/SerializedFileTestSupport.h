@@ -49,6 +49,7 @@ public:
         m_Metadata.insert(m_Metadata.end(), bytes.begin(), bytes.end());
         return *this;
     }
+    size_t MetadataSize() const { return m_Metadata.size(); }
     StoredFileBuilder& AlignMetadata()
     {
         while (m_Metadata.size() % 4 != 0)
