@@ -129,14 +129,16 @@ void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
             const PassHint& ahead = hints[index + kPrefetchDistance];
             Prefetch(ahead.node);
             Prefetch(ahead.owner);
+            Prefetch(ahead.script);
         }
         ListNode& node = static_cast<ListNode&>(*cursor.next);
         cursor.next = &node == cursor.last ? &active : node.next;
         Behaviour* owner = node.GetOwner();
+        const PassHint hint{&node, owner, owner->GetCachedScriptingObject()};
         if (index < hintCount)
-            hints[index] = PassHint{&node, owner};
+            hints[index] = hint;
         else
-            hints.push_back(PassHint{&node, owner});
+            hints.push_back(hint);
         ++index;
         (owner->*method)();
     }

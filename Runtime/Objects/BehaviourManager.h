@@ -46,6 +46,7 @@ private:
     {
         const void* node;
         const void* owner;
+        const void* script; // the owner's script object, which a script behaviour's call touches
     };
     using PassHints = std::vector<PassHint, LabelAllocator<PassHint>>;
 

@@ -222,6 +222,7 @@ void VortanBehaviour::ReleaseScriptCache()
     m_ScriptCache = nullptr;
     m_Methods = nullptr;
     m_MethodCount = 0;
+    m_UpdateMethod = nullptr;
     if (cache != nullptr)
         cache->Release();
 }
@@ -248,6 +249,7 @@ void VortanBehaviour::SetupInstance(ScriptingClass* klass, ScriptingObject* exis
 
     m_Methods = cache->GetMethods();
     m_MethodCount = cache->GetMethodCount();
+    m_UpdateMethod = cache->IsStateMachineBehaviour() ? nullptr : Method(kScriptMethodUpdate);
     if (existing != nullptr)
     {
         BindScriptingWrapper(existing, this);
@@ -373,6 +375,29 @@ bool VortanBehaviour::DelayedStartCall(Object* object, void* /*userData*/)
     return true;
 }
 
+namespace
+{
+// The per-frame calls build no argument record for a parameterless method.
+ScriptingArguments g_NoArguments;
+} // namespace
+
+// The common case inline: started, listed (so the owner is active) and a plain Update; the rest, Start
+// included, goes through CallUpdateMethod.
+void VortanBehaviour::Update()
+{
+    ScriptingMethod* method = m_UpdateMethod;
+    ScriptingObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr || m_StartCalled == 0 || !IsAddedToManager())
+    {
+        CallUpdateMethod(kScriptMethodUpdate);
+        return;
+    }
+    ScriptingException* exception = nullptr;
+    ScriptingInvokeMethod(method, instance, g_NoArguments, &exception, 0);
+    if (exception != nullptr)
+        ScriptingLogException(exception, GetInstanceID(), nullptr);
+}
+
 void VortanBehaviour::CallUpdateMethod(int index)
 {
     ScriptingObject* instance = GetInstance();
@@ -385,10 +410,8 @@ void VortanBehaviour::CallUpdateMethod(int index)
     // lists at once. Only a call from outside the managers needs the game object.
     if (method == nullptr || (!IsAddedToManager() && !IsOwnerActive()))
         return;
-    // The per-frame path: no argument record is built for a parameterless call.
-    static ScriptingArguments s_NoArguments;
     ScriptingException* exception = nullptr;
-    ScriptingInvokeMethod(method, instance, s_NoArguments, &exception, 0);
+    ScriptingInvokeMethod(method, instance, g_NoArguments, &exception, 0);
     if (exception != nullptr)
         ScriptingLogException(exception, GetInstanceID(), nullptr);
 }
@@ -617,6 +640,7 @@ void VortanBehaviour::CleanupBeforeDestroy()
     // Out of the id map by now: no script is called from here (Deactivate and NotifyDestroy run first).
     m_Methods = nullptr;
     m_MethodCount = 0;
+    m_UpdateMethod = nullptr;
     RemoveFromManagers();
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCalls(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);

@@ -60,7 +60,7 @@ public:
     void ApplyCreationDefaults() override;
     void Deactivate(int deactivateMode) override;
     unsigned QueryNotificationMask() const override;
-    void Update() override { CallUpdateMethod(kScriptMethodUpdate); }
+    void Update() override;
     void FixedUpdate() override { CallUpdateMethod(kScriptMethodFixedUpdate); }
     void LateUpdate() override { CallUpdateMethod(kScriptMethodLateUpdate); }
     // OnDisable (scriptable-object scripts) and OnDestroy, once; a second call is refused with an error.
@@ -120,17 +120,20 @@ private:
     template <class TransferFunction>
     void TransferScriptInstance(TransferFunction& transfer);
 
+    // What the per-frame Update reads lies together, next to the list node the manager walks and the
+    // fields of Object it reads (the cached script object): one or two cache lines per behaviour.
     PPtr<VortanScript> m_Script;
-    core::string m_Name;
-    VortanScriptCache* m_ScriptCache = nullptr; // one counted reference
-    const ScriptMethodEntry* m_Methods = nullptr; // the cache's entries while an instance exists
-    size_t m_MethodCount = 0;
+    ScriptingMethod* m_UpdateMethod = nullptr; // Method(kScriptMethodUpdate), kept with m_Methods
     ListNode m_UpdateNode;
-    ListNode m_FixedUpdateNode;
-    ListNode m_LateUpdateNode;
     uint8_t m_AwakeCalled = 0;
     uint8_t m_StartCalled = 0;
     uint8_t m_Destroying = 0;
+    VortanScriptCache* m_ScriptCache = nullptr; // one counted reference
+    const ScriptMethodEntry* m_Methods = nullptr; // the cache's entries while an instance exists
+    size_t m_MethodCount = 0;
+    ListNode m_FixedUpdateNode;
+    ListNode m_LateUpdateNode;
+    core::string m_Name;
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine
