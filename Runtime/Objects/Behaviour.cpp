@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(Behaviour, 8, .isAbstract = true, .initialize = &CreateBehaviourManagers,
@@ -12,10 +13,11 @@ void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
-    transfer.Align();
+    TransferAlign(transfer);
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Behaviour)
+TAVIX_IMPLEMENT_JSON_TRANSFER(Behaviour)
 
 void Behaviour::OnAfterLoad(unsigned modeFlags)
 {

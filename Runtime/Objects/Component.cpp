@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 namespace Tavix
@@ -14,11 +15,16 @@ template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    if ((transfer.GetFlags() & kTransferSkipOwnerLinks) == 0)
-        transfer.Transfer(m_GameObject, "m_GameObject", 0x41);
+    // JSON text never moves a component to another game object.
+    if constexpr (!kIsJsonTransfer<TransferFunction>)
+    {
+        if ((transfer.GetFlags() & kTransferSkipOwnerLinks) == 0)
+            transfer.Transfer(m_GameObject, "m_GameObject", 0x41);
+    }
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Component)
+TAVIX_IMPLEMENT_JSON_TRANSFER(Component)
 
 void Component::CheckConsistency()
 {

@@ -13,6 +13,7 @@ class EngineCallbackTable
 {
 public:
     static constexpr int kListCount = 51;
+    static constexpr int kScriptMethodCacheResetCallbacks = 1;
     static constexpr int kSceneObjectsReadyCallbacks = 12;
     static constexpr int kSceneLoadCompleteCallbacks = 13;
     static constexpr int kLoadingThreadWakeUpCallbacks = 14;
@@ -37,6 +38,10 @@ public:
 
     // position must lie in [0, kListCount).
     FixedCallbackList& GetList(int position) { return m_Lists[position]; }
+
+    // () whenever looked-up script methods may have changed (assemblies reloaded): the lazy script
+    // method cache empties itself.
+    FixedCallbackList& scriptMethodCacheResetCallbacks() { return m_Lists[kScriptMethodCacheResetCallbacks]; }
 
     // Scene loads: (int sceneHandle, void* loadedObjects, int loadingMode), the first after the scene's
     // objects were read and added to the scene and before their awake pass, the second after it.

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Objects/InternedName.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/StreamWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -14,12 +15,24 @@ inline void TransferInternedName(InternedName& name, StreamWriter& transfer, con
     transfer.Align();
 }
 
+inline void TransferInternedName(InternedName& name, JsonTransferWriter& transfer, const char* fieldName)
+{
+    core::string text(name.c_str());
+    transfer.Transfer(text, fieldName);
+}
+
 template <class Reader>
 void TransferInternedName(InternedName& name, Reader& transfer, const char* fieldName)
 {
     core::string text;
     transfer.Transfer(text, fieldName);
-    transfer.Align();
+    TransferAlign(transfer);
+    // The JSON reader leaves a missing member's field as it was.
+    if constexpr (std::is_same_v<Reader, JsonTransferReader>)
+    {
+        if (!transfer.LastMemberFound())
+            return;
+    }
     name.assign(text.c_str(), MemoryLabel::String);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/InternedNameTransfer.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(NamedObject, 130, .isAbstract = true)
@@ -28,3 +29,4 @@ void NamedObject::Transfer(TransferFunction& transfer)
 }
 
 TAVIX_IMPLEMENT_TRANSFER(NamedObject)
+TAVIX_IMPLEMENT_JSON_TRANSFER(NamedObject)

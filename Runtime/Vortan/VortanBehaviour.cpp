@@ -4,10 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include <cstring>
+
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -16,6 +20,9 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -25,15 +32,82 @@
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 namespace
 {
+constexpr int kScriptBehaviourClassID = 114;
+
+// Animates a script behaviour's enabled state: a float near zero is off.
+class VortanBehaviourPropertyBinding final : public IAnimationBinding
+{
+public:
+    static constexpr int kBindingType = 24;
+    static constexpr int kBoolValueType = 100001;
+
+    float GetFloatValue(const BoundProperty& bound) const override
+    {
+        auto* behaviour = DynamicObjectCast<VortanBehaviour>(bound.targetObject);
+        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetFloatValue(const BoundProperty& bound, float value) const override
+    {
+        if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(bound.targetObject))
+            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
+    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding&) const override
+    {
+        return !pptrCurve && attribute != nullptr && std::strcmp(attribute, "m_Enabled") == 0;
+    }
+    int GetBindingType(Object*, const GenericBinding&, int32_t& outIndex) const override
+    {
+        outIndex = 0;
+        return kBoolValueType;
+    }
+    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
+    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
+};
+VortanBehaviourPropertyBinding g_EnabledBinding;
+
+// What the script layer's attribute helper says about a class, for adding components.
+ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
+{
+    ScriptingMethod* method = GetCoreScriptingClasses().attributeHelperEngineGetParentTypeDisallowingMultipleInclusion;
+    if (method == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(ScriptingClassGetSystemType(klass));
+    ScriptingException* exception = nullptr;
+    ScriptingObject* type = invocation.Invoke(&exception);
+    return exception == nullptr ? ScriptingClassFromSystemType(reinterpret_cast<ScriptingSystemType*>(type)) : nullptr;
+}
+
+const ScriptComponentQueries kScriptComponentQueries = {&ParentTypeDisallowingMultipleInclusion,
+                                                        &GetRequiredComponentsForClass};
+
 void InitializeVortanBehaviourClass()
 {
     CreateScriptLoadOrderTable();
     GetMessageDispatchTable().SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage,
                                                  &VortanBehaviour::HandlesMessage);
+    RegisterFieldRename("VortanBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAnimationBinding(kScriptBehaviourClassID, VortanBehaviourPropertyBinding::kBindingType,
+                             &g_EnabledBinding);
+    EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Register(&ClearLazyScriptCache, nullptr, nullptr);
+    SetScriptComponentQueries(&kScriptComponentQueries);
+}
+
+void CleanupVortanBehaviourClass()
+{
+    SetScriptComponentQueries(nullptr);
+    EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Unregister(&ClearLazyScriptCache, nullptr);
+    if (GetAnimationBinding(VortanBehaviourPropertyBinding::kBindingType) == &g_EnabledBinding)
+        UnregisterAnimationBinding(VortanBehaviourPropertyBinding::kBindingType);
+    DestroyScriptLoadOrderTable();
 }
 
 std::atomic<VortanBehaviour::CoroutineStarter> g_CoroutineStarter{nullptr};
@@ -66,11 +140,46 @@ int32_t FloatToInt32(double value)
 } // namespace
 
 TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &InitializeVortanBehaviourClass,
-                       .cleanup = &DestroyScriptLoadOrderTable)
+                       .cleanup = &CleanupVortanBehaviourClass)
 
 VortanBehaviour::VortanBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
+}
+
+void GetRequiredComponentsForClass(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result)
+{
+    ScriptingMethod* method = GetCoreScriptingClasses().attributeHelperEngineGetRequiredComponents;
+    if (method == nullptr || klass == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(ScriptingClassGetSystemType(klass));
+    ScriptingException* exception = nullptr;
+    auto* types = reinterpret_cast<ScriptingArray*>(invocation.Invoke(&exception));
+    if (exception != nullptr)
+        return;
+    const uint32_t count = ScriptingArrayLengthSafe(types);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto* type = reinterpret_cast<ScriptingSystemType*>(ScriptingArrayGetRef(types, i));
+        if (ScriptingClass* required = ScriptingClassFromSystemType(type))
+            result.push_back(required);
+    }
+}
+
+ScriptingObject* InstanceIDToScriptingObject(int32_t instanceID, TransferOptions flags)
+{
+    if ((flags & kTransferThreadSafeReferenceResolve) == 0)
+        return ScriptingObjectForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, true);
+    if (object == nullptr)
+    {
+        PersistentManager* manager = GetPersistentManagerPtr();
+        object = manager != nullptr ? manager->FindOrLoadObjectThreadSafe(instanceID) : nullptr;
+    }
+    return GetScriptingObjectForNative(object);
 }
 
 VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID)
@@ -92,9 +201,7 @@ void VortanBehaviour::TransferScriptInstance(TransferFunction& transfer)
         return;
     if constexpr (std::is_same_v<TransferFunction, SwappingStreamReader>)
         TransferScriptFields(transfer, instance, GetScriptClass());
-    else if constexpr (std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, StreamReader> ||
-                       std::is_same_v<TransferFunction, ConvertingBinaryReader> ||
-                       std::is_same_v<TransferFunction, TypeTreeBuilder> || std::is_same_v<TransferFunction, PPtrRemapper>)
+    else
         TransferScriptFields(transfer, instance, GetScriptClass(), m_ScriptCache);
 }
 
@@ -106,11 +213,8 @@ void VortanBehaviour::Transfer(TransferFunction& transfer)
     PPtr<VortanScript> script(scriptID);
     transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", 1);
-    transfer.Align();
-    if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
-                  std::is_same_v<TransferFunction, SwappingStreamReader> ||
-                  std::is_same_v<TransferFunction, ConvertingBinaryReader> ||
-                  std::is_same_v<TransferFunction, PPtrRemapper>)
+    TransferAlign(transfer);
+    if constexpr (kIsReadTransfer<TransferFunction> || std::is_same_v<TransferFunction, PPtrRemapper>)
     {
         if (script.GetInstanceID() != scriptID || !std::is_same_v<TransferFunction, PPtrRemapper>)
         {
@@ -127,6 +231,7 @@ void VortanBehaviour::Transfer(TransferFunction& transfer)
 }
 
 TAVIX_IMPLEMENT_TRANSFER(VortanBehaviour)
+TAVIX_IMPLEMENT_JSON_TRANSFER(VortanBehaviour)
 
 // --- Script set-up ----------------------------------------------------------------------------------
 

@@ -143,6 +143,15 @@ ScriptingClass* GetVortanBehaviourScriptingClass();
 // Answers whether the behaviour with that id still exists and is still bound to its script instance.
 VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID);
 
+// The classes klass requires on its game object (the script layer's attribute helper), appended in
+// declaration order; nothing without the helper or when it throws.
+void GetRequiredComponentsForClass(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result);
+
+// The managed object of the object with that id; null for 0. Without kTransferThreadSafeReferenceResolve
+// the object is loaded when needed on the main thread; with it (the caller is a loading thread) a
+// registered object is looked up under the lock, else the persistence layer's thread-safe find-or-load.
+ScriptingObject* InstanceIDToScriptingObject(int32_t instanceID, TransferOptions flags);
+
 // The per-type load order the persistence layer's awakening order reads: one (load-order class,
 // default execution order) pair per numbered type, all (14, 0) at creation; 14 means the built-in class
 // order. Created at engine start, freed at shutdown; main thread.

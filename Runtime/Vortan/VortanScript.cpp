@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/Hash128Transfer.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
@@ -39,29 +40,30 @@ void VortanScript::Transfer(TransferFunction& transfer)
 {
     // The text asset's own fields are not stored for a script.
     NamedObject::Transfer(transfer);
-    transfer.SetVersion(4);
+    TransferClassVersion(transfer, 4);
     transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kNotEditable);
     TransferHash128(transfer, m_PropertiesHash, "m_PropertiesHash", kNotEditable);
     transfer.Transfer(m_ClassName, "m_ClassName", kNotEditable);
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_Namespace, "m_Namespace", kNotEditable);
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", kNotEditable);
-    transfer.Align();
+    TransferAlign(transfer);
     if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
     {
         if (transfer.StoredVersionAtMost(1))
         {
             transfer.Transfer(m_AssemblyName, "m_AssemblyIdentifier");
-            transfer.Align();
+            TransferAlign(transfer);
             ApplyAssemblyIdentifier(m_AssemblyName, m_Namespace);
         }
     }
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", 1);
-    transfer.Align();
+    TransferAlign(transfer);
 }
 
 TAVIX_IMPLEMENT_TRANSFER(VortanScript)
+TAVIX_IMPLEMENT_JSON_TRANSFER(VortanScript)
 
 void VortanScript::CleanupBeforeDestroy()
 {

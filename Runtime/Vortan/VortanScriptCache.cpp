@@ -290,6 +290,39 @@ void VortanScriptCache::Release()
     delete this;
 }
 
+namespace
+{
+std::atomic<RPCRegistrationCallback> g_RPCRegistrationCallback{nullptr};
+
+void RegisterRPCMethods(ScriptingClass* klass, const CoreScriptingClasses& core)
+{
+    const RPCRegistrationCallback callback = g_RPCRegistrationCallback.load();
+    if (callback == nullptr || core.rpc == nullptr)
+        return;
+    dynamic_array<ScriptingMethod*> methods(MemoryLabel::TempAlloc);
+    for (ScriptingClass* current = klass; current != nullptr && current != core.object;
+         current = ScriptingClassGetParent(current))
+    {
+        methods.clear();
+        ScriptingClassGetMethods(current, methods);
+        for (ScriptingMethod* method : methods)
+        {
+            if (ScriptingMethodIsInstance(method) && ScriptingMethodHasAttribute(method, core.rpc))
+            {
+                ScriptMethodEntry entry;
+                entry.method = method;
+                callback(ScriptingMethodGetName(method), entry);
+            }
+        }
+    }
+}
+} // namespace
+
+void SetRPCRegistrationCallback(RPCRegistrationCallback callback)
+{
+    g_RPCRegistrationCallback.store(callback);
+}
+
 VortanScriptCache* BuildScriptCache(ScriptingClass* klass, Object* context, int executionOrder)
 {
     auto* cache = new VortanScriptCache(klass);
@@ -341,6 +374,8 @@ VortanScriptCache* BuildScriptCache(ScriptingClass* klass, Object* context, int 
         if (ScriptingMethod* method = MostDerivedInstanceMethod(klass, message.name, core.object))
             cache->m_Methods[kFixedMethodCount + j].method = CheckMessageMethod(message, method, klass, context);
     }
+
+    RegisterRPCMethods(klass, core);
 
     if (executionOrder == 0)
         cache->m_ExecutionOrder = DefaultExecutionOrderFor(klass);

@@ -139,8 +139,15 @@ void SetScriptMethodSlot(int index, ScriptMethodCheck check, const char* name);
 // The method of that name found in klass or its bases (instance methods only), misses included, kept
 // in one process-wide table keyed by class and name hash; the name is compared on every hit.
 ScriptMethodEntry FindScriptMethodCached(ScriptingClass* klass, const char* name);
-// Forgets every cached lookup (assemblies reloaded, engine shutdown).
+// Forgets every cached lookup (assemblies reloaded, engine shutdown). Registered in the engine callback
+// table's script-method-cache reset list while the script behaviour class is initialized.
 void ClearLazyScriptCache();
+
+// Told, while a class's script cache is built, of every instance method of the class and its bases up
+// to the engine's Object class that carries the engine's RPC attribute. Null: nobody is told. Installed
+// by the networking layer.
+using RPCRegistrationCallback = void (*)(const char* name, const ScriptMethodEntry& method);
+void SetRPCRegistrationCallback(RPCRegistrationCallback callback);
 
 // The script method cache's table, exposed for tests and the benchmark: open addressing over a power of
 // two buckets with triangular probing, at most half full. Keys (class, 32-bit name hash); each entry

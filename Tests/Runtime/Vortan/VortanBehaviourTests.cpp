@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -448,5 +449,115 @@ TEST_F(VortanBehaviourTest, UpdatesRunInTheExecutionOrderOfTheClassAttribute)
     EXPECT_EQ(GetScriptLoadOrderClass(TypeOf<VortanBehaviour>()), 14);
     GetBehaviourManager().Update();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Early", "Late"}));
+}
+} // namespace
+
+namespace BehaviourTests
+{
+// "TavixEngine.RPC": marks the methods remote calls may reach.
+class RPC : public System::Attribute
+{
+    VORTAN_CLASS(RPC, System::Attribute)
+};
+
+class Networked : public CoreBehaviour
+{
+    VORTAN_CLASS(Networked, CoreBehaviour)
+
+public:
+    void Fire() {}
+    void Reload() {}
+};
+
+class NetworkedChild : public Networked
+{
+    VORTAN_CLASS(NetworkedChild, Networked)
+
+public:
+    void Jump() {}
+    static void Announce() {}
+};
+} // namespace BehaviourTests
+
+VORTAN_CLASS_BEGIN(BehaviourTests::RPC, kEngineImage, "TavixEngine", "RPC", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Networked, kImage, "BehaviourTests", "Networked", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Fire, kVortanMethodAttrPublic, BehaviourTests::RPC);
+    VORTAN_METHOD(Reload, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(NetworkedChild, kImage, "BehaviourTests", "NetworkedChild", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Jump, kVortanMethodAttrPublic, BehaviourTests::RPC);
+    VORTAN_METHOD(Announce, kVortanMethodAttrPublic, BehaviourTests::RPC);
+VORTAN_CLASS_END()
+
+namespace
+{
+std::vector<std::string>& RegisteredRPCs()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+
+// Instance methods with the attribute, the class's own and its bases', reach the networking layer when
+// the class's cache is built; static ones and unmarked ones do not.
+TEST_F(VortanBehaviourTest, BuildingACacheRegistersTheRemoteCallMethodsOfTheClassAndItsBases)
+{
+    RegisteredRPCs().clear();
+    SetRPCRegistrationCallback([](const char* name, const ScriptMethodEntry& entry) {
+        EXPECT_NE(entry.method, nullptr);
+        RegisteredRPCs().push_back(name);
+    });
+    VortanBehaviour* behaviour = Add(NetworkedChild::StaticClass());
+    SetRPCRegistrationCallback(nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(RegisteredRPCs(), (std::vector<std::string>{"Jump", "Fire"}));
+}
+
+TEST_F(VortanBehaviourTest, AnimatingEnabledTurnsTheBehaviourOnAndOff)
+{
+    VortanBehaviour* behaviour = Add(Lifecycle::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    IAnimationBinding* binding = GetAnimationBinding(24);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(GetAnimationBindingClassID(24), 114);
+    GenericBinding generated;
+    EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, generated));
+    EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, generated));
+    EXPECT_FALSE(binding->GenerateBinding("m_Speed", false, generated));
+    int32_t index = -1;
+    EXPECT_EQ(binding->GetBindingType(behaviour, generated, index), 100001);
+
+    BoundProperty bound;
+    bound.targetObject = behaviour;
+    EXPECT_EQ(binding->GetFloatValue(bound), 1.0f);
+    struct Step
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Step step : {Step{0.0005f, false}, Step{-0.002f, true}, Step{0.0f, false}, Step{1.0f, true}})
+    {
+        SCOPED_TRACE(step.value);
+        binding->SetFloatValue(bound, step.value);
+        EXPECT_EQ(behaviour->GetEnabled(), step.enabled);
+        EXPECT_EQ(binding->GetFloatValue(bound), step.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_EQ(binding->GetPPtrValue(bound), nullptr);
+}
+
+TEST_F(VortanBehaviourTest, ScriptObjectsByIdFromTheMainOrALoadingThread)
+{
+    VortanBehaviour* behaviour = Add(Lifecycle::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    const int32_t id = behaviour->GetInstanceID();
+    for (const TransferOptions flags : {TransferOptions(0), TransferOptions(kTransferThreadSafeReferenceResolve)})
+    {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ(InstanceIDToScriptingObject(id, flags), behaviour->GetInstance());
+        EXPECT_EQ(InstanceIDToScriptingObject(0, flags), nullptr);
+        EXPECT_EQ(InstanceIDToScriptingObject(-987654, flags), nullptr); // never registered
+    }
 }
 } // namespace

@@ -10,6 +10,8 @@
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingManager.h"
@@ -405,5 +407,68 @@ TEST_F(ScriptBehaviourFiles, BehavioursOfTwoClassesInOneFileKeepTheirOwnLayouts)
     EXPECT_EQ(reinterpret_cast<SavedV2::Mover*>(readB->GetInstance())->m_New, 8);
     EXPECT_EQ(Utf8(reinterpret_cast<SavedV2::Mover*>(readB->GetInstance())->m_Label), "b");
     EXPECT_EQ(log.CountContaining("different serialization layout"), 0u);
+}
+
+template <class T>
+std::string ToJson(T& object)
+{
+    JsonTransferWriter writer;
+    object.Transfer(writer);
+    core::string text;
+    writer.WriteToString(text);
+    return std::string(text.c_str());
+}
+
+// JSON text overwrites what it names: the behaviour's own fields and its script's fields; members
+// it lacks, wrong types and text that does not parse leave the rest as it was.
+TEST(ScriptBehaviourJson, ScriptsAndBehavioursReadBackWhatTheTextNames)
+{
+    VortanScript* script = CreateVortanScriptForClass(SavedV1::Mover::StaticClass());
+    script->SetExecutionOrder(-5);
+    const std::string scriptText = ToJson(*script);
+    EXPECT_NE(scriptText.find("\"m_ClassName\":\"Mover\""), std::string::npos) << scriptText;
+    VortanScript* scriptCopy = NewObject<VortanScript>();
+    JsonTransferReader scriptReader(scriptText.c_str());
+    scriptCopy->Transfer(scriptReader);
+    EXPECT_EQ(std::string(scriptCopy->GetScriptFullClassName().c_str()), "SavedV1.Mover");
+    EXPECT_EQ(scriptCopy->GetExecutionOrder(), -5);
+    EXPECT_EQ(scriptCopy->GetAssemblyName(), script->GetAssemblyName());
+
+    VortanBehaviour* behaviour = NewObject<VortanBehaviour>();
+    behaviour->SetScript(script);
+    auto* mover = reinterpret_cast<SavedV1::Mover*>(behaviour->GetInstance());
+    ASSERT_NE(mover, nullptr);
+    mover->m_Speed = 3;
+    mover->m_Label = System::String::New("east");
+    const std::string text = ToJson(*behaviour);
+    EXPECT_NE(text.find("\"m_Speed\":3"), std::string::npos) << text;
+    EXPECT_EQ(text.find("m_GameObject"), std::string::npos) << text;
+
+    VortanBehaviour* copy = NewObject<VortanBehaviour>();
+    copy->SetScript(script);
+    {
+        JsonTransferReader reader(text.c_str());
+        copy->Transfer(reader);
+    }
+    auto* copied = reinterpret_cast<SavedV1::Mover*>(copy->GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->m_Speed, 3);
+    EXPECT_EQ(Utf8(copied->m_Label), "east");
+
+    LogCapture log;
+    const char* const untouched[] = {"{\"m_Speed\":\"fast\",\"m_Enabled\":[]}", "{\"m_Speed\":", "[1,2]", "null"};
+    for (const char* json : untouched)
+    {
+        SCOPED_TRACE(json);
+        copied->m_Gone = 11;
+        JsonTransferReader reader(json);
+        copy->Transfer(reader);
+        ASSERT_EQ(copy->GetInstance(), reinterpret_cast<ScriptingObject*>(copied)); // the same script: kept
+        EXPECT_EQ(copied->m_Gone, 11);
+        EXPECT_EQ(Utf8(copied->m_Label), "east");
+        EXPECT_EQ(copy->GetScript().GetInstanceID(), script->GetInstanceID());
+    }
+    for (Object* object : std::initializer_list<Object*>{copy, behaviour, scriptCopy, script})
+        DestroyAndFreeObject(object);
 }
 } // namespace
