@@ -4,16 +4,22 @@
 //             class's own type tree (3: the data in the other byte order);
 //   bit 2:    0 = VortanScript, 1 = VortanBehaviour (its script a listed script asset, or none);
 //   bit 3:    0 = the rest of the input is the data; 1 = a stored sample with the rest XORed over it.
+//   bit 4:    the data is JSON text read over the object (bits 0-1 and 3 unused);
+//   bit 5:    a script read by the converting reader under the old tree (version 1, the assembly
+//             stored as "m_AssemblyIdentifier").
 // A behaviour read is then loaded, enabled, disabled and destroyed as the engine would.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
@@ -32,6 +38,7 @@ struct Sample
 
 VortanScript* g_Script = nullptr; // a script asset a stored behaviour may name
 Sample g_Samples[2];
+TypeTree* g_OldScriptTree = nullptr;
 
 template <class T>
 Sample MakeSample(T& object)
@@ -54,6 +61,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     behaviour->SetScript(g_Script);
     behaviour->SetName("sample");
     g_Samples[1] = MakeSample(*behaviour);
+    g_OldScriptTree = new TypeTree(*g_Samples[0].tree);
+    g_OldScriptTree->GetMutableNode(g_OldScriptTree->Root()).m_Version = 1;
+    if (TypeTreeIterator assembly = g_OldScriptTree->Root().FindChild("m_AssemblyName"))
+        g_OldScriptTree->SetName(assembly, "m_AssemblyIdentifier");
+    std::string jsonSeeds[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        JsonTransferWriter writer;
+        if (i == 0)
+            g_Script->Transfer(writer);
+        else
+            behaviour->Transfer(writer);
+        core::string text;
+        writer.WriteToString(text);
+        jsonSeeds[i] = text.c_str();
+    }
     DestroyAndFreeObject(behaviour);
     if (const char* folder = FuzzSeedFolder())
     {
@@ -68,6 +91,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             WriteFuzzSeed(folder, (mode & 4) != 0 ? ((mode & 2) != 0 ? "behaviour-converting" : "behaviour-stream")
                                                   : ((mode & 2) != 0 ? "script-converting" : "script-stream"),
                           seed.data(), seed.size());
+        }
+        // A script stored before assemblies were named by file: the old tree over a version-1 sample
+        // whose identifier is the game's.
+        {
+            VortanScript* old = NewObject<VortanScript>();
+            old->Init("Mover", "Game", "Game", false);
+            dynamic_array<uint8_t> seed(MemoryLabel::Test);
+            seed.push_back(2 | 32);
+            dynamic_array<uint8_t> bytes(MemoryLabel::Test);
+            WriteObjectToBuffer(*old, bytes, 0);
+            for (uint8_t byte : bytes)
+                seed.push_back(byte);
+            WriteFuzzSeed(folder, "script-old-identifier", seed.data(), seed.size());
+            DestroyAndFreeObject(old);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            dynamic_array<uint8_t> seed(MemoryLabel::Test);
+            seed.push_back(static_cast<uint8_t>(16 | (i << 2)));
+            for (char c : jsonSeeds[i])
+                seed.push_back(static_cast<uint8_t>(c));
+            WriteFuzzSeed(folder, i == 0 ? "script-json" : "behaviour-json", seed.data(), seed.size());
         }
         std::exit(0);
     }
@@ -97,11 +142,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Object* object = isBehaviour ? static_cast<Object*>(NewObject<VortanBehaviour>())
                                  : static_cast<Object*>(NewObject<VortanScript>());
     const int32_t id = object->GetInstanceID();
-    switch (mode & 3)
+    if ((mode & 16) != 0)
     {
-        case 0: FuzzReadStream<StreamReader>(*object, bytes); break;
-        case 1: FuzzReadStream<SwappingStreamReader>(*object, bytes); break;
-        default: FuzzReadConverting(*object, *sample.tree, bytes, (mode & 3) == 3); break;
+        // The text as given, zero-terminated: JSON of any shape over the object.
+        std::string text(reinterpret_cast<const char*>(data), size);
+        JsonTransferReader reader(text.c_str());
+        if (isBehaviour)
+            static_cast<VortanBehaviour*>(object)->Transfer(reader);
+        else
+            static_cast<VortanScript*>(object)->Transfer(reader);
+    }
+    else
+    {
+        const TypeTree& tree = (mode & 32) != 0 && !isBehaviour ? *g_OldScriptTree : *sample.tree;
+        switch (mode & 3)
+        {
+            case 0: FuzzReadStream<StreamReader>(*object, bytes); break;
+            case 1: FuzzReadStream<SwappingStreamReader>(*object, bytes); break;
+            default: FuzzReadConverting(*object, tree, bytes, (mode & 3) == 3); break;
+        }
     }
     // What was read stays usable, whatever the bytes.
     if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(object))
