@@ -180,6 +180,11 @@ public:
     void AddPendingJobFence(const JobTicket& ticket) { m_PendingJobFences.push_back(ticket); }
 
 protected:
+    // Immediate mode (GfxDeviceImmediate.cpp): a new 768-vertex chunk for the open begin (false, with no
+    // begin open, when the storage has none), and drawing and committing the block written so far.
+    bool ReserveImmediateChunk();
+    void DrawImmediateBlock();
+
     // A scheduled geometry job: its fence and the job that writes the geometry.
     struct GeometryJobEntry
     {

@@ -8,7 +8,7 @@
 // X(slot, kind, return type, name, parameter list)
 //   kind BASE:     GfxDevice implements it (GfxDevice*.cpp); derived devices may replace it.
 //   kind PURE:     every concrete device implements it.
-//   kind DEFERRED: the base behaviour belongs to immediate mode, geometry jobs and dynamic batching,
+//   kind DEFERRED: the base behaviour belongs to geometry jobs and dynamic batching,
 //                  GPU program creation, the native plug-in list or the asynchronous upload manager,
 //                  none of which exists yet; until it does, every concrete device implements it.
 #define TAVIX_GFX_DEVICE_OPERATIONS(X)                                                                                   \
@@ -199,14 +199,14 @@
     X(135, BASE, void, AcquireContextOnCurrentThread, ())                                                                \
     X(136, BASE, void, ReleaseContextFromCurrentThread, ())                                                              \
     /* Immediate mode */                                                                                                 \
-    X(137, DEFERRED, void, DrawImmediateShape, (int shape, float x, float y, float z, float size))                       \
-    X(138, DEFERRED, void, ImmediateVertex, (float x, float y, float z))                                                 \
+    X(137, BASE, void, DrawImmediateShape, (int shape, float x, float y, float z, float size))                       \
+    X(138, BASE, void, ImmediateVertex, (float x, float y, float z))                                                 \
     X(139, BASE, void, ImmediateNormal, (float x, float y, float z))                                                     \
     X(140, BASE, void, ImmediateColor, (float r, float g, float b, float a))                                             \
     X(141, BASE, void, ImmediateTexCoordAll, (float x, float y, float z))                                                \
     X(142, BASE, void, ImmediateTexCoord, (int unit, float x, float y, float z))                                         \
-    X(143, DEFERRED, void, ImmediateBegin, (GfxPrimitiveType topology, const ChannelAssigns* channels))                  \
-    X(144, DEFERRED, void, ImmediateEnd, ())                                                                             \
+    X(143, BASE, void, ImmediateBegin, (GfxPrimitiveType topology, const ChannelAssigns* channels))                  \
+    X(144, BASE, void, ImmediateEnd, ())                                                                             \
     /* Read-back and copies of the frame buffer */                                                                       \
     X(145, PURE, bool, CaptureScreenshot, (int left, int bottom, int width, int height, uint8_t* rgba32))                \
     X(146, PURE, bool, ReadbackImage,                                                                                    \

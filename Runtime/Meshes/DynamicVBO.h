@@ -2,6 +2,12 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+struct ChannelAssigns;
+class VertexDeclaration;
+
 // One reservation of transient vertex storage: where the writer puts its vertices and indices, the
 // chunk's id and the frame it belongs to.
 struct DynamicVBOChunkHandle
@@ -16,17 +22,52 @@ struct DynamicVBOChunkHandle
 };
 static_assert(sizeof(DynamicVBOChunkHandle) == 24, "chunk handles travel in the command stream");
 
-// A device's transient vertex and index storage, rewritten every frame. The base keeps the chunk
-// ids and frame tags; a device derives to reserve, commit and draw chunks (GetChunk, ReleaseChunk,
-// DrawChunk arrive with the device's dynamic storage). Device thread only, except that objects made
-// off the main thread count their own chunk ids.
+// What the store keeps per chunk.
+struct DynamicVBOChunk
+{
+    uint8_t indexed = 0;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0; // the maximum at GetChunk, the written count after ReleaseChunk
+    uint32_t indexCount = 0;
+    int32_t topology = -1; // -1 in an empty record
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+};
+
+// One sub-range of a chunk for DrawChunk; only the first range's stride is used.
+struct DynamicVBOChunkRange
+{
+    uint32_t stride;
+    uint32_t firstVertexByte;
+    uint32_t vertexCount;
+    uint32_t firstIndexByte;
+    uint32_t indexCount;
+};
+
+// A device's transient vertex and index storage, rewritten every frame. Callers reserve a chunk
+// (GetChunk), write at most the vertices and 16-bit indices they asked for through the handle's
+// pointers, commit what they wrote (ReleaseChunk) and draw it any number of times in the same frame
+// (DrawChunk). The base keeps chunk ids and frame tags and has no storage: its GetChunk fails.
+// Device thread only, except that handles may be made from any thread.
 class DynamicVBO
 {
 public:
-    explicit DynamicVBO(bool madeOffMainThread = false) : m_MadeOffMainThread(madeOffMainThread) {}
-    virtual ~DynamicVBO() = default;
+    explicit DynamicVBO(bool madeOffMainThread = false);
+    virtual ~DynamicVBO();
     DynamicVBO(const DynamicVBO&) = delete;
     DynamicVBO& operator=(const DynamicVBO&) = delete;
+
+    // Reserves room for maxVertices of stride bytes and maxIndices indices. False (both pointers null,
+    // the chunk committed empty) when the storage cannot provide it.
+    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology,
+                          DynamicVBOChunkHandle* handle);
+    // Commits the counts written; quads become indexed triangles on devices without native quads.
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices);
+    // Draws a committed chunk: the given ranges, or the whole chunk when there are none.
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
+                           VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount);
 
     // A handle with no data yet, a new chunk id and the current frame tag.
     DynamicVBOChunkHandle MakeChunkHandle();
@@ -40,9 +81,21 @@ public:
     uint32_t GetFrameCount() const { return m_FrameCount; }
 
 protected:
+    // The storage a derived store provides; the base has none.
+    virtual DynamicVBOChunk* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create);
+    virtual void* AllocateVertexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle);
+    virtual void* AllocateIndexSpace(uint32_t bytes, const DynamicVBOChunkHandle& handle);
+    virtual void DrawChunkImpl(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
+                               VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount, uint32_t stride);
+    virtual void CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices);
+
     bool m_KeepsChunksAcrossFrames = false;
+    bool m_HasNativeQuads = false;
+    dynamic_array<uint16_t> m_QuadIndices; // the caller's quad indices until ReleaseChunk converts them
 
 private:
+    void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunk& chunk);
+
     bool m_MadeOffMainThread;
     uint32_t m_FrameCount = 0;
     uint32_t m_OffThreadChunkCounter = 0;

@@ -66,6 +66,15 @@ protected:
     uint8_t* m_Data = nullptr;
 };
 
+// The image a graphics device reads pixels back into (GfxDevice::ReadbackImage): a view under the
+// device interface's name. The device writes only inside it.
+struct ImageReference : ImageView
+{
+    using ImageView::ImageView;
+    ImageReference() = default;
+    explicit ImageReference(const ImageView& view) : ImageView(view) {}
+};
+
 // An image that owns its pixels: rowBytes = width x bytes per pixel, 16-byte aligned storage under
 // label NewDelete with 16 zeroed bytes after the last row. A layout that allows no data (or whose
 // size does not fit) owns nothing.

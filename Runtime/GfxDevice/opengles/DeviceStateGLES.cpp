@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 
 DeviceStateGLES* gDeviceStateGLES = nullptr;
@@ -113,14 +114,40 @@ void BindTextureUnitGLES(GLESApiLayer& api, DeviceStateGLES* state, uint32_t nam
 {
     if (unit < 0 || unit >= DeviceStateGLES::kTextureUnits)
         return;
-    api.BindTextureOnUnit(unit, name, dimension);
     if (state == nullptr)
+    {
+        api.BindTextureOnUnit(unit, name, dimension);
         return;
+    }
+    // 1.
+    if (unit != state->activeUnit)
+        state->activeUnit = unit;
+    api.ActiveTexture(unit);
     TextureUnitStateGLES& entry = state->textureUnits[unit];
-    entry.name = name;
-    entry.samplerKind = static_cast<uint32_t>(samplerKind);
-    entry.dimension = static_cast<uint32_t>(dimension);
-    state->activeUnit = unit;
+
+    // 2. Sampler objects override the texture's own parameters; kinds from 4 on use none.
+    if (static_cast<uint32_t>(samplerKind) != entry.samplerKind && GetGraphicsCaps().hasComputeShaders)
+    {
+        uint32_t sampler = 0;
+        if (samplerKind >= 0 && samplerKind < 4)
+        {
+            uint32_t& made = state->samplers[samplerKind];
+            if (made == 0)
+                made = CreateSamplerGLES(api, (samplerKind & 1) != 0 ? 1 : 0, samplerKind < 2 ? 1 : 0, 0);
+            sampler = made;
+        }
+        api.BindSampler(unit, sampler);
+        entry.samplerKind = static_cast<uint32_t>(samplerKind);
+    }
+
+    // 3.
     if (static_cast<uint32_t>(unit) >= state->unitsInUse)
         state->unitsInUse = static_cast<uint32_t>(unit) + 1;
+    else if (entry.name == name)
+        return;
+
+    // 4.
+    api.BindTexture(name, dimension);
+    entry.name = name;
+    entry.dimension = static_cast<uint32_t>(dimension);
 }

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/Meshes/GenericDynamicVBO.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 
 namespace
@@ -358,8 +358,9 @@ bool GfxDeviceGLES::SetActiveDisplay(int)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // The GL-backed transient storage arrives with the dynamic vertex buffer; the base keeps chunk ids.
-    return TAVIX_NEW(DynamicVBO, MemoryLabel::GfxDevice);
+    // Without streaming buffers every chunk gets a buffer of its own, sized to the request.
+    constexpr int kOneBufferPerChunk = 1;
+    return TAVIX_NEW(GenericDynamicVBO, MemoryLabel::GfxDevice, *this, kOneBufferPerChunk, 0, 0);
 }
 
 FramebufferHandleGLES GfxDeviceGLES::GetDefaultFramebuffer()
@@ -830,31 +831,7 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
         framebuffers->MarkSurfaceDiscardable(surface);
 }
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle)
-{
-    // Multisample resolves arrive with the render-texture code.
-}
-
-bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
-{
-    if (rgba32 == nullptr || width <= 0 || height <= 0)
-        return false;
-    if (FramebufferStateGLES* framebuffers = GetContextRecord())
-        framebuffers->ApplyPendingBind();
-    m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
-    m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
-}
-
-bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    // Read-back into images of every format arrives with the render-texture code.
-    return false;
-}
-
-void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
-}
+// Resolves, read-back and framebuffer copies: GfxDeviceGLESRenderTargets.cpp.
 
 // --- mip generation queue ---
 
@@ -888,23 +865,7 @@ void GfxDeviceGLES::ForgetSurface(RenderSurfaceBase* surface)
     m_PendingMips.resize_uninitialized(kept);
 }
 
-// --- textures ---
-
-void GfxDeviceGLES::SetTextures(int, int count, const TextureBinding* bindings)
-{
-    TextureIdMap* map = GetTextureIdMap();
-    for (int i = 0; i < count; ++i)
-    {
-        const GLESTexture* texture = map != nullptr ? map->LookupAs<GLESTexture>(bindings[i].texture) : nullptr;
-        BindTextureUnitGLES(m_Api, &m_State, texture != nullptr ? texture->name : 0, texture != nullptr ? texture->dimension : 2,
-                            bindings[i].bindingIndex, bindings[i].samplerIndex);
-    }
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    DeleteGLESTexture(m_Api, texture);
-}
+// --- textures (uploads and the rest in GfxDeviceGLESTextures.cpp) ---
 
 void GfxDeviceGLES::GenerateMips(RenderSurfaceHandle color)
 {
@@ -913,12 +874,6 @@ void GfxDeviceGLES::GenerateMips(RenderSurfaceHandle color)
     QueueMipGeneration(color);
     GeneratePendingMips();
 }
-
-void GfxDeviceGLES::SetTextureParams(TextureID, int, int, int, int, bool, int, float, int) {}
-void GfxDeviceGLES::UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t, int, int) {}
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int, int, int, int, int, int, int) {}
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t, int) {}
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) {}
 
 // --- operations whose code arrives later ---
 
@@ -931,10 +886,6 @@ void GfxDeviceGLES::BeginDynamicBatching(const ChannelAssigns&, uint32_t, uint32
 void GfxDeviceGLES::AddDynamicBatchMesh(const Matrix4x4f&, const DynamicBatchVertexSource&, uint32_t, uint32_t,
                                         const uint16_t*, uint32_t, uint32_t) {}
 void GfxDeviceGLES::EndDynamicBatching(TransformType) {}
-void GfxDeviceGLES::DrawImmediateShape(int, float, float, float, float) {}
-void GfxDeviceGLES::ImmediateVertex(float, float, float) {}
-void GfxDeviceGLES::ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) {}
-void GfxDeviceGLES::ImmediateEnd() {}
 void GfxDeviceGLES::SendDeviceEventToPlugins(int) {}
 void GfxDeviceGLES::UploadAsyncResources(int, int, uint32_t) {}
 void GfxDeviceGLES::WaitForAsyncUpload(int, AsyncUploadRequest*, int, int) {}

@@ -97,7 +97,7 @@ public:
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                   int height) override;
 
-    // Textures: what render surfaces need; uploads arrive with the texture code.
+    // Textures (GfxDeviceGLESTextures.cpp).
     void SetTextures(int stage, int count, const TextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel,
                           bool hasMipMaps, int colorSpace, float mipBias, int compareMode) override;
@@ -111,6 +111,24 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceHandle color) override;
+    // GfxDeviceGLESTextures.cpp
+    void RegisterNativeTexture(TextureID texture, NativeHandle nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
+                              int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
+                                int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceExtra, TextureID destination,
+                            int destinationElement, int destinationMip, int destinationExtra) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceExtra, int sourceX, int sourceY,
+                           int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationExtra, int destinationX, int destinationY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    NativeHandle GetNativeTexturePointer(TextureID texture) override;
+    // GfxDeviceGLESRenderTargets.cpp
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
 
     // GPU programs, geometry jobs, batching, immediate mode, plug-ins, asynchronous uploads: their code
     // arrives later; until then these do nothing.
@@ -126,10 +144,6 @@ public:
                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                              uint32_t transformFlags) override;
     void EndDynamicBatching(TransformType type) override;
-    void DrawImmediateShape(int shape, float x, float y, float z, float size) override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateBegin(GfxPrimitiveType topology, const ChannelAssigns* channels) override;
-    void ImmediateEnd() override;
     void SendDeviceEventToPlugins(int event) override;
     void UploadAsyncResources(int timeSliceMs, int bufferSize, uint32_t flags) override;
     void WaitForAsyncUpload(int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize) override;

@@ -1,0 +1,427 @@
+// The GLES device's texture operations: binding, sampler parameters, uploads with format fallbacks and
+// CPU decompression, sub-rectangle updates, copies, native registration, deletion and names.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Textures/Codecs/TextureDecompression.h"
+#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/TextureUploadCheck.h"
+
+namespace
+{
+// Indices into the device's barrier record (GetGLMemoryBarrier).
+constexpr int kBarrierTextureFetch = 3;
+constexpr int kBarrierTextureUpdate = 7;
+
+constexpr int kColorSpaceLinear = 0;
+constexpr int kColorSpaceSRGB = 1;
+
+bool IsSupported(TextureFormat format)
+{
+    return format >= 0 && format < GraphicsCaps::kTextureFormatCount && GetGraphicsCaps().textureFormatSupported[format];
+}
+
+// A compressed format the device cannot sample is decoded on the CPU.
+bool NeedsDecompression(TextureFormat format)
+{
+    return IsCompressedTextureFormat(format) && !IsSupported(format);
+}
+
+// What the data is uploaded as: the source format, or the nearest format the device takes.
+TextureFormat GetUploadFormat(TextureFormat format)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (NeedsDecompression(format))
+        return format == kTexFormatBC6H && caps.textureFormatSupported[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
+    switch (format)
+    {
+    case kTexFormatARGB4444: return kTexFormatRGBA4444;
+    case kTexFormatARGB32: return kTexFormatRGBA32;
+    case kTexFormatARGBFloat:
+        return IsSupported(format) ? format : IsSupported(kTexFormatRGBAFloat) ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+    case kTexFormatBGR24: return kTexFormatRGB24;
+    case kTexFormatBGRA32: return IsSupported(format) ? format : kTexFormatRGBA32;
+    case kTexFormatAlpha8:
+        return caps.gles.textureSwizzleMode != 2 && IsDesktopGLLevel(caps.glesContextLevel) ? kTexFormatRGBA32 : format;
+    default: return format;
+    }
+}
+
+void NoteBarrier(DeviceStateGLES& state, const GLESTexture& texture, int kind)
+{
+    if (texture.lastWrite > state.lastBarrier[kind])
+        state.pendingBarriers |= GetGLMemoryBarrier(kind);
+}
+
+// Converts one level (one slice) from the source format into the upload format.
+void ConvertLevel(TextureFormat source, TextureFormat destination, int width, int height, const uint8_t* data, size_t size,
+                  uint8_t* out, int outWidth, int outHeight)
+{
+    if (NeedsDecompression(source))
+    {
+        DecompressNativeTextureFormat(source, width, height, data, size, outWidth, outHeight, out);
+        if (source == kTexFormatDXT3 || source == kTexFormatDXT5)
+        {
+            for (size_t i = 0; i + 4 <= static_cast<size_t>(outWidth) * outHeight * 4; i += 4)
+                std::reverse(out + i, out + i + 4);
+        }
+        return;
+    }
+    ImageView from(width, height, static_cast<int>(GetRowSizeInBytes(width, source)), source, const_cast<uint8_t*>(data));
+    ImageView to(width, height, static_cast<int>(GetRowSizeInBytes(width, destination)), destination, out);
+    to.Blit(from, kImageBlitCopy);
+}
+
+struct UploadJob
+{
+    TextureFormat format;
+    const uint8_t* data;
+    size_t dataSize;
+    size_t elementStride; // bytes per face or slice; 0: one chain
+    int width, height, depth;
+    int mipCount;
+    int colorSpace;
+    int elements; // faces (6 per cube) or slices
+};
+
+bool CheckUpload(const UploadJob& job)
+{
+    TextureUploadRequest request;
+    request.format = job.format;
+    request.width = job.width;
+    request.height = job.height;
+    request.depth = job.depth;
+    request.mipCount = job.mipCount;
+    request.elements = job.elements;
+    request.elementStride = job.elementStride;
+    request.dataSize = job.dataSize;
+    const TextureUploadCheckResult result = job.data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request);
+    if (result == kTextureUploadOK)
+        return true;
+    char line[256];
+    std::snprintf(line, sizeof(line), "%s (format %d, %dx%dx%d, %d mips, %zu bytes)", GetTextureUploadCheckMessage(result),
+                  job.format, job.width, job.height, job.depth, job.mipCount, job.dataSize);
+    ErrorString(line);
+    return false;
+}
+
+// Uploads every element and level; returns the bytes uploaded in the upload format.
+size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, const UploadJob& job)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int dimension = texture.dimension;
+    const bool sRGB = job.colorSpace == kColorSpaceSRGB;
+
+    // 1.-2.
+    BindTextureUnitGLES(api, &state, texture.name, dimension, 0, kSamplerKindNone);
+    if (caps.gles.textureSwizzleMode == 2 &&
+        (job.format == kTexFormatAlpha8 || job.format == kTexFormatBGR24 || job.format == kTexFormatR16 ||
+         job.format == kTexFormatBGRA32))
+        SetTextureSwizzleGLES(api, dimension, static_cast<int>(api.translator->GetTextureFormatDesc(job.format, sRGB).swizzle));
+
+    // 3.
+    const TextureFormat uploadFormat = GetUploadFormat(job.format);
+    const bool decompress = NeedsDecompression(job.format);
+    if (decompress)
+        PrintTextureDecompressionWarning(job.format);
+    const uint32_t row = api.translator->GetTextureFormatRow(uploadFormat, sRGB);
+
+    // 4.-5.
+    texture.formatRow = row;
+    texture.width = job.width;
+    texture.height = job.height;
+    texture.depth = dimension == 4 ? 6 : job.depth;
+    texture.mipCount = job.mipCount;
+    const bool isArray = dimension == 5 || dimension == 6;
+    if (isArray || (api.translator->GetFormatDesc(row).flags & kGLFormatImmutable) != 0)
+        texture.mipCount = AllocateTextureStorageGLES(api, texture.name, dimension, row, job.mipCount, job.width, job.height,
+                                                      isArray ? job.elements : job.depth);
+    const int levels = std::clamp(texture.mipCount, 1, job.mipCount);
+
+    // 6. One scratch level, big enough for the largest level in the upload format.
+    uint8_t* scratch = nullptr;
+    const int blockEdge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
+    if (uploadFormat != job.format)
+    {
+        const size_t bytes = ComputeTextureSize(std::max(job.width, blockEdge), std::max(job.height, blockEdge), uploadFormat) *
+                             static_cast<size_t>(dimension == 3 ? job.depth : 1);
+        scratch = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempAlloc, bytes + 16));
+        std::memset(scratch, 0, bytes + 16);
+    }
+
+    // 7.
+    size_t uploaded = 0;
+    const size_t stride = job.elementStride;
+    for (int element = 0; element < job.elements; ++element)
+    {
+        const uint8_t* source = job.data + stride * static_cast<size_t>(element);
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = std::max(job.width >> level, 1);
+            const int h = std::max(job.height >> level, 1);
+            const int d = dimension == 3 ? std::max(job.depth >> level, 1) : 1;
+            const size_t sourceSlice = ComputeTextureSize(w, h, job.format);
+            const uint8_t* pixels = source;
+            size_t size = sourceSlice * static_cast<size_t>(d);
+            if (scratch != nullptr)
+            {
+                const size_t outSlice = ComputeTextureSize(w, h, uploadFormat);
+                for (int z = 0; z < d; ++z)
+                    ConvertLevel(job.format, uploadFormat, w, h, source + sourceSlice * static_cast<size_t>(z), sourceSlice,
+                                 scratch + outSlice * static_cast<size_t>(z), w, h);
+                pixels = scratch;
+                size = outSlice * static_cast<size_t>(d);
+            }
+            UploadTextureImageGLES(api, texture.name, dimension, dimension == 4 || isArray ? element : 0, row, level, w, h,
+                                   isArray ? 1 : d, size, pixels);
+            uploaded += size;
+            source += sourceSlice * static_cast<size_t>(d);
+        }
+    }
+    if (scratch != nullptr)
+        TAVIX_FREE(MemoryLabel::TempAlloc, scratch);
+    return uploaded;
+}
+
+GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension)
+{
+    GLESTexture* texture = FindOrCreateTextureGLES(api, id, dimension);
+    if (texture != nullptr)
+    {
+        texture->dimension = dimension;
+        NoteBarrier(state, *texture, kBarrierTextureUpdate);
+    }
+    return texture;
+}
+
+// The copy check: both textures exist in GL and their formats copy block for block.
+bool CheckCopy(GLESApiLayer& api, const GLESTexture* source, const GLESTexture* destination)
+{
+    if (source == nullptr || source->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    if (destination == nullptr || destination->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    const GLFormatDesc& from = api.translator->GetFormatDesc(source->formatRow);
+    const GLFormatDesc& to = api.translator->GetFormatDesc(destination->formatRow);
+    if (from.blockSize != to.blockSize)
+    {
+        char line[256];
+        std::snprintf(line, sizeof(line),
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
+                      "blockSize=%i ; dst=%i, blockSize=%i)",
+                      static_cast<int>(from.internalFormat), static_cast<int>(from.blockSize),
+                      static_cast<int>(to.internalFormat), static_cast<int>(to.blockSize));
+        ErrorString(line);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void GfxDeviceGLES::SetTextures(int, int count, const TextureBinding* bindings)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const GLESTexture* texture = FindTextureGLES(bindings[i].texture);
+        if (texture != nullptr)
+            NoteBarrier(m_State, *texture, kBarrierTextureFetch);
+        BindTextureUnitGLES(m_Api, &m_State, texture != nullptr ? texture->name : 0, texture != nullptr ? texture->dimension : 2,
+                            bindings[i].bindingIndex, kSamplerKindNone);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel,
+                                     bool hasMipMaps, int, float mipBias, int compareMode)
+{
+    if (dimension < 2 || dimension > 6)
+        return;
+    GLESTexture* record = FindOrCreateTextureGLES(m_Api, texture, dimension);
+    if (record == nullptr)
+        return;
+    BindTextureUnitGLES(m_Api, &m_State, record->name, record->dimension, 0, kSamplerKindNone);
+    // Without mips there is no level to blend towards: trilinear samples as bilinear.
+    const int filter = filterMode == 2 && !hasMipMaps ? 1 : filterMode;
+    SetTextureParamsGLES(m_Api, record->dimension, filter, wrapMode, anisoLevel, hasMipMaps, compareMode, mipBias, 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, NativeHandle nativeTexture, int dimension)
+{
+    GLESTexture* record = GetOrCreateGLESTexture(texture);
+    if (record == nullptr)
+        return;
+    record->name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    record->dimension = dimension;
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    GLESTexture* record = FindTextureGLES(texture);
+    if (record == nullptr)
+        return;
+    GetTextureIdMap()->Erase(texture);
+    TAVIX_DELETE(record, MemoryLabel::GfxDevice);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,
+                                    int format, int mipCount, uint32_t, int, int colorSpace)
+{
+    const UploadJob job{format, data, size, 0, width, height, 1, mipCount, colorSpace, 1};
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension))
+        Upload(m_Api, m_State, *record, job);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format,
+                                      int mipCount, uint32_t, int colorSpace)
+{
+    const UploadJob job{format, data, size, static_cast<size_t>(std::max(faceSize, 0)), width, width, 1, mipCount, colorSpace, 6};
+    if (faceSize <= 0 || !CheckUpload(job))
+    {
+        if (faceSize <= 0)
+            ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
+        return;
+    }
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4))
+        Upload(m_Api, m_State, *record, job);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
+                                    int format, int mipCount, uint32_t)
+{
+    const UploadJob job{format, data, size, 0, width, height, depth, mipCount, kColorSpaceLinear, 1};
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3))
+        Upload(m_Api, m_State, *record, job);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                                         int depth, int format, int mipCount, uint32_t, int colorSpace)
+{
+    // The interface passes no total: the caller holds a whole slice stride per slice.
+    const size_t total = depth > 0 && elementSize <= SIZE_MAX / static_cast<size_t>(depth) ? elementSize * static_cast<size_t>(depth) : 0;
+    const UploadJob job{format, data, total, elementSize, width, height, 1, mipCount, colorSpace, depth};
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5))
+        Upload(m_Api, m_State, *record, job);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count,
+                                           int format, int mipCount, uint32_t, int colorSpace)
+{
+    const int faces = count > 0 && count <= kMaxTextureUploadElements / 6 ? count * 6 : 0;
+    const size_t total = faceSize * static_cast<size_t>(faces);
+    const UploadJob job{format, data, total, faceSize, width, width, 1, mipCount, colorSpace, faces};
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6))
+        Upload(m_Api, m_State, *record, job);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,
+                                           int height, int format, int colorSpace)
+{
+    TextureUploadRequest request;
+    request.format = format;
+    request.width = width;
+    request.height = height;
+    request.dataSize = size;
+    const TextureUploadCheckResult result = data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request);
+    if (result != kTextureUploadOK || mip < 0 || x < 0 || y < 0)
+    {
+        ErrorString(GetTextureUploadCheckMessage(result != kTextureUploadOK ? result : kTextureUploadBadSize));
+        return;
+    }
+    GLESTexture* record = FindOrCreateTextureGLES(m_Api, texture, 2);
+    if (record == nullptr)
+        return;
+    NoteBarrier(m_State, *record, kBarrierTextureUpdate);
+    const TextureFormat uploadFormat = GetUploadFormat(format);
+    const uint32_t row = m_Api.translator->GetTextureFormatRow(uploadFormat, colorSpace == kColorSpaceSRGB);
+    BindTextureUnitGLES(m_Api, &m_State, record->name, 2, 0, kSamplerKindNone);
+    if (uploadFormat == format)
+    {
+        UploadTextureSubImageGLES(m_Api, record->name, 2, row, mip, x, y, 0, width, height, 1,
+                                  ComputeTextureSize(width, height, format), data);
+        return;
+    }
+    const int edge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
+    const size_t bytes = ComputeTextureSize(std::max(width, edge), std::max(height, edge), uploadFormat);
+    uint8_t* scratch = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempAlloc, bytes + 16));
+    std::memset(scratch, 0, bytes + 16);
+    ConvertLevel(format, uploadFormat, width, height, data, size, scratch, width, height);
+    UploadTextureSubImageGLES(m_Api, record->name, 2, row, mip, x, y, 0, width, height, 1,
+                              ComputeTextureSize(width, height, uploadFormat), scratch);
+    TAVIX_FREE(MemoryLabel::TempAlloc, scratch);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    DeleteGLESTexture(m_Api, texture);
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GLESTexture* from = FindTextureGLES(source);
+    const GLESTexture* to = FindTextureGLES(destination);
+    if (!CheckCopy(m_Api, from, to))
+        return;
+    const bool layered = from->dimension != 3;
+    CopyImageGLES(m_Api, from->name, from->dimension, 0, 0, 0, 0, to->name, to->dimension, 0, 0, 0, 0, from->width, from->height,
+                  layered ? 1 : from->depth, layered ? from->depth : 1, 1);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination,
+                                       int destinationElement, int destinationMip, int)
+{
+    const GLESTexture* from = FindTextureGLES(source);
+    const GLESTexture* to = FindTextureGLES(destination);
+    if (!CheckCopy(m_Api, from, to))
+        return;
+    const int mip = std::clamp(sourceMip, 0, 31);
+    CopyImageGLES(m_Api, from->name, from->dimension, sourceMip, 0, 0, sourceElement, to->name, to->dimension, destinationMip, 0, 0,
+                  destinationElement, std::max(from->width >> mip, 1), std::max(from->height >> mip, 1), 1, 1, 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int, int sourceX, int sourceY, int width,
+                                      int height, TextureID destination, int destinationElement, int destinationMip, int,
+                                      int destinationX, int destinationY)
+{
+    const GLESTexture* from = FindTextureGLES(source);
+    const GLESTexture* to = FindTextureGLES(destination);
+    if (!CheckCopy(m_Api, from, to))
+        return;
+    CopyImageGLES(m_Api, from->name, from->dimension, sourceMip, sourceX, sourceY, sourceElement, to->name, to->dimension,
+                  destinationMip, destinationX, destinationY, destinationElement, width, height, 1, 1, 1);
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const GLESTexture* record = FindTextureGLES(texture);
+    if (record == nullptr || name == nullptr)
+        return;
+    SetObjectLabel(m_Api, 7, record->name, -1, name);
+}
+
+NativeHandle GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLESTexture* record = FindTextureGLES(texture);
+    return record != nullptr ? reinterpret_cast<NativeHandle>(static_cast<uintptr_t>(record->name)) : nullptr;
+}
