@@ -121,15 +121,16 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
     const int dimension = texture.dimension;
     const bool sRGB = job.colorSpace == kColorSpaceSRGB;
 
-    // 1.-2.
+    // 1.
     BindTextureUnitGLES(api, &state, texture.name, dimension, 0, kSamplerKindNone);
-    if (caps.gles.textureSwizzleMode == 2 &&
+
+    // 3. before 2: a format converted on the CPU already has its channels in place, and a swizzle on
+    // top would swap them back when sampled.
+    const TextureFormat uploadFormat = GetUploadFormat(job.format);
+    if (caps.gles.textureSwizzleMode == 2 && uploadFormat == job.format &&
         (job.format == kTexFormatAlpha8 || job.format == kTexFormatBGR24 || job.format == kTexFormatR16 ||
          job.format == kTexFormatBGRA32))
         SetTextureSwizzleGLES(api, dimension, static_cast<int>(api.translator->GetTextureFormatDesc(job.format, sRGB).swizzle));
-
-    // 3.
-    const TextureFormat uploadFormat = GetUploadFormat(job.format);
     const bool decompress = NeedsDecompression(job.format);
     if (decompress)
         PrintTextureDecompressionWarning(job.format);
