@@ -46,9 +46,9 @@ const std::vector<std::array<Vector3f, 5>>& DodecahedronFaces()
         for (float a : {-1.0f, 1.0f})
             for (float b : {-1.0f, 1.0f})
             {
-                normals.emplace_back(0.0f, a, b * phi);
-                normals.emplace_back(a, b * phi, 0.0f);
-                normals.emplace_back(a * phi, 0.0f, b);
+                normals.emplace_back(0.0f, a * phi, b);
+                normals.emplace_back(a * phi, b, 0.0f);
+                normals.emplace_back(a, 0.0f, b * phi);
             }
         std::vector<std::array<Vector3f, 5>> result;
         for (const Vector3f& n : normals)
