@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
@@ -188,6 +189,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     FinishGraphicsCaps(GetGraphicsCaps());
     CreateTextureIdMap();
     CreateRenderSurfaceOwnerMap();
+    InstallGfxDeviceTextureBridge();
     SetBackBufferActive(*device, 0, -1, 0, 0);
     GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot] = &GfxDeviceFrameHook;
     return device;
@@ -211,6 +213,7 @@ void DestroyGfxDevice()
     PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot];
     if (hook == &GfxDeviceFrameHook)
         hook = nullptr;
+    UninstallGfxDeviceTextureBridge();
     TAVIX_DELETE(g_CurrentGfxDevice, MemoryLabel::GfxDevice);
     g_CurrentGfxDevice = nullptr;
     ReleaseGraphicsCapsState();

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
@@ -71,6 +72,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             }
         }
     }
+    ClearSparseTextureRegistryGLES();
     delete m_Registry;
     m_Registry = nullptr;
     ShellDestroyGLContexts();

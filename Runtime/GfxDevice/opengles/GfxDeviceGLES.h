@@ -126,6 +126,10 @@ public:
                            int destinationExtra, int destinationX, int destinationY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     NativeHandle GetNativeTexturePointer(TextureID texture) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                          int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size,
+                                 int rowPitch) override;
     // GfxDeviceGLESRenderTargets.cpp
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 #include "Runtime/Textures/Codecs/TextureDecompression.h"
@@ -425,4 +426,18 @@ NativeHandle GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 {
     const GLESTexture* record = FindTextureGLES(texture);
     return record != nullptr ? reinterpret_cast<NativeHandle>(static_cast<uintptr_t>(record->name)) : nullptr;
+}
+
+SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                     int colorSpace)
+{
+    if (width <= 0 || height <= 0 || mipCount < 1)
+        return SparseTextureInfo{};
+    const uint32_t row = m_Api.translator->GetTextureFormatRow(format, colorSpace == kColorSpaceSRGB);
+    return CreateSparseTextureGLES(*this, m_Api, texture, width, height, row, mipCount);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t, int)
+{
+    UploadSparseTextureTileGLES(*this, m_Api, texture, tileX, tileY, mip, data);
 }

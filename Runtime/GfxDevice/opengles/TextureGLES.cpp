@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
+#include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 
 namespace
@@ -418,6 +419,7 @@ void DeleteGLESTexture(GLESApiLayer& api, TextureID texture)
     GLESTexture* record = FindTextureGLES(texture);
     if (record == nullptr)
         return;
+    DestroySparseTextureGLES(texture);
     // Units of the device state that hold the name must reach GL on their next bind.
     if (gDeviceStateGLES != nullptr && record->name != 0)
     {

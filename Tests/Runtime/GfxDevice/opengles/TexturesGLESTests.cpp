@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
+#include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -382,4 +384,63 @@ TEST_F(TexturesGLESTest, CopiesNeedBothTexturesAndOneBlockSize)
     const std::vector<Pixel> copied = ReadTexture(same, 2, 2);
     EXPECT_TRUE(Near(copied[3], Pixel{13, 14, 15, 16}, 0));
     EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(TexturesGLESTest, SparseTexturesFitTheirTileGrid)
+{
+    ASSERT_NE(Start(), nullptr);
+    LogCapture log;
+    struct Case
+    {
+        uint32_t width, height, tileWidth, tileHeight;
+        bool fits;
+    };
+    for (const Case& c : {Case{1024, 512, 256, 256, true}, Case{1000, 1000, 256, 256, false}, Case{256, 0, 256, 0, true},
+                          Case{256, 4, 256, 0, false}, Case{7, 9, 0xFFFFFFFFu, 0xFFFFFFFFu, true}})
+        EXPECT_EQ(CheckSparseTileGrid(c.width, c.height, c.tileWidth, c.tileHeight), c.fits) << c.width << "x" << c.height;
+    EXPECT_EQ(log.CountContaining("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 256x256; "
+                                  "trying to create texture of size 1000x1000"),
+              1u);
+
+    // On the driver: a texture the grid takes is registered with its tiles, tiles commit and upload,
+    // and deleting the texture forgets it; without sparse support nothing is made.
+    const TextureID id = Device().CreateTextureID();
+    const SparseTextureInfo info = Device().CreateSparseTexture(id, 512, 512, kTexFormatRGBA32, 1, 0);
+    if (!GetGraphicsCaps().hasSparseTextures)
+    {
+        EXPECT_EQ(info.tileWidth, 0);
+        EXPECT_EQ(FindSparseTextureGLES(id), nullptr);
+        EXPECT_EQ(TextureRecord(id), nullptr);
+        Device().UploadSparseTextureTile(id, 0, 0, 0, nullptr, 0, 0);
+        EXPECT_TRUE(NoGLError());
+        GTEST_SKIP() << "the context has no sparse textures";
+    }
+    ASSERT_NE(FindSparseTextureGLES(id), nullptr);
+    EXPECT_GT(info.tileWidth, 0);
+    std::vector<uint8_t> tile(static_cast<size_t>(info.tileWidth) * info.tileHeight * 4, 0x7F);
+    Device().UploadSparseTextureTile(id, 1, 0, 0, tile.data(), tile.size(), info.tileWidth * 4);
+    Device().UploadSparseTextureTile(id, 1, 0, 0, nullptr, 0, 0);
+    Device().DeleteTexture(id);
+    EXPECT_EQ(FindSparseTextureGLES(id), nullptr);
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(TexturesGLESTest, TextureObjectsReachTheDeviceThroughTheBridge)
+{
+    ASSERT_NE(Start(), nullptr);
+    TextureDeviceBridge* bridge = GetTextureDeviceBridge();
+    ASSERT_NE(bridge, nullptr) << "the device installs it";
+    EXPECT_EQ(bridge->GetMaxTextureSize(), GetGraphicsCaps().maxTextureSize);
+    EXPECT_EQ(bridge->IsFormatSupported(kTexFormatETC_RGB4), GetGraphicsCaps().textureFormatSupported[kTexFormatETC_RGB4]);
+    EXPECT_FALSE(bridge->IsFormatSupported(-1));
+    const uint32_t id = bridge->CreateTextureID();
+    const uint8_t pixels[16] = {};
+    bridge->UploadTexture2D(id, 2, pixels, sizeof(pixels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    ASSERT_NE(TextureRecord(id), nullptr);
+    const uint32_t name = TextureRecord(id)->name;
+    EXPECT_TRUE(IsTexture(name));
+    bridge->DeleteTexture(id);
+    EXPECT_FALSE(IsTexture(name));
+    DestroyGfxDevice();
+    EXPECT_EQ(GetTextureDeviceBridge(), nullptr) << "no device, no bridge";
 }

@@ -1,0 +1,84 @@
+#include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Textures/TextureDeviceBridge.h"
+
+namespace
+{
+class GfxDeviceTextureBridge final : public TextureDeviceBridge
+{
+public:
+    uint32_t CreateTextureID() override { return IsGfxDevicePresent() ? GetGfxDevice().CreateTextureID() : 0; }
+    void FreeTextureID(uint32_t textureID) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().FreeTextureID(textureID);
+    }
+    void SetTextureParams(uint32_t textureID, int dimension, int filterMode, int wrapMode, int anisotropy, bool hasMipMap,
+                          int colorSpace, float mipBias, int compareMode) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().SetTextureParams(textureID, dimension, filterMode, wrapMode, anisotropy, hasMipMap, colorSpace, mipBias,
+                                            compareMode);
+    }
+    const TextureSamplerCaps& GetSamplerCaps() const override
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        m_Caps.npotSupport = caps.npotTextures;
+        m_Caps.hasHalfLinearFiltering = caps.hasHalfFloatFiltering;
+        m_Caps.hasFloatLinearFiltering = caps.hasFloatFiltering;
+        m_Caps.hasDepthFiltering = caps.hasNativeShadowMaps || caps.hasDepthTextures;
+        return m_Caps;
+    }
+    bool IsFormatSupported(int32_t textureFormat) const override
+    {
+        return textureFormat >= 0 && textureFormat < GraphicsCaps::kTextureFormatCount &&
+               GetGraphicsCaps().textureFormatSupported[textureFormat];
+    }
+    int GetMaxTextureSize() const override { return GetGraphicsCaps().maxTextureSize; }
+    void UploadTexture2D(uint32_t textureID, int dimension, const uint8_t* pixels, size_t byteCount, int width, int height,
+                         int32_t format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UploadTexture2D(textureID, dimension, pixels, byteCount, width, height, format, mipCount, uploadFlags,
+                                           usageMode, colorSpace);
+    }
+    void DeleteTexture(uint32_t textureID) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().DeleteTexture(textureID);
+    }
+    void SetTextureName(uint32_t textureID, const char* name) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().SetTextureName(textureID, name);
+    }
+    void RegisterNativeTexture(uint32_t textureID, intptr_t nativeTexture, int dimension) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().RegisterNativeTexture(textureID, reinterpret_cast<NativeHandle>(nativeTexture), dimension);
+    }
+    void UnregisterNativeTexture(uint32_t textureID) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UnregisterNativeTexture(textureID);
+    }
+
+private:
+    mutable TextureSamplerCaps m_Caps;
+};
+
+GfxDeviceTextureBridge s_Bridge;
+} // namespace
+
+void InstallGfxDeviceTextureBridge()
+{
+    SetTextureDeviceBridge(&s_Bridge);
+}
+
+void UninstallGfxDeviceTextureBridge()
+{
+    if (GetTextureDeviceBridge() == &s_Bridge)
+        SetTextureDeviceBridge(nullptr);
+}
