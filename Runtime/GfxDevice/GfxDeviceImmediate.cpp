@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Meshes/DynamicVBO.h"
@@ -15,13 +16,6 @@ namespace
 {
 // A dodecahedron's vertex radius that makes its faces touch the sphere of radius 1.
 constexpr float kDodecahedronRadius = 1.258408f;
-
-// The channel assignment a draw of immediate vertices passes on: its first word is the channel mask,
-// the only part the transient storage's draw reads.
-const ChannelAssigns& AsChannelAssigns(const uint32_t& mask)
-{
-    return *reinterpret_cast<const ChannelAssigns*>(&mask);
-}
 
 // The 12 pentagons of a dodecahedron of vertex radius 1, each as five corners in order around it.
 const std::vector<std::array<Vector3f, 5>>& DodecahedronFaces()
@@ -116,8 +110,11 @@ void GfxDevice::DrawImmediateBlock()
     DynamicVBO& storage = GetDynamicVBO();
     storage.ReleaseChunk(state.chunk, state.vertexCount, 0);
     if (primitives > 0)
-        storage.DrawChunk(state.chunk, AsChannelAssigns(state.channelMask), ImmediateModeState::kDefaultChannelMask, declaration,
-                          nullptr, 0);
+    {
+        ChannelAssigns channels;
+        channels.channelMask = state.channelMask;
+        storage.DrawChunk(state.chunk, channels, ImmediateModeState::kDefaultChannelMask, declaration, nullptr, 0);
+    }
     state.chunk = DynamicVBOChunkHandle{};
     state.vertexCount = 0;
     state.writePointer = nullptr;
@@ -127,10 +124,7 @@ void GfxDevice::ImmediateBegin(GfxPrimitiveType topology, const ChannelAssigns* 
 {
     if (m_Immediate == nullptr || m_Immediate->writePointer != nullptr)
         return;
-    uint32_t mask = ImmediateModeState::kDefaultChannelMask;
-    if (channels != nullptr)
-        std::memcpy(&mask, channels, sizeof(mask));
-    m_Immediate->channelMask = mask;
+    m_Immediate->channelMask = channels != nullptr ? channels->channelMask : ImmediateModeState::kDefaultChannelMask;
     m_Immediate->topology = topology;
     ReserveImmediateChunk();
     m_Immediate->ResetVertexAttributes();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -68,7 +69,7 @@ public:
         draw.indexBuffer = indexBuffer;
         draw.vertexBuffer = streamCount > 0 ? streams[0].buffer : nullptr;
         draw.stride = streamCount > 0 ? streams[0].stride : 0;
-        std::memcpy(&draw.channelMask, &channels, sizeof(draw.channelMask));
+        draw.channelMask = channels.channelMask;
         draw.ranges.assign(ranges, ranges + rangeCount);
         if (draw.vertexBuffer != nullptr)
             draw.vertexBytes = static_cast<RecordingGfxBuffer*>(draw.vertexBuffer)->contents;

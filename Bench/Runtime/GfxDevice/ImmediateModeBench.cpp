@@ -79,8 +79,9 @@ void BM_RawStreamingVertices(benchmark::State& state)
                 device.EndBufferWrite(buffer, inBlock * sizeof(Vertex));
                 const DrawBuffersRange range{0, 0, 0, 0, static_cast<uint32_t>(offset / sizeof(Vertex)), static_cast<uint32_t>(inBlock), 0, 0};
                 const VertexStreamSource stream{buffer, sizeof(Vertex)};
-                const uint32_t mask = ImmediateModeState::kDefaultChannelMask;
-                device.DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, *reinterpret_cast<const ChannelAssigns*>(&mask));
+                ChannelAssigns channels;
+                channels.channelMask = ImmediateModeState::kDefaultChannelMask;
+                device.DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, channels);
                 offset += inBlock * sizeof(Vertex);
                 inBlock = 0;
                 out = nullptr;

@@ -137,16 +137,25 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
         PrintTextureDecompressionWarning(job.format);
     const uint32_t row = api.translator->GetTextureFormatRow(uploadFormat, sRGB);
 
-    // 4.-5.
+    // 4.-5. Storage that an earlier upload made for the same row, size and mips is kept as it is: asking
+    // GL again costs a query per upload and changes nothing.
+    const bool isArray = dimension == 5 || dimension == 6;
+    const int storageDepth = dimension == 4 ? 6 : isArray ? job.elements : job.depth;
+    const bool sameStorage = texture.hasUploadStorage && texture.formatRow == row && texture.width == job.width &&
+                             texture.height == job.height && texture.depth == storageDepth &&
+                             texture.mipCount == std::min(ComputeMipsInUse(row, dimension, job.mipCount), job.mipCount);
     texture.formatRow = row;
     texture.width = job.width;
     texture.height = job.height;
-    texture.depth = dimension == 4 ? 6 : job.depth;
-    texture.mipCount = job.mipCount;
-    const bool isArray = dimension == 5 || dimension == 6;
-    if (isArray || (api.translator->GetFormatDesc(row).flags & kGLFormatImmutable) != 0)
-        texture.mipCount = AllocateTextureStorageGLES(api, texture.name, dimension, row, job.mipCount, job.width, job.height,
-                                                      isArray ? job.elements : job.depth);
+    texture.depth = storageDepth;
+    if (!sameStorage)
+    {
+        texture.mipCount = job.mipCount;
+        if (isArray || (api.translator->GetFormatDesc(row).flags & kGLFormatImmutable) != 0)
+            texture.mipCount = AllocateTextureStorageGLES(api, texture.name, dimension, row, job.mipCount, job.width, job.height,
+                                                          isArray ? job.elements : job.depth);
+    }
+    texture.hasUploadStorage = true;
     const int levels = std::clamp(texture.mipCount, 1, job.mipCount);
 
     // 6. One scratch level, big enough for the largest level in the upload format.

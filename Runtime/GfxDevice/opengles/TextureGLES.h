@@ -19,6 +19,7 @@ struct GLESTexture
     int32_t width = 1, height = 1, depth = 1;
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;
+    bool hasUploadStorage = false; // storage made by an upload for the format row, size and mips above
 };
 
 // Sampler kinds of BindTextureUnitGLES: 0 point clamp, 1 bilinear clamp, 2 point repeat, 3 bilinear

@@ -5,7 +5,12 @@
 namespace
 {
 const uint32_t kMask = 0x1;
-const ChannelAssigns& Channels() { return *reinterpret_cast<const ChannelAssigns*>(&kMask); }
+ChannelAssigns Channels()
+{
+    ChannelAssigns channels;
+    channels.channelMask = kMask;
+    return channels;
+}
 
 // Writes count vertices of one float (their number, from first on) into the chunk.
 void WriteVertices(const DynamicVBOChunkHandle& handle, uint32_t count, float first)

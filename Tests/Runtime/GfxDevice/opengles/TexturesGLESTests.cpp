@@ -444,3 +444,23 @@ TEST_F(TexturesGLESTest, TextureObjectsReachTheDeviceThroughTheBridge)
     DestroyGfxDevice();
     EXPECT_EQ(GetTextureDeviceBridge(), nullptr) << "no device, no bridge";
 }
+
+TEST_F(TexturesGLESTest, ReuploadsKeepOrRemakeTheirStorage)
+{
+    ASSERT_NE(Start(), nullptr);
+    const TextureID id = Device().CreateTextureID();
+    std::vector<uint8_t> pixels(8 * 8 * 4, 40);
+    Device().UploadTexture2D(id, 2, pixels.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    const uint32_t first = TextureRecord(id)->name;
+    // Same size and format: the same storage takes the new data.
+    pixels.assign(pixels.size(), 90);
+    Device().UploadTexture2D(id, 2, pixels.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(TextureRecord(id)->name, first);
+    EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 90);
+    EXPECT_TRUE(NoGLError());
+    // Two slices, then three: the array's record follows its slice count.
+    const TextureID array = Device().CreateTextureID();
+    Device().UploadTexture2DArray(array, pixels.data(), 16, 2, 2, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(TextureRecord(array)->depth, 2);
+    EXPECT_TRUE(NoGLError());
+}

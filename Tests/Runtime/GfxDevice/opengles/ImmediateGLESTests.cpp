@@ -1,0 +1,74 @@
+#include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
+
+namespace
+{
+constexpr const char* kVertexColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 color;
+uniform mat4 glstate_matrix_mvp;
+void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)";
+} // namespace
+
+class ImmediateGLES : public ProgramGLESTest
+{
+protected:
+    ChannelAssigns BindVertexColors()
+    {
+        TestProgramGLES& p = MakeProgram(kVertexColorProgram);
+        EXPECT_TRUE(p.program != nullptr && p.program->IsSupported());
+        Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+        ChannelAssigns channels;
+        channels.channelMask = p.channels();
+        return channels;
+    }
+};
+
+TEST_F(ImmediateGLES, QuadsAndLongStripsAreDrawnThroughTheTransientStorage)
+{
+    ClearTo(0, 0, 1);
+    const ChannelAssigns channels = BindVertexColors();
+    EXPECT_EQ(channels.channelMask, 0x5u) << "position and colour";
+
+    // A red quad over the left half (clockwise: the device culls back faces).
+    Device().ImmediateBegin(kPrimitiveQuads, &channels);
+    Device().ImmediateColor(1, 0, 0, 1);
+    for (auto [x, y] : {std::pair{-1.0f, -1.0f}, std::pair{-1.0f, 1.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+        Device().ImmediateVertex(x, y, 0);
+    Device().ImmediateEnd();
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(Near(ReadOne(10, 30), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(50, 30), Pixel{0, 0, 255, 255}));
+
+    // A green triangle strip of 1000 vertices zig-zagging over the whole target: two blocks, no gap.
+    ClearTo(0, 0, 1);
+    Device().ImmediateBegin(kPrimitiveTriangleStrip, &channels);
+    Device().ImmediateColor(0, 1, 0, 1);
+    for (int i = 0; i < 1000; ++i)
+        Device().ImmediateVertex(-1.0f + 2.0f * static_cast<float>(i / 2) / 499.0f, (i % 2) != 0 ? 1.0f : -1.0f, 0);
+    Device().ImmediateEnd();
+    const std::vector<Pixel> pixels = Read(0, 0, 64, 64);
+    size_t uncovered = 0;
+    for (const Pixel& pixel : pixels)
+        uncovered += Near(pixel, Pixel{0, 255, 0, 255}) ? 0 : 1;
+    EXPECT_EQ(uncovered, 0u);
+
+    // A line strip whose only long segment joins vertex 767 to vertex 768: it must span the two blocks.
+    ClearTo(0, 0, 0);
+    Device().ImmediateBegin(kPrimitiveLineStrip, &channels);
+    Device().ImmediateColor(1, 1, 1, 1);
+    const float row = 48.5f / 32.0f - 1.0f;
+    for (int i = 0; i < 1000; ++i)
+        Device().ImmediateVertex(i < 768 ? -0.9f : 0.9f, row, 0);
+    Device().ImmediateEnd();
+    EXPECT_TRUE(Near(ReadOne(32, 48), Pixel{255, 255, 255, 255}));
+    EXPECT_TRUE(NoGLError());
+}
