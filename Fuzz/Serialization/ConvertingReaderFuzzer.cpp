@@ -150,8 +150,10 @@ struct Record
         transfer.Transfer(stream, "stream");
         uint32_t count = static_cast<uint32_t>(typeless.size());
         transfer.TransferTypeless(&count, "typeless");
-        // The count is checked against the data before it comes back.
-        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        // The count is checked against the data before it comes back. Readers make room for the bytes
+        // (read as a plain stream when stored in this layout).
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader> || std::is_same_v<TransferFunction, StreamReader> ||
+                      std::is_same_v<TransferFunction, SwappingStreamReader>)
             typeless.assign(count, 0);
         transfer.TransferTypelessData(count, typeless.data());
     }

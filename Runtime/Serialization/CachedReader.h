@@ -93,7 +93,12 @@ public:
     }
 
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
+    // Flags the reader as after a bad read without a report: another reader of the same range made it.
+    void MarkOutOfBounds() { m_OutOfBoundsRead = true; }
     CacheReaderBase* GetCacheReader() const { return m_CacheReader; }
+    // The range InitRead was given.
+    size_t GetRangeStart() const { return m_MinimumPosition; }
+    size_t GetRangeSize() const { return m_MaximumPosition - m_MinimumPosition; }
 
 private:
     // A copy of a run-time size: the short copies of stored fields and small arrays stay inline

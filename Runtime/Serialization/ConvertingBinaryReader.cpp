@@ -46,7 +46,14 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_StoredRoot = storedRoot;
     m_Tree = storedRoot.GetTypeTree();
     m_Nodes = m_Tree != nullptr ? m_Tree->GetNodes().data() : nullptr;
-    m_NodeCount = m_Tree != nullptr ? m_Tree->GetNodeCount() : 0;
+    m_Plan = nullptr;
+    m_NodeCount = 0;
+    if (m_Tree != nullptr)
+    {
+        const TypeTreePlan& plan = m_Tree->GetPlan();
+        m_Plan = plan.Nodes();
+        m_NodeCount = plan.NodeCount(); // 0 when the plan could not be made: nothing is stored
+    }
     if (storedRoot.GetNodeIndex() >= m_NodeCount)
         m_StoredRoot = TypeTreeIterator();
     m_Start = static_cast<int64_t>(start);
@@ -57,23 +64,7 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_Arrays.clear();
     m_FieldEnded = false;
     m_RenameTable = nullptr;
-}
-
-size_t ConvertingBinaryReader::FirstChild(size_t node) const
-{
-    const size_t next = node + 1;
-    return next < m_NodeCount && m_Nodes[next].m_Depth == m_Nodes[node].m_Depth + 1 ? next : kNoNode;
-}
-
-size_t ConvertingBinaryReader::NextSibling(size_t node) const
-{
-    const uint8_t depth = m_Nodes[node].m_Depth;
-    for (size_t i = node + 1; i < m_NodeCount; ++i)
-    {
-        if (m_Nodes[i].m_Depth <= depth)
-            return m_Nodes[i].m_Depth == depth ? i : kNoNode;
-    }
-    return kNoNode;
+    m_OwnLayoutReads = true;
 }
 
 void ConvertingBinaryReader::PushRecord(size_t node, const char* typeName, int64_t position)
@@ -84,10 +75,13 @@ void ConvertingBinaryReader::PushRecord(size_t node, const char* typeName, int64
     record.node = node;
     record.typeName = typeName;
     record.position = position;
+    const TypeTreePlanNode& plan = m_Plan[node];
+    record.end = plan.fixedLength != 0 ? AlignAfter(node, position + std::max<int32_t>(plan.byteSize, 0)) : -1;
     record.version = 1;
     record.scanPosition = position;
-    record.scanNode = FirstChild(node);
+    record.scanNode = FromPlan(plan.firstChild);
     record.scanNodeRead = false;
+    record.scanNodeEnd = -1;
 }
 
 // Plan:
@@ -119,8 +113,9 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     size_t child = parent.scanNode;
     if (parent.scanNodeRead && child != kNoNode)
     {
-        // The field read last is not asked for again before its successors.
-        position = SkipNode(child, position);
+        // The field read last is not asked for again before its successors. Its end is known when it
+        // was read to its end; after a bad read the walk decides, as it always did.
+        position = parent.scanNodeEnd >= 0 && !m_Cache.IsOutOfBounds() ? parent.scanNodeEnd : SkipNode(child, position);
         child = NextSibling(child);
     }
     for (; child != kNoNode; child = NextSibling(child))
@@ -153,16 +148,17 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     parent.scanNode = found;
     parent.scanPosition = position;
     parent.scanNodeRead = false;
+    parent.scanNodeEnd = -1;
 
-    if (m_Nodes[parent.node].m_IsArray != 0 && found != parent.node + 1)
+    if (m_Plan[parent.node].isArray != 0 && found != parent.node + 1)
         position = ElementPosition(found, position);
 
     PushRecord(found, typeName, position);
 
-    const TypeTreeNode& stored = m_Nodes[found];
-    const char* storedType = m_Tree->GetString(stored.m_TypeNameOffset);
+    const TypeTreePlanNode& stored = m_Plan[found];
+    const char* storedType = stored.typeName;
     if (matchAnyType || SameText(storedType, typeName))
-        return IsFixedSizeWithoutAlignment(stored) ? kFixedSize : kEntered;
+        return stored.fixedLength != 0 && (stored.metaFlags & kTransferMetaFlagAlignBytes) == 0 ? kFixedSize : kEntered;
     if (conversion != nullptr)
         *conversion = FindConversion(storedType, typeName);
     return kStoredAsOtherType;
@@ -183,6 +179,7 @@ int64_t ConvertingBinaryReader::ElementPosition(size_t element, int64_t firstPos
 
     int64_t position = firstPosition;
     int64_t walked = 0;
+    // From the last element located, or the one after an element read to its end (EndTransfer).
     if (index >= array.cachedIndex)
     {
         position = array.cachedPosition;
@@ -200,13 +197,33 @@ void ConvertingBinaryReader::EndTransfer()
     if (!m_Positions.empty())
     {
         const size_t ended = m_Positions.back().node;
+        const int64_t end = m_Positions.back().end;
         m_Positions.pop_back();
-        // Elements of an array are all named "data": the search for the next one starts at it.
         if (!m_Positions.empty())
         {
             PositionRecord& parent = m_Positions.back();
-            if (parent.scanNode == ended && m_Nodes[parent.node].m_IsArray == 0)
-                parent.scanNodeRead = true;
+            const TypeTreePlanNode& parentPlan = m_Plan[parent.node];
+            if (parentPlan.isArray == 0)
+            {
+                // Elements of an array are all named "data": the search for the next one starts at it.
+                if (parent.scanNode == ended)
+                {
+                    parent.scanNodeRead = true;
+                    parent.scanNodeEnd = end;
+                }
+                // The last child read to its end ends its parent.
+                if (end >= 0 && parent.end < 0 && m_Plan[ended].nextSibling == kTypeTreeNoNode)
+                    parent.end = AlignAfter(parent.node, end);
+            }
+            else if (end >= 0 && ended == FromPlan(parentPlan.arrayElement) && !m_Arrays.empty() && m_Arrays.back().node == parent.node)
+            {
+                // The next element starts where this one ended; the last one ends the array.
+                ArrayRecord& array = m_Arrays.back();
+                array.cachedIndex = array.nextElement;
+                array.cachedPosition = end;
+                if (array.nextElement == array.count && parent.end < 0)
+                    parent.end = AlignAfter(parent.node, end);
+            }
         }
     }
     m_FieldEnded = true;
@@ -217,7 +234,7 @@ bool ConvertingBinaryReader::BeginArrayTransfer(const char* name, const char* ty
     if (BeginTransfer(name, typeName, nullptr, true) == kNotStored)
         return false;
     const PositionRecord array = m_Positions.back();
-    if (m_Nodes[array.node].m_IsArray == 0)
+    if (m_Plan[array.node].isArray == 0)
     {
         // Reading a field of another kind as an array would misplace every element.
         EndTransfer();
@@ -227,18 +244,27 @@ bool ConvertingBinaryReader::BeginArrayTransfer(const char* name, const char* ty
     int32_t stored = 0;
     ConversionFunction conversion = nullptr;
     const int sizeResult = BeginTransfer("size", "int", &conversion, false);
+    // The count a walk over the array reads: the first child's four bytes.
+    bool walkedCount = false;
     if (sizeResult > 0)
+    {
         stored = ReadStoredValue<int32_t>();
+        walkedCount = m_Positions.back().node == FirstChild(array.node);
+    }
     else if (sizeResult == kStoredAsOtherType && conversion != nullptr)
         conversion(&stored, *this);
     if (sizeResult != kNotStored)
         EndTransfer();
 
-    const size_t first = FirstChild(array.node);
-    const size_t element = first != kNoNode ? NextSibling(first) : kNoNode;
+    const size_t element = FromPlan(m_Plan[array.node].arrayElement);
     if (stored != 0 && (element == kNoNode || !CountFitsData(element, stored, array.position + 4)))
         stored = 0;
-    m_Arrays.push_back(ArrayRecord{0, -1, std::numeric_limits<int32_t>::max()});
+    m_Arrays.push_back(ArrayRecord{0, -1, std::numeric_limits<int32_t>::max(), walkedCount ? stored : -1, array.node});
+    if (walkedCount && (stored == 0 || IsFixedSizeWithoutAlignment(m_Nodes[element])))
+    {
+        const int64_t elements = stored == 0 ? 0 : stored * static_cast<int64_t>(m_Nodes[element].m_ByteSize);
+        m_Positions.back().end = AlignAfter(array.node, array.position + 4 + elements);
+    }
     count = stored;
     return true;
 }
@@ -250,24 +276,10 @@ void ConvertingBinaryReader::EndArrayTransfer()
     EndTransfer();
 }
 
-// The least number of bytes the node's data can take (padding counts as nothing).
-int64_t ConvertingBinaryReader::MinimumStoredSize(size_t node) const
-{
-    const TypeTreeNode& record = m_Nodes[node];
-    if (record.m_ByteSize != -1 && (record.m_MetaFlags & kTransferMetaFlagAnyChildUsesAlignBytes) == 0)
-        return std::max<int64_t>(record.m_ByteSize, 0);
-    if (record.m_IsArray != 0)
-        return 4;
-    int64_t size = 0;
-    for (size_t child = FirstChild(node); child != kNoNode; child = NextSibling(child))
-        size += MinimumStoredSize(child);
-    return size;
-}
-
 bool ConvertingBinaryReader::CountFitsData(size_t element, int64_t count, int64_t position)
 {
     // Every element takes at least one byte here: a count of empty elements is not believed either.
-    const int64_t elementSize = std::max<int64_t>(MinimumStoredSize(element), 1);
+    const int64_t elementSize = std::max<int64_t>(m_Plan[element].minimumSize, 1);
     const int64_t bytesLeft = std::max<int64_t>(m_Start + m_Size - position, 0);
     if (count >= 0 && count <= bytesLeft / elementSize)
         return true;
@@ -286,17 +298,16 @@ void ConvertingBinaryReader::ReportCorruptData()
 // array: the stored count times the element), then the padding after it.
 int64_t ConvertingBinaryReader::SkipNode(size_t node, int64_t position)
 {
-    const TypeTreeNode& record = m_Nodes[node];
-    if (record.m_ByteSize != -1 && (record.m_MetaFlags & kTransferMetaFlagAnyChildUsesAlignBytes) == 0)
+    const TypeTreePlanNode& record = m_Plan[node];
+    if (record.fixedLength != 0)
     {
-        position += std::max<int32_t>(record.m_ByteSize, 0);
+        position += std::max<int32_t>(record.byteSize, 0);
     }
-    else if (record.m_IsArray != 0)
+    else if (record.isArray != 0)
     {
         const int32_t count = static_cast<int32_t>(ReadValueAt<uint32_t>(static_cast<size_t>(position)));
         position += 4;
-        const size_t first = FirstChild(node);
-        const size_t element = first != kNoNode ? NextSibling(first) : kNoNode;
+        const size_t element = FromPlan(record.arrayElement);
         if (count != 0 && element != kNoNode && CountFitsData(element, count, position))
         {
             const TypeTreeNode& elementRecord = m_Nodes[element];
@@ -316,7 +327,7 @@ int64_t ConvertingBinaryReader::SkipNode(size_t node, int64_t position)
         for (size_t child = FirstChild(node); child != kNoNode && !m_Cache.IsOutOfBounds(); child = NextSibling(child))
             position = SkipNode(child, position);
     }
-    if ((record.m_MetaFlags & kTransferMetaFlagAlignBytes) != 0)
+    if ((record.metaFlags & kTransferMetaFlagAlignBytes) != 0)
         position = (position + 3) & ~int64_t(3);
     return position;
 }
@@ -348,18 +359,17 @@ TypeTreeIterator ConvertingBinaryReader::GetCurrentStoredNode() const
     return m_Positions.empty() ? TypeTreeIterator() : TypeTreeIterator(m_Tree, m_Positions.back().node);
 }
 
-size_t ConvertingBinaryReader::GetCurrentPosition() const
-{
-    return static_cast<size_t>(m_Positions.empty() ? m_Start : m_Positions.back().position);
-}
-
 void ConvertingBinaryReader::SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index)
 {
     if (m_Positions.empty())
         return;
     PositionRecord& current = m_Positions.back();
     current.position = static_cast<int64_t>(firstElementPosition + index * elementSize);
+    const TypeTreePlanNode& plan = m_Plan[current.node];
+    current.end = plan.fixedLength != 0 ? AlignAfter(current.node, current.position + std::max<int32_t>(plan.byteSize, 0)) : -1;
     current.scanPosition = current.position;
+    current.scanNodeRead = false;
+    current.scanNodeEnd = -1;
     current.scanNode = FirstChild(current.node);
     if (!m_Arrays.empty())
         m_Arrays.back().nextElement = static_cast<int64_t>(index + 1);
@@ -402,4 +412,97 @@ void ConvertingBinaryReader::TransferStreamingInfo(StreamingInfo& info, const ch
         Transfer(info.path, "path");
     }
     EndTransfer();
+}
+
+bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what,
+                                                 int64_t* start)
+{
+    if (!m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || m_Cache.IsOutOfBounds() || m_Cache.GetCacheReader() == nullptr)
+        return false;
+    PositionRecord& current = m_Positions.back();
+    size_t node = current.node;
+    *start = current.position;
+    if (what == OwnLayoutRead::kElements)
+    {
+        // The first element of the array whose count was read: all of them follow back to back.
+        if (m_Positions.size() < 2 || m_Arrays.empty())
+            return false;
+        const ArrayRecord& array = m_Arrays.back();
+        const size_t arrayNode = m_Positions[m_Positions.size() - 2].node;
+        if (array.node != arrayNode || array.count < 1 || array.nextElement != 1 || node != FromPlan(m_Plan[arrayNode].arrayElement) ||
+            (m_Plan[node].metaFlags & kTransferMetaFlagAlignBytes) != 0)
+            return false;
+    }
+    else if (what == OwnLayoutRead::kRemainingFields)
+    {
+        // Where the next search would start.
+        if (m_Plan[current.node].isArray != 0)
+            return false;
+        node = current.scanNode;
+        *start = current.scanPosition;
+        if (current.scanNodeRead && node != kNoNode)
+        {
+            *start = current.scanNodeEnd >= 0 ? current.scanNodeEnd : SkipNode(node, *start);
+            node = NextSibling(node);
+        }
+        if (node == kNoNode || m_Cache.IsOutOfBounds())
+            return false;
+    }
+    // Built as a file's current layout is built for the comparison with its stored one.
+    const TransferOptions options = (m_Flags & ~kTransferSwapEndianess) | kTransferBuildTreeForComparison;
+    const bool sequence = what == OwnLayoutRead::kRemainingFields;
+    const TypeTreePlan& plan = m_Tree->GetPlan();
+    int answer = plan.FindLayoutAnswer(node, token, options, sequence);
+    if (answer < 0)
+    {
+        TypeTree own(MemoryLabel::TempAlloc);
+        TypeTreeBuilder builder(options, own, nullptr, 0);
+        build(context, builder);
+        const TypeTreeIterator stored(m_Tree, node);
+        answer = (sequence ? IsSameFieldSequence(stored, own.Root()) : IsSameFieldLayout(stored, own.Root())) ? 1 : 0;
+        plan.AddLayoutAnswer(node, token, options, sequence, answer == 1);
+    }
+    return answer == 1;
+}
+
+void ConvertingBinaryReader::BeginOwnLayoutRead(CachedReader& stream, int64_t start)
+{
+    CacheReaderBase& source = *m_Cache.GetCacheReader();
+    const size_t rangeStart = m_Cache.GetRangeStart();
+    const size_t rangeSize = m_Cache.GetRangeSize();
+    m_Cache.End();
+    stream.InitRead(source, rangeStart, rangeSize);
+    stream.SetPosition(static_cast<size_t>(start));
+}
+
+void ConvertingBinaryReader::EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what)
+{
+    CacheReaderBase& source = *stream.GetCacheReader();
+    const bool corrupt = stream.IsOutOfBounds();
+    const int64_t end = static_cast<int64_t>(stream.GetPosition());
+    stream.End();
+    m_Cache.InitRead(source, stream.GetRangeStart(), stream.GetRangeSize());
+    PositionRecord& current = m_Positions.back();
+    if (what == OwnLayoutRead::kRemainingFields)
+    {
+        // Nothing is left to search forward; a field asked for again is found from the first child.
+        current.scanNode = kNoNode;
+        current.scanNodeRead = false;
+    }
+    if (corrupt)
+    {
+        m_Cache.MarkOutOfBounds(); // the stream reader reported it
+        return;
+    }
+    if (what == OwnLayoutRead::kElements)
+    {
+        // The array ends after its last element; the elements are done.
+        PositionRecord& array = m_Positions[m_Positions.size() - 2];
+        array.end = AlignAfter(array.node, end);
+        current.end = -1;
+    }
+    else if (current.end < 0)
+    {
+        current.end = AlignAfter(current.node, end);
+    }
 }

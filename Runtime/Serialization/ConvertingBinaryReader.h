@@ -14,13 +14,24 @@
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Serialization/TransferBackends.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TransferTraits.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 struct TypeRecord;
+
+// A type that transfers itself declares `static constexpr bool kReadsAsPlainStream = true;` when its
+// Transfer builds its layout and reads it from a stream (either byte order) with no code of its own
+// for the converting reader: where such a type is stored in its own layout, the converting reader
+// reads it as a plain stream.
+template <class T>
+concept ReadsItselfPlainly = requires { requires T::kReadsAsPlainStream; } && TransfersItself<T, TypeTreeBuilder> &&
+                             TransfersItself<T, StreamReader> && TransfersItself<T, SwappingStreamReader>;
 
 // Names compared as byte strings.
 struct FieldNameLess
@@ -52,7 +63,10 @@ using FieldRenameTable =
 // a registered former name, and read at the position the tree gives it; fields that are not stored
 // keep their values, and fields stored under another type go through a registered conversion
 // function, or keep their values when there is none. The search for the next field starts after the
-// previous one, so fields read in stored order cost one comparison each.
+// previous one, so fields read in stored order cost one comparison each. A field of a type that
+// declares it reads as a plain stream (ReadsItselfPlainly), stored in that type's own layout, is read
+// as one (ReadInOwnLayout); whether the layouts agree is asked once per stored node and type and kept
+// with the stored tree.
 //
 // Use: construct, Init, GetCachedReader().InitRead(source, start, size), TransferRoot (the root
 // opened, the object's transfer, the root closed), GetCachedReader().End(). Stored counts are
@@ -89,6 +103,9 @@ public:
 
     // Per-reader former names, looked up before the global table; null for none. Not owned.
     void SetFieldRenameTable(const FieldRenameTable* table) { m_RenameTable = table; }
+    // Whether fields stored in their type's own layout are read as a plain stream (on after Init);
+    // off, every field goes through the tree.
+    void SetOwnLayoutReads(bool enabled) { m_OwnLayoutReads = enabled; }
 
     // Enters the stored field `name` of the current node (see the results above); after any non-zero
     // result the caller ends the field with EndTransfer. For kStoredAsOtherType, *conversion (when
@@ -132,7 +149,10 @@ public:
 
     // The current field's stored node and the byte position of its data.
     TypeTreeIterator GetCurrentStoredNode() const;
-    size_t GetCurrentPosition() const;
+    size_t GetCurrentPosition() const
+    {
+        return static_cast<size_t>(m_Positions.empty() ? m_Start : m_Positions.back().position);
+    }
     // The stored value of the current field (1, 2, 4 or 8 bytes), reversed under kTransferSwapEndianess.
     template <class T>
     T ReadStoredValue()
@@ -140,27 +160,49 @@ public:
         return ReadValueAt<T>(GetCurrentPosition());
     }
 
+    // Reads the current field (entered with a positive result) as a plain stream when its stored
+    // subtree is laid out as build(TypeTreeBuilder&) lays out the requested type, which also reads
+    // it: read(reader) gets a StreamReader (a SwappingStreamReader for swapped data) at the field's
+    // position. token identifies the requested type's layout: an address that lives as long as the
+    // program. False, with nothing read, when the layouts differ (or after a bad read).
+    template <class Build, class Read>
+    bool ReadInOwnLayout(const void* token, Build&& build, Read&& read);
+    // The same for all elements of an array from its first one on (entered, a counted array whose
+    // elements are not padded after each): read(reader) reads them all.
+    template <class Build, class Read>
+    bool ReadElementsInOwnLayout(const void* token, Build&& build, Read&& read);
+    // The same for the fields of the current node not asked for yet, from the next one to its last,
+    // laid out as the children of the root build makes (build opens and closes that root). The node
+    // counts as read to its end afterwards.
+    template <class Build, class Read>
+    bool ReadRemainingFieldsInOwnLayout(const void* token, Build&& build, Read&& read);
+
     // For a caller that runs through the elements of a fixed-size array itself (after kFixedSize for
     // the first element): moves the current field to element `index`.
     void SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index);
 
 private:
-    // Nodes are indices into the stored tree's node array.
+    // Nodes are indices into the stored tree's node array. end: where the field's data ends (padding
+    // included) once it is known without a walk, else -1.
     struct PositionRecord
     {
         size_t node;
         const char* typeName;
         int64_t position;
+        int64_t end;
         int32_t version;
         int64_t scanPosition;
         size_t scanNode; // kNoNode when the node has no children
         bool scanNodeRead; // the scan node was read and ended: the next search starts after it
+        int64_t scanNodeEnd; // the end of that node when it was known, else -1
     };
     struct ArrayRecord
     {
         int64_t nextElement;
         int64_t cachedPosition;
         int64_t cachedIndex;
+        int64_t count;
+        size_t node;
     };
 
     template <class T>
@@ -199,13 +241,32 @@ private:
 
     static constexpr size_t kNoNode = ~size_t(0);
 
+    enum class OwnLayoutRead
+    {
+        kField,
+        kElements,
+        kRemainingFields,
+    };
+    using BuildLayoutFunction = void (*)(void* context, TypeTreeBuilder& builder);
+    // Whether the part `what` names is in the built layout; *start receives where it begins.
+    bool CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what, int64_t* start);
+    // The cursor goes to stream (at start) and back: one block lock at a time.
+    void BeginOwnLayoutRead(CachedReader& stream, int64_t start);
+    void EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what);
+    template <class Build, class Read>
+    bool ReadOwnLayout(const void* token, Build& build, Read& read, OwnLayoutRead what);
+
     int StoredVersion() const;
     void PushRecord(size_t node, const char* typeName, int64_t position);
-    size_t FirstChild(size_t node) const;
-    size_t NextSibling(size_t node) const;
-    const char* NodeName(size_t node) const { return m_Tree->GetString(m_Nodes[node].m_NameOffset); }
+    static size_t FromPlan(uint32_t node) { return node == kTypeTreeNoNode ? kNoNode : node; }
+    size_t FirstChild(size_t node) const { return FromPlan(m_Plan[node].firstChild); }
+    size_t NextSibling(size_t node) const { return FromPlan(m_Plan[node].nextSibling); }
+    const char* NodeName(size_t node) const { return m_Plan[node].name; }
+    int64_t AlignAfter(size_t node, int64_t position) const
+    {
+        return (m_Plan[node].metaFlags & kTransferMetaFlagAlignBytes) != 0 ? (position + 3) & ~int64_t(3) : position;
+    }
     int64_t SkipNode(size_t node, int64_t position);
-    int64_t MinimumStoredSize(size_t node) const;
     // Whether count elements of the node fit the bytes from position to the range end; reports the
     // corrupt data when they do not.
     bool CountFitsData(size_t element, int64_t count, int64_t position);
@@ -233,11 +294,13 @@ private:
     TypeTreeIterator m_StoredRoot;
     const TypeTree* m_Tree = nullptr;
     const TypeTreeNode* m_Nodes = nullptr; // the stored tree's nodes, m_NodeCount of them
+    const TypeTreePlanNode* m_Plan = nullptr; // the stored tree's plan, as many nodes
     size_t m_NodeCount = 0;
     dynamic_array<PositionRecord> m_Positions;
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_FieldEnded = false;
     const FieldRenameTable* m_RenameTable = nullptr;
+    bool m_OwnLayoutReads = true;
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -288,6 +351,53 @@ const char* ConvertingBinaryReader::TypeNameOf()
     else
         return TransferTypeName<T>();
 }
+
+template <class Build, class Read>
+bool ConvertingBinaryReader::ReadOwnLayout(const void* token, Build& build, Read& read, OwnLayoutRead what)
+{
+    using BuildType = std::remove_reference_t<Build>;
+    const BuildLayoutFunction thunk = [](void* context, TypeTreeBuilder& builder) { (*static_cast<BuildType*>(context))(builder); };
+    int64_t start = 0;
+    if (!CurrentHasOwnLayout(token, thunk, const_cast<void*>(static_cast<const void*>(&build)), what, &start))
+        return false;
+    if (IsSwapping())
+    {
+        SwappingStreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), start);
+        read(stream);
+        EndOwnLayoutRead(stream.GetCachedReader(), what);
+    }
+    else
+    {
+        StreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), start);
+        read(stream);
+        EndOwnLayoutRead(stream.GetCachedReader(), what);
+    }
+    return true;
+}
+
+template <class Build, class Read>
+bool ConvertingBinaryReader::ReadInOwnLayout(const void* token, Build&& build, Read&& read)
+{
+    return ReadOwnLayout(token, build, read, OwnLayoutRead::kField);
+}
+
+template <class Build, class Read>
+bool ConvertingBinaryReader::ReadElementsInOwnLayout(const void* token, Build&& build, Read&& read)
+{
+    return ReadOwnLayout(token, build, read, OwnLayoutRead::kElements);
+}
+
+template <class Build, class Read>
+bool ConvertingBinaryReader::ReadRemainingFieldsInOwnLayout(const void* token, Build&& build, Read&& read)
+{
+    return ReadOwnLayout(token, build, read, OwnLayoutRead::kRemainingFields);
+}
+
+// One address per type: the identity of its own layout.
+template <class T>
+inline constexpr char kOwnLayoutToken = 0;
 
 template <class T>
 void ConvertingBinaryReader::TransferRoot(T& data, const char* typeName, const char* rootName)
@@ -350,6 +460,17 @@ void ConvertingBinaryReader::ReadEntered(T& data)
     }
     else if constexpr (TransfersItself<T, ConvertingBinaryReader>)
     {
+        if constexpr (ReadsItselfPlainly<T>)
+        {
+            const auto build = [&data](TypeTreeBuilder& builder) {
+                builder.BeginTransfer("Base", "", &data, kNoTransferMetaFlags);
+                data.Transfer(builder);
+                builder.EndTransfer();
+            };
+            const auto read = [&data](auto& stream) { data.Transfer(stream); };
+            if (ReadInOwnLayout(&kOwnLayoutToken<T>, build, read))
+                return;
+        }
         data.Transfer(*this);
     }
     else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
@@ -401,6 +522,24 @@ void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
     int result = BeginTransfer("data", TypeNameOf<Element>(), &conversion, false);
     if (result == kNotStored)
         return;
+    if constexpr (TransfersItself<Element, ConvertingBinaryReader> && ReadsItselfPlainly<Element>)
+    {
+        // Elements in their own layout: one stream read for all of them.
+        const auto build = [&data](TypeTreeBuilder& builder) {
+            builder.BeginTransfer("Base", "", &data[0], kNoTransferMetaFlags);
+            data[0].Transfer(builder);
+            builder.EndTransfer();
+        };
+        const auto read = [&data, size](auto& stream) {
+            for (size_t i = 0; i < size; ++i)
+                data[i].Transfer(stream);
+        };
+        if (result > 0 && ReadElementsInOwnLayout(&kOwnLayoutToken<Element>, build, read))
+        {
+            EndTransfer();
+            return;
+        }
+    }
     if (result == kFixedSize)
     {
         // Every element lies at first + i * byte size: no walk, one EndTransfer.

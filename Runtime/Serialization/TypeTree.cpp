@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
 TypeTreeNode MakeDefaultTypeTreeNode(uint8_t depth)
 {
     TypeTreeNode node;
@@ -24,8 +26,70 @@ TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_StringBuffer(label), m
     m_Nodes.push_back(MakeDefaultTypeTreeNode(0));
 }
 
+// A copy or a move makes its own plan when it is first read.
+TypeTree::TypeTree(const TypeTree& other) : m_Nodes(other.m_Nodes), m_StringBuffer(other.m_StringBuffer), m_ByteOffsets(other.m_ByteOffsets)
+{
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this != &other)
+    {
+        DropPlan();
+        m_Nodes = other.m_Nodes;
+        m_StringBuffer = other.m_StringBuffer;
+        m_ByteOffsets = other.m_ByteOffsets;
+    }
+    return *this;
+}
+
+TypeTree::TypeTree(TypeTree&& other) noexcept
+    : m_Nodes(static_cast<dynamic_array<TypeTreeNode>&&>(other.m_Nodes)),
+      m_StringBuffer(static_cast<dynamic_array<char>&&>(other.m_StringBuffer)),
+      m_ByteOffsets(static_cast<dynamic_array<int32_t>&&>(other.m_ByteOffsets))
+{
+    other.DropPlan();
+}
+
+TypeTree& TypeTree::operator=(TypeTree&& other) noexcept
+{
+    if (this != &other)
+    {
+        DropPlan();
+        other.DropPlan();
+        m_Nodes = static_cast<dynamic_array<TypeTreeNode>&&>(other.m_Nodes);
+        m_StringBuffer = static_cast<dynamic_array<char>&&>(other.m_StringBuffer);
+        m_ByteOffsets = static_cast<dynamic_array<int32_t>&&>(other.m_ByteOffsets);
+    }
+    return *this;
+}
+
+TypeTree::~TypeTree()
+{
+    DropPlan();
+}
+
+void TypeTree::DropPlan()
+{
+    if (TypeTreePlan* plan = m_Plan.exchange(nullptr, std::memory_order_acq_rel))
+        TAVIX_DELETE(plan, m_Nodes.get_label());
+}
+
+const TypeTreePlan& TypeTree::GetPlan() const
+{
+    if (const TypeTreePlan* plan = m_Plan.load(std::memory_order_acquire))
+        return *plan;
+    TypeTreePlan* made = TAVIX_NEW(TypeTreePlan, m_Nodes.get_label(), *this);
+    TypeTreePlan* expected = nullptr;
+    if (m_Plan.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return *made;
+    TAVIX_DELETE(made, m_Nodes.get_label()); // another thread published its plan first
+    return *expected;
+}
+
 void TypeTree::Reset()
 {
+    DropPlan();
     m_Nodes.clear();
     m_StringBuffer.clear();
     m_ByteOffsets.clear();
@@ -34,6 +98,7 @@ void TypeTree::Reset()
 
 TypeTreeIterator TypeTree::AddChildNode(TypeTreeIterator parent)
 {
+    DropPlan();
     const uint8_t depth = static_cast<uint8_t>(m_Nodes[parent.GetNodeIndex()].m_Depth + 1);
     const size_t oldCount = m_Nodes.size();
     m_Nodes.push_back(MakeDefaultTypeTreeNode(depth));
@@ -54,6 +119,7 @@ void TypeTree::SetName(TypeTreeIterator node, const char* name)
 
 uint32_t TypeTree::InternString(const char* name)
 {
+    DropPlan(); // the buffer may move
     if (name == nullptr)
         name = "";
     if (const char* common = LookupCommonString(GetCommonStringIndex(), name))
@@ -212,19 +278,24 @@ TypeTreeIterator TypeTreeIterator::FindChild(const char* path) const
 
 namespace
 {
-bool SameNodeContents(const TypeTreeIterator& a, const TypeTreeIterator& b)
+// field: array marks count as well, and the root's name, type and padding do not.
+bool SameNodeContents(const TypeTreeIterator& a, const TypeTreeIterator& b, bool field, bool root)
 {
     const TypeTreeNode& left = a.GetNode();
     const TypeTreeNode& right = b.GetNode();
-    return left.m_ByteSize == right.m_ByteSize && left.m_Version == right.m_Version &&
-           ((left.m_MetaFlags ^ right.m_MetaFlags) & kTransferMetaFlagAlignBytes) == 0 &&
-           std::strcmp(a.Name(), b.Name()) == 0 && std::strcmp(a.Type(), b.Type()) == 0;
+    if (left.m_ByteSize != right.m_ByteSize || left.m_Version != right.m_Version)
+        return false;
+    if (field && (left.m_IsArray != 0) != (right.m_IsArray != 0))
+        return false;
+    if (field && root)
+        return true;
+    return ((left.m_MetaFlags ^ right.m_MetaFlags) & kTransferMetaFlagAlignBytes) == 0 && std::strcmp(a.Name(), b.Name()) == 0 &&
+           std::strcmp(a.Type(), b.Type()) == 0;
 }
-} // namespace
 
 // A subtree in depth-first order is its root followed by every later node deeper than the root; two
 // subtrees have the same shape when their nodes pair up one to one at the same relative depths.
-bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b)
+bool SameSubtrees(TypeTreeIterator a, TypeTreeIterator b, bool field)
 {
     if (a.IsNull() || b.IsNull())
         return a.IsNull() && b.IsNull();
@@ -243,9 +314,133 @@ bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b)
             return leftInside == rightInside;
         if (left.GetNode(i).m_Depth - leftBase != right.GetNode(j).m_Depth - rightBase)
             return false;
-        if (!SameNodeContents(TypeTreeIterator(&left, i), TypeTreeIterator(&right, j)))
+        if (!SameNodeContents(TypeTreeIterator(&left, i), TypeTreeIterator(&right, j), field, first))
             return false;
         ++i;
         ++j;
     }
+}
+} // namespace
+
+bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b)
+{
+    return SameSubtrees(a, b, false);
+}
+
+bool IsSameFieldLayout(TypeTreeIterator stored, TypeTreeIterator own)
+{
+    return SameSubtrees(stored, own, true);
+}
+
+bool IsSameFieldSequence(TypeTreeIterator first, TypeTreeIterator ownRoot)
+{
+    if (first.IsNull() || ownRoot.IsNull())
+        return false;
+    const TypeTree& left = *first.GetTypeTree();
+    const TypeTree& right = *ownRoot.GetTypeTree();
+    const int leftBase = first.GetNode().m_Depth;
+    const int rightBase = ownRoot.GetNode().m_Depth + 1;
+    for (size_t i = first.GetNodeIndex(), j = ownRoot.GetNodeIndex() + 1;; ++i, ++j)
+    {
+        const bool leftInside = i < left.GetNodeCount() && left.GetNode(i).m_Depth >= leftBase;
+        const bool rightInside = j < right.GetNodeCount() && right.GetNode(j).m_Depth >= rightBase;
+        if (!leftInside || !rightInside)
+            return leftInside == rightInside;
+        if (left.GetNode(i).m_Depth - leftBase != right.GetNode(j).m_Depth - rightBase ||
+            !SameNodeContents(TypeTreeIterator(&left, i), TypeTreeIterator(&right, j), true, false))
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TypeTreePlan
+
+TypeTreePlan::TypeTreePlan(const TypeTree& tree) : m_Nodes(tree.GetMemoryLabel()), m_Answers(tree.GetMemoryLabel())
+{
+    const size_t count = tree.GetNodeCount();
+    m_Nodes.resize_uninitialized(count);
+    if (m_Nodes.size() != count)
+    {
+        m_Nodes.clear(); // the memory manager reported the failed allocation; readers find no nodes
+        return;
+    }
+    // The last node seen at each depth whose subtree is still open: the next node at that depth is
+    // its sibling, and a shallower node closes it.
+    uint32_t open[256];
+    int deepestOpen = -1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TypeTreeNode& stored = tree.GetNode(i);
+        TypeTreePlanNode& node = m_Nodes[i];
+        node.name = tree.GetString(stored.m_NameOffset);
+        node.typeName = tree.GetString(stored.m_TypeNameOffset);
+        node.byteSize = stored.m_ByteSize;
+        node.metaFlags = stored.m_MetaFlags;
+        node.isArray = stored.m_IsArray != 0 ? 1 : 0;
+        node.fixedLength = stored.m_ByteSize != -1 && (stored.m_MetaFlags & kTransferMetaFlagAnyChildUsesAlignBytes) == 0 ? 1 : 0;
+        node.firstChild = i + 1 < count && tree.GetNode(i + 1).m_Depth == stored.m_Depth + 1 ? static_cast<uint32_t>(i + 1) : kTypeTreeNoNode;
+        node.nextSibling = kTypeTreeNoNode;
+        node.arrayElement = kTypeTreeNoNode;
+        node.minimumSize = 0;
+        const int depth = stored.m_Depth;
+        if (depth <= deepestOpen && open[depth] != kTypeTreeNoNode)
+            m_Nodes[open[depth]].nextSibling = static_cast<uint32_t>(i);
+        for (int d = deepestOpen + 1; d < depth; ++d)
+            open[d] = kTypeTreeNoNode;
+        open[depth] = static_cast<uint32_t>(i);
+        deepestOpen = depth;
+    }
+    // Children come after their parent: sizes from the last node back.
+    for (size_t i = count; i-- > 0;)
+    {
+        TypeTreePlanNode& node = m_Nodes[i];
+        if (node.isArray != 0 && node.firstChild != kTypeTreeNoNode)
+            node.arrayElement = m_Nodes[node.firstChild].nextSibling;
+        if (node.fixedLength != 0)
+            node.minimumSize = node.byteSize > 0 ? node.byteSize : 0;
+        else if (node.isArray != 0)
+            node.minimumSize = 4;
+        else
+        {
+            int64_t size = 0;
+            for (uint32_t child = node.firstChild; child != kTypeTreeNoNode; child = m_Nodes[child].nextSibling)
+                size += m_Nodes[child].minimumSize;
+            node.minimumSize = size;
+        }
+    }
+}
+
+
+
+void TypeTreePlan::LockAnswers() const
+{
+    while (m_AnswersLocked.exchange(true, std::memory_order_acquire))
+    {
+        while (m_AnswersLocked.load(std::memory_order_relaxed))
+        {
+        }
+    }
+}
+
+int TypeTreePlan::FindLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence) const
+{
+    int answer = -1;
+    LockAnswers();
+    for (const LayoutAnswer& known : m_Answers)
+    {
+        if (known.node == node && known.token == token && known.options == options && known.sequence == sequence)
+        {
+            answer = known.same ? 1 : 0;
+            break;
+        }
+    }
+    UnlockAnswers();
+    return answer;
+}
+
+void TypeTreePlan::AddLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence, bool same) const
+{
+    LockAnswers();
+    m_Answers.push_back(LayoutAnswer{token, static_cast<uint32_t>(node), options, sequence, same});
+    UnlockAnswers();
 }

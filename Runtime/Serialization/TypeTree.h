@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +69,56 @@ private:
     size_t m_NodeIndex = 0;
 };
 
+constexpr uint32_t kTypeTreeNoNode = ~uint32_t(0);
+
+// What a reader looks up about a node on every field, worked out once per tree: the names resolved,
+// the sibling links and the least stored size.
+struct TypeTreePlanNode
+{
+    const char* name;
+    const char* typeName;
+    int64_t minimumSize;   // the least number of bytes the node's data can take (padding counts as nothing)
+    int32_t byteSize;
+    uint32_t metaFlags;
+    uint32_t firstChild;   // kTypeTreeNoNode when none
+    uint32_t nextSibling;  // kTypeTreeNoNode when the parent's subtree ends first
+    uint32_t arrayElement; // an array node's element (its second child); kTypeTreeNoNode otherwise
+    uint8_t isArray;
+    uint8_t fixedLength;   // the stored length is byteSize (then the padding after it)
+};
+
+// The per-node plan of a tree (one record per node), and the answers to whether a node's subtree
+// has the own layout of a requested type.
+class TypeTreePlan
+{
+public:
+    explicit TypeTreePlan(const class TypeTree& tree);
+    const TypeTreePlanNode* Nodes() const { return m_Nodes.data(); }
+    size_t NodeCount() const { return m_Nodes.size(); }
+
+    // token: the requested type's identity (an address that lives as long as the program); options:
+    // the transfer options its layout was built with; sequence: the question is about node and its
+    // later siblings rather than node's subtree. 1 same, 0 different, -1 not asked yet. Any thread.
+    int FindLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence) const;
+    void AddLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence, bool same) const;
+
+private:
+    struct LayoutAnswer
+    {
+        const void* token;
+        uint32_t node;
+        uint32_t options;
+        bool sequence;
+        bool same;
+    };
+    void LockAnswers() const;
+    void UnlockAnswers() const { m_AnswersLocked.store(false, std::memory_order_release); }
+
+    dynamic_array<TypeTreePlanNode> m_Nodes;
+    mutable std::atomic<bool> m_AnswersLocked{false};
+    mutable dynamic_array<LayoutAnswer> m_Answers;
+};
+
 // The serialized layout of one type: nodes in depth-first order (node 0 the root), the names that
 // are not common strings (each stored once), and per-node byte offsets inside the live object. A new
 // tree holds exactly the root: version 1, depth 0, names at offset 0, byte size -1, index -1, no
@@ -76,10 +127,11 @@ class TypeTree
 {
 public:
     explicit TypeTree(MemoryLabel label = MemoryLabel::TypeTree);
-    TypeTree(const TypeTree& other) = default;
-    TypeTree& operator=(const TypeTree& other) = default;
-    TypeTree(TypeTree&& other) noexcept = default;
-    TypeTree& operator=(TypeTree&& other) noexcept = default;
+    TypeTree(const TypeTree& other);
+    TypeTree& operator=(const TypeTree& other);
+    TypeTree(TypeTree&& other) noexcept;
+    TypeTree& operator=(TypeTree&& other) noexcept;
+    ~TypeTree();
 
     // Back to a new tree (one root, empty buffers); storage is kept.
     void Reset();
@@ -104,7 +156,14 @@ public:
     size_t GetNodeCount() const { return m_Nodes.size(); }
     const TypeTreeNode& GetNode(size_t nodeIndex) const { return m_Nodes[nodeIndex]; }
     // For the builder and the readers, which fill in node fields directly.
-    TypeTreeNode& GetMutableNode(TypeTreeIterator node) { return m_Nodes[node.GetNodeIndex()]; }
+    TypeTreeNode& GetMutableNode(TypeTreeIterator node)
+    {
+        DropPlan();
+        return m_Nodes[node.GetNodeIndex()];
+    }
+
+    // The reading plan, made on first use (any thread) and dropped by every change to the tree.
+    const TypeTreePlan& GetPlan() const;
 
     const dynamic_array<TypeTreeNode>& GetNodes() const { return m_Nodes; }
     const dynamic_array<char>& GetStringBuffer() const { return m_StringBuffer; }
@@ -113,10 +172,15 @@ public:
 private:
     friend bool ReadTypeTree(TypeTree&, const uint8_t*&, const uint8_t*, int, bool);
 
+    void DropPlan();
+
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<int32_t> m_ByteOffsets;
+    mutable std::atomic<TypeTreePlan*> m_Plan{nullptr};
 };
+
+
 
 // The default record of a new node at the given depth.
 TypeTreeNode MakeDefaultTypeTreeNode(uint8_t depth);
@@ -126,6 +190,12 @@ TypeTreeNode MakeDefaultTypeTreeNode(uint8_t depth);
 // children agree pairwise in order. Depth, array mark, index and other flags do not count. Null
 // iterators are equal only to each other.
 bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b);
+// The same without the roots' names, type names and align-after flags: whether the bytes of a field
+// stored under `stored` are laid out as a transfer that built `own` would read them.
+bool IsSameFieldLayout(TypeTreeIterator stored, TypeTreeIterator own);
+// Whether the stored fields from `first` to its parent's last child are laid out as the children of
+// ownRoot, in order.
+bool IsSameFieldSequence(TypeTreeIterator first, TypeTreeIterator ownRoot);
 
 // Reads one stored tree into `tree` and advances `cursor` past it. File format versions 10 and above
 // 11 store the blob form, the others the legacy recursive form. swap: the stored integers are in the

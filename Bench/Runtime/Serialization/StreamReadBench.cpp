@@ -1,6 +1,7 @@
 // Reading 100,000 stored records of 20 mixed fields (arrays, strings, nested records) from one
-// memory buffer: with the stream reader, with the converting reader (every field located through the
-// stored type tree), and a floor that copies the same bytes into a plain struct array.
+// memory buffer: with the stream reader, with the converting reader (records stored in their own
+// layout read as a plain stream, and every field located through the stored type tree), and a floor
+// that copies the same bytes into a plain struct array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr int kRecordCount = 100000;
 
 struct Pose
 {
+    static constexpr bool kReadsAsPlainStream = true;
     float px = 0, py = 0, pz = 0;
     float rx = 0, ry = 0, rz = 0, rw = 1;
 
@@ -39,6 +41,7 @@ struct Pose
 
 struct Stats
 {
+    static constexpr bool kReadsAsPlainStream = true;
     int32_t health = 0;
     int32_t mana = 0;
     float regeneration = 0;
@@ -56,6 +59,7 @@ struct Stats
 // 20 fields.
 struct BenchRecord
 {
+    static constexpr bool kReadsAsPlainStream = true;
     int32_t id = 0;
     uint32_t mask = 0;
     int16_t small = 0;
@@ -254,7 +258,7 @@ void BM_StreamReaderRecordsOneBlock(benchmark::State& state)
 }
 BENCHMARK(BM_StreamReaderRecordsOneBlock)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertingReaderRecords(benchmark::State& state)
+void ConvertingReadRecords(benchmark::State& state, bool ownLayoutReads)
 {
     const StoredRecords& stored = GetStoredRecords();
     std::vector<BenchRecord> records;
@@ -268,6 +272,7 @@ void BM_ConvertingReaderRecords(benchmark::State& state)
             ConvertingBinaryReader reader;
             reader.Init(stored.tree.Root(), stored.starts[i], size, 0, MemoryLabel::Test);
             reader.GetCachedReader().InitRead(source, stored.starts[i], size);
+            reader.SetOwnLayoutReads(ownLayoutReads);
             reader.TransferRoot(records[i], "BenchRecord");
             reader.GetCachedReader().End();
         }
@@ -276,7 +281,20 @@ void BM_ConvertingReaderRecords(benchmark::State& state)
     CheckRecords(state, records);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
 }
+
+// The records are stored in their own layout: each is read as a plain stream.
+void BM_ConvertingReaderRecords(benchmark::State& state)
+{
+    ConvertingReadRecords(state, true);
+}
 BENCHMARK(BM_ConvertingReaderRecords)->Unit(benchmark::kMillisecond);
+
+// Every field located through the stored tree, as in a record whose layout changed.
+void BM_ConvertingReaderRecordsFieldByField(benchmark::State& state)
+{
+    ConvertingReadRecords(state, false);
+}
+BENCHMARK(BM_ConvertingReaderRecordsFieldByField)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes copied into an array of plain structs.
 struct PlainRecord

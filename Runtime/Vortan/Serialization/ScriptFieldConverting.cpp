@@ -1,4 +1,5 @@
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Objects/PPtr.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStoredForms.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 namespace
 {
@@ -377,5 +379,20 @@ const ScriptFieldHandlerFamily& GetConvertingReaderFieldHandlers()
 void TransferScriptFields(ConvertingBinaryReader& transfer, ScriptingObject* instance, ScriptingClass* klass,
                           VortanScriptCache* scriptCache)
 {
+    // Fields stored as the class lays them out now are read as a plain stream. Classes live as long
+    // as the program: the class is the layout's identity.
+    const auto build = [&](TypeTreeBuilder& builder) {
+        builder.BeginTransfer("Base", "", nullptr, kNoTransferMetaFlags);
+        TransferScriptFields(builder, instance, klass, scriptCache);
+        builder.EndTransfer();
+    };
+    const auto read = [&](auto& stream) {
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(stream)>, SwappingStreamReader>)
+            TransferScriptFields(stream, instance, klass);
+        else
+            TransferScriptFields(stream, instance, klass, scriptCache);
+    };
+    if (klass != nullptr && transfer.ReadRemainingFieldsInOwnLayout(klass, build, read))
+        return;
     TransferScriptFieldsWith(GetConvertingReaderFieldHandlers(), &transfer, instance, klass, scriptCache);
 }

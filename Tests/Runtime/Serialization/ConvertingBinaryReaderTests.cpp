@@ -198,6 +198,7 @@ struct Point
 
 struct Labelled
 {
+    static constexpr bool kReadsAsPlainStream = true;
     core::string label;
     int32_t weight = 0;
 
@@ -353,12 +354,18 @@ void ExpectCollections(const Collections& data)
 
 TEST_F(ConvertingBinaryReaderTest, ArraysOfFixedAndVariableElementsInBothByteOrders)
 {
+    // Field by field, and as a plain stream of the type's own layout.
     const TypeTree tree = CollectionsTree();
-    for (bool reversed : {false, true})
+    for (bool ownLayoutReads : {false, true})
     {
-        Collections data;
-        EXPECT_TRUE(ReadConverted(tree, CollectionsBytes(reversed), data, "Collections", reversed ? kTransferSwapEndianess : 0));
-        ExpectCollections(data);
+        for (bool reversed : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "reversed " << reversed << ", own layout reads " << ownLayoutReads);
+            Collections data;
+            EXPECT_TRUE(ReadConverted(tree, CollectionsBytes(reversed), data, "Collections", reversed ? kTransferSwapEndianess : 0,
+                                      nullptr, ownLayoutReads));
+            ExpectCollections(data);
+        }
     }
 }
 
@@ -489,6 +496,7 @@ namespace
 {
 struct Rich
 {
+    static constexpr bool kReadsAsPlainStream = true;
     int8_t tiny = 0;
     uint16_t small = 0;
     int64_t large = 0;
@@ -521,7 +529,9 @@ struct Rich
         transfer.Transfer(stream, "stream");
         uint32_t count = static_cast<uint32_t>(blob.size());
         transfer.TransferTypeless(&count, "blob");
-        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        // Readers make room for the bytes (read as a plain stream when stored in this layout).
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader> || std::is_same_v<TransferFunction, StreamReader> ||
+                      std::is_same_v<TransferFunction, SwappingStreamReader>)
             blob.assign(count, 0);
         transfer.TransferTypelessData(count, blob.data());
         transfer.Transfer(last, "last");
@@ -603,25 +613,140 @@ TEST_F(ConvertingBinaryReaderTest, WhatTheStreamWriterWroteReadsBackThroughTheBu
     const TypeTree tree = BuildTree(source, "Rich");
     const std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) { source.Transfer(writer); });
 
-    Rich read;
-    EXPECT_TRUE(ReadConverted(tree, bytes, read, "Rich"));
-    EXPECT_EQ(read.tiny, -3);
-    EXPECT_EQ(read.small, 0xBEEF);
-    EXPECT_EQ(read.large, -0x0102030405060708);
-    EXPECT_DOUBLE_EQ(read.ratio, 0.125);
-    EXPECT_TRUE(read.flag);
-    EXPECT_STREQ(read.name.c_str(), "lamp");
-    ASSERT_EQ(read.numbers.size(), 2u);
-    EXPECT_EQ(read.numbers[1], -5);
-    ASSERT_EQ(read.positions.size(), 1u);
-    EXPECT_FLOAT_EQ(read.positions[0].z, 3.0f);
-    ASSERT_EQ(read.points.size(), 2u);
-    EXPECT_FLOAT_EQ(read.points[1].x, 8.0f);
-    EXPECT_FLOAT_EQ(read.origin.y, -2.0f);
-    EXPECT_EQ(read.stream.offset, 12u);
-    EXPECT_STREQ(read.stream.path.c_str(), "data.res");
-    EXPECT_EQ(read.blob, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(read.last, 1234);
+    // Field by field, and as a plain stream of the type's own layout.
+    for (bool ownLayoutReads : {false, true})
+    {
+        SCOPED_TRACE(ownLayoutReads);
+        Rich read;
+        EXPECT_TRUE(ReadConverted(tree, bytes, read, "Rich", 0, nullptr, ownLayoutReads));
+        EXPECT_EQ(read.tiny, -3);
+        EXPECT_EQ(read.small, 0xBEEF);
+        EXPECT_EQ(read.large, -0x0102030405060708);
+        EXPECT_DOUBLE_EQ(read.ratio, 0.125);
+        EXPECT_TRUE(read.flag);
+        EXPECT_STREQ(read.name.c_str(), "lamp");
+        ASSERT_EQ(read.numbers.size(), 2u);
+        EXPECT_EQ(read.numbers[1], -5);
+        ASSERT_EQ(read.positions.size(), 1u);
+        EXPECT_FLOAT_EQ(read.positions[0].z, 3.0f);
+        ASSERT_EQ(read.points.size(), 2u);
+        EXPECT_FLOAT_EQ(read.points[1].x, 8.0f);
+        EXPECT_FLOAT_EQ(read.origin.y, -2.0f);
+        EXPECT_EQ(read.stream.offset, 12u);
+        EXPECT_STREQ(read.stream.path.c_str(), "data.res");
+        EXPECT_EQ(read.blob, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(read.last, 1234);
+    }
+}
+
+namespace
+{
+// Remembers whether a plain stream read it.
+struct Inner
+{
+    static constexpr bool kReadsAsPlainStream = true;
+    int32_t a = 0;
+    core::string text;
+    bool plain = false;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        plain = std::is_same_v<TransferFunction, StreamReader>;
+        transfer.Transfer(a, "a");
+        transfer.Transfer(text, "text");
+        transfer.Align();
+    }
+};
+
+// An array element that remembers whether a plain stream read it.
+struct Pair
+{
+    static constexpr bool kReadsAsPlainStream = true;
+    int32_t a = 0;
+    float b = 0.0f;
+    bool plain = false;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        plain = std::is_same_v<TransferFunction, StreamReader>;
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+    }
+};
+
+// Outer as stored: a leading field the running layout lacks, so the outer record is converted.
+struct StoredOuter
+{
+    int32_t dropped = 7;
+    Inner inner;
+    dynamic_array<Pair> pairs{MemoryLabel::Test};
+    int32_t tail = 99;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(dropped, "dropped");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(pairs, "pairs");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+struct Outer
+{
+    Inner inner;
+    dynamic_array<Pair> pairs{MemoryLabel::Test};
+    int32_t tail = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(pairs, "pairs");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+void ExpectOuter(const Outer& read, bool innerPlain, const char* innerText)
+{
+    EXPECT_EQ(read.inner.plain, innerPlain);
+    EXPECT_EQ(read.inner.a, 5);
+    EXPECT_STREQ(read.inner.text.c_str(), innerText);
+    ASSERT_EQ(read.pairs.size(), 2u);
+    EXPECT_TRUE(read.pairs[0].plain && read.pairs[1].plain);
+    EXPECT_EQ(read.pairs[1].a, 2);
+    EXPECT_FLOAT_EQ(read.pairs[1].b, 2.5f);
+    EXPECT_EQ(read.tail, 99); // found after the plain reads
+}
+} // namespace
+
+TEST_F(ConvertingBinaryReaderTest, RecordsStoredInTheirOwnLayoutAreReadAsAPlainStreamUntilTheTreeChanges)
+{
+    StoredOuter stored;
+    stored.inner.a = 5;
+    stored.inner.text = "five";
+    stored.pairs.resize_initialized(2, Pair());
+    stored.pairs[0] = Pair{1, 1.5f, false};
+    stored.pairs[1] = Pair{2, 2.5f, false};
+    const TypeTree tree = BuildTree(stored, "Outer");
+    const std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) { stored.Transfer(writer); });
+
+    Outer read;
+    EXPECT_TRUE(ReadConverted(tree, bytes, read, "Outer"));
+    ExpectOuter(read, true, "five");
+
+    // A copy read once, then changed: the inner record's field is renamed, so that record is read
+    // field by field and its text is not found; the answers of the first read must not survive.
+    TypeTree changed = tree;
+    Outer first;
+    EXPECT_TRUE(ReadConverted(changed, bytes, first, "Outer"));
+    ExpectOuter(first, true, "five");
+    changed.SetName(changed.Root().FindChild("inner.text"), "caption");
+    Outer second;
+    EXPECT_TRUE(ReadConverted(changed, bytes, second, "Outer"));
+    ExpectOuter(second, false, "");
 }
 
 TEST_F(ConvertingBinaryReaderTest, AnOlderLayoutIsConvertedRenamedAndReordered)

@@ -91,10 +91,11 @@ private:
 };
 
 // Reads `data` as the root of the stored tree from all of `bytes`; answers whether the reader stayed
-// within the data.
+// within the data. ownLayoutReads false: every field through the tree, also where the stored layout
+// is the type's own.
 template <class T>
 bool ReadConverted(const TypeTree& tree, const std::vector<uint8_t>& bytes, T& data, const char* typeName,
-                   TransferOptions flags = 0, const FieldRenameTable* renames = nullptr)
+                   TransferOptions flags = 0, const FieldRenameTable* renames = nullptr, bool ownLayoutReads = true)
 {
     dynamic_array<uint8_t> storage(MemoryLabel::Test);
     storage.assign(bytes.data(), bytes.data() + bytes.size());
@@ -102,6 +103,7 @@ bool ReadConverted(const TypeTree& tree, const std::vector<uint8_t>& bytes, T& d
     ConvertingBinaryReader reader;
     reader.Init(tree.Root(), 0, storage.size(), flags, MemoryLabel::Test);
     reader.SetFieldRenameTable(renames);
+    reader.SetOwnLayoutReads(ownLayoutReads);
     reader.GetCachedReader().InitRead(source, 0, storage.size());
     reader.TransferRoot(data, typeName);
     const bool inBounds = !reader.GetCachedReader().IsOutOfBounds();

@@ -51,8 +51,9 @@ TypeTree BuildTree(System::Object* instance, ScriptingClass* klass)
 }
 
 // Reads instance's fields from bytes stored with tree; answers whether the reader stayed in the data.
+// ownLayoutReads false: field by field also where the stored layout is the class's own.
 bool ReadConvertedFields(const TypeTree& tree, const std::vector<uint8_t>& bytes, System::Object* instance,
-                         TransferOptions flags = 0)
+                         TransferOptions flags = 0, bool ownLayoutReads = true)
 {
     dynamic_array<uint8_t> storage(MemoryLabel::Test);
     storage.assign(bytes.data(), bytes.data() + bytes.size());
@@ -60,6 +61,7 @@ bool ReadConvertedFields(const TypeTree& tree, const std::vector<uint8_t>& bytes
     ConvertingBinaryReader reader;
     reader.Init(tree.Root(), 0, storage.size(), flags, MemoryLabel::Test);
     reader.GetCachedReader().InitRead(source, 0, storage.size());
+    reader.SetOwnLayoutReads(ownLayoutReads);
     if (reader.BeginTransfer("Base", "Script", nullptr, true) != ConvertingBinaryReader::kNotStored)
     {
         TransferScriptFields(reader, instance, ScriptingObjectGetClass(instance), nullptr);
@@ -212,17 +214,22 @@ TEST_F(ScriptFieldBackends, WrittenFieldsReadBackThroughTheConvertingAndSwappedR
     const std::vector<uint8_t> swapped = StoredByteSwapper(bytes).Swap(tree.Root());
     ASSERT_NE(swapped, bytes);
 
-    Everything* converted = VortanNew<Everything>();
-    ASSERT_TRUE(ReadConvertedFields(tree, bytes, converted));
-    EXPECT_EQ(WriteFields(converted), bytes);
-    EXPECT_EQ(Utf8(converted->m_String), "grüße");
-    EXPECT_EQ(converted->m_Object, source->m_Object);
-    EXPECT_EQ(converted->m_Color32.r, 1);
-    EXPECT_EQ(converted->m_Color32.a, 4);
+    // As a plain stream of the class's own layout, and field by field.
+    for (bool ownLayoutReads : {true, false})
+    {
+        SCOPED_TRACE(ownLayoutReads);
+        Everything* converted = VortanNew<Everything>();
+        ASSERT_TRUE(ReadConvertedFields(tree, bytes, converted, 0, ownLayoutReads));
+        EXPECT_EQ(WriteFields(converted), bytes);
+        EXPECT_EQ(Utf8(converted->m_String), "grüße");
+        EXPECT_EQ(converted->m_Object, source->m_Object);
+        EXPECT_EQ(converted->m_Color32.r, 1);
+        EXPECT_EQ(converted->m_Color32.a, 4);
 
-    Everything* convertedSwapped = VortanNew<Everything>();
-    ASSERT_TRUE(ReadConvertedFields(tree, swapped, convertedSwapped, kTransferSwapEndianess));
-    EXPECT_EQ(WriteFields(convertedSwapped), bytes);
+        Everything* convertedSwapped = VortanNew<Everything>();
+        ASSERT_TRUE(ReadConvertedFields(tree, swapped, convertedSwapped, kTransferSwapEndianess, ownLayoutReads));
+        EXPECT_EQ(WriteFields(convertedSwapped), bytes);
+    }
 
     Everything* streamSwapped = VortanNew<Everything>();
     const size_t reached = ReadWithOptions<SwappingStreamReader>(swapped, 0, [&](SwappingStreamReader& reader) {
