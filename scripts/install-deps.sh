@@ -9,6 +9,7 @@ PACKAGES=(
   libtbb-dev
   rapidjson-dev liblz4-dev lzma-dev libgc-dev libstb-dev
   libpng-dev libjpeg62-turbo-dev libastcenc-dev zlib1g-dev
+  libcurl4-openssl-dev
   clang-14 libfuzzer-14-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )

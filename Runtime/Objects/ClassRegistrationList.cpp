@@ -105,6 +105,9 @@ void RegisterClass_Canvas();
 void RegisterClass_CanvasGroup();
 void RegisterClass_CanvasRenderer();
 } // namespace UI
+// AssetBundle has no ClassID of its own in the class list: 362 is unused by every other class and
+// below the registry's table size (365).
+void RegisterClass_AssetBundle();
 
 void RegisterAllNativeClasses()
 {
@@ -199,4 +202,5 @@ void RegisterAllNativeClasses()
     RegisterClass_ParticleSystemRenderer();
     RegisterClass_Avatar();
     RegisterClass_SphereCollider();
+    RegisterClass_AssetBundle();
 }

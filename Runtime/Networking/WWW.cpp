@@ -1,0 +1,245 @@
+#include "Runtime/Networking/WWW.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Platform/iOS/AssetBundleStream.h"
+
+namespace
+{
+char FoldASCII(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+bool WWWHeaderNameLess::operator()(const core::string& a, const core::string& b) const
+{
+    const size_t count = std::min(a.size(), b.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const unsigned char x = static_cast<unsigned char>(FoldASCII(a[i]));
+        const unsigned char y = static_cast<unsigned char>(FoldASCII(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+void StatusHelper::ParseHeaders(const core::string& text)
+{
+    size_t position = 0;
+    while (position < text.size() && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r' || text[position] == '\n'))
+        ++position;
+    while (position < text.size())
+    {
+        size_t end = text.find_first_of("\r\n", position);
+        if (end == core::string::npos)
+            end = text.size();
+        const core::string line = text.substr(position, end - position);
+        position = end + 1;
+        const size_t colon = line.find(':');
+        if (line.empty() || colon == core::string::npos)
+            continue;
+        const core::string name = line.substr(0, colon);
+        size_t valueStart = colon + 1;
+        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+            ++valueStart;
+        const core::string value = line.substr(valueStart);
+        auto found = m_Headers.find(name);
+        if (found == m_Headers.end())
+        {
+            m_Headers.emplace(name, value);
+        }
+        else
+        {
+            found->second += ",";
+            found->second += value;
+        }
+    }
+}
+
+core::string StatusHelper::FormatHeaders() const
+{
+    core::string text;
+    for (const auto& header : m_Headers)
+    {
+        text += header.first;
+        text += ": ";
+        text += header.second;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void DownloadHandler::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        TAVIX_DELETE(this, MemoryLabel::WebRequest);
+}
+
+DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Data(MemoryLabel::WebRequest) {}
+
+uint32_t DownloadHandlerBuffer::ReceiveData(const uint8_t* bytes, uint32_t length)
+{
+    const size_t oldSize = m_Data.size();
+    m_Data.resize_uninitialized(oldSize + length);
+    std::memcpy(m_Data.data() + oldSize, bytes, length);
+    return length;
+}
+
+void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
+{
+    if (length > m_Data.capacity())
+        m_Data.reserve(static_cast<size_t>(length));
+}
+
+float DownloadHandlerBuffer::GetProgress() const
+{
+    if (IsDone())
+        return 1.0f;
+    if (m_Data.capacity() == 0)
+        return 0.0f;
+    return std::min(1.0f, static_cast<float>(m_Data.size()) / static_cast<float>(m_Data.capacity()));
+}
+
+uint32_t UploadHandler::TransmitData(void* destination, uint32_t elementSize, uint32_t count)
+{
+    if (m_Data == nullptr)
+        return kNoData;
+    const uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
+    const uint32_t copied = static_cast<uint32_t>(std::min<uint64_t>(wanted, GetRemainingSize()));
+    std::memcpy(destination, m_Data + m_Position, copied);
+    m_Position += copied;
+    return copied;
+}
+
+void UploadHandler::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        TAVIX_DELETE(this, MemoryLabel::WebRequest);
+}
+
+UploadHandlerRaw::UploadHandlerRaw(const uint8_t* bytes, uint32_t length)
+{
+    if (bytes == nullptr || length == 0)
+        return;
+    uint8_t* copy = static_cast<uint8_t*>(MemAlloc(length, 16, MemoryLabel::WebRequest, kAllocateOptionNone, "", __LINE__));
+    std::memcpy(copy, bytes, length);
+    m_Data = copy;
+    m_Size = length;
+}
+
+UploadHandlerRaw::~UploadHandlerRaw()
+{
+    if (m_Data != nullptr)
+        MemFree(const_cast<uint8_t*>(m_Data), MemoryLabel::WebRequest);
+}
+
+WWW::WWW(bool useCache, const Hash128& versionHash, uint32_t crc) : m_UseCache(useCache), m_VersionHash(versionHash), m_Crc(crc) {}
+
+WWW::~WWW()
+{
+    if (m_Stream != nullptr)
+        m_Stream->Release();
+}
+
+void WWW::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        TAVIX_DELETE(this, MemoryLabel::WebRequest);
+}
+
+bool WWW::IsDone()
+{
+    if (m_Stream != nullptr)
+        return m_Stream->IsDone();
+    return IsDownloadDone();
+}
+
+bool IsAssetBundleArchiveStart(const uint8_t* bytes, uint64_t size)
+{
+    static const char* const kSignatures[] = {"TavixFS", "TavixWeb", "TavixRaw", "TavixArchive"};
+    for (const char* signature : kSignatures)
+    {
+        const size_t length = std::strlen(signature) + 1; // with its zero
+        if (size >= length && std::memcmp(bytes, signature, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+// Whether more bytes could still make these a signature.
+bool MayBecomeArchiveStart(const uint8_t* bytes, uint64_t size)
+{
+    static const char* const kSignatures[] = {"TavixFS", "TavixWeb", "TavixRaw", "TavixArchive"};
+    for (const char* signature : kSignatures)
+    {
+        const size_t length = std::strlen(signature) + 1;
+        if (size < length && std::memcmp(bytes, signature, static_cast<size_t>(size)) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void WWW::FeedAssetBundleStream(bool final)
+{
+    if (!m_StreamDecided)
+    {
+        LockPartialData();
+        const uint8_t* data = GetPartialData();
+        const uint64_t size = GetPartialSize();
+        if (IsAssetBundleArchiveStart(data, size))
+        {
+            m_StreamDecided = true;
+            m_Stream = CreateAssetBundleStream(GetUrl(), m_VersionHash, m_Crc, m_UseCache);
+            m_Stream->SetPriority(m_ThreadPriority);
+            m_Stream->Retain();
+        }
+        else if (final || !MayBecomeArchiveStart(data, size))
+        {
+            m_StreamDecided = true;
+        }
+        UnlockPartialData();
+    }
+    if (m_Stream == nullptr)
+        return;
+    const uint64_t size = GetPartialSize();
+    const uint8_t* data = GetPartialData();
+    // Fed in pieces the 32-bit lengths can carry.
+    while (m_StreamFed < size)
+    {
+        const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size - m_StreamFed, 1u << 30));
+        const bool last = final && m_StreamFed + piece == size;
+        m_Stream->FeedData(data + m_StreamFed, piece, last);
+        m_StreamFed += piece;
+        m_FinalFed = m_FinalFed || last;
+    }
+    // Every byte went in without the flag: close the stream with an empty chunk.
+    if (final && !m_FinalFed)
+    {
+        m_FinalFed = true;
+        m_Stream->FeedData(nullptr, 0, true);
+    }
+}
+
+uint64_t WWW::GetStreamSize() const
+{
+    return m_Stream != nullptr ? m_Stream->GetStreamSize() : 0;
+}
+
+bool WWW::IsCached() const
+{
+    return m_Stream != nullptr && m_Stream->IsCached();
+}
+
+void WWW::SetThreadPriority(int priority)
+{
+    m_ThreadPriority = priority;
+    if (m_Stream != nullptr)
+        m_Stream->SetPriority(priority);
+}

@@ -1,0 +1,267 @@
+#include "Runtime/Platform/iOS/iPhoneWWW.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Platform/iOS/AssetBundleStream.h"
+#include "Runtime/Platform/iOS/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/Version.h"
+
+namespace
+{
+std::once_flag g_ReportsOnce;
+
+void InstallReports()
+{
+    ShellWWWReportFunctions functions;
+    functions.status = &PlayerReportWWWStatus;
+    functions.response = &PlayerReportWWWResponse;
+    functions.data = &PlayerReportWWWData;
+    functions.done = &PlayerReportWWWDone;
+    functions.sent = &PlayerReportWWWSent;
+    ShellSetWWWReportFunctions(functions);
+}
+
+const char* MethodName(int method, const char* custom)
+{
+    switch (method)
+    {
+        case 0: return "GET";
+        case 1: return "POST";
+        case 2: return "PUT";
+        case 3: return "HEAD";
+        case 4: return custom;
+        default: return "unknown";
+    }
+}
+} // namespace
+
+WWW* WWW::Create(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache, const Hash128& versionHash,
+                 uint32_t crc)
+{
+    WWWHeaderMap copied(headers);
+    if (url != nullptr && std::strncmp(url, "http", 4) == 0)
+        copied["X-Tavix-Version"] = kTavixVersionString;
+    return TAVIX_NEW(iPhoneWWW, MemoryLabel::WebRequest, url, body, bodyLength, copied, useCache, versionHash, crc);
+}
+
+iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache,
+                     const Hash128& versionHash, uint32_t crc)
+    : WWW(useCache, versionHash, crc)
+{
+    m_StartTime = GetTimeSinceStartup();
+    if (body != nullptr && bodyLength >= 1)
+        m_Upload = TAVIX_NEW(iPhoneWWWUploadHandler, MemoryLabel::WebRequest, body, static_cast<uint32_t>(bodyLength), this);
+    m_Url = url != nullptr ? url : "";
+    m_Download = TAVIX_NEW(iPhoneWWWDownloadBuffer, MemoryLabel::WebRequest, this);
+    StartConnection(m_Connection, m_Url.c_str(), -1, m_Upload != nullptr ? 1 : 0, "", &headers, m_Upload, m_Download, &m_Status, false);
+}
+
+iPhoneWWW::~iPhoneWWW()
+{
+    // A running transfer ends before the request goes: its reports point at this object.
+    if (m_Connection.handle != nullptr)
+    {
+        ShellWaitWWWConnection(m_Connection.handle);
+        ShellAbortWWWConnection(m_Connection.handle);
+    }
+    if (m_Upload != nullptr)
+        m_Upload->Release();
+    m_Download->Release();
+    ShellDestroyWWWConnection(m_Connection.handle);
+}
+
+void iPhoneWWW::StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
+                                const WWWHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
+                                bool blocking)
+{
+    if (connection.aborted.load())
+        return;
+    std::call_once(g_ReportsOnce, InstallReports);
+    ShellWWWHeaders shellHeaders;
+    if (headers != nullptr)
+    {
+        shellHeaders.reserve(headers->size());
+        for (const auto& header : *headers)
+            shellHeaders.emplace_back(header.first.c_str(), header.second.c_str());
+    }
+    connection.uploadHandler = upload;
+    connection.downloadHandler.store(download);
+    connection.statusHelper = status;
+    connection.completionPending.store(download != nullptr && lengthHint == -1);
+    connection.handle = ShellStartWWWConnection(&connection, MethodName(method, customMethod), headers != nullptr ? &shellHeaders : nullptr, url);
+
+    dynamic_array<uint8_t> body(MemoryLabel::TempAlloc);
+    if (upload != nullptr)
+    {
+        body.resize_uninitialized(upload->GetRemainingSize());
+        size_t filled = 0;
+        while (filled < body.size())
+        {
+            const uint32_t copied = upload->TransmitData(body.data() + filled, 1, static_cast<uint32_t>(body.size() - filled));
+            if (copied == 0 || copied == UploadHandler::kNoData)
+                break;
+            filled += copied;
+        }
+        body.resize_uninitialized(filled);
+    }
+    ShellSendWWWConnection(connection.handle, upload != nullptr ? body.data() : nullptr, static_cast<uint32_t>(body.size()), blocking);
+}
+
+const uint8_t* iPhoneWWW::GetData()
+{
+    return m_Download->GetData();
+}
+
+uint64_t iPhoneWWW::GetSize()
+{
+    return m_Download->GetSize();
+}
+
+uint64_t iPhoneWWW::GetExpectedSize()
+{
+    return m_Download->GetExpectedSize();
+}
+
+double iPhoneWWW::GetETA()
+{
+    return m_Download->IsDone() ? 0.0 : m_ETA.load();
+}
+
+void iPhoneWWW::Cancel()
+{
+    m_Connection.aborted.store(true);
+    m_Connection.downloadHandler.store(nullptr);
+    if (m_Connection.handle != nullptr)
+        ShellAbortWWWConnection(m_Connection.handle);
+}
+
+float iPhoneWWW::GetProgress()
+{
+    return m_Download->GetProgress();
+}
+
+float iPhoneWWW::GetUploadProgress()
+{
+    return m_DataReceived.load() ? 1.0f : static_cast<float>(m_UploadProgress.load());
+}
+
+const char* iPhoneWWW::GetError()
+{
+    return m_Connection.error.empty() ? nullptr : m_Connection.error.c_str();
+}
+
+bool iPhoneWWW::IsDownloadHandlerDone()
+{
+    return m_Download->IsDone();
+}
+
+void iPhoneWWW::BlockUntilDone()
+{
+    if (m_Connection.handle != nullptr)
+        ShellWaitWWWConnection(m_Connection.handle);
+    if (AssetBundleStream* stream = GetAssetBundleStream())
+        stream->WaitForData();
+}
+
+bool iPhoneWWW::IsDownloadDone()
+{
+    if (m_Connection.aborted.load())
+        return true;
+    if (m_Connection.handle == nullptr || !ShellWWWConnectionIsDone(m_Connection.handle))
+        return false;
+    return m_Download->IsDone();
+}
+
+void iPhoneWWWUploadHandler::OnBytesSent(uint32_t count)
+{
+    if (m_Size != 0)
+        m_Request->m_UploadProgress.store(static_cast<double>(static_cast<float>(count) / static_cast<float>(m_Size)));
+}
+
+uint32_t iPhoneWWWDownloadBuffer::ReceiveData(const uint8_t* bytes, uint32_t length)
+{
+    m_Request->m_DataReceived.store(true);
+    const uint32_t taken = DownloadHandlerBuffer::ReceiveData(bytes, length);
+    const int32_t received = static_cast<int32_t>(GetSize());
+    const int32_t expected = static_cast<int32_t>(GetExpectedSize());
+    const double remaining = std::max(0, expected - received);
+    const double elapsed = std::max(0.1, GetTimeSinceStartup() - m_Request->m_StartTime);
+    const double rate = received / elapsed;
+    m_Request->m_ETA.store(rate > 0.0 ? remaining / rate : 0.0);
+    m_Request->FeedAssetBundleStream(false);
+    return taken;
+}
+
+void iPhoneWWWDownloadBuffer::ReceiveContentLength(uint64_t length)
+{
+    if (length == 0)
+        length = static_cast<uint32_t>(m_Request->GetStreamSize());
+    m_ExpectedLength = length;
+    DownloadHandlerBuffer::ReceiveContentLength(length);
+}
+
+void iPhoneWWWDownloadBuffer::OnCompleteContent()
+{
+    m_Request->FeedAssetBundleStream(true);
+    DownloadHandlerBuffer::OnCompleteContent();
+}
+
+void PlayerReportWWWStatus(void* udata, int32_t code, const char* text)
+{
+    iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
+    if (connection.statusHelper != nullptr)
+        connection.statusHelper->SetStatusCode(code);
+    if (text != nullptr)
+        connection.error = text;
+}
+
+void PlayerReportWWWResponse(void* udata, int32_t status, uint32_t expectedLength, const char* headers)
+{
+    iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
+    if (connection.statusHelper != nullptr)
+    {
+        connection.statusHelper->SetStatusCode(status);
+        if (headers != nullptr)
+        {
+            // The block's first line is "Status: <status line>".
+            connection.statusHelper->ParseHeaders(headers);
+        }
+    }
+    DownloadHandler* download = connection.downloadHandler.load();
+    if (expectedLength != 0 && download != nullptr)
+        download->ReceiveContentLength(expectedLength);
+}
+
+void PlayerReportWWWData(void* udata, const uint8_t* bytes, uint32_t length, uint32_t expectedLength)
+{
+    iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
+    if (connection.aborted.load())
+        return;
+    const int64_t status = connection.statusHelper != nullptr ? connection.statusHelper->GetStatusCode() : -1;
+    if (status >= 300 && status <= 307 && status != 304 && status != 306)
+        return; // belongs to a redirect
+    DownloadHandler* download = connection.downloadHandler.load();
+    if (download == nullptr)
+        return;
+    download->ReceiveContentLength(expectedLength);
+    download->ReceiveData(bytes, length);
+}
+
+void PlayerReportWWWDone(void* udata)
+{
+    iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
+    DownloadHandler* download = connection.downloadHandler.load();
+    if (connection.completionPending.exchange(false) && download != nullptr)
+        download->OnCompleteContent();
+    connection.downloadHandler.store(nullptr);
+}
+
+void PlayerReportWWWSent(void* udata, uint32_t sent, uint32_t)
+{
+    iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
+    if (connection.uploadHandler != nullptr)
+        connection.uploadHandler->OnBytesSent(sent);
+}

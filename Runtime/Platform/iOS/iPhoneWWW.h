@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Platform/Shell/WebConnection.h"
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Networking/WWW.h"
+
+class iPhoneWWW;
+
+// What the request shares with the shell transfer; its address is the udata of every report.
+struct iPhoneWWWConnection
+{
+    UploadHandler* uploadHandler = nullptr;
+    std::atomic<DownloadHandler*> downloadHandler{nullptr};
+    StatusHelper* statusHelper = nullptr;
+    core::string error;
+    ShellWWWConnection* handle = nullptr;
+    std::atomic<bool> aborted{false};
+    std::atomic<bool> completionPending{false};
+};
+
+class iPhoneWWWUploadHandler : public UploadHandlerRaw
+{
+public:
+    iPhoneWWWUploadHandler(const uint8_t* bytes, uint32_t length, iPhoneWWW* request) : UploadHandlerRaw(bytes, length), m_Request(request) {}
+    void OnBytesSent(uint32_t count) override;
+
+private:
+    iPhoneWWW* m_Request;
+};
+
+class iPhoneWWWDownloadBuffer : public DownloadHandlerBuffer
+{
+public:
+    explicit iPhoneWWWDownloadBuffer(iPhoneWWW* request) : m_Request(request) {}
+    uint32_t ReceiveData(const uint8_t* bytes, uint32_t length) override;
+    void ReceiveContentLength(uint64_t length) override;
+    void OnCompleteContent() override;
+    uint64_t GetExpectedSize() const override { return m_ExpectedLength; }
+
+private:
+    iPhoneWWW* m_Request;
+    uint64_t m_ExpectedLength = 0;
+};
+
+// The player's web request on the shell transport: starts its transfer in the constructor and
+// collects the response in a download buffer, feeding asset-bundle streams as bytes arrive.
+class iPhoneWWW : public WWW
+{
+public:
+    iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache, const Hash128& versionHash,
+              uint32_t crc);
+    ~iPhoneWWW() override;
+
+    const uint8_t* GetData() override;
+    const uint8_t* GetPartialData() override { return GetData(); }
+    uint64_t GetSize() override;
+    uint64_t GetPartialSize() override { return GetSize(); }
+    double GetETA() override;
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override;
+    float GetProgress() override;
+    float GetUploadProgress() override;
+    const char* GetError() override;
+    core::string GetUrl() override { return m_Url; }
+    core::string GetResponseHeaders() override { return m_Status.FormatHeaders(); }
+    bool IsDownloadHandlerDone() override;
+    void BlockUntilDone() override;
+    bool IsDownloadDone() override;
+    uint64_t GetExpectedSize();
+    int64_t GetStatusCode() const { return m_Status.GetStatusCode(); }
+    const StatusHelper& GetStatus() const { return m_Status; }
+
+    // Methods by index: 0 GET, 1 POST, 2 PUT, 3 HEAD, 4 custom.
+    static void StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
+                                const WWWHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
+                                bool blocking);
+
+private:
+    friend class iPhoneWWWUploadHandler;
+    friend class iPhoneWWWDownloadBuffer;
+
+    iPhoneWWWUploadHandler* m_Upload = nullptr;
+    iPhoneWWWDownloadBuffer* m_Download = nullptr;
+    StatusHelper m_Status;
+    core::string m_Url;
+    iPhoneWWWConnection m_Connection;
+    double m_StartTime = 0.0;
+    std::atomic<double> m_ETA{0.0};
+    std::atomic<double> m_UploadProgress{0.0};
+    std::atomic<bool> m_DataReceived{false};
+};
+
+// The shell's five reports, installed by the first request.
+void PlayerReportWWWStatus(void* udata, int32_t code, const char* text);
+void PlayerReportWWWResponse(void* udata, int32_t status, uint32_t expectedLength, const char* headers);
+void PlayerReportWWWData(void* udata, const uint8_t* bytes, uint32_t length, uint32_t expectedLength);
+void PlayerReportWWWDone(void* udata);
+void PlayerReportWWWSent(void* udata, uint32_t sent, uint32_t toSend);

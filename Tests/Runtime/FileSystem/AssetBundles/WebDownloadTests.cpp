@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Platform/iOS/AssetBundleStream.h"
+#include "Runtime/Platform/iOS/iPhoneWWW.h"
+#include "Runtime/Player/AssetBundleUnload.h"
+#include "Runtime/Player/CachingManager.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Common/LoopbackHttpServer.h"
+#include "Tests/Runtime/FileSystem/AssetBundles/BundleTestSupport.h"
+
+namespace
+{
+class WebDownload : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        DestroyCachingManager();
+        SetCachingRoot(CoreAt("TavixCache"));
+        m_Bundle = Build(BundleSpec());
+        m_Server = std::make_unique<LoopbackHttpServer>([this](const LoopbackHttpServer::Request& request) { return Serve(request); });
+    }
+    void TearDown() override
+    {
+        m_Server.reset();
+        DestroyCachingManager();
+        SetCachingRoot("");
+        BundleTest::TearDown();
+    }
+
+    LoopbackHttpServer::Response Serve(const LoopbackHttpServer::Request& request)
+    {
+        LoopbackHttpServer::Response response;
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        response.body.assign(m_Bundle.archive.begin(), m_Bundle.archive.end());
+        if (path == "/chunked.bundle")
+        {
+            response.chunked = true;
+            response.pieceSize = 1500;
+        }
+        else if (path == "/slow.bundle")
+        {
+            response.pieceSize = 997;
+            response.pieceDelayMs = 1;
+        }
+        else if (path == "/cut.bundle")
+        {
+            response.closeAfter = response.body.size() / 2;
+        }
+        else if (path == "/text")
+        {
+            response.body = "plain text, not an archive";
+        }
+        else if (path == "/missing")
+        {
+            response.status = 404;
+            response.reason = "Not Found";
+            response.body = "nothing here";
+        }
+        return response;
+    }
+
+    // Starts a request and runs frames until it is done.
+    WWW* Download(const std::string& target, bool useCache, uint32_t crc = 0)
+    {
+        WWW* request = WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, WWWHeaderMap(), useCache, Hash128{}, crc);
+        for (int frame = 0; frame < 20000 && !request->IsDone(); ++frame)
+        {
+            ProcessAssetBundleStreams();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(request->IsDone());
+        return request;
+    }
+    static AssetBundle* BundleOf(WWW* request)
+    {
+        AssetBundleStream* stream = request->GetAssetBundleStream();
+        return stream != nullptr ? stream->GetOperation()->GetAssetBundle() : nullptr;
+    }
+
+    BuiltBundle m_Bundle;
+    std::unique_ptr<LoopbackHttpServer> m_Server;
+};
+} // namespace
+
+TEST_F(WebDownload, BundlesStreamInWithOrWithoutLengthAndAtAnyPace)
+{
+    for (const char* target : {"/plain.bundle", "/chunked.bundle", "/slow.bundle"})
+    {
+        SCOPED_TRACE(target);
+        WWW* request = Download(target, false, m_Bundle.crc);
+        AssetBundle* bundle = BundleOf(request);
+        ASSERT_NE(bundle, nullptr) << request->GetAssetBundleStream()->GetError().c_str();
+        EXPECT_FALSE(request->IsCached());
+        EXPECT_EQ(request->GetSize(), m_Bundle.archive.size()) << "the bytes stay available to the request too";
+        EXPECT_EQ(request->GetStreamSize(), m_Bundle.archive.size());
+        EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("bundle"), bundle);
+        UnloadAssetBundle(bundle, true);
+        request->Release();
+    }
+}
+
+TEST_F(WebDownload, CachedDownloadsAreStoredUnderTheEntryNameOfTheirURL)
+{
+    WWW* request = Download("/plain.bundle?v=3", true);
+    AssetBundle* bundle = BundleOf(request);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(request->IsCached());
+    const std::string entry = At("TavixCache/Shared/") + ComputeCacheEntryName("plain.bundle", Hash128{}).c_str();
+    EXPECT_TRUE(std::filesystem::exists(entry + "/__data"));
+    EXPECT_TRUE(std::filesystem::exists(entry + "/__info"));
+    UnloadAssetBundle(bundle, true);
+    request->Release();
+}
+
+TEST_F(WebDownload, OtherResponsesStayPlainDownloads)
+{
+    WWW* text = Download("/text", false);
+    EXPECT_EQ(text->GetAssetBundleStream(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->GetData()), text->GetSize()), "plain text, not an archive");
+    EXPECT_EQ(text->GetError(), nullptr);
+    text->Release();
+
+    WWW* missing = Download("/missing", false);
+    EXPECT_EQ(missing->GetAssetBundleStream(), nullptr);
+    ASSERT_NE(missing->GetError(), nullptr);
+    EXPECT_STREQ(missing->GetError(), "Not Found");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(missing)->GetStatusCode(), 404);
+    EXPECT_NE(missing->GetResponseHeaders().find("Content-Length: 12\r\n"), core::string::npos);
+    missing->Release();
+}
+
+TEST_F(WebDownload, ADownloadCutShortFailsTheBundleWithoutLoadingIt)
+{
+    LogCapture log;
+    WWW* request = Download("/cut.bundle", true);
+    AssetBundleStream* stream = request->GetAssetBundleStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->IsFailed());
+    EXPECT_EQ(stream->GetError(), core::string("Failed to decompress data for the AssetBundle '") + m_Server->Url("/cut.bundle").c_str() + "'.");
+    EXPECT_NE(request->GetError(), nullptr);
+    EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("bundle"), nullptr);
+    request->Release();
+    ProcessAssetBundleStreams();
+    EXPECT_TRUE(std::filesystem::exists(At("TavixCache/Temp")));
+    EXPECT_TRUE(std::filesystem::is_empty(At("TavixCache/Temp"))) << "the abandoned folder goes with the failed stream";
+}
