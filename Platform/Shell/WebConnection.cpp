@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -190,10 +191,32 @@ void ReportResponse(ShellWWWConnection* connection, CURL* curl)
         g_Reports.response(connection->udata, connection->status, connection->estimatedLength, block.c_str());
 }
 
+std::string ResolveURL(const std::string& base, const std::string& reference)
+{
+    std::string result = reference;
+    CURLU* url = curl_url();
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        {
+            result = text;
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(url);
+    return result;
+}
+
 struct TransferContext
 {
     ShellWWWConnection* connection;
     CURL* curl;
+    std::chrono::steady_clock::time_point lastActivity;
+    curl_off_t lastDownloaded;
+    curl_off_t lastUploaded;
+    bool stalled;
 };
 
 size_t OnHeader(char* text, size_t size, size_t count, void* user)
@@ -231,11 +254,10 @@ size_t OnHeader(char* text, size_t size, size_t count, void* user)
         return length; // the transfer follows it; the engine sees only the final response
     if (willFollow)
     {
-        char* target = nullptr;
-        curl_easy_getinfo(context.curl, CURLINFO_REDIRECT_URL, &target);
+        // The engine gets the absolute text of the new location.
         for (auto& header : connection->responseHeaders)
-            if (strcasecmp(header.first.c_str(), "Location") == 0 && target != nullptr)
-                header.second = target;
+            if (strcasecmp(header.first.c_str(), "Location") == 0)
+                header.second = ResolveURL(connection->url, header.second);
         ReportResponse(connection, context.curl);
         connection->redirected = true;
         return 0; // ends the transfer here
@@ -257,12 +279,26 @@ size_t OnData(char* bytes, size_t size, size_t count, void* user)
     return Reporting(connection) ? length : 0;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     TransferContext& context = *static_cast<TransferContext*>(user);
     ShellWWWConnection* connection = context.connection;
     if (!Reporting(connection))
         return 1;
+    // The idle limit: no byte in either direction for that long ends the transfer.
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded != context.lastDownloaded || uploaded != context.lastUploaded)
+    {
+        context.lastDownloaded = downloaded;
+        context.lastUploaded = uploaded;
+        context.lastActivity = now;
+    }
+    const int stall = g_StallTimeout.load();
+    if (stall > 0 && now - context.lastActivity > std::chrono::seconds(stall))
+    {
+        context.stalled = true;
+        return 1;
+    }
     if (connection->hasBody && uploaded > 0 && static_cast<uint64_t>(uploaded) != connection->uploadTotal)
     {
         connection->uploadTotal = static_cast<uint64_t>(uploaded);
@@ -275,7 +311,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 void RunTransfer(ShellWWWConnection* connection)
 {
     CURL* curl = curl_easy_init();
-    TransferContext context{connection, curl};
+    TransferContext context{connection, curl, std::chrono::steady_clock::now(), 0, 0, false};
     curl_slist* headerList = nullptr;
     for (const auto& header : connection->headers)
         headerList = curl_slist_append(headerList, (header.first + ": " + header.second).c_str());
@@ -290,12 +326,6 @@ void RunTransfer(ShellWWWConnection* connection)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    const int stall = g_StallTimeout.load();
-    if (stall > 0)
-    {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall));
-    }
     if (connection->method == "HEAD")
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     else if (connection->method != "GET" || connection->hasBody)
@@ -320,7 +350,9 @@ void RunTransfer(ShellWWWConnection* connection)
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode result = curl_easy_perform(curl);
+    CURLcode result = curl_easy_perform(curl);
+    if (context.stalled)
+        result = CURLE_OPERATION_TIMEDOUT;
     if (connection->redirected)
     {
         // Manual mode: the redirect response ends the transfer without a done report.

@@ -125,6 +125,26 @@ private:
         return true;
     }
 
+    // Waits up to ms; true as soon as the client has closed its end.
+    static bool PeerClosedWithin(int client, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd waiting{client, POLLIN | POLLRDHUP, 0};
+            if (poll(&waiting, 1, static_cast<int>(left)) > 0)
+            {
+                char byte;
+                if ((waiting.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 || recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // unread request bytes: keep waiting
+            }
+        }
+    }
+
     bool ReadRequest(int client, Request& request)
     {
         std::string data;
@@ -211,8 +231,8 @@ private:
                 {
                     ok = SendAll(client, response.body.data() + at, count);
                 }
-                if (response.pieceDelayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(response.pieceDelayMs));
+                if (response.pieceDelayMs > 0 && PeerClosedWithin(client, response.pieceDelayMs))
+                    ok = false;
             }
             if (ok && response.chunked && limit == response.body.size())
                 SendAll(client, "0\r\n\r\n", 5);

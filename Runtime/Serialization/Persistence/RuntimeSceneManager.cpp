@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -211,8 +212,16 @@ bool RuntimeSceneManager::ResolveSceneFiles(const core::string& sceneName, int32
     const BuildSettings* settings = GetBuildSettings();
     if (buildIndex == -1)
     {
-        // Scenes of loaded asset bundles would be looked up here first; the asset-bundle manager is
-        // not part of this engine yet.
+        // Scenes of loaded asset bundles come first.
+        AssetBundleManager* bundles = GetAssetBundleManager();
+        core::string filePath;
+        if (bundles != nullptr && bundles->GetSceneFilePath(sceneName, info.scenePath, filePath))
+        {
+            info.levelPath = filePath;
+            info.sharedAssetsPath = filePath + ".sharedAssets";
+            return true;
+        }
+        info.scenePath.clear();
         info.buildIndex = settings != nullptr ? settings->GetSceneIndex(sceneName) : -1;
     }
     else

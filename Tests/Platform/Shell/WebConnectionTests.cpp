@@ -203,8 +203,8 @@ TEST_F(WebConnection, FailuresMidBodyAndStallsReportTheErrorThenDone)
         }
         else
         {
-            response.pieceSize = 1000;
-            response.pieceDelayMs = 1500; // stalls after the first piece
+            response.pieceSize = 25000;
+            response.pieceDelayMs = 10000; // stalls after the first piece
         }
         return response;
     });

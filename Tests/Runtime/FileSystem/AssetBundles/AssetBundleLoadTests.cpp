@@ -182,3 +182,26 @@ TEST_F(AssetBundleLoad, UnloadingTwiceReportsTheMissingArchive)
     bundle->SetArchiveReader(reader);
     UnloadAssetBundle(bundle, false);
 }
+
+TEST_F(AssetBundleLoad, SceneBundlesGiveTheArchivePathOfTheirScenes)
+{
+    BundleSpec spec;
+    spec.node = "BuildPlayer-Level1.sharedAssets";
+    spec.sceneBundle = true;
+    spec.scenePaths = {"Assets/Scenes/Level1.tavix"};
+    const BuiltBundle built = Build(spec);
+    AssetBundle* bundle = LoadAssetBundleFromFile(built.path, 0);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("bundle"), nullptr);
+    core::string scenePath;
+    core::string filePath;
+    for (const char* name : {"Level1", "Scenes/Level1", "Assets/Scenes/Level1.tavix"})
+    {
+        ASSERT_TRUE(GetAssetBundleManager()->GetSceneFilePath(name, scenePath, filePath)) << name;
+        EXPECT_EQ(scenePath, "Assets/Scenes/Level1.tavix");
+        EXPECT_EQ(filePath, "archive:/BuildPlayer-Level1/BuildPlayer-Level1");
+    }
+    EXPECT_TRUE(Manager().IsFileOpen("archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets"));
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(GetAssetBundleManager()->GetSceneFilePath("Level1", scenePath, filePath));
+}
