@@ -100,6 +100,7 @@ struct ShellWWWConnection
     std::condition_variable condition;
     bool ended = false;                // the finish step ran
     std::atomic<bool> cancelled{false}; // no more reports
+    std::recursive_mutex reportMutex;           // held while a report runs; abort takes it to stop them
     std::atomic<int> references{1};
 
     // Response state, on the queue thread only.
@@ -131,6 +132,22 @@ void Finish(ShellWWWConnection* connection)
 bool Reporting(ShellWWWConnection* connection)
 {
     return !connection->cancelled.load(std::memory_order_acquire);
+}
+
+// Runs one report unless the transfer was cancelled; a cancel waits for a report in progress, so
+// once it returns no report touches the engine's request again.
+template <class Call>
+void Deliver(ShellWWWConnection* connection, Call call)
+{
+    std::lock_guard<std::recursive_mutex> lock(connection->reportMutex);
+    if (Reporting(connection))
+        call();
+}
+
+void Cancel(ShellWWWConnection* connection)
+{
+    std::lock_guard<std::recursive_mutex> lock(connection->reportMutex);
+    connection->cancelled.store(true, std::memory_order_release);
 }
 
 std::string Trim(const std::string& text)
@@ -167,7 +184,7 @@ void ReportResponse(ShellWWWConnection* connection, CURL* curl)
     if (connection->isFile)
     {
         if (g_Reports.response != nullptr)
-            g_Reports.response(connection->udata, 200, 0, nullptr);
+            Deliver(connection, [&] { g_Reports.response(connection->udata, 200, 0, nullptr); });
         return;
     }
     std::string block;
@@ -186,9 +203,9 @@ void ReportResponse(ShellWWWConnection* connection, CURL* curl)
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     connection->estimatedLength = length >= 1 && !IsRedirectStatus(connection->status) ? static_cast<uint32_t>(length) : 0;
     if (connection->status >= 400 && g_Reports.status != nullptr)
-        g_Reports.status(connection->udata, connection->status, ShellHTTPStatusText(connection->status));
+        Deliver(connection, [&] { g_Reports.status(connection->udata, connection->status, ShellHTTPStatusText(connection->status)); });
     if (g_Reports.response != nullptr)
-        g_Reports.response(connection->udata, connection->status, connection->estimatedLength, block.c_str());
+        Deliver(connection, [&] { g_Reports.response(connection->udata, connection->status, connection->estimatedLength, block.c_str()); });
 }
 
 std::string ResolveURL(const std::string& base, const std::string& reference)
@@ -275,7 +292,9 @@ size_t OnData(char* bytes, size_t size, size_t count, void* user)
         return 0;
     ReportResponse(connection, context.curl);
     if (g_Reports.data != nullptr && length > 0)
-        g_Reports.data(connection->udata, reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(length), connection->estimatedLength);
+        Deliver(connection, [&] {
+            g_Reports.data(connection->udata, reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(length), connection->estimatedLength);
+        });
     return Reporting(connection) ? length : 0;
 }
 
@@ -303,7 +322,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     {
         connection->uploadTotal = static_cast<uint64_t>(uploaded);
         if (g_Reports.sent != nullptr)
-            g_Reports.sent(connection->udata, static_cast<uint32_t>(uploaded), static_cast<uint32_t>(connection->body.size()));
+            Deliver(connection, [&] { g_Reports.sent(connection->udata, static_cast<uint32_t>(uploaded), static_cast<uint32_t>(connection->body.size())); });
     }
     return 0;
 }
@@ -365,10 +384,10 @@ void RunTransfer(ShellWWWConnection* connection)
         }
         else if (g_Reports.status != nullptr)
         {
-            g_Reports.status(connection->udata, -static_cast<int32_t>(result), curl_easy_strerror(result));
+            Deliver(connection, [&] { g_Reports.status(connection->udata, -static_cast<int32_t>(result), curl_easy_strerror(result)); });
         }
-        if (g_Reports.done != nullptr && Reporting(connection))
-            g_Reports.done(connection->udata);
+        if (g_Reports.done != nullptr)
+            Deliver(connection, [&] { g_Reports.done(connection->udata); });
     }
     curl_slist_free_all(headerList);
     curl_easy_cleanup(curl);
@@ -473,7 +492,7 @@ void ShellAbortWWWConnection(ShellWWWConnection* connection)
 {
     if (connection == nullptr)
         return;
-    connection->cancelled.store(true, std::memory_order_release);
+    Cancel(connection);
     Finish(connection);
 }
 
@@ -481,7 +500,7 @@ void ShellDestroyWWWConnection(ShellWWWConnection* connection)
 {
     if (connection == nullptr)
         return;
-    connection->cancelled.store(true, std::memory_order_release);
+    Cancel(connection);
     connection->Release();
 }
 
