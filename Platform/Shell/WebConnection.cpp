@@ -19,6 +19,7 @@ namespace
 ShellWWWReportFunctions g_Reports;
 std::atomic<int> g_StallTimeout{60};
 constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kReceiveBufferSize = 256 * 1024;
 
 // A fixed set of worker threads taken on demand, up to a maximum; they live for the process.
 class TransferQueue
@@ -345,6 +346,8 @@ void RunTransfer(ShellWWWConnection* connection)
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    // Larger pieces: every report feeds the download buffer and, for a bundle, the converter.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (connection->method == "HEAD")
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     else if (connection->method != "GET" || connection->hasBody)

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,7 +64,8 @@ BenchBundle& GetBundle()
     dynamic_array<uint8_t> file(MemoryLabel::TempAlloc);
     writer.Write(file);
     DestroyAndFreeObject(object);
-    const std::vector<uint8_t> data = MakeGameData(kBundleDataSize, nullptr);
+    std::vector<size_t> nodeSizes;
+    const std::vector<uint8_t> data = MakeGameData(kBundleDataSize, &nodeSizes);
 
     char path[] = "/tmp/tavix-bench-bundle-XXXXXX";
     const int descriptor = mkstemp(path);
@@ -111,6 +113,9 @@ void BM_BundleDownload_CurlIntoMemory(benchmark::State& state)
         if (out.size() != bundle.bytes.size())
             state.SkipWithError("short download");
         benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        std::vector<uint8_t>().swap(out);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bundle.bytes.size()));
 }
@@ -135,8 +140,11 @@ void BM_BundleDownload_LoadBundle(benchmark::State& state)
             request->Release();
             break;
         }
+        // Unloading is not part of the load.
+        state.PauseTiming();
         UnloadAssetBundle(loaded, true);
         request->Release();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bundle.bytes.size()));
 }
