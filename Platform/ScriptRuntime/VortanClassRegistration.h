@@ -172,6 +172,8 @@ System::Object* VortanResultToObject(R&& result)
     using U = std::remove_cv_t<std::remove_reference_t<R>>;
     if constexpr (std::is_pointer_v<U> && std::is_base_of_v<System::Object, std::remove_pointer_t<U>>)
         return result;
+    else if constexpr (requires { result.ToManagedObject(); })
+        return result.ToManagedObject(); // a C++ type standing for a managed one (a coroutine's enumerator)
     else
         return VortanBoxValue<U>(result);
 }

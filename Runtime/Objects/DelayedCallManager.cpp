@@ -1,6 +1,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -75,6 +76,9 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
 
     DelayedCall call;
     call.m_Time = static_cast<double>(delay) + base;
+    // NaN would break the map's ordering: such a call is kept as never due (it can still be cancelled).
+    if (std::isnan(call.m_Time))
+        call.m_Time = std::numeric_limits<double>::infinity();
     call.m_FrameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;

@@ -110,8 +110,6 @@ void CleanupVortanBehaviourClass()
     DestroyScriptLoadOrderTable();
 }
 
-std::atomic<VortanBehaviour::CoroutineStarter> g_CoroutineStarter{nullptr};
-
 // Start may fire in the early pass of the next frame, the fixed-step pass or the pass after Update.
 constexpr int kDelayedStartMode = FixedStepPass | FramePass | FrameStartPass;
 
@@ -653,7 +651,7 @@ void VortanBehaviour::ApplyCreationDefaults()
 
 void VortanBehaviour::Deactivate(int deactivateMode)
 {
-    // Coroutines stop here once the coroutine module exists.
+    StopAllCoroutines();
     Super::Deactivate(deactivateMode);
 }
 
@@ -749,6 +747,7 @@ void VortanBehaviour::CleanupBeforeDestroy()
     RemoveFromManagers();
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCalls(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+    StopAllCoroutines();
     Super::CleanupBeforeDestroy();
     if (VortanScriptCache* cache = m_ScriptCache)
     {
@@ -758,11 +757,6 @@ void VortanBehaviour::CleanupBeforeDestroy()
 }
 
 // --- Calls with arguments and messages ---------------------------------------------------------------
-
-void VortanBehaviour::SetCoroutineStarter(CoroutineStarter starter)
-{
-    g_CoroutineStarter.store(starter);
-}
 
 bool VortanBehaviour::CallMethodByName(const char* name)
 {
@@ -904,11 +898,7 @@ ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* m
     }
     if (result == nullptr || FindBoundVortanBehaviour(selfID) != this)
         return nullptr;
-    if (MethodReturnsEnumerator(method))
-    {
-        if (CoroutineStarter starter = g_CoroutineStarter.load())
-            starter(*this, method, result);
-    }
+    TryStartCoroutineFromResult(method, result);
     return result;
 }
 
@@ -981,12 +971,8 @@ void VortanBehaviour::HandleMessage(Tavix::Component* receiver, int messageId, M
     }
     ScriptingException* exception = nullptr;
     ScriptingObject* result = invocation.Invoke(&exception);
-    if (result != nullptr && exception == nullptr && FindBoundVortanBehaviour(selfID) == behaviour &&
-        MethodReturnsEnumerator(method))
-    {
-        if (CoroutineStarter starter = g_CoroutineStarter.load())
-            starter(*behaviour, method, result);
-    }
+    if (result != nullptr && exception == nullptr && FindBoundVortanBehaviour(selfID) == behaviour)
+        behaviour->TryStartCoroutineFromResult(method, result);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Vortan/Coroutine.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
@@ -92,10 +93,23 @@ public:
     // The delayed start call; answers true.
     static bool DelayedStartCall(Object* object, void* userData);
 
-    // How coroutines are started from a method's enumerator result; null until the coroutine module
-    // installs it (an enumerator result is then dropped).
-    using CoroutineStarter = void (*)(VortanBehaviour& behaviour, ScriptingMethod* method, ScriptingObject* result);
-    static void SetCoroutineStarter(CoroutineStarter starter);
+    // --- Coroutines (VortanBehaviourCoroutines.cpp) ---
+    // Registers the enumerator's coroutine and runs its first step; out is the coroutine when it is
+    // still pending, else null. False when it could not start or its first step threw.
+    bool CreateCoroutine(ScriptingObject* enumerator, ScriptingMethod* startMethod, Coroutine** out);
+    // StartCoroutine(enumerator): the managed Coroutine, null when it ended at once or could not start.
+    ScriptingObject* StartCoroutineManaged(ScriptingObject* enumerator);
+    // StartCoroutine(name, argument): the method of that name, called with the optional argument.
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObject* argument);
+    ScriptingObject* StartCoroutineByNameManaged(const char* name, ScriptingObject* argument);
+    static ScriptingObject* CreateManagedCoroutine(Coroutine* coroutine);
+    // A method's result becomes a coroutine when the method is declared to return an enumerator.
+    Coroutine* TryStartCoroutineFromResult(ScriptingMethod* method, ScriptingObject* result);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObject* enumerator);
+    void StopCoroutineByCoroutine(Coroutine* coroutine);
+    void StopAllCoroutines();
+    CoroutineList& GetCoroutines() { return m_Coroutines; }
 
 protected:
     void RegisterWithUpdateManager() override;
@@ -134,6 +148,7 @@ private:
     ListNode m_FixedUpdateNode;
     ListNode m_LateUpdateNode;
     core::string m_Name;
+    CoroutineList m_Coroutines;
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine

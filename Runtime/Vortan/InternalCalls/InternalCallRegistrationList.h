@@ -8,7 +8,8 @@
     X(Time)                           \
     X(ValueWrapper)                   \
     X(ImmediateGui)                   \
-    X(Math)
+    X(Math)                           \
+    X(VortanBehaviour)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <coroutine>
+#include <cstddef>
+#include <exception>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
+
+// Script coroutines: a C++20 coroutine whose return type is VortanCoroutine is a managed method returning
+// System.Collections.IEnumerator. Calling it allocates the frame in collector memory and returns its
+// enumerator without running any of the body; each MoveNext runs the body to the next co_yield.
+//
+//     VortanCoroutine Blink(int32_t times)
+//     {
+//         for (int32_t i = 0; i < times; ++i)
+//         {
+//             Toggle();
+//             co_yield VortanNew<TavixEngine::WaitForSeconds>(0.5f); // null, wait objects, enumerators
+//         }
+//         co_yield Fade();                                         // another coroutine: its enumerator
+//     }
+//
+// The enumerator is the frame's only root. A finished or failed frame is destroyed at once (locals run
+// their destructors); a frame dropped before it finished is reclaimed by the collector without
+// destructors, so across a co_yield a body may hold only what a managed class may: managed references
+// and values that own no malloc memory.
+class VortanCoroutineEnumerator : public System::Object
+{
+    VORTAN_CLASS(VortanCoroutineEnumerator, System::Object)
+
+public:
+    // Runs the body to its next co_yield: true when it yielded, false when it ended. An exception of the
+    // body passes on, and the frame never runs again. A step that resumes the frame it runs in raises
+    // InvalidOperationException.
+    bool MoveNext();
+    System::Object* get_Current() { return m_Current; }
+    // Raises NotSupportedException: a coroutine cannot start over.
+    void Reset();
+
+    void* m_Frame;             // the frame (collector memory); null once it finished or failed
+    System::Object* m_Current; // what the last step yielded
+    bool m_Running;
+};
+
+class VortanCoroutine
+{
+public:
+    struct promise_type
+    {
+        VortanCoroutineEnumerator* enumerator = nullptr;
+
+        static void* operator new(std::size_t bytes);
+        static void operator delete(void*) noexcept {} // the collector reclaims the frame
+
+        VortanCoroutine get_return_object();
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(System::Object* value) noexcept;
+        // A nested coroutine is yielded as its enumerator.
+        std::suspend_always yield_value(VortanCoroutine nested) noexcept { return yield_value(nested.m_Enumerator); }
+        void return_void() noexcept {}
+        // The body's exception leaves through MoveNext, which destroys the frame first.
+        void unhandled_exception() noexcept { failure = std::current_exception(); }
+
+        std::exception_ptr failure;
+    };
+
+    // The managed type methods of this return type register as.
+    static VortanClass* StaticClass() { return System::Collections::IEnumerator::StaticClass(); }
+    // What the invoker returns to managed code.
+    System::Object* ToManagedObject() const { return m_Enumerator; }
+    VortanCoroutineEnumerator* Enumerator() const { return m_Enumerator; }
+
+private:
+    explicit VortanCoroutine(VortanCoroutineEnumerator* enumerator) : m_Enumerator(enumerator) {}
+    VortanCoroutineEnumerator* m_Enumerator;
+};
+
+// Calls target's instance method of that name (its class first, then the bases) with one argument, or
+// none when argument is null and a parameterless method exists; a boxed value passes to a value
+// parameter. Raises MissingMethodException when no method of that name takes the argument.
+System::Object* VortanInvokeMember(System::Object* target, const char* name, System::Object* argument);

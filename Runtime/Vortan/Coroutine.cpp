@@ -1,0 +1,355 @@
+#include "Runtime/Vortan/Coroutine.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AsyncOperation.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Vortan/ScriptingLogException.h"
+#include "Runtime/Vortan/ScriptingManager.h"
+#include "Runtime/Vortan/ScriptingNativeRecord.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+
+namespace
+{
+int g_LiveCoroutines = 0;
+
+// Null resumes in the next frame after Update; waits count on the frame clock.
+constexpr int kNextFrameMode = FramePass | NotBeforeNextFrame;
+
+int32_t BehaviourID(const Coroutine* coroutine)
+{
+    return coroutine->behaviour != nullptr ? coroutine->behaviour->GetInstanceID() : 0;
+}
+
+void Free(Coroutine* coroutine)
+{
+    delete coroutine;
+}
+} // namespace
+
+void CoroutineList::Append(Coroutine* coroutine)
+{
+    coroutine->previous = last;
+    coroutine->next = nullptr;
+    if (last != nullptr)
+        last->next = coroutine;
+    else
+        first = coroutine;
+    last = coroutine;
+    coroutine->listed = true;
+}
+
+void CoroutineList::Remove(Coroutine* coroutine)
+{
+    if (!coroutine->listed)
+        return;
+    if (coroutine->previous != nullptr)
+        coroutine->previous->next = coroutine->next;
+    else
+        first = coroutine->next;
+    if (coroutine->next != nullptr)
+        coroutine->next->previous = coroutine->previous;
+    else
+        last = coroutine->previous;
+    coroutine->previous = nullptr;
+    coroutine->next = nullptr;
+    coroutine->listed = false;
+}
+
+Coroutine::Coroutine()
+{
+    ++g_LiveCoroutines;
+}
+
+Coroutine::~Coroutine()
+{
+    --g_LiveCoroutines;
+}
+
+int Coroutine::LiveCount()
+{
+    return g_LiveCoroutines;
+}
+
+bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
+{
+    // The resolved override is called directly: the same call SetupCoroutine.InvokeMoveNext makes,
+    // without a second managed frame per step.
+    ScriptingException* exception = nullptr;
+    static ScriptingArguments s_NoArguments;
+    ScriptingObject* result = ScriptingInvokeMethod(coroutine->moveNext, coroutine->enumerator, s_NoArguments, &exception, 0);
+    *threw = exception != nullptr;
+    if (exception != nullptr)
+    {
+        ScriptingLogException(exception, BehaviourID(coroutine), nullptr);
+        return false;
+    }
+    return result != nullptr && *static_cast<const uint8_t*>(ScriptingObjectUnbox(result)) != 0;
+}
+
+void Coroutine::Queue(Coroutine* coroutine, int mode, float delay)
+{
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (calls == nullptr)
+        return;
+    ++coroutine->refCount;
+    calls->ScheduleCall(&Coroutine::Continue, BehaviourID(coroutine), coroutine, &Coroutine::ReleaseCallback, mode,
+                        delay, 0.0f);
+}
+
+bool Coroutine::Run(Coroutine* coroutine, bool* threw)
+{
+    // Yielding a finished Coroutine continues at once. Looping here instead of recursing keeps a
+    // routine that does so in a loop off the stack; past the bound it resumes next frame instead.
+    constexpr int kMaxImmediateSteps = 1000;
+    for (int step = 0;; ++step)
+    {
+        ++coroutine->refCount;
+        bool failed = false;
+        const bool moved = InvokeMoveNext(coroutine, &failed);
+        const int32_t count = coroutine->refCount;
+        Release(coroutine);
+        if (count == 1)
+            return false;
+        if (threw != nullptr && step == 0)
+            *threw = failed;
+        if (failed)
+            return true;
+        if (!moved)
+        {
+            if (Coroutine* waiting = coroutine->waitingCoroutine)
+            {
+                waiting->waitedForCoroutine = nullptr;
+                coroutine->waitingCoroutine = nullptr;
+                if (waiting->behaviour != nullptr)
+                {
+                    coroutine->finished = true;
+                    Run(waiting, nullptr);
+                }
+                Release(waiting);
+            }
+            return true;
+        }
+        if (coroutine->behaviour == nullptr)
+            return true;
+        ProcessCurrent(coroutine);
+        if (!coroutine->resumeNow)
+            return true;
+        coroutine->resumeNow = false;
+        if (coroutine->behaviour == nullptr)
+            return true;
+        if (step + 1 >= kMaxImmediateSteps)
+        {
+            Queue(coroutine, kNextFrameMode, 0.0f);
+            return true;
+        }
+    }
+}
+
+void Coroutine::ProcessCurrent(Coroutine* coroutine)
+{
+    static ScriptingArguments s_NoArguments;
+    ScriptingException* exception = nullptr;
+    ScriptingObject* current =
+        ScriptingInvokeMethod(coroutine->getCurrent, coroutine->enumerator, s_NoArguments, &exception, 0);
+    if (exception != nullptr)
+    {
+        ScriptingLogException(exception, BehaviourID(coroutine), nullptr);
+        return;
+    }
+    if (current == nullptr)
+    {
+        Queue(coroutine, kNextFrameMode, 0.0f);
+        return;
+    }
+    HandleYieldValue(coroutine, current);
+}
+
+void Coroutine::HandleYieldValue(Coroutine* coroutine, ScriptingObject* value)
+{
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    ScriptingClass* klass = ScriptingObjectGetClass(value);
+    auto is = [klass](ScriptingClass* other) { return other != nullptr && ScriptingClassIsSubclassOf(klass, other); };
+    const int32_t contextID = BehaviourID(coroutine);
+
+    if (is(classes.waitForSeconds))
+    {
+        float delay = 0.0f;
+        std::memcpy(&delay, static_cast<const unsigned char*>(static_cast<const void*>(value)) + kVortanObjectHeaderSize,
+                    sizeof(float));
+        if (std::isnan(delay))
+            ErrorStringObject("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.",
+                              contextID);
+        // The delayed-call manager keeps a NaN time as never due, behind every other call.
+        Queue(coroutine, kNextFrameMode, delay);
+        return;
+    }
+    if (is(classes.waitForFixedUpdate))
+    {
+        Queue(coroutine, FixedStepPass, 0.0f);
+        return;
+    }
+    if (is(classes.waitForEndOfFrame))
+    {
+        Queue(coroutine, EndOfFramePass, -1.0f);
+        return;
+    }
+    const ScriptingManager* manager = GetScriptingManager();
+    ScriptingClass* enumeratorClass = manager != nullptr ? manager->GetCommonClasses().iEnumerator : nullptr;
+    if (is(enumeratorClass))
+    {
+        ++coroutine->refCount;
+        Coroutine* nested = nullptr;
+        if (coroutine->behaviour == nullptr || !coroutine->behaviour->CreateCoroutine(value, nullptr, &nested))
+        {
+            // The nested routine failed at once: this one is never resumed and keeps its reference
+            // until it is stopped, which releases it.
+            coroutine->failedNestedWait = true;
+            return;
+        }
+        if (nested != nullptr)
+        {
+            nested->waitingCoroutine = coroutine;
+            coroutine->waitedForCoroutine = nested;
+            return;
+        }
+        // The nested routine ended in its first step: resume next frame, on the reference taken above.
+        --coroutine->refCount;
+        Queue(coroutine, kNextFrameMode, 0.0f);
+        return;
+    }
+    if (is(classes.coroutine))
+    {
+        Coroutine* other = GetScriptingNativeRecord<Coroutine>(value);
+        if (other == nullptr || other->finished)
+        {
+            coroutine->resumeNow = true; // Run takes the next step at once
+            return;
+        }
+        if (other->waitingCoroutine != nullptr)
+        {
+            LogMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait "
+                       "for another coroutine!",
+                       0, "", __LINE__, kLogModeLog, contextID, 0, 0);
+            return;
+        }
+        ++coroutine->refCount;
+        other->waitingCoroutine = coroutine;
+        coroutine->waitedForCoroutine = other;
+        return;
+    }
+    if (is(classes.asyncOperation))
+    {
+        if (auto* operation = GetScriptingNativeRecord<AsyncOperation>(value))
+        {
+            if (operation->IsDone())
+            {
+                Queue(coroutine, kNextFrameMode, 0.0f);
+                return;
+            }
+            if (operation->HasCompletionCallback())
+            {
+                ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An "
+                                  "asynchronous operation can only be yielded once.",
+                                  contextID);
+                Queue(coroutine, kNextFrameMode, 0.0f);
+                return;
+            }
+            ++coroutine->refCount;
+            operation->SetCompletionCallback([](Object* owner, void* data) { Continue(owner, data); },
+                                             coroutine->behaviour, coroutine, &Coroutine::ReleaseCallback);
+            if (coroutine->asyncOperation != nullptr)
+                coroutine->asyncOperation->Release();
+            coroutine->asyncOperation = operation;
+            operation->Retain();
+            return;
+        }
+    }
+    Queue(coroutine, kNextFrameMode, 0.0f);
+}
+
+bool Coroutine::Continue(Object* target, void* userData)
+{
+    auto* coroutine = static_cast<Coroutine*>(userData);
+    if (target != nullptr && target == coroutine->behaviour)
+        return Run(coroutine, nullptr);
+    ErrorStringObject("Coroutine continue failure", 0);
+    return true;
+}
+
+bool Coroutine::Release(Coroutine* coroutine)
+{
+    if (--coroutine->refCount > 0)
+        return true;
+    coroutine->finished = true;
+    if (Coroutine* waiting = coroutine->waitingCoroutine)
+    {
+        coroutine->waitingCoroutine = nullptr;
+        waiting->waitedForCoroutine = nullptr;
+        Release(waiting);
+    }
+    if (Coroutine* awaited = coroutine->waitedForCoroutine)
+    {
+        awaited->waitingCoroutine = nullptr;
+        coroutine->waitedForCoroutine = nullptr;
+    }
+    if (coroutine->behaviour != nullptr)
+        coroutine->behaviour->GetCoroutines().Remove(coroutine);
+    if (AsyncOperation* operation = coroutine->asyncOperation)
+    {
+        coroutine->asyncOperation = nullptr;
+        if (operation->HasCompletionCallback())
+            operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+        operation->Release();
+    }
+    ScriptingGCHandleFree(coroutine->enumeratorHandle);
+    coroutine->enumeratorHandle = 0;
+    coroutine->enumerator = nullptr;
+    if (coroutine->managedWrapper != 0)
+        return true;
+    Free(coroutine);
+    return false;
+}
+
+void Coroutine::Stop(Coroutine* coroutine)
+{
+    if (coroutine->behaviour != nullptr)
+        coroutine->behaviour->GetCoroutines().Remove(coroutine);
+    coroutine->behaviour = nullptr;
+    if (Coroutine* awaited = coroutine->waitedForCoroutine)
+    {
+        awaited->waitingCoroutine = nullptr;
+        coroutine->waitedForCoroutine = nullptr;
+        Release(coroutine);
+    }
+    else if (coroutine->failedNestedWait)
+    {
+        coroutine->failedNestedWait = false;
+        Release(coroutine);
+    }
+    else if (coroutine->asyncOperation != nullptr && coroutine->asyncOperation->HasCompletionCallback())
+    {
+        // Dropping the callback runs no cleanup: the wait's reference is released here.
+        coroutine->asyncOperation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+        Release(coroutine);
+    }
+}
+
+void Coroutine::ReleaseCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || coroutine->managedWrapper == 0)
+        return;
+    if (coroutine->refCount == 0)
+    {
+        if (coroutine->listed)
+            ErrorString("coroutine->IsInList()");
+        Free(coroutine);
+        return;
+    }
+    coroutine->managedWrapper = 0;
+}

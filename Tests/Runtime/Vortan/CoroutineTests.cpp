@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Vortan/Coroutine.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingNativeRecord.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Scripts/EngineApi/Coroutines.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Vortan/BridgeTestClasses.h"
+#include "Tests/Runtime/Vortan/BridgeTestEnvironment.h"
+
+using namespace BridgeTests;
+
+namespace CoroutineTests
+{
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> s_Trace;
+    return s_Trace;
+}
+
+void Note(const std::string& text)
+{
+    Trace().push_back(text);
+}
+
+class Routines : public CoreBehaviour
+{
+    VORTAN_CLASS(Routines, CoreBehaviour)
+
+public:
+    VortanBehaviour* Native() { return static_cast<VortanBehaviour*>(ScriptingObjectToNative(this)); }
+
+    VortanCoroutine Frames(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Note("frame " + std::to_string(i));
+            co_yield nullptr;
+        }
+        Note("frames end");
+    }
+    VortanCoroutine Immediate()
+    {
+        Note("immediate");
+        co_return;
+    }
+    VortanCoroutine Seconds(float delay)
+    {
+        co_yield VortanNew<TavixEngine::WaitForSeconds>(delay);
+        Note("waited");
+    }
+    VortanCoroutine Outer(int32_t nestedFrames)
+    {
+        Note("outer");
+        co_yield Frames(nestedFrames);
+        Note("outer end");
+    }
+    VortanCoroutine Fails()
+    {
+        Note("fails");
+        co_yield nullptr;
+        VortanThrow<System::InvalidOperationException>("step failed");
+    }
+    VortanCoroutine FailsAtOnce()
+    {
+        VortanThrow<System::InvalidOperationException>("first step failed");
+        co_return;
+    }
+    VortanCoroutine AwaitsFailure()
+    {
+        co_yield FailsAtOnce();
+        Note("never");
+    }
+    VortanCoroutine Awaits(TavixEngine::Coroutine* other)
+    {
+        co_yield other;
+        Note("awaited");
+    }
+    VortanCoroutine StopsItself()
+    {
+        Note("stopping");
+        Native()->StopCoroutineByName("StopsItself");
+        co_yield nullptr;
+        Note("never");
+    }
+    VortanCoroutine YieldsFinished(TavixEngine::Coroutine* finished)
+    {
+        for (int32_t i = 0; i < 5000; ++i)
+            co_yield finished;
+        Note("loop end");
+    }
+    bool NotACoroutine() { return true; }
+};
+} // namespace CoroutineTests
+
+using namespace CoroutineTests;
+
+VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Frames, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Immediate, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Seconds, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Outer, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Fails, kVortanMethodAttrPublic);
+    VORTAN_METHOD(FailsAtOnce, kVortanMethodAttrPublic);
+    VORTAN_METHOD(AwaitsFailure, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Awaits, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StopsItself, kVortanMethodAttrPublic);
+    VORTAN_METHOD(YieldsFinished, kVortanMethodAttrPublic);
+    VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
+using Strings = std::vector<std::string>;
+
+ScriptingObject* BoxInt(int32_t value)
+{
+    return ScriptingValueBox(VortanCorlib::Int32(), &value);
+}
+
+ScriptingObject* BoxFloat(float value)
+{
+    return ScriptingValueBox(VortanCorlib::Single(), &value);
+}
+
+class CoroutineTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        (void)TavixEngine::SetupCoroutine::StaticClass(); // the engine-API classes the bridge looks up
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        m_GameObject = CreateGameObjectWithTransform("Runner");
+        m_GameObjectID = m_GameObject->GetInstanceID();
+        m_GameObject->Activate();
+        ScriptingObject* instance = AddComponentWithType(m_GameObject, ScriptingClassGetSystemType(Routines::StaticClass()));
+        m_Behaviour = static_cast<VortanBehaviour*>(ScriptingObjectToNative(instance));
+        m_Baseline = Coroutine::LiveCount();
+        Trace().clear();
+    }
+    void TearDown() override
+    {
+        if (FindRegisteredObject(m_GameObjectID) == m_GameObject)
+        {
+            while (m_GameObject->GetComponentCount() > 0)
+            {
+                Tavix::Component* component = m_GameObject->GetComponentPtrAtIndex(0);
+                m_GameObject->RemoveComponentAtIndex(0);
+                DestroyAndFreeObject(component);
+            }
+            DestroyAndFreeObject(m_GameObject);
+        }
+        EXPECT_EQ(Coroutine::LiveCount(), m_Baseline); // every record released, none leaked
+        DestroyAndFreeObject(m_Calls);
+        DestroyAndFreeObject(m_Time);
+    }
+    // One frame: the clock advances, then the pass after Update runs.
+    Strings Frame(double deltaTime = 0.1)
+    {
+        Trace().clear();
+        m_Now += deltaTime;
+        m_Time->SetFrameTime(m_Now);
+        m_Time->SetFrameCount(++m_FrameCount);
+        m_Calls->Update(FramePass);
+        return std::exchange(Trace(), {});
+    }
+    Coroutine* Start(const char* name, ScriptingObject* argument = nullptr)
+    {
+        return m_Behaviour->StartCoroutineByName(name, argument);
+    }
+
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    GameObject* m_GameObject = nullptr;
+    int32_t m_GameObjectID = 0;
+    VortanBehaviour* m_Behaviour = nullptr;
+    int m_Baseline = 0;
+    double m_Now = 0.0;
+    int m_FrameCount = 0;
+};
+} // namespace
+
+TEST(VortanCoroutine, EnumeratorStepsTheFrameAndRefusesResetAndReentry)
+{
+    Routines* routines = VortanNew<Routines>();
+    VortanCoroutineEnumerator* enumerator = routines->Frames(2).Enumerator();
+    ScriptingMethod* method = VortanApiClassGetMethodFromName(Routines::StaticClass(), "Frames", 1);
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(ScriptingClassFromType(ScriptingMethodGetReturnType(method)), System::Collections::IEnumerator::StaticClass());
+
+    Trace().clear();
+    EXPECT_TRUE(System::Collections::IEnumerator::MoveNext(enumerator));
+    ScriptingGCCollect(); // the frame is reachable only through the enumerator
+    EXPECT_TRUE(System::Collections::IEnumerator::MoveNext(enumerator));
+    EXPECT_FALSE(System::Collections::IEnumerator::MoveNext(enumerator));
+    EXPECT_FALSE(System::Collections::IEnumerator::MoveNext(enumerator)); // finished stays finished
+    EXPECT_EQ(Trace(), (Strings{"frame 0", "frame 1", "frames end"}));
+    EXPECT_THROW(System::Collections::IEnumerator::Reset(enumerator), VortanManagedException);
+
+    // A failed step passes its exception on once; the frame never runs again.
+    VortanCoroutineEnumerator* failing = routines->Fails().Enumerator();
+    EXPECT_TRUE(failing->MoveNext());
+    EXPECT_THROW(failing->MoveNext(), VortanManagedException);
+    EXPECT_EQ(failing->m_Frame, nullptr);
+    EXPECT_FALSE(failing->MoveNext());
+
+    // A body that steps its own enumerator is refused.
+    struct Reentrant
+    {
+        static VortanCoroutine Body(VortanCoroutineEnumerator** self, bool* refused)
+        {
+            try
+            {
+                (*self)->MoveNext();
+            }
+            catch (const VortanManagedException& thrown)
+            {
+                *refused = thrown.Object()->m_VortanClass == System::InvalidOperationException::StaticClass();
+            }
+            co_return;
+        }
+    };
+    VortanCoroutineEnumerator* self = nullptr;
+    bool refused = false;
+    self = Reentrant::Body(&self, &refused).Enumerator();
+    EXPECT_FALSE(self->MoveNext());
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(CoroutineTest, ANullYieldResumesInTheNextFrameOnlyAndARoutineWithoutYieldEndsAtOnce)
+{
+    Coroutine* running = Start("Frames", BoxInt(2));
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(Trace(), (Strings{"frame 0"}));
+    Trace().clear();
+    m_Calls->Update(FramePass); // same frame: not yet
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(Frame(), (Strings{"frame 1"}));
+    EXPECT_EQ(Frame(), (Strings{"frames end"}));
+    EXPECT_EQ(Frame(), Strings{});
+
+    Trace().clear();
+    EXPECT_EQ(Start("Immediate"), nullptr);
+    EXPECT_EQ(Trace(), (Strings{"immediate"}));
+    EXPECT_EQ(m_Behaviour->StartCoroutineByNameManaged("Immediate", nullptr), nullptr);
+}
+
+TEST_F(CoroutineTest, WaitForSecondsCountsFrameTimeAndANaNDelayNeverFires)
+{
+    LogCapture log;
+    ASSERT_NE(Start("Seconds", BoxFloat(0.0f)), nullptr);
+    EXPECT_EQ(Frame(), (Strings{"waited"})); // 0 seconds still waits one frame
+
+    ASSERT_NE(Start("Seconds", BoxFloat(0.25f)), nullptr);
+    EXPECT_EQ(Frame(0.1), Strings{});
+    EXPECT_EQ(Frame(0.1), Strings{});
+    EXPECT_EQ(Frame(0.1), (Strings{"waited"}));
+
+    ASSERT_NE(Start("Seconds", BoxFloat(std::numeric_limits<float>::quiet_NaN())), nullptr);
+    EXPECT_EQ(log.CountContaining("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time."), 1u);
+    ASSERT_NE(Start("Frames", BoxInt(1)), nullptr);
+    EXPECT_EQ(Frame(), (Strings{"frames end"})); // other calls keep firing
+    EXPECT_EQ(Frame(1000.0), Strings{});
+    m_Behaviour->StopAllCoroutines(); // releases the NaN wait
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(CoroutineTest, NestedRoutinesResumeTheirCaller)
+{
+    // A nested routine that ends in its first step: the caller resumes next frame.
+    ASSERT_NE(Start("Outer", BoxInt(0)), nullptr);
+    EXPECT_EQ(Trace(), (Strings{"outer", "frames end"}));
+    EXPECT_EQ(Frame(), (Strings{"outer end"}));
+
+    // One that takes frames: the caller resumes inside its final step, in the same pass.
+    Trace().clear();
+    ASSERT_NE(Start("Outer", BoxInt(2)), nullptr);
+    EXPECT_EQ(Trace(), (Strings{"outer", "frame 0"}));
+    EXPECT_EQ(Frame(), (Strings{"frame 1"}));
+    EXPECT_EQ(Frame(), (Strings{"frames end", "outer end"}));
+}
+
+TEST_F(CoroutineTest, FailuresEndTheRoutineAndItsWaiters)
+{
+    LogCapture log;
+    // A nested routine failing in its first step leaves its caller waiting until it is stopped.
+    ASSERT_NE(Start("AwaitsFailure"), nullptr);
+    EXPECT_EQ(log.CountContaining("first step failed"), 1u);
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline + 1);
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+
+    // A routine waiting for one that throws later ends unresumed.
+    ScriptingObject* failing = m_Behaviour->StartCoroutineByNameManaged("Fails", nullptr);
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(Start("Awaits", failing), nullptr);
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(log.CountContaining("step failed"), 2u);
+    EXPECT_EQ(Frame(), Strings{});
+    // The finished record lives on for its managed Coroutine; the finalizer frees it.
+    auto* record = GetScriptingNativeRecord<Coroutine>(failing);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->finished);
+    static_cast<TavixEngine::Coroutine*>(failing)->ReleaseCoroutine();
+    EXPECT_EQ(GetScriptingNativeRecord<Coroutine>(failing), nullptr);
+}
+
+TEST_F(CoroutineTest, WaitingForACoroutine)
+{
+    LogCapture log;
+    ScriptingObject* awaited = m_Behaviour->StartCoroutineByNameManaged("Frames", BoxInt(1));
+    ASSERT_NE(awaited, nullptr);
+    ASSERT_NE(Start("Awaits", awaited), nullptr);
+    EXPECT_EQ(Start("Awaits", awaited), nullptr); // a second waiter is refused and ends
+    EXPECT_EQ(log.CountContaining("Another coroutine is already waiting for this coroutine!"), 1u);
+    EXPECT_EQ(Frame(), (Strings{"frames end", "awaited"}));
+
+    // A finished Coroutine continues at once, also thousands of times in a loop.
+    Trace().clear();
+    EXPECT_EQ(Start("Awaits", awaited), nullptr);
+    EXPECT_EQ(Trace(), (Strings{"awaited"}));
+    Trace().clear();
+    ASSERT_NE(Start("YieldsFinished", awaited), nullptr);
+    Strings seen = Trace();
+    for (int i = 0; i < 10 && seen.empty(); ++i)
+        seen = Frame();
+    EXPECT_EQ(seen, (Strings{"loop end"}));
+    static_cast<TavixEngine::Coroutine*>(awaited)->ReleaseCoroutine();
+}
+
+TEST_F(CoroutineTest, StoppingRoutines)
+{
+    LogCapture log;
+    EXPECT_EQ(Start("StopsItself"), nullptr); // stopped in its own first step: it ends there
+    EXPECT_EQ(Trace(), (Strings{"stopping"}));
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(log.CountContaining("Coroutine continue failure"), 0u);
+
+    ScriptingObject* byObject = m_Behaviour->StartCoroutineByNameManaged("Frames", BoxInt(3));
+    Coroutine* byName = Start("Frames", BoxInt(3));
+    ASSERT_NE(byObject, nullptr);
+    ASSERT_NE(byName, nullptr);
+    m_Behaviour->StopCoroutineByCoroutine(GetScriptingNativeRecord<Coroutine>(byObject));
+    EXPECT_EQ(Frame(), (Strings{"frame 1"}));
+    m_Behaviour->StopCoroutineByName("Frames");
+    EXPECT_EQ(Frame(), Strings{});
+    static_cast<TavixEngine::Coroutine*>(byObject)->ReleaseCoroutine();
+
+    // Deactivating the game object stops them; an inactive one starts none.
+    ASSERT_NE(Start("Frames", BoxInt(3)), nullptr);
+    m_GameObject->SetActive(false);
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(Start("Frames", BoxInt(3)), nullptr);
+    EXPECT_EQ(log.CountContaining("Coroutine 'Frames' couldn't be started because the the game object 'Runner' is inactive!"),
+              1u);
+    EXPECT_EQ(m_Behaviour->StartCoroutineManaged(nullptr), nullptr);
+    EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Runner' is inactive!"), 1u);
+}
+
+TEST_F(CoroutineTest, RefusedStarts)
+{
+    LogCapture log;
+    EXPECT_EQ(Start("Missing"), nullptr);
+    EXPECT_EQ(log.CountContaining("Coroutine 'Missing' couldn't be started!"), 1u);
+    EXPECT_EQ(Start("NotACoroutine"), nullptr); // not declared to return an enumerator: no coroutine
+    Coroutine* none = nullptr;
+    EXPECT_FALSE(m_Behaviour->CreateCoroutine(BoxInt(3), nullptr, &none));
+    EXPECT_EQ(log.CountContaining("Coroutine couldn't be started!"), 1u);
+}
