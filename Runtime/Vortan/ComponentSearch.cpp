@@ -1,0 +1,249 @@
+#include "Runtime/Vortan/ComponentSearch.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingExceptions.h"
+#include "Runtime/Vortan/ScriptingManager.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Runtime/Vortan/VortanScript.h"
+
+namespace
+{
+// The first fields of a managed List<T>.
+struct ManagedListFields
+{
+    ScriptingArray* items;
+    int32_t size;
+    int32_t version;
+};
+
+ManagedListFields* ListFields(ScriptingObject* list)
+{
+    return reinterpret_cast<ManagedListFields*>(reinterpret_cast<unsigned char*>(list) + kVortanObjectHeaderSize);
+}
+
+struct Matcher
+{
+    ComponentSearchKind kind;
+    ScriptingClass* klass;
+    const TypeRecord* nativeType;
+    const ScriptingManager* manager;
+
+    bool operator()(const GameObject& gameObject, int index) const
+    {
+        if (kind == kSearchNative)
+            return IsDerivedFromRuntimeIndex(static_cast<uint32_t>(gameObject.GetComponentTypeIndexAtIndex(index)),
+                                             nativeType);
+        Tavix::Component* component = gameObject.GetComponentPtrAtIndex(index);
+        if (component == nullptr)
+            return false;
+        ScriptingClass* componentClass = nullptr;
+        if (component->Is<VortanBehaviour>())
+            componentClass = static_cast<VortanBehaviour*>(component)->GetScriptClass();
+        else if (kind == kSearchInterface && manager != nullptr)
+        {
+            // The engine-API class of exactly this native type.
+            const uint32_t typeIndex = static_cast<uint32_t>(gameObject.GetComponentTypeIndexAtIndex(index));
+            ScriptingClass* candidate = manager->GetClassForRuntimeTypeIndex(typeIndex);
+            const TypeRecord* own = candidate != nullptr ? manager->NativeTypeForScriptingClass(candidate) : nullptr;
+            componentClass = own != nullptr && static_cast<uint32_t>(own->runtimeTypeIndex) == typeIndex ? candidate : nullptr;
+        }
+        if (componentClass == nullptr)
+            return false;
+        if (kind == kSearchScriptClass)
+            return componentClass == klass || ScriptingClassHasParent(componentClass, klass);
+        return ScriptingClassIsSubclassOf(componentClass, klass);
+    }
+};
+
+// Calls visit(component) for each match in visiting order until it answers false.
+template <class Visit>
+void Search(const ComponentSearchRequest& request, const Matcher& matches, Visit visit)
+{
+    auto visitObject = [&](const GameObject& gameObject) {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (matches(gameObject, i) && !visit(gameObject.GetComponentPtrAtIndex(i)))
+                return false;
+        }
+        return true;
+    };
+    GameObject* start = request.gameObject;
+    if (!request.recursive)
+    {
+        visitObject(*start);
+        return;
+    }
+    if (request.direction == 1)
+    {
+        for (const Transform* transform = start->FindTransform(); transform != nullptr; transform = transform->GetParent())
+        {
+            const GameObject* gameObject = transform->GetGameObjectPtr();
+            if (gameObject == nullptr)
+                continue;
+            if ((request.includeInactive || gameObject->IsActiveInHierarchy()) &&
+                !visitObject(*gameObject))
+                return;
+        }
+        return;
+    }
+    // Depth first with an explicit stack: deep hierarchies from files cannot overflow the call stack.
+    if (!visitObject(*start))
+        return;
+    dynamic_array<const Transform*> pending(MemoryLabel::TempAlloc);
+    auto pushChildren = [&](const Transform* transform) {
+        if (transform == nullptr)
+            return;
+        for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+            pending.push_back(transform->GetChild(i));
+    };
+    pushChildren(start->FindTransform());
+    while (!pending.empty())
+    {
+        const Transform* transform = pending.back();
+        pending.pop_back();
+        const GameObject* gameObject = transform->GetGameObjectPtr();
+        if (gameObject == nullptr || (!gameObject->IsActive() && !request.includeInactive))
+            continue;
+        if (!visitObject(*gameObject))
+            return;
+        pushChildren(transform);
+    }
+}
+
+ScriptingObject* WrapperOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObject* cached = object->GetCachedScriptingObject())
+        return cached;
+    return GetScriptingObjectForNative(object);
+}
+} // namespace
+
+bool ClassifySearchType(ScriptingSystemType* type, ComponentSearchKind* kind)
+{
+    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    if (klass == nullptr)
+        return false;
+    const ScriptingManager* manager = GetScriptingManager();
+    if (manager != nullptr && manager->NativeTypeForScriptingClass(klass) != nullptr)
+        *kind = kSearchNative;
+    else
+        *kind = ScriptingClassIsInterface(klass) ? kSearchInterface : kSearchScriptClass;
+    return true;
+}
+
+ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& request)
+{
+    if (request.type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    ComponentSearchKind kind = kSearchScriptClass;
+    if (request.gameObject == nullptr || !ClassifySearchType(request.type, &kind))
+        return nullptr;
+    const ScriptingManager* manager = GetScriptingManager();
+    ScriptingClass* klass = ScriptingClassFromSystemType(request.type);
+    const Matcher matches{kind, klass, kind == kSearchNative ? manager->NativeTypeForScriptingClass(klass) : nullptr,
+                          manager};
+
+    if (request.single)
+    {
+        Tavix::Component* found = nullptr;
+        Search(request, matches, [&](Tavix::Component* component) {
+            found = component;
+            return false;
+        });
+        return WrapperOf(found);
+    }
+
+    dynamic_array<Tavix::Component*> found(MemoryLabel::TempAlloc);
+    Search(request, matches, [&](Tavix::Component* component) {
+        found.push_back(component);
+        return true;
+    });
+    ScriptingClass* elementClass = request.useTypeAsArrayElement ? klass : GetCoreScriptingClasses().component;
+    const uint32_t count = static_cast<uint32_t>(found.size());
+    if (request.resultList != nullptr)
+    {
+        // Refilled in place: a backing array long enough is reused, so repeated queries allocate nothing.
+        ManagedListFields* list = ListFields(request.resultList);
+        if (list->items == nullptr || ScriptingArrayLength(list->items) < count)
+            list->items = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);
+        const uint32_t length = ScriptingArrayLength(list->items);
+        for (uint32_t i = 0; i < length; ++i)
+            ScriptingArraySetRef(list->items, i, i < count ? WrapperOf(found[i]) : nullptr);
+        list->size = static_cast<int32_t>(count);
+        ++list->version;
+        return nullptr;
+    }
+    ScriptingArray* array = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);
+    for (uint32_t i = 0; i < count; ++i)
+        ScriptingArraySetRef(array, i, WrapperOf(found[i]));
+    return array;
+}
+
+ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType* type)
+{
+    if (type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    const ScriptingManager* manager = GetScriptingManager();
+    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    if (const TypeRecord* native = manager != nullptr && klass != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr)
+        return WrapperOf(gameObject.FindComponentOfType(native));
+    ComponentSearchRequest request;
+    request.gameObject = &gameObject;
+    request.type = type;
+    request.single = true;
+    request.includeInactive = true;
+    request.useTypeAsArrayElement = true;
+    return GetComponentsImplementation(request);
+}
+
+ScriptingObject* GetComponentByName(GameObject& gameObject, const core::string& name)
+{
+    const TypeRecord* native = GetTypeRegistry().TypeRecordForName(name.c_str(), false);
+    if (native != nullptr && IsDerivedFrom(native, TypeOf<Tavix::Component>()))
+        return WrapperOf(gameObject.FindComponentOfType(native));
+    if (name.empty())
+        return nullptr;
+    ScriptingClass* klass = nullptr;
+    if (const ScriptingManager* manager = GetScriptingManager())
+    {
+        if (VortanScript* script = FindVortanScriptByClassName(manager->GetScriptList(), name.c_str()))
+            klass = script->GetScriptClass();
+    }
+    if (klass == nullptr)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->Is<VortanBehaviour>())
+            {
+                auto* behaviour = static_cast<VortanBehaviour*>(component);
+                if (behaviour->GetScriptFullClassName() == name)
+                    klass = behaviour->GetScriptClass();
+            }
+        }
+    }
+    if (klass == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->Is<VortanBehaviour>())
+            continue;
+        ScriptingObject* wrapper = component->GetCachedScriptingObject();
+        if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+            return wrapper;
+    }
+    return nullptr;
+}
