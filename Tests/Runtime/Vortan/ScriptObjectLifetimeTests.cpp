@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Vortan/ScriptObjectLifetime.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingManager.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Vortan/BridgeTestClasses.h"
+#include "Tests/Runtime/Vortan/BridgeTestEnvironment.h"
+
+using namespace BridgeTests;
+
+namespace LifetimeTests
+{
+std::vector<std::string>& Events()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+// "TavixEngine.ScriptableObject": the class scriptable-object scripts derive from.
+class CoreScriptableObject : public EngineObject
+{
+    VORTAN_CLASS(CoreScriptableObject, EngineObject)
+};
+
+class Settings : public CoreScriptableObject
+{
+    VORTAN_CLASS(Settings, CoreScriptableObject)
+
+public:
+    void Awake() { Events().push_back("Awake"); }
+    void OnEnable() { Events().push_back("OnEnable"); }
+};
+
+class Worker : public CoreBehaviour
+{
+    VORTAN_CLASS(Worker, CoreBehaviour)
+};
+} // namespace LifetimeTests
+
+using namespace LifetimeTests;
+
+VORTAN_CLASS_BEGIN(CoreScriptableObject, kEngineImage, "TavixEngine", "ScriptableObject", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Settings, kImage, "LifetimeTests", "Settings", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Worker, kImage, "LifetimeTests", "Worker", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+namespace
+{
+class ScriptObjectLifetimeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestManager().SetClassForNativeType(TypeOf<Tavix::Component>(), EngineComponent::StaticClass());
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        Events().clear();
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+        {
+            if (auto* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyObjectChecked(gameObject, false);
+        }
+        DestroyAndFreeObject(m_Calls);
+        DestroyAndFreeObject(m_Time);
+    }
+    GameObject* Make(const char* name, GameObject* parent)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform(name);
+        m_Made.push_back(gameObject->GetInstanceID());
+        if (parent != nullptr)
+            gameObject->FindTransform()->SetParent(parent->FindTransform());
+        gameObject->Activate();
+        AddComponentWithType(gameObject, ScriptingClassGetSystemType(Worker::StaticClass()));
+        return gameObject;
+    }
+    static bool Enabled(GameObject* gameObject)
+    {
+        return static_cast<Behaviour*>(gameObject->GetComponentPtrAtIndex(1))->GetEnabled();
+    }
+    void Frame(double time)
+    {
+        m_Time->SetFrameTime(time);
+        m_Time->SetFrameCount(++m_FrameCount);
+        m_Calls->Update(FramePass);
+    }
+
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<int32_t> m_Made;
+    int m_FrameCount = 0;
+};
+} // namespace
+
+TEST_F(ScriptObjectLifetimeTest, DestroyWithoutDelayStopsTheObjectAndItsChildrenAtOnce)
+{
+    GameObject* root = Make("root", nullptr);
+    GameObject* child = Make("child", root);
+    GameObject* grandchild = Make("grandchild", child);
+    const int32_t rootID = root->GetInstanceID();
+
+    DestroyObjectDelayedFromScript(rootID, 0.0f);
+    EXPECT_FALSE(Enabled(root));
+    EXPECT_FALSE(Enabled(child));
+    EXPECT_TRUE(Enabled(grandchild)); // one level only: it runs until the destruction
+    EXPECT_EQ(FindRegisteredObject(rootID), root);
+    Frame(0.1);
+    EXPECT_EQ(FindRegisteredObject(rootID), nullptr);
+
+    // A delayed destroy of a behaviour keeps it enabled until it is due; a NaN delay never comes due.
+    GameObject* other = Make("other", nullptr);
+    GameObject* kept = Make("kept", nullptr);
+    DestroyObjectDelayedFromScript(other->GetInstanceID(), 0.5f);
+    DestroyObjectDelayedFromScript(kept->GetInstanceID(), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(Enabled(other));
+    const int32_t otherID = other->GetInstanceID();
+    Frame(1.0);
+    EXPECT_EQ(FindRegisteredObject(otherID), nullptr);
+    Frame(1.0e9);
+    EXPECT_EQ(FindRegisteredObject(kept->GetInstanceID()), kept);
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+    DestroyObjectDelayedFromScript(0, 0.0f); // nothing there: ignored
+}
+
+TEST_F(ScriptObjectLifetimeTest, ScriptableObjectsAreCreatedWithoutAGameObject)
+{
+    ScriptingObject* made = CreateScriptableObjectFromType(ScriptingClassGetSystemType(Settings::StaticClass()), true);
+    ASSERT_NE(made, nullptr);
+    auto* behaviour = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(made));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(made), Settings::StaticClass());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Awake", "OnEnable"}));
+    DestroyObjectImmediateFromScript(behaviour, true);
+
+    // Made with the language's constructor: warned, then bound to a native object of its own.
+    LogCapture log;
+    ScriptingObject* constructed = ScriptingObjectNew(Settings::StaticClass());
+    CreateScriptableObjectForManaged(constructed);
+    EXPECT_EQ(log.CountContaining("LifetimeTests.Settings must be instantiated using the ScriptableObject.CreateInstance "
+                                  "method instead of new Settings."),
+              1u);
+    Object* native = ScriptingObjectToNative(constructed);
+    ASSERT_NE(native, nullptr);
+    CreateScriptableObjectForManaged(constructed); // already bound: nothing
+    EXPECT_EQ(ScriptingObjectToNative(constructed), native);
+    DestroyObjectImmediateFromScript(native, false);
+
+    EXPECT_EQ(CreateScriptableObjectByName("NoSuchScript"), nullptr);
+    EXPECT_EQ(log.CountContaining("Instance of NoSuchScript couldn't be created because there is no script with that name."),
+              1u);
+    EXPECT_EQ(CreateScriptableObjectFromType(nullptr, true), nullptr);
+}
+
+TEST_F(ScriptObjectLifetimeTest, FindAllObjectsOfTypeRefusesTypesOutsideTheEngineObjects)
+{
+    LogCapture log;
+    EXPECT_EQ(FindAllObjectsOfType(nullptr, 1), nullptr);
+    EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: Invalid Type"), 1u);
+    EXPECT_EQ(FindAllObjectsOfType(ScriptingClassGetSystemType(VortanCorlib::Int32()), 1), nullptr);
+    EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: The type has to be derived from TavixEngine.Object. Type is Int32."),
+              1u);
+    EXPECT_EQ(NativeTypeForScriptClass(nullptr), nullptr);
+}
