@@ -26,15 +26,10 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 
 namespace BehaviourBench
 {
-// The engine assembly has no behaviour class yet: this one stands in as "TavixEngine.VortanBehaviour".
-class CoreBehaviour : public TavixEngine::Object
-{
-    VORTAN_CLASS(CoreBehaviour, TavixEngine::Object)
-};
-
 class Spinner : public CoreBehaviour
 {
     VORTAN_CLASS(Spinner, CoreBehaviour)

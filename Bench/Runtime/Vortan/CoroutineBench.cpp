@@ -1,0 +1,247 @@
+// Script coroutines stepped by the engine against raw resumption of equivalent frames; a broadcast
+// message over a hierarchy against a plain walk calling the same methods; and a component query into a
+// reused list, which allocates no managed memory.
+#include <benchmark/benchmark.h>
+
+#include <coroutine>
+#include <vector>
+
+#include <gc/gc.h>
+
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Vortan/ComponentSearch.h"
+#include "Runtime/Vortan/MessagesByName.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/Coroutines.h"
+
+namespace CoroutineBench
+{
+class Looper : public BehaviourBench::CoreBehaviour
+{
+    VORTAN_CLASS(Looper, BehaviourBench::CoreBehaviour)
+
+public:
+    VortanCoroutine Loop()
+    {
+        for (;;)
+        {
+            ++m_Steps;
+            co_yield nullptr;
+        }
+    }
+    void Hello() { ++m_Heard; }
+    int32_t m_Steps = 0;
+    int32_t m_Heard = 0;
+};
+} // namespace CoroutineBench
+
+using namespace CoroutineBench;
+
+VORTAN_CLASS_BEGIN(Looper, "BehaviourBench.dll", "CoroutineBench", "Looper", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Loop, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Hello, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
+struct Clock
+{
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+    double now = 0.0;
+    int frame = 0;
+
+    void Frame()
+    {
+        now += 0.016;
+        time->SetFrameTime(now);
+        time->SetFrameCount(++frame);
+        calls->Update(FramePass);
+    }
+};
+
+Clock& StartEngineOnce()
+{
+    static Clock s_Clock = [] {
+        TavixEngine::LinkEngineApi();
+        VortanCorlib::LinkCoreLibrary();
+        (void)Looper::StaticClass();
+        (void)TavixEngine::SetupCoroutine::StaticClass();
+        if (GetTypeRegistry().GetNumberedTypeCount() == 0)
+        {
+            RegisterAllNativeClasses();
+            GetTypeRegistry().InitializeAllTypes();
+            GetTypeRegistry().CallInitializeCallbacks();
+            InitManagerSlotTypes();
+        }
+        const char* const arguments[] = {"", nullptr};
+        if (VortanApiDomainGet() == nullptr)
+            StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+        if (GetVortanManager() == nullptr)
+        {
+            VortanManager* manager = NewObject<VortanManager>();
+            manager->GetAssemblyNames() = {"TavixEngine.dll", "BehaviourBench.dll"};
+            manager->OnAfterLoad(0);
+        }
+        Clock clock;
+        clock.time = NewObject<TimeManager>();
+        clock.calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, clock.time);
+        SetManagerBySlot(kDelayedCallManagerSlot, clock.calls);
+        return clock;
+    }();
+    return s_Clock;
+}
+
+VortanBehaviour* MakeLooper(GameObject* parent, const char* name)
+{
+    GameObject* gameObject = CreateGameObjectWithTransform(name);
+    if (parent != nullptr)
+        gameObject->FindTransform()->SetParent(parent->FindTransform());
+    gameObject->Activate();
+    ScriptingObject* instance = AddComponentWithType(gameObject, ScriptingClassGetSystemType(Looper::StaticClass()));
+    return static_cast<VortanBehaviour*>(ScriptingObjectToNative(instance));
+}
+
+constexpr int kCoroutines = 10000;
+
+// 100 behaviours with 100 running coroutines each, resumed by the frame's delayed-call pass.
+void BM_EngineCoroutinesPerFrame(benchmark::State& state)
+{
+    Clock& clock = StartEngineOnce();
+    static bool s_Started = false;
+    if (!s_Started)
+    {
+        for (int b = 0; b < kCoroutines / 100; ++b)
+        {
+            VortanBehaviour* behaviour = MakeLooper(nullptr, "Looper");
+            for (int c = 0; c < 100; ++c)
+                behaviour->StartCoroutineByName("Loop", nullptr);
+        }
+        s_Started = true;
+    }
+    for (auto _ : state)
+        clock.Frame();
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
+BENCHMARK(BM_EngineCoroutinesPerFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frames (collector memory, the same body) resumed straight through their handles.
+void BM_RawCoroutineResumePerFrame(benchmark::State& state)
+{
+    StartEngineOnce();
+    static std::vector<Looper*, VortanTracedAllocator<Looper*>> s_Owners;
+    static std::vector<VortanCoroutineEnumerator*, VortanTracedAllocator<VortanCoroutineEnumerator*>> s_Enumerators;
+    if (s_Enumerators.empty())
+    {
+        for (int b = 0; b < kCoroutines / 100; ++b)
+        {
+            s_Owners.push_back(VortanNew<Looper>());
+            for (int c = 0; c < 100; ++c)
+                s_Enumerators.push_back(s_Owners.back()->Loop().Enumerator());
+        }
+    }
+    for (auto _ : state)
+    {
+        for (VortanCoroutineEnumerator* enumerator : s_Enumerators)
+            std::coroutine_handle<VortanCoroutine::promise_type>::from_address(enumerator->m_Frame).resume();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
+BENCHMARK(BM_RawCoroutineResumePerFrame)->Unit(benchmark::kMicrosecond);
+
+// A 1,000-node hierarchy: ten levels of a chain, each with 99 leaves spread over its levels.
+GameObject* Hierarchy()
+{
+    static GameObject* s_Root = [] {
+        StartEngineOnce();
+        GameObject* root = MakeLooper(nullptr, "Root")->GetGameObjectPtr();
+        GameObject* spine = root;
+        int made = 1;
+        while (made < 1000)
+        {
+            GameObject* next = MakeLooper(spine, "Spine")->GetGameObjectPtr();
+            ++made;
+            for (int i = 0; i < 99 && made < 1000; ++i, ++made)
+                MakeLooper(spine, "Leaf");
+            spine = next;
+        }
+        return root;
+    }();
+    return s_Root;
+}
+
+void BM_BroadcastMessage1000(benchmark::State& state)
+{
+    GameObject* root = Hierarchy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BroadcastMessageFrom(*root, "Hello", nullptr));
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BroadcastMessage1000)->Unit(benchmark::kMicrosecond);
+
+// A recursive walk calling the same managed method on every behaviour through the invoke path.
+void CallHello(const Transform& transform, ScriptingMethod* hello)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(gameObject->GetComponentPtrAtIndex(i)))
+            behaviour->CallMethod(hello);
+    }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        CallHello(*transform.GetChild(i), hello);
+}
+
+void BM_PlainWalkCallingHello1000(benchmark::State& state)
+{
+    GameObject* root = Hierarchy();
+    ScriptingMethod* hello = VortanApiClassGetMethodFromName(Looper::StaticClass(), "Hello", 0);
+    for (auto _ : state)
+        CallHello(*root->FindTransform(), hello);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainWalkCallingHello1000)->Unit(benchmark::kMicrosecond);
+
+// GetComponentsInChildren into one list: the list's array is reused, so no managed memory is taken.
+void BM_GetComponentsInChildrenReusedList(benchmark::State& state)
+{
+    GameObject* root = Hierarchy();
+    auto* list = System::Collections::Generic::List<System::Object*>::New();
+    static System::Object* s_Keep = nullptr;
+    s_Keep = list;
+    ComponentSearchRequest request;
+    request.gameObject = root;
+    request.type = ScriptingClassGetSystemType(Looper::StaticClass());
+    request.resultList = list;
+    request.recursive = true;
+    GetComponentsImplementation(request); // sizes the list once
+    const size_t before = GC_get_total_bytes();
+    for (auto _ : state)
+        GetComponentsImplementation(request);
+    const size_t after = GC_get_total_bytes();
+    state.counters["managed_bytes_per_query"] =
+        static_cast<double>(after - before) / static_cast<double>(state.iterations());
+    state.counters["matches"] = list->_size;
+    state.SetItemsProcessed(state.iterations() * list->_size);
+}
+BENCHMARK(BM_GetComponentsInChildrenReusedList)->Unit(benchmark::kMicrosecond);
+} // namespace
