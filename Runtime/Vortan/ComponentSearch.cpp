@@ -170,14 +170,21 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
         found.push_back(component);
         return true;
     });
-    ScriptingClass* elementClass = request.useTypeAsArrayElement ? klass : GetCoreScriptingClasses().component;
+    // Without an engine "Component" class the wanted class serves as element class.
+    ScriptingClass* componentClass = GetCoreScriptingClasses().component;
+    ScriptingClass* elementClass = request.useTypeAsArrayElement || componentClass == nullptr ? klass : componentClass;
     const uint32_t count = static_cast<uint32_t>(found.size());
     if (request.resultList != nullptr)
     {
         // Refilled in place: a backing array long enough is reused, so repeated queries allocate nothing.
         ManagedListFields* list = ListFields(request.resultList);
         if (list->items == nullptr || ScriptingArrayLength(list->items) < count)
-            list->items = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);
+        {
+            ScriptingArray* grown = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);
+            if (grown == nullptr)
+                return nullptr;
+            list->items = grown;
+        }
         const uint32_t length = ScriptingArrayLength(list->items);
         for (uint32_t i = 0; i < length; ++i)
             ScriptingArraySetRef(list->items, i, i < count ? WrapperOf(found[i]) : nullptr);
@@ -186,7 +193,7 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
         return nullptr;
     }
     ScriptingArray* array = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; array != nullptr && i < count; ++i)
         ScriptingArraySetRef(array, i, WrapperOf(found[i]));
     return array;
 }

@@ -11,6 +11,7 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -226,8 +227,6 @@ void BM_GetComponentsInChildrenReusedList(benchmark::State& state)
 {
     GameObject* root = Hierarchy();
     auto* list = System::Collections::Generic::List<System::Object*>::New();
-    static System::Object* s_Keep = nullptr;
-    s_Keep = list;
     ComponentSearchRequest request;
     request.gameObject = root;
     request.type = ScriptingClassGetSystemType(Looper::StaticClass());

@@ -9,7 +9,8 @@
     X(ValueWrapper)                   \
     X(ImmediateGui)                   \
     X(Math)                           \
-    X(VortanBehaviour)
+    X(VortanBehaviour)                \
+    X(ScriptObject)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
