@@ -6,15 +6,20 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Vortan/Coroutine.h"
+#include "Runtime/Vortan/InternalCalls/VortanBehaviourBindings.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingNativeRecord.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -105,7 +110,29 @@ public:
             co_yield finished;
         Note("loop end");
     }
+    VortanCoroutine AwaitsOperation(System::Object* operation)
+    {
+        co_yield operation;
+        Note("loaded");
+    }
     bool NotACoroutine() { return true; }
+};
+
+// "TavixEngine.AsyncOperation": the native operation in its first field.
+class AsyncOperationApi : public System::Object
+{
+    VORTAN_CLASS(AsyncOperationApi, System::Object)
+
+public:
+    void* m_Ptr;
+};
+
+struct TestOperation : AsyncOperation
+{
+    TestOperation() : AsyncOperation(MemoryLabel::Default) {}
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+    bool done = false;
 };
 } // namespace CoroutineTests
 
@@ -122,7 +149,12 @@ VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAt
     VORTAN_METHOD(Awaits, kVortanMethodAttrPublic);
     VORTAN_METHOD(StopsItself, kVortanMethodAttrPublic);
     VORTAN_METHOD(YieldsFinished, kVortanMethodAttrPublic);
+    VORTAN_METHOD(AwaitsOperation, kVortanMethodAttrPublic);
     VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(AsyncOperationApi, kEngineImage, "TavixEngine", "AsyncOperation", kVortanTypeAttrPublic)
+    VORTAN_FIELD(m_Ptr, kVortanFieldAttrPrivate);
 VORTAN_CLASS_END()
 
 namespace
@@ -244,6 +276,19 @@ TEST(VortanCoroutine, EnumeratorStepsTheFrameAndRefusesResetAndReentry)
     self = Reentrant::Body(&self, &refused).Enumerator();
     EXPECT_FALSE(self->MoveNext());
     EXPECT_TRUE(refused);
+}
+
+TEST(VortanCoroutine, InvokeMemberCallsByNameWithAFittingArgument)
+{
+    Routines* routines = VortanNew<Routines>();
+    int32_t two = 2;
+    System::Object* result = VortanInvokeMember(routines, "Frames", ScriptingValueBox(VortanCorlib::Int32(), &two));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_VortanClass, VortanCoroutineEnumerator::StaticClass());
+    EXPECT_NE(VortanUnbox<bool>(VortanInvokeMember(routines, "NotACoroutine", nullptr)), false);
+    EXPECT_THROW(VortanInvokeMember(routines, "Frames", System::String::New("two")), VortanManagedException);
+    EXPECT_THROW(VortanInvokeMember(routines, "Missing", nullptr), VortanManagedException);
+    EXPECT_THROW(VortanInvokeMember(nullptr, "Frames", nullptr), VortanManagedException);
 }
 
 TEST_F(CoroutineTest, ANullYieldResumesInTheNextFrameOnlyAndARoutineWithoutYieldEndsAtOnce)
@@ -386,4 +431,67 @@ TEST_F(CoroutineTest, RefusedStarts)
     Coroutine* none = nullptr;
     EXPECT_FALSE(m_Behaviour->CreateCoroutine(BoxInt(3), nullptr, &none));
     EXPECT_EQ(log.CountContaining("Coroutine couldn't be started!"), 1u);
+}
+
+TEST_F(CoroutineTest, BindingsCheckTheirRoutineAndReceiver)
+{
+    TestManager().SetClassForNativeType(TypeOf<Tavix::Component>(), EngineComponent::StaticClass());
+    ScriptingObject* self = m_Behaviour->GetInstance();
+    ScriptingObject* transform = GetScriptingObjectForNative(m_GameObject->FindTransform());
+    ASSERT_NE(transform, nullptr);
+    auto raisedClass = [](auto call) -> ScriptingClass* {
+        try
+        {
+            call();
+        }
+        catch (const VortanManagedException& thrown)
+        {
+            return thrown.Object()->m_VortanClass;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(raisedClass([&] { VortanCallInternal<VortanBehaviour_StartCoroutine_Auto_Internal>(self, nullptr); }),
+              System::NullReferenceException::StaticClass());
+    EXPECT_EQ(raisedClass([&] {
+                  VortanCallInternal<VortanBehaviour_StartCoroutine_Auto_Internal>(transform, BoxInt(1));
+              }),
+              System::ArgumentException::StaticClass());
+
+    ScriptingObject* routine =
+        VortanCallInternal<VortanBehaviour_StartCoroutine>(self, ScriptingStringNew("Frames"), BoxInt(2));
+    ASSERT_NE(routine, nullptr);
+    VortanCallInternal<VortanBehaviour_StopCoroutine_Auto>(self, routine);
+    EXPECT_EQ(Frame(), Strings{});
+    VortanCallInternal<Coroutine_ReleaseCoroutine>(routine);
+    EXPECT_EQ(raisedClass([&] { VortanCallInternal<VortanBehaviour_StopCoroutine_Auto>(self, routine); }),
+              System::NullReferenceException::StaticClass()); // its record was released
+}
+
+TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsOneWaiterWhenItCompletes)
+{
+    LogCapture log;
+    auto* operation = TAVIX_NEW(TestOperation, MemoryLabel::Default);
+    auto* wrapper = VortanNew<AsyncOperationApi>();
+    wrapper->m_Ptr = operation;
+
+    ASSERT_NE(Start("AwaitsOperation", wrapper), nullptr);
+    EXPECT_EQ(operation->GetRefCount(), 2); // the waiting coroutine holds one
+    // A second waiter is told off and simply resumes next frame.
+    ASSERT_NE(Start("AwaitsOperation", wrapper), nullptr);
+    EXPECT_EQ(log.CountContaining("This asynchronous operation is already being yielded from another coroutine."), 1u);
+    EXPECT_EQ(Frame(), (Strings{"loaded"}));
+    operation->done = true;
+    Trace().clear();
+    operation->InvokeCompletionCallback();
+    EXPECT_EQ(Trace(), (Strings{"loaded"}));
+    EXPECT_EQ(operation->GetRefCount(), 1);
+
+    // A done operation resumes next frame; stopping a pending wait releases it.
+    ASSERT_NE(Start("AwaitsOperation", wrapper), nullptr);
+    EXPECT_EQ(Frame(), (Strings{"loaded"}));
+    operation->done = false;
+    ASSERT_NE(Start("AwaitsOperation", wrapper), nullptr);
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_FALSE(operation->HasCompletionCallback());
+    operation->Release();
 }
