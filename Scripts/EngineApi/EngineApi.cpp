@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
+#include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
@@ -165,6 +166,7 @@ void TavixEngine::LinkEngineApi()
         Gradient::StaticClass(),
         RectOffset::StaticClass(),
         GUIStyle::StaticClass(),
+        SetupCoroutine::StaticClass(),
     };
     (void)s_Units;
 }
