@@ -9,6 +9,8 @@
 // Scene positions: 12 scene objects ready, 13 scene load complete, 14 loading-thread wake-ups,
 // 15 unload roots, 16 scene unloaded, 17 active scene changed, 18 world replaced; teardown: 19 scene
 // objects unloaded, 20 after scene load, 21 before object clean-up, 22 after scene objects cleaned up.
+// Start-up and shutdown: 0 global managers loaded, 1 engine graphics ready, 2 player graphics ready,
+// 3 before the first scene load, 4 player clean-up; 23 player pause changed.
 class EngineCallbackTable
 {
 public:
@@ -25,6 +27,12 @@ public:
     static constexpr int kAfterSceneLoadCallbacks = 20;
     static constexpr int kCleanupBeforeObjectsCallbacks = 21;
     static constexpr int kCleanupAfterSceneObjectsCallbacks = 22;
+    static constexpr int kPlayerPauseChangedCallbacks = 23;
+    static constexpr int kDidLoadGlobalManagersCallbacks = 24;
+    static constexpr int kDidInitializeEngineGraphicsCallbacks = 25;
+    static constexpr int kDidInitializePlayerGraphicsCallbacks = 26;
+    static constexpr int kBeforeFirstSceneLoadCallbacks = 27;
+    static constexpr int kPlayerCleanupCallbacks = 28;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -42,6 +50,14 @@ public:
     // () whenever looked-up script methods may have changed (assemblies reloaded): the lazy script
     // method cache empties itself.
     FixedCallbackList& scriptMethodCacheResetCallbacks() { return m_Lists[kScriptMethodCacheResetCallbacks]; }
+    // () at the start-up steps and at the player's clean-up.
+    FixedCallbackList& didLoadGlobalManagers() { return m_Lists[kDidLoadGlobalManagersCallbacks]; }
+    FixedCallbackList& didInitializeEngineGraphics() { return m_Lists[kDidInitializeEngineGraphicsCallbacks]; }
+    FixedCallbackList& didInitializePlayerGraphics() { return m_Lists[kDidInitializePlayerGraphicsCallbacks]; }
+    FixedCallbackList& beforeFirstSceneLoad() { return m_Lists[kBeforeFirstSceneLoadCallbacks]; }
+    FixedCallbackList& playerCleanup() { return m_Lists[kPlayerCleanupCallbacks]; }
+    // (bool paused) when the player's pause state changes with notification.
+    FixedCallbackList& playerPauseChanged() { return m_Lists[kPlayerPauseChangedCallbacks]; }
 
     // Scene loads: (int sceneHandle, void* loadedObjects, int loadingMode), the first after the scene's
     // objects were read and added to the scene and before their awake pass, the second after it.

@@ -1,34 +1,402 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include <cstdlib>
+
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Cameras/TempRenderTargetPool.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Foundation/Files/FileQueries.h"
+#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Materials/ShaderTimeParams.h"
+#include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/SceneUnload.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
+#include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Vortan/ModuleCallbacks.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+
+namespace
+{
+bool g_RuntimeInitialized = false;
+bool g_EngineGraphicsInitialized = false;
+bool g_EngineNoGraphicsInitialized = false;
+bool g_PlayerShutDown = false;
+ShellGfxInitedFunction g_ShellNotifyGfxInited = nullptr;
+
+constexpr const char* kDefaultResourcesKey = "library/tavix default resources";
+constexpr const char* kDefaultResourcesFolderName = "tavix default resources";
+constexpr const char* kBuiltinExtraPath = "Resources/tavix_builtin_extra";
+
+void InvokeList(FixedCallbackList& list)
+{
+    list.Invoke();
+}
+} // namespace
+
+// --- Runtime layer ---
 
 void PlayerEarlyInit(int argc, char** argv)
 {
     SetupCommandLine(argc, argv);
     ChooseGfxThreadingMode();
+    InitializeRuntime();
+}
+
+void InitializeRuntime()
+{
+    if (g_RuntimeInitialized)
+        return;
     RecordMainThreadID();
+    g_RuntimeInitialized = true;
     InitializeMemory();
+    // Objects may be destroyed in batches from the first test or tool step on.
     StartBatchDeleteThread();
     UnloadUnusedAssetsOperation::SetCollectFunction(UnloadUnusedAssets);
     CreateFileSystem();
     RunInitCallbacks();
 }
 
-void PlayerFinalCleanup()
+bool IsRuntimeInitialized()
 {
+    return g_RuntimeInitialized;
+}
+
+void StopEngineThreads()
+{
+    // Readers and writers first: each may still hand work to the deletion thread or read files.
     StopPreloadManager();
+    DestroyAsyncReadManager();
+    DestroyJobSystem();
+    StopBatchDeleteThread();
+}
+
+void CleanupRuntime()
+{
+    if (!g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = false;
+    // Every worker is joined before anything it could touch goes, the file system last of all.
+    StopEngineThreads();
     RunCleanupCallbacks();
     DestroyPreloadManager();
-    StopBatchDeleteThread();
     DestroyFileSystem();
+    ResetCurrentDirectory();
     GetMemoryManager().EndOfFrame(true);
     CleanupMemory();
+}
+
+void PlayerFinalCleanup()
+{
+    CleanupRuntime();
+}
+
+[[noreturn]] void ExitAfterStartupFailure(const char* reason)
+{
+    ConsolePrintf("   %s\n", reason);
+    StopEngineThreads();
+    std::exit(1);
+}
+
+// --- Engine and player without graphics ---
+
+void PlayerLaunchWithoutGraphics(const char* bundlePath)
+{
+    PlayerLaunchWithDataFolder(JoinPath(bundlePath, "Data").c_str());
+}
+
+void PlayerLaunchWithDataFolder(const char* dataFolder)
+{
+    const core::string data(dataFolder);
+    const core::string scripts = JoinPath(data, "Managed");
+    const char* const arguments[] = {"", nullptr};
+    if (!StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, arguments))
+        ExitAfterStartupFailure("Vortan intialization failed");
+    if (!PlayerInitEngineNoGraphics(data))
+        ExitAfterStartupFailure("engine intialization failed");
+}
+
+void SetupDefaultResourcePaths(const core::string& dataFolder)
+{
+    PathNamePersistentManager* persistence = GetPathNamePersistentManager();
+    if (persistence == nullptr)
+        return;
+    persistence->SetPathRemap(kDefaultResourcesKey, JoinPath(dataFolder, kDefaultResourcesFolderName));
+    core::string lowered(kBuiltinExtraPath);
+    for (char& c : lowered)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    persistence->SetPathRemap(lowered, kBuiltinExtraPath);
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder)
+{
+    SetCurrentDirectory(dataFolder);
+    if (GetFileSystem() != nullptr)
+        GetFileSystem()->SetCurrentDirectory(dataFolder);
+    CreatePersistentManager();
+    SetupDefaultResourcePaths(dataFolder);
+    if (!InitializeEngineNoGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    if (GetFileSystem() != nullptr)
+        GetFileSystem()->MountPlayerDataArchive(dataFolder, JoinPath(dataFolder, kPlayerDataArchiveName));
+    if (!FileExists(JoinPath(dataFolder, kGlobalManagersFileName)))
+    {
+        ConsolePrintf("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const core::string error = LoadGlobalManagers(kGlobalManagersFileName);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    InvokeList(EngineCallbackTable::Instance().didLoadGlobalManagers());
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    RecordMainThreadID();
+    StartBatchDeleteThread();
+    RegisterAllNativeClasses();
+    GetTypeRegistry().InitializeAllTypes();
+    InitManagerSlotTypes();
+    CreateAsyncReadManager();
+    GetMessageDispatchTable().BuildMessages(*GetEngineMessageList(), GetTypeRegistry(),
+                                            GetTypeRegistry().TypeRecordForName("Object", false));
+    for (int slot = 0; slot < kManagerSlotCount; ++slot)
+        SetManagerBySlot(slot, nullptr);
+    // Created here and destroyed by CleanupEngine whether or not a device ever existed.
+    CreateTempRenderTargetPool();
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    InitializeModules(modules);
+    modules.initialize.Invoke();
+    InitScreenManager();
+    GetTypeRegistry().CallInitializeCallbacks();
+    InstallPlayerLoopCallbacks();
+    g_EngineNoGraphicsInitialized = true;
+    return true;
+}
+
+// --- Graphics ---
+
+void SetShellNotifyGfxInited(ShellGfxInitedFunction function)
+{
+    g_ShellNotifyGfxInited = function;
+}
+
+void PlayerStartGraphics(bool forceDirect)
+{
+    if (forceDirect)
+    {
+        SetGfxThreadingOption(kGfxThreadingForceDirect);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    InstallGfxDeviceGLESFactory();
+    if (InitializeGfxDevice(0) == nullptr)
+        ExitAfterStartupFailure("gfx device intialization failed");
+    if (g_ShellNotifyGfxInited != nullptr)
+        g_ShellNotifyGfxInited();
+    if (!PlayerInitEngineGraphics())
+        ExitAfterStartupFailure("gfx intialization failed");
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string gpuError = GetGraphicsRequirementsError(GetGraphicsCaps());
+    if (!gpuError.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
+        return false;
+    }
+    const core::string error = LoadRemainingGlobalManagers(kGlobalManagersFileName, kGlobalManagerAssetsFileName, 0xFFFFFFu);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    SetShaderTimeParams(-1.0f);
+    InvokeList(EngineCallbackTable::Instance().didInitializePlayerGraphics());
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_EngineGraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersionLine);
+    CreateJobSystem();
+    GetTypeRegistry().CallPostInitializeCallbacks();
+    GetMessageDispatchTable().BuildHandledBits();
+    InitializeBuiltinResources();
+    g_EngineGraphicsInitialized = true;
+    InvokeList(EngineCallbackTable::Instance().didInitializeEngineGraphics());
+    return true;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_EngineGraphicsInitialized;
+}
+
+bool CleanupEngineGraphics()
+{
+    if (!g_EngineGraphicsInitialized)
+        return true;
+    if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+        resources->DestroyAllResources();
+    g_EngineGraphicsInitialized = false;
+    return true;
+}
+
+// --- First scene ---
+
+void PlayerLoadFirstScene()
+{
+    BeginFirstSceneLoad(false);
+    if (IsGfxDevicePresent())
+        GetGfxDevice().BeginFrameStats();
+}
+
+LoadSceneOperation* BeginFirstSceneLoad(bool async)
+{
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->CreateInitialScene();
+    InvokeList(EngineCallbackTable::Instance().beforeFirstSceneLoad());
+    return LoadFirstLevel(async);
+}
+
+LoadSceneOperation* LoadFirstLevel(bool async)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return nullptr;
+    if (TimeManager* time = GetTimeManager())
+        time->ResetTime(true);
+    BuildSettings* build = GetBuildSettings();
+    const core::string scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : core::string();
+    if (async)
+        return scenes->LoadSceneAsync(scenePath, kFirstLevelName, kFirstSharedAssetsName, Hash128{}, 0,
+                                      LoadSceneOperation::kLoadFirstScene, false, nullptr);
+    scenes->LoadScene(scenePath, kFirstLevelName, kFirstSharedAssetsName, Hash128{}, 0, LoadSceneOperation::kLoadFirstScene);
+    return nullptr;
+}
+
+// --- Shutdown ---
+
+bool NotifyPlayerQuit(bool force)
+{
+    if (GetPlayerSettingsFromSlotTable() == nullptr)
+        return true;
+    InputManager* input = GetInputManager();
+    if (input != nullptr)
+    {
+        input->SetQuitRequested(true);
+        input->SetUnloadRequested(true);
+    }
+    SendMessageToAllActiveGameObjects(EngineMessages::OnApplicationQuit, nullptr);
+    if (!force && (input == nullptr || (!input->GetQuitRequested() && !input->GetUnloadRequested())))
+        return false;
+    StopPreloadManager();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+    {
+        scenes->UnloadAllLoadedScenes();
+        scenes->UnloadAllLoadingScenes();
+    }
+    return true;
+}
+
+bool PlayerCleanup(bool force)
+{
+    SetPlayerPauseState(kPlayerPaused);
+    if (!NotifyPlayerQuit(force))
+    {
+        SetPlayerPauseState(kPlayerRunning);
+        return false;
+    }
+    InvokeList(EngineCallbackTable::Instance().playerCleanup());
+    DestroyPreloadManager();
+    CleanupEngine();
+    if (VortanApiIsInitialized())
+        CleanupScriptRuntime();
+    DestroyJobSystem();
+    DestroyPersistentManager();
+    return true;
+}
+
+void CleanupEngine()
+{
+    if (IsGfxDevicePresent())
+        GetGfxDevice().Finish();
+    if (g_EngineNoGraphicsInitialized)
+        CleanupAllObjects();
+    GetMessageDispatchTable().Clear();
+    if (g_EngineNoGraphicsInitialized)
+    {
+        GetTypeRegistry().CallCleanupCallbacks();
+        GetModuleCallbacks().cleanup.Invoke();
+    }
+    // Whether or not a device ever existed: the pool was created with the engine.
+    DestroyTempRenderTargetPool();
+    CleanupEngineGraphics();
+    UninstallPlayerLoopCallbacks();
+    // The reader threads end before the persistent manager and the file system they read through.
+    DestroyAsyncReadManager();
+    StopBatchDeleteThread();
+    CleanupScreenManager();
+    g_EngineNoGraphicsInitialized = false;
+}
+
+void PlayerShutdown()
+{
+    if (g_PlayerShutDown)
+        return;
+    g_PlayerShutDown = true;
+    PlayerCleanup(true);
+    DestroyGfxDevice();
+    CleanupRuntime();
+}
+
+bool IsPlayerShutDown()
+{
+    return g_PlayerShutDown;
 }

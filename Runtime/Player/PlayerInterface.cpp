@@ -1,0 +1,174 @@
+#include "Runtime/Player/PlayerInterface.h"
+
+#include <cstdio>
+
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/MessageArgumentTypes.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Platform/iOS/TouchPool.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/DeferredApplicationEvents.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+bool g_SkipNextPauseMessage = false;
+bool g_InputStarted = false;
+ShellExitFunction g_ShellQuitPlayer = nullptr;
+ShellExitFunction g_ShellUnloadPlayer = nullptr;
+
+void SendBoolMessage(const EngineMessage& message, bool value)
+{
+    MessageData data;
+    data.SetBool(value, MessageArgumentType(kMessageArgumentBool));
+    SendMessageToAllActiveGameObjects(message, &data);
+}
+} // namespace
+
+void SetShellQuitPlayer(ShellExitFunction function)
+{
+    g_ShellQuitPlayer = function;
+}
+
+void SetShellUnloadPlayer(ShellExitFunction function)
+{
+    g_ShellUnloadPlayer = function;
+}
+
+void PlayerRunFrame()
+{
+    PlayerRunFrameStep(false);
+}
+
+void PlayerRunFrameStep(bool batchMode)
+{
+    SetBatchMode(batchMode);
+    SetRenderingFrame(!batchMode);
+    PlayerLoop();
+    InputManager* input = GetInputManager();
+    if (input == nullptr)
+        return;
+    if (input->GetQuitRequested())
+    {
+        PlayerShutdown();
+        if (g_ShellQuitPlayer != nullptr)
+            g_ShellQuitPlayer();
+    }
+    else if (input->GetUnloadRequested())
+    {
+        PlayerShutdown();
+        if (g_ShellUnloadPlayer != nullptr)
+            g_ShellUnloadPlayer();
+    }
+}
+
+void PlayerProcessInput()
+{
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    // No splash screen on this platform: input starts with the first frame.
+    if (!g_InputStarted)
+    {
+        StartInputProcessing();
+        g_InputStarted = true;
+    }
+    UpdateTouchesForFrame();
+}
+
+void WarnIfPauseOffMainThread()
+{
+    if (!CurrentThreadIsMainThread())
+    {
+        std::printf("Warning: Calling TavixPause functions should be done on the main thread!");
+        std::fflush(stdout);
+    }
+}
+
+void SetPlayerPause(int state, bool notify)
+{
+    if (state == GetPlayerPauseState())
+        return;
+    if (GetBuildSettingsFromSlotTable() == nullptr)
+        return;
+    if (TimeManager* time = GetTimeManager())
+        time->SetPause(state != kPlayerRunning);
+    SetPlayerPauseState(state);
+    if (notify)
+        EngineCallbackTable::Instance().playerPauseChanged().Invoke(state == kPlayerPaused);
+}
+
+void TavixPause(int pause)
+{
+    WarnIfPauseOffMainThread();
+    if (!g_SkipNextPauseMessage)
+        SendBoolMessage(EngineMessages::OnApplicationPause, pause == 1);
+    g_SkipNextPauseMessage = false;
+    SetPlayerPause(pause != 0 ? kPlayerPaused : kPlayerRunning, true);
+}
+
+bool PlayerIsPaused()
+{
+    return GetPlayerPauseState() == kPlayerPaused;
+}
+
+void PlayerNoteWillPause()
+{
+    WarnIfPauseOffMainThread();
+    g_SkipNextPauseMessage = true;
+    NoteWillPause();
+}
+
+void PlayerNoteWillResume()
+{
+    WarnIfPauseOffMainThread();
+    g_SkipNextPauseMessage = true;
+    NoteWillResume();
+}
+
+void PlayerSetFocus(bool focus)
+{
+    if (GetBuildSettingsFromSlotTable() == nullptr)
+        return;
+    SendBoolMessage(EngineMessages::OnApplicationFocus, focus);
+}
+
+int PlayerListRenderingApis(int capacity, int* out)
+{
+    int count = 0;
+    if (const BuildSettings* build = GetBuildSettingsFromSlotTable())
+    {
+        const int listed = static_cast<int>(build->m_GraphicsAPIs.size());
+        for (int i = 0; i < listed && i < capacity; ++i)
+        {
+            switch (build->m_GraphicsAPIs[i])
+            {
+            case 16: out[count++] = 4; break;
+            case 11: out[count++] = 3; break;
+            case 8: out[count++] = 2; break;
+            default: break;
+            }
+        }
+    }
+    if (count == 0 && capacity >= 1)
+    {
+        out[0] = 2;
+        count = 1;
+    }
+    return count;
+}
+
+int PlayerGetTargetFrameRate()
+{
+    const int rate = GetTargetFrameRate();
+    if (rate < 1)
+        return 30;
+    return rate > 60 ? 60 : rate;
+}

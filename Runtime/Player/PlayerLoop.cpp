@@ -1,0 +1,391 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Player/DeferredApplicationEvents.h"
+#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
+
+namespace
+{
+bool g_InsidePlayerLoop = false;
+bool g_FramePendingPresent = true;
+bool g_PresentOnNextFrame = true;
+bool g_ResetRequestedAtSlot44 = false;
+unsigned long long g_PresentedFrames = 0;
+
+PlayerLoopCallback* Slots()
+{
+    return GetPlayerLoopCallbacks().entries;
+}
+
+inline void CallSlot(int slot)
+{
+    if (PlayerLoopCallback callback = Slots()[slot])
+        callback();
+}
+
+inline void CallSlots(int first, int last)
+{
+    for (int slot = first; slot <= last; ++slot)
+        CallSlot(slot);
+}
+
+bool DeviceReadiness(int& readiness)
+{
+    if (!IsGfxDevicePresent())
+        return false;
+    readiness = GetGfxDevice().IsReady() ? 1 : 0;
+    return true;
+}
+
+void UpdateDelayedCalls(int mode)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->Update(mode);
+}
+
+// --- The player module's slot callbacks ---
+
+void SlotTimeUpdate()
+{
+    if (TimeManager* time = GetTimeManager())
+        time->Update();
+}
+
+void SlotEmpty() {}
+
+void SlotPresentWhenNotReady()
+{
+    int readiness = 0;
+    if (IsBatchMode() || !DeviceReadiness(readiness))
+        return;
+    if (readiness == 0 && g_FramePendingPresent)
+        PlayerPresentFrame();
+}
+
+void SlotResetStatsWhenNotReady()
+{
+    int readiness = 0;
+    if (DeviceReadiness(readiness) && readiness == 0)
+        GetGfxDevice().ResetFrameStats();
+}
+
+void SlotUpdatePreloading()
+{
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
+}
+
+void SlotAuxiliaryTextMeshes()
+{
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 8); // entry 107
+}
+
+void SlotProcessInput()
+{
+    if (!GetPlayStateAtFrameStart())
+        return;
+    InputManager* input = GetInputManager();
+    TimeManager* time = GetTimeManager();
+    if (input != nullptr)
+        input->ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void SlotDelayedCalls4()
+{
+    UpdateDelayedCalls(4);
+}
+
+void SlotFixedUpdate()
+{
+    if (GetPlayStateAtFrameStart() && GetBehaviourManagerPtr() != nullptr)
+        GetFixedBehaviourManager().Update();
+}
+
+void SlotDelayedCalls1()
+{
+    if (GetPlayStateAtFrameStart())
+        UpdateDelayedCalls(1);
+}
+
+void SlotRememberResetRequested()
+{
+    InputManager* input = GetInputManager();
+    g_ResetRequestedAtSlot44 = input != nullptr && input->GetResetRequested();
+}
+
+void SlotBehaviourUpdate()
+{
+    if (GetBehaviourManagerPtr() != nullptr)
+        GetBehaviourManager().Update();
+}
+
+void SlotDelayedCalls2()
+{
+    UpdateDelayedCalls(2);
+}
+
+void SlotLateUpdate()
+{
+    if (GetBehaviourManagerPtr() != nullptr)
+        GetLateBehaviourManager().Update();
+}
+
+void SlotAuxiliary105()
+{
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 6);
+}
+
+void SlotAuxiliary99And100()
+{
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 0);
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 1);
+}
+
+void SlotAuxiliary102And101()
+{
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 3);
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 2);
+}
+
+void SlotRender()
+{
+    if (IsRenderingFrame() && !IsBatchMode())
+        PlayerRender(false);
+}
+
+void SlotDelayedCalls32()
+{
+    if (!IsRenderingFrame())
+        return;
+    UpdateDelayedCalls(32);
+    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 7); // entry 106
+}
+
+void SlotEndFrame()
+{
+    if (!IsRenderingFrame() || IsBatchMode() || !IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const int readiness = device.IsReady() ? 1 : 0;
+    if (device.IsInsideFrame())
+        device.EndFrame();
+    PresentFrameIfNeeded(readiness);
+}
+
+void SlotInputEndFrame()
+{
+    if (InputManager* input = GetInputManager())
+        input->InputEndFrame();
+}
+
+void SlotClearInputEvents()
+{
+    if (InputEventQueue* queue = GetInputEventQueue())
+        queue->Clear();
+}
+
+void SlotResetInputIfRequested()
+{
+    InputManager* input = GetInputManager();
+    if (input != nullptr && input->GetResetRequested() && !g_ResetRequestedAtSlot44)
+        input->ResetInputState();
+}
+
+void SlotAllocatorMaintenance()
+{
+    GetMemoryManager().EndOfFrame(false);
+}
+
+void SlotResetStatsWhenReady()
+{
+    int readiness = 0;
+    if (DeviceReadiness(readiness) && readiness == 1)
+        GetGfxDevice().ResetFrameStats();
+}
+
+void SlotRenderTail()
+{
+    if (IsRenderingFrame())
+        CallSlot(kSlotCalledBySlot98);
+}
+
+struct InstalledSlot
+{
+    int slot;
+    PlayerLoopCallback callback;
+};
+
+// The player module's slots whose services exist in this build.
+const InstalledSlot kPlayerSlots[] = {
+    {0, &SlotTimeUpdate},
+    {7, &SlotEmpty},
+    {14, &SlotEmpty},
+    {15, &SlotPresentWhenNotReady},
+    {16, &SlotResetStatsWhenNotReady},
+    {18, &SlotUpdatePreloading},
+    {20, &SlotAuxiliaryTextMeshes},
+    {23, &SlotProcessInput},
+    {26, &SlotDelayedCalls4},
+    {28, &ProcessDeferredApplicationEvents},
+    {31, &SlotEmpty},
+    {34, &SlotFixedUpdate},
+    {41, &SlotDelayedCalls1},
+    {44, &SlotRememberResetRequested},
+    {49, &SlotBehaviourUpdate},
+    {51, &SlotDelayedCalls2},
+    {61, &SlotLateUpdate},
+    {62, &SlotAuxiliary105},
+    {64, &SlotAuxiliary99And100},
+    {67, &SlotDelayedCalls2},
+    {79, &SlotAuxiliary102And101},
+    {80, &SlotRender},
+    {82, &SlotDelayedCalls32},
+    {84, &SlotEndFrame},
+    {88, &SlotInputEndFrame},
+    {89, &SlotClearInputEvents},
+    {91, &SlotResetInputIfRequested},
+    {94, &SlotAllocatorMaintenance},
+    {97, &SlotResetStatsWhenReady},
+    {98, &SlotRenderTail},
+};
+
+// Clears the guard however the frame ends.
+struct LoopGuard
+{
+    LoopGuard() { g_InsidePlayerLoop = true; }
+    ~LoopGuard() { g_InsidePlayerLoop = false; }
+};
+} // namespace
+
+void PlayerLoop()
+{
+    if (g_InsidePlayerLoop)
+    {
+        LogMessage("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
+                   "Please contact Customer Support with a sample project so that we can reproduce the problem and "
+                   "troubleshoot it.",
+                   0, "", __LINE__, kLogModeError, 0, 0, 0);
+        return;
+    }
+    LoopGuard guard;
+    CapturePlayStateAtFrameStart();
+
+    CallSlot(0);
+    CallSlot(1);
+    CallSlot(3);
+    CallSlot(2);
+    CallSlots(4, 30);
+    if (TimeManager* time = GetTimeManager())
+    {
+        while (time->StepFixedTime())
+            CallSlots(kSlotFixedBlockFirst, kSlotFixedBlockLast);
+    }
+    CallSlots(42, 62);
+    CallSlot(66);
+    CallSlot(67);
+    CallSlot(63);
+    CallSlot(64);
+    CallSlot(65);
+    CallSlots(68, 85);
+    CallSlot(98);
+    CallSlots(87, 97);
+}
+
+bool IsInsidePlayerLoop()
+{
+    return g_InsidePlayerLoop;
+}
+
+void InstallPlayerLoopCallbacks()
+{
+    for (const InstalledSlot& entry : kPlayerSlots)
+        Slots()[entry.slot] = entry.callback;
+}
+
+void UninstallPlayerLoopCallbacks()
+{
+    for (const InstalledSlot& entry : kPlayerSlots)
+    {
+        if (Slots()[entry.slot] == entry.callback)
+            Slots()[entry.slot] = nullptr;
+    }
+}
+
+bool IsFramePendingPresent()
+{
+    return g_FramePendingPresent;
+}
+
+void SetFramePendingPresent(bool pending)
+{
+    g_FramePendingPresent = pending;
+}
+
+bool GetPresentOnNextFrame()
+{
+    return g_PresentOnNextFrame;
+}
+
+void SetPresentOnNextFrame(bool present)
+{
+    g_PresentOnNextFrame = present;
+}
+
+void PresentFrameIfNeeded(int readiness)
+{
+    if (readiness == 1 || (readiness == 0 && g_PresentOnNextFrame))
+        PlayerPresentFrame();
+    g_PresentOnNextFrame = false;
+}
+
+void PlayerPresentFrame()
+{
+    if (IsGfxDevicePresent())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetProjectionFlipY(false);
+        device.PresentFrame(nullptr);
+    }
+    g_FramePendingPresent = false;
+    ++g_PresentedFrames;
+}
+
+void PlayerRender(bool presentNow)
+{
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", __LINE__,
+                       kLogModeLog, 0, 0, 0);
+            return;
+        }
+    }
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    // Display 0 is the only one rendered; its overlay and GUI hooks (103, 104) have no installer yet.
+    g_FramePendingPresent = true;
+    if (presentNow)
+    {
+        device.EndFrame();
+        PlayerPresentFrame();
+    }
+}
+
+unsigned long long GetPresentedFrameCount()
+{
+    return g_PresentedFrames;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+// One engine frame over the hook table, in its fixed order: slots 0, 1, 3, 2, 4-30; slots 31-41 once
+// per due fixed step; then 42-62, 66, 67, 63, 64, 65, 68-85, 98, 87-97 (86 only through 98). A null
+// slot is skipped. Main thread; a call from inside a running frame logs an error and does nothing.
+void PlayerLoop();
+// True while PlayerLoop runs.
+bool IsInsidePlayerLoop();
+
+// The player module's own slot callbacks. Slots whose service is not in the build stay empty.
+void InstallPlayerLoopCallbacks();
+// Clears exactly the slots InstallPlayerLoopCallbacks wrote (engine clean-up).
+void UninstallPlayerLoopCallbacks();
+
+// The player module's slot numbers that other code and tests refer to.
+enum PlayerLoopSlot : int
+{
+    kSlotTimeUpdate = 0,
+    kSlotFixedBlockFirst = 31,
+    kSlotFixedBlockLast = 41,
+    kSlotInputProcess = 23,
+    kSlotDeferredApplicationEvents = 28,
+    kSlotFixedUpdate = 34,
+    kSlotBehaviourUpdate = 49,
+    kSlotLateUpdate = 61,
+    kSlotRender = 80,
+    kSlotEndFrame = 84,
+    kSlotApplyResolution = 87,
+    kSlotCalledBySlot98 = 86,
+    kSlotRenderTail = 98,
+};
+
+// Present bookkeeping: a rendered frame waits for its present; after a resolution change the next
+// end of frame presents even when the device does not report itself ready.
+bool IsFramePendingPresent();
+void SetFramePendingPresent(bool pending);
+bool GetPresentOnNextFrame();
+void SetPresentOnNextFrame(bool present);
+// Presents when readiness is 1, or 0 with a present due; clears the present due.
+void PresentFrameIfNeeded(int readiness);
+void PlayerPresentFrame();
+// Renders the main display; with presentNow the frame is ended and presented at once.
+void PlayerRender(bool presentNow);
+// Counts every frame presented since the process started (the shell's screenshot and tests read it).
+unsigned long long GetPresentedFrameCount();
