@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A replay file: input events tagged with the frame before which each is delivered, read with the
+// engine's JSON layer. {"events": [{"frame": 3, "type": "touchBegan", "finger": 0, "x": 10, "y": 20}, ...]}
+// Types: "touchBegan", "touchMoved", "touchEnded", "touchCancelled" (finger 0..9, window points),
+// "key" (key name, pressed), "joystick" (joystick 0..11, axis 0..27, value), "pause", "resume",
+// "quit" (the application is terminated).
+enum class ReplayEventType : int32_t
+{
+    TouchBegan,
+    TouchMoved,
+    TouchEnded,
+    TouchCancelled,
+    Key,
+    Joystick,
+    Pause,
+    Resume,
+    Quit,
+};
+
+struct ReplayEvent
+{
+    int64_t frame = 0;
+    ReplayEventType type = ReplayEventType::Key;
+    int32_t finger = 0;
+    double x = 0.0;
+    double y = 0.0;
+    std::string key;
+    bool pressed = true;
+    int32_t joystick = 0;
+    int32_t axis = 0;
+    float value = 0.0f;
+};
+
+constexpr int kReplayFingerCount = 10;
+
+// Parses the text. On success the events are in frame order (events of one frame in file order);
+// on failure false, events empty and error says what and where ("event 2: ...").
+bool ParseInputReplay(const char* text, size_t length, std::vector<ReplayEvent>& events, std::string& error);
+bool LoadInputReplayFile(const std::string& path, std::vector<ReplayEvent>& events, std::string& error);

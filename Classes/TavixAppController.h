@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Classes/InputReplay.h"
+#include "Platform/Shell/RunLoop.h"
+
+class ShellTouch;
+class ShellView;
+
+// What the process was asked to do.
+struct PlayerOptions
+{
+    std::string dataFolder = "Data";
+    bool headless = false;
+    // Player loops to run, the start frames included; then the terminate path. -1: until quit.
+    long long frames = -1;
+    std::string inputFile;
+    std::string screenshotFile;
+};
+
+// The application controller: receives the life-cycle events of the shell's run loop, starts the
+// engine in its phases (launch without graphics, then graphics, first scene, first frame and the
+// display link), pauses and resumes it, and carries out quit, unload and terminate. Main thread.
+class TavixAppController
+{
+public:
+    explicit TavixAppController(const PlayerOptions& options);
+    ~TavixAppController();
+    TavixAppController(const TavixAppController&) = delete;
+    TavixAppController& operator=(const TavixAppController&) = delete;
+
+    // The platform's life cycle.
+    void DidFinishLaunching();
+    void DidBecomeActive();
+    void WillResignActive();
+    void WillTerminate();
+
+    // Runs the application until it quits, is terminated or the frame limit is reached; answers the
+    // process's exit status.
+    int Run();
+
+    // The start step: graphics, the first scene, the first frame, the display link and focus.
+    void StartTavix();
+    // One display-link tick and one repaint.
+    void RepaintDisplayLink();
+    void Repaint();
+    // The frame rate changed: the link fires every int(60 / fps) refreshes (1 for fps < 1).
+    void FramerateChanged(int fps);
+
+    // The engine's quit and unload requests.
+    void QuitPlayer();
+    void UnloadPlayer();
+
+    // Chooses the first rendering API that can be created, in the build's order.
+    int SelectRenderingAPI();
+
+    ShellRunLoop& GetRunLoop() { return m_RunLoop; }
+    long long GetFramesRun() const { return m_FramesRun; }
+    bool IsEngineRunning() const { return m_EngineRunning; }
+
+    static TavixAppController* Current();
+
+private:
+    void FrameStep();
+    void DeliverReplayEvents();
+    void DeliverTouch(const ReplayEvent& event);
+    bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
+
+    PlayerOptions m_Options;
+    ShellRunLoop m_RunLoop;
+    std::vector<ReplayEvent> m_Replay;
+    size_t m_NextReplayEvent = 0;
+    ShellView* m_MainView = nullptr;
+    ShellTouch* m_Fingers[kReplayFingerCount] = {};
+    long long m_FramesRun = 0;
+    bool m_EngineRunning = false;
+    bool m_ResignedActive = false;
+    bool m_PausedAtResign = false;
+    bool m_StartScheduled = false;
+    bool m_Terminated = false;
+    bool m_Unloaded = false;
+    bool m_UsesReplayClock = false;
+};

@@ -1,0 +1,30 @@
+#include "Platform/Shell/ShellSignals.h"
+
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t g_TerminationSignal = 0;
+
+extern "C" void OnTerminationSignal(int signal)
+{
+    g_TerminationSignal = signal;
+}
+} // namespace
+
+void InstallShellSignalHandlers()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, &OnTerminationSignal);
+    std::signal(SIGTERM, &OnTerminationSignal);
+}
+
+bool ShellTerminationRequested()
+{
+    return g_TerminationSignal != 0;
+}
+
+int ShellTerminationSignal()
+{
+    return g_TerminationSignal;
+}
