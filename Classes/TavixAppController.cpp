@@ -1,6 +1,7 @@
 #include "Classes/TavixAppController.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "Platform/GLContext/GLContext.h"
 #include "Platform/Shell/ShellSignals.h"
@@ -102,7 +103,13 @@ void TavixAppController::DidFinishLaunching()
         SetTimeSinceStartupSource(&ReplayClock);
         m_UsesReplayClock = true;
     }
-    PlayerLaunchWithDataFolder(m_Options.dataFolder.c_str());
+    // The engine makes the data folder its current directory: it must not stay relative.
+    std::error_code code;
+    const std::filesystem::path dataFolder = std::filesystem::absolute(m_Options.dataFolder, code).lexically_normal();
+    std::string data = code ? m_Options.dataFolder : dataFolder.string();
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    PlayerLaunchWithDataFolder(data.c_str());
     SelectRenderingAPI();
     m_MainView = ShellView::Create(0.0, 0.0, kScreenWidth, kScreenHeight);
     SetTouchMainView(m_MainView);

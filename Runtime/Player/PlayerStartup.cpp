@@ -92,9 +92,11 @@ bool IsRuntimeInitialized()
 
 void StopEngineThreads()
 {
-    // Readers and writers first: each may still hand work to the deletion thread or read files.
+    // Readers and writers first: each may still hand work to the deletion thread or read files. The
+    // asynchronous reader stays while the persistent manager has files to close through it.
     StopPreloadManager();
-    DestroyAsyncReadManager();
+    if (GetPathNamePersistentManager() == nullptr)
+        DestroyAsyncReadManager();
     DestroyJobSystem();
     StopBatchDeleteThread();
 }
@@ -359,7 +361,10 @@ bool PlayerCleanup(bool force)
     if (VortanApiIsInitialized())
         CleanupScriptRuntime();
     DestroyJobSystem();
+    // Open files close through the asynchronous reader: it goes right after them, and before the
+    // file system it reads through.
     DestroyPersistentManager();
+    DestroyAsyncReadManager();
     return true;
 }
 
@@ -379,8 +384,6 @@ void CleanupEngine()
     DestroyTempRenderTargetPool();
     CleanupEngineGraphics();
     UninstallPlayerLoopCallbacks();
-    // The reader threads end before the persistent manager and the file system they read through.
-    DestroyAsyncReadManager();
     StopBatchDeleteThread();
     CleanupScreenManager();
     g_EngineNoGraphicsInitialized = false;

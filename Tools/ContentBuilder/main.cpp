@@ -1,5 +1,6 @@
 // The content builder: builds Content/ into a player data folder.
-//   tavix-content --content DIR --out DIR
+//   tavix-content --content DIR --out DIR [--loose]
+// Without --loose the data files are packed into the player data archive.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
@@ -35,6 +37,25 @@ bool BuildShaders(const std::string& content, const std::string& out)
     DestroyContentShaders(shaders);
     return ok;
 }
+
+bool HasFlag(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool BuildDataFiles(const std::string& content, const std::string& out, bool loose)
+{
+    std::string error;
+    if (BuildContentDataFolder(content, out, loose, error))
+        return true;
+    std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,7 +64,7 @@ int main(int argc, char** argv)
     const char* out = ArgumentValue(argc, argv, "--out");
     if (content == nullptr || out == nullptr)
     {
-        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR\n");
+        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR [--loose]\n");
         return 1;
     }
     std::error_code code;
@@ -53,7 +74,7 @@ int main(int argc, char** argv)
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();
     GetTypeRegistry().CallInitializeCallbacks();
-    const bool ok = BuildShaders(content, out);
+    const bool ok = BuildShaders(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
     GetTypeRegistry().CallCleanupCallbacks();
     PlayerFinalCleanup();
     return ok ? 0 : 1;

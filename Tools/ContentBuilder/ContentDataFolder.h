@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Builds the player's data files from the object sources in DIR/Data: one "<file>.json" per output
+// file ("globalgamemanagers.json" -> "globalgamemanagers"), each {"objects": [{"id": localID,
+// "class": "ClassName", "fields": {...}}, ...]}. Two passes: every object of every file is created
+// first, then the fields are read with references resolved to the target objects, so a reference
+// may point forward or into another file. The files are then written with type trees; packed into
+// "data.tavix3d" (the default) or, with loose, as separate files (no archive).
+bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error);
+
+constexpr const char* kContentDataArchiveName = "data.tavix3d";
