@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// A replay file: input events tagged with the frame before which each is delivered, read with the
+// A replay file: input events tagged with the display frame (0: the start step's first frame, paused
+// frames counted too) before which each is delivered, read with the
 // engine's JSON layer. {"events": [{"frame": 3, "type": "touchBegan", "finger": 0, "x": 10, "y": 20}, ...]}
 // Types: "touchBegan", "touchMoved", "touchEnded", "touchCancelled" (finger 0..9, window points),
 // "key" (key name, pressed), "joystick" (joystick 0..11, axis 0..27, value), "pause", "resume",

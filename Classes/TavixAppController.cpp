@@ -185,6 +185,8 @@ void TavixAppController::StartTavix()
     }
     // The game's UI is up: the first frame is drawn at once.
     m_EngineRunning = true;
+    DeliverReplayEvents();
+    ++m_LinkFrames;
     Repaint();
     if (m_Terminated || m_RunLoop.IsStopped())
         return;
@@ -204,7 +206,10 @@ void TavixAppController::FramerateChanged(int fps)
 void TavixAppController::RepaintDisplayLink()
 {
     m_RunLoop.SetDisplayLinkPaused(true);
-    if (!m_ResignedActive)
+    // Replayed events belong to link frames, paused or not: a replayed resume must still arrive.
+    DeliverReplayEvents();
+    ++m_LinkFrames;
+    if (!m_ResignedActive && !m_Terminated)
         Repaint();
     if (m_RunLoop.HasDisplayLink())
         m_RunLoop.SetDisplayLinkPaused(false);
@@ -219,9 +224,6 @@ void TavixAppController::Repaint()
 void TavixAppController::FrameStep()
 {
     if (FrameLimitReached() || m_Terminated || m_Unloaded)
-        return;
-    DeliverReplayEvents();
-    if (m_Terminated)
         return;
     PlayerProcessInput();
     ++m_FramesRun;
@@ -277,7 +279,7 @@ void TavixAppController::DeliverTouch(const ReplayEvent& event)
 
 void TavixAppController::DeliverReplayEvents()
 {
-    while (m_NextReplayEvent < m_Replay.size() && m_Replay[m_NextReplayEvent].frame <= m_FramesRun)
+    while (m_NextReplayEvent < m_Replay.size() && m_Replay[m_NextReplayEvent].frame <= m_LinkFrames)
     {
         const ReplayEvent& event = m_Replay[m_NextReplayEvent++];
         switch (event.type)

@@ -75,6 +75,8 @@ private:
     ShellView* m_MainView = nullptr;
     ShellTouch* m_Fingers[kReplayFingerCount] = {};
     long long m_FramesRun = 0;
+    // Display frames since the start step, paused ones included; replay events are tagged with them.
+    long long m_LinkFrames = 0;
     bool m_EngineRunning = false;
     bool m_ResignedActive = false;
     bool m_PausedAtResign = false;

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The built player and content builder, run as the user runs them.
+namespace
+{
+namespace fs = std::filesystem;
+
+struct ProcessRun
+{
+    int status = -1; // exit status; 128 + signal when killed
+    std::string log; // standard output and error, interleaved
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, 1);
+        dup2(log, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid)
+{
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+class PlayerProcessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() /
+                   ("tavix-player-" + std::to_string(getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    ProcessRun RunTool(const std::vector<std::string>& arguments)
+    {
+        const fs::path logPath = m_Folder / "run.log";
+        ProcessRun run;
+        run.status = WaitFor(Spawn(arguments, logPath));
+        run.log = ReadFile(logPath);
+        return run;
+    }
+    ProcessRun RunPlayer(const std::string& data, std::vector<std::string> extra)
+    {
+        std::vector<std::string> arguments = {TAVIX_PLAYER, "--data", data, "--headless"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunTool(arguments);
+    }
+    // The project's content with the data sources replaced or removed, built as loose files or packed.
+    std::string BuildContent(const std::map<std::string, std::string>& replaced, bool loose)
+    {
+        const fs::path content = m_Folder / "Content";
+        fs::create_directories(content / "Data");
+        fs::copy(fs::path(TAVIX_CONTENT_DIR) / "Shaders", content / "Shaders", fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(fs::path(TAVIX_CONTENT_DIR) / "Data"))
+            fs::copy(entry.path(), content / "Data" / entry.path().filename());
+        for (const auto& [name, text] : replaced)
+        {
+            const fs::path path = content / "Data" / (name + ".json");
+            if (text.empty())
+                fs::remove(path);
+            else
+                std::ofstream(path) << text;
+        }
+        const fs::path out = m_Folder / "Data";
+        std::vector<std::string> arguments = {TAVIX_CONTENT_TOOL, "--content", content.string(), "--out", out.string()};
+        if (loose)
+            arguments.push_back("--loose");
+        const ProcessRun built = RunTool(arguments);
+        EXPECT_EQ(built.status, 0) << built.log;
+        return out.string();
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(m_Folder / name) << text; }
+
+    fs::path m_Folder;
+};
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownCleanly)
+{
+    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "12"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    const char* const inOrder[] = {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                   "Initialize engine version: 5.5.0z2 (8d0ivez44827)\n", "-> first scene loaded: 2 root objects",
+                                   "-> applicationWillTerminate()"};
+    size_t at = 0;
+    for (const char* line : inOrder)
+    {
+        const size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        at = found;
+    }
+    EXPECT_EQ(Count(run.log, "Initialize engine version"), 1u);
+    EXPECT_EQ(Count(run.log, "-> applicationWillTerminate()"), 1u) << "shutdown runs once";
+}
+
+TEST_F(PlayerProcessTest, LooseFilesWithoutTheArchiveStartToo)
+{
+    const std::string data = BuildContent({}, true);
+    ASSERT_FALSE(fs::exists(fs::path(data) / "data.tavix3d"));
+    ASSERT_TRUE(fs::exists(fs::path(data) / "globalgamemanagers"));
+    const ProcessRun run = RunPlayer(data, {"--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("-> first scene loaded: 2 root objects"), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerProcessTest, EachStartUpFailurePrintsItsLinesAndExitsWithOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<std::string, std::string> replaced;
+        bool noData;
+        std::string lines;
+    };
+    const std::string noBuildSettings = R"({"objects": [{"id": 1, "class": "PlayerSettings"}, {"id": 2, "class": "InputManager"},
+        {"id": 7, "class": "GraphicsSettings"}, {"id": 12, "class": "QualitySettings"}, {"id": 20, "class": "RuntimeInitializeOnLoadManager"}]})";
+    const Case cases[] = {
+        {"an empty data folder", {}, true,
+         "No GlobalGameManagers file was found, quitting player!\n   engine intialization failed\n"},
+        {"no build settings",
+         {{"globalgamemanagers", noBuildSettings}},
+         false,
+         "PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10).\r\nMost likely data file is "
+         "corrupted, or built with mismatching\r\neditor and platform support versions.\n   engine intialization failed\n"},
+        {"no manager assets file",
+         {{"globalgamemanagers.assets", ""}},
+         false,
+         "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n   gfx intialization failed\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string data = (m_Folder / "Empty").string();
+        fs::create_directories(data);
+        if (!c.noData)
+            data = BuildContent(c.replaced, false);
+        const ProcessRun run = RunPlayer(data, {"--frames", "3"});
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_NE(run.log.find(c.lines), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("-> applicationWillTerminate()"), std::string::npos);
+        fs::remove_all(m_Folder / "Data");
+        fs::remove_all(m_Folder / "Content");
+    }
+}
+
+TEST_F(PlayerProcessTest, AReplayDrivesTheLifeCycleAndEndsTheRun)
+{
+    Write("replay.json", R"({"events": [
+        {"frame": 1, "type": "touchBegan", "finger": 0, "x": 10, "y": 20},
+        {"frame": 2, "type": "key", "key": "space", "pressed": true},
+        {"frame": 2, "type": "touchEnded", "finger": 0, "x": 12, "y": 20},
+        {"frame": 3, "type": "pause"},
+        {"frame": 3, "type": "resume"},
+        {"frame": 5, "type": "quit"}]})");
+    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--input", (m_Folder / "replay.json").string(), "--frames", "1000"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    const size_t resign = run.log.find("-> applicationWillResignActive()");
+    ASSERT_NE(resign, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("-> applicationDidBecomeActive()", resign), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("-> applicationWillTerminate()", resign), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
+{
+    Write("bad.json", R"({"events": [{"frame": 1, "type": "jump"}]})");
+    const ProcessRun replay = RunPlayer(TAVIX_BUILT_DATA, {"--input", (m_Folder / "bad.json").string()});
+    EXPECT_EQ(replay.status, 1) << replay.log;
+    EXPECT_NE(replay.log.find("bad.json: event 0: unknown type \"jump\""), std::string::npos) << replay.log;
+    EXPECT_NE(replay.log.find("   input replay intialization failed\n"), std::string::npos) << replay.log;
+
+    const ProcessRun screenshot = RunPlayer(TAVIX_BUILT_DATA, {"--screenshot", (m_Folder / "shot.png").string()});
+    EXPECT_EQ(screenshot.status, 2);
+    EXPECT_NE(screenshot.log.find("--screenshot is not available yet"), std::string::npos) << screenshot.log;
+    EXPECT_FALSE(fs::exists(m_Folder / "shot.png"));
+
+    for (const char* frames : {"0", "-3", "ten", "5x"})
+    {
+        const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", frames});
+        EXPECT_EQ(run.status, 2) << frames;
+        EXPECT_NE(run.log.find("--frames needs a whole number"), std::string::npos) << run.log;
+    }
+}
+
+TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)
+{
+    const fs::path logPath = m_Folder / "player.log";
+    const pid_t pid = Spawn({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--headless"}, logPath);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(logPath).find("-> first scene loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few frames
+    kill(pid, SIGTERM);
+    const int status = WaitFor(pid);
+    const std::string log = ReadFile(logPath);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("-> signal 15: terminating"), std::string::npos) << log;
+    EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;
+}
