@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -108,17 +109,42 @@ void MakeBehaviours(ScriptingClass* klass, int count)
     }
 }
 
-void BM_ScriptUpdateFrame(benchmark::State& state)
+// count spinners and as many idle behaviours (which must cost nothing per frame), made once.
+void MakeBehaviourPairs(int count)
 {
-    StartEngineOnce();
     static int s_Made = 0;
-    const int count = static_cast<int>(state.range(0));
     if (s_Made < count)
     {
         MakeBehaviours(Spinner::StaticClass(), count - s_Made);
-        MakeBehaviours(Idle::StaticClass(), count - s_Made); // must cost nothing per frame
+        MakeBehaviours(Idle::StaticClass(), count - s_Made);
         s_Made = count;
     }
+}
+
+// The same behaviours in a whole player frame: every player-loop hook the player installs around the
+// Update pass of BM_ScriptUpdateFrame. Compare with BM_ScriptUpdateFrame/10000 (registered before it, so
+// both see the same behaviours).
+void BM_PlayerLoopFrameWithScriptBehaviours(benchmark::State& state)
+{
+    StartEngineOnce();
+    const int count = static_cast<int>(state.range(0));
+    MakeBehaviourPairs(count);
+    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    InstallPlayerLoopCallbacks();
+    PlayerLoop(); // Start and the pending lists
+    for (auto _ : state)
+        PlayerLoop();
+    UninstallPlayerLoopCallbacks();
+    GetPlayerLoopCallbacks() = saved;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PlayerLoopFrameWithScriptBehaviours)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptUpdateFrame(benchmark::State& state)
+{
+    StartEngineOnce();
+    const int count = static_cast<int>(state.range(0));
+    MakeBehaviourPairs(count);
     BehaviourManager& manager = GetBehaviourManager();
     manager.Update(); // Start and the pending lists
     for (auto _ : state)
