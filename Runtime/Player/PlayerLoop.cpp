@@ -33,12 +33,6 @@ inline void CallSlot(int slot)
         callback();
 }
 
-inline void CallSlots(int first, int last)
-{
-    for (int slot = first; slot <= last; ++slot)
-        CallSlot(slot);
-}
-
 bool DeviceReadiness(int& readiness)
 {
     if (!IsGfxDevicePresent())
@@ -267,6 +261,23 @@ struct LoopGuard
 };
 } // namespace
 
+namespace
+{
+// The table's address is fixed; each entry is read when its turn comes, so a hook may fill or clear
+// a later slot of the same frame.
+inline void CallLoopSlot(PlayerLoopCallback* const slots, int slot)
+{
+    if (PlayerLoopCallback callback = slots[slot])
+        callback();
+}
+
+inline void CallLoopSlots(PlayerLoopCallback* const slots, int first, int last)
+{
+    for (int slot = first; slot <= last; ++slot)
+        CallLoopSlot(slots, slot);
+}
+} // namespace
+
 void PlayerLoop()
 {
     if (g_InsidePlayerLoop)
@@ -279,26 +290,27 @@ void PlayerLoop()
     }
     LoopGuard guard;
     CapturePlayStateAtFrameStart();
+    PlayerLoopCallback* const slots = Slots();
 
-    CallSlot(0);
-    CallSlot(1);
-    CallSlot(3);
-    CallSlot(2);
-    CallSlots(4, 30);
+    CallLoopSlot(slots, 0);
+    CallLoopSlot(slots, 1);
+    CallLoopSlot(slots, 3);
+    CallLoopSlot(slots, 2);
+    CallLoopSlots(slots, 4, 30);
     if (TimeManager* time = GetTimeManager())
     {
         while (time->StepFixedTime())
-            CallSlots(kSlotFixedBlockFirst, kSlotFixedBlockLast);
+            CallLoopSlots(slots, kSlotFixedBlockFirst, kSlotFixedBlockLast);
     }
-    CallSlots(42, 62);
-    CallSlot(66);
-    CallSlot(67);
-    CallSlot(63);
-    CallSlot(64);
-    CallSlot(65);
-    CallSlots(68, 85);
-    CallSlot(98);
-    CallSlots(87, 97);
+    CallLoopSlots(slots, 42, 62);
+    CallLoopSlot(slots, 66);
+    CallLoopSlot(slots, 67);
+    CallLoopSlot(slots, 63);
+    CallLoopSlot(slots, 64);
+    CallLoopSlot(slots, 65);
+    CallLoopSlots(slots, 68, 85);
+    CallLoopSlot(slots, 98);
+    CallLoopSlots(slots, 87, 97);
 }
 
 bool IsInsidePlayerLoop()
