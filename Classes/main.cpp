@@ -9,6 +9,7 @@
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Scripts/EngineApi/EngineApi.h"
 
 namespace
 {
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     if (!options.screenshotFile.empty())
         return Usage("--screenshot is not available yet: this build has no screen capture");
 
+    TavixEngine::LinkEngineApi();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();
     TavixAppController controller(options);
