@@ -886,7 +886,8 @@ ScriptingObject* VortanBehaviour::InvokeWithOptionalArgument(ScriptingMethod* me
     return fallback.Invoke(exception);
 }
 
-ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument)
+ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument,
+                                                              Coroutine** started)
 {
     const int32_t selfID = GetInstanceID();
     ScriptingException* exception = nullptr;
@@ -898,7 +899,9 @@ ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* m
     }
     if (result == nullptr || FindBoundVortanBehaviour(selfID) != this)
         return nullptr;
-    TryStartCoroutineFromResult(method, result);
+    Coroutine* coroutine = TryStartCoroutineFromResult(method, result);
+    if (started != nullptr)
+        *started = coroutine;
     return result;
 }
 

@@ -84,8 +84,10 @@ public:
     // the managed SetupCoroutine.InvokeMember. Exceptions go to *exception.
     ScriptingObject* InvokeWithOptionalArgument(ScriptingMethod* method, ScriptingObject* argument,
                                                 ScriptingException** exception);
-    // The call above with its exception logged; an enumerator result is handed to the coroutine starter.
-    ScriptingObject* CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument);
+    // The call above with its exception logged; an enumerator result is handed to the coroutine starter
+    // (the coroutine it started, or null, goes to *started).
+    ScriptingObject* CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument,
+                                                 Coroutine** started = nullptr);
 
     // The message dispatch table's default handler and check of this class.
     static void HandleMessage(Tavix::Component* receiver, int messageId, MessageData* data);

@@ -127,17 +127,9 @@ Coroutine* VortanBehaviour::StartCoroutineByName(const char* name, ScriptingObje
         ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
         return nullptr;
     }
-    const int32_t selfID = GetInstanceID();
-    ScriptingException* exception = nullptr;
-    ScriptingObject* result = InvokeWithOptionalArgument(method, argument, &exception);
-    if (exception != nullptr)
-    {
-        ScriptingLogException(exception, selfID, nullptr);
-        return nullptr;
-    }
-    if (result == nullptr || FindBoundVortanBehaviour(selfID) != this)
-        return nullptr;
-    return TryStartCoroutineFromResult(method, result);
+    Coroutine* started = nullptr;
+    CallMethodAndStartCoroutine(method, argument, &started);
+    return started;
 }
 
 ScriptingObject* VortanBehaviour::StartCoroutineByNameManaged(const char* name, ScriptingObject* argument)
