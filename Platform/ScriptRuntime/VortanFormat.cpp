@@ -34,7 +34,7 @@ Digits ToDigits(double magnitude, int significant)
     Digits result;
     if (magnitude == 0.0)
     {
-        result.digits = "0";
+        result.digits.push_back('0');
         return result;
     }
     // Room for the longest precision a specifier can ask for, its point and its exponent.
@@ -43,7 +43,7 @@ Digits ToDigits(double magnitude, int significant)
     const char* e = std::strchr(buffer, 'e');
     if (e == nullptr)
     {
-        result.digits = "0";
+        result.digits.push_back('0');
         return result;
     }
     for (const char* c = buffer; c < e; ++c)
@@ -93,7 +93,7 @@ void RoundDigits(Digits& d, int keep)
         d.digits.pop_back();
     if (d.digits.empty() || d.digits.find_first_not_of('0') == std::string::npos)
     {
-        d.digits = "0";
+        d.digits.assign(1, '0');
         d.exponent = 0;
     }
 }
@@ -274,7 +274,10 @@ std::string FormatInteger(bool negative, uint64_t magnitude, uint64_t twosComple
             digits = std::to_string(magnitude);
             const int decimals = s.precision >= 0 ? s.precision : 2;
             if (decimals > 0)
-                digits += "." + std::string(static_cast<size_t>(decimals), '0');
+            {
+                digits.push_back('.');
+                digits.append(static_cast<size_t>(decimals), '0');
+            }
             return negative ? "-" + digits : digits;
         }
         default:

@@ -11,4 +11,8 @@ class CoreBehaviour : public TavixEngine::Object
 {
     VORTAN_CLASS(CoreBehaviour, TavixEngine::Object)
 };
+
+// The engine's classes, the core library, the engine image and the script runtime, started once for
+// all script benchmarks (each names its own images in its script manager).
+void StartBenchScriptRuntime();
 } // namespace BehaviourBench

@@ -81,20 +81,9 @@ struct Clock
 Clock& StartEngineOnce()
 {
     static Clock s_Clock = [] {
-        TavixEngine::LinkEngineApi();
-        VortanCorlib::LinkCoreLibrary();
         (void)Looper::StaticClass();
         (void)TavixEngine::SetupCoroutine::StaticClass();
-        if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-        {
-            RegisterAllNativeClasses();
-            GetTypeRegistry().InitializeAllTypes();
-            GetTypeRegistry().CallInitializeCallbacks();
-            InitManagerSlotTypes();
-        }
-        const char* const arguments[] = {"", nullptr};
-        if (VortanApiDomainGet() == nullptr)
-            StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+        BehaviourBench::StartBenchScriptRuntime();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();

@@ -76,20 +76,9 @@ namespace
 void StartEngineOnce()
 {
     static const bool s_Started = [] {
-        TavixEngine::LinkEngineApi();
-        VortanCorlib::LinkCoreLibrary();
         (void)Spinner::StaticClass();
         (void)Idle::StaticClass();
-        if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-        {
-            RegisterAllNativeClasses();
-            GetTypeRegistry().InitializeAllTypes();
-            GetTypeRegistry().CallInitializeCallbacks();
-            InitManagerSlotTypes();
-        }
-        const char* const arguments[] = {"", nullptr};
-        if (VortanApiDomainGet() == nullptr)
-            StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+        BehaviourBench::StartBenchScriptRuntime();
         VortanManager* manager = NewObject<VortanManager>();
         manager->GetAssemblyNames() = {"TavixEngine.dll", "BehaviourBench.dll"};
         manager->OnAfterLoad(0);

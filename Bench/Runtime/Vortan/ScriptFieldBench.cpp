@@ -33,6 +33,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 
 namespace
@@ -160,18 +161,7 @@ struct ScriptWorld
 ScriptWorld& World()
 {
     static ScriptWorld* s_World = [] {
-        TavixEngine::LinkEngineApi();
-        VortanCorlib::LinkCoreLibrary();
-        if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-        {
-            RegisterAllNativeClasses();
-            GetTypeRegistry().InitializeAllTypes();
-            GetTypeRegistry().CallInitializeCallbacks();
-            InitManagerSlotTypes();
-        }
-        const char* const arguments[] = {"", nullptr};
-        if (VortanApiDomainGet() == nullptr)
-            StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+        BehaviourBench::StartBenchScriptRuntime();
         VortanManager* manager = NewObject<VortanManager>();
         manager->GetAssemblyNames() = {"TavixEngine.dll", "ScriptFieldBench.dll"};
         manager->OnAfterLoad(0);

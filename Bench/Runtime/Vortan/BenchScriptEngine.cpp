@@ -1,0 +1,23 @@
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+
+void BehaviourBench::StartBenchScriptRuntime()
+{
+    TavixEngine::LinkEngineApi();
+    VortanCorlib::LinkCoreLibrary();
+    if (GetTypeRegistry().GetNumberedTypeCount() == 0)
+    {
+        RegisterAllNativeClasses();
+        GetTypeRegistry().InitializeAllTypes();
+        GetTypeRegistry().CallInitializeCallbacks();
+        InitManagerSlotTypes();
+    }
+    const char* const arguments[] = {"", nullptr};
+    if (VortanApiDomainGet() == nullptr)
+        StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+}
