@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     GetTypeRegistry().InitializeAllTypes();
     GetTypeRegistry().CallInitializeCallbacks();
     const bool ok = BuildShaders(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
+    // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
+    GetMessageDispatchTable().Clear();
     GetTypeRegistry().CallCleanupCallbacks();
     PlayerFinalCleanup();
     return ok ? 0 : 1;
