@@ -15,36 +15,20 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ScriptEngineEnvironment.h"
 
 namespace
 {
-// The player's order: classes, the script runtime, then the script manager with the engine image.
-class EngineApiEnvironment : public testing::Environment
+class EngineApiEnvironment : public ScriptEngineEnvironment
 {
 public:
+    EngineApiEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
         TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-        InitManagerSlotTypes();
-        const char* const arguments[] = {"", nullptr};
-        ASSERT_TRUE(StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
-        m_Manager = NewObject<VortanManager>();
-        m_Manager->GetAssemblyNames() = {"TavixEngine.dll"};
-        m_Manager->OnAfterLoad(0);
+        ScriptEngineEnvironment::SetUp();
     }
-    void TearDown() override
-    {
-        DestroyAndFreeObject(m_Manager);
-        ShutdownScriptingRuntime();
-        GetTypeRegistry().CallCleanupCallbacks();
-    }
-
-private:
-    VortanManager* m_Manager = nullptr;
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EngineApiEnvironment);
 

@@ -23,6 +23,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Vortan/Serialization/ScriptFieldTestClasses.h"
 #include "Tests/Runtime/Vortan/Serialization/ScriptFieldTestValues.h"
@@ -31,35 +32,25 @@ using namespace FieldTests;
 
 namespace
 {
-class ScriptFieldEnvironment : public testing::Environment
+class ScriptFieldEnvironment : public ScriptEngineEnvironment
 {
 public:
+    ScriptFieldEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", "FieldTests.dll"}) {}
     void SetUp() override
     {
         TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         LinkFieldTestClasses();
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-        InitManagerSlotTypes();
-        const char* const arguments[] = {"", nullptr};
-        ASSERT_TRUE(StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
-        m_Manager = NewObject<VortanManager>();
-        m_Manager->GetAssemblyNames() = {"TavixEngine.dll", "FieldTests.dll"};
-        m_Manager->OnAfterLoad(0);
+        ScriptEngineEnvironment::SetUp();
         SetIIMGUI(&m_StyleModule);
     }
     void TearDown() override
     {
         SetIIMGUI(nullptr);
-        DestroyAndFreeObject(m_Manager);
-        ShutdownScriptingRuntime();
-        GetTypeRegistry().CallCleanupCallbacks();
+        ScriptEngineEnvironment::TearDown();
     }
 
 private:
-    VortanManager* m_Manager = nullptr;
     StyleModule m_StyleModule;
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptFieldEnvironment);
