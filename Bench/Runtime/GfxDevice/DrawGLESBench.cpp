@@ -17,6 +17,7 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
 // 1,000 small draws, each with a new colour, through the GLES device (property sheet applied through
 // the program's layout and shadow copy, then DrawBuffers with its pre-draw step) against the raw loop
@@ -25,19 +26,6 @@
 namespace
 {
 constexpr int kDraws = 1000;
-
-constexpr const char* kProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-uniform mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = _Color; }
-#endif
-)";
 
 // A triangle of a few pixels: the GPU side stays small next to the per-draw CPU work measured.
 const float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
@@ -60,10 +48,11 @@ public:
         device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
         if (device == nullptr)
             return;
-        program = device->CreateGpuProgram(kShaderGpuProgramGLES3, kProgram, output);
+        program = device->CreateGpuProgram(kShaderGpuProgramGLES3, kSolidColorProgram, output);
         if (program == nullptr || !program->IsSupported())
             return;
         vertices = device->CreateVertexBuffer();
+        streams.buffer = vertices;
         device->UpdateBuffer(vertices, 0, 0, sizeof(kTriangle), kTriangle, 0);
         indices = device->CreateIndexBuffer();
         device->UpdateBuffer(indices, 0, 0, sizeof(kIndices), kIndices, 0);
@@ -91,6 +80,19 @@ public:
         SetGLContextDefaults(GLContextDesc{});
     }
 
+    // Skips the benchmark without a device; else binds the program with a black colour.
+    bool Begin(benchmark::State& state)
+    {
+        if (!ready)
+        {
+            state.SkipWithError("no OpenGL ES device");
+            return false;
+        }
+        sheet.SetVector(colorName, Vector4f(0, 0, 0, 1), 0);
+        BindProgram();
+        return true;
+    }
+
     void BindProgram()
     {
         ShaderPropertySheet global(MemoryLabel::Shader);
@@ -112,6 +114,8 @@ public:
     FastPropertyName colorName;
     ShaderPropertySheet sheet;
     dynamic_array<uint8_t> stream;
+    VertexStreamSource streams{nullptr, 12};
+    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
     bool ready = false;
 };
 
@@ -123,23 +127,16 @@ float Shade(int i)
 void BM_GLESDeviceDrawsWithChangingUniforms(benchmark::State& state)
 {
     DrawScope scope;
-    if (!scope.ready)
-    {
-        state.SkipWithError("no OpenGL ES device");
+    if (!scope.Begin(state))
         return;
-    }
     GfxDeviceGLES& device = *scope.device;
-    scope.sheet.SetVector(scope.colorName, Vector4f(0, 0, 0, 1), 0);
-    scope.BindProgram();
-    const VertexStreamSource streams{scope.vertices, 12};
-    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
     for (auto _ : state)
     {
         for (int i = 0; i < kDraws; ++i)
         {
             scope.sheet.SetVector(scope.colorName, Vector4f(Shade(i), 0.5f, 0.25f, 1.0f), 0);
             device.ApplyShaderProperties(scope.sheet);
-            device.DrawBuffers(scope.indices, &streams, 1, &range, 1, scope.declaration, scope.channels);
+            device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
         }
         device.GetApi().glFinish();
     }
@@ -150,18 +147,11 @@ BENCHMARK(BM_GLESDeviceDrawsWithChangingUniforms)->Unit(benchmark::kMicrosecond)
 void BM_GLESRawUniformAndDrawLoop(benchmark::State& state)
 {
     DrawScope scope;
-    if (!scope.ready)
-    {
-        state.SkipWithError("no OpenGL ES device");
+    if (!scope.Begin(state))
         return;
-    }
     GfxDeviceGLES& device = *scope.device;
-    scope.sheet.SetVector(scope.colorName, Vector4f(0, 0, 0, 1), 0);
-    scope.BindProgram();
-    const VertexStreamSource streams{scope.vertices, 12};
-    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
     // One device draw leaves program, buffers, attributes and the MVP matrix bound for the raw loop.
-    device.DrawBuffers(scope.indices, &streams, 1, &range, 1, scope.declaration, scope.channels);
+    device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
     GLESApiLayer& api = device.GetApi();
     const GLuint gl = static_cast<GlslGpuProgramGLES*>(scope.program)->GetGLProgram();
     const GLint color = api.glGetUniformLocation(gl, "_Color");

@@ -13,6 +13,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
+#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
 // A program made through the device, its layout and the channels it reads; destroyed with the device's
 // DestroyGpuProgram.
@@ -104,17 +105,3 @@ protected:
     std::vector<GfxBuffer*> m_Buffers;
     dynamic_array<uint8_t> m_Stream;
 };
-
-// The shaders' shared text: a colour from a property over positions through the MVP matrix.
-inline constexpr const char* kSolidColorProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-uniform mat4 glstate_matrix_mvp;
-void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-uniform vec4 _Color;
-out vec4 fragColor;
-void main() { fragColor = _Color; }
-#endif
-)";
