@@ -45,6 +45,13 @@ void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_
     std::printf("seed %s: %zu bytes\n", path.c_str(), size);
 }
 
+void WriteFuzzSeedWithMode(const char* folder, const char* name, unsigned char mode, const void* data, size_t size)
+{
+    std::string seed(1, static_cast<char>(mode));
+    seed.append(static_cast<const char*>(data), size);
+    WriteFuzzSeed(folder, name, seed.data(), seed.size());
+}
+
 const char* FuzzTempFolder()
 {
     return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";

@@ -12,6 +12,8 @@ void FuzzEngineInitialize();
 const char* FuzzSeedFolder();
 // Writes one seed file; ends the process with an error when it cannot.
 void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size);
+// The same for targets whose first input byte chooses the mode: that byte, then the payload.
+void WriteFuzzSeedWithMode(const char* folder, const char* name, unsigned char mode, const void* data, size_t size);
 
 // Where targets that read through files write each input: memory-backed /dev/shm when there is
 // one (a disk folder costs a truncate and a write-back per run), /tmp otherwise.

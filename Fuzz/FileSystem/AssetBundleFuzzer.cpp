@@ -55,13 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (const char* folder = FuzzSeedFolder())
     {
         for (uint8_t mode : {0, 2})
-        {
-            dynamic_array<uint8_t> seed(MemoryLabel::Test);
-            seed.push_back(mode);
-            for (uint8_t byte : *g_Sample)
-                seed.push_back(byte);
-            WriteFuzzSeed(folder, mode == 0 ? "bundle-stream" : "bundle-converting", seed.data(), seed.size());
-        }
+            WriteFuzzSeedWithMode(folder, mode == 0 ? "bundle-stream" : "bundle-converting", mode, g_Sample->data(),
+                                  g_Sample->size());
         std::exit(0);
     }
     return 0;

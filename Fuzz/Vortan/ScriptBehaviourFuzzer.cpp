@@ -84,35 +84,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         for (uint8_t mode : modes)
         {
             const dynamic_array<uint8_t>& bytes = *g_Samples[(mode >> 2) & 1].bytes;
-            dynamic_array<uint8_t> seed(MemoryLabel::Test);
-            seed.push_back(mode);
-            for (uint8_t byte : bytes)
-                seed.push_back(byte);
-            WriteFuzzSeed(folder, (mode & 4) != 0 ? ((mode & 2) != 0 ? "behaviour-converting" : "behaviour-stream")
+            WriteFuzzSeedWithMode(folder,
+                                  (mode & 4) != 0 ? ((mode & 2) != 0 ? "behaviour-converting" : "behaviour-stream")
                                                   : ((mode & 2) != 0 ? "script-converting" : "script-stream"),
-                          seed.data(), seed.size());
+                                  mode, bytes.data(), bytes.size());
         }
         // A script stored before assemblies were named by file: the old tree over a version-1 sample
         // whose identifier is the game's.
         {
             VortanScript* old = NewObject<VortanScript>();
             old->Init("Mover", "Game", "Game", false);
-            dynamic_array<uint8_t> seed(MemoryLabel::Test);
-            seed.push_back(2 | 32);
             dynamic_array<uint8_t> bytes(MemoryLabel::Test);
             WriteObjectToBuffer(*old, bytes, 0);
-            for (uint8_t byte : bytes)
-                seed.push_back(byte);
-            WriteFuzzSeed(folder, "script-old-identifier", seed.data(), seed.size());
+            WriteFuzzSeedWithMode(folder, "script-old-identifier", 2 | 32, bytes.data(), bytes.size());
             DestroyAndFreeObject(old);
         }
         for (int i = 0; i < 2; ++i)
         {
-            dynamic_array<uint8_t> seed(MemoryLabel::Test);
-            seed.push_back(static_cast<uint8_t>(16 | (i << 2)));
-            for (char c : jsonSeeds[i])
-                seed.push_back(static_cast<uint8_t>(c));
-            WriteFuzzSeed(folder, i == 0 ? "script-json" : "behaviour-json", seed.data(), seed.size());
+            WriteFuzzSeedWithMode(folder, i == 0 ? "script-json" : "behaviour-json", static_cast<uint8_t>(16 | (i << 2)),
+                                  jsonSeeds[i].data(), jsonSeeds[i].size());
         }
         std::exit(0);
     }

@@ -9,7 +9,7 @@
 ContextRecordGLES::ContextRecordGLES(GLContextID h, GLESApiLayer& layer, FramebufferDeviceHooksGLES* hooks)
     : handle(h), api(&layer)
 {
-    framebufferState = TAVIX_NEW(FramebufferStateGLES, MemoryLabel::GfxDevice, layer, this, hooks);
+    framebufferState = TAVIX_NEW(FramebufferStateGLES, MemoryLabel::GfxDevice, layer, hooks);
     framebufferState->SetDefaultFramebuffer(GLContextObject{0, layer.context});
 }
 

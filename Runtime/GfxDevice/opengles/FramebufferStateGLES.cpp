@@ -135,8 +135,8 @@ bool FramebufferKeyGLES::UsesSurface(const RenderSurfaceGLES* surface) const
 
 // --- the state ---
 
-FramebufferStateGLES::FramebufferStateGLES(GLESApiLayer& api, ContextRecordGLES* record, FramebufferDeviceHooksGLES* hooks)
-    : m_Api(api), m_ContextRecord(record), m_Hooks(hooks)
+FramebufferStateGLES::FramebufferStateGLES(GLESApiLayer& api, FramebufferDeviceHooksGLES* hooks)
+    : m_Api(api), m_Hooks(hooks)
 {
     for (RenderSurfaceGLES* surface : {&m_DefaultColorSurface, &m_DefaultDepthSurface})
     {

@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
-struct ContextRecordGLES;
 class ContextRegistryGLES;
 
 // What a render-target setup attaches, as one totally ordered value: colour count, the (texture id,
@@ -53,7 +52,7 @@ public:
         bool operator==(const Rect&) const = default;
     };
 
-    FramebufferStateGLES(GLESApiLayer& api, ContextRecordGLES* record, FramebufferDeviceHooksGLES* hooks);
+    FramebufferStateGLES(GLESApiLayer& api, FramebufferDeviceHooksGLES* hooks);
     ~FramebufferStateGLES();
     FramebufferStateGLES(const FramebufferStateGLES&) = delete;
     FramebufferStateGLES& operator=(const FramebufferStateGLES&) = delete;
@@ -114,7 +113,6 @@ private:
     void Fallback();
 
     GLESApiLayer& m_Api;
-    ContextRecordGLES* m_ContextRecord;
     FramebufferDeviceHooksGLES* m_Hooks;
     std::map<FramebufferKeyGLES, FramebufferHandleGLES> m_Cache;
     uint32_t m_DefaultFramebufferName = 0;
