@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -115,7 +116,26 @@ TEST_F(PreloadManagerTest, HighestPriorityPerformsFirstTiesInQueueOrderAndComple
     EXPECT_EQ(first->GetRefCount(), 2);
 
     m_Manager.CompleteAll();
-    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"op2.perform", "op3.perform", "op1.perform", "op2.integrate", "op3.integrate", "op1.integrate"}));
+    // The loading thread may perform the next operation while the main thread integrates the
+    // previous one, so the two orders are checked apart, and each perform before its integrate.
+    std::vector<std::string> events = m_Journal.Take();
+    std::vector<std::string> performs;
+    std::vector<std::string> integrates;
+    for (const std::string& event : events)
+    {
+        if (event.ends_with(".perform"))
+            performs.push_back(event);
+        else
+        {
+            integrates.push_back(event);
+            const std::string performed = event.substr(0, event.find('.')) + ".perform";
+            EXPECT_LT(std::find(events.begin(), events.end(), performed) - events.begin(),
+                      std::find(events.begin(), events.end(), event) - events.begin())
+                << event << " before its perform";
+        }
+    }
+    EXPECT_EQ(performs, (std::vector<std::string>{"op2.perform", "op3.perform", "op1.perform"}));
+    EXPECT_EQ(integrates, (std::vector<std::string>{"op2.integrate", "op3.integrate", "op1.integrate"}));
     for (RecordingOperation* operation : m_Operations)
     {
         EXPECT_TRUE(operation->IsDone());
