@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 and runs each for FUZZ_SECONDS (default 60), all at
 # once. Fails when any target finds a crash, a leak-free sanitizer report or a timeout.
+# FUZZ_BUILD_ONLY=1 stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,10 @@ JOBS=${JOBS:-$(nproc)}
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tavix-fuzzers
+if [ "${FUZZ_BUILD_ONLY:-0}" = 1 ]; then
+  exit 0
+fi
 
 mapfile -t targets < <(grep -v '^$' "$BUILD_DIR/fuzz-targets.txt" || true)
 if [ ${#targets[@]} -eq 0 ]; then
