@@ -43,7 +43,66 @@ bool DestroyObjectNow(Object* object, void* /*userData*/)
     DestroyObjectForDelayedCall(object);
     return false;
 }
+
+// Time order, then scheduling order.
+template <class Slot>
+bool Before(const Slot& a, const Slot& b)
+{
+    return a.call.m_Time < b.call.m_Time || (a.call.m_Time == b.call.m_Time && a.sequence < b.sequence);
+}
 } // namespace
+
+void DelayedCallManager::CallQueue::PushBack(const Slot& slot)
+{
+    if (m_Tail - m_Head == m_Slots.size())
+    {
+        std::vector<Slot> grown(std::max<size_t>(64, m_Slots.size() * 2));
+        for (uint64_t position = m_Head; position != m_Tail; ++position)
+            grown[static_cast<size_t>(position) & (grown.size() - 1)] = At(position);
+        m_Slots.swap(grown);
+    }
+    At(m_Tail++) = slot;
+}
+
+void DelayedCallManager::CallQueue::Kill(uint64_t position)
+{
+    At(position).live = false;
+    ++m_Dead;
+    while (m_Head != m_Tail && !At(m_Head).live)
+    {
+        ++m_Head;
+        --m_Dead;
+    }
+}
+
+void DelayedCallManager::CallQueue::Compact()
+{
+    // A call that never fires at the front would otherwise let dead slots pile up behind it.
+    if (m_Dead <= LiveCount() + 64)
+        return;
+    uint64_t write = m_Head;
+    for (uint64_t read = m_Head; read != m_Tail; ++read)
+    {
+        if (At(read).live)
+            At(write++) = At(read);
+    }
+    m_Tail = write;
+    m_Dead = 0;
+}
+
+std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeAll()
+{
+    std::vector<Slot> slots;
+    slots.reserve(LiveCount());
+    for (uint64_t position = m_Head; position != m_Tail; ++position)
+    {
+        if (At(position).live)
+            slots.push_back(At(position));
+    }
+    m_Head = m_Tail;
+    m_Dead = 0;
+    return slots;
+}
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_NextIterator(m_CallObjects.end())
@@ -76,7 +135,7 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
 
     DelayedCall call;
     call.m_Time = static_cast<double>(delay) + base;
-    // NaN would break the map's ordering: such a call is kept as never due (it can still be cancelled).
+    // NaN would break the ordering: such a call is kept as never due (it can still be cancelled).
     if (std::isnan(call.m_Time))
         call.m_Time = std::numeric_limits<double>::infinity();
     call.m_FrameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
@@ -88,11 +147,46 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
-    // A multimap inserts after the calls of an equal time: same time, scheduling order.
-    m_CallObjects.emplace(call.m_Time, call);
+    Insert(call, delay == 0.0f);
 }
 
-void DelayedCallManager::Remove(Iterator it)
+uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
+{
+    position = std::max(position, m_NextFrameQueue.Begin()); // slots before the front may be reused
+    while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).live)
+        ++position;
+    return position;
+}
+
+void DelayedCallManager::Insert(const DelayedCall& call, bool noDelay)
+{
+    const Slot slot{call, m_Sequence++, true};
+    const bool passRunning = m_PassDepth > 0;
+    // A running pass looks at an added call only when it lands behind the call the pass looks at next.
+    if (passRunning)
+        m_NextQueued = FirstLiveQueued(m_NextQueued);
+    const bool queuedAhead = passRunning && m_NextQueued != m_NextFrameQueue.End();
+
+    // Undelayed calls are scheduled with non-decreasing times (the clocks only advance), so they are
+    // appended; any other call, or one that would break the queue's order, goes to the map.
+    if (noDelay && (m_NextFrameQueue.Empty() || !(call.m_Time < m_NextFrameQueue.Back().call.m_Time)))
+    {
+        // With a live queued call ahead the new one lands behind it. Otherwise the map's next decides.
+        const bool hidden = passRunning && !queuedAhead &&
+                            (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second));
+        m_NextFrameQueue.PushBack(slot);
+        if (hidden)
+            m_NextQueued = m_NextFrameQueue.End();
+        return;
+    }
+    const Iterator it = m_CallObjects.emplace(call.m_Time, slot);
+    // Landing before the map's next but behind the queued next: the pass must still reach it.
+    if (queuedAhead && Before(m_NextFrameQueue.At(m_NextQueued), slot) &&
+        (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second)))
+        m_NextIterator = it;
+}
+
+void DelayedCallManager::Remove(Container::const_iterator it)
 {
     if (it == m_NextIterator)
         ++m_NextIterator;
@@ -103,19 +197,38 @@ void DelayedCallManager::Update(int mode)
 {
     const Clock clock = ReadClock();
     ++m_TimeStamp;
+    ++m_PassDepth;
 
-    Iterator it = m_CallObjects.begin();
-    while (it != m_CallObjects.end() && it->first <= clock.currentTime)
+    m_NextIterator = m_CallObjects.begin();
+    m_NextQueued = m_NextFrameQueue.Begin();
+    for (;;)
     {
-        m_NextIterator = std::next(it);
-        const DelayedCall& call = it->second;
+        // The earlier of the two stores' next calls.
+        m_NextQueued = FirstLiveQueued(m_NextQueued);
+        const bool haveQueued = m_NextQueued != m_NextFrameQueue.End();
+        const bool haveMapped = m_NextIterator != m_CallObjects.end();
+        if (!haveQueued && !haveMapped)
+            break;
+        const bool queued =
+            haveQueued && (!haveMapped || Before(m_NextFrameQueue.At(m_NextQueued), m_NextIterator->second));
+        const uint64_t position = m_NextQueued;
+        const Iterator it = m_NextIterator;
+        const DelayedCall& call = queued ? m_NextFrameQueue.At(position).call : it->second.call;
+        // The walk stops at the first call not yet due.
+        if (!(call.m_Time <= clock.currentTime))
+            break;
+        if (queued)
+            ++m_NextQueued;
+        else
+            ++m_NextIterator;
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
-        {
-            it = m_NextIterator;
             continue;
-        }
 
-        DelayedCall fired = call;
+        const DelayedCall fired = call;
+        if (queued)
+            m_NextFrameQueue.Kill(position);
+        else
+            Remove(it);
         Object* object = FindRegisteredObject(fired.m_Object);
         if (object != nullptr && fired.m_Repeat)
         {
@@ -123,43 +236,79 @@ void DelayedCallManager::Update(int mode)
             next.m_Time += next.m_RepeatRate;
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
                 next.m_FrameCount = ReadClock().frameCount + 1;
-            m_CallObjects.emplace(next.m_Time, next);
-            Remove(it);
+            Insert(next, false);
             fired.m_Callback(object, fired.m_UserData);
         }
         else if (object != nullptr)
         {
-            Remove(it);
             const bool release = fired.m_Callback(object, fired.m_UserData);
             if (release && fired.m_Cleanup != nullptr)
                 fired.m_Cleanup(fired.m_UserData);
         }
-        else
+        else if (fired.m_Cleanup != nullptr)
         {
-            Remove(it);
-            if (fired.m_Cleanup != nullptr)
-                fired.m_Cleanup(fired.m_UserData);
+            fired.m_Cleanup(fired.m_UserData);
         }
-        it = m_NextIterator;
     }
     m_NextIterator = m_CallObjects.end();
+    m_NextQueued = m_NextFrameQueue.End();
+    if (--m_PassDepth == 0)
+        m_NextFrameQueue.Compact();
+}
+
+template <class Visitor>
+void DelayedCallManager::VisitInOrder(Visitor visit) const
+{
+    Container::const_iterator mapped = m_CallObjects.begin();
+    uint64_t queued = FirstLiveQueued(m_NextFrameQueue.Begin());
+    for (;;)
+    {
+        const bool haveQueued = queued != m_NextFrameQueue.End();
+        const bool haveMapped = mapped != m_CallObjects.end();
+        if (haveQueued && (!haveMapped || Before(m_NextFrameQueue.At(queued), mapped->second)))
+        {
+            if (!visit(m_NextFrameQueue.At(queued), queued, m_CallObjects.end()))
+                return;
+            queued = FirstLiveQueued(queued + 1);
+        }
+        else if (haveMapped)
+        {
+            if (!visit(mapped->second, m_NextFrameQueue.End(), mapped))
+                return;
+            ++mapped;
+        }
+        else
+        {
+            return;
+        }
+    }
 }
 
 template <class Matches>
 void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
 {
-    // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a node
+    // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
     std::vector<DelayedCall> removed;
-    for (Iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
-    {
-        const Iterator current = it++;
-        if (current->second.m_Object == objectInstanceID && matches(current->second))
+    std::vector<uint64_t> queued;
+    std::vector<Container::const_iterator> mapped;
+    VisitInOrder([&](const Slot& slot, uint64_t position, Container::const_iterator it) {
+        if (slot.call.m_Object == objectInstanceID && matches(slot.call))
         {
-            removed.push_back(current->second);
-            Remove(current);
+            removed.push_back(slot.call);
+            if (it != m_CallObjects.end())
+                mapped.push_back(it);
+            else
+                queued.push_back(position);
         }
-    }
+        return true;
+    });
+    for (const uint64_t position : queued)
+        m_NextFrameQueue.Kill(position);
+    for (const Container::const_iterator it : mapped)
+        Remove(it);
+    if (m_PassDepth == 0)
+        m_NextFrameQueue.Compact();
     for (const DelayedCall& call : removed)
     {
         if (call.m_Cleanup != nullptr)
@@ -185,23 +334,37 @@ void DelayedCallManager::CancelCallsMatchingEither(int objectInstanceID, Delayed
 bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCallback callback, DelayedCallPredicate predicate,
                                         void* predicateData) const
 {
-    for (const auto& [time, call] : m_CallObjects)
-    {
-        if (call.m_Object != objectInstanceID || call.m_Callback != callback)
-            continue;
-        if (predicate == nullptr || (predicate(call.m_UserData, predicateData) & 1) != 0)
-            return true;
-    }
-    return false;
+    bool found = false;
+    VisitInOrder([&](const Slot& slot, uint64_t, Container::const_iterator) {
+        const DelayedCall& call = slot.call;
+        if (call.m_Object == objectInstanceID && call.m_Callback == callback)
+            found = predicate == nullptr || (predicate(call.m_UserData, predicateData) & 1) != 0;
+        return !found;
+    });
+    return found;
+}
+
+std::vector<DelayedCall> DelayedCallManager::TakeAllInOrder()
+{
+    std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
+    for (const auto& [time, slot] : m_CallObjects)
+        slots.push_back(slot);
+    m_CallObjects.clear();
+    m_NextIterator = m_CallObjects.end();
+    m_NextQueued = m_NextFrameQueue.End();
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    std::vector<DelayedCall> calls;
+    calls.reserve(slots.size());
+    for (const Slot& slot : slots)
+        calls.push_back(slot.call);
+    return calls;
 }
 
 void DelayedCallManager::ClearAll()
 {
-    // Detach the set first: callbacks and cleanups may schedule or cancel while it is walked.
-    Container calls;
-    calls.swap(m_CallObjects);
-    m_NextIterator = m_CallObjects.end();
-    for (const auto& [time, call] : calls)
+    // Detach the calls first: callbacks and cleanups may schedule or cancel while they are walked.
+    std::vector<DelayedCall> calls = TakeAllInOrder();
+    for (const DelayedCall& call : calls)
     {
         if ((call.m_Mode & RunOnClear) == 0)
             continue;
@@ -209,17 +372,13 @@ void DelayedCallManager::ClearAll()
             call.m_Callback(object, call.m_UserData);
     }
     // Calls scheduled by those callbacks are released too, without running: clearing must end empty.
-    while (!m_CallObjects.empty())
-    {
-        calls.merge(m_CallObjects);
-        m_NextIterator = m_CallObjects.end();
-    }
-    for (const auto& [time, call] : calls)
+    std::vector<DelayedCall> added = TakeAllInOrder();
+    calls.insert(calls.end(), added.begin(), added.end());
+    for (const DelayedCall& call : calls)
     {
         if (call.m_Cleanup != nullptr)
             call.m_Cleanup(call.m_UserData);
     }
-    calls.clear();
     // Cleanups that scheduled again leave calls for the next clear; they are still freed with the manager.
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/Objects/GameManager.h"
 
@@ -74,21 +76,73 @@ public:
     // Destroys the object after delay seconds (assets are refused). Null is ignored.
     void DestroyObjectDelayed(Object* object, float delay);
 
-    size_t GetCallCount() const { return m_CallObjects.size(); }
+    size_t GetCallCount() const { return m_CallObjects.size() + m_NextFrameQueue.LiveCount(); }
 
 private:
+    // A call with its place in scheduling order, which breaks ties between equal times across both stores.
+    struct Slot
+    {
+        DelayedCall call;
+        uint64_t sequence = 0;
+        bool live = true;
+    };
     // Keyed by time; equal keys keep insertion order and positions stay valid across other changes.
-    using Container = std::multimap<double, DelayedCall>;
+    using Container = std::multimap<double, Slot>;
     using Iterator = Container::iterator;
 
+    // Calls scheduled without delay whose time is not below the last one queued: in (time, sequence)
+    // order by construction, so most next-frame resumptions are appended and popped without touching
+    // the map. A ring indexed by ever-growing logical positions; removed calls stay as dead slots until
+    // they reach the front or the ring is compacted between passes.
+    class CallQueue
+    {
+    public:
+        uint64_t Begin() const { return m_Head; }
+        uint64_t End() const { return m_Tail; }
+        bool Empty() const { return m_Head == m_Tail; }
+        size_t LiveCount() const { return static_cast<size_t>(m_Tail - m_Head) - m_Dead; }
+        Slot& At(uint64_t position) { return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)]; }
+        const Slot& At(uint64_t position) const
+        {
+            return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)];
+        }
+        Slot& Back() { return At(m_Tail - 1); }
+        void PushBack(const Slot& slot);
+        void Kill(uint64_t position);
+        // Drops the dead front; squeezes out the dead middle once it outweighs the live calls.
+        // Positions change, so never while a pass walks the queue.
+        void Compact();
+        // Takes every call out, leaving the queue empty.
+        std::vector<Slot> TakeAll();
+
+    private:
+        std::vector<Slot> m_Slots; // the size is a power of two (or zero)
+        uint64_t m_Head = 0;
+        uint64_t m_Tail = 0;
+        size_t m_Dead = 0;
+    };
+
+    void Insert(const DelayedCall& call, bool noDelay);
     // Unlinks the node; a pass then goes on with the node after it.
-    void Remove(Iterator it);
+    void Remove(Container::const_iterator it);
+    uint64_t FirstLiveQueued(uint64_t position) const;
+    // Visits every call in (time, scheduling) order: visit(slot, queue position or the end, map position
+    // or the end) returns false to stop. The stores must not change meanwhile.
+    template <class Visitor>
+    void VisitInOrder(Visitor visit) const;
     template <class Matches>
     void RemoveMatching(int objectInstanceID, Matches matches);
+    // Empties both stores, returning their calls in (time, scheduling) order.
+    std::vector<DelayedCall> TakeAllInOrder();
 
     Container m_CallObjects;
+    CallQueue m_NextFrameQueue;
+    // The running pass's next call: the earlier of the map's and the queue's next.
     Iterator m_NextIterator;
+    uint64_t m_NextQueued = 0;
+    int m_PassDepth = 0;
     int m_TimeStamp = 0;
+    uint64_t m_Sequence = 0;
 };
 
 // The delayed-call manager of manager slot 8, or null while the slot is empty. Main thread.

@@ -373,3 +373,58 @@ TEST_F(DelayedCalls, PendingDelayedDestroyIsCarriedOutWhenTheManagerIsCleared)
     m_Calls->ClearAll();
     EXPECT_EQ(FindRegisteredObject(gameObjectID), nullptr);
 }
+
+// Undelayed calls take a fast lane of their own; the order across both stores is still time, then
+// scheduling order.
+TEST_F(DelayedCalls, UndelayedAndDelayedCallsInterleaveByTimeThenSchedulingOrder)
+{
+    SetFrame(1.0, 1);
+    Schedule("lane-a", FramePass, 0.0f);
+    SetFrame(0.5, 1);
+    Schedule("early", FramePass, 0.0f);    // earlier than the lane's last call
+    Schedule("delayed", FramePass, 0.5f);  // due at 1.0, like lane-a
+    SetFrame(1.0, 1);
+    Schedule("lane-b", FramePass, 0.0f);
+    Schedule("later", FramePass, 0.25f);
+
+    SetFrame(1.0, 2);
+    EXPECT_EQ(Pass(FramePass), (Trace{"early", "~early", "lane-a", "~lane-a", "delayed", "~delayed", "lane-b", "~lane-b"}));
+    SetFrame(1.25, 3);
+    EXPECT_EQ(Pass(FramePass), (Trace{"later", "~later"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, RepeatCopyLandingBetweenAnUndelayedNextCallAndALaterOneFiresInTheSamePass)
+{
+    Schedule("repeat", FramePass, 0.0f, 0.25f); // fires at 0, copies land at 0.25, 0.5, 0.75
+    Schedule("mapped", FramePass, 0.375f);
+    SetFrame(0.125, 0);
+    Schedule("queued", FramePass, 0.0f);
+    SetFrame(0.625, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"repeat", "queued", "~queued", "repeat", "mapped", "~mapped", "repeat"}));
+    EXPECT_EQ(Pass(FramePass), Trace{}); // the copy at 0.75 is not due
+}
+
+// A lane call that never fires in these passes holds the lane's front while thousands of calls behind
+// it come and go: they still fire in order, and the count stays exact.
+TEST_F(DelayedCalls, CallsBehindAnUndelayedCallThatStaysKeepFiringAndCounting)
+{
+    Schedule("after-load", AfterSceneLoadPass, 0.0f);
+    static const char* const kNames[] = {"a", "b", "c"};
+    for (int frame = 1; frame <= 200; ++frame)
+    {
+        for (int i = 0; i < 50; ++i)
+            Schedule(kNames[i % 3], FramePass | NotBeforeNextFrame, 0.0f);
+        EXPECT_EQ(m_Calls->GetCallCount(), 51u);
+        SetFrame(frame, frame);
+        const Trace fired = Pass(FramePass);
+        ASSERT_EQ(fired.size(), 100u);
+        EXPECT_EQ(fired[0], "a");
+        EXPECT_EQ(fired[98], "b");
+        EXPECT_EQ(fired[99], "~b");
+        EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+    }
+    m_Calls->CancelCalls(m_Target->GetInstanceID(), Record, nullptr, nullptr);
+    EXPECT_EQ(std::exchange(s_Trace, {}), (Trace{"~after-load"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
