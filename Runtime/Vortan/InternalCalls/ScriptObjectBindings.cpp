@@ -1,6 +1,10 @@
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 
+#include <cstring>
+
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Vortan/ComponentSearch.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/MessagesByName.h"
@@ -154,6 +158,69 @@ ScriptingObject* CreateInstanceFromTypeImpl(ScriptingSystemType* type)
 {
     return CreateScriptableObjectFromType(type, true);
 }
+
+// The result goes into the pointer-sized slot that ends at slotEnd, and is returned too.
+ScriptingObject* WriteFastPathSlot(void* slotEnd, ScriptingObject* result)
+{
+    if (slotEnd != nullptr)
+        std::memcpy(static_cast<char*>(slotEnd) - sizeof(result), &result, sizeof(result));
+    return result;
+}
+
+ScriptingObject* GameObjectGetComponentFastPathImpl(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd)
+{
+    auto* gameObject = DynamicObjectCast<GameObject>(ScriptingObjectToNative(self));
+    if (gameObject == nullptr)
+    {
+        // The caller reads its slot even when the call raised.
+        WriteFastPathSlot(slotEnd, nullptr);
+        RaiseNullException("%s", "");
+    }
+    return WriteFastPathSlot(slotEnd, GetComponentByType(*gameObject, type));
+}
+
+ScriptingObject* ComponentGetComponentFastPathImpl(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd)
+{
+    auto* component = DynamicObjectCast<Tavix::Component>(ScriptingObjectToNative(self));
+    GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+    if (gameObject == nullptr)
+    {
+        WriteFastPathSlot(slotEnd, nullptr);
+        RaiseNullException("%s", "");
+    }
+    return WriteFastPathSlot(slotEnd, GetComponentByType(*gameObject, type));
+}
+
+Transform& ParentReceiver(ScriptingObject* parent)
+{
+    auto* transform = DynamicObjectCast<Transform>(ScriptingObjectToNativeOrRaise(parent));
+    if (transform == nullptr)
+        RaiseNullException("%s", "");
+    return *transform;
+}
+
+ScriptingObject* CloneSingleImpl(ScriptingObject* data)
+{
+    return GetScriptingObjectForNative(CloneSingle(ScriptingObjectToNativeOrRaise(data)));
+}
+
+ScriptingObject* CloneSingleWithParentImpl(ScriptingObject* data, ScriptingObject* parent, bool worldPositionStays)
+{
+    Object* source = ScriptingObjectToNativeOrRaise(data);
+    return GetScriptingObjectForNative(CloneSingleWithParent(source, &ParentReceiver(parent), worldPositionStays));
+}
+
+ScriptingObject* InstantiateSingleImpl(ScriptingObject* data, Vector3f& position, Quaternionf& rotation)
+{
+    return GetScriptingObjectForNative(InstantiateSingle(ScriptingObjectToNativeOrRaise(data), position, rotation));
+}
+
+ScriptingObject* InstantiateSingleWithParentImpl(ScriptingObject* data, ScriptingObject* parent, Vector3f& position,
+                                                 Quaternionf& rotation)
+{
+    Object* source = ScriptingObjectToNativeOrRaise(data);
+    return GetScriptingObjectForNative(InstantiateSingleWithParent(source, &ParentReceiver(parent), position, rotation));
+}
 } // namespace
 
 void RegisterScriptObjectBindings()
@@ -178,4 +245,10 @@ void RegisterScriptObjectBindings()
     RegisterInternalCall<ScriptableObject_Internal_CreateScriptableObject>(&InternalCreateScriptableObjectImpl);
     RegisterInternalCall<ScriptableObject_CreateInstance>(&CreateInstanceImpl);
     RegisterInternalCall<ScriptableObject_CreateInstanceFromType>(&CreateInstanceFromTypeImpl);
+    RegisterInternalCall<GameObject_GetComponentFastPath>(&GameObjectGetComponentFastPathImpl);
+    RegisterInternalCall<Component_GetComponentFastPath>(&ComponentGetComponentFastPathImpl);
+    RegisterInternalCall<Object_Internal_CloneSingle>(&CloneSingleImpl);
+    RegisterInternalCall<Object_Internal_CloneSingleWithParent>(&CloneSingleWithParentImpl);
+    RegisterInternalCall<Object_Internal_InstantiateSingle>(&InstantiateSingleImpl);
+    RegisterInternalCall<Object_Internal_InstantiateSingleWithParent>(&InstantiateSingleWithParentImpl);
 }

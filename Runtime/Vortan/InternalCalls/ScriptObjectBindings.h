@@ -3,11 +3,14 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // Component search, messages by name, and object creation, destruction and queries of
 // "TavixEngine.GameObject", "TavixEngine.Component", "TavixEngine.Object" and "TavixEngine.ScriptableObject".
-// The send options argument is not used.
+// The send options argument is not used. The fast-path queries write their result into the pointer-sized
+// slot that ends at the given address as well as returning it.
 VORTAN_DECLARE_INTERNAL_CALL(GameObject_GetComponent, "TavixEngine.GameObject::GetComponent(System.Type)",
                              ScriptingObject*(ScriptingObject* self, ScriptingSystemType* type))
 VORTAN_DECLARE_INTERNAL_CALL(GameObject_GetComponentInChildren,
@@ -66,3 +69,24 @@ VORTAN_DECLARE_INTERNAL_CALL(ScriptableObject_CreateInstance, "TavixEngine.Scrip
 VORTAN_DECLARE_INTERNAL_CALL(ScriptableObject_CreateInstanceFromType,
                              "TavixEngine.ScriptableObject::CreateInstanceFromType(System.Type)",
                              ScriptingObject*(ScriptingSystemType* type))
+VORTAN_DECLARE_INTERNAL_CALL(GameObject_GetComponentFastPath,
+                             "TavixEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",
+                             ScriptingObject*(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd))
+VORTAN_DECLARE_INTERNAL_CALL(Component_GetComponentFastPath,
+                             "TavixEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",
+                             ScriptingObject*(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd))
+VORTAN_DECLARE_INTERNAL_CALL(Object_Internal_CloneSingle, "TavixEngine.Object::Internal_CloneSingle(TavixEngine.Object)",
+                             ScriptingObject*(ScriptingObject* data))
+VORTAN_DECLARE_INTERNAL_CALL(Object_Internal_CloneSingleWithParent,
+                             "TavixEngine.Object::Internal_CloneSingleWithParent(TavixEngine.Object,TavixEngine.Transform,"
+                             "System.Boolean)",
+                             ScriptingObject*(ScriptingObject* data, ScriptingObject* parent, bool worldPositionStays))
+VORTAN_DECLARE_INTERNAL_CALL(Object_Internal_InstantiateSingle,
+                             "TavixEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(TavixEngine.Object,"
+                             "TavixEngine.Vector3&,TavixEngine.Quaternion&)",
+                             ScriptingObject*(ScriptingObject* data, Vector3f& position, Quaternionf& rotation))
+VORTAN_DECLARE_INTERNAL_CALL(Object_Internal_InstantiateSingleWithParent,
+                             "TavixEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(TavixEngine.Object,"
+                             "TavixEngine.Transform,TavixEngine.Vector3&,TavixEngine.Quaternion&)",
+                             ScriptingObject*(ScriptingObject* data, ScriptingObject* parent, Vector3f& position,
+                                              Quaternionf& rotation))
