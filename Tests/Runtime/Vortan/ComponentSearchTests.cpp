@@ -11,6 +11,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Vortan/ComponentSearch.h"
+#include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/VortanManager.h"
@@ -211,4 +212,57 @@ TEST_F(ComponentSearchTest, ACallersListIsRefilledInPlace)
     list->_items = System::ArrayOf<System::Object*>::New(1);
     GetComponentsImplementation(request);
     EXPECT_EQ(ScriptingArrayLength(reinterpret_cast<ScriptingArray*>(list->_items)), 3u);
+}
+
+TEST_F(ComponentSearchTest, ADeepHierarchyIsSearchedWithoutRecursion)
+{
+    GameObject* root = Make("deep", nullptr, {Part::StaticClass()});
+    GameObject* bottom = root;
+    for (int i = 0; i < 3000; ++i)
+        bottom = Make("level", bottom, {});
+    bottom = Make("bottom", bottom, {Wheel::StaticClass()});
+
+    ComponentSearchRequest down = Request(root, Wheel::StaticClass());
+    down.recursive = true;
+    EXPECT_EQ(Names(static_cast<ScriptingArray*>(GetComponentsImplementation(down))),
+              (std::vector<std::string>{"bottom:Wheel"}));
+
+    ComponentSearchRequest up = Request(bottom, Part::StaticClass());
+    up.recursive = true;
+    up.direction = 1;
+    EXPECT_EQ(Names(static_cast<ScriptingArray*>(GetComponentsImplementation(up))),
+              (std::vector<std::string>{"bottom:Wheel", "deep:Part"}));
+}
+
+TEST_F(ComponentSearchTest, FastPathQueriesWriteTheFirstMatchIntoTheCallersSlot)
+{
+    TestManager().SetClassForNativeType(TypeOf<GameObject>(), EngineObject::StaticClass());
+    GameObject* car = Make("car", nullptr, {Part::StaticClass(), Wheel::StaticClass()});
+    ScriptingObject* part = GetScriptingObjectForNative(car->GetComponentPtrAtIndex(1));
+    ScriptingObject* wheel = GetScriptingObjectForNative(car->GetComponentPtrAtIndex(2));
+    ScriptingObject* carWrapper = GetScriptingObjectForNative(car);
+    ASSERT_NE(carWrapper, nullptr);
+
+    // Slot 0 takes the result; the marker after it is the address handed over and stays untouched.
+    ScriptingObject* slots[2] = {part, part};
+    EXPECT_EQ(VortanCallInternal<GameObject_GetComponentFastPath>(carWrapper, TypeOfClass(Wheel::StaticClass()), &slots[1]),
+              wheel);
+    EXPECT_EQ(slots[0], wheel);
+    EXPECT_EQ(slots[1], part);
+    EXPECT_EQ(VortanCallInternal<Component_GetComponentFastPath>(wheel, TypeOfClass(Part::StaticClass()), &slots[1]), part);
+    EXPECT_EQ(slots[0], part);
+    EXPECT_EQ(VortanCallInternal<Component_GetComponentFastPath>(part, TypeOfClass(Horn::StaticClass()), &slots[1]),
+              nullptr);
+    EXPECT_EQ(slots[0], nullptr);
+
+    // An unbound receiver leaves null in the slot, then raises.
+    ScriptingObject* unbound = ScriptingObjectNew(EngineComponent::StaticClass());
+    ScriptingSystemType* partType = TypeOfClass(Part::StaticClass());
+    slots[0] = part;
+    EXPECT_THROW(VortanCallInternal<GameObject_GetComponentFastPath>(unbound, partType, &slots[1]), VortanManagedException);
+    EXPECT_EQ(slots[0], nullptr);
+    slots[0] = part;
+    EXPECT_THROW(VortanCallInternal<Component_GetComponentFastPath>(unbound, partType, &slots[1]), VortanManagedException);
+    EXPECT_EQ(slots[0], nullptr);
+    TestManager().SetClassForNativeType(TypeOf<GameObject>(), nullptr);
 }

@@ -354,6 +354,11 @@ TEST_F(CoroutineTest, FailuresEndTheRoutineAndItsWaiters)
     EXPECT_EQ(Coroutine::LiveCount(), m_Baseline + 1);
     m_Behaviour->StopAllCoroutines();
     EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+    // Stopping that one routine by name releases its wait as well.
+    ASSERT_NE(Start("AwaitsFailure"), nullptr);
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline + 1);
+    m_Behaviour->StopCoroutineByName("AwaitsFailure");
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
 
     // A routine waiting for one that throws later ends unresumed.
     ScriptingObject* failing = m_Behaviour->StartCoroutineByNameManaged("Fails", nullptr);

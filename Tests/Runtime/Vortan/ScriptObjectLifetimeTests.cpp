@@ -16,6 +16,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptObjectLifetime.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingManager.h"
@@ -55,6 +56,17 @@ class Worker : public CoreBehaviour
 {
     VORTAN_CLASS(Worker, CoreBehaviour)
 };
+
+class Foreman : public Worker
+{
+    VORTAN_CLASS(Foreman, Worker)
+};
+
+// A script class sharing a native component type's name.
+class TransformNamesake : public CoreBehaviour
+{
+    VORTAN_CLASS(TransformNamesake, CoreBehaviour)
+};
 } // namespace LifetimeTests
 
 using namespace LifetimeTests;
@@ -68,6 +80,12 @@ VORTAN_CLASS_BEGIN(Settings, kImage, "LifetimeTests", "Settings", kVortanTypeAtt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Worker, kImage, "LifetimeTests", "Worker", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Foreman, kImage, "LifetimeTests", "Foreman", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TransformNamesake, kImage, "LifetimeTests", "Transform", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 namespace
@@ -191,4 +209,86 @@ TEST_F(ScriptObjectLifetimeTest, FindAllObjectsOfTypeRefusesTypesOutsideTheEngin
     EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: The type has to be derived from TavixEngine.Object. Type is Int32."),
               1u);
     EXPECT_EQ(NativeTypeForScriptClass(nullptr), nullptr);
+}
+
+TEST_F(ScriptObjectLifetimeTest, FindObjectsOfTypeFindsDerivedScriptClassesAndOnlyActiveOnesInSceneMode)
+{
+    GameObject* plain = Make("plain", nullptr);
+    GameObject* boss = Make("boss", nullptr);
+    ScriptingObject* foreman = AddComponentWithType(boss, ScriptingClassGetSystemType(Foreman::StaticClass()));
+    GameObject* sleeping = Make("sleeping", nullptr);
+    sleeping->Deactivate(0);
+
+    auto wrappers = [](ScriptingArray* array) {
+        std::vector<ScriptingObject*> out;
+        for (uint32_t i = 0; i < ScriptingArrayLengthSafe(array); ++i)
+            out.push_back(ScriptingArrayGetRef(array, i));
+        return out;
+    };
+    auto wrapperOf = [](GameObject* gameObject) {
+        return GetScriptingObjectForNative(gameObject->GetComponentPtrAtIndex(1));
+    };
+    ScriptingSystemType* workerType = ScriptingClassGetSystemType(Worker::StaticClass());
+
+    // The base class finds the derived one too; the inactive object only outside scene mode.
+    const std::vector<ScriptingObject*> scene = wrappers(FindAllObjectsOfType(workerType, 1));
+    EXPECT_EQ(scene, (std::vector<ScriptingObject*>{wrapperOf(plain), wrapperOf(boss), foreman}));
+    const std::vector<ScriptingObject*> all = wrappers(FindAllObjectsOfType(workerType, 0));
+    EXPECT_EQ(all, (std::vector<ScriptingObject*>{wrapperOf(plain), wrapperOf(boss), foreman, wrapperOf(sleeping)}));
+    const std::vector<ScriptingObject*> derived =
+        wrappers(FindAllObjectsOfType(ScriptingClassGetSystemType(Foreman::StaticClass()), 1));
+    EXPECT_EQ(derived, (std::vector<ScriptingObject*>{foreman}));
+}
+
+TEST_F(ScriptObjectLifetimeTest, ScriptClassesMapToTheBehaviourTypeEvenUnderANativeTypesName)
+{
+    EXPECT_EQ(NativeTypeForScriptClass(Worker::StaticClass()), TypeOf<VortanBehaviour>());
+    EXPECT_EQ(NativeTypeForScriptClass(Foreman::StaticClass()), TypeOf<VortanBehaviour>());
+    EXPECT_EQ(NativeTypeForScriptClass(TransformNamesake::StaticClass()), TypeOf<VortanBehaviour>());
+    EXPECT_EQ(NativeTypeForScriptClass(CoreScriptableObject::StaticClass()), TypeOf<VortanBehaviour>());
+}
+
+TEST_F(ScriptObjectLifetimeTest, CloneAndInstantiateCallsCopyTheSourceAndRefuseUnboundArguments)
+{
+    GameObject* source = Make("source", nullptr);
+    GameObject* parent = Make("parent", nullptr);
+    ScriptingObject* worker = GetScriptingObjectForNative(source->GetComponentPtrAtIndex(1));
+    ScriptingObject* parentTransform = GetScriptingObjectForNative(parent->FindTransform());
+    ASSERT_NE(parentTransform, nullptr);
+    auto ownerOf = [this](ScriptingObject* copy) {
+        auto* component = DynamicObjectCast<Tavix::Component>(ScriptingObjectToNative(copy));
+        GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        if (gameObject != nullptr)
+            m_Made.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    };
+
+    GameObject* clone = ownerOf(VortanCallInternal<Object_Internal_CloneSingle>(worker));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, source);
+    EXPECT_STREQ(clone->GetName(), "source(Clone)");
+    EXPECT_EQ(clone->FindTransform()->GetParent(), nullptr);
+
+    GameObject* child = ownerOf(VortanCallInternal<Object_Internal_CloneSingleWithParent>(worker, parentTransform, true));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->FindTransform()->GetParent(), parent->FindTransform());
+
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    Quaternionf rotation = Quaternionf::identity;
+    GameObject* placed = ownerOf(VortanCallInternal<Object_Internal_InstantiateSingle>(worker, position, rotation));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->FindTransform()->GetPosition(), position);
+    GameObject* placedChild =
+        ownerOf(VortanCallInternal<Object_Internal_InstantiateSingleWithParent>(worker, parentTransform, position, rotation));
+    ASSERT_NE(placedChild, nullptr);
+    EXPECT_EQ(placedChild->FindTransform()->GetParent(), parent->FindTransform());
+    EXPECT_EQ(placedChild->FindTransform()->GetPosition(), position);
+
+    // An unbound source or parent raises before anything is copied.
+    ScriptingObject* unbound = ScriptingObjectNew(Worker::StaticClass());
+    EXPECT_THROW(VortanCallInternal<Object_Internal_CloneSingle>(unbound), VortanManagedException);
+    EXPECT_THROW(VortanCallInternal<Object_Internal_CloneSingleWithParent>(worker, unbound, false), VortanManagedException);
+    EXPECT_THROW(VortanCallInternal<Object_Internal_InstantiateSingle>(nullptr, position, rotation), VortanManagedException);
+    EXPECT_THROW(VortanCallInternal<Object_Internal_InstantiateSingleWithParent>(worker, nullptr, position, rotation),
+                 VortanManagedException);
 }
