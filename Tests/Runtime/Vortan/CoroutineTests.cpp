@@ -365,7 +365,7 @@ TEST_F(CoroutineTest, FailuresEndTheRoutineAndItsWaiters)
     ASSERT_NE(failing, nullptr);
     ASSERT_NE(Start("Awaits", failing), nullptr);
     EXPECT_EQ(Frame(), Strings{});
-    EXPECT_EQ(log.CountContaining("step failed"), 2u);
+    EXPECT_EQ(log.CountContaining("step failed"), 3u); // the two first-step failures above, then this one
     EXPECT_EQ(Frame(), Strings{});
     // The finished record lives on for its managed Coroutine; the finalizer frees it.
     auto* record = GetScriptingNativeRecord<Coroutine>(failing);

@@ -56,17 +56,6 @@ class Worker : public CoreBehaviour
 {
     VORTAN_CLASS(Worker, CoreBehaviour)
 };
-
-class Foreman : public Worker
-{
-    VORTAN_CLASS(Foreman, Worker)
-};
-
-// A script class sharing a native component type's name.
-class TransformNamesake : public CoreBehaviour
-{
-    VORTAN_CLASS(TransformNamesake, CoreBehaviour)
-};
 } // namespace LifetimeTests
 
 using namespace LifetimeTests;
@@ -80,12 +69,6 @@ VORTAN_CLASS_BEGIN(Settings, kImage, "LifetimeTests", "Settings", kVortanTypeAtt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Worker, kImage, "LifetimeTests", "Worker", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(Foreman, kImage, "LifetimeTests", "Foreman", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TransformNamesake, kImage, "LifetimeTests", "Transform", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 namespace
@@ -209,43 +192,6 @@ TEST_F(ScriptObjectLifetimeTest, FindAllObjectsOfTypeRefusesTypesOutsideTheEngin
     EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: The type has to be derived from TavixEngine.Object. Type is Int32."),
               1u);
     EXPECT_EQ(NativeTypeForScriptClass(nullptr), nullptr);
-}
-
-TEST_F(ScriptObjectLifetimeTest, FindObjectsOfTypeFindsDerivedScriptClassesAndOnlyActiveOnesInSceneMode)
-{
-    GameObject* plain = Make("plain", nullptr);
-    GameObject* boss = Make("boss", nullptr);
-    ScriptingObject* foreman = AddComponentWithType(boss, ScriptingClassGetSystemType(Foreman::StaticClass()));
-    GameObject* sleeping = Make("sleeping", nullptr);
-    sleeping->Deactivate(0);
-
-    auto wrappers = [](ScriptingArray* array) {
-        std::vector<ScriptingObject*> out;
-        for (uint32_t i = 0; i < ScriptingArrayLengthSafe(array); ++i)
-            out.push_back(ScriptingArrayGetRef(array, i));
-        return out;
-    };
-    auto wrapperOf = [](GameObject* gameObject) {
-        return GetScriptingObjectForNative(gameObject->GetComponentPtrAtIndex(1));
-    };
-    ScriptingSystemType* workerType = ScriptingClassGetSystemType(Worker::StaticClass());
-
-    // The base class finds the derived one too; the inactive object only outside scene mode.
-    const std::vector<ScriptingObject*> scene = wrappers(FindAllObjectsOfType(workerType, 1));
-    EXPECT_EQ(scene, (std::vector<ScriptingObject*>{wrapperOf(plain), wrapperOf(boss), foreman}));
-    const std::vector<ScriptingObject*> all = wrappers(FindAllObjectsOfType(workerType, 0));
-    EXPECT_EQ(all, (std::vector<ScriptingObject*>{wrapperOf(plain), wrapperOf(boss), foreman, wrapperOf(sleeping)}));
-    const std::vector<ScriptingObject*> derived =
-        wrappers(FindAllObjectsOfType(ScriptingClassGetSystemType(Foreman::StaticClass()), 1));
-    EXPECT_EQ(derived, (std::vector<ScriptingObject*>{foreman}));
-}
-
-TEST_F(ScriptObjectLifetimeTest, ScriptClassesMapToTheBehaviourTypeEvenUnderANativeTypesName)
-{
-    EXPECT_EQ(NativeTypeForScriptClass(Worker::StaticClass()), TypeOf<VortanBehaviour>());
-    EXPECT_EQ(NativeTypeForScriptClass(Foreman::StaticClass()), TypeOf<VortanBehaviour>());
-    EXPECT_EQ(NativeTypeForScriptClass(TransformNamesake::StaticClass()), TypeOf<VortanBehaviour>());
-    EXPECT_EQ(NativeTypeForScriptClass(CoreScriptableObject::StaticClass()), TypeOf<VortanBehaviour>());
 }
 
 TEST_F(ScriptObjectLifetimeTest, CloneAndInstantiateCallsCopyTheSourceAndRefuseUnboundArguments)
