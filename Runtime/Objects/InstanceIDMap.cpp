@@ -92,8 +92,14 @@ void Object::AssignRuntimeInstanceID(Object* object)
 
 void ClearRegisteredInstanceIDs(int32_t* ids, int count)
 {
+    // The hash scatters ids over the whole table, so each lookup of a large list would wait for
+    // memory: the bucket where the search for a later id starts is fetched while this one is checked.
+    constexpr int kPrefetchDistance = 16;
+    const size_t bucketMask = g_InstanceIDMap != nullptr ? g_InstanceIDMap->bucket_count() - 1 : 0;
     for (int i = 0; i < count; ++i)
     {
+        if (g_InstanceIDMap != nullptr && i + kPrefetchDistance < count)
+            __builtin_prefetch(&*g_InstanceIDMap->begin(InstanceIDHash()(ids[i + kPrefetchDistance]) & bucketMask));
         if (FindRegisteredObject(ids[i]) != nullptr)
             ids[i] = 0;
     }

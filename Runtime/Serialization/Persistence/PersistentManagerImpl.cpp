@@ -60,6 +60,7 @@ PathNamePersistentManager::PathNamePersistentManager(int readCacheBlockCount)
     : m_LocationToID(0, SerializedObjectLocationHash(), std::equal_to<SerializedObjectLocation>(),
                      LocationToInstanceIDMap::allocator_type(MemoryLabel::Serialization))
     , m_IDToLocation(0, StoredInstanceIDHash(), std::equal_to<int32_t>(), InstanceIDToLocationMap::allocator_type(MemoryLabel::Serialization))
+    , m_Integration(0, StoredInstanceIDHash(), std::equal_to<int32_t>(), IntegrationTable::allocator_type(MemoryLabel::Serialization))
     , m_ReadCacheBlockCount(readCacheBlockCount)
 {
     // File indices are never negative; these two keys mark free and erased buckets.
@@ -67,6 +68,7 @@ PathNamePersistentManager::PathNamePersistentManager(int readCacheBlockCount)
     m_LocationToID.set_deleted_key(SerializedObjectLocation{-3, 0});
     m_IDToLocation.set_empty_key(kInstanceIDMapEmptyKey);
     m_IDToLocation.set_deleted_key(kInstanceIDMapDeletedKey);
+    ResetIntegrationTable();
     RegisterDefaultConversions();
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include <sparsehash/dense_hash_map>
@@ -164,12 +163,18 @@ private:
     using IndexTable = std::vector<std::pair<int32_t, int32_t>>;
     struct IntegrationRecord
     {
-        Object* object = nullptr;
-        const TypeTree* storedTypeTree = nullptr;
-        bool convertedOnRead = false;
-        bool threadAwakeDone = false;
-        bool readRequested = false;
+        // Written out: the table needs the constructor before this class is complete.
+        IntegrationRecord() : object(nullptr), storedTypeTree(nullptr), convertedOnRead(false), threadAwakeDone(false), readRequested(false) {}
+        Object* object;
+        const TypeTree* storedTypeTree;
+        bool convertedOnRead;
+        bool threadAwakeDone;
+        bool readRequested;
     };
+    // Open-addressed: a whole-file load enters, finds and takes every one of its objects here. Records
+    // move when the table grows, so no record is held across a read (which may produce more).
+    using IntegrationTable = google::dense_hash_map<int32_t, IntegrationRecord, StoredInstanceIDHash, std::equal_to<int32_t>,
+                                                    DenseHashAllocator<std::pair<const int32_t, IntegrationRecord>>>;
 
     StreamEntry& GetStream(int index);
     void CloseStream(int index);
@@ -178,11 +183,16 @@ private:
     static bool FindInTable(const IndexTable& table, int32_t key, int32_t& value);
     bool IsDestroyed(const StreamEntry& entry, int64_t localID) const;
     Object* ProduceObject(SerializedFile& file, int index, int64_t localID, int instanceID);
-    IntegrationRecord* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead);
+    // The record's object (produced now when there was no record), or null.
+    Object* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead);
+    // Back to the table's initial 32 buckets.
+    void ResetIntegrationTable();
+    // FindOrPreallocateObject once the instance-id map has been searched.
+    Object* FindOrPreallocateUnregistered(int instanceID);
     Object* ReadStoredObject(int instanceID);
     // Entered with the integration lock held; releases it before the after-load step.
     Object* TakeCompletedObjectLocked(int instanceID);
-    void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, IntegrationRecord& record, int instanceID);
+    void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID);
     core::string ResolvePath(const core::string& path) const;
 
     Mutex m_Mutex;
@@ -204,7 +214,7 @@ private:
     int32_t m_ReservedEnd = 0;
     int32_t m_ReservedFile = -1;
 
-    std::unordered_map<int32_t, IntegrationRecord> m_Integration;
+    IntegrationTable m_Integration;
     int m_ReadCacheBlockCount;
     int m_ActiveReadFile = -1;
     SerializedFileWriter* m_ActiveWriter = nullptr;

@@ -36,8 +36,16 @@ Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int /*ind
     return object;
 }
 
-PathNamePersistentManager::IntegrationRecord* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int index,
-                                                                                            int64_t localID, int instanceID, bool markRead)
+void PathNamePersistentManager::ResetIntegrationTable()
+{
+    IntegrationTable fresh(16, StoredInstanceIDHash(), std::equal_to<int32_t>(), IntegrationTable::allocator_type(MemoryLabel::Serialization));
+    // 0 is never an instance id; odd negative ids are never handed out.
+    fresh.set_empty_key(0);
+    fresh.set_deleted_key(kInstanceIDMapEmptyKey);
+    m_Integration.swap(fresh);
+}
+
+Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
     auto found = m_Integration.find(instanceID);
@@ -45,7 +53,7 @@ PathNamePersistentManager::IntegrationRecord* PathNamePersistentManager::GetOrPr
     {
         if (markRead)
             found->second.readRequested = true;
-        return &found->second;
+        return found->second.object;
     }
     Object* object = ProduceObject(file, index, localID, instanceID);
     if (object == nullptr)
@@ -53,23 +61,26 @@ PathNamePersistentManager::IntegrationRecord* PathNamePersistentManager::GetOrPr
     IntegrationRecord& record = m_Integration[instanceID];
     record.object = object;
     record.readRequested = markRead;
-    return &record;
+    return object;
 }
 
-void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, IntegrationRecord& record,
-                                         int /*instanceID*/)
+void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID)
 {
     const int previous = m_ActiveReadFile;
     m_ActiveReadFile = index;
     const TypeTree* storedTree = nullptr;
     bool converted = false;
-    file.ReadObject(localID, 1, persistent, &storedTree, &converted, *record.object);
+    file.ReadObject(localID, 1, persistent, &storedTree, &converted, object);
     m_ActiveReadFile = previous;
     Mutex::AutoLock lock(m_IntegrationMutex);
-    record.object->OnAfterLoadThreaded();
-    record.storedTypeTree = storedTree;
-    record.convertedOnRead = converted;
-    record.threadAwakeDone = true;
+    object.OnAfterLoadThreaded();
+    // Found again: the read may have produced records and moved this one.
+    auto found = m_Integration.find(instanceID);
+    if (found == m_Integration.end())
+        return;
+    found->second.storedTypeTree = storedTree;
+    found->second.convertedOnRead = converted;
+    found->second.threadAwakeDone = true;
 }
 
 Object* PathNamePersistentManager::ReadStoredObject(int instanceID)
@@ -86,11 +97,11 @@ Object* PathNamePersistentManager::ReadStoredObject(int instanceID)
     SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
     if (file == nullptr)
         return nullptr;
-    IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, true);
-    if (record == nullptr)
+    Object* object = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, true);
+    if (object == nullptr)
         return nullptr;
-    ReadInto(*file, location.serializedFileIndex, location.localID, true, *record, instanceID);
-    return record->object;
+    ReadInto(*file, location.serializedFileIndex, location.localID, true, *object, instanceID);
+    return object;
 }
 
 Object* PathNamePersistentManager::FindProducedObject(int instanceID)
@@ -224,7 +235,7 @@ Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
             return live;
     }
     Mutex::AutoLock lock(m_Mutex);
-    return m_ActiveReadFile != -1 ? FindOrPreallocateObject(instanceID) : FindProducedObject(instanceID);
+    return m_ActiveReadFile != -1 ? FindOrPreallocateUnregistered(instanceID) : FindProducedObject(instanceID);
 }
 
 Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
@@ -234,6 +245,11 @@ Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
         if (Object* live = FindRegisteredObject(instanceID))
             return live;
     }
+    return FindOrPreallocateUnregistered(instanceID);
+}
+
+Object* PathNamePersistentManager::FindOrPreallocateUnregistered(int instanceID)
+{
     if (Object* produced = FindProducedObject(instanceID))
         return produced;
     Mutex::AutoLock lock(m_Mutex);
@@ -243,8 +259,7 @@ Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
     SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
     if (file == nullptr)
         return nullptr;
-    IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false);
-    return record != nullptr ? record->object : nullptr;
+    return GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false);
 }
 
 void PathNamePersistentManager::FilterAlreadyLoaded(int32_t* instanceIDs, int count)
@@ -287,11 +302,11 @@ void PathNamePersistentManager::LoadObjects(const int* instanceIDs, int count, L
         SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
         if (file == nullptr)
             continue;
-        IntegrationRecord* record = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, id, true);
-        if (record == nullptr)
+        Object* object = GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, id, true);
+        if (object == nullptr)
             continue;
-        ReadInto(*file, location.serializedFileIndex, location.localID, true, *record, id);
-        progress.ObjectLoaded(record->object);
+        ReadInto(*file, location.serializedFileIndex, location.localID, true, *object, id);
+        progress.ObjectLoaded(object);
     }
     ReadRemainingObjects();
 }
@@ -319,7 +334,7 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
 
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
-        m_Integration.reserve(m_Integration.size() + static_cast<size_t>(count));
+        m_Integration.resize(m_Integration.size() + static_cast<size_t>(count));
     }
     const bool sceneFile = (mode & kLoadSceneFileMode) != 0;
     if (sceneFile)
@@ -352,11 +367,11 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
         progress.Step();
         if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
             continue;
-        IntegrationRecord* record = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
-        if (record == nullptr)
+        Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
+        if (object == nullptr)
             continue;
-        ReadInto(*file, index, localIDs[i], !sceneFile, *record, instanceIDs[i]);
-        progress.ObjectLoaded(record->object);
+        ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i]);
+        progress.ObjectLoaded(object);
     }
     ReadRemainingObjects();
     if (m_ReservedFile == index)
@@ -416,7 +431,7 @@ void PathNamePersistentManager::IntegrateAll()
         Mutex::AutoLock lock(m_IntegrationMutex);
         for (const auto& entry : m_Integration)
             queue.Add(entry.second.object);
-        m_Integration = std::unordered_map<int32_t, IntegrationRecord>(32);
+        ResetIntegrationTable();
     }
     queue.RegisterAll();
     queue.RunAfterLoad(kAfterLoadFromFile, true);

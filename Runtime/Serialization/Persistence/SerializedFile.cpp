@@ -585,6 +585,13 @@ int SerializedFile::ReadHeader(int64_t baseOffset, int64_t size)
 
 const SerializedObjectEntry* SerializedFile::FindEntry(int64_t localID) const
 {
+    // Written files mostly number their objects consecutively: try the slot the id would have then.
+    if (!m_Objects.empty())
+    {
+        const uint64_t slot = static_cast<uint64_t>(localID) - static_cast<uint64_t>(m_Objects[0].localID);
+        if (slot < m_Objects.size() && m_Objects[static_cast<size_t>(slot)].localID == localID)
+            return &m_Objects[static_cast<size_t>(slot)];
+    }
     const SerializedObjectEntry* found = std::lower_bound(
         m_Objects.begin(), m_Objects.end(), localID, [](const SerializedObjectEntry& entry, int64_t id) { return entry.localID < id; });
     return found != m_Objects.end() && found->localID == localID ? found : nullptr;

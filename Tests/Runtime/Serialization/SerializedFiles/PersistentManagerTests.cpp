@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -319,6 +320,37 @@ TEST_F(PersistentManagerLoadingTest, AReadObjectIsHandedOverOnceWhenAskedFor)
     Track(read);
     EXPECT_EQ(read->m_AfterLoadCalls, 1);
     EXPECT_EQ(manager.FindProducedObject(id), nullptr);
+}
+// Reading the game object produces its 40 components, which grows the integration table several
+// times while the game object's own read is still open; the read must still be recorded on it.
+TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecordedAsRead)
+{
+    constexpr int kComponentCount = 40;
+    SerializedFileWriter writer;
+    GameObject* written = NewObject<GameObject>();
+    writer.AddObject(*written, 1);
+    for (int i = 0; i < kComponentCount; ++i)
+    {
+        GUILayer* component = NewObject<GUILayer>();
+        written->AttachComponent(component);
+        writer.AddObject(*component, 2 + i);
+    }
+    const core::string path = CoreAt("many-components.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    DestroyAndFreeObject(written);
+
+    PathNamePersistentManager& manager = *GetPathNamePersistentManager();
+    const int id = manager.InstanceIDForPathAndLocalID(path.c_str(), 1);
+    manager.LoadObjects(&id, 1);
+    GameObject* read = static_cast<GameObject*>(manager.FindIntegratedObject(id));
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < kComponentCount; ++i)
+        EXPECT_NE(manager.FindIntegratedObject(manager.InstanceIDForPathAndLocalID(path.c_str(), 2 + i)), nullptr) << i;
+    manager.IntegrateAll();
+    ASSERT_EQ(FindRegisteredObject(id), read);
+    Track(read);
+    ASSERT_EQ(read->GetComponentCount(), kComponentCount);
+    EXPECT_EQ(read->GetComponentPtrAtIndex(kComponentCount - 1)->GetGameObjectPtr(), read);
 }
 } // namespace
 
