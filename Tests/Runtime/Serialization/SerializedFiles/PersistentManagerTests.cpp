@@ -329,15 +329,19 @@ TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecorded
     SerializedFileWriter writer;
     GameObject* written = NewObject<GameObject>();
     writer.AddObject(*written, 1);
+    std::vector<Object*> writtenComponents;
     for (int i = 0; i < kComponentCount; ++i)
     {
         GUILayer* component = NewObject<GUILayer>();
         written->AttachComponent(component);
         writer.AddObject(*component, 2 + i);
+        writtenComponents.push_back(component);
     }
     const core::string path = CoreAt("many-components.assets");
     ASSERT_TRUE(writer.WriteToFile(path));
     DestroyAndFreeObject(written);
+    for (Object* component : writtenComponents)
+        DestroyAndFreeObject(component);
 
     PathNamePersistentManager& manager = *GetPathNamePersistentManager();
     const int id = manager.InstanceIDForPathAndLocalID(path.c_str(), 1);
@@ -349,6 +353,8 @@ TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecorded
     manager.IntegrateAll();
     ASSERT_EQ(FindRegisteredObject(id), read);
     Track(read);
+    for (int i = 0; i < read->GetComponentCount(); ++i)
+        Track(read->GetComponentPtrAtIndex(i));
     ASSERT_EQ(read->GetComponentCount(), kComponentCount);
     EXPECT_EQ(read->GetComponentPtrAtIndex(kComponentCount - 1)->GetGameObjectPtr(), read);
 }
