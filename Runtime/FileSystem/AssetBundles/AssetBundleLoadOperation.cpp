@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/ShellFolders.h"
@@ -145,6 +146,9 @@ void AssetBundleLoadFromAsyncOperation::IntegrateMainThread()
 
 bool AssetBundleLoadFromAsyncOperation::RunMainThreadStep()
 {
+    // The frame step of a download and a script waiting for the bundle may both reach here.
+    if (m_MainThreadStepDone.load(std::memory_order_acquire))
+        return GetBundleInstanceID() != 0;
     const bool loaded = LoadBundle();
     if (!loaded)
         ReportError();
@@ -175,6 +179,22 @@ void AssetBundleLoadFromAsyncOperation::ReportError()
         return;
     Mutex::AutoLock lock(m_MessageLock);
     ErrorString(m_ErrorMessage);
+}
+
+AssetBundle* AssetBundleLoadFromAsyncOperation::WaitForAssetBundle()
+{
+    while (!IsDone())
+    {
+        if (IsReadyForMainThreadStep())
+        {
+            RunMainThreadStep();
+            break;
+        }
+        GetPreloadManager().UpdatePreloading();
+        if (!IsDone())
+            ThreadSleep(0.001);
+    }
+    return GetAssetBundle();
 }
 
 AssetBundle* AssetBundleLoadFromAsyncOperation::GetAssetBundle() const
@@ -421,7 +441,7 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetExpectedSize() const
 
 bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const uint8_t* data, uint64_t size)
 {
-    if (GetErrorCode() != 0 || m_Finished)
+    if (GetErrorCode() != 0 || m_Finished.load(std::memory_order_acquire))
         return false;
     if (m_Converter == nullptr)
     {
@@ -440,11 +460,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const uint8_t* data, uint
 
 bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
 {
-    if (GetErrorCode() != 0 || m_Finished)
+    if (GetErrorCode() != 0 || m_Finished.load(std::memory_order_acquire))
         return false;
     if (FinishBundle())
     {
-        m_Finished = true;
+        m_Finished.store(true, std::memory_order_release);
         m_StreamProgress.store(1.0f, std::memory_order_relaxed);
         return true;
     }
@@ -621,4 +641,16 @@ AssetBundle* LoadAssetBundleFromFile(const core::string& path, uint32_t crc)
     operation->Release();
     operation->Release();
     return bundle;
+}
+
+AssetBundleLoadFromAsyncOperation* LoadAssetBundleFromFileAsync(const core::string& path, uint32_t crc)
+{
+    AssetBundleLoadFromAsyncOperation* operation = TAVIX_NEW(AssetBundleLoadFromAsyncOperation, MemoryLabel::File, path);
+    operation->Release(); // no download code holds the second reference
+    operation->SetExpectedCrc(crc);
+    const int opened = operation->OpenAndVerify(path, 0);
+    if (opened != 0)
+        operation->SetError(opened == 1 ? kAssetBundleLoadReadFailed : kAssetBundleLoadNotABundle, nullptr);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
 }

@@ -49,8 +49,12 @@ public:
     // Opens the archive at path for loading and checks its CRC: 0 on success, 1 when the archive
     // cannot be served as stored (no directory yet, or streamed compressed blocks), -1 on failure.
     int OpenAndVerify(const core::string& path, uint64_t startOffset);
-    // LoadBundle, then ReportError on failure; marks the operation done.
+    // LoadBundle, then ReportError on failure; marks the operation done. Runs once: later calls
+    // answer whether the bundle loaded.
     bool RunMainThreadStep();
+    // Main thread: drives the preload manager (and the main-thread step once the data is ready)
+    // until the operation is done, then the loaded bundle or null.
+    AssetBundle* WaitForAssetBundle();
 
     void SetError(int32_t code, const char* message);
     int32_t GetErrorCode() const { return m_ErrorCode.load(std::memory_order_acquire); }
@@ -69,6 +73,9 @@ public:
     bool LoadBundle();
 
 protected:
+    // True when nothing but the main-thread step is missing and no queue will run it.
+    virtual bool IsReadyForMainThreadStep() const { return false; }
+
     bool VerifyCrc();
     void DestroyReader();
     // Gives the data location back: a cache entry leaves the in-use set, any other folder is deleted.
@@ -118,6 +125,9 @@ public:
     bool OnHeaderReady(ArchiveStorageConverter* converter, ArchiveStorageReader* reader) override;
     bool OnDirectoryReady(ArchiveStorageConverter* converter, ArchiveStorageReader* reader) override;
 
+protected:
+    bool IsReadyForMainThreadStep() const override { return m_Finished.load(std::memory_order_acquire); }
+
 private:
     bool FinishBundle();
     bool PrepareCacheLocation();
@@ -131,9 +141,13 @@ private:
     File m_LockFile;
     core::string m_CacheEntryName;
     bool m_ConvertOnThread = false;
-    bool m_Finished = false;
+    std::atomic<bool> m_Finished{false};
 };
 
 // Loads the bundle file at path on the calling (main) thread: the whole road of a file bundle. Null
 // on failure (logged); crc 0 skips the checksum.
 AssetBundle* LoadAssetBundleFromFile(const core::string& path, uint32_t crc);
+// The same load as an asynchronous operation queued on the preload manager, whose main-thread step
+// loads the bundle. Returned with the caller's one reference; a file that cannot be opened gives an
+// operation that is done at once and reports its error when the queue reaches it.
+AssetBundleLoadFromAsyncOperation* LoadAssetBundleFromFileAsync(const core::string& path, uint32_t crc);

@@ -10,7 +10,8 @@
     X(ImmediateGui)                   \
     X(Math)                           \
     X(VortanBehaviour)                \
-    X(ScriptObject)
+    X(ScriptObject)                   \
+    X(AssetBundle)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -115,6 +115,11 @@ TEST_F(WebDownload, CachedDownloadsAreStoredUnderTheEntryNameOfTheirURL)
     const std::string entry = At("TavixCache/Shared/") + ComputeCacheEntryName("plain.bundle", Hash128{}).c_str();
     EXPECT_TRUE(std::filesystem::exists(entry + "/__data"));
     EXPECT_TRUE(std::filesystem::exists(entry + "/__info"));
+    // The query went out unchanged and the request says which runtime asks.
+    const std::vector<LoopbackHttpServer::Request> sent = m_Server->Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, "/plain.bundle?v=3");
+    EXPECT_NE(sent[0].Header("X-Tavix-Version"), nullptr);
     UnloadAssetBundle(bundle, true);
     request->Release();
 }
