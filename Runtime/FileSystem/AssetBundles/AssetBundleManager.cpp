@@ -12,9 +12,11 @@
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Serialization/Persistence/PreloadList.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -63,6 +65,18 @@ bool NameLess(const std::pair<core::string, AssetBundle*>& entry, const char* na
     return std::strcmp(entry.first.c_str(), name) < 0;
 }
 
+// What finished asset requests loaded stays while scripts still hold the requests.
+void MarkRequestObjectsReachable(GenericSlowGarbageCollector* collector)
+{
+    AssetBundleManager* manager = GetAssetBundleManager();
+    if (manager == nullptr)
+        return;
+    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
+    manager->CollectPendingRequestObjects(ids);
+    for (int32_t id : ids)
+        MarkObjectReachable(id, *collector);
+}
+
 AssetBundle* ResolveBundle(int32_t instanceID)
 {
     if (instanceID == 0)
@@ -87,10 +101,12 @@ core::string SceneNameFromPath(const core::string& path)
 AssetBundleManager::AssetBundleManager()
 {
     SetPreloadSourceLookup(&LookupBundleByName);
+    EngineCallbackTable::Instance().unloadRootsCallbacks().Register(&MarkRequestObjectsReachable, nullptr, nullptr);
 }
 
 AssetBundleManager::~AssetBundleManager()
 {
+    EngineCallbackTable::Instance().unloadRootsCallbacks().Unregister(&MarkRequestObjectsReachable, nullptr);
     if (GetPreloadSourceLookup() == &LookupBundleByName)
         SetPreloadSourceLookup(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Player/AssetBundleUnload.h"
+#include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Vortan/InternalCalls/AssetBundleBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -104,6 +105,22 @@ TEST_F(AssetBundleRequests, QueuedRequestLoadsItsAssetsWithTheirPreloadsAndStays
     kept.clear();
     GetAssetBundleManager()->CollectPendingRequestObjects(kept);
     EXPECT_TRUE(kept.empty());
+}
+
+TEST_F(AssetBundleRequests, TheUnusedAssetSweepKeepsWhatAHeldRequestLoaded)
+{
+    ASSERT_NE(LoadBundle(), nullptr);
+    const int32_t ids[] = {AssetID(0), AssetID(1), AssetID(2)};
+    AssetBundleLoadAssetOperation* request = CreateAssetBundleRequest(*m_Bundle, "assets/a0.prefab", TavixEngine::Object::StaticClass());
+    GetPreloadManager().CompleteAll();
+    UnloadUnusedAssets(false);
+    for (int32_t id : ids)
+        EXPECT_TRUE(IsLoaded(id)) << id;
+    request->Release();
+    UnloadUnusedAssets(false);
+    for (int32_t id : ids)
+        EXPECT_FALSE(IsLoaded(id)) << id;
+    EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("bundle"), m_Bundle) << "the bundle object itself is kept";
 }
 
 TEST_F(AssetBundleRequests, ResultsAskedBeforeTheQueueRanCompleteTheRequestAtOnce)
