@@ -113,6 +113,9 @@ TEST_F(AssetBundleRequests, TheUnusedAssetSweepKeepsWhatAHeldRequestLoaded)
     const int32_t ids[] = {AssetID(0), AssetID(1), AssetID(2)};
     AssetBundleLoadAssetOperation* request = CreateAssetBundleRequest(*m_Bundle, "assets/a0.prefab", TavixEngine::Object::StaticClass());
     GetPreloadManager().CompleteAll();
+    // A loaded bundle keeps its assets anyway; unloaded without its objects, only the request does.
+    UnloadAssetBundle(m_Bundle, false);
+    m_Bundle = nullptr;
     UnloadUnusedAssets(false);
     for (int32_t id : ids)
         EXPECT_TRUE(IsLoaded(id)) << id;
@@ -120,7 +123,6 @@ TEST_F(AssetBundleRequests, TheUnusedAssetSweepKeepsWhatAHeldRequestLoaded)
     UnloadUnusedAssets(false);
     for (int32_t id : ids)
         EXPECT_FALSE(IsLoaded(id)) << id;
-    EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("bundle"), m_Bundle) << "the bundle object itself is kept";
 }
 
 TEST_F(AssetBundleRequests, ResultsAskedBeforeTheQueueRanCompleteTheRequestAtOnce)
