@@ -141,8 +141,17 @@ WWW::WWW(bool useCache, const Hash128& versionHash, uint32_t crc) : m_UseCache(u
 
 WWW::~WWW()
 {
-    if (m_Stream != nullptr)
-        m_Stream->Release();
+    if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+    {
+        stream->Cancel(); // a download that stopped short
+        stream->Release();
+    }
+}
+
+void WWW::CancelAssetBundleStream()
+{
+    if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        stream->Cancel();
 }
 
 void WWW::Release()
@@ -153,8 +162,8 @@ void WWW::Release()
 
 bool WWW::IsDone()
 {
-    if (m_Stream != nullptr)
-        return m_Stream->IsDone();
+    if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        return stream->IsDone();
     return IsDownloadDone();
 }
 
@@ -196,9 +205,10 @@ void WWW::FeedAssetBundleStream(bool final)
         if (IsAssetBundleArchiveStart(data, size))
         {
             m_StreamDecided = true;
-            m_Stream = CreateAssetBundleStream(GetUrl(), m_VersionHash, m_Crc, m_UseCache);
-            m_Stream->SetPriority(m_ThreadPriority);
-            m_Stream->Retain();
+            AssetBundleStream* created = CreateAssetBundleStream(GetUrl(), m_VersionHash, m_Crc, m_UseCache);
+            created->SetPriority(m_ThreadPriority);
+            created->Retain();
+            m_Stream.store(created, std::memory_order_release);
         }
         else if (final || !MayBecomeArchiveStart(data, size))
         {
@@ -206,7 +216,8 @@ void WWW::FeedAssetBundleStream(bool final)
         }
         UnlockPartialData();
     }
-    if (m_Stream == nullptr)
+    AssetBundleStream* const stream = m_Stream.load(std::memory_order_relaxed); // set on this thread
+    if (stream == nullptr)
         return;
     const uint64_t size = GetPartialSize();
     const uint8_t* data = GetPartialData();
@@ -215,7 +226,7 @@ void WWW::FeedAssetBundleStream(bool final)
     {
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size - m_StreamFed, 1u << 30));
         const bool last = final && m_StreamFed + piece == size;
-        m_Stream->FeedData(data + m_StreamFed, piece, last);
+        stream->FeedData(data + m_StreamFed, piece, last);
         m_StreamFed += piece;
         m_FinalFed = m_FinalFed || last;
     }
@@ -223,23 +234,25 @@ void WWW::FeedAssetBundleStream(bool final)
     if (final && !m_FinalFed)
     {
         m_FinalFed = true;
-        m_Stream->FeedData(nullptr, 0, true);
+        stream->FeedData(nullptr, 0, true);
     }
 }
 
 uint64_t WWW::GetStreamSize() const
 {
-    return m_Stream != nullptr ? m_Stream->GetStreamSize() : 0;
+    AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
+    return stream != nullptr ? stream->GetStreamSize() : 0;
 }
 
 bool WWW::IsCached() const
 {
-    return m_Stream != nullptr && m_Stream->IsCached();
+    AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
+    return stream != nullptr && stream->IsCached();
 }
 
 void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority = priority;
-    if (m_Stream != nullptr)
-        m_Stream->SetPriority(priority);
+    if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
+        stream->SetPriority(priority);
 }

@@ -157,7 +157,7 @@ public:
     virtual bool IsDownloadHandlerDone() = 0;
     virtual void BlockUntilDone() = 0;
     virtual bool IsDownloadDone() = 0;
-    AssetBundleStream* GetAssetBundleStream() const { return m_Stream; }
+    AssetBundleStream* GetAssetBundleStream() const { return m_Stream.load(std::memory_order_acquire); }
 
     void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -171,6 +171,10 @@ public:
     int GetThreadPriority() const { return m_ThreadPriority; }
 
 protected:
+    // The download will not go on (cancelled): a bundle being streamed from it fails as cancelled.
+    // Only once no report can feed the stream any more.
+    void CancelAssetBundleStream();
+
     bool m_UseCache;
     Hash128 m_VersionHash;
     uint32_t m_Crc;
@@ -178,7 +182,7 @@ protected:
 private:
     std::atomic<int32_t> m_References{1};
     int m_ThreadPriority = 2;
-    AssetBundleStream* m_Stream = nullptr;
+    std::atomic<AssetBundleStream*> m_Stream{nullptr}; // made on the receiving thread
     bool m_StreamDecided = false;
     uint64_t m_StreamFed = 0;
     bool m_FinalFed = false;

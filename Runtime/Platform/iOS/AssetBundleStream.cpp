@@ -109,6 +109,15 @@ void AssetBundleStream::FeedData(const uint8_t* bytes, uint32_t length, bool fin
         m_DataComplete.store(true, std::memory_order_release);
 }
 
+void AssetBundleStream::Cancel()
+{
+    if (m_DataComplete.load(std::memory_order_acquire) || m_Operation == nullptr)
+        return;
+    m_Operation->SetError(kAssetBundleLoadCancelled, nullptr);
+    SetError(m_Operation->GetErrorMessage());
+    m_DataComplete.store(true, std::memory_order_release);
+}
+
 bool AssetBundleStream::IsDone() const
 {
     return IsFailed() || (m_DataComplete.load(std::memory_order_acquire) && m_Finished.load(std::memory_order_acquire));

@@ -22,6 +22,9 @@ public:
     void Release();
 
     void FeedData(const uint8_t* bytes, uint32_t length, bool final);
+    // The download stopped before its last byte: the load fails as cancelled (not logged) and the
+    // frame step lets the record go. Nothing once the data is complete; never while FeedData runs.
+    void Cancel();
     bool IsDone() const;
     bool IsCached() const { return m_Cached.load(std::memory_order_acquire); }
     bool IsFailed() const { return m_Failed.load(std::memory_order_acquire); }

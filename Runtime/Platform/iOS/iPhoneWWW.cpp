@@ -136,6 +136,7 @@ void iPhoneWWW::Cancel()
     m_Connection.downloadHandler.store(nullptr);
     if (m_Connection.handle != nullptr)
         ShellAbortWWWConnection(m_Connection.handle);
+    CancelAssetBundleStream();
 }
 
 float iPhoneWWW::GetProgress()

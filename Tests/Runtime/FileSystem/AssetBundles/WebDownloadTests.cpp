@@ -49,6 +49,11 @@ protected:
             response.pieceSize = 997;
             response.pieceDelayMs = 1;
         }
+        else if (path == "/stalled.bundle")
+        {
+            response.pieceSize = response.body.size() / 2;
+            response.pieceDelayMs = 1500;
+        }
         else if (path == "/cut.bundle")
         {
             response.closeAfter = response.body.size() / 2;
@@ -155,4 +160,25 @@ TEST_F(WebDownload, ADownloadCutShortFailsTheBundleWithoutLoadingIt)
     ProcessAssetBundleStreams();
     EXPECT_TRUE(std::filesystem::exists(At("TavixCache/Temp")));
     EXPECT_TRUE(std::filesystem::is_empty(At("TavixCache/Temp"))) << "the abandoned folder goes with the failed stream";
+}
+
+TEST_F(WebDownload, ACancelledDownloadFailsItsBundleQuietlyAndLetsItsFolderGo)
+{
+    LogCapture log;
+    const std::string url = m_Server->Url("/stalled.bundle");
+    WWW* request = WWW::Create(url.c_str(), nullptr, 0, WWWHeaderMap(), true, Hash128{}, 0);
+    for (int i = 0; i < 5000 && request->GetAssetBundleStream() == nullptr; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AssetBundleStream* stream = request->GetAssetBundleStream();
+    ASSERT_NE(stream, nullptr);
+    request->Cancel();
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_TRUE(stream->IsFailed());
+    EXPECT_EQ(stream->GetError(), core::string("Cancelled loading AssetBundle '") + url.c_str() + "'.");
+    EXPECT_EQ(stream->GetOperation()->WaitForAssetBundle(), nullptr) << "a script waiting for the bundle returns";
+    ProcessAssetBundleStreams();
+    request->Release();
+    EXPECT_EQ(log.CountContaining("Cancelled"), 0u);
+    const std::string temp = At("TavixCache/Temp");
+    EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp)) << "no folder is held for the abandoned download";
 }
