@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 // The engine start's class steps (registration, numbering, class callbacks), once for a test run.
@@ -16,5 +17,10 @@ public:
         GetTypeRegistry().InitializeAllTypes();
         GetTypeRegistry().CallInitializeCallbacks();
     }
-    void TearDown() override { GetTypeRegistry().CallCleanupCallbacks(); }
+    void TearDown() override
+    {
+        // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
+        GetMessageDispatchTable().Clear();
+        GetTypeRegistry().CallCleanupCallbacks();
+    }
 };
