@@ -72,3 +72,36 @@ TEST_F(ImmediateGLES, QuadsAndLongStripsAreDrawnThroughTheTransientStorage)
     EXPECT_TRUE(Near(ReadOne(32, 48), Pixel{255, 255, 255, 255}));
     EXPECT_TRUE(NoGLError());
 }
+
+TEST_F(ImmediateGLES, TrianglesAndLinesAreDrawnWhereTheirVerticesSay)
+{
+    ClearTo(0, 0, 0);
+    const ChannelAssigns channels = BindVertexColors();
+
+    // Two clockwise triangles over the right half: red, then yellow per vertex of the second.
+    Device().ImmediateBegin(kPrimitiveTriangles, &channels);
+    Device().ImmediateColor(1, 0, 0, 1);
+    for (auto [x, y] : {std::pair{0.0f, -1.0f}, std::pair{0.0f, 1.0f}, std::pair{1.0f, 1.0f}})
+        Device().ImmediateVertex(x, y, 0);
+    Device().ImmediateColor(1, 1, 0, 1);
+    for (auto [x, y] : {std::pair{0.0f, -1.0f}, std::pair{1.0f, 1.0f}, std::pair{1.0f, -1.0f}})
+        Device().ImmediateVertex(x, y, 0);
+    Device().ImmediateEnd();
+    EXPECT_TRUE(Near(ReadOne(36, 60), Pixel{255, 0, 0, 255})) << "upper-left part of the right half";
+    EXPECT_TRUE(Near(ReadOne(60, 4), Pixel{255, 255, 0, 255})) << "lower-right part";
+    EXPECT_TRUE(Near(ReadOne(10, 30), Pixel{0, 0, 0, 255})) << "the left half stays clear";
+
+    // Separate lines: two rows; the pixel between their ends is not joined.
+    ClearTo(0, 0, 0);
+    Device().ImmediateBegin(kPrimitiveLines, &channels);
+    Device().ImmediateColor(0, 1, 0, 1);
+    const float row10 = 10.5f / 32.0f - 1.0f, row40 = 40.5f / 32.0f - 1.0f;
+    for (auto [x, y] : {std::pair{-1.0f, row10}, std::pair{1.0f, row10}, std::pair{-1.0f, row40}, std::pair{0.0f, row40}})
+        Device().ImmediateVertex(x, y, 0);
+    Device().ImmediateEnd();
+    EXPECT_TRUE(Near(ReadOne(50, 10), Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(10, 40), Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(50, 40), Pixel{0, 0, 0, 255})) << "the second line ends at the centre";
+    EXPECT_TRUE(Near(ReadOne(1, 25), Pixel{0, 0, 0, 255})) << "no line from the first end to the second start";
+    EXPECT_TRUE(NoGLError());
+}

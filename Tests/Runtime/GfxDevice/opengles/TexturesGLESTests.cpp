@@ -1,9 +1,13 @@
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
+#include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
@@ -13,6 +17,50 @@ constexpr uint32_t kETC2Row = 57;  // ETC2 RGB: 4x4 blocks
 constexpr uint32_t kPVRTC4Row = 47;
 constexpr uint32_t kPVRTC2Row = 45;
 constexpr uint32_t kRGBA8Row = 3;
+
+// Channels a format stores (bit 0 red .. bit 3 alpha) and how far an 8-bit value may move through it.
+struct StoredChannels
+{
+    int mask;
+    int tolerance;
+};
+StoredChannels ChannelsOf(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+    case kTexFormatR16: return {0b1000, 1}; // both sampled through the (0, 0, 0, R) swizzle
+    case kTexFormatRHalf:
+    case kTexFormatRFloat:
+    case kTexFormatBC4:
+    case 41: // EAC R
+    case 42: return {0b0001, 1};
+    case kTexFormatRGHalf:
+    case kTexFormatRGFloat:
+    case kTexFormatBC5:
+    case 43: // EAC RG
+    case 44: return {0b0011, 1};
+    case kTexFormatRGB24:
+    case kTexFormatBGR24:
+    case kTexFormatBC6H: return {0b0111, 1};
+    case kTexFormatRGB565: return {0b0111, 8};
+    case kTexFormatRGBA4444: return {0b1111, 9};
+    default: return {0b1111, 2};
+    }
+}
+
+bool ChannelsNear(const Pixel& seen, const Pixel& expected, StoredChannels channels)
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        if ((channels.mask & (1 << c)) != 0 && std::abs(seen[c] - expected[c]) > channels.tolerance)
+            return false;
+    }
+    return true;
+}
+
+bool IsETCFamily(TextureFormat format) { return format == kTexFormatETC_RGB4 || (format >= 45 && format <= 47); }
+bool IsASTC(TextureFormat format) { return format >= 48 && format <= 59; }
 } // namespace
 
 class TexturesGLESTest : public GfxDeviceGLESTest
@@ -463,4 +511,121 @@ TEST_F(TexturesGLESTest, ReuploadsKeepOrRemakeTheirStorage)
     Device().UploadTexture2DArray(array, pixels.data(), 16, 2, 2, 2, kTexFormatRGBA32, 1, 0, 0);
     EXPECT_EQ(TextureRecord(array)->depth, 2);
     EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(TexturesGLESTest, EveryFormatTheDeviceTakesIsMadeUploadedSampledAndDeleted)
+{
+    ASSERT_NE(Start(), nullptr);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const Pixel colour{200, 100, 50, 150};
+    constexpr int kSize = 16;
+    int formats = 0;
+    for (TextureFormat format = 1; format <= kTexFormatLastTableID; ++format)
+    {
+        // YUY2 is reported as supported but the format table gives it no GL row.
+        if (!caps.textureFormatSupported[format] || format == kTexFormatYUY2)
+            continue;
+        SCOPED_TRACE(format);
+        ++formats;
+        // Two levels of the format: a solid colour written by the image code, constant-colour ASTC
+        // blocks, arbitrary ETC blocks (every bit pattern decodes), or zero blocks for the rest.
+        const size_t size = ComputeMipChainSize(kSize, kSize, format, 2);
+        ASSERT_GT(size, 0u);
+        std::vector<uint8_t> data(size, 0);
+        if (format == kTexFormatR16)
+        {
+            // The image code has no 16-bit red rows: the value is written as it is stored.
+            const uint16_t red = static_cast<uint16_t>(colour[0] * 257);
+            for (size_t i = 0; i + 2 <= size; i += 2)
+                std::memcpy(data.data() + i, &red, 2);
+        }
+        else if (!IsCompressedTextureFormat(format))
+        {
+            size_t at = 0;
+            for (int edge : {kSize, kSize / 2})
+            {
+                OwnedImage solid(edge, edge, kTexFormatRGBA32);
+                solid.Clear(ColorRGBA32(colour[0], colour[1], colour[2], colour[3]), kClearColorChannels | kClearAlphaChannel);
+                OwnedImage level(edge, edge, format);
+                ASSERT_NE(level.GetRowPtr(0), nullptr);
+                level.Blit(solid, kImageBlitCopy);
+                const size_t row = static_cast<size_t>(GetRowSizeInBytes(edge, format));
+                ASSERT_LE(at + row * static_cast<size_t>(edge), size);
+                for (int y = 0; y < edge; ++y, at += row)
+                    std::memcpy(data.data() + at, level.GetRowPtr(y), row);
+            }
+        }
+        else if (IsASTC(format))
+        {
+            // Void-extent block: an LDR constant colour as four 16-bit values.
+            for (size_t block = 0; block + 16 <= size; block += 16)
+            {
+                const uint8_t bytes[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, colour[0], colour[0], colour[1],
+                                           colour[1], colour[2], colour[2], colour[3], colour[3]};
+                std::memcpy(data.data() + block, bytes, 16);
+            }
+        }
+        else if (IsETCFamily(format))
+        {
+            for (size_t i = 0; i < size; ++i)
+                data[i] = static_cast<uint8_t>(i * 37 + 11);
+        }
+
+        const TextureID id = Device().CreateTextureID();
+        Device().UploadTexture2D(id, 2, data.data(), data.size(), kSize, kSize, format, 2, 0, 0, 0);
+        const GLESTexture* record = TextureRecord(id);
+        ASSERT_NE(record, nullptr);
+        // Block formats keep no level below their block, so they may keep one level of the two.
+        EXPECT_EQ(record->mipCount, IsCompressedTextureFormat(format) ? ComputeMipsInUse(record->formatRow, 2, 2) : 2);
+        // Point sampling on every format (32-bit float textures need not filter).
+        Device().SetTextureParams(id, 2, 0, 1, 1, true, 0, 0.0f, 1);
+        EXPECT_EQ(TexParameter(record, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+        EXPECT_TRUE(NoGLError());
+        const std::vector<Pixel> sampled = SampleTexture(id, kSize, kSize);
+
+        const StoredChannels channels = ChannelsOf(format);
+        if (IsETCFamily(format) || IsASTC(format))
+        {
+            // The driver's decoding of the blocks agrees with the CPU decoder used where the format is missing.
+            caps.textureFormatSupported[format] = false;
+            ConsoleCapture console;
+            const TextureID decoded = Device().CreateTextureID();
+            Device().UploadTexture2D(decoded, 2, data.data(), data.size(), kSize, kSize, format, 2, 0, 0, 0);
+            caps.textureFormatSupported[format] = true;
+            ASSERT_NE(TextureRecord(decoded), nullptr);
+            EXPECT_EQ(TextureRecord(decoded)->formatRow, kRGBA8Row);
+            Device().SetTextureParams(decoded, 2, 0, 1, 1, true, 0, 0.0f, 1);
+            const std::vector<Pixel> reference = SampleTexture(decoded, kSize, kSize);
+            for (size_t i = 0; i < sampled.size(); ++i)
+                EXPECT_TRUE(ChannelsNear(sampled[i], reference[i], channels)) << "texel " << i;
+            if (IsASTC(format))
+            {
+                EXPECT_TRUE(ChannelsNear(sampled[0], colour, channels));
+            }
+            Device().DeleteTexture(decoded);
+        }
+        else if (IsCompressedTextureFormat(format))
+        {
+            // Zero blocks decode to black (opaque for DXT1, whose colour-only blocks carry no alpha).
+            const Pixel zero{0, 0, 0, static_cast<uint8_t>(format == kTexFormatDXT1 ? 255 : 0)};
+            EXPECT_TRUE(ChannelsNear(sampled[0], zero, channels));
+            EXPECT_TRUE(ChannelsNear(sampled.back(), zero, channels));
+        }
+        else
+        {
+            // R16 stores the red value, which shaders see in alpha.
+            const Pixel expected = format == kTexFormatR16 ? Pixel{0, 0, 0, colour[0]} : colour;
+            for (size_t i : {size_t{0}, sampled.size() / 2 + 3, sampled.size() - 1})
+                EXPECT_TRUE(ChannelsNear(sampled[i], expected, channels))
+                    << "texel " << i << ": " << int(sampled[i][0]) << "," << int(sampled[i][1]) << "," << int(sampled[i][2]) << ","
+                    << int(sampled[i][3]);
+        }
+
+        const uint32_t name = TextureRecord(id)->name;
+        Device().DeleteTexture(id);
+        EXPECT_EQ(TextureRecord(id), nullptr);
+        EXPECT_FALSE(IsTexture(name));
+        EXPECT_TRUE(NoGLError());
+    }
+    EXPECT_GE(formats, 15) << "the uncompressed formats of an ES 3 context, ETC and EAC at least";
 }
