@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Platform/iOS/TimeSinceStartup.h"
@@ -38,8 +40,11 @@ void ShellUnloadPlayer()
         g_Current->UnloadPlayer();
 }
 
-constexpr double kScreenWidth = 640.0;
-constexpr double kScreenHeight = 1136.0;
+// The headless surface, and the window (points; portrait like the game's screen).
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 1136;
+constexpr int kWindowWidth = 320;
+constexpr int kWindowHeight = 568;
 } // namespace
 
 TavixAppController* TavixAppController::Current()
@@ -56,6 +61,7 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
 
 TavixAppController::~TavixAppController()
 {
+    CloseWindow();
     for (ShellTouch*& finger : m_Fingers)
     {
         if (finger != nullptr)
@@ -110,11 +116,105 @@ void TavixAppController::DidFinishLaunching()
     while (data.size() > 1 && data.back() == '/')
         data.pop_back();
     PlayerLaunchWithDataFolder(data.c_str());
-    SelectRenderingAPI();
-    m_MainView = ShellView::Create(0.0, 0.0, kScreenWidth, kScreenHeight);
-    SetTouchMainView(m_MainView);
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+    GLContextDesc surface = GetGLContextDefaults();
+    surface.nativeWindow = 0;
     if (!m_Options.headless)
-        ConsolePrintf("No window support in this build: running headless.\n");
+        OpenWindow();
+    if (m_Window.IsOpen())
+    {
+        width = kWindowWidth;
+        height = kWindowHeight;
+        m_Window.GetPixelSize(surface.width, surface.height);
+        int platform = 0;
+        void* display = nullptr;
+        uint64_t window = 0;
+        if (m_Window.GetEGLWindow(platform, display, window) && GLContextUseWindowSystem(platform, display))
+        {
+            m_WindowGaveDisplay = true;
+            surface.nativeWindow = window;
+        }
+        else
+            ConsolePrintf("The %s video driver gives EGL no window: frames are drawn off screen.\n", m_Window.GetVideoDriver());
+    }
+    else
+    {
+        surface.width = kScreenWidth;
+        surface.height = kScreenHeight;
+    }
+    SetGLContextDefaults(surface);
+    SelectRenderingAPI();
+    if (m_WindowGaveDisplay && GetSelectedRenderingAPI() == kRenderingAPINone)
+    {
+        // EGL cannot draw on this window system: frames go off screen, the window keeps its events.
+        ConsolePrintf("EGL cannot draw into the window: frames are drawn off screen.\n");
+        GLContextCloseDisplay();
+        m_WindowGaveDisplay = false;
+        surface.nativeWindow = 0;
+        SetGLContextDefaults(surface);
+        SelectRenderingAPI();
+    }
+    m_MainView = ShellView::Create(0.0, 0.0, width, height);
+    SetTouchMainView(m_MainView);
+}
+
+void TavixAppController::OpenWindow()
+{
+    std::string error;
+    if (!m_Window.Open("Tavix", kWindowWidth, kWindowHeight, error))
+    {
+        ConsolePrintf("No display for a window (%s): running headless.\n", error.c_str());
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    m_Window.GetPixelSize(width, height);
+    ConsolePrintf("-> window %dx%d (%s)\n", width, height, m_Window.GetVideoDriver());
+}
+
+void TavixAppController::CloseWindow()
+{
+    if (!m_Window.IsOpen())
+        return;
+    // EGL lets go of the window system's display before the window system closes it.
+    if (m_WindowGaveDisplay)
+        GLContextCloseDisplay();
+    m_WindowGaveDisplay = false;
+    m_Window.Close();
+}
+
+void TavixAppController::OnWindowQuit()
+{
+    WillTerminate();
+}
+
+void TavixAppController::OnWindowFocus(bool focused)
+{
+    // The window reports focus changes more than once (minimise, then focus lost): only changes count.
+    if (focused && m_ResignedActive)
+        DidBecomeActive();
+    else if (!focused && !m_ResignedActive)
+        WillResignActive();
+}
+
+void TavixAppController::OnWindowPointer(int phase, double x, double y)
+{
+    if (!m_EngineRunning)
+        return;
+    ReplayEvent event;
+    event.type = phase == 0 ? ReplayEventType::TouchBegan : phase == 1 ? ReplayEventType::TouchMoved : ReplayEventType::TouchEnded;
+    event.finger = 0;
+    event.x = x;
+    event.y = y;
+    DeliverTouch(event);
+}
+
+void TavixAppController::OnWindowKey(const char* name, bool pressed)
+{
+    const int code = PlayerKeyCodeForName(name);
+    if (code != 0)
+        PlayerSetKeyState(code, pressed);
 }
 
 void TavixAppController::DidBecomeActive()
@@ -166,6 +266,7 @@ void TavixAppController::WillTerminate()
     std::puts("-> applicationWillTerminate()");
     std::fflush(stdout);
     PlayerShutdown();
+    CloseWindow();
     m_RunLoop.Stop();
 }
 
@@ -177,6 +278,7 @@ void TavixAppController::StartTavix()
         return;
     }
     PlayerStartGraphics(false);
+    HandOverMainSurfaces();
     PlayerLoadFirstScene();
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
     {
@@ -195,6 +297,20 @@ void TavixAppController::StartTavix()
     PlayerSetFocus(true);
 }
 
+void TavixAppController::HandOverMainSurfaces()
+{
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    if (color == nullptr)
+        return;
+    ShellSetMainScreenSize(color->width, color->height);
+    PlayerMainSurfacesRecreated(color, device.GetBackBufferDepthSurface());
+    PlayerUpdateDisplayList();
+    ConsolePrintf("-> main surface %dx%d%s\n", color->width, color->height, m_WindowGaveDisplay ? " in the window" : "");
+}
+
 void TavixAppController::FramerateChanged(int fps)
 {
     int interval = fps < 1 ? 1 : static_cast<int>(ShellRunLoop::kRefreshRate / fps);
@@ -206,6 +322,7 @@ void TavixAppController::FramerateChanged(int fps)
 void TavixAppController::RepaintDisplayLink()
 {
     m_RunLoop.SetDisplayLinkPaused(true);
+    m_Window.PollEvents(*this);
     // Replayed events belong to link frames, paused or not: a replayed resume must still arrive.
     DeliverReplayEvents();
     ++m_LinkFrames;

@@ -5,6 +5,7 @@
 
 #include "Classes/InputReplay.h"
 #include "Platform/Shell/RunLoop.h"
+#include "Platform/Shell/ShellWindow.h"
 
 class ShellTouch;
 class ShellView;
@@ -22,8 +23,10 @@ struct PlayerOptions
 
 // The application controller: receives the life-cycle events of the shell's run loop, starts the
 // engine in its phases (launch without graphics, then graphics, first scene, first frame and the
-// display link), pauses and resumes it, and carries out quit, unload and terminate. Main thread.
-class TavixAppController
+// display link), pauses and resumes it, and carries out quit, unload and terminate. Unless headless it
+// opens a window when a display exists and turns the window's events into the same life-cycle and
+// input calls. Main thread.
+class TavixAppController : private ShellWindowListener
 {
 public:
     explicit TavixAppController(const PlayerOptions& options);
@@ -57,12 +60,23 @@ public:
     int SelectRenderingAPI();
 
     ShellRunLoop& GetRunLoop() { return m_RunLoop; }
+    bool HasWindow() const { return m_Window.IsOpen(); }
     long long GetFramesRun() const { return m_FramesRun; }
     bool IsEngineRunning() const { return m_EngineRunning; }
 
     static TavixAppController* Current();
 
 private:
+    // Opens the window and points the GL layer at it; without a display the run stays headless.
+    void OpenWindow();
+    void CloseWindow();
+    // The device's back buffer is the main display's surface pair: hand it to the engine.
+    void HandOverMainSurfaces();
+    void OnWindowQuit() override;
+    void OnWindowFocus(bool focused) override;
+    void OnWindowPointer(int phase, double x, double y) override;
+    void OnWindowKey(const char* name, bool pressed) override;
+
     void FrameStep();
     void DeliverReplayEvents();
     void DeliverTouch(const ReplayEvent& event);
@@ -70,6 +84,8 @@ private:
 
     PlayerOptions m_Options;
     ShellRunLoop m_RunLoop;
+    ShellWindow m_Window;
+    bool m_WindowGaveDisplay = false; // the GL layer draws into the window's window system
     std::vector<ReplayEvent> m_Replay;
     size_t m_NextReplayEvent = 0;
     ShellView* m_MainView = nullptr;

@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   clang-14 libfuzzer-14-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev
 )
 
 missing=()

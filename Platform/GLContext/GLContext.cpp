@@ -17,6 +17,8 @@ bool s_DisplayTried = false;
 std::mutex s_Mutex; // guards the display and the surface map; contexts themselves are per thread
 std::unordered_map<EGLContext, EGLSurface> s_Surfaces;
 GLContextDesc s_Defaults;
+EGLenum s_WindowPlatform = 0;
+void* s_WindowDisplay = nullptr;
 
 void LogEGLError(const char* what)
 {
@@ -31,7 +33,13 @@ EGLDisplay OpenDisplay()
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay display = EGL_NO_DISPLAY;
-    if (getPlatformDisplay != nullptr && clientExtensions != nullptr &&
+    if (s_WindowPlatform != 0)
+    {
+        if (getPlatformDisplay == nullptr)
+            return EGL_NO_DISPLAY;
+        display = getPlatformDisplay(s_WindowPlatform, s_WindowDisplay, nullptr);
+    }
+    else if (getPlatformDisplay != nullptr && clientExtensions != nullptr &&
         std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") != nullptr)
         display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY)
@@ -67,6 +75,31 @@ bool GLContextInitializeDisplay()
     return s_Display != EGL_NO_DISPLAY;
 }
 
+bool GLContextUseWindowSystem(int eglPlatform, void* nativeDisplay)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_DisplayTried)
+        return false;
+    s_WindowPlatform = static_cast<EGLenum>(eglPlatform);
+    s_WindowDisplay = nativeDisplay;
+    return true;
+}
+
+void GLContextCloseDisplay()
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_Display != EGL_NO_DISPLAY)
+    {
+        eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(s_Display);
+    }
+    s_Display = EGL_NO_DISPLAY;
+    s_DisplayTried = false;
+    s_Surfaces.clear();
+    s_WindowPlatform = 0;
+    s_WindowDisplay = nullptr;
+}
+
 GLContextHandle GLContextCreate(const GLContextDesc& desc, GLContextHandle share)
 {
     if (!GLContextInitializeDisplay())
@@ -80,7 +113,7 @@ GLContextHandle GLContextCreate(const GLContextDesc& desc, GLContextHandle share
     const EGLint renderable = desc.esMajorVersion >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
     const EGLint configAttribs[] = {
         EGL_RENDERABLE_TYPE, renderable,
-        EGL_SURFACE_TYPE, desc.pbufferSurface ? EGL_PBUFFER_BIT : 0,
+        EGL_SURFACE_TYPE, desc.nativeWindow != 0 ? EGL_WINDOW_BIT : desc.pbufferSurface ? EGL_PBUFFER_BIT : 0,
         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
         EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
         EGL_NONE,
@@ -100,7 +133,21 @@ GLContextHandle GLContextCreate(const GLContextDesc& desc, GLContextHandle share
         return 0;
     }
     EGLSurface surface = EGL_NO_SURFACE;
-    if (desc.pbufferSurface)
+    if (desc.nativeWindow != 0)
+    {
+        auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
+            eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+        // The platform call takes a pointer to the window system's window value.
+        uint64_t window = desc.nativeWindow;
+        surface = createWindowSurface != nullptr ? createWindowSurface(s_Display, config, &window, nullptr) : EGL_NO_SURFACE;
+        if (surface == EGL_NO_SURFACE)
+        {
+            LogEGLError("eglCreatePlatformWindowSurfaceEXT");
+            eglDestroyContext(s_Display, context);
+            return 0;
+        }
+    }
+    else if (desc.pbufferSurface)
     {
         const EGLint surfaceAttribs[] = {EGL_WIDTH, desc.width, EGL_HEIGHT, desc.height, EGL_NONE};
         surface = eglCreatePbufferSurface(s_Display, config, surfaceAttribs);

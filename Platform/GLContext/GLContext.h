@@ -14,9 +14,20 @@ struct GLContextDesc
     bool pbufferSurface = true;  // false: surfaceless, no default framebuffer
     int width = 64;
     int height = 64;
+    // A window of the window system named by GLContextUseWindowSystem: the context draws into its
+    // surface (pbufferSurface is then ignored). 0: none.
+    uint64_t nativeWindow = 0;
 };
 
-// Opens the EGL display once (the surfaceless platform, else the default display). False when EGL has
+// Makes EGL open the display of a window system (an EGL platform code and its native display) in place
+// of the surfaceless one, so that window surfaces can be made. Only before the display is opened;
+// false afterwards.
+bool GLContextUseWindowSystem(int eglPlatform, void* nativeDisplay);
+// Terminates the display (every context of it must be gone) and forgets the window system: the next
+// use opens the surfaceless display again. Called before the window system's display is closed.
+void GLContextCloseDisplay();
+
+// Opens the EGL display once (the window system's, else the surfaceless platform, else the default display). False when EGL has
 // no usable display or driver; the reason is logged once.
 bool GLContextInitializeDisplay();
 

@@ -14,6 +14,7 @@ GLContextHandle ShellGetMasterGLContext()
     {
         GLContextDesc desc = GetGLContextDefaults();
         desc.pbufferSurface = false;
+        desc.nativeWindow = 0; // the window's surface belongs to the display context
         s_ShellMaster = GLContextCreate(desc, 0);
     }
     return s_ShellMaster;

@@ -2,12 +2,17 @@
 
 #include <cstdio>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
@@ -17,6 +22,10 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Vortan/ScriptingManager.h"
 
 namespace
 {
@@ -24,6 +33,8 @@ bool g_SkipNextPauseMessage = false;
 bool g_InputStarted = false;
 ShellExitFunction g_ShellQuitPlayer = nullptr;
 ShellExitFunction g_ShellUnloadPlayer = nullptr;
+constexpr int kExternalScreenSlots = 8;
+ExternalScreenSize g_ExternalScreenSizes[kExternalScreenSlots];
 
 void SendBoolMessage(const EngineMessage& message, bool value)
 {
@@ -171,4 +182,68 @@ int PlayerGetTargetFrameRate()
     if (rate < 1)
         return 30;
     return rate > 60 ? 60 : rate;
+}
+
+void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    if (!IsGfxDevicePresent() || color == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool borrowed = !GetRealGfxDeviceOwnerCheck();
+    if (borrowed)
+        device.AcquireContextOnCurrentThread();
+    // The GLES device keeps the pair as its default framebuffer's surfaces.
+    device.SetBackBufferColorDepthSurface(color, depth);
+    ScreenManagerIPhone::SetScreenSize(color->width, color->height);
+    GfxRenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+    if (borrowed)
+        device.ReleaseContextFromCurrentThread();
+}
+
+void PlayerUpdateDisplayList()
+{
+    NoteDisplaysChanged();
+    ScriptingMethod* recreate = VortanApiIsInitialized() ? GetCoreScriptingClasses().displayRecreateDisplayList : nullptr;
+    const ScriptingManager* manager = GetScriptingManager();
+    ScriptingClass* pointerClass = manager != nullptr ? manager->GetCommonClasses().intPtr : nullptr;
+    // Without the script display class there is no list to rebuild.
+    if (recreate == nullptr || pointerClass == nullptr)
+        return;
+    int available = 0;
+    for (int i = 0; i < ShellScreenCount(); ++i)
+        available += ShellIsDisplayAvailable(ShellGetScreen(i)) ? 1 : 0;
+    ScriptingArray* screens = ScriptingArrayNew(pointerClass, sizeof(void*), static_cast<uintptr_t>(available));
+    int written = 0;
+    for (int i = 0; i < ShellScreenCount() && written < available; ++i)
+    {
+        ShellScreen* screen = ShellGetScreen(i);
+        if (ShellIsDisplayAvailable(screen))
+            *static_cast<ShellScreen**>(ScriptingArrayElementPtr(screens, static_cast<size_t>(written++), sizeof(void*))) = screen;
+    }
+    ScriptingInvocation invocation(recreate);
+    invocation.AddArray(screens);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+bool IsDisplayRendered(int displayIndex)
+{
+    return displayIndex == 0;
+}
+
+const ExternalScreenSize* GetExternalScreenSize(int screenIndex)
+{
+    if (screenIndex < 0 || screenIndex >= kExternalScreenSlots || screenIndex >= ShellScreenCount())
+        return nullptr;
+    const ShellScreen* screen = ShellGetScreen(screenIndex);
+    if (screen == nullptr)
+        return nullptr;
+    ExternalScreenSize& size = g_ExternalScreenSizes[screenIndex];
+    ShellGetDisplayRenderingSize(screen, size.width, size.height);
+    return &size;
 }

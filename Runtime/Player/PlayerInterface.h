@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 // The player interface's frame, pause, focus and rendering-API functions: what the shell calls on
 // the main thread, and the two shell functions the engine calls back when a frame ends with a quit
 // or unload request.
@@ -27,6 +29,26 @@ void SetPlayerPause(int state, bool notify);
 int PlayerListRenderingApis(int capacity, int* out);
 // The target frame rate clamped to 30..60 (the unset -1 gives 30).
 int PlayerGetTargetFrameRate();
+
+// --- displays and the main surfaces ---
+
+// The main display's colour and depth surfaces were rebuilt: the device takes them as its back buffer
+// (acquiring its context when the calling thread does not own it), the screen manager gets the colour
+// surface's size and the pair becomes the active render target.
+void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+// The platform's screens changed: the next frame tells the scripts, and the script display list is
+// rebuilt from the available screens (when the engine image has the display class).
+void PlayerUpdateDisplayList();
+// Only the main display (index 0) is rendered.
+bool IsDisplayRendered(int displayIndex);
+struct ExternalScreenSize
+{
+    int width = 0;
+    int height = 0;
+};
+// The rendering size of screen index, refreshed on every call; null above 7, beyond the platform's
+// screens or for a screen the platform does not have.
+const ExternalScreenSize* GetExternalScreenSize(int screenIndex);
 
 // The shell's side: what ends the process or detaches the engine after a quit or unload request.
 using ShellExitFunction = void (*)();

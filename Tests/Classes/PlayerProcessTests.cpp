@@ -33,11 +33,21 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath)
+// Environment changes of a run: a null value removes the variable.
+using Environment = std::map<std::string, const char*>;
+
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath, const Environment& environment = {})
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
+        for (const auto& [name, value] : environment)
+        {
+            if (value != nullptr)
+                setenv(name.c_str(), value, 1);
+            else
+                unsetenv(name.c_str());
+        }
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, 1);
         dup2(log, 2);
@@ -70,11 +80,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 
-    ProcessRun RunTool(const std::vector<std::string>& arguments)
+    ProcessRun RunTool(const std::vector<std::string>& arguments, const Environment& environment = {})
     {
         const fs::path logPath = m_Folder / "run.log";
         ProcessRun run;
-        run.status = WaitFor(Spawn(arguments, logPath));
+        run.status = WaitFor(Spawn(arguments, logPath, environment));
         run.log = ReadFile(logPath);
         return run;
     }
@@ -138,6 +148,42 @@ TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownClean
     }
     EXPECT_EQ(Count(run.log, "Initialize engine version"), 1u);
     EXPECT_EQ(Count(run.log, "-> applicationWillTerminate()"), 1u) << "shutdown runs once";
+}
+
+TEST_F(PlayerProcessTest, WithoutHeadlessTheWindowIsOpenedOrTheRunFallsBackToHeadless)
+{
+    struct Case
+    {
+        const char* name;
+        Environment environment;
+        std::vector<const char*> lines; // in order
+        const char* surface;
+    };
+    const Case cases[] = {
+        // No display: SDL's X11 driver cannot start, the run goes on headless at the view's size.
+        {"no display", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+         {"No display for a window (", "): running headless.\n"}, "-> main surface 640x1136\n"},
+        // A window whose driver has no EGL window: its events still come, frames go off screen at its size.
+        {"dummy driver", {{"SDL_VIDEODRIVER", "dummy"}},
+         {"-> window 320x568 (dummy)\n", "The dummy video driver gives EGL no window: frames are drawn off screen.\n"},
+         "-> main surface 320x568\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ProcessRun run = RunTool({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--frames", "5"}, c.environment);
+        EXPECT_EQ(run.status, 0) << run.log;
+        size_t at = 0;
+        for (const char* line : c.lines)
+        {
+            const size_t found = run.log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+            at = found;
+        }
+        EXPECT_NE(run.log.find(c.surface), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("-> first scene loaded: 2 root objects"), std::string::npos) << run.log;
+        EXPECT_EQ(Count(run.log, "-> applicationWillTerminate()"), 1u) << run.log;
+    }
 }
 
 TEST_F(PlayerProcessTest, LooseFilesWithoutTheArchiveStartToo)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+
+// The player's window: an SDL2 window when the machine has a display. Main thread only.
+//
+// On X11 the window hands EGL its display and window, and the GL layer draws into the window itself.
+// Video drivers without an EGL window (SDL's dummy and offscreen drivers) still give a window with its
+// events; frames are then drawn off screen at the window's size.
+
+// What the window's events mean to the application; the shell's controller implements it.
+class ShellWindowListener
+{
+public:
+    // The window was closed (or the session asked the application to quit).
+    virtual void OnWindowQuit() = 0;
+    // Keyboard focus came or went; a minimised window also loses it.
+    virtual void OnWindowFocus(bool focused) = 0;
+    // The pointer (mouse, or a touch screen through its mouse emulation) as one finger, in window
+    // points: phase 0 down, 1 moved while down, 3 up.
+    virtual void OnWindowPointer(int phase, double x, double y) = 0;
+    // A key by its lower-case name ("space", "a", "left shift").
+    virtual void OnWindowKey(const char* name, bool pressed) = 0;
+
+protected:
+    ~ShellWindowListener() = default;
+};
+
+class ShellWindow
+{
+public:
+    ShellWindow() = default;
+    ~ShellWindow() { Close(); }
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    // Opens a window of width x height points. False, with the reason in error, when there is no display
+    // (no video driver could start) or the window could not be made; nothing stays open then.
+    bool Open(const char* title, int width, int height, std::string& error);
+    // Closes the window and the video subsystem. The GL layer's display must be closed first when the
+    // window gave it its window system.
+    void Close();
+    bool IsOpen() const { return m_Window != nullptr; }
+
+    // The EGL platform code, native display and native window EGL draws into the window with; false
+    // when the video driver offers none (frames then go off screen).
+    bool GetEGLWindow(int& eglPlatform, void*& nativeDisplay, uint64_t& nativeWindow) const;
+    // The window's size in pixels (its drawable surface).
+    void GetPixelSize(int& width, int& height) const;
+    const char* GetVideoDriver() const;
+
+    // Delivers every pending event to listener; answers the number of events read.
+    int PollEvents(ShellWindowListener& listener);
+
+private:
+    SDL_Window* m_Window = nullptr;
+    bool m_PointerDown = false;
+};
