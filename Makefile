@@ -16,9 +16,9 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-# Until the player has a window: headless, 300 frames, then a clean shutdown (exit status 0).
+# 300 frames in a window when a display exists (headless otherwise), then a clean shutdown (exit 0).
 run: build
-	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data --headless --frames 300
+	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data --frames 300
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Vortan/ComponentSearch.h"
 #include "Runtime/Vortan/MessagesByName.h"
@@ -112,24 +113,27 @@ VortanBehaviour* MakeLooper(GameObject* parent, const char* name)
 
 constexpr int kCoroutines = 10000;
 
-// 100 behaviours with 100 running coroutines each, resumed by the frame's delayed-call pass.
+// 100 behaviours with 100 running coroutines each, resumed by the frame's delayed-call pass. Each run
+// makes its own and destroys them after: later benchmarks in the process (a whole player frame runs
+// the delayed-call pass too) must not inherit the coroutines.
 void BM_EngineCoroutinesPerFrame(benchmark::State& state)
 {
     Clock& clock = StartEngineOnce();
-    static bool s_Started = false;
-    if (!s_Started)
+    std::vector<GameObject*> loopers;
+    for (int b = 0; b < kCoroutines / 100; ++b)
     {
-        for (int b = 0; b < kCoroutines / 100; ++b)
-        {
-            VortanBehaviour* behaviour = MakeLooper(nullptr, "Looper");
-            for (int c = 0; c < 100; ++c)
-                behaviour->StartCoroutineByName("Loop", nullptr);
-        }
-        s_Started = true;
+        VortanBehaviour* behaviour = MakeLooper(nullptr, "Looper");
+        loopers.push_back(behaviour->GetGameObjectPtr());
+        for (int c = 0; c < 100; ++c)
+            behaviour->StartCoroutineByName("Loop", nullptr);
     }
     for (auto _ : state)
         clock.Frame();
     state.SetItemsProcessed(state.iterations() * kCoroutines);
+    for (GameObject* gameObject : loopers)
+        DestroyObjectChecked(gameObject, false);
+    if (clock.calls->GetCallCount() != 0)
+        state.SkipWithError("coroutines outlived their behaviours");
 }
 BENCHMARK(BM_EngineCoroutinesPerFrame)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Shell/ShellScreens.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -199,6 +200,24 @@ void RecordPause(bool paused)
     g_PauseNotices.push_back(paused);
 }
 } // namespace
+
+TEST_F(PlayerInterfaceTest, OnlyTheMainDisplayIsRenderedAndScreenSizesAreReadFreshForKnownScreens)
+{
+    EXPECT_TRUE(IsDisplayRendered(0));
+    EXPECT_FALSE(IsDisplayRendered(1));
+    EXPECT_FALSE(IsDisplayRendered(-1));
+    ShellSetMainScreenSize(320, 568);
+    const ExternalScreenSize* main = GetExternalScreenSize(0);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->width, 320);
+    EXPECT_EQ(main->height, 568);
+    ShellSetMainScreenSize(568, 320); // refreshed on every query
+    EXPECT_EQ(GetExternalScreenSize(0)->width, 568);
+    // Beyond the table, beyond the platform's screens, negative.
+    for (int index : {8, 1, 7, -1})
+        EXPECT_EQ(GetExternalScreenSize(index), nullptr) << index;
+    ShellSetMainScreenSize(0, 0);
+}
 
 TEST_F(PlayerInterfaceTest, RenderingApisFollowTheBuildsListWithOpenGLES2AsTheFallback)
 {
