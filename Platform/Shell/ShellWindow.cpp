@@ -11,6 +11,8 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
 {
     if (m_Window != nullptr)
         return true;
+    // The shell's own signal handlers end the run between frames; SDL must not replace them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window only needs video: audio and controllers have their own layers.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
