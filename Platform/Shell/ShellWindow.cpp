@@ -6,6 +6,32 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// The drivers SDL may try when the environment names none: only those that can show a window on a
+// display. SDL's stand-ins (offscreen, dummy) would always start, and a window system whose display
+// variable is unset cannot.
+std::string DisplayDrivers()
+{
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0)
+            continue;
+        if ((std::strcmp(name, "x11") == 0 && std::getenv("DISPLAY") == nullptr) ||
+            (std::strcmp(name, "wayland") == 0 && std::getenv("WAYLAND_DISPLAY") == nullptr))
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
+    }
+    return drivers;
+}
+} // namespace
 
 bool ShellWindow::Open(const char* title, int width, int height, std::string& error)
 {
@@ -13,6 +39,16 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
         return true;
     // The shell's own signal handlers end the run between frames; SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+    {
+        const std::string drivers = DisplayDrivers();
+        if (drivers.empty())
+        {
+            error = "no video driver has a display (DISPLAY and WAYLAND_DISPLAY are not set)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     // The window only needs video: audio and controllers have their own layers.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {

@@ -7,6 +7,7 @@ struct SDL_Window;
 
 // The player's window: an SDL2 window when the machine has a display. Main thread only.
 //
+// Unless SDL_VIDEODRIVER names a driver, only drivers that show a window on a display are tried.
 // On X11 the window hands EGL its display and window, and the GL layer draws into the window itself.
 // Video drivers without an EGL window (SDL's dummy and offscreen drivers) still give a window with its
 // events; frames are then drawn off screen at the window's size.
