@@ -125,6 +125,9 @@ void PlayerFinalCleanup()
 {
     ConsolePrintf("   %s\n", reason);
     StopEngineThreads();
+    // The reader stays for the persistent manager's files on a normal shutdown; here nothing closes them
+    // any more (the process ends), and its thread must not run on through the exit.
+    DestroyAsyncReadManager();
     std::exit(1);
 }
 

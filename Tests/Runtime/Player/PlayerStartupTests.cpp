@@ -7,6 +7,7 @@
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 
 namespace
 {
@@ -23,6 +24,10 @@ TEST(PlayerStartupDeathTest, AStartUpFailureStopsTheEngineThreadsBeforeTheProces
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
+            // Failures after the data folder is open: the persistent manager holds files read through
+            // the asynchronous reader.
+            if (GetPathNamePersistentManager() == nullptr)
+                CreatePersistentManager();
             StartBatchDeleteThread();
             if (GetAsyncReadManager() == nullptr)
                 CreateAsyncReadManager();
