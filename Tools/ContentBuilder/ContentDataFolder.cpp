@@ -11,12 +11,19 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Runtime/Vortan/VortanScript.h"
+#include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 
 namespace
@@ -52,13 +59,28 @@ class ContentBuild
 public:
     ~ContentBuild()
     {
-        for (SourceFile& file : m_Files)
+        // Behaviours release their scripts' caches into the script manager, so the manager goes last.
+        for (int stage = kStageOthers; stage >= kStageScriptManager; --stage)
         {
-            for (SourceObject& source : file.objects)
+            for (SourceFile& file : m_Files)
             {
-                if (source.object != nullptr)
-                    DestroyAndFreeObject(source.object);
+                for (SourceObject& source : file.objects)
+                {
+                    if (source.object != nullptr && StageOf(*source.object) == stage)
+                    {
+                        DestroyAndFreeObject(source.object);
+                        source.object = nullptr;
+                    }
+                }
             }
+        }
+        // A script manager of the content took the slot while it lived; the one before gets it back.
+        if (!HasManagerInSlot(kVortanManagerSlot))
+        {
+            SetManagerBySlot(kVortanManagerSlot, m_FormerScriptManager);
+            // The class records were looked up in the content manager's images.
+            if (m_OpenedScriptImages && m_FormerScriptManager != nullptr)
+                RebuildScriptingClassCaches();
         }
         if (m_OwnsPersistence)
             DestroyPersistentManager();
@@ -66,6 +88,7 @@ public:
 
     bool Run(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error)
     {
+        m_FormerScriptManager = GetManagerBySlot(kVortanManagerSlot);
         if (GetPathNamePersistentManager() == nullptr)
         {
             CreatePersistentManager();
@@ -75,6 +98,22 @@ public:
     }
 
 private:
+    // Fields are read in stages: the script manager opens the script images, the script assets find
+    // their classes in them, and only then can a script behaviour make its script instance, whose
+    // fields the behaviour's stored form holds.
+    enum Stage
+    {
+        kStageScriptManager,
+        kStageScripts,
+        kStageOthers,
+    };
+    static int StageOf(const Object& object)
+    {
+        if (object.Is<VortanManager>())
+            return kStageScriptManager;
+        return object.Is<VortanScript>() ? kStageScripts : kStageOthers;
+    }
+
     bool Load(const std::string& folder, std::string& error)
     {
         std::vector<std::filesystem::path> paths;
@@ -126,7 +165,7 @@ private:
             for (rapidjson::SizeType i = 0; i < objects.Size(); ++i)
             {
                 const JsonValue& entry = objects[i];
-                const std::string where = file.name + " object " + std::to_string(i);
+                const std::string where = file.name + ".json object " + std::to_string(i);
                 if (!entry.IsObject() || !entry.HasMember("id") || !entry["id"].IsInt64() || !entry.HasMember("class") ||
                     !entry["class"].IsString())
                 {
@@ -170,45 +209,134 @@ private:
 
     bool ReadFields(std::string& error)
     {
-        for (SourceFile& file : m_Files)
+        bool hasScripts = false;
+        for (const SourceFile& file : m_Files)
         {
-            const std::string& fileName = file.name;
-            const ContentReferenceResolver resolve = [this, &fileName](const JsonValue& reference, std::string& why) -> int32_t {
-                const JsonValue& id = reference["ref"];
-                std::string target = fileName;
-                if (reference.HasMember("file"))
-                {
-                    if (!reference["file"].IsString())
-                    {
-                        why = "\"file\" must be a file name";
-                        return 0;
-                    }
-                    target = reference["file"].GetString();
-                }
-                if (!id.IsInt64())
-                {
-                    why = "\"ref\" must be a local id";
-                    return 0;
-                }
-                const auto found = m_InstanceIDs.find(target + "#" + std::to_string(id.GetInt64()));
-                if (found == m_InstanceIDs.end())
-                {
-                    why = "no object " + std::to_string(id.GetInt64()) + " in " + target;
-                    return 0;
-                }
-                return found->second;
-            };
-            for (SourceObject& source : file.objects)
+            for (const SourceObject& source : file.objects)
+                hasScripts = hasScripts || source.object->Is<VortanScript>() || source.object->Is<VortanBehaviour>();
+        }
+        for (int stage = kStageScriptManager; stage <= kStageOthers; ++stage)
+        {
+            for (SourceFile& file : m_Files)
             {
-                if (source.fields == nullptr)
-                    continue;
-                std::string why;
-                if (!ReadContentFields(*source.object, *source.fields, resolve, why))
+                const ContentReferenceResolver resolve = Resolver(file.name);
+                for (SourceObject& source : file.objects)
                 {
-                    error = file.name + " object " + std::to_string(source.localID) + ": " + why;
-                    return false;
+                    if (StageOf(*source.object) != stage)
+                        continue;
+                    std::string why;
+                    if (!ReadObject(source, resolve, hasScripts, why))
+                    {
+                        error = file.name + ".json object " + std::to_string(source.localID) + ": " + why;
+                        return false;
+                    }
                 }
             }
+        }
+        return true;
+    }
+
+    ContentReferenceResolver Resolver(const std::string& fileName) const
+    {
+        return [this, fileName](const JsonValue& reference, std::string& why) -> int32_t {
+            const JsonValue& id = reference["ref"];
+            std::string target = fileName;
+            if (reference.HasMember("file"))
+            {
+                if (!reference["file"].IsString())
+                {
+                    why = "\"file\" must be a file name";
+                    return 0;
+                }
+                target = reference["file"].GetString();
+            }
+            if (!id.IsInt64())
+            {
+                why = "\"ref\" must be a local id";
+                return 0;
+            }
+            const auto found = m_InstanceIDs.find(target + "#" + std::to_string(id.GetInt64()));
+            if (found == m_InstanceIDs.end())
+            {
+                why = "no object " + std::to_string(id.GetInt64()) + " in " + target;
+                return 0;
+            }
+            return found->second;
+        };
+    }
+
+    bool ReadObject(SourceObject& source, const ContentReferenceResolver& resolve, bool hasScripts, std::string& why)
+    {
+        if (source.object->Is<VortanBehaviour>() && !SetBehaviourScript(source, resolve, why))
+            return false;
+        if (source.fields != nullptr && !ReadContentFields(*source.object, *source.fields, resolve, why))
+            return false;
+        // The player's load steps that the later stages need: the manager opens its images (only when
+        // there are scripts to look up) and a script finds its class.
+        if (auto* manager = DynamicObjectCast<VortanManager>(source.object); manager != nullptr && hasScripts)
+        {
+            manager->OnAfterLoad(0);
+            m_OpenedScriptImages = true;
+        }
+        else if (auto* script = DynamicObjectCast<VortanScript>(source.object))
+            script->Rebuild();
+        return true;
+    }
+
+    // A script behaviour is written with its script's fields, which exist once its instance does: the
+    // script it names must be one whose class the builder knows, never a behaviour silently stored
+    // without them.
+    bool SetBehaviourScript(SourceObject& source, const ContentReferenceResolver& resolve, std::string& why)
+    {
+        const JsonValue* reference = nullptr;
+        if (source.fields != nullptr && source.fields->IsObject() && source.fields->HasMember("m_Script"))
+            reference = &(*source.fields)["m_Script"];
+        if (reference == nullptr || !reference->IsObject() || !reference->HasMember("ref"))
+        {
+            why = "a script behaviour needs \"m_Script\": {\"ref\": id} of its VortanScript";
+            return false;
+        }
+        std::string unresolved;
+        const int32_t scriptID = resolve(*reference, unresolved);
+        if (scriptID == 0)
+        {
+            why = "m_Script: " + unresolved;
+            return false;
+        }
+        auto* script = DynamicObjectCast<VortanScript>(FindRegisteredObject(scriptID));
+        if (script == nullptr)
+        {
+            why = "m_Script: the object is no VortanScript";
+            return false;
+        }
+        const core::string className = script->GetScriptFullClassName();
+        if (script->GetScriptClass() == nullptr)
+        {
+            why = "script class \"" + std::string(className.c_str()) + "\" of \"" + script->GetAssemblyName().c_str() +
+                  "\" is not known to the builder: its image must be linked into tavix-content and named in the "
+                  "VortanManager's \"m_AssemblyNames\"";
+            return false;
+        }
+        if (!IsValidScriptKind(script->GetScriptKind()))
+        {
+            why = "script class \"" + std::string(className.c_str()) + "\": " +
+                  GetScriptKindMessage(script->GetScriptKind(), className.c_str()).c_str();
+            return false;
+        }
+        const int32_t behaviourID = source.object->GetInstanceID();
+        static_cast<VortanBehaviour*>(source.object)->SetScript(scriptID);
+        // The script's constructor runs here and may destroy its own behaviour.
+        auto* behaviour = DynamicObjectCast<VortanBehaviour>(FindRegisteredObject(behaviourID));
+        if (behaviour == nullptr)
+        {
+            source.object = nullptr;
+            why = "the constructor of script class \"" + std::string(className.c_str()) + "\" destroyed its behaviour";
+            return false;
+        }
+        if (behaviour->GetInstance() == nullptr)
+        {
+            why = "script class \"" + std::string(className.c_str()) + "\" gets no instance on this behaviour";
+            return false;
         }
         return true;
     }
@@ -267,6 +395,8 @@ private:
 
     std::vector<SourceFile> m_Files;
     std::map<std::string, int32_t> m_InstanceIDs;
+    GameManager* m_FormerScriptManager = nullptr;
+    bool m_OpenedScriptImages = false;
     bool m_OwnsPersistence = false;
 };
 } // namespace

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Scripts/EngineApi/EngineApi.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
@@ -71,11 +74,21 @@ int main(int argc, char** argv)
     std::error_code code;
     std::filesystem::create_directories(out, code);
 
+    // Script classes are known to the builder only when their images are linked into it: a behaviour's
+    // script fields are written through its class.
+    TavixEngine::LinkEngineApi();
     PlayerEarlyInit(argc, argv);
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();
     GetTypeRegistry().CallInitializeCallbacks();
-    const bool ok = BuildShaders(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
+    InitManagerSlotTypes();
+    const char* const scriptArguments[] = {"", nullptr};
+    const std::string scripts = std::string(out) + "/Managed";
+    bool ok = StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, scriptArguments);
+    if (!ok)
+        std::fprintf(stderr, "tavix-content: the script runtime did not start\n");
+    ok = ok && BuildShaders(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
+    ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
     GetMessageDispatchTable().Clear();
     GetTypeRegistry().CallCleanupCallbacks();

@@ -5,13 +5,35 @@
 #include <map>
 #include <string>
 
+#include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Tests/Tools/ContentBuilder/ContentTestScripts.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
+
+VORTAN_CLASS_BEGIN(ContentTests::CoreBehaviour, TavixEngine::kImage, "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ContentTests::Spinner, ContentTests::kImage, "ContentTests", "Spinner", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Turns, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Label, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Steps, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ContentTests::Helper, ContentTests::kImage, "ContentTests", "Helper", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
 
 namespace
 {
@@ -80,13 +102,13 @@ TEST_F(ContentDataFolderTest, BadSourcesAreRefusedWithTheFileObjectAndField)
     const Case cases[] = {
         {"{\"objects\": 3}", "needs an \"objects\" array"},
         {"{\"objects\": [", "not JSON"},
-        {R"({"objects": [{"id": 1, "class": "NoSuchClass"}]})", "level0 object 0: no class \"NoSuchClass\""},
+        {R"({"objects": [{"id": 1, "class": "NoSuchClass"}]})", "level0.json object 0: no class \"NoSuchClass\""},
         {R"({"objects": [{"id": 1, "class": "Behaviour"}]})", "no class \"Behaviour\" that the builder can create"},
         {R"({"objects": [{"id": 0, "class": "GameObject"}]})", "\"id\" must be 1 or more"},
         {R"({"objects": [{"class": "GameObject"}]})", "needs \"id\""},
         {R"({"objects": [{"id": 1, "class": "GameObject"}, {"id": 1, "class": "Transform"}]})", "id 1 is used twice"},
         {R"({"objects": [{"id": 1, "class": "Transform", "fields": {"m_GameObject": {"ref": 9}}}]})",
-         "level0 object 1: m_GameObject: no object 9 in level0"},
+         "level0.json object 1: m_GameObject: no object 9 in level0"},
         {R"({"objects": [{"id": 1, "class": "Transform", "fields": {"m_GameObject": {"ref": 1, "file": "other"}}}]})",
          "no object 1 in other"},
         {R"({"objects": [{"id": 1, "class": "Transform", "fields": {"m_GameObject": 5}}]})", "m_GameObject: needs a reference"},
@@ -118,4 +140,111 @@ TEST(ContentObjects, FieldsTakeTheirValuesAndTheRestKeepTheirs)
     EXPECT_EQ(build->m_Version, "5.5.0f2");
     EXPECT_FALSE(build->isDebugBuild) << "a field the source does not name keeps its value";
     DestroyAndFreeObject(build);
+}
+
+namespace
+{
+// The content's script manager opens the engine image and, unless told otherwise, the test scripts'.
+std::string ManagersSource(const char* assemblies = R"(["TavixEngine.dll", "ContentTests.dll"])")
+{
+    return std::string(R"({"objects": [{"id": 6, "class": "VortanManager", "fields": {"m_AssemblyNames": )") + assemblies + "}}]}";
+}
+
+// A script asset of the test image; the behaviour comes first in the file, so its script is read after it.
+std::string ScriptLevel(const char* behaviourFields, const char* className = "Spinner", const char* assembly = "ContentTests.dll")
+{
+    return std::string(R"({"objects": [{"id": 1, "class": "VortanBehaviour", "fields": )") + behaviourFields +
+           R"(}, {"id": 2, "class": "VortanScript", "fields": {"m_Name": ")" + className + R"(", "m_ClassName": ")" +
+           className + R"(", "m_Namespace": "ContentTests", "m_AssemblyName": ")" + assembly +
+           R"("}}, {"id": 3, "class": "GameObject", "fields": {"m_Name": "Board"}}]})";
+}
+} // namespace
+
+TEST_F(ContentDataFolderTest, ScriptBehavioursAreWrittenWithTheirScriptFields)
+{
+    std::string error;
+    ASSERT_TRUE(Build({{"globalgamemanagers", ManagersSource()},
+                       {"level0", ScriptLevel(R"({"m_Script": {"ref": 2}, "m_Speed": 4.25, "m_Label": "fast", "m_Steps": [3, 1, 2]})")}},
+                      true, error))
+        << error;
+    VortanManager* manager = GetVortanManager();
+    ASSERT_NE(manager, nullptr) << "the content's script manager gives the slot back";
+    EXPECT_NE(manager->FindClass(ContentTests::kImage, "ContentTests", "Spinner"), nullptr);
+
+    // Read back as the player reads it: the script asset first, then its behaviour.
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "Out" / "level0").string();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    Object* script = InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 2));
+    auto* behaviour = DynamicObjectCast<VortanBehaviour>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 1)));
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    auto* spinner = reinterpret_cast<ContentTests::Spinner*>(behaviour->GetInstance());
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->m_Speed, 4.25f);
+    EXPECT_EQ(spinner->m_Turns, 7) << "a script field the source does not name keeps its constructor's value";
+    EXPECT_EQ(std::string(ScriptingStringToUtf8(spinner->m_Label).c_str()), "fast");
+    ASSERT_NE(spinner->m_Steps, nullptr);
+    ASSERT_EQ(spinner->m_Steps->Length(), 3);
+    EXPECT_EQ(spinner->m_Steps->Data()[0], 3);
+    EXPECT_EQ(spinner->m_Steps->Data()[2], 2);
+    DestroyAndFreeObject(behaviour);
+    DestroyAndFreeObject(script);
+    DestroyPersistentManager();
+}
+
+TEST_F(ContentDataFolderTest, AScriptBehaviourWhoseClassTheBuilderCannotMakeIsRefused)
+{
+    struct Case
+    {
+        std::string managers;
+        std::string level;
+        const char* error;
+    };
+    const Case cases[] = {
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 2}})", "Ghost"),
+         "level0.json object 1: script class \"ContentTests.Ghost\" of \"ContentTests.dll\" is not known to the builder"},
+        {ManagersSource(R"(["TavixEngine.dll"])"), ScriptLevel(R"({"m_Script": {"ref": 2}})"),
+         "script class \"ContentTests.Spinner\" of \"ContentTests.dll\" is not known to the builder"},
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 2}})", "Helper"),
+         "The class named 'ContentTests.Helper' is not derived from VortanBehaviour or ScriptableObject!"},
+        {ManagersSource(), ScriptLevel(R"({"m_Enabled": 1})"), "level0.json object 1: a script behaviour needs \"m_Script\""},
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 3}})"), "m_Script: the object is no VortanScript"},
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 9}})"), "m_Script: no object 9 in level0"},
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 2}, "m_Sped": 2})"), "no field \"m_Sped\" in VortanBehaviour"},
+        {ManagersSource(), ScriptLevel(R"({"m_Script": {"ref": 2}, "m_Turns": "many"})"), "m_Turns: needs a number"},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(m_Folder / "Out");
+        std::string error;
+        EXPECT_FALSE(Build({{"globalgamemanagers", c.managers}, {"level0", c.level}}, true, error)) << c.level;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.level << " -> " << error;
+        EXPECT_FALSE(fs::exists(m_Folder / "Out" / "level0")) << c.level;
+        EXPECT_NE(GetVortanManager(), nullptr);
+    }
+}
+
+TEST_F(ContentDataFolderTest, TheToolExitsWithOneNamingTheFileAndTheClassItDoesNotKnow)
+{
+    fs::create_directories(m_Folder / "Shaders");
+    std::ofstream(m_Folder / "Data" / "globalgamemanagers.json") << ManagersSource(R"(["TavixEngine.dll", "Game.dll"])");
+    std::ofstream(m_Folder / "Data" / "level0.json") << R"({"objects": [
+        {"id": 1, "class": "VortanScript", "fields": {"m_ClassName": "Rotator", "m_Namespace": "Game", "m_AssemblyName": "Game.dll"}},
+        {"id": 2, "class": "VortanBehaviour", "fields": {"m_Script": {"ref": 1}, "m_Speed": 2}}]})";
+    const std::string command = std::string(TAVIX_CONTENT_TOOL) + " --content " + m_Folder.string() + " --out " +
+                                (m_Folder / "Out").string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (size_t read = std::fread(buffer, 1, sizeof(buffer), pipe))
+        output.append(buffer, read);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("tavix-content: level0.json object 2: script class \"Game.Rotator\" of \"Game.dll\" is not known to the builder"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(m_Folder / "Out" / kContentDataArchiveName));
 }

@@ -8,13 +8,10 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
-#include "Tests/Common/EngineClassesEnvironment.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new EngineClassesEnvironment);
-
 std::string CodeOf(const SerializedSubProgram& program)
 {
     return std::string(program.m_Code.begin(), program.m_Code.end());
