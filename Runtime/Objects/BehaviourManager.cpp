@@ -26,41 +26,10 @@ BaseBehaviourManager::BaseBehaviourManager()
 
 namespace
 {
-// The part of a bucket a running pass has still to visit: next up to last, in list order. Passes walk
-// the active lists in place; whoever takes a node out of a list first steps every running pass past it.
-struct PassCursor
-{
-    ListElement* next;
-    ListElement* last;
-    ListElement* end; // the bucket's head
-};
-
-// Running passes, innermost last. A phase method may start another manager's pass (or, unusually, this
-// one's); deeper nesting than this is refused.
+// Running passes. A phase method may start another manager's pass (or, unusually, this one's); deeper
+// nesting than this is refused.
 constexpr int kMaxNestedPasses = 8;
-PassCursor* g_RunningPasses[kMaxNestedPasses];
 int g_RunningPassCount = 0;
-
-void StepRunningPassesPast(ListElement& node)
-{
-    for (int i = 0; i < g_RunningPassCount; ++i)
-    {
-        PassCursor& cursor = *g_RunningPasses[i];
-        if (cursor.next == &node)
-            cursor.next = &node == cursor.last ? cursor.end : node.next;
-        else if (cursor.last == &node)
-            cursor.last = node.prev;
-    }
-}
-
-void Unlink(ListNode& node)
-{
-    if (!node.IsInList())
-        return;
-    if (g_RunningPassCount != 0)
-        StepRunningPassesPast(node);
-    node.RemoveFromList();
-}
 
 // Far enough ahead to cover a miss to memory, near enough that the lines are still cached when used.
 constexpr size_t kPrefetchDistance = 16;
@@ -75,11 +44,30 @@ inline void Prefetch(const void* address)
 }
 } // namespace
 
+// The entry becomes a hole; holes in the active array stay while a pass may be walking it.
+void BaseBehaviourManager::Unlink(ListNode& node)
+{
+    if (node.m_Bucket == nullptr)
+        return;
+    Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
+    if (node.m_Pending)
+        bucket.pending[node.m_Index].node = nullptr;
+    else
+    {
+        bucket.active[node.m_Index].node = nullptr;
+        ++bucket.activeHoles;
+    }
+    node.m_Bucket = nullptr;
+}
+
 void BaseBehaviourManager::AddBehaviour(ListNode& node, int executionOrder)
 {
     Bucket& bucket = m_Buckets.try_emplace(executionOrder, MemoryLabel::Manager).first->second;
     Unlink(node);
-    bucket.pending.PushBack(node);
+    node.m_Bucket = &bucket;
+    node.m_Index = static_cast<uint32_t>(bucket.pending.size());
+    node.m_Pending = true;
+    bucket.pending.push_back(Entry{&node, node.GetOwner(), BehaviourDirectCall()});
 }
 
 void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
@@ -87,10 +75,46 @@ void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
     Unlink(node);
 }
 
+void BaseBehaviourManager::SetDirectCall(ListNode& node, const BehaviourDirectCall& call)
+{
+    if (node.m_Bucket == nullptr)
+        return;
+    Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
+    (node.m_Pending ? bucket.pending : bucket.active)[node.m_Index].direct = call;
+}
+
+// Drops the holes (unless a pass is walking the entries), then appends the queued entries in order.
+void BaseBehaviourManager::Integrate(Bucket& bucket)
+{
+    Entries& active = bucket.active;
+    if (bucket.activeHoles != 0 && bucket.runningPasses == 0)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < active.size(); ++i)
+        {
+            if (active[i].node == nullptr)
+                continue;
+            active[i].node->m_Index = static_cast<uint32_t>(kept);
+            active[kept++] = active[i];
+        }
+        active.resize(kept);
+        bucket.activeHoles = 0;
+    }
+    for (const Entry& entry : bucket.pending)
+    {
+        if (entry.node == nullptr)
+            continue;
+        entry.node->m_Index = static_cast<uint32_t>(active.size());
+        entry.node->m_Pending = false;
+        active.push_back(entry);
+    }
+    bucket.pending.clear();
+}
+
 void BaseBehaviourManager::IntegratePendingLists()
 {
     for (auto& [order, bucket] : m_Buckets)
-        bucket.active.SpliceBack(bucket.pending);
+        Integrate(bucket);
 }
 
 // The next bucket is looked up only after the current one, so a bucket created during the pass with a
@@ -103,48 +127,41 @@ void BaseBehaviourManager::RunPass(PhaseMethod method)
         return;
     }
     IntegratePendingLists();
+    ++g_RunningPassCount;
     for (auto it = m_Buckets.begin(); it != m_Buckets.end(); ++it)
         RunBucket(it->second, method);
+    --g_RunningPassCount;
 }
 
-// The bucket's active list as it stands when the pass reaches it is the part to visit; nodes queued
-// meanwhile wait in the pending list, and nodes taken out step the cursor past them. The list itself is
-// never rewritten by the walk. Each node's owner and the node after it are read before the call, which
-// may unlink the node itself (or destroy its behaviour).
+// The active entries as they stand when the pass reaches the bucket are the ones to visit: entries
+// queued meanwhile wait in the pending array (a nested pass may append them behind the end taken here),
+// entries removed become holes the walk skips, and nothing moves while the walk runs. The array may be
+// reallocated by a nested pass, so each entry is read by index and copied before its call.
 void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
 {
-    ListElement& active = bucket.active;
-    if (active.IsEmptyHead())
+    const size_t end = bucket.active.size();
+    if (end == 0)
         return;
-    PassCursor cursor{active.next, active.prev, &active};
-    g_RunningPasses[g_RunningPassCount++] = &cursor;
-
-    PassHints& hints = bucket.hints;
-    const size_t hintCount = hints.size();
-    size_t index = 0;
-    while (cursor.next != &active)
+    ++bucket.runningPasses;
+    for (size_t i = 0; i < end; ++i)
     {
-        if (index + kPrefetchDistance < hintCount)
+        if (i + kPrefetchDistance < end)
         {
-            const PassHint& ahead = hints[index + kPrefetchDistance];
-            Prefetch(ahead.node);
-            Prefetch(ahead.owner);
-            Prefetch(ahead.script);
+            const Entry& ahead = bucket.active[i + kPrefetchDistance];
+            if (ahead.direct.function != nullptr)
+                Prefetch(ahead.direct.target);
+            else
+                Prefetch(ahead.owner);
         }
-        ListNode& node = static_cast<ListNode&>(*cursor.next);
-        cursor.next = &node == cursor.last ? &active : node.next;
-        Behaviour* owner = node.GetOwner();
-        const PassHint hint{&node, owner, owner->GetCachedScriptingObject()};
-        if (index < hintCount)
-            hints[index] = hint;
+        const Entry entry = bucket.active[i];
+        if (entry.node == nullptr)
+            continue;
+        if (entry.direct.function != nullptr)
+            entry.direct.function(entry.direct.target, entry.direct.data, entry.direct.ownerInstanceID);
         else
-            hints.push_back(hint);
-        ++index;
-        (owner->*method)();
+            (entry.owner->*method)();
     }
-    if (index < hints.size())
-        hints.resize(index);
-    --g_RunningPassCount;
+    --bucket.runningPasses;
 }
 
 void BehaviourManager::Update()

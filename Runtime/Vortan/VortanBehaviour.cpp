@@ -482,6 +482,22 @@ namespace
 {
 // The per-frame calls build no argument record for a parameterless method.
 ScriptingArguments g_NoArguments;
+
+// A phase method called on the script instance. The call may destroy the behaviour: only its id, taken
+// before, names it in the log.
+void InvokePhaseMethod(ScriptingMethod* method, ScriptingObject* instance, int32_t behaviourID)
+{
+    ScriptingException* exception = nullptr;
+    ScriptingInvokeMethod(method, instance, g_NoArguments, &exception, 0);
+    if (exception != nullptr)
+        ScriptingLogException(exception, behaviourID, nullptr);
+}
+
+// The update managers' direct call: the method on the instance, without touching the behaviour.
+void InvokePhaseMethodDirect(void* instance, void* method, int32_t behaviourID)
+{
+    InvokePhaseMethod(static_cast<ScriptingMethod*>(method), static_cast<ScriptingObject*>(instance), behaviourID);
+}
 } // namespace
 
 // The common case inline: started, listed (so the owner is active) and a plain Update; the rest, Start
@@ -495,10 +511,8 @@ void VortanBehaviour::Update()
         CallUpdateMethod(kScriptMethodUpdate);
         return;
     }
-    ScriptingException* exception = nullptr;
-    ScriptingInvokeMethod(method, instance, g_NoArguments, &exception, 0);
-    if (exception != nullptr)
-        ScriptingLogException(exception, GetInstanceID(), nullptr);
+    HandOverPhaseCalls();
+    InvokePhaseMethod(method, instance, GetInstanceID());
 }
 
 void VortanBehaviour::CallUpdateMethod(int index)
@@ -513,10 +527,31 @@ void VortanBehaviour::CallUpdateMethod(int index)
     // lists at once. Only a call from outside the managers needs the game object.
     if (method == nullptr || (!IsAddedToManager() && !IsOwnerActive()))
         return;
-    ScriptingException* exception = nullptr;
-    ScriptingInvokeMethod(method, instance, g_NoArguments, &exception, 0);
-    if (exception != nullptr)
-        ScriptingLogException(exception, GetInstanceID(), nullptr);
+    HandOverPhaseCalls();
+    InvokePhaseMethod(method, instance, GetInstanceID());
+}
+
+// Started and listed, the per-frame calls need nothing of the behaviour any more: the managers get the
+// method and the instance for every phase it is listed in and call them directly from their entries. The
+// entries go when the behaviour leaves its lists (disabled, deactivated, destroyed, given a new
+// instance), which is everything that could change what the call needs.
+void VortanBehaviour::HandOverPhaseCalls()
+{
+    ScriptingObject* instance = GetInstance();
+    if (instance == nullptr || m_StartCalled == 0 || !IsAddedToManager() || GetBehaviourManagerPtr() == nullptr)
+        return;
+    const struct
+    {
+        ListNode& node;
+        int index;
+    } phases[] = {{m_UpdateNode, kScriptMethodUpdate},
+                  {m_FixedUpdateNode, kScriptMethodFixedUpdate},
+                  {m_LateUpdateNode, kScriptMethodLateUpdate}};
+    for (const auto& phase : phases)
+    {
+        if (ScriptingMethod* method = Method(phase.index); method != nullptr && phase.node.IsInList())
+            BaseBehaviourManager::SetDirectCall(phase.node, {&InvokePhaseMethodDirect, instance, method, GetInstanceID()});
+    }
 }
 
 void VortanBehaviour::AddToManagers()
@@ -543,9 +578,9 @@ void VortanBehaviour::RemoveFromManagers()
     }
     else
     {
-        m_UpdateNode.RemoveFromList();
-        m_FixedUpdateNode.RemoveFromList();
-        m_LateUpdateNode.RemoveFromList();
+        m_UpdateNode.Detach();
+        m_FixedUpdateNode.Detach();
+        m_LateUpdateNode.Detach();
     }
 }
 

@@ -128,6 +128,7 @@ private:
     // Runs Main and Start once, before the first per-frame call; false when the behaviour is gone.
     bool StartIfNeeded();
     void CallUpdateMethod(int index);
+    void HandOverPhaseCalls();
     ScriptingMethod* Method(int index) const
     {
         return m_Methods != nullptr && static_cast<size_t>(index) < m_MethodCount ? m_Methods[index].method : nullptr;

@@ -1,5 +1,6 @@
 // One frame's Update dispatch to script behaviours through the update manager and the invocation path,
-// against a plain C++ virtual-call loop over the same number of objects; and the cached script method
+// against a plain C++ virtual-call loop over as many native behaviours made the same way (and over compact
+// objects allocated back to back); and the cached script method
 // lookup against a dense hash map keyed the same way.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
@@ -46,12 +48,23 @@ class Idle : public CoreBehaviour
     VORTAN_CLASS(Idle, CoreBehaviour)
 };
 
-struct NativeBehaviour
+// An engine component doing the same work natively: the floor's objects are made like the script
+// behaviours (one per game object with its transform, next to as many idle ones).
+class NativeSpinnerBehaviour final : public Behaviour
 {
-    virtual ~NativeBehaviour() = default;
+public:
+    NativeSpinnerBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void Update() override { m_Angle += 1.0f; }
+    float m_Angle = 0.0f;
+};
+
+// The same work on small objects allocated back to back: the ideal a native loop can reach.
+struct CompactBehaviour
+{
+    virtual ~CompactBehaviour() = default;
     virtual void Update() = 0;
 };
-struct NativeSpinner final : NativeBehaviour
+struct CompactSpinner final : CompactBehaviour
 {
     void Update() override { angle += 1.0f; }
     float angle = 0.0f;
@@ -143,13 +156,54 @@ void BM_ScriptUpdateFrame(benchmark::State& state)
 // The 10,000 run goes first: the larger one reuses its behaviours and adds the rest.
 BENCHMARK(BM_ScriptUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The floor: a plain virtual-call loop over native behaviours made and laid out like the script ones.
 void BM_NativeVirtualUpdateFrame(benchmark::State& state)
 {
+    StartEngineOnce();
     const int count = static_cast<int>(state.range(0));
-    std::vector<std::unique_ptr<NativeBehaviour>> objects;
+    std::vector<Behaviour*> spinners;
+    std::vector<GameObject*> gameObjects;
+    spinners.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        GameObject* gameObject = CreateGameObjectWithTransform("Spinner");
+        gameObjects.push_back(gameObject);
+        auto* behaviour = static_cast<Behaviour*>(ProduceObject<NativeSpinnerBehaviour>(MemoryLabel::BaseObject, kCreateObjectDefault));
+        Object::AssignRuntimeInstanceID(behaviour);
+        gameObject->AttachComponent(behaviour);
+        if (i % 2 == 0)
+            spinners.push_back(behaviour);
+    }
+    for (auto _ : state)
+    {
+        for (Behaviour* behaviour : spinners)
+            behaviour->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    for (GameObject* gameObject : gameObjects)
+    {
+        std::vector<Tavix::Component*> components;
+        for (int i = gameObject->GetComponentCount() - 1; i >= 0; --i)
+        {
+            components.push_back(gameObject->GetComponentPtrAtIndex(i));
+            components.back()->SetGameObjectInternal(nullptr);
+        }
+        gameObject->GetComponentListInternal().clear();
+        for (Tavix::Component* component : components)
+            DestroyAndFreeObject(component);
+        DestroyAndFreeObject(gameObject);
+    }
+}
+BENCHMARK(BM_NativeVirtualUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_CompactVirtualUpdateFrame(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<CompactBehaviour>> objects;
     objects.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        objects.push_back(std::make_unique<NativeSpinner>());
+        objects.push_back(std::make_unique<CompactSpinner>());
     for (auto _ : state)
     {
         for (const auto& object : objects)
@@ -158,7 +212,7 @@ void BM_NativeVirtualUpdateFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_NativeVirtualUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompactVirtualUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 const char* const kLookupNames[] = {"Update", "OnHit", "Fire", "Reload", "Missing", "OnScore", "Jump", "Land"};
 

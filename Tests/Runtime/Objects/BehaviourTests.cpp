@@ -297,6 +297,55 @@ TEST_F(BehaviourTest, PassRunFromInsideAPassKeepsBothWalksConsistent)
     EXPECT_EQ(UpdatePass(), (Calls{"first:U"}));
 }
 
+// A direct call stands in for the probe's Update: it records "name:D" and runs the probe's hook.
+void DirectUpdate(void* target, void* data, int32_t ownerInstanceID)
+{
+    auto* probe = static_cast<PhaseProbe*>(target);
+    EXPECT_EQ(ownerInstanceID, probe->GetInstanceID());
+    EXPECT_EQ(data, &PhaseProbe::s_Calls);
+    probe->Record("D");
+    if (probe->m_OnUpdate)
+        probe->m_OnUpdate(*probe);
+}
+
+BehaviourDirectCall DirectCallOf(PhaseProbe* probe)
+{
+    return {&DirectUpdate, probe, &PhaseProbe::s_Calls, probe->GetInstanceID()};
+}
+
+TEST_F(BehaviourTest, DirectCallsStandInForThePhaseMethodUntilTheNodeLeavesItsList)
+{
+    GameObject* gameObject = MakeActiveGameObject("Owner");
+    PhaseProbe* first = MakeProbe("first", gameObject);
+    PhaseProbe* second = MakeProbe("second", gameObject);
+    UpdatePass();
+    BaseBehaviourManager::SetDirectCall(first->m_UpdateNode, DirectCallOf(first));
+    EXPECT_EQ(UpdatePass(), (Calls{"first:D", "second:U"}));
+
+    // Removals made by a direct call reach the walk at once; a node that leaves loses its direct call.
+    first->m_OnUpdate = [second](PhaseProbe& self)
+    {
+        self.m_OnUpdate = nullptr;
+        second->SetEnabled(false);
+        self.SetEnabled(false);
+        self.SetEnabled(true);
+    };
+    EXPECT_EQ(UpdatePass(), (Calls{"first:D"}));
+    second->SetEnabled(true);
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U", "second:U"}));
+
+    // Given while the node waits in the pending list, it holds from the node's first pass.
+    second->SetEnabled(false);
+    second->SetEnabled(true);
+    BaseBehaviourManager::SetDirectCall(second->m_UpdateNode, DirectCallOf(second));
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U", "second:D"}));
+
+    ListNode loose(nullptr);
+    BaseBehaviourManager::SetDirectCall(loose, DirectCallOf(first)); // in no list: nothing
+    EXPECT_FALSE(loose.IsInList());
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U", "second:D"}));
+}
+
 TEST(BehaviourManagerLists, AddMovesAListedNodeAndRemoveOfAnUnlistedNodeIsHarmless)
 {
     BehaviourManager manager;
