@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -18,9 +19,12 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Vortan/BridgeTestClasses.h"
@@ -103,9 +107,38 @@ public:
     void TakeBool(bool value) { Calls().push_back(std::string("bool ") + (value ? "1" : "0")); }
     void TakeTwo(int32_t a, int32_t b) { Calls().push_back("two " + std::to_string(a + b)); }
 };
+// Records its number each Update and runs a hook the test sets.
+class Ticker : public CoreBehaviour
+{
+    VORTAN_CLASS(Ticker, CoreBehaviour)
+
+public:
+    void Update()
+    {
+        Calls().push_back("tick " + std::to_string(m_Number));
+        if (s_Hook)
+            s_Hook(*this);
+    }
+    int32_t m_Number = 0;
+    static inline std::function<void(Ticker&)> s_Hook;
+};
+
+// Destroys its own behaviour, as a script calling DestroyImmediate would.
+void DestroyOwnBehaviour(System::Object* script)
+{
+    auto* behaviour = static_cast<Tavix::Component*>(ScriptingObjectToNative(reinterpret_cast<ScriptingObject*>(script)));
+    GameObject* gameObject = behaviour->GetGameObjectPtr();
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(behaviour));
+    DestroyAndFreeObject(behaviour);
+}
 } // namespace BehaviourTests
 
+
 using namespace BehaviourTests;
+
+VORTAN_CLASS_BEGIN(Ticker, kImage, "BehaviourTests", "Ticker", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Lifecycle, kImage, "BehaviourTests", "Lifecycle", kVortanTypeAttrPublic)
     VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
@@ -199,6 +232,57 @@ TEST_F(VortanBehaviourTest, RunsTheLifeCycleInOrder)
     behaviour->NotifyDestroy();
     behaviour->NotifyDestroy(); // refused: OnDestroy runs once
     EXPECT_EQ(Calls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+}
+
+// After the first frame the managers call Update on the script instance from their own entries; leaving
+// the lists in any way must still take effect at once.
+TEST_F(VortanBehaviourTest, StartedBehavioursKeepTheirOrderAndLeaveThePassAtOnce)
+{
+    VortanBehaviour* first = Add(Ticker::StaticClass());
+    VortanBehaviour* second = Add(Ticker::StaticClass());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    reinterpret_cast<Ticker*>(first->GetInstance())->m_Number = 1;
+    reinterpret_cast<Ticker*>(second->GetInstance())->m_Number = 2;
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"tick 1", "tick 2"}));
+
+    auto frame = []
+    {
+        Calls().clear();
+        GetBehaviourManager().Update();
+        return Calls();
+    };
+    Ticker::s_Hook = [second](Ticker& ticker)
+    {
+        if (ticker.m_Number == 1)
+            second->SetEnabled(false);
+    };
+    EXPECT_EQ(frame(), (std::vector<std::string>{"tick 1"}));
+    Ticker::s_Hook = nullptr;
+    second->SetEnabled(true);
+    first->SetEnabled(false);
+    first->SetEnabled(true);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"tick 2", "tick 1"}));
+
+    // An Update that destroys its behaviour and then throws: the exception is logged, nothing of the
+    // destroyed behaviour is read.
+    const int32_t secondID = second->GetInstanceID();
+    Ticker::s_Hook = [](Ticker& ticker)
+    {
+        if (ticker.m_Number != 2)
+            return;
+        Ticker::s_Hook = nullptr;
+        DestroyOwnBehaviour(&ticker);
+        VortanThrow<System::InvalidOperationException>("gone");
+    };
+    {
+        LogCapture log;
+        EXPECT_EQ(frame(), (std::vector<std::string>{"tick 2", "tick 1"}));
+        EXPECT_EQ(log.CountContaining("gone"), 1u);
+    }
+    EXPECT_EQ(FindRegisteredObject(secondID), nullptr);
+    EXPECT_EQ(frame(), (std::vector<std::string>{"tick 1"}));
 }
 
 TEST_F(VortanBehaviourTest, CheckedDestroyCallsOnDisableThenOnDestroyOnce)
@@ -559,5 +643,139 @@ TEST_F(VortanBehaviourTest, ScriptObjectsByIdFromTheMainOrALoadingThread)
         EXPECT_EQ(InstanceIDToScriptingObject(0, flags), nullptr);
         EXPECT_EQ(InstanceIDToScriptingObject(-987654, flags), nullptr); // never registered
     }
+}
+} // namespace
+
+namespace BehaviourTests
+{
+// "TavixEngine.RequireComponent": each argument is a class the marked class needs beside it.
+class RequireComponent : public System::Attribute
+{
+    VORTAN_CLASS(RequireComponent, System::Attribute)
+};
+// Makes the attribute helper throw for the marked class.
+class HelperFault : public System::Attribute
+{
+    VORTAN_CLASS(HelperFault, System::Attribute)
+};
+
+// "TavixEngine.AttributeHelperEngine" as far as required components go: the RequireComponent classes
+// of the class and its bases, the class's own first; null when there are none.
+class AttributeHelperEngine : public System::Object
+{
+    VORTAN_CLASS(AttributeHelperEngine, System::Object)
+
+public:
+    static System::ArrayOf<System::Type*>* GetRequiredComponents(System::Type* type)
+    {
+        std::vector<System::Type*> required;
+        for (ScriptingClass* klass = ScriptingClassFromSystemType(type); klass != nullptr; klass = ScriptingClassGetParent(klass))
+        {
+            const ScriptingAttributeArgument* arguments = nullptr;
+            int count = 0;
+            for (int i = 0; ScriptingClass* attribute = ScriptingClassGetAttribute(klass, i, &arguments, &count); ++i)
+            {
+                if (attribute == HelperFault::StaticClass())
+                    VortanThrow<System::InvalidOperationException>("no answer");
+                for (int j = 0; attribute == RequireComponent::StaticClass() && j < count; ++j)
+                    required.push_back(arguments[j].klass != nullptr ? ScriptingClassGetSystemType(arguments[j].klass) : nullptr);
+            }
+        }
+        if (required.empty())
+            return nullptr;
+        auto* array = System::ArrayOf<System::Type*>::New(static_cast<int64_t>(required.size()));
+        for (size_t i = 0; i < required.size(); ++i)
+            array->Data()[i] = required[i];
+        return array;
+    }
+};
+
+class Wheel : public CoreBehaviour
+{
+    VORTAN_CLASS(Wheel, CoreBehaviour)
+};
+class Horn : public CoreBehaviour
+{
+    VORTAN_CLASS(Horn, CoreBehaviour)
+};
+class Car : public CoreBehaviour
+{
+    VORTAN_CLASS(Car, CoreBehaviour)
+};
+// Its own requirement, a null entry the engine skips, then its base's.
+class Racer : public Car
+{
+    VORTAN_CLASS(Racer, Car)
+};
+class Wreck : public Car
+{
+    VORTAN_CLASS(Wreck, Car)
+};
+} // namespace BehaviourTests
+
+VORTAN_CLASS_BEGIN(BehaviourTests::RequireComponent, kEngineImage, "TavixEngine", "RequireComponent", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(BehaviourTests::HelperFault, kImage, "BehaviourTests", "HelperFault", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(BehaviourTests::AttributeHelperEngine, kEngineImage, "TavixEngine", "AttributeHelperEngine",
+                   kVortanTypeAttrPublic)
+    VORTAN_METHOD(GetRequiredComponents, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Wheel, kImage, "BehaviourTests", "Wheel", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Horn, kImage, "BehaviourTests", "Horn", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Car, kImage, "BehaviourTests", "Car", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(BehaviourTests::RequireComponent, Wheel::StaticClass(), Horn::StaticClass());
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Racer, kImage, "BehaviourTests", "Racer", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(BehaviourTests::RequireComponent, Horn::StaticClass(), static_cast<VortanClass*>(nullptr));
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Wreck, kImage, "BehaviourTests", "Wreck", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(BehaviourTests::HelperFault);
+VORTAN_CLASS_END()
+
+namespace
+{
+std::vector<ScriptingClass*> RequiredOf(ScriptingClass* klass)
+{
+    dynamic_array<ScriptingClass*> found(MemoryLabel::Test);
+    GetRequiredComponentsForClass(klass, found);
+    return std::vector<ScriptingClass*>(found.begin(), found.end());
+}
+
+TEST_F(VortanBehaviourTest, RequiredComponentsComeFromTheAttributeHelperInItsOrder)
+{
+    ASSERT_NE(GetCoreScriptingClasses().attributeHelperEngineGetRequiredComponents, nullptr);
+    EXPECT_EQ(RequiredOf(Car::StaticClass()), (std::vector<ScriptingClass*>{Wheel::StaticClass(), Horn::StaticClass()}));
+    EXPECT_EQ(RequiredOf(Racer::StaticClass()),
+              (std::vector<ScriptingClass*>{Horn::StaticClass(), Wheel::StaticClass(), Horn::StaticClass()}))
+        << "a null entry is skipped";
+    EXPECT_TRUE(RequiredOf(Wheel::StaticClass()).empty()) << "a null answer";
+    EXPECT_TRUE(RequiredOf(nullptr).empty());
+    {
+        LogCapture log;
+        EXPECT_TRUE(RequiredOf(Wreck::StaticClass()).empty());
+        EXPECT_EQ(log.CountContaining("no answer"), 1u) << "the helper's exception is logged";
+    }
+
+    // Adding a component adds what it requires first, for classes that have a script asset.
+    CreateVortanScriptForClass(Wheel::StaticClass());
+    ASSERT_NE(Add(Car::StaticClass()), nullptr);
+    std::vector<ScriptingClass*> classes;
+    for (int i = 0; i < m_GameObject->GetComponentCount(); ++i)
+    {
+        if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(m_GameObject->GetComponentPtrAtIndex(i)))
+            classes.push_back(behaviour->GetScriptClass());
+    }
+    EXPECT_EQ(classes, (std::vector<ScriptingClass*>{Wheel::StaticClass(), Car::StaticClass()}))
+        << "Horn has no script asset and is skipped";
 }
 } // namespace
