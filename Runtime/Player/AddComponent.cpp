@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -281,9 +282,9 @@ void LogAddFailure(const core::string& error, int32_t instanceID)
 }
 } // namespace
 
-void SetScriptComponentQueries(const ScriptComponentQueries* queries)
+const ScriptComponentQueries* SetScriptComponentQueries(const ScriptComponentQueries* queries)
 {
-    g_ScriptQueries = queries;
+    return std::exchange(g_ScriptQueries, queries);
 }
 
 bool PlanComponentAddition(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,

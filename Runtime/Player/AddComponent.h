@@ -64,7 +64,8 @@ struct ScriptComponentQueries
     // The classes klass requires, in declaration order (nulls are skipped).
     void (*getRequiredComponents)(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result);
 };
-void SetScriptComponentQueries(const ScriptComponentQueries* queries);
+// Answers the queries it replaces.
+const ScriptComponentQueries* SetScriptComponentQueries(const ScriptComponentQueries* queries);
 
 // The engine-type half of the script API's AddComponent, for a script type that maps to an engine class
 // of the simple name className. An unknown name is a warning, the bare VortanBehaviour an error, and any

@@ -279,14 +279,14 @@ const ScriptComponentQueries kMoverQueries = {MoverIsSingle, MoverNeedsASpriteRe
 
 TEST_F(AddComponentWithTypeTest, ScriptRequirementsComeFirstAndASingleScriptRefusesASecond)
 {
-    SetScriptComponentQueries(&kMoverQueries);
+    const ScriptComponentQueries* engineQueries = SetScriptComponentQueries(&kMoverQueries);
     LogCapture log;
     ScriptingObject* mover = AddComponentWithType(m_GameObject, TypeObjectOf(Mover::StaticClass()));
     ASSERT_NE(mover, nullptr);
     EXPECT_EQ(ClassNames(*m_GameObject), (std::vector<std::string>{"Transform", "SpriteRenderer", "VortanBehaviour"}));
 
     EXPECT_EQ(AddComponentWithType(m_GameObject, TypeObjectOf(Mover::StaticClass())), nullptr);
-    SetScriptComponentQueries(nullptr);
+    SetScriptComponentQueries(engineQueries);
     EXPECT_EQ(log.CountContaining("Can't add 'Mover' to Crate because a 'Mover' is already added to the game object!"), 1u);
     EXPECT_EQ(m_GameObject->GetComponentCount(), 3);
 }

@@ -767,7 +767,11 @@ TEST_F(VortanBehaviourTest, RequiredComponentsComeFromTheAttributeHelperInItsOrd
     }
 
     // Adding a component adds what it requires first, for classes that have a script asset.
-    CreateVortanScriptForClass(Wheel::StaticClass());
+    VortanScript* wheelScript = CreateVortanScriptForClass(Wheel::StaticClass());
+    ASSERT_NE(wheelScript, nullptr);
+    EXPECT_EQ(wheelScript->GetScriptClass(), Wheel::StaticClass());
+    ASSERT_NE(GetVortanManager(), nullptr);
+    EXPECT_EQ(FindVortanScriptForClass(GetVortanManager()->GetScripts(), Wheel::StaticClass()), wheelScript);
     ASSERT_NE(Add(Car::StaticClass()), nullptr);
     std::vector<ScriptingClass*> classes;
     for (int i = 0; i < m_GameObject->GetComponentCount(); ++i)
