@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Bench/Common/BenchGameObjects.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -56,19 +57,7 @@ struct Scene
     }
     ~Scene()
     {
-        for (GameObject* gameObject : gameObjects)
-        {
-            std::vector<Tavix::Component*> components;
-            for (int i = gameObject->GetComponentCount() - 1; i >= 0; --i)
-            {
-                components.push_back(gameObject->GetComponentPtrAtIndex(i));
-                components.back()->SetGameObjectInternal(nullptr);
-            }
-            gameObject->GetComponentListInternal().clear();
-            for (Tavix::Component* component : components)
-                DestroyAndFreeObject(component);
-            DestroyAndFreeObject(gameObject);
-        }
+        FreeBenchGameObjects(gameObjects);
     }
     std::vector<GameObject*> gameObjects;
     std::vector<Behaviour*> behaviours;

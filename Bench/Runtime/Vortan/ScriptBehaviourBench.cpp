@@ -11,6 +11,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Bench/Common/BenchGameObjects.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -181,19 +182,7 @@ void BM_NativeVirtualUpdateFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    for (GameObject* gameObject : gameObjects)
-    {
-        std::vector<Tavix::Component*> components;
-        for (int i = gameObject->GetComponentCount() - 1; i >= 0; --i)
-        {
-            components.push_back(gameObject->GetComponentPtrAtIndex(i));
-            components.back()->SetGameObjectInternal(nullptr);
-        }
-        gameObject->GetComponentListInternal().clear();
-        for (Tavix::Component* component : components)
-            DestroyAndFreeObject(component);
-        DestroyAndFreeObject(gameObject);
-    }
+    FreeBenchGameObjects(gameObjects);
 }
 BENCHMARK(BM_NativeVirtualUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
