@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 and runs each for FUZZ_SECONDS (default 60), all at
 # once. Fails when any target finds a crash, a leak-free sanitizer report or a timeout.
-# FUZZ_BUILD_ONLY=1 stops after the build.
+# FUZZ_BUILD_ONLY=1 stops after the build. FUZZ_WITH_TESTS=ON builds the test suites in the same
+# folder too (the sanitizer test run of CI uses them: one instrumented build serves both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
+WITH_TESTS=${FUZZ_WITH_TESTS:-OFF}
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS" --target tavix-fuzzers
+  -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS="$WITH_TESTS"
+if [ "$WITH_TESTS" = ON ]; then
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+else
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target tavix-fuzzers
+fi
 if [ "${FUZZ_BUILD_ONLY:-0}" = 1 ]; then
   exit 0
 fi

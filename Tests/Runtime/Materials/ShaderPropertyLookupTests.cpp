@@ -154,7 +154,6 @@ TEST_F(ShaderLookup, BlendValuesAreTruncatedAndClamped)
     EXPECT_EQ(descs.raster.slopeScaledDepthBias, 1.5f);
     EXPECT_EQ(descs.stencil.stencilEnable, 0) << "default stencil operations leave the stencil off";
 
-    ShadeForm::DeviceStateRecord record;
     EXPECT_TRUE(state.PrepareDeviceStates(m_Device, 5, m_Material, m_Context));
     EXPECT_FALSE(state.PrepareDeviceStates(m_Device, 5, m_Material, m_Context));
     EXPECT_EQ(m_Device.CountCalls("CreateBlendState"), 1u);

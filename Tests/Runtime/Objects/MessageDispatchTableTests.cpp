@@ -76,7 +76,7 @@ TEST_F(MessageDispatchTableTest, StatedParameterTypeMustMatchTheMessage)
 {
     EngineMessage withInt = {"OnWithInt", nullptr, -1, &m_Int, kMessageNone};
     EngineMessage withoutArgument = {"OnWithoutArgument", nullptr, -1, nullptr, kMessageNone};
-    EngineMessageList list(LabelAllocator<EngineMessage*>(MemoryLabel::Permanent));
+    EngineMessageList list{LabelAllocator<EngineMessage*>(MemoryLabel::Permanent)};
     list.push_back(&withInt);
     list.push_back(&withoutArgument);
     m_Table.BuildMessages(list, m_Registry, &m_Object);

@@ -118,7 +118,7 @@ TEST_F(ObjectDestruction, DestroyingFromInsideItsOwnPassesIsRefused)
     // Again while the first destroy is under way (its deactivation runs the callback).
     gameObject->Activate();
     const int32_t id = gameObject->GetInstanceID();
-    probe->m_OnDeactivate = [gameObject](WakeProbe&) {};
+    probe->m_OnDeactivate = [](WakeProbe&) {};
     probe->m_OnMessage = nullptr;
     gameObject->PrepareForDestroy();
     EXPECT_EQ(DestroyObjectChecked(gameObject, false), 0);

@@ -98,7 +98,7 @@ TEST_F(ConvertingBinaryReaderTest, FieldsAreFoundUnderRegisteredFormerNames)
     EXPECT_EQ(data.c, 30);
 
     // A per-reader table adds names of its own; the rename is looked up for the requested class only.
-    FieldRenameTable local(LabelAllocator<FieldRenameTable::value_type>(MemoryLabel::Test));
+    FieldRenameTable local{LabelAllocator<FieldRenameTable::value_type>(MemoryLabel::Test)};
     local.emplace(FieldNamePair{"ThreeInts", "renamed"}, FieldRenameSet({"readerName"}, FieldNameLess(), LabelAllocator<const char*>(MemoryLabel::Test)));
     ThreeInts fromLocal;
     EXPECT_TRUE(ReadConverted(StoredIntsTree("readerName"), StoredInts(), fromLocal, "ThreeInts", 0, &local));

@@ -51,7 +51,8 @@ TEST(WeakPtr, CopiesAndMovesKeepTheCountBalanced)
         EXPECT_EQ(a.Get(), nullptr);
         EXPECT_EQ(channel.shared->GetRefCount(), 2);
         a = b;
-        b = b; // self-assignment keeps its reference
+        WeakPtr<Channel>& alias = b;
+        b = alias; // self-assignment keeps its reference
         EXPECT_EQ(b.Get(), &channel);
         EXPECT_EQ(channel.shared->GetRefCount(), 3);
         a = std::move(b);
