@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanFrames.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 
 VORTAN_CLASS_BEGIN(VortanCoroutineEnumerator, VortanCorlib::kImageName, "System.Runtime.CompilerServices",
@@ -79,6 +80,21 @@ bool VortanCoroutineEnumerator::MoveNext()
     handle.destroy();
     if (failure)
         std::rethrow_exception(failure);
+    return false;
+}
+
+bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator, System::Exception** exception)
+{
+    *exception = nullptr;
+    try
+    {
+        VortanFrameScope frame(moveNext);
+        return enumerator->MoveNext();
+    }
+    catch (const VortanManagedException& thrown)
+    {
+        *exception = thrown.Object();
+    }
     return false;
 }
 

@@ -77,6 +77,11 @@ private:
     VortanCoroutineEnumerator* m_Enumerator;
 };
 
+// MoveNext of a native coroutine as the invoke boundary runs it (the method's frame pushed, a managed
+// exception of the step caught into *exception) without boxing the result: the engine's scheduler
+// steps every running coroutine once per frame. moveNext is the enumerator class's MoveNext.
+bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator, System::Exception** exception);
+
 // Calls target's instance method of that name (its class first, then the bases) with one argument, or
 // none when argument is null and a parameterless method exists; a boxed value passes to a value
 // parameter. Raises MissingMethodException when no method of that name takes the argument.

@@ -52,7 +52,7 @@ bool Before(const Slot& a, const Slot& b)
 }
 } // namespace
 
-void DelayedCallManager::CallQueue::PushBack(const Slot& slot)
+DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
 {
     if (m_Tail - m_Head == m_Slots.size())
     {
@@ -61,14 +61,14 @@ void DelayedCallManager::CallQueue::PushBack(const Slot& slot)
             grown[static_cast<size_t>(position) & (grown.size() - 1)] = At(position);
         m_Slots.swap(grown);
     }
-    At(m_Tail++) = slot;
+    return At(m_Tail++);
 }
 
 void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
-    At(position).live = false;
+    At(position).call.m_Callback = nullptr;
     ++m_Dead;
-    while (m_Head != m_Tail && !At(m_Head).live)
+    while (m_Head != m_Tail && !At(m_Head).Live())
     {
         ++m_Head;
         --m_Dead;
@@ -83,7 +83,7 @@ void DelayedCallManager::CallQueue::Compact()
     uint64_t write = m_Head;
     for (uint64_t read = m_Head; read != m_Tail; ++read)
     {
-        if (At(read).live)
+        if (At(read).Live())
             At(write++) = At(read);
     }
     m_Tail = write;
@@ -96,7 +96,7 @@ std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeAll()
     slots.reserve(LiveCount());
     for (uint64_t position = m_Head; position != m_Tail; ++position)
     {
-        if (At(position).live)
+        if (At(position).Live())
             slots.push_back(At(position));
     }
     m_Head = m_Tail;
@@ -133,11 +133,8 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     if ((mode & (FixedStepPass | FramePass)) == 0)
         base = clock.currentTime;
 
-    DelayedCall call;
-    call.m_Time = static_cast<double>(delay) + base;
-    // NaN would break the ordering: such a call is kept as never due (it can still be cancelled).
-    if (std::isnan(call.m_Time))
-        call.m_Time = std::numeric_limits<double>::infinity();
+    // Filled in place: the slot is written once, never copied.
+    DelayedCall& call = Insert(static_cast<double>(delay) + base, delay == 0.0f);
     call.m_FrameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;
@@ -147,20 +144,26 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
-    Insert(call, delay == 0.0f);
 }
 
 uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
 {
     position = std::max(position, m_NextFrameQueue.Begin()); // slots before the front may be reused
-    while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).live)
+    while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).Live())
         ++position;
     return position;
 }
 
-void DelayedCallManager::Insert(const DelayedCall& call, bool noDelay)
+DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
 {
-    const Slot slot{call, m_Sequence++, true};
+    // NaN would break the ordering (a NaN delay or repeat rate): such a call is kept as never due; it
+    // can still be cancelled.
+    if (std::isnan(time))
+        time = std::numeric_limits<double>::infinity();
+    // Only the time and the sequence take part in the ordering below.
+    Slot slot;
+    slot.call.m_Time = time;
+    slot.sequence = m_Sequence++;
     const bool passRunning = m_PassDepth > 0;
     // A running pass looks at an added call only when it lands behind the call the pass looks at next.
     if (passRunning)
@@ -169,21 +172,24 @@ void DelayedCallManager::Insert(const DelayedCall& call, bool noDelay)
 
     // Undelayed calls are scheduled with non-decreasing times (the clocks only advance), so they are
     // appended; any other call, or one that would break the queue's order, goes to the map.
-    if (noDelay && (m_NextFrameQueue.Empty() || !(call.m_Time < m_NextFrameQueue.Back().call.m_Time)))
+    if (noDelay && (m_NextFrameQueue.Empty() || !(time < m_NextFrameQueue.Back().call.m_Time)))
     {
         // With a live queued call ahead the new one lands behind it. Otherwise the map's next decides.
         const bool hidden = passRunning && !queuedAhead &&
                             (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second));
-        m_NextFrameQueue.PushBack(slot);
+        Slot& queued = m_NextFrameQueue.PushBack();
+        queued.call.m_Time = time;
+        queued.sequence = slot.sequence;
         if (hidden)
             m_NextQueued = m_NextFrameQueue.End();
-        return;
+        return queued.call;
     }
-    const Iterator it = m_CallObjects.emplace(call.m_Time, slot);
+    const Iterator it = m_CallObjects.emplace(time, slot);
     // Landing before the map's next but behind the queued next: the pass must still reach it.
     if (queuedAhead && Before(m_NextFrameQueue.At(m_NextQueued), slot) &&
         (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second)))
         m_NextIterator = it;
+    return it->second.call;
 }
 
 void DelayedCallManager::Remove(Container::const_iterator it)
@@ -218,7 +224,13 @@ void DelayedCallManager::Update(int mode)
         if (!(call.m_Time <= clock.currentTime))
             break;
         if (queued)
+        {
             ++m_NextQueued;
+            // The queue is walked in order while each callback touches memory of its own: fetch the
+            // slots ahead, and the user data of the one after next, before they are needed.
+            __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + 4));
+            __builtin_prefetch(m_NextFrameQueue.At(m_NextQueued + 1).call.m_UserData);
+        }
         else
             ++m_NextIterator;
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
@@ -232,11 +244,12 @@ void DelayedCallManager::Update(int mode)
         Object* object = FindRegisteredObject(fired.m_Object);
         if (object != nullptr && fired.m_Repeat)
         {
-            DelayedCall next = fired;
-            next.m_Time += next.m_RepeatRate;
+            DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false);
+            const double time = next.m_Time;
+            next = fired;
+            next.m_Time = time;
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
                 next.m_FrameCount = ReadClock().frameCount + 1;
-            Insert(next, false);
             fired.m_Callback(object, fired.m_UserData);
         }
         else if (object != nullptr)

@@ -25,18 +25,19 @@ using DelayedCallCleanup = void (*)(void* userData);
 // Non-zero accepts the call.
 using DelayedCallPredicate = int (*)(void* callUserData, void* predicateData);
 
+// Laid out to fit a slot of the manager's queues into one cache line.
 struct DelayedCall
 {
     double m_Time = 0.0;
-    int m_FrameCount = -1;
-    float m_RepeatRate = 0.0f;
-    bool m_Repeat = false;
     void* m_UserData = nullptr;
     DelayedCallback m_Callback = nullptr;
     DelayedCallCleanup m_Cleanup = nullptr;
+    int m_FrameCount = -1;
+    float m_RepeatRate = 0.0f;
     int m_Object = 0;
     int m_Mode = 0;
     int m_TimeStamp = 0;
+    bool m_Repeat = false;
 };
 
 // Runs native callbacks later on behalf of an object (by instance id): a call fires only in passes whose
@@ -80,12 +81,15 @@ public:
 
 private:
     // A call with its place in scheduling order, which breaks ties between equal times across both stores.
-    struct Slot
+    // A removed queued call is marked by a null callback (a scheduled call never has one).
+    struct alignas(64) Slot
     {
         DelayedCall call;
         uint64_t sequence = 0;
-        bool live = true;
+
+        bool Live() const { return call.m_Callback != nullptr; }
     };
+    static_assert(sizeof(Slot) == 64);
     // Keyed by time; equal keys keep insertion order and positions stay valid across other changes.
     using Container = std::multimap<double, Slot>;
     using Iterator = Container::iterator;
@@ -107,7 +111,8 @@ private:
             return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)];
         }
         Slot& Back() { return At(m_Tail - 1); }
-        void PushBack(const Slot& slot);
+        // A new slot at the back (its contents are left to the caller).
+        Slot& PushBack();
         void Kill(uint64_t position);
         // Drops the dead front; squeezes out the dead middle once it outweighs the live calls.
         // Positions change, so never while a pass walks the queue.
@@ -122,7 +127,9 @@ private:
         size_t m_Dead = 0;
     };
 
-    void Insert(const DelayedCall& call, bool noDelay);
+    // Places a new call of that time (after every call scheduled before it) and returns it to be filled
+    // in: only its time is set. The reference is good until the next insert.
+    DelayedCall& Insert(double time, bool noDelay);
     // Unlinks the node; a pass then goes on with the node after it.
     void Remove(Container::const_iterator it);
     uint64_t FirstLiveQueued(uint64_t position) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -24,6 +25,15 @@ constexpr int kNextFrameMode = FramePass | NotBeforeNextFrame;
 int32_t BehaviourID(const Coroutine* coroutine)
 {
     return coroutine->behaviour != nullptr ? coroutine->behaviour->GetInstanceID() : 0;
+}
+
+// The enumerator when it is a native coroutine frame (its class is sealed, so the resolved MoveNext
+// and get_Current are its own); null for any other enumerator.
+VortanCoroutineEnumerator* NativeFrame(const Coroutine* coroutine)
+{
+    if (ScriptingMethodGetClass(coroutine->moveNext) != VortanCoroutineEnumerator::StaticClass())
+        return nullptr;
+    return static_cast<VortanCoroutineEnumerator*>(coroutine->enumerator);
 }
 
 void Free(Coroutine* coroutine)
@@ -79,17 +89,26 @@ int Coroutine::LiveCount()
 bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
 {
     // The resolved override is called directly: the same call SetupCoroutine.InvokeMoveNext makes,
-    // without a second managed frame per step.
+    // without a second managed frame per step. A native coroutine frame skips the generic invoke and
+    // its boxed result.
     ScriptingException* exception = nullptr;
-    static ScriptingArguments s_NoArguments;
-    ScriptingObject* result = ScriptingInvokeMethod(coroutine->moveNext, coroutine->enumerator, s_NoArguments, &exception, 0);
+    bool moved = false;
+    if (VortanCoroutineEnumerator* frame = NativeFrame(coroutine))
+        moved = VortanCoroutineStep(coroutine->moveNext, frame, &exception);
+    else
+    {
+        static ScriptingArguments s_NoArguments;
+        ScriptingObject* result =
+            ScriptingInvokeMethod(coroutine->moveNext, coroutine->enumerator, s_NoArguments, &exception, 0);
+        moved = exception == nullptr && result != nullptr && *static_cast<const uint8_t*>(ScriptingObjectUnbox(result)) != 0;
+    }
     *threw = exception != nullptr;
     if (exception != nullptr)
     {
         ScriptingLogException(exception, BehaviourID(coroutine), nullptr);
         return false;
     }
-    return result != nullptr && *static_cast<const uint8_t*>(ScriptingObjectUnbox(result)) != 0;
+    return moved;
 }
 
 void Coroutine::Queue(Coroutine* coroutine, int mode, float delay)
@@ -153,10 +172,15 @@ bool Coroutine::Run(Coroutine* coroutine, bool* threw)
 
 void Coroutine::ProcessCurrent(Coroutine* coroutine)
 {
-    static ScriptingArguments s_NoArguments;
     ScriptingException* exception = nullptr;
-    ScriptingObject* current =
-        ScriptingInvokeMethod(coroutine->getCurrent, coroutine->enumerator, s_NoArguments, &exception, 0);
+    ScriptingObject* current = nullptr;
+    if (VortanCoroutineEnumerator* frame = NativeFrame(coroutine))
+        current = frame->get_Current();
+    else
+    {
+        static ScriptingArguments s_NoArguments;
+        current = ScriptingInvokeMethod(coroutine->getCurrent, coroutine->enumerator, s_NoArguments, &exception, 0);
+    }
     if (exception != nullptr)
     {
         ScriptingLogException(exception, BehaviourID(coroutine), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,24 @@ TEST_F(DelayedCalls, RepeatCopyLandingBehindTheNextCallFiresAgainInTheSamePass)
     Schedule("once", FramePass, 0.05f);
     SetFrame(0.3, 1);
     EXPECT_EQ(Pass(FramePass), (Trace{"repeat", "once", "~once", "repeat"}));
+}
+
+TEST_F(DelayedCalls, NaNDelaysAndRepeatRatesAreKeptAsNeverDueBehindEveryOtherCall)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Schedule("nan-delay", FramePass, nan);
+    Schedule("nan-repeat", FramePass, 0.1f, nan); // fires once; its copy would be due at NaN
+    Schedule("later", FramePass, 0.5f);
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"nan-repeat", "later", "~later"}));
+    Schedule("next", FramePass, 0.2f);
+    SetFrame(100.0, 2);
+    EXPECT_EQ(Pass(FramePass), (Trace{"next", "~next"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 2u);
+    s_Trace.clear();
+    m_Calls->CancelCalls(m_Target->GetInstanceID(), Record, nullptr, nullptr);
+    EXPECT_EQ(s_Trace, (Trace{"~nan-delay", "~nan-repeat"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
 TEST_F(DelayedCalls, NegativeRepeatWithNextFrameBitFiresOncePerFrame)

@@ -127,6 +127,16 @@ public:
     void* m_Ptr;
 };
 
+// An enumerator the engine cannot step as a native frame: its steps go through the invoke boundary.
+ScriptCoroutine HandWritten()
+{
+    Note("hand 0");
+    co_yield nullptr;
+    Note("hand 1");
+    co_yield nullptr;
+    VortanThrow<System::InvalidOperationException>("hand-written routine failed");
+}
+
 struct TestOperation : AsyncOperation
 {
     TestOperation() : AsyncOperation(MemoryLabel::Default) {}
@@ -425,6 +435,28 @@ TEST_F(CoroutineTest, StoppingRoutines)
               1u);
     EXPECT_EQ(m_Behaviour->StartCoroutineManaged(nullptr), nullptr);
     EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Runner' is inactive!"), 1u);
+}
+
+TEST_F(CoroutineTest, NativeFramesAndOtherEnumeratorsStepAlike)
+{
+    LogCapture log;
+    auto* handWritten =
+        static_cast<TavixEngine::Coroutine*>(m_Behaviour->StartCoroutineManaged(HandWritten().Enumerator()));
+    ASSERT_NE(handWritten, nullptr);
+    ASSERT_NE(Start("Fails"), nullptr);
+    EXPECT_EQ(Trace(), (Strings{"hand 0", "fails"}));
+    EXPECT_EQ(Frame(), (Strings{"hand 1"}));
+    EXPECT_EQ(log.CountContaining("InvalidOperationException: step failed"), 1u);
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(log.CountContaining("hand-written routine failed"), 1u);
+    // Each failure's trace names the MoveNext it left: the native step keeps the managed frame.
+    std::vector<std::string> traces;
+    for (const LogCapture::Entry& entry : log.Entries())
+        traces.push_back(entry.stackTrace.substr(0, entry.stackTrace.find('\n')));
+    EXPECT_EQ(traces, (Strings{"stripped:  at System.Runtime.CompilerServices.CoroutineEnumerator.MoveNext ()",
+                               "stripped:  at BridgeTests.CoroutineEnumerator.MoveNext ()"}));
+    EXPECT_EQ(Frame(), Strings{});
+    handWritten->ReleaseCoroutine(); // the finished record lived on for its managed Coroutine
 }
 
 TEST_F(CoroutineTest, RefusedStarts)
