@@ -11,8 +11,14 @@
 
 using namespace BridgeTests;
 
-VORTAN_CLASS_BEGIN(EngineObject, kImage, "BridgeTests", "EngineObject", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ApiObject, kEngineImage, "TavixEngine", "Object", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_CachedPtr, kVortanFieldAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ApiComponent, kEngineImage, "TavixEngine", "Component", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(EngineObject, kImage, "BridgeTests", "EngineObject", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Constructed, kVortanFieldAttrPublic);
     VORTAN_METHOD(GetInstanceID, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -134,6 +140,7 @@ void BridgeTests::LinkBridgeTestClasses()
 {
     VortanCorlib::LinkCoreLibrary();
     (void)EngineComponent::StaticClass();
+    (void)ApiComponent::StaticClass();
     (void)FragileObject::StaticClass();
     (void)Calculator::StaticClass();
     (void)Leaf::StaticClass();

@@ -16,17 +16,31 @@ namespace BridgeTests
 constexpr const char* kImage = "BridgeTests.dll";
 constexpr const char* kEngineImage = "TavixEngine.dll";
 
-// An engine-API wrapper class: the native pointer is the first field and has no initializer, since
-// the engine fills it before the constructor runs.
-class EngineObject : public System::Object
+// "TavixEngine.Object" and "TavixEngine.Component", the engine-API roots as the engine assembly
+// declares them: the native pointer is the first field and has no initializer, since the engine fills
+// it before the constructor runs.
+class ApiObject : public System::Object
 {
-    VORTAN_CLASS(EngineObject, System::Object)
+    VORTAN_CLASS(ApiObject, System::Object)
+
+public:
+    void* m_CachedPtr;
+};
+
+class ApiComponent : public ApiObject
+{
+    VORTAN_CLASS(ApiComponent, ApiObject)
+};
+
+// An engine-API wrapper class of the test image.
+class EngineObject : public ApiObject
+{
+    VORTAN_CLASS(EngineObject, ApiObject)
 
 public:
     // An internal call on the receiver: raises for a destroyed object.
     int32_t GetInstanceID();
 
-    void* m_CachedPtr;
     int32_t m_Constructed = 7;
 };
 

@@ -56,6 +56,18 @@ class Worker : public CoreBehaviour
 {
     VORTAN_CLASS(Worker, CoreBehaviour)
 };
+
+// A script behaviour named like a native type that is no script behaviour.
+class NamedLikeTransform : public Worker
+{
+    VORTAN_CLASS(NamedLikeTransform, Worker)
+};
+
+// An engine-API class named like the script behaviour type without being a script class.
+class NamedLikeBehaviour : public ApiComponent
+{
+    VORTAN_CLASS(NamedLikeBehaviour, ApiComponent)
+};
 } // namespace LifetimeTests
 
 using namespace LifetimeTests;
@@ -69,6 +81,12 @@ VORTAN_CLASS_BEGIN(Settings, kImage, "LifetimeTests", "Settings", kVortanTypeAtt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Worker, kImage, "LifetimeTests", "Worker", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(NamedLikeTransform, kImage, "LifetimeTests", "Transform", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(NamedLikeBehaviour, kImage, "LifetimeTests", "VortanBehaviour", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 namespace
@@ -192,6 +210,58 @@ TEST_F(ScriptObjectLifetimeTest, FindAllObjectsOfTypeRefusesTypesOutsideTheEngin
     EXPECT_EQ(log.CountContaining("FindAllObjectsOfType: The type has to be derived from TavixEngine.Object. Type is Int32."),
               1u);
     EXPECT_EQ(NativeTypeForScriptClass(nullptr), nullptr);
+}
+
+TEST_F(ScriptObjectLifetimeTest, NativeTypeForScriptClassIsTheNearestEngineTypeOfItsKind)
+{
+    const struct
+    {
+        ScriptingClass* klass;
+        const TypeRecord* expected;
+    } cases[] = {
+        {ApiObject::StaticClass(), TypeOf<Object>()},
+        {ApiComponent::StaticClass(), TypeOf<Tavix::Component>()},
+        {EngineComponent::StaticClass(), TypeOf<Object>()}, // no engine type of that name: its base's
+        {Worker::StaticClass(), TypeOf<VortanBehaviour>()},
+        {Settings::StaticClass(), TypeOf<VortanBehaviour>()}, // scriptable objects are script behaviours
+        // A script class never maps to a native type that is no script behaviour, nor the reverse.
+        {NamedLikeTransform::StaticClass(), TypeOf<VortanBehaviour>()},
+        {NamedLikeBehaviour::StaticClass(), TypeOf<Tavix::Component>()},
+        {Calculator::StaticClass(), nullptr},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(NativeTypeForScriptClass(entry.klass), entry.expected) << ScriptingClassGetName(entry.klass);
+}
+
+TEST_F(ScriptObjectLifetimeTest, FindAllObjectsOfTypeAnswersTheWrappersOfTheClassSortedById)
+{
+    GameObject* first = Make("first", nullptr);
+    GameObject* hidden = Make("hidden", nullptr);
+    GameObject* inactive = Make("inactive", nullptr);
+    GameObject* second = Make("second", nullptr);
+    inactive->Deactivate(0);
+    hidden->GetComponentPtrAtIndex(1)->SetHideFlags(4u);
+    ScriptingObject* settings = CreateScriptableObjectFromType(ScriptingClassGetSystemType(Settings::StaticClass()), false);
+    ASSERT_NE(settings, nullptr);
+    auto wrapper = [](GameObject* gameObject) { return GetScriptingObjectForNative(gameObject->GetComponentPtrAtIndex(1)); };
+    auto find = [](ScriptingClass* klass, int mode) {
+        std::vector<ScriptingObject*> found;
+        ScriptingArray* array = FindAllObjectsOfType(ScriptingClassGetSystemType(klass), mode);
+        EXPECT_NE(array, nullptr);
+        for (uint32_t i = 0; array != nullptr && i < ScriptingArrayLength(array); ++i)
+            found.push_back(ScriptingArrayGetRef(array, i));
+        return found;
+    };
+    using Found = std::vector<ScriptingObject*>;
+    // Run-time ids count down: the later object comes first.
+    EXPECT_EQ(find(Worker::StaticClass(), 1), (Found{wrapper(second), wrapper(first)}));
+    EXPECT_EQ(find(Worker::StaticClass(), 0), (Found{wrapper(second), wrapper(inactive), wrapper(first)}));
+    // A scriptable object is live without a game object; a base class finds its subclasses' objects,
+    // and objects of the same native type but of another class are left out.
+    EXPECT_EQ(find(Settings::StaticClass(), 1), Found{settings});
+    EXPECT_EQ(find(CoreBehaviour::StaticClass(), 1), (Found{wrapper(second), wrapper(first)}));
+    EXPECT_TRUE(find(NamedLikeTransform::StaticClass(), 0).empty());
+    DestroyObjectImmediateFromScript(ScriptingObjectToNative(settings), true);
 }
 
 TEST_F(ScriptObjectLifetimeTest, CloneAndInstantiateCallsCopyTheSourceAndRefuseUnboundArguments)

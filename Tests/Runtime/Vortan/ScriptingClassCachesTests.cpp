@@ -15,17 +15,6 @@ using namespace BridgeTests;
 
 namespace CacheTests
 {
-// The engine-API roots as the engine assembly declares them.
-class ApiObject : public System::Object
-{
-    VORTAN_CLASS(ApiObject, System::Object)
-public:
-    void* m_CachedPtr;
-};
-class ApiComponent : public ApiObject
-{
-    VORTAN_CLASS(ApiComponent, ApiObject)
-};
 // Named like a native type, but no engine object class: never in the table.
 class ApiTextAsset : public System::Object
 {
@@ -33,10 +22,6 @@ class ApiTextAsset : public System::Object
 };
 } // namespace CacheTests
 
-VORTAN_CLASS_BEGIN(CacheTests::ApiObject, kEngineImage, "TavixEngine", "Object", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-VORTAN_CLASS_BEGIN(CacheTests::ApiComponent, kEngineImage, "TavixEngine", "Component", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(CacheTests::ApiTextAsset, kEngineImage, "TavixEngine", "TextAsset", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
@@ -75,7 +60,7 @@ TEST(ScriptingClassCaches, RecordsBuiltBeforeTheLoadAreRebuiltByIt)
     }
     LoadedManager loaded(true);
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    EXPECT_EQ(core.object, CacheTests::ApiObject::StaticClass());
+    EXPECT_EQ(core.object, ApiObject::StaticClass());
     EXPECT_EQ(core.stackTraceUtilityExtractStackTrace,
               VortanApiClassGetMethodFromName(Engine::StackTraceUtility::StaticClass(), "ExtractStackTrace", 0));
     EXPECT_NE(core.unhandledExceptionHandlerRegisterUECatcher, nullptr);
@@ -88,7 +73,7 @@ TEST(ScriptingClassCaches, CommonClassesComeFromTheCoreLibraryWithoutMisses)
     LoadedManager manager(true);
     EXPECT_EQ(log.CountContaining("[mscorlib.dll]"), 0u);
     const CommonScriptingClasses& common = manager->GetCommonClasses();
-    EXPECT_EQ(common.engineImage, VortanApiClassGetImage(CacheTests::ApiObject::StaticClass()));
+    EXPECT_EQ(common.engineImage, VortanApiClassGetImage(ApiObject::StaticClass()));
     EXPECT_EQ(common.hashtable, System::Collections::Hashtable::StaticClass());
     EXPECT_EQ(common.arrayList, System::Collections::ArrayList::StaticClass());
     EXPECT_EQ(common.iList, System::Collections::IList::StaticClass());
@@ -107,13 +92,13 @@ TEST(ScriptingClassCaches, NativeTypesMapToTheNearestEngineClass)
     LoadedManager manager(true);
     auto classOf = [&](const TypeRecord* type)
     { return manager->GetClassForRuntimeTypeIndex(static_cast<uint32_t>(type->runtimeTypeIndex)); };
-    EXPECT_EQ(classOf(TypeOf<Object>()), CacheTests::ApiObject::StaticClass());
-    EXPECT_EQ(classOf(TypeOf<Tavix::Component>()), CacheTests::ApiComponent::StaticClass());
-    EXPECT_EQ(classOf(TypeOf<Transform>()), CacheTests::ApiComponent::StaticClass()) << "the ancestor's class";
+    EXPECT_EQ(classOf(TypeOf<Object>()), ApiObject::StaticClass());
+    EXPECT_EQ(classOf(TypeOf<Tavix::Component>()), ApiComponent::StaticClass());
+    EXPECT_EQ(classOf(TypeOf<Transform>()), ApiComponent::StaticClass()) << "the ancestor's class";
     EXPECT_EQ(classOf(TypeOf<TextAsset>()), nullptr)
         << "a same-named class that is no engine object does not count, and the walk stops before Object";
 
-    EXPECT_EQ(manager->NativeTypeForScriptingClass(CacheTests::ApiComponent::StaticClass()), TypeOf<Tavix::Component>());
+    EXPECT_EQ(manager->NativeTypeForScriptingClass(ApiComponent::StaticClass()), TypeOf<Tavix::Component>());
     EXPECT_EQ(manager->NativeTypeForScriptingClass(VortanCorlib::Int32()), MessageArgumentType(kMessageArgumentInt));
     EXPECT_EQ(manager->NativeTypeForScriptingClass(VortanCorlib::Boolean()), MessageArgumentType(kMessageArgumentBool));
     EXPECT_EQ(manager->NativeTypeForScriptingClass(VortanCorlib::Single()), MessageArgumentType(kMessageArgumentFloat));
@@ -126,7 +111,7 @@ TEST(ScriptingClassCaches, ScriptCacheRegistrationKeepsTheFirst)
     LoadedManager manager(false);
     auto* first = reinterpret_cast<VortanScriptCache*>(0x10);
     auto* second = reinterpret_cast<VortanScriptCache*>(0x20);
-    ScriptingClass* klass = CacheTests::ApiObject::StaticClass();
+    ScriptingClass* klass = ApiObject::StaticClass();
     EXPECT_EQ(manager->FindScriptCache(klass), nullptr);
     manager->RegisterScriptCache(klass, first);
     manager->RegisterScriptCache(klass, second);
