@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,11 +45,30 @@ bool DestroyObjectNow(Object* object, void* /*userData*/)
     return false;
 }
 
-// Time order, then scheduling order.
-template <class Slot>
-bool Before(const Slot& a, const Slot& b)
+// A call's place: time order, then scheduling order.
+struct OrderKey
 {
-    return a.call.m_Time < b.call.m_Time || (a.call.m_Time == b.call.m_Time && a.sequence < b.sequence);
+    double time;
+    uint64_t sequence;
+};
+
+template <class Slot>
+OrderKey KeyOf(const Slot& slot)
+{
+    return {slot.call.m_Time, slot.sequence};
+}
+
+OrderKey KeyOf(const OrderKey& key)
+{
+    return key;
+}
+
+template <class A, class B>
+bool Before(const A& a, const B& b)
+{
+    const OrderKey x = KeyOf(a);
+    const OrderKey y = KeyOf(b);
+    return x.time < y.time || (x.time == y.time && x.sequence < y.sequence);
 }
 } // namespace
 
@@ -160,10 +180,7 @@ DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
     // can still be cancelled.
     if (std::isnan(time))
         time = std::numeric_limits<double>::infinity();
-    // Only the time and the sequence take part in the ordering below.
-    Slot slot;
-    slot.call.m_Time = time;
-    slot.sequence = m_Sequence++;
+    const OrderKey key{time, m_Sequence++};
     const bool passRunning = m_PassDepth > 0;
     // A running pass looks at an added call only when it lands behind the call the pass looks at next.
     if (passRunning)
@@ -176,18 +193,20 @@ DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
     {
         // With a live queued call ahead the new one lands behind it. Otherwise the map's next decides.
         const bool hidden = passRunning && !queuedAhead &&
-                            (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second));
+                            (m_NextIterator == m_CallObjects.end() || Before(key, m_NextIterator->second));
         Slot& queued = m_NextFrameQueue.PushBack();
         queued.call.m_Time = time;
-        queued.sequence = slot.sequence;
+        queued.sequence = key.sequence;
         if (hidden)
             m_NextQueued = m_NextFrameQueue.End();
         return queued.call;
     }
-    const Iterator it = m_CallObjects.emplace(time, slot);
+    const Iterator it = m_CallObjects.emplace(std::piecewise_construct, std::forward_as_tuple(time), std::forward_as_tuple());
+    it->second.call.m_Time = time;
+    it->second.sequence = key.sequence;
     // Landing before the map's next but behind the queued next: the pass must still reach it.
-    if (queuedAhead && Before(m_NextFrameQueue.At(m_NextQueued), slot) &&
-        (m_NextIterator == m_CallObjects.end() || Before(slot, m_NextIterator->second)))
+    if (queuedAhead && Before(m_NextFrameQueue.At(m_NextQueued), key) &&
+        (m_NextIterator == m_CallObjects.end() || Before(key, m_NextIterator->second)))
         m_NextIterator = it;
     return it->second.call;
 }
