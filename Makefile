@@ -50,4 +50,4 @@ tsan: deps
 	  $(BUILD_DIR)-tsan/Tests/$(t) --gtest_brief=1 '--gtest_filter=*-$(TSAN_SKIP_$(t))' &&) true
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(BUILD_DIR)-tsan
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-san $(BUILD_DIR)-fuzz $(BUILD_DIR)-tsan
