@@ -306,6 +306,8 @@ void TavixAppController::HandOverMainSurfaces()
     if (color == nullptr)
         return;
     ShellSetMainScreenSize(color->width, color->height);
+    // The window does not rotate: its shape is the interface orientation (portrait or landscape left).
+    PlayerOrientationChanged(color->width, color->height, color->height >= color->width ? 1 : 3);
     PlayerMainSurfacesRecreated(color, device.GetBackBufferDepthSurface());
     PlayerUpdateDisplayList();
     ConsolePrintf("-> main surface %dx%d%s\n", color->width, color->height, m_WindowGaveDisplay ? " in the window" : "");

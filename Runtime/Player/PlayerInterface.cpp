@@ -20,8 +20,10 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerFrameState.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
@@ -111,6 +113,12 @@ void SetPlayerPause(int state, bool notify)
         return;
     if (TimeManager* time = GetTimeManager())
         time->SetPause(state != kPlayerRunning);
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (state == kPlayerPaused && screen != nullptr)
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetAllowCursorLock(false);
+    }
     SetPlayerPauseState(state);
     if (notify)
         EngineCallbackTable::Instance().playerPauseChanged().Invoke(state == kPlayerPaused);
@@ -246,4 +254,41 @@ const ExternalScreenSize* GetExternalScreenSize(int screenIndex)
     ExternalScreenSize& size = g_ExternalScreenSizes[screenIndex];
     ShellGetDisplayRenderingSize(screen, size.width, size.height);
     return &size;
+}
+
+void PlayerGetRenderingResolution(int* width, int* height)
+{
+    const int requestedWidth = ScreenManagerIPhone::GetRequestedWidth();
+    const int requestedHeight = ScreenManagerIPhone::GetRequestedHeight();
+    *width = requestedWidth > 0 ? requestedWidth : ScreenManagerIPhone::GetScreenWidth();
+    *height = requestedHeight > 0 ? requestedHeight : ScreenManagerIPhone::GetScreenHeight();
+}
+
+bool PlayerShouldAutorotateTo(int orientation)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || orientation < 1 || orientation > 4)
+        return false;
+    return (screen->GetEnabledOrientations() & (1 << (orientation - 1))) != 0;
+}
+
+int PlayerRequestedScreenOrientation()
+{
+    return ScreenManagerIPhone::GetRequestedOrientation();
+}
+
+bool PlayerShouldAutorotate()
+{
+    return ScreenManagerIPhone::IsAutoRotationRequested();
+}
+
+void PlayerOrientationChanged(int width, int height, int orientation)
+{
+    ScreenManagerIPhone::OrientationChanged(width, height, orientation);
+}
+
+bool PlayerUseOSAutorotation()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->useOSAutorotation;
 }

@@ -49,6 +49,21 @@ struct ExternalScreenSize
 // The rendering size of screen index, refreshed on every call; null above 7, beyond the platform's
 // screens or for a screen the platform does not have.
 const ExternalScreenSize* GetExternalScreenSize(int screenIndex);
+// The rendering size scripts requested, each dimension the screen's where none was requested: what the
+// shell sizes its main surface to.
+void PlayerGetRenderingResolution(int* width, int* height);
+
+// --- orientation (codes 1-4: portrait, upside down, landscape left, landscape right; 5 auto-rotation) ---
+
+// Whether the allowed-orientation mask holds orientation; false outside 1-4 and before start-up.
+bool PlayerShouldAutorotateTo(int orientation);
+// The requested orientation (the current one under auto-rotation); 0 before any request or report.
+int PlayerRequestedScreenOrientation();
+bool PlayerShouldAutorotate();
+// The drawable's size in pixels and the interface orientation the shell now shows.
+void PlayerOrientationChanged(int width, int height, int orientation);
+// The player settings' choice; false before the global managers are loaded.
+bool PlayerUseOSAutorotation();
 
 // The shell's side: what ends the process or detaches the engine after a quit or unload request.
 using ShellExitFunction = void (*)();

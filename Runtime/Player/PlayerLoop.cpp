@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerFrameState.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
+#include "Runtime/Textures/ScreenManager.h"
 
 namespace
 {
@@ -176,6 +177,17 @@ void SlotEndFrame()
     PresentFrameIfNeeded(readiness);
 }
 
+void SlotApplyResolution()
+{
+    // A changed resolution presents the next frame even when the device does not report itself ready.
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->ApplyRequestedResolution())
+    {
+        SetFramePendingPresent(false);
+        SetPresentOnNextFrame(true);
+    }
+}
+
 void SlotInputEndFrame()
 {
     if (InputManager* input = GetInputManager())
@@ -245,6 +257,7 @@ const InstalledSlot kPlayerSlots[] = {
     {80, &SlotRender},
     {82, &SlotDelayedCalls32},
     {84, &SlotEndFrame},
+    {87, &SlotApplyResolution},
     {88, &SlotInputEndFrame},
     {89, &SlotClearInputEvents},
     {91, &SlotResetInputIfRequested},

@@ -147,6 +147,21 @@ void PlayerLaunchWithDataFolder(const char* dataFolder)
         ExitAfterStartupFailure("Vortan intialization failed");
     if (!PlayerInitEngineNoGraphics(data))
         ExitAfterStartupFailure("engine intialization failed");
+    ApplyStartOrientation();
+}
+
+void ApplyStartOrientation()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (screen == nullptr || settings == nullptr)
+        return;
+    screen->SetOrientationsFromPlayerSettings();
+    constexpr int kDefaultOrientationAutoRotation = 4;
+    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
+        screen->RequestOrientation(5);
+    else
+        screen->SetDefaultOrientation(settings->defaultScreenOrientation);
 }
 
 void SetupDefaultResourcePaths(const core::string& dataFolder)
@@ -341,6 +356,11 @@ bool NotifyPlayerQuit(bool force)
     SendMessageToAllActiveGameObjects(EngineMessages::OnApplicationQuit, nullptr);
     if (!force && (input == nullptr || (!input->GetQuitRequested() && !input->GetUnloadRequested())))
         return false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetAllowCursorLock(false);
+    }
     StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
     {

@@ -34,6 +34,9 @@ constexpr const char* kEngineVersionLine = "5.5.0z2 (8d0ivez44827)";
 // failure prints its line, stops the engine's threads and ends the process with exit status 1.
 void PlayerLaunchWithoutGraphics(const char* bundlePath);
 void PlayerLaunchWithDataFolder(const char* dataFolder);
+// The launch's last step: the screen manager takes the allowed orientations from the player settings
+// and requests the default orientation (auto-rotation for the setting 4). Nothing without either.
+void ApplyStartOrientation();
 // The steps beneath, each printing its own reason and answering false on failure. The built-in
 // resources are looked for in "tavix default resources" of the data folder.
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder);

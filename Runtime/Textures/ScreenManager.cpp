@@ -2,10 +2,87 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
+}
+
+void ScreenManager::RequestResolution(int width, int height, int fullscreen, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullscreen = fullscreen;
+    m_RequestedRefreshRate = refreshRate;
+}
+
+bool ScreenManager::HasPendingResolution() const
+{
+    return m_RequestedWidth != -1 || m_RequestedHeight != -1 || m_RequestedFullscreen != -1 || m_RequestedRefreshRate != -1;
+}
+
+bool ScreenManager::ApplyRequestedResolution()
+{
+    if (!HasPendingResolution())
+        return false;
+    const int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
+    const int height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
+    const bool fullscreen = m_RequestedFullscreen == -1 ? GetIsFullscreen() : m_RequestedFullscreen == 1;
+    const int refreshRate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
+    SetResolutionImmediate(width, height, fullscreen, refreshRate);
+    m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreen = m_RequestedRefreshRate = -1;
+    return true;
+}
+
+bool ScreenManager::SetResolutionImmediate(int, int, bool, int)
+{
+    return false;
+}
+
+ScreenManager::Resolution ScreenManager::GetCurrentResolution() const
+{
+    return Resolution{GetWidth(), GetHeight(), 0};
+}
+
+void ScreenManager::SetAllowCursorLock(bool allow)
+{
+    m_AllowCursorLock = allow;
+    if (!allow)
+        SetCursorLockState(0);
+}
+
+void ScreenManager::RequestOrientation(int orientation)
+{
+    m_RequestedOrientation = orientation;
+}
+
+void ScreenManager::SetOrientationEnabled(int mask, bool enabled)
+{
+    // The shell's window does not rotate, so there is no interface orientation to re-evaluate.
+    if (enabled)
+        m_EnabledOrientations |= mask;
+    else
+        m_EnabledOrientations &= ~mask;
+}
+
+void ScreenManager::SetOrientationsFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    SetOrientationEnabled(1, settings->allowedAutorotateToPortrait);
+    SetOrientationEnabled(2, settings->allowedAutorotateToPortraitUpsideDown);
+    SetOrientationEnabled(8, settings->allowedAutorotateToLandscapeRight);
+    SetOrientationEnabled(4, settings->allowedAutorotateToLandscapeLeft);
+}
+
+void ScreenManager::SetDefaultOrientation(int setting)
+{
+    // Settings order: portrait, upside down, landscape right (code 4), landscape left (code 3).
+    constexpr int kCodeForSetting[] = {1, 2, 4, 3};
+    if (setting >= 0 && setting < 4)
+        RequestOrientation(kCodeForSetting[setting]);
 }
 
 void InitScreenManager()

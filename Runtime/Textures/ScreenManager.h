@@ -1,18 +1,73 @@
 #pragma once
 
-// The engine's view of the output screen. Only the size queries exist so far; the platform class
-// (ScreenManagerIPhone) supplies them.
+// The engine's view of the output screen: its size, resolution requests, orientation and the allowed
+// orientations, and the cursor flags the pause path sets. The platform class (ScreenManagerIPhone)
+// supplies the size and overrides the orientation and resolution handling. Main thread.
+//
+// Orientation codes: 1 portrait, 2 portrait upside down, 3 landscape left, 4 landscape right,
+// 5 automatic rotation (requests only).
 class ScreenManager
 {
 public:
+    struct Resolution
+    {
+        int width = 0;
+        int height = 0;
+        int refreshRate = 0;
+    };
+
     ScreenManager() = default;
     ScreenManager(const ScreenManager&) = delete;
     ScreenManager& operator=(const ScreenManager&) = delete;
     virtual ~ScreenManager() = default;
 
+    // Records the four values as the pending request (-1: not requested); a later request in the same
+    // frame replaces it whole.
+    virtual void RequestResolution(int width, int height, int fullscreen, int refreshRate);
+    // Once per frame: applies a pending request (current values where a field is -1) through
+    // SetResolutionImmediate, clears it and answers true; false when nothing was pending.
+    bool ApplyRequestedResolution();
+    virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
+    virtual Resolution GetCurrentResolution() const;
+    bool GetIsFullscreen() const { return m_IsFullscreen; }
+    bool HasPendingResolution() const;
+
     // Pixels.
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
+
+    bool GetCursorInsideWindow() const { return m_CursorInsideWindow; }
+    void SetCursorInsideWindow(bool inside) { m_CursorInsideWindow = inside; }
+    bool GetAllowCursorLock() const { return m_AllowCursorLock; }
+    // Refusing the lock also releases a held one.
+    void SetAllowCursorLock(bool allow);
+    virtual int GetCursorLockState() const { return 0; }
+    virtual void SetCursorLockState(int) {}
+
+    virtual void RequestOrientation(int orientation);
+    int GetRequestedOrientationField() const { return m_RequestedOrientation; }
+    virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
+    virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
+    // mask: 1 << (orientation - 1).
+    void SetOrientationEnabled(int mask, bool enabled);
+    int GetEnabledOrientations() const { return m_EnabledOrientations; }
+    // The allowed orientations from the player settings (all four are left as they are without them).
+    void SetOrientationsFromPlayerSettings();
+    // The player settings' default orientation 0-3 (portrait, upside down, landscape right, landscape
+    // left) as a request; other values request nothing.
+    void SetDefaultOrientation(int setting);
+
+private:
+    int m_RequestedWidth = -1;
+    int m_RequestedHeight = -1;
+    int m_RequestedFullscreen = -1;
+    int m_RequestedRefreshRate = -1;
+    bool m_AllowCursorLock = true;
+    bool m_CursorInsideWindow = false;
+    bool m_IsFullscreen = false;
+    int m_EnabledOrientations = 0;
+    int m_ScreenOrientation = 1;
+    int m_RequestedOrientation = 0;
 };
 
 // Creates the platform's screen manager (engine start) and destroys it (shutdown). Main thread.

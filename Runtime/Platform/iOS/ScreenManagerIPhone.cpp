@@ -1,10 +1,66 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
+#include <utility>
+
+#include "Runtime/Foundation/Logging/Console.h"
+
 namespace
 {
+constexpr int kAutoRotation = 5;
+
+int s_SurfaceWidth = 0;
+int s_SurfaceHeight = 0;
 int s_ScreenWidth = 0;
 int s_ScreenHeight = 0;
+int s_RequestedWidth = 0;
+int s_RequestedHeight = 0;
+int s_CurrentOrientation = 0;
+int s_RequestedOrientation = 0;
+
+bool IsPortrait(int orientation)
+{
+    return orientation == 1 || orientation == 2;
+}
+
+bool IsLandscape(int orientation)
+{
+    return orientation == 3 || orientation == 4;
+}
+
+int EffectiveOrientation(int requested)
+{
+    return requested == kAutoRotation ? s_CurrentOrientation : requested;
+}
 } // namespace
+
+void ScreenManagerIPhone::MatchRequestedResolution(int orientation)
+{
+    // A requested resolution is held portrait-shaped in portrait and landscape-shaped in landscape,
+    // whichever way the script gave it.
+    if (s_RequestedWidth <= 0 || s_RequestedHeight <= 0)
+        return;
+    if ((IsPortrait(orientation) && s_RequestedHeight < s_RequestedWidth) ||
+        (IsLandscape(orientation) && s_RequestedWidth < s_RequestedHeight))
+        std::swap(s_RequestedWidth, s_RequestedHeight);
+}
+
+void ScreenManagerIPhone::RequestResolution(int width, int height, int fullscreen, int refreshRate)
+{
+    ScreenManager::RequestResolution(width, height, fullscreen, refreshRate);
+    s_RequestedWidth = width;
+    s_RequestedHeight = height;
+    MatchRequestedResolution(EffectiveOrientation(s_RequestedOrientation));
+}
+
+bool ScreenManagerIPhone::SetResolutionImmediate(int, int, bool, int)
+{
+    return true;
+}
+
+ScreenManager::Resolution ScreenManagerIPhone::GetCurrentResolution() const
+{
+    return Resolution{s_ScreenWidth, s_ScreenHeight, 60};
+}
 
 int ScreenManagerIPhone::GetWidth() const
 {
@@ -16,8 +72,88 @@ int ScreenManagerIPhone::GetHeight() const
     return s_ScreenHeight;
 }
 
+void ScreenManagerIPhone::RequestOrientation(int orientation)
+{
+    ScreenManager::RequestOrientation(orientation);
+    s_RequestedOrientation = orientation;
+    MatchRequestedResolution(EffectiveOrientation(orientation));
+}
+
+int ScreenManagerIPhone::GetScreenOrientation() const
+{
+    return s_CurrentOrientation;
+}
+
+void ScreenManagerIPhone::SetScreenOrientation(int)
+{
+    ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+}
+
+int ScreenManagerIPhone::OrientationChanged(int width, int height, int orientation)
+{
+    s_SurfaceWidth = width;
+    s_SurfaceHeight = height;
+    s_CurrentOrientation = orientation;
+    if (orientation == 0)
+        return 0;
+    // Sizes compare as unsigned, as the platform reports them.
+    const unsigned w = static_cast<unsigned>(width);
+    const unsigned h = static_cast<unsigned>(height);
+    if (h < w && IsPortrait(orientation))
+        s_CurrentOrientation = orientation == 1 ? 3 : 4;
+    else if (w < h && IsLandscape(orientation))
+        s_CurrentOrientation = orientation == 3 ? 2 : 1;
+    MatchRequestedResolution(s_CurrentOrientation);
+    if (s_RequestedOrientation != kAutoRotation)
+        s_RequestedOrientation = s_CurrentOrientation;
+    s_ScreenWidth = s_RequestedWidth > 0 ? s_RequestedWidth : width;
+    s_ScreenHeight = s_RequestedHeight > 0 ? s_RequestedHeight : height;
+    return s_CurrentOrientation;
+}
+
 void ScreenManagerIPhone::SetScreenSize(int width, int height)
 {
+    // No camera registry exists yet whose aspects would follow the new size.
     s_ScreenWidth = width;
     s_ScreenHeight = height;
+}
+
+int ScreenManagerIPhone::GetRequestedOrientation()
+{
+    return EffectiveOrientation(s_RequestedOrientation);
+}
+
+bool ScreenManagerIPhone::IsAutoRotationRequested()
+{
+    return s_RequestedOrientation == kAutoRotation;
+}
+
+int ScreenManagerIPhone::GetRequestedWidth()
+{
+    return s_RequestedWidth;
+}
+
+int ScreenManagerIPhone::GetRequestedHeight()
+{
+    return s_RequestedHeight;
+}
+
+int ScreenManagerIPhone::GetScreenWidth()
+{
+    return s_ScreenWidth;
+}
+
+int ScreenManagerIPhone::GetScreenHeight()
+{
+    return s_ScreenHeight;
+}
+
+int ScreenManagerIPhone::GetSurfaceWidth()
+{
+    return s_SurfaceWidth;
+}
+
+int ScreenManagerIPhone::GetSurfaceHeight()
+{
+    return s_SurfaceHeight;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace
@@ -153,6 +154,27 @@ TEST_F(PlayerLoopTest, AnEmptyTableRunsAFrameAndTheInstallerClearsOnlyItsOwnSlot
     EXPECT_NE(GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot], nullptr);
 }
 
+TEST_F(PlayerLoopTest, AnAppliedResolutionRequestMakesTheNextFramePresent)
+{
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    InitScreenManager();
+    InstallPlayerLoopCallbacks();
+    for (bool requested : {false, true})
+    {
+        SetFramePendingPresent(true);
+        SetPresentOnNextFrame(false);
+        if (requested)
+            GetScreenManager().RequestResolution(320, 480, -1, -1);
+        PlayerLoop();
+        EXPECT_EQ(IsFramePendingPresent(), !requested);
+        EXPECT_EQ(GetPresentOnNextFrame(), requested);
+        EXPECT_FALSE(GetScreenManager().HasPendingResolution());
+    }
+    UninstallPlayerLoopCallbacks();
+    CleanupScreenManager();
+    SetPresentOnNextFrame(true);
+}
+
 TEST(PlayerPresent, ReadinessAndAPendingResolutionChangeDecideThePresent)
 {
     struct Case
@@ -245,9 +267,17 @@ TEST_F(PlayerInterfaceTest, PauseChangesNotifyOnceAndNeedTheGlobalManagers)
 {
     EngineCallbackTable::Instance().playerPauseChanged().Register(&RecordPause, nullptr, nullptr);
     g_PauseNotices.clear();
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    InitScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    screen.SetCursorInsideWindow(true);
     SetPlayerPause(kPlayerPaused, true);
     SetPlayerPause(kPlayerPaused, true);
     EXPECT_TRUE(PlayerIsPaused());
+    // Paused, the cursor is outside the window and may not be locked.
+    EXPECT_FALSE(screen.GetCursorInsideWindow());
+    EXPECT_FALSE(screen.GetAllowCursorLock());
+    CleanupScreenManager();
     SetPlayerPause(kPlayerRunning, false);
     SetPlayerPause(kPlayerRunning, true);
     EXPECT_EQ(g_PauseNotices, (std::vector<bool>{true}));

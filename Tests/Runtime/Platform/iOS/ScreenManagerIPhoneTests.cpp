@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/PlayerInterface.h"
+#include "Tests/Common/ConsoleCapture.h"
+
+namespace
+{
+struct AppliedResolution
+{
+    int width;
+    int height;
+    bool fullscreen;
+    int refreshRate;
+    bool operator==(const AppliedResolution&) const = default;
+};
+
+// The platform manager, recording what the base class applies.
+class RecordingScreenManager : public ScreenManagerIPhone
+{
+public:
+    bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate) override
+    {
+        applied.push_back({width, height, fullscreen, refreshRate});
+        return ScreenManagerIPhone::SetResolutionImmediate(width, height, fullscreen, refreshRate);
+    }
+    std::vector<AppliedResolution> applied;
+};
+
+// The module state outlives managers, so each test starts from and leaves the load state: nothing
+// requested, no orientation, no size.
+class ScreenManagerIPhoneTest : public testing::Test
+{
+protected:
+    void SetUp() override { ResetModuleState(); }
+    void TearDown() override { ResetModuleState(); }
+    void ResetModuleState()
+    {
+        m_Screen.RequestResolution(-1, -1, -1, -1);
+        m_Screen.ApplyRequestedResolution();
+        m_Screen.applied.clear();
+        m_Screen.RequestOrientation(0);
+        ScreenManagerIPhone::OrientationChanged(0, 0, 0);
+        ScreenManagerIPhone::SetScreenSize(0, 0);
+    }
+    static std::pair<int, int> RenderingResolution()
+    {
+        int width = -7;
+        int height = -7;
+        PlayerGetRenderingResolution(&width, &height);
+        return {width, height};
+    }
+    RecordingScreenManager m_Screen;
+};
+} // namespace
+
+TEST_F(ScreenManagerIPhoneTest, ARequestedResolutionFollowsTheOrientationAndBecomesTheRenderingAndScreenSize)
+{
+    m_Screen.RequestOrientation(1);
+    m_Screen.RequestResolution(1920, 1080, -1, -1);
+    EXPECT_EQ(ScreenManagerIPhone::GetRequestedWidth(), 1080); // held portrait-shaped
+    EXPECT_EQ(ScreenManagerIPhone::GetRequestedHeight(), 1920);
+    EXPECT_EQ(RenderingResolution(), std::make_pair(1080, 1920));
+
+    // The interface turns to landscape: the request turns with it, and is what the screen now answers.
+    EXPECT_EQ(PlayerRequestedScreenOrientation(), 1);
+    PlayerOrientationChanged(2048, 1536, 3);
+    EXPECT_EQ(RenderingResolution(), std::make_pair(1920, 1080));
+    EXPECT_EQ(PlayerRequestedScreenOrientation(), 3);
+    EXPECT_EQ(m_Screen.GetScreenOrientation(), 3);
+    EXPECT_EQ(m_Screen.GetWidth(), 1920);
+    EXPECT_EQ(m_Screen.GetHeight(), 1080);
+    EXPECT_EQ(ScreenManagerIPhone::GetSurfaceWidth(), 2048);
+    EXPECT_EQ(ScreenManagerIPhone::GetSurfaceHeight(), 1536);
+    EXPECT_EQ(m_Screen.GetCurrentResolution().refreshRate, 60);
+
+    // A dimension of 0 or less is no request: that side is the screen's, and nothing swaps.
+    m_Screen.RequestResolution(0, 600, -1, -1);
+    ScreenManagerIPhone::SetScreenSize(640, 1136);
+    EXPECT_EQ(RenderingResolution(), std::make_pair(640, 600));
+    PlayerOrientationChanged(750, 1334, 1);
+    EXPECT_EQ(m_Screen.GetWidth(), 750);
+    EXPECT_EQ(m_Screen.GetHeight(), 600);
+}
+
+TEST_F(ScreenManagerIPhoneTest, AnOrientationReportIsCorrectedByTheDrawablesShape)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        int reported;
+        int recorded;
+    };
+    const Case cases[] = {
+        {1024, 768, 1, 3}, {1024, 768, 2, 4}, {768, 1024, 3, 2}, {768, 1024, 4, 1}, // contradicted
+        {768, 1024, 1, 1}, {1024, 768, 4, 4}, {768, 768, 3, 3},                     // consistent
+        {750, 1334, 0, 0},                                                          // unknown: size only
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ScreenManagerIPhone::OrientationChanged(c.width, c.height, c.reported), c.recorded)
+            << c.width << "x" << c.height << " as " << c.reported;
+        EXPECT_EQ(m_Screen.GetScreenOrientation(), c.recorded);
+        EXPECT_EQ(ScreenManagerIPhone::GetSurfaceWidth(), c.width);
+    }
+    // Code 0 stops before the screen size: it is still the last report's.
+    EXPECT_EQ(m_Screen.GetWidth(), 768);
+    ScreenManagerIPhone::OrientationChanged(750, 1334, 1);
+    EXPECT_EQ(m_Screen.GetWidth(), 750);
+    EXPECT_EQ(m_Screen.GetHeight(), 1334);
+    m_Screen.RequestResolution(375, 667, -1, -1);
+    ScreenManagerIPhone::OrientationChanged(750, 1334, 1);
+    EXPECT_EQ(m_Screen.GetWidth(), 375);
+    EXPECT_EQ(m_Screen.GetHeight(), 667);
+}
+
+TEST_F(ScreenManagerIPhoneTest, UnderAutoRotationTheRequestStaysAndAnswersTheCurrentOrientation)
+{
+    EXPECT_EQ(PlayerRequestedScreenOrientation(), 0); // nothing requested or reported yet
+    EXPECT_FALSE(PlayerShouldAutorotate());
+    m_Screen.RequestOrientation(5);
+    EXPECT_TRUE(PlayerShouldAutorotate());
+    EXPECT_EQ(m_Screen.GetRequestedOrientationField(), 5);
+    PlayerOrientationChanged(1334, 750, 3);
+    EXPECT_TRUE(PlayerShouldAutorotate());
+    EXPECT_EQ(PlayerRequestedScreenOrientation(), 3);
+    // A landscape request made under auto-rotation is shaped to the current orientation.
+    m_Screen.RequestResolution(600, 800, -1, -1);
+    EXPECT_EQ(RenderingResolution(), std::make_pair(800, 600));
+
+    // A fixed request ends auto-rotation; reports then carry it along.
+    m_Screen.RequestOrientation(1);
+    EXPECT_EQ(RenderingResolution(), std::make_pair(600, 800));
+    PlayerOrientationChanged(750, 1334, 1);
+    EXPECT_FALSE(PlayerShouldAutorotate());
+    EXPECT_EQ(PlayerRequestedScreenOrientation(), 1);
+}
+
+TEST_F(ScreenManagerIPhoneTest, EngineCodeCannotSetTheOrientation)
+{
+    ScreenManagerIPhone::OrientationChanged(750, 1334, 2);
+    ConsoleCapture console;
+    m_Screen.SetScreenOrientation(3);
+    EXPECT_EQ(console.Text(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+    EXPECT_EQ(m_Screen.GetScreenOrientation(), 2);
+}
+
+TEST_F(ScreenManagerIPhoneTest, APendingRequestIsAppliedOnceWithCurrentValuesForItsUnsetFields)
+{
+    ScreenManagerIPhone::SetScreenSize(640, 1136);
+    struct Case
+    {
+        std::vector<std::vector<int>> requests; // made in one frame, in order
+        std::vector<AppliedResolution> applied;
+    };
+    const Case cases[] = {
+        {{{-1, -1, -1, -1}}, {}},
+        {{{800, -1, -1, -1}}, {{800, 1136, false, 60}}},
+        {{{800, 600, 1, 30}}, {{800, 600, true, 30}}},
+        {{{800, 600, 1, 60}, {-1, -1, -1, -1}}, {}}, // the later request replaces the earlier whole
+        {{{-1, -1, 0, -1}}, {{640, 1136, false, 60}}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Screen.applied.clear();
+        for (const std::vector<int>& r : c.requests)
+            m_Screen.RequestResolution(r[0], r[1], r[2], r[3]);
+        EXPECT_EQ(m_Screen.ApplyRequestedResolution(), !c.applied.empty());
+        EXPECT_FALSE(m_Screen.ApplyRequestedResolution()) << "cleared once applied";
+        EXPECT_EQ(m_Screen.applied, c.applied);
+        m_Screen.RequestResolution(-1, -1, -1, -1);
+        ScreenManagerIPhone::SetScreenSize(640, 1136);
+    }
+}
