@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -106,4 +110,101 @@ TEST(EngineApi, AttributeValuesAreReadFromTheClassAndItsFields)
     ASSERT_EQ(ScriptingFieldGetAttribute(pace, 1, &arguments, &count), GetCoreScriptingClasses().formerlySerializedAsAttribute);
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(arguments[0].string, "m_Speed");
+}
+
+namespace
+{
+struct CacheEntry
+{
+    const void* member;
+    const char* namespaze;
+    const char* className;
+    const char* methodName; // null for a class entry
+    bool required;
+};
+
+#define ENGINE_API_CLASS_ENTRY(member, namespaze, name, lookup) \
+    entries.push_back({record.member, namespaze, name, nullptr, std::string_view(#lookup) == "Required"});
+#define ENGINE_API_METHOD_ENTRY(member, namespaze, className, name, lookup) \
+    entries.push_back({record.member, namespaze, className, name, std::string_view(#lookup) == "Required"});
+
+std::vector<CacheEntry> AllCacheEntries()
+{
+    std::vector<CacheEntry> entries;
+    {
+        const CoreScriptingClasses& record = GetCoreScriptingClasses();
+        TAVIX_CORE_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    {
+        const AnimationScriptingClasses& record = GetAnimationScriptingClasses();
+        TAVIX_ANIMATION_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    {
+        const PhysicsScriptingClasses& record = GetPhysicsScriptingClasses();
+        TAVIX_PHYSICS_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    {
+        const Physics2DScriptingClasses& record = GetPhysics2DScriptingClasses();
+        TAVIX_PHYSICS2D_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    {
+        const AudioScriptingClasses& record = GetAudioScriptingClasses();
+        TAVIX_AUDIO_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    {
+        const IMGUIScriptingClasses& record = GetIMGUIScriptingClasses();
+        TAVIX_IMGUI_SCRIPTING_CLASSES(ENGINE_API_CLASS_ENTRY, ENGINE_API_METHOD_ENTRY)
+    }
+    return entries;
+}
+#undef ENGINE_API_CLASS_ENTRY
+#undef ENGINE_API_METHOD_ENTRY
+
+// Whether the engine image registers the entry, read from the image's own class list.
+bool ImageHas(VortanImage* image, const CacheEntry& entry)
+{
+    for (VortanClass* klass : image->classes)
+    {
+        if (std::string_view(klass->name) != entry.className || std::string_view(klass->namespaze) != entry.namespaze)
+            continue;
+        return entry.methodName == nullptr || VortanApiClassGetMethodFromName(klass, entry.methodName, -1) != nullptr;
+    }
+    return false;
+}
+} // namespace
+
+// The start-up log names exactly the required entries the engine image lacks, once each, and every
+// entry the image has is found.
+TEST(EngineApi, TheClassCachesFindWhatTheImageHasAndReportOnlyMissingRequiredEntries)
+{
+    VortanImage* image = VortanFindImage("TavixEngine.dll");
+    ASSERT_NE(image, nullptr);
+    AllCacheEntries(); // every record built and registered for rebuilding
+    LogCapture log;
+    RebuildScriptingClassCaches();
+    std::map<std::string, size_t> expectedLines; // a method two records need is reported by each
+    for (const CacheEntry& entry : AllCacheEntries())
+    {
+        const bool inImage = ImageHas(image, entry);
+        const std::string name = std::string(entry.namespaze) + "." + entry.className;
+        EXPECT_EQ(entry.member != nullptr, inImage) << name << " " << (entry.methodName ? entry.methodName : "");
+        if (inImage || !entry.required)
+            continue;
+        ++expectedLines[entry.methodName == nullptr
+                            ? "Unable to find type [TavixEngine.dll]" + name
+                            : std::string("Unable to find method ") + entry.methodName + " in [TavixEngine.dll]" + name];
+    }
+    std::map<std::string, size_t> loggedLines;
+    for (const LogCapture::Entry& logged : log.Entries())
+    {
+        EXPECT_EQ(logged.logType, kLogTypeError) << logged.message;
+        ++loggedLines[logged.message];
+    }
+    EXPECT_EQ(loggedLines, expectedLines);
+    // Entries of every kind the image has: a class, a value type, an interface, a method.
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    EXPECT_EQ(core.object, TavixEngine::Object::StaticClass());
+    EXPECT_NE(core.keyframe, nullptr);
+    EXPECT_NE(core.iSerializationCallbackReceiver, nullptr);
+    EXPECT_NE(core.setupCoroutineInvokeMoveNext, nullptr);
 }
