@@ -292,3 +292,27 @@ bool PlayerUseOSAutorotation()
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr && settings->useOSAutorotation;
 }
+
+int PlayerGetAccelerometerFrequency()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->accelerometerFrequency : 0;
+}
+
+int PlayerGetAppInBackgroundBehavior()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+int PlayerRelativeMouseAt(int, int, int* relativeX, int* relativeY)
+{
+    *relativeX = 0;
+    *relativeY = 0;
+    return 0;
+}
+
+void PlayerSetLogHandler(ConsolePrintHook hook)
+{
+    SetConsolePrintHook(hook);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // The player interface's frame, pause, focus and rendering-API functions: what the shell calls on
@@ -64,6 +65,16 @@ bool PlayerShouldAutorotate();
 void PlayerOrientationChanged(int width, int height, int orientation);
 // The player settings' choice; false before the global managers are loaded.
 bool PlayerUseOSAutorotation();
+
+// --- settings and small platform answers ---
+
+// The player settings' values; 0 before the global managers are loaded.
+int PlayerGetAccelerometerFrequency();
+int PlayerGetAppInBackgroundBehavior();
+// No relative mouse positions on this platform: writes 0 and 0, answers 0.
+int PlayerRelativeMouseAt(int x, int y, int* relativeX, int* relativeY);
+// Installs the console hook (null removes it).
+void PlayerSetLogHandler(ConsolePrintHook hook);
 
 // The shell's side: what ends the process or detaches the engine after a quit or unload request.
 using ShellExitFunction = void (*)();

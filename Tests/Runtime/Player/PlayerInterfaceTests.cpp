@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerInterface.h"
@@ -22,6 +24,10 @@ TEST(PlayerStartOrientation, TheAllowedAndDefaultOrientationsComeFromThePlayerSe
 
     settings->allowedAutorotateToLandscapeLeft = false; // orientation code 3
     settings->useOSAutorotation = false;
+    settings->accelerometerFrequency = 30;
+    settings->iosAppInBackgroundBehavior = 1;
+    EXPECT_EQ(PlayerGetAccelerometerFrequency(), 30);
+    EXPECT_EQ(PlayerGetAppInBackgroundBehavior(), 1);
     ApplyStartOrientation(); // the default setting 4: auto-rotation
     EXPECT_EQ(screen.GetEnabledOrientations(), 11);
     EXPECT_TRUE(PlayerShouldAutorotate());
@@ -47,6 +53,27 @@ TEST(PlayerStartOrientation, TheAllowedAndDefaultOrientationsComeFromThePlayerSe
     SetManagerBySlot(kPlayerSettingsSlot, nullptr);
     DestroyAndFreeObject(settings);
     EXPECT_FALSE(PlayerUseOSAutorotation());
+    EXPECT_EQ(PlayerGetAccelerometerFrequency(), 0);
     screen.RequestOrientation(0);
     CleanupScreenManager();
+}
+
+TEST(PlayerInterfaceAnswers, NoRelativeMousePositionsAndTheLogHandlerSeesConsoleLines)
+{
+    int x = -1;
+    int y = -1;
+    EXPECT_EQ(PlayerRelativeMouseAt(100, 200, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    static int s_Seen = 0;
+    s_Seen = 0;
+    PlayerSetLogHandler([](int, const char* format, va_list) {
+        s_Seen += std::string_view(format) == "handled %d\n" ? 1 : 0;
+        return false;
+    });
+    ConsolePrintf("handled %d\n", 1);
+    PlayerSetLogHandler(nullptr);
+    ConsolePrintf("handled %d\n", 2);
+    EXPECT_EQ(s_Seen, 1);
 }
