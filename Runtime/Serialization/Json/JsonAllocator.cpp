@@ -29,3 +29,5 @@ void JsonAllocator::Free(void* ptr)
     if (ptr != nullptr)
         MemFree(ptr, MemoryLabel::TempAlloc);
 }
+
+JsonAllocator JsonPoolAllocator::s_BlockAllocator;

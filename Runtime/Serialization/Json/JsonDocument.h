@@ -7,9 +7,10 @@
 
 #include "Runtime/Serialization/Json/JsonAllocator.h"
 
-// The JSON tree the transfer back-ends read and build: UTF-8, all memory from JsonAllocator.
-using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonAllocator>;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonAllocator, JsonAllocator>;
+// The JSON tree the transfer back-ends read and build: UTF-8, all memory from JsonAllocator (the
+// values through the document's pool, the parse stack directly).
+using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPoolAllocator>;
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonPoolAllocator, JsonAllocator>;
 
 // The library's work stacks start without storage and test for room by offsetting their null top
 // pointer, which is undefined behaviour. For the stacks of the JSON back-ends the test is replaced

@@ -139,16 +139,21 @@ const JsonValue* JsonTransferReader::GetMember(const char* name) const
     return FindMember(*m_CurrentValue, name);
 }
 
-// The first member of that exact name (byte-wise, full length) of an object node.
+// The first member of that exact name (byte-wise, full length) of an object node. Every field read
+// scans its object: most members differ in their first byte, so the bytes are compared before the
+// member's length is asked for (a name with a zero byte inside still needs the lengths to agree).
 const JsonValue* JsonTransferReader::FindMember(const JsonValue& node, const char* name)
 {
     if (name == nullptr || !node.IsObject())
         return nullptr;
-    const size_t length = std::strlen(name);
-    for (const auto& member : node.GetObject())
+    for (auto member = node.MemberBegin(), end = node.MemberEnd(); member != end; ++member)
     {
-        if (member.name.GetStringLength() == length && std::memcmp(member.name.GetString(), name, length) == 0)
-            return &member.value;
+        const char* memberName = member->name.GetString();
+        size_t i = 0;
+        while (name[i] != '\0' && memberName[i] == name[i])
+            ++i;
+        if (name[i] == '\0' && member->name.GetStringLength() == i)
+            return &member->value;
     }
     return nullptr;
 }
@@ -169,37 +174,17 @@ const JsonValue* JsonTransferReader::FindChild(const JsonValue& node, const char
     return nullptr;
 }
 
-const JsonValue* JsonTransferReader::FindChildWithRenames(const char* name)
+const JsonValue* JsonTransferReader::FindRenamedChild(const char* name)
 {
-    const JsonValue* child = FindChild(*m_CurrentValue, name);
-    if (child != nullptr || name == nullptr || m_CurrentTypeName == nullptr)
-        return child;
     const FieldRenameSet* formerNames = FindFieldRenames(GetGlobalFieldRenameTable(), m_CurrentTypeName, name);
     if (formerNames == nullptr)
         return nullptr;
     for (const char* formerName : *formerNames)
     {
-        child = FindChild(*m_CurrentValue, formerName);
-        if (child != nullptr)
+        if (const JsonValue* child = FindChild(*m_CurrentValue, formerName))
             return child;
     }
     return nullptr;
-}
-
-void JsonTransferReader::EnterNode(const JsonValue* node, const char* typeName, TransferMetaFlags metaFlags)
-{
-    m_LevelStack.push_back(JsonReadLevel{-1, metaFlags | CurrentMetaFlags()});
-    m_ArrayCursors.push_back(0);
-    m_CurrentValue = node;
-    m_CurrentTypeName = typeName;
-}
-
-void JsonTransferReader::LeaveNode(const JsonValue* parent, const char* parentTypeName)
-{
-    m_LevelStack.pop_back();
-    m_ArrayCursors.pop_back();
-    m_CurrentValue = parent;
-    m_CurrentTypeName = parentTypeName;
 }
 
 // The version member is looked up only in an object: an array node's cursor is not touched.

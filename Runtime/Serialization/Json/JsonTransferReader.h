@@ -78,9 +78,29 @@ private:
     void Parse(const char* text, char* writableText);
     static const JsonValue* FindMember(const JsonValue& node, const char* name);
     const JsonValue* FindChild(const JsonValue& node, const char* name);
-    const JsonValue* FindChildWithRenames(const char* name);
-    void EnterNode(const JsonValue* node, const char* typeName, TransferMetaFlags metaFlags);
-    void LeaveNode(const JsonValue* parent, const char* parentTypeName);
+    // The current node's child of that name, else of a former name of the field.
+    const JsonValue* FindChildWithRenames(const char* name)
+    {
+        const JsonValue* child = FindChild(*m_CurrentValue, name);
+        if (child != nullptr || name == nullptr || m_CurrentTypeName == nullptr)
+            return child;
+        return FindRenamedChild(name);
+    }
+    const JsonValue* FindRenamedChild(const char* name);
+    void EnterNode(const JsonValue* node, const char* typeName, TransferMetaFlags metaFlags)
+    {
+        m_LevelStack.push_back(JsonReadLevel{-1, metaFlags | CurrentMetaFlags()});
+        m_ArrayCursors.push_back(0);
+        m_CurrentValue = node;
+        m_CurrentTypeName = typeName;
+    }
+    void LeaveNode(const JsonValue* parent, const char* parentTypeName)
+    {
+        m_LevelStack.pop_back();
+        m_ArrayCursors.pop_back();
+        m_CurrentValue = parent;
+        m_CurrentTypeName = parentTypeName;
+    }
     TransferMetaFlags CurrentMetaFlags() const { return m_LevelStack.back().metaFlags; }
 
     template <class T>

@@ -54,11 +54,12 @@ TAVIX_JSON_STACK_RESERVE(PrinterLevel::Level)
 namespace
 {
 template <class Printer>
-void Print(const JsonDocument& document, JsonAllocator& allocator, core::string& out)
+void Print(const JsonDocument& document, core::string& out)
 {
     CharArrayStream stream;
     {
-        Printer printer(stream, &allocator);
+        JsonAllocator levelAllocator;
+        Printer printer(stream, &levelAllocator);
         document.Accept(printer);
     }
     out.assign(stream.Characters().data(), stream.Characters().size());
@@ -108,9 +109,9 @@ void JsonTransferWriter::AttachToParent(JsonValue& parent, const char* name, Jso
 void JsonTransferWriter::WriteToString(core::string& out, bool pretty)
 {
     if (pretty)
-        Print<PrettyPrinter>(m_Document, m_Allocator, out);
+        Print<PrettyPrinter>(m_Document, out);
     else
-        Print<CompactPrinter>(m_Document, m_Allocator, out);
+        Print<CompactPrinter>(m_Document, out);
 }
 
 void JsonTransferWriter::WriteUnsignedByte(uint8_t value)

@@ -68,7 +68,7 @@ private:
     TransferOptions m_TransferFlags = 0;
     dynamic_array<uint32_t> m_MetaFlagStack{MemoryLabel::TempAlloc};
     JsonValue* m_CurrentValue = nullptr;
-    JsonAllocator m_Allocator;
+    JsonPoolAllocator m_Allocator;
     JsonDocument m_Document;
 };
 

@@ -235,6 +235,28 @@ TEST(JsonTransferReader, MissingMembersKeepTheirValuesAndNamesMatchExactly)
     EXPECT_EQ(reader.GetMember("valu"), nullptr);
 }
 
+// Names held in the member and out of it, names with a zero byte inside, and the empty name: only a
+// member whose whole name equals the field's is found.
+TEST(JsonTransferReader, MemberNamesCompareOverTheirFullLength)
+{
+    JsonTransferReader reader("{\"a\\u0000b\":1,\"a\":2,\"aVeryLongMemberNameIndeed\":3,"
+                              "\"aVeryLongMemberNameIndeedAndMore\":4,\"\":5}");
+    ASSERT_FALSE(reader.HasParseError());
+    struct Case
+    {
+        const char* name;
+        int expected; // 0: not found
+    } cases[] = {{"a", 2}, {"aVeryLongMemberNameIndeedAndMore", 4}, {"aVeryLongMemberNameIndeed", 3},
+                 {"aVeryLongMemberName", 0}, {"", 5}, {"b", 0}};
+    for (const Case& c : cases)
+    {
+        int value = 0;
+        reader.Transfer(value, c.name);
+        EXPECT_EQ(reader.LastMemberFound(), c.expected != 0) << c.name;
+        EXPECT_EQ(value, c.expected) << c.name;
+    }
+}
+
 TEST(JsonTransferReader, TopLevelArraysAndScalarsHaveNoNamedMembers)
 {
     for (const char* text : {"[1,2,3]", "5", "\"v\"", "null"})
