@@ -167,6 +167,7 @@ void Transform::SetLocalPoseSerialized(const Quaternionf& rotation, const Vector
     entry.rotation = rotation;
     entry.scale = scale;
     m_Hierarchy->transformTypes[m_HierarchyIndex] = ComputeScaleType(scale);
+    TransformHierarchy::MarkWorldMatricesStale(*m_Hierarchy, m_HierarchyIndex);
 }
 
 // --- Building the store ---

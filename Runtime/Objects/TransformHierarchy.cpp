@@ -33,6 +33,7 @@ void CopyEntry(const TransformHierarchy& source, int32_t from, TransformHierarch
     destination.transforms[to] = source.transforms[from];
     destination.SetWantsMessage(to, source.WantsMessage(from));
     destination.pendingMessageFlags[to] = 0;
+    destination.worldMatrixStale[to] = 1;
     if (resetMasks)
     {
         destination.changeMasks[to] = kindsMask;
@@ -62,7 +63,8 @@ uint32_t ComputeScaleType(const Vector3f& scale)
 }
 
 // Layout, in this order: header (8), poses (16), parent, deep count, wants-message words, transforms
-// (8), pending flags (1), transform type, change masks, interest masks, next, prev (4 each).
+// (8), pending flags (1), transform type, change masks, interest masks, next, prev (4 each), then the
+// world matrices (16) and their stale bytes (1).
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 {
     TransformHierarchy* hierarchy = nullptr;
@@ -79,6 +81,8 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, interestMasks), capacity, 4);
     AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, nextIndices), capacity, 4);
     AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, prevIndices), capacity, 4);
+    AddHeaderArray<TransformWorldMatrix>(layout, header, offsetof(TransformHierarchy, worldMatrices), capacity, 16);
+    AddHeaderArray<uint8_t>(layout, header, offsetof(TransformHierarchy, worldMatrixStale), capacity, 1);
     if (layout.Commit(MemoryLabel::Default) == nullptr || hierarchy == nullptr)
         return nullptr;
 
@@ -91,6 +95,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     hierarchy->scaleInterest = GetTransformChangeInterest(1u << kTransformKindScale);
     hierarchy->reservedKindInterest = GetTransformChangeInterest(1u << kTransformKindReserved);
     std::memset(hierarchy->wantsMessageBits, 0, WantsMessageWordCount(capacity) * sizeof(uint32_t));
+    std::memset(hierarchy->worldMatrixStale, 1, capacity);
     const int32_t count = static_cast<int32_t>(capacity);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -178,9 +183,17 @@ void TransformHierarchy::RecordChanges(TransformHierarchy& hierarchy, int32_t in
     {
         const uint32_t bits = kindsInterest & hierarchy.interestMasks[i];
         hierarchy.changeMasks[i] |= bits;
+        hierarchy.worldMatrixStale[i] = 1;
         recorded |= bits;
     }
     hierarchy.changedSystems |= recorded;
+}
+
+void TransformHierarchy::MarkWorldMatricesStale(TransformHierarchy& hierarchy, int32_t index)
+{
+    int32_t i = index;
+    for (uint32_t n = hierarchy.deepChildCount[index]; n > 0; --n, i = hierarchy.nextIndices[i])
+        hierarchy.worldMatrixStale[i] = 1;
 }
 
 void TransformHierarchy::MarkAncestors(TransformHierarchy& hierarchy, int32_t index, uint32_t interest)

@@ -54,6 +54,15 @@ struct alignas(16) TransformTRS
 };
 static_assert(sizeof(TransformTRS) == 48, "three 4-float lanes per entry");
 
+// An entry's local-to-world map as three rows of four: rotation and scale in the first three
+// columns, the world position in the fourth.
+struct alignas(16) TransformWorldMatrix
+{
+    float rows[3][4];
+
+    Vector3f GetPosition() const { return Vector3f(rows[0][3], rows[1][3], rows[2][3]); }
+};
+
 // The local poses of one tree of transforms in flat arrays, entry 0 being the root. Used entries form
 // one depth-first chain through next/prev (a subtree is the entry and the next deepCount - 1 entries);
 // free entries form a second chain from firstFree. Header and arrays are one block under the label
@@ -79,6 +88,11 @@ struct TransformHierarchy
     uint32_t* transformTypes; // TransformScaleType of the local scale
     int32_t* nextIndices;
     int32_t* prevIndices;
+    // World matrices of the entries, each valid while its stale byte is 0. Whatever changes an
+    // entry's pose or place marks the entry and its whole subtree stale, so a valid matrix always has
+    // valid ancestors, and reading the world positions of a tree costs one product per entry.
+    TransformWorldMatrix* worldMatrices;
+    uint8_t* worldMatrixStale;
 
     // All entries free, chained in index order; null (logged by the memory manager) when the block
     // cannot be allocated. Copies the dispatch's interest of kinds 0, 1, 2 and 5.
@@ -102,6 +116,11 @@ struct TransformHierarchy
     // index and its ancestors (MarkAncestors); the bits also go into changedSystems.
     static void RecordChanges(TransformHierarchy& hierarchy, int32_t index, uint32_t kindsInterest);
     static void MarkAncestors(TransformHierarchy& hierarchy, int32_t index, uint32_t interest);
+
+    // Marks the world matrices of index's subtree stale (RecordChanges does so as well).
+    static void MarkWorldMatricesStale(TransformHierarchy& hierarchy, int32_t index);
+    // The world matrix of entry index, brought up to date first with those of its stale ancestors.
+    static const TransformWorldMatrix& GetWorldMatrix(TransformHierarchy& hierarchy, int32_t index);
 
     // Spreads the flags through the subtree's pending flags (descendants get the position bit and
     // "through parent"), clears them, then sends OnTransformChanged to every entry that wants it.

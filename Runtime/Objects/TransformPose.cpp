@@ -223,13 +223,11 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 
 // --- World pose ---
 
+// From the cached world matrix: reading the positions of a tree whose root moved composes each
+// entry once instead of walking every entry to the root.
 Vector3f Transform::GetPosition()
 {
-    const TransformHierarchy& h = Hierarchy();
-    Vector3f v = h.localTRS[m_HierarchyIndex].position;
-    for (int32_t a = h.parentIndices[m_HierarchyIndex]; a != -1; a = h.parentIndices[a])
-        v = ToParentSpace(h.localTRS[a], v);
-    return v;
+    return TransformHierarchy::GetWorldMatrix(Hierarchy(), m_HierarchyIndex).GetPosition();
 }
 
 Quaternionf Transform::GetRotation()
