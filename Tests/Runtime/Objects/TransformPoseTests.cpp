@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 #include "Tests/Runtime/Objects/TransformTestFixture.h"
@@ -105,6 +106,56 @@ TEST_F(TransformPoseTest, WorldValuesAgreeWithMatrices)
         c->SetPositionAndRotation(Vector3f(5, -1, 2), EulerToQuaternion(Vector3f(0.1f, 0.9f, -0.4f)));
         ExpectNear(Vector3f(5, -1, 2), c->GetPosition(), 1e-3f, "SetPosition");
         EXPECT_TRUE(SameRotation(EulerToQuaternion(Vector3f(0.1f, 0.9f, -0.4f)), c->GetRotation(), 1e-4f));
+    }
+}
+
+// World positions are kept per entry between reads: after each kind of change to an ancestor or to
+// the tree, a read again agrees with the world matrix built by its own walk to the root.
+TEST_F(TransformPoseTest, KeptWorldPositionsFollowEveryChangeAboveThem)
+{
+    Transform* a = Make("A");
+    Transform* b = Make("B", a);
+    Transform* c = Make("C", b);
+    Transform* other = Make("Other");
+    Apply(*a, kChains[1][0]);
+    Apply(*b, kChains[1][1]);
+    Apply(*c, kChains[1][2]);
+    Apply(*other, kChains[2][0]);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"deferred local position of the parent", [&] { b->SetLocalPosition(Vector3f(4, 0, -1)); }},
+        {"rotation of the root", [&] { a->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0, 0.8f, 0.2f))); }},
+        {"deferred scale of the root", [&] { a->SetLocalScale(Vector3f(1, -2, 3)); }},
+        {"world position without notification", [&] { b->SetPositionWithoutNotification(Vector3f(-3, 2, 1)); }},
+        {"serialized pose taken into the entry",
+         [&] { b->SetLocalPoseSerialized(EulerToQuaternion(Vector3f(0.5f, 0, 0)), Vector3f(1, 1, 1), Vector3f(2, 2, 2)); }},
+        {"parent moved to another tree", [&] { b->SetParent(other, Transform::kLocalPositionStays); }},
+        {"the new root moved", [&] { other->SetPosition(Vector3f(9, 8, 7)); }},
+        {"parent made a root", [&] { b->SetParent(nullptr, Transform::kLocalPositionStays); }},
+        {"parent moved back, child moved within the tree",
+         [&] {
+             b->SetParent(a, Transform::kLocalPositionStays);
+             c->SetParent(a, Transform::kLocalPositionStays);
+             c->SetParent(b, Transform::kLocalPositionStays);
+         }},
+        {"tree grown past its capacity, then the root moved",
+         [&] {
+             for (int i = 0; i < 8; ++i)
+                 Make("Extra", a);
+             a->SetPosition(Vector3f(-1, -2, -3));
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        static_cast<void>(c->GetPosition()); // keeps the matrices of C and its ancestors
+        step.change();
+        ExpectNear(c->GetLocalToWorldMatrix().GetPosition(), c->GetPosition(), 1e-4f, step.what);
+        ExpectNear(b->GetLocalToWorldMatrix().GetPosition(), b->GetPosition(), 1e-4f, step.what);
     }
 }
 
