@@ -64,13 +64,27 @@ static_assert(sizeof(DynamicHeapAllocator<LowLevelAllocator>) + sizeof(DebugAllo
 
 alignas(64) unsigned char s_ManagerStorage[sizeof(MemoryManager)];
 MemoryManager* s_MemoryManager = nullptr;
+
+// Per label, the size classes the short paths of the process's manager may use: set only while it
+// is active, for labels served by a Default-type allocator whose heap has thread caches.
+SizeClassHeap* s_SmallHeaps[kMemoryLabelFixedCount] = {};
+}
+
+namespace
+{
+// Out of line, so that the short paths that reach the manager first save no registers for it.
+[[gnu::noinline]] MemoryManager& CreateMemoryManager()
+{
+    s_MemoryManager = new (s_ManagerStorage) MemoryManager();
+    return *s_MemoryManager;
+}
 }
 
 MemoryManager& GetMemoryManager()
 {
     // Not synchronised: the first call happens during single-threaded start-up.
-    if (s_MemoryManager == nullptr)
-        s_MemoryManager = new (s_ManagerStorage) MemoryManager();
+    if (s_MemoryManager == nullptr) [[unlikely]]
+        return CreateMemoryManager();
     return *s_MemoryManager;
 }
 
@@ -187,9 +201,17 @@ void MemoryManager::FreeByOwner(void* ptr)
         owner->Deallocate(ptr);
         return;
     }
-    // Memory of no allocator of ours (a plain malloc block) goes back to the system while active.
-    if (m_Active)
-        std::free(ptr);
+    if (!m_Active)
+        return;
+    // A pointer into size-class pages that starts no live block (freed twice, or an interior
+    // pointer) is no system block: handing it to the system would corrupt its heap.
+    if (SizeClassHeap::InAnyHeapPages(ptr))
+    {
+        ErrorString(Format("Cannot free %p: no live block starts there.", ptr));
+        return;
+    }
+    // Memory of no allocator of ours (a plain malloc block) goes back to the system.
+    std::free(ptr);
 }
 
 BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
@@ -302,6 +324,11 @@ void MemoryManager::DetachThread()
 
     m_TempAllocator = nullptr;
     m_DefaultAllocator = nullptr;
+    if (this == s_MemoryManager)
+    {
+        for (SizeClassHeap*& heap : s_SmallHeaps)
+            heap = nullptr;
+    }
     m_Active = false;
     // Destructors only: arena storage is not reused.
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
@@ -338,10 +365,11 @@ void MemoryManager::InitializeDefaultAllocators()
     BaseAllocator* defaultAllocator = m_DefaultAllocator;
     BaseAllocator* jobAllocator = PlaceInArena<ThreadsafeLinearAllocator>(kJobBlockSize, kJobMaxBlocks, "ALLOC_TEMP_JOB");
     BaseAllocator* newDeleteAllocator = PlaceInArena<IphoneNewLabelAllocator>();
-    BaseAllocator* gameObjectAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
-    BaseAllocator* gfxAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
-    BaseAllocator* profilerAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
-    for (BaseAllocator* allocator : {defaultAllocator, jobAllocator, newDeleteAllocator, gameObjectAllocator, gfxAllocator, profilerAllocator})
+    auto* gameObjectAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    auto* gfxAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    auto* profilerAllocator = PlaceInArena<TavixDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    for (BaseAllocator* allocator : std::initializer_list<BaseAllocator*>{defaultAllocator, jobAllocator, newDeleteAllocator,
+                                                                          gameObjectAllocator, gfxAllocator, profilerAllocator})
         RegisterAllocator(allocator);
 
     for (BaseAllocator*& entry : m_LabelAllocators)
@@ -354,6 +382,17 @@ void MemoryManager::InitializeDefaultAllocators()
         m_LabelAllocators[ToInt(label)] = gfxAllocator;
     for (MemoryLabel label : {MemoryLabel::Profiler, MemoryLabel::MemoryProfiler, MemoryLabel::MemoryProfilerString})
         m_LabelAllocators[ToInt(label)] = profilerAllocator;
+
+    for (int index = 0; index < kMemoryLabelFixedCount && this == s_MemoryManager; ++index)
+    {
+        if (index == ToInt(MemoryLabel::TempAlloc))
+            continue; // the thread stacks serve it
+        for (TavixDefaultAllocator<LowLevelAllocator>* allocator : {m_DefaultAllocator, gameObjectAllocator, gfxAllocator, profilerAllocator})
+        {
+            if (m_LabelAllocators[index] == allocator && allocator->GetSmallHeap().HasThreadCaches())
+                s_SmallHeaps[index] = &allocator->GetSmallHeap();
+        }
+    }
 }
 
 void MemoryManager::InitializeDebugAllocator()
@@ -383,32 +422,72 @@ void MemoryManager::ThreadEndOfFrame()
         m_TempAllocator->EndOfFrame(false);
 }
 
-// Kept small so that the common case saves no registers for the rare ones.
-inline void* MemoryManager::AllocateShort(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+// The full paths, kept out of line: the short paths below then need no saved registers.
+namespace
 {
-    const int index = ToInt(label);
-    if (size - 1 < SizeClassHeap::kLargestBlock && alignment <= 16 && index >= 0 && index < kMemoryLabelFixedCount &&
-        label != MemoryLabel::TempAlloc)
+[[gnu::noinline]] void* AllocateFull(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+[[gnu::noinline]] void DeallocateFull(void* ptr, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+}
+
+// The short paths reach the manager only when the calling thread's cache cannot serve them.
+namespace
+{
+inline void* AllocateFromCache(size_t size, int alignment, MemoryLabel label)
+{
+    const unsigned index = static_cast<unsigned>(ToInt(label));
+    if (size - 1 < SizeClassHeap::kLargestBlock && alignment <= 16 && index < static_cast<unsigned>(kMemoryLabelFixedCount))
     {
-        BaseAllocator* allocator = m_LabelAllocators[index];
-        if (allocator == m_DefaultAllocator && allocator != nullptr && m_Active) [[likely]]
-        {
-            if (void* ptr = m_DefaultAllocator->AllocateSmall(size))
-                return ptr;
-        }
+        if (SizeClassHeap* heap = s_SmallHeaps[index]) [[likely]]
+            return heap->AllocateCached(size);
+    }
+    return nullptr;
+}
+
+inline bool ReleaseToCache(void* ptr, MemoryLabel label)
+{
+    const unsigned index = static_cast<unsigned>(ToInt(label));
+    if (index >= static_cast<unsigned>(kMemoryLabelFixedCount))
+        return false;
+    SizeClassHeap* heap = s_SmallHeaps[index];
+    return heap != nullptr && heap->ReleaseCached(ptr);
+}
+
+inline void* AllocateShortPath(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    if (void* ptr = AllocateFromCache(size, alignment, label)) [[likely]]
+        return ptr;
+    return AllocateFull(size, alignment, label, options, file, line);
+}
+
+inline void DeallocateShortPath(void* ptr, MemoryLabel label)
+{
+    if (ReleaseToCache(ptr, label)) [[likely]]
+        return;
+    DeallocateFull(ptr, label);
+}
+}
+
+void* MemoryManager::AllocateShort(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    if (this == s_MemoryManager)
+    {
+        if (void* ptr = AllocateFromCache(size, alignment, label))
+            return ptr;
     }
     return Allocate(size, alignment, label, options, file, line);
 }
 
-inline void MemoryManager::DeallocateShort(void* ptr, MemoryLabel label)
+void MemoryManager::DeallocateShort(void* ptr, MemoryLabel label)
 {
-    const int index = ToInt(label);
-    if (index >= 0 && index < kMemoryLabelFixedCount && label != MemoryLabel::TempAlloc)
-    {
-        BaseAllocator* allocator = m_LabelAllocators[index];
-        if (allocator == m_DefaultAllocator && allocator != nullptr && m_Active && m_DefaultAllocator->DeallocateSmall(ptr)) [[likely]]
-            return;
-    }
+    if (this == s_MemoryManager && ReleaseToCache(ptr, label))
+        return;
     Deallocate(ptr, label);
 }
 
@@ -416,22 +495,22 @@ inline void MemoryManager::DeallocateShort(void* ptr, MemoryLabel label)
 
 void* MemAlloc(size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
 {
-    return GetMemoryManager().AllocateShort(size, alignment, label, options, file, line);
+    return AllocateShortPath(size, alignment, label, options, file, line);
 }
 
 void* MemNew(size_t size, MemoryLabel label, int alignment, const char* file, int line)
 {
-    return GetMemoryManager().AllocateShort(size, alignment, label, kAllocateOptionNone, file, line);
+    return AllocateShortPath(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void MemFree(void* ptr, MemoryLabel label)
 {
-    GetMemoryManager().DeallocateShort(ptr, label);
+    DeallocateShortPath(ptr, label);
 }
 
 void MemFreeNoExcept(void* ptr, MemoryLabel label) noexcept
 {
-    GetMemoryManager().DeallocateShort(ptr, label);
+    DeallocateShortPath(ptr, label);
 }
 
 void* MemRealloc(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)

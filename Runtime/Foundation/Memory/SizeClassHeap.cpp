@@ -7,7 +7,7 @@
 namespace SizeClassHeapDetail
 {
 std::atomic<std::atomic<uint8_t>*> s_PageMap[size_t{1} << kPageMapTopBits];
-thread_local ThreadCache t_Cache;
+constinit thread_local ThreadCache t_Cache;
 }
 
 using namespace SizeClassHeapDetail;
@@ -178,6 +178,8 @@ SizeClassHeap::SizeClassHeap(SystemMalloc systemMalloc, SystemFree systemFree)
         {
             s_Heaps[index] = HeapSlot{this, m_Id};
             m_Index = index;
+            if (index <= kCachedHeaps)
+                m_EntryOffset = static_cast<uint32_t>((index - 1) * sizeof(CacheEntry));
             break;
         }
     }
@@ -304,8 +306,9 @@ void* SizeClassHeap::AllocateSlow(int sizeClass, size_t size)
 }
 
 
-void SizeClassHeap::ReleaseSlow(int sizeClass, void* ptr, SizeClassHeapDetail::CacheEntry* entry)
+void SizeClassHeap::ReleaseSlow(int sizeClass, void* ptr, SizeClassHeapDetail::CacheEntry* entry, size_t size)
 {
+    AddToCounters(-static_cast<int64_t>(size), -1);
     if (entry == nullptr)
         entry = BindEntry(m_Index, m_Id);
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -323,9 +326,19 @@ void SizeClassHeap::ReleaseSlow(int sizeClass, void* ptr, SizeClassHeapDetail::C
     PushSlot(shared, ptr);
 }
 
+bool SizeClassHeap::HasThreadCaches() const
+{
+    return m_Index > 0 && m_Index <= kCachedHeaps;
+}
+
 bool SizeClassHeap::InPages(const void* ptr) const
 {
     return m_Index != 0 && PageOwner(reinterpret_cast<uintptr_t>(ptr)) == m_Index;
+}
+
+bool SizeClassHeap::InAnyHeapPages(const void* ptr)
+{
+    return PageOwner(reinterpret_cast<uintptr_t>(ptr)) != 0;
 }
 
 bool SizeClassHeap::Owns(const void* ptr) const

@@ -51,6 +51,13 @@ public:
 
     // Null when no page can be had (or every heap slot of the process is taken).
     inline void* Allocate(size_t size);
+    // The calling thread's cache alone, with no call and no lock: null on a miss (then Allocate).
+    inline void* AllocateCached(size_t size);
+    // Releases a live block of this heap into the calling thread's cache; false, with nothing done,
+    // when the pointer is no live block of ours or the cache has no entry or no room (then Deallocate).
+    inline bool ReleaseCached(void* ptr);
+    // Heaps without caches take the shared lists under the lock on every request.
+    bool HasThreadCaches() const;
 
     enum class Release
     {
@@ -61,6 +68,8 @@ public:
     // On Released, `size` holds the block's requested size.
     inline Release Deallocate(void* ptr, size_t& size);
     bool InPages(const void* ptr) const;
+    // In the pages of any heap of the process.
+    static bool InAnyHeapPages(const void* ptr);
     bool Owns(const void* ptr) const;
 
     // Statistics of all the allocator's blocks (the large ones are added by the allocator).
@@ -88,7 +97,7 @@ private:
 
     void AddToCounters(int64_t bytes, int64_t count);
     void* AllocateSlow(int sizeClass, size_t size);
-    void ReleaseSlow(int sizeClass, void* ptr, SizeClassHeapDetail::CacheEntry* entry);
+    void ReleaseSlow(int sizeClass, void* ptr, SizeClassHeapDetail::CacheEntry* entry, size_t size);
     // Under m_Mutex: one slot of the class from the shared list or a page; null when the system refuses.
     void* TakeSharedSlot(int sizeClass);
     bool AddPage(int sizeClass);
@@ -98,6 +107,9 @@ private:
     SystemFree m_SystemFree;
     uint64_t m_Id;
     int m_Index; // slot in the process's heap table, 0 when none was free
+    // Byte offset of this heap's entry in a thread cache (the first entry for a heap without one:
+    // that entry never carries this heap's id, so the fast paths miss).
+    uint32_t m_EntryOffset = 0;
 
     mutable std::mutex m_Mutex;
     ClassList m_Shared[kClassCount];
@@ -237,7 +249,12 @@ struct ThreadCache
 };
 
 // Constant-initialised and trivially destructible: the hot paths reach it without a guard.
-extern thread_local ThreadCache t_Cache;
+extern constinit thread_local ThreadCache t_Cache;
+
+inline CacheEntry* EntryAt(uint32_t offset)
+{
+    return reinterpret_cast<CacheEntry*>(reinterpret_cast<unsigned char*>(&t_Cache.entries[0]) + offset);
+}
 
 inline void Bump(std::atomic<int64_t>& counter, int64_t delta)
 {
@@ -277,22 +294,55 @@ inline void* HandOut(void* slot, size_t size)
 }
 }
 
-inline void* SizeClassHeap::Allocate(size_t size)
+inline void* SizeClassHeap::AllocateCached(size_t size)
 {
     using namespace SizeClassHeapDetail;
-    const int sizeClass = ClassOf(size);
-    if (CacheEntry* entry = BoundEntry(m_Index, m_Id))
-    {
-        ClassList& list = entry->lists[sizeClass];
-        if (list.head != nullptr) [[likely]]
-        {
-            void* slot = HandOut(PopSlot(list), size);
-            Bump(entry->bytes, static_cast<int64_t>(size));
-            Bump(entry->count, 1);
-            return slot;
-        }
-    }
-    return AllocateSlow(sizeClass, size);
+    CacheEntry* entry = EntryAt(m_EntryOffset);
+    if (entry->heapId.load(std::memory_order_relaxed) != m_Id)
+        return nullptr;
+    ClassList& list = entry->lists[ClassOf(size)];
+    if (list.head == nullptr)
+        return nullptr;
+    void* slot = HandOut(PopSlot(list), size);
+    Bump(entry->bytes, static_cast<int64_t>(size));
+    Bump(entry->count, 1);
+    return slot;
+}
+
+inline void* SizeClassHeap::Allocate(size_t size)
+{
+    if (void* slot = AllocateCached(size)) [[likely]]
+        return slot;
+    return AllocateSlow(SizeClassHeapDetail::ClassOf(size), size);
+}
+
+inline bool SizeClassHeap::ReleaseCached(void* ptr)
+{
+    using namespace SizeClassHeapDetail;
+    CacheEntry* entry = EntryAt(m_EntryOffset);
+    if (entry->heapId.load(std::memory_order_relaxed) != m_Id)
+        return false;
+    // A heap with a cache entry has a table slot, so page owner 0 (no heap) never matches.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    if (PageOwner(address) != m_Index)
+        return false;
+    const PageRecord* record = SlotPage(address);
+    if (record == nullptr)
+        return false;
+    const int sizeClass = static_cast<int>(record->sizeClass);
+    ClassList& list = entry->lists[sizeClass];
+    if (list.count >= kCacheLimit)
+        return false;
+    const uint64_t header = HeaderOf(ptr).exchange(0, std::memory_order_acq_rel);
+    if (header == 0)
+        return false;
+    const int64_t size = static_cast<int64_t>(header >> 1);
+    TAVIX_POISON(ptr, kStrides[sizeClass] - kHeaderSize);
+    TAVIX_UNPOISON(ptr, sizeof(void*));
+    PushSlot(list, ptr);
+    Bump(entry->bytes, -size);
+    Bump(entry->count, -1);
+    return true;
 }
 
 inline SizeClassHeap::Release SizeClassHeap::Deallocate(void* ptr, size_t& size)
@@ -319,7 +369,6 @@ inline SizeClassHeap::Release SizeClassHeap::Deallocate(void* ptr, size_t& size)
         Bump(entry->count, -1);
         return Release::Released;
     }
-    ReleaseSlow(sizeClass, ptr, entry);
-    AddToCounters(-static_cast<int64_t>(size), -1);
+    ReleaseSlow(sizeClass, ptr, entry, size);
     return Release::Released;
 }

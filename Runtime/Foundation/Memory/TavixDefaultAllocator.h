@@ -22,14 +22,8 @@ public:
     explicit TavixDefaultAllocator(const char* name);
 
     void* Allocate(size_t size, int alignment) override;
-    // The manager's short paths: a small block from the size classes (null: take the full path),
-    // and the release of a block in the size-class pages (false: take the full path).
-    void* AllocateSmall(size_t size) { return m_Heap.Allocate(size); }
-    bool DeallocateSmall(void* ptr)
-    {
-        size_t size = 0;
-        return m_Heap.Deallocate(ptr, size) == SizeClassHeap::Release::Released;
-    }
+    // The manager's short paths go to the size classes directly.
+    SizeClassHeap& GetSmallHeap() { return m_Heap; }
     void* Reallocate(void* ptr, size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool DeallocateIfOwned(void* ptr) override;

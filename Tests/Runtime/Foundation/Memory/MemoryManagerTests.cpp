@@ -191,6 +191,39 @@ TEST(MemoryManager, BlocksFreedUnderAnotherLabelReachTheirOwner)
     MemFree(moved, MemoryLabel::BaseObject);
 }
 
+// A small block freed twice (or an interior pointer of one) is refused with an error: it must
+// neither reach the system's free nor enter a cache twice and be handed out to two owners.
+TEST(MemoryManager, FreeingASmallBlockTwiceIsRefused)
+{
+    for (MemoryLabel label : {MemoryLabel::Default, MemoryLabel::BaseObject})
+    {
+        SCOPED_TRACE(GetMemoryLabelName(label));
+        BaseAllocator* allocator = Manager().GetAllocator(label);
+        const int count = allocator->GetAllocationCount();
+        const size_t used = allocator->GetUsedBytes();
+        char* block = static_cast<char*>(Alloc(64, label));
+        ASSERT_NE(block, nullptr);
+        MemFree(block, label);
+        {
+            LogCapture log;
+            MemFree(block, label);
+            MemFree(block, MemoryLabel::Default);
+            char* other = static_cast<char*>(Alloc(64, label));
+            MemFree(other + 16, label);
+            EXPECT_EQ(log.CountContaining("no live block starts there", kLogTypeError), 3u);
+            EXPECT_EQ(allocator->GetAllocationCount(), count + 1);
+            MemFree(other, label);
+        }
+        EXPECT_EQ(allocator->GetAllocationCount(), count);
+        EXPECT_EQ(allocator->GetUsedBytes(), used);
+        void* first = Alloc(64, label);
+        void* second = Alloc(64, label);
+        EXPECT_NE(first, second);
+        MemFree(first, label);
+        MemFree(second, label);
+    }
+}
+
 TEST(MemoryManager, BlocksOfTheFallbackHeapAreFreedThroughIt)
 {
     // What was allocated before the manager became active lives in the fallback heap.
