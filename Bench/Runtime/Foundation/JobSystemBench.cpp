@@ -235,6 +235,26 @@ void RunSerial(benchmark::State& state, RangeKernel kernel)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kElementCount));
 }
 
+// The scheduler's own cost: the same parallel-for of the engine's job count (16 with 8 workers)
+// over jobs that do nothing, scheduled and waited for like the kernels above.
+void EmptyJob(void*, unsigned)
+{
+}
+
+void BM_EmptyParallelFor_JobSystem(benchmark::State& state)
+{
+    CreateJobSystem(static_cast<int>(state.range(0)));
+    const int jobs = CalculateJobCount(static_cast<int>(kElementCount), 1);
+    for (auto _ : state)
+    {
+        JobTicket ticket;
+        ScheduleParallelFor(ticket, EmptyJob, nullptr, jobs);
+        WaitForJobs(ticket);
+    }
+    DestroyJobSystem();
+    state.counters["jobs"] = jobs;
+}
+
 // Other work on the machine only ever adds time: with repetitions, the minimum is the figure.
 double Minimum(const std::vector<double>& values)
 {
@@ -259,3 +279,4 @@ BENCHMARK(BM_HeavyKernel_Serial)->Unit(benchmark::kMicrosecond)->UseRealTime()->
 BENCHMARK(BM_HeavyKernel_JobSystem)->Arg(8)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_HeavyKernel_JobSystemChunked)->Arg(8)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_HeavyKernel_Tbb)->Arg(8)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_EmptyParallelFor_JobSystem)->Arg(8)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", Minimum);
