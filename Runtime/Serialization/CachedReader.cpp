@@ -34,6 +34,24 @@ size_t CachedReader::End()
     return position;
 }
 
+void CachedReader::HandOver(CachedReader& to)
+{
+    to.m_Cursor = m_Cursor;
+    to.m_Block = m_Block;
+    to.m_BlockEnd = m_BlockEnd;
+    to.m_CacheReader = m_CacheReader;
+    to.m_BlockIndex = m_BlockIndex;
+    to.m_CacheSize = m_CacheSize;
+    to.m_MinimumPosition = m_MinimumPosition;
+    to.m_MaximumPosition = m_MaximumPosition;
+    to.m_End = m_End;
+    to.m_OutOfBoundsRead = m_OutOfBoundsRead;
+    m_Cursor = nullptr;
+    m_Block = nullptr;
+    m_BlockEnd = nullptr;
+    m_BlockIndex = -1;
+}
+
 void CachedReader::SetPosition(size_t position)
 {
     if (CheckBounds(position, 0))

@@ -26,6 +26,10 @@ public:
     void InitRead(CacheReaderBase& source, size_t position, size_t size);
     // Unlocks the block and answers the position reached.
     size_t End();
+    // Gives the range, the locked block, the cursor and the out-of-bounds flag to `to`, which holds
+    // no block; this reader holds none afterwards. Readers that take turns on one range pass the
+    // block along instead of unlocking and locking it again.
+    void HandOver(CachedReader& to);
 
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_Block) + static_cast<size_t>(m_BlockIndex) * m_CacheSize; }

@@ -467,21 +467,16 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
 
 void ConvertingBinaryReader::BeginOwnLayoutRead(CachedReader& stream, int64_t start)
 {
-    CacheReaderBase& source = *m_Cache.GetCacheReader();
-    const size_t rangeStart = m_Cache.GetRangeStart();
-    const size_t rangeSize = m_Cache.GetRangeSize();
-    m_Cache.End();
-    stream.InitRead(source, rangeStart, rangeSize);
+    m_Cache.HandOver(stream);
     stream.SetPosition(static_cast<size_t>(start));
 }
 
 void ConvertingBinaryReader::EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what)
 {
-    CacheReaderBase& source = *stream.GetCacheReader();
+    // A bad read was reported by the stream reader; its flag comes back with the block.
     const bool corrupt = stream.IsOutOfBounds();
     const int64_t end = static_cast<int64_t>(stream.GetPosition());
-    stream.End();
-    m_Cache.InitRead(source, stream.GetRangeStart(), stream.GetRangeSize());
+    stream.HandOver(m_Cache);
     PositionRecord& current = m_Positions.back();
     if (what == OwnLayoutRead::kRemainingFields)
     {
@@ -490,10 +485,7 @@ void ConvertingBinaryReader::EndOwnLayoutRead(CachedReader& stream, OwnLayoutRea
         current.scanNodeRead = false;
     }
     if (corrupt)
-    {
-        m_Cache.MarkOutOfBounds(); // the stream reader reported it
         return;
-    }
     if (what == OwnLayoutRead::kElements)
     {
         // The array ends after its last element; the elements are done.

@@ -250,7 +250,7 @@ private:
     using BuildLayoutFunction = void (*)(void* context, TypeTreeBuilder& builder);
     // Whether the part `what` names is in the built layout; *start receives where it begins.
     bool CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what, int64_t* start);
-    // The cursor goes to stream (at start) and back: one block lock at a time.
+    // The locked block and the range go to stream (at start) and back, without a new lock.
     void BeginOwnLayoutRead(CachedReader& stream, int64_t start);
     void EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what);
     template <class Build, class Read>

@@ -374,3 +374,38 @@ TEST(MemoryCacheReader, ReadsThroughACachedReaderAndRefusesPastTheEnd)
     source.DirectRead(direct.data(), 596, direct.size());
     EXPECT_EQ(direct, (std::vector<uint8_t>{bytes[596], bytes[597], bytes[598], bytes[599], 0, 0, 0, 0}));
 }
+
+TEST(CachedReader, HandOverPassesTheLockedBlockRangeAndBadReadFlag)
+{
+    const std::vector<uint8_t> bytes = CountingBytes(600);
+    dynamic_array<uint8_t> data(MemoryLabel::Test);
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader source(data);
+    LogCapture log;
+    {
+        CachedReader first;
+        first.InitRead(source, 100, 300);
+        first.Skip(50);
+        CachedReader second;
+        first.HandOver(second);
+        EXPECT_EQ(source.GetLockCount(), 1);
+        EXPECT_EQ(second.GetPosition(), 150u);
+        EXPECT_EQ(second.GetRangeStart(), 100u);
+        EXPECT_EQ(second.GetRangeSize(), 300u);
+        EXPECT_EQ(second.ReadUInt32(250), ValueAt<uint32_t>(bytes, 250));
+
+        // The range end travels along: a read past it is refused and flagged, and the flag comes back.
+        uint64_t beyond = ~0ull;
+        second.SetPosition(396);
+        second.Read(&beyond, sizeof(beyond));
+        EXPECT_EQ(beyond, 0u);
+        second.HandOver(first);
+        EXPECT_TRUE(first.IsOutOfBounds());
+        EXPECT_EQ(first.ReadUInt8(300), bytes[300]);
+        EXPECT_EQ(source.GetLockCount(), 1);
+        first.End();
+    }
+    // The reader that handed its block over never unlocks it again.
+    EXPECT_EQ(source.GetLockCount(), 0);
+    EXPECT_EQ(log.CountContaining("The file 'MemoryStream' is corrupted!", kLogTypeError), 1u);
+}

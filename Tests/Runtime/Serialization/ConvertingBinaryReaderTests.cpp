@@ -749,6 +749,26 @@ TEST_F(ConvertingBinaryReaderTest, RecordsStoredInTheirOwnLayoutAreReadAsAPlainS
     ExpectOuter(second, false, "");
 }
 
+TEST_F(ConvertingBinaryReaderTest, ABadReadInsideAPlainStreamReadFlagsTheWholeObject)
+{
+    StoredOuter stored;
+    stored.inner.a = 5;
+    stored.inner.text = "five";
+    const TypeTree tree = BuildTree(stored, "Outer");
+    std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) { stored.Transfer(writer); });
+    // Cut inside the inner record's text: its plain stream read runs past the data.
+    bytes.resize(4 + 4 + 4 + 2);
+
+    LogCapture log;
+    Outer read;
+    EXPECT_FALSE(ReadConverted(tree, bytes, read, "Outer"));
+    EXPECT_TRUE(read.inner.plain);
+    EXPECT_EQ(read.inner.a, 5);
+    EXPECT_TRUE(read.inner.text.empty());
+    EXPECT_TRUE(read.pairs.empty());
+    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+}
+
 TEST_F(ConvertingBinaryReaderTest, AnOlderLayoutIsConvertedRenamedAndReordered)
 {
     RegisterFieldRename("Evolved", "caption", "label");
