@@ -54,10 +54,24 @@ void SortScriptBucket(dynamic_array<AfterLoadQueue::Item>& bucket)
                      [](const AfterLoadQueue::Item& a, const AfterLoadQueue::Item& b) { return a.instanceID > b.instanceID; });
 }
 
+// The map's hash scatters ids over megabytes and objects lie all over the heap: a loop over many
+// items fetches the map bucket and the object of an item some steps ahead. The object may be gone
+// by then; its pointer is only a hint for the cache.
+constexpr size_t kPrefetchDistance = 16;
+
+void PrefetchItem(const AfterLoadQueue::Item& item)
+{
+    if (const InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
+        __builtin_prefetch(&*map->begin(InstanceIDHash()(item.instanceID) & (map->bucket_count() - 1)));
+    __builtin_prefetch(item.object);
+}
+
 void SortByInstanceID(dynamic_array<AfterLoadQueue::Item>& bucket)
 {
-    std::stable_sort(bucket.begin(), bucket.end(),
-                     [](const AfterLoadQueue::Item& a, const AfterLoadQueue::Item& b) { return a.instanceID < b.instanceID; });
+    const auto less = [](const AfterLoadQueue::Item& a, const AfterLoadQueue::Item& b) { return a.instanceID < b.instanceID; };
+    // A whole-file load queues its objects in id order already.
+    if (!std::is_sorted(bucket.begin(), bucket.end(), less))
+        std::stable_sort(bucket.begin(), bucket.end(), less);
 }
 } // namespace
 
@@ -97,10 +111,21 @@ void AfterLoadQueue::Add(Object* object)
 void AfterLoadQueue::RegisterAll()
 {
     Mutex::AutoLock lock(GetObjectCreationMutex());
+    size_t count = 0;
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        count += bucket.size();
+    // Grown once, so that the buckets fetched ahead do not move on the way.
+    if (InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
+        map->resize(map->size() + count);
     for (const dynamic_array<Item>& bucket : m_Buckets)
     {
-        for (const Item& item : bucket)
-            RegisterObjectWithType(item.object);
+        const size_t size = bucket.size();
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (i + kPrefetchDistance < size)
+                PrefetchItem(bucket[i + kPrefetchDistance]);
+            RegisterObjectWithType(bucket[i].object);
+        }
     }
 }
 
@@ -119,6 +144,8 @@ void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
         const int previousGuard = guardMessages ? ExchangeScriptCallGuardFlag(kRefuseMessagesGuard) : 0;
         for (size_t i = 0; i < items.size(); ++i)
         {
+            if (i + kPrefetchDistance < items.size())
+                PrefetchItem(items[i + kPrefetchDistance]);
             if (Object* object = InstanceIDToObject(items[i].instanceID))
                 object->OnAfterLoad(modeFlags);
         }

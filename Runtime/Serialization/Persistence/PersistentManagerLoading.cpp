@@ -357,6 +357,12 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
             m_HighestID = m_ReservedEnd;
         }
     }
+    if (m_ReservedFile != index)
+    {
+        // Grown once for the whole list rather than step by step while it is mapped.
+        m_LocationToID.resize(m_LocationToID.size() + static_cast<size_t>(count));
+        m_IDToLocation.resize(m_IDToLocation.size() + static_cast<size_t>(count));
+    }
     for (int i = 0; i < count; ++i)
         instanceIDs[i] = LocationToInstanceID(SerializedObjectLocation{index, localIDs[i]});
     if (m_ReservedFile != index)
@@ -429,8 +435,20 @@ void PathNamePersistentManager::IntegrateAll()
     AfterLoadQueue queue(MemoryLabel::TempAlloc);
     {
         Mutex::AutoLock lock(m_IntegrationMutex);
+        // Objects lie all over the heap and Add reads each one's class: fetch a few records ahead.
+        constexpr int kPrefetchDistance = 16;
+        auto ahead = m_Integration.begin();
+        for (int i = 0; i < kPrefetchDistance && ahead != m_Integration.end(); ++i, ++ahead)
+            __builtin_prefetch(ahead->second.object);
         for (const auto& entry : m_Integration)
+        {
+            if (ahead != m_Integration.end())
+            {
+                __builtin_prefetch(ahead->second.object);
+                ++ahead;
+            }
             queue.Add(entry.second.object);
+        }
         ResetIntegrationTable();
     }
     queue.RegisterAll();

@@ -237,6 +237,19 @@ TEST_F(GameObjectActivation, WakeQueueSortsClassesIntoTheirBuckets)
         SCOPED_TRACE(entry.classID);
         EXPECT_EQ(AfterLoadQueue::BucketForType(Object::TypeRecordForClassID(entry.classID)), entry.bucket);
     }
+
+    // Added objects go by their class too, however their classes alternate.
+    MakeFamily();
+    AfterLoadQueue queue(MemoryLabel::TempAlloc);
+    for (Object* object : std::initializer_list<Object*>{m_Parent, m_ParentProbe, m_Parent->GetComponentPtrAtIndex(0), m_Child,
+                                                        m_Child->GetComponentPtrAtIndex(0), m_ChildProbe})
+        queue.Add(object);
+    ASSERT_EQ(queue.GetBucket(1).size(), 2u);
+    EXPECT_EQ(queue.GetBucket(1)[1].object, m_Child);
+    ASSERT_EQ(queue.GetBucket(2).size(), 2u);
+    EXPECT_EQ(queue.GetBucket(2)[1].object, m_Child->GetComponentPtrAtIndex(0));
+    ASSERT_EQ(queue.GetBucket(11).size(), 2u);
+    EXPECT_EQ(queue.GetBucket(11)[0].object, m_ParentProbe);
 }
 
 TEST_F(GameObjectActivation, WakeQueueRunsInAddedOrderOrByIdAndSkipsDestroyedObjects)
