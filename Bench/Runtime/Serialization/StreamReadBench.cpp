@@ -1,7 +1,8 @@
 // Reading 100,000 stored records of 20 mixed fields (arrays, strings, nested records) from one
 // memory buffer: with the stream reader, with the converting reader (records stored in their own
-// layout read as a plain stream, and every field located through the stored type tree), and a floor
-// that copies the same bytes into a plain struct array.
+// layout read as a plain stream, and every field located through the stored type tree), and two
+// floors: the same fresh records filled field by field with plain copies, and the bytes alone copied
+// into a plain struct array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -296,7 +297,99 @@ void BM_ConvertingReaderRecordsFieldByField(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertingReaderRecordsFieldByField)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes copied into an array of plain structs.
+// The floor of a read into fresh records: the same fresh records as the readers get, filled by
+// copying each field straight from the bytes, without checks, blocks or per-field calls.
+class RawFields
+{
+public:
+    explicit RawFields(const uint8_t* base) : m_Base(base), m_At(base) {}
+
+    template <class T>
+    void Take(T& value)
+    {
+        std::memcpy(&value, m_At, sizeof(T));
+        m_At += sizeof(T);
+    }
+    template <class T>
+    void TakeArray(dynamic_array<T>& array)
+    {
+        uint32_t count = 0;
+        Take(count);
+        array.resize_uninitialized(count, true);
+        std::memcpy(array.data(), m_At, count * sizeof(T));
+        m_At += count * sizeof(T);
+    }
+    void TakeString(core::string& text)
+    {
+        uint32_t count = 0;
+        Take(count);
+        text.assign(reinterpret_cast<const char*>(m_At), count);
+        m_At += count;
+    }
+    void Align() { m_At = m_Base + ((static_cast<size_t>(m_At - m_Base) + 3) & ~size_t(3)); }
+
+private:
+    const uint8_t* m_Base;
+    const uint8_t* m_At;
+};
+
+void FillRecord(RawFields& in, BenchRecord& record)
+{
+    in.Take(record.id);
+    in.Take(record.mask);
+    in.Take(record.small);
+    in.Take(record.smallUnsigned);
+    in.Take(record.big);
+    in.Take(record.weight);
+    in.Take(record.precise);
+    uint8_t enabled = 0;
+    in.Take(enabled);
+    record.enabled = enabled != 0;
+    in.Align();
+    in.TakeString(record.name);
+    in.Align();
+    in.TakeArray(record.indices);
+    in.TakeArray(record.points);
+    in.TakeArray(record.bytes);
+    in.Align();
+    in.Take(record.pose.px);
+    in.Take(record.pose.py);
+    in.Take(record.pose.pz);
+    in.Take(record.pose.rx);
+    in.Take(record.pose.ry);
+    in.Take(record.pose.rz);
+    in.Take(record.pose.rw);
+    in.Take(record.layer);
+    in.Align();
+    in.Take(record.parent);
+    in.Take(record.speed);
+    in.TakeString(record.tag);
+    in.Align();
+    in.Take(record.stats.health);
+    in.Take(record.stats.mana);
+    in.Take(record.stats.regeneration);
+    in.Take(record.guid);
+    in.Take(record.version);
+}
+
+void BM_MemcpyFloorFreshRecords(benchmark::State& state)
+{
+    const StoredRecords& stored = GetStoredRecords();
+    std::vector<BenchRecord> records;
+    for (auto _ : state)
+    {
+        RenewRecords(state, records);
+        RawFields in(stored.bytes.data());
+        for (BenchRecord& record : records)
+            FillRecord(in, record);
+        benchmark::DoNotOptimize(records.data());
+    }
+    CheckRecords(state, records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
+}
+BENCHMARK(BM_MemcpyFloorFreshRecords)->Unit(benchmark::kMillisecond);
+
+// The bytes alone copied into an array of plain structs: no records made at all.
 struct PlainRecord
 {
     uint8_t bytes[64];
