@@ -3,6 +3,7 @@
 // reused list, which allocates no managed memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct Clock
     double now = 0.0;
     int frame = 0;
 
+    // Other benchmarks in the process run whole player frames, which move the time manager on by the
+    // real clock: calls scheduled from its time would never come due on this clock behind it.
+    void CatchUp()
+    {
+        now = std::max(now, time->GetCurTime());
+        frame = std::max(frame, time->GetFrameCount());
+    }
+
     void Frame()
     {
         now += 0.016;
@@ -119,19 +128,28 @@ constexpr int kCoroutines = 10000;
 void BM_EngineCoroutinesPerFrame(benchmark::State& state)
 {
     Clock& clock = StartEngineOnce();
+    clock.CatchUp();
     std::vector<GameObject*> loopers;
+    std::vector<Looper*> scripts;
     for (int b = 0; b < kCoroutines / 100; ++b)
     {
         VortanBehaviour* behaviour = MakeLooper(nullptr, "Looper");
         loopers.push_back(behaviour->GetGameObjectPtr());
+        scripts.push_back(static_cast<Looper*>(behaviour->GetCachedScriptingObject()));
         for (int c = 0; c < 100; ++c)
             behaviour->StartCoroutineByName("Loop", nullptr);
     }
     for (auto _ : state)
         clock.Frame();
     state.SetItemsProcessed(state.iterations() * kCoroutines);
+    int64_t steps = 0;
+    for (const Looper* looper : scripts)
+        steps += looper->m_Steps;
     for (GameObject* gameObject : loopers)
         DestroyObjectChecked(gameObject, false);
+    // Each coroutine takes its first step when it starts, then one per frame.
+    if (steps != (static_cast<int64_t>(state.iterations()) + 1) * kCoroutines)
+        state.SkipWithError("not every coroutine stepped once per frame");
     if (clock.calls->GetCallCount() != 0)
         state.SkipWithError("coroutines outlived their behaviours");
 }
