@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -37,6 +38,12 @@ ShellExitFunction g_ShellQuitPlayer = nullptr;
 ShellExitFunction g_ShellUnloadPlayer = nullptr;
 constexpr int kExternalScreenSlots = 8;
 ExternalScreenSize g_ExternalScreenSizes[kExternalScreenSlots];
+
+// The current device when the GLES back-end made it (null otherwise).
+GfxDeviceGLES* CurrentGfxDeviceGLES()
+{
+    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+}
 
 void SendBoolMessage(const EngineMessage& message, bool value)
 {
@@ -211,6 +218,30 @@ void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle 
     device.SetRenderTargets(setup);
     if (borrowed)
         device.ReleaseContextFromCurrentThread();
+}
+
+bool PlayerHasGLESExtension(const char* name)
+{
+    GfxDeviceGLES* device = CurrentGfxDeviceGLES();
+    return device != nullptr && device->GetApi().QueryExtension(name);
+}
+
+void PlayerRegisterFramebufferGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = CurrentGfxDeviceGLES())
+        device->RegisterFramebuffer(color, depth, framebuffer);
+}
+
+void PlayerBindFramebufferGLES(int target, uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = CurrentGfxDeviceGLES())
+        device->BindFramebuffer(target, framebuffer);
+}
+
+void PlayerFinishRendering()
+{
+    if (IsGfxDevicePresent())
+        GetGfxDevice().Finish();
 }
 
 void PlayerUpdateDisplayList()

@@ -54,6 +54,18 @@ const ExternalScreenSize* GetExternalScreenSize(int screenIndex);
 // shell sizes its main surface to.
 void PlayerGetRenderingResolution(int* width, int* height);
 
+// --- the GLES device and finishing ---
+
+// False with the "no-extensions" command-line option, without a current GLES device or for a name the
+// current context does not list as a whole extension name.
+bool PlayerHasGLESExtension(const char* name);
+// The shell's framebuffer behind a surface pair, and binding one of its framebuffers (target 0 draw and
+// read, 1 read); nothing without a current GLES device.
+void PlayerRegisterFramebufferGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer);
+void PlayerBindFramebufferGLES(int target, uint32_t framebuffer);
+// Waits for the current device's work to complete; nothing without a device.
+void PlayerFinishRendering();
+
 // --- orientation (codes 1-4: portrait, upside down, landscape left, landscape right; 5 auto-rotation) ---
 
 // Whether the allowed-orientation mask holds orientation; false outside 1-4 and before start-up.

@@ -180,6 +180,27 @@ FramebufferStateGLES* GfxDeviceGLES::GetContextRecord() const
     return m_Registry != nullptr ? m_Registry->GetCurrentFramebufferState() : nullptr;
 }
 
+void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer)
+{
+    FramebufferStateGLES* record = GetContextRecord();
+    if (record == nullptr)
+        return;
+    GfxRenderTargetSetup setup;
+    InitRenderTargetSetupGLES(setup, color, depth);
+    record->SetCachedFramebuffer(setup, FramebufferHandleGLES{framebuffer, m_Api.GetContext()});
+}
+
+void GfxDeviceGLES::BindFramebuffer(int target, uint32_t framebuffer)
+{
+    const FramebufferHandleGLES handle{framebuffer, m_Api.GetContext()};
+    if (target != 1)
+        m_Api.BindFramebuffer(0, handle);
+    m_Api.BindFramebuffer(1, handle);
+    // The render-target state's idea of what is bound is stale now.
+    if (FramebufferStateGLES* record = GetContextRecord(); record != nullptr && target != 1)
+        record->MarkBindingUnknown();
+}
+
 void GfxDeviceGLES::SendFrontFace()
 {
     m_Api.glFrontFace((m_State.objectFrontFaceInverted != 0) == (m_UserFrontFaceInverted != 0) ? GL_CW : GL_CCW);

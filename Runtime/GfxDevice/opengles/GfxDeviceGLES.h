@@ -203,6 +203,12 @@ public:
 
     // The current context's render-target state (null while no context record is current).
     FramebufferStateGLES* GetContextRecord() const;
+    // A framebuffer made outside the device (the shell's) that stands behind the surface pair: setups of
+    // the pair bind it in place of one the device would make. Nothing while no context record is current.
+    void RegisterFramebuffer(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer);
+    // Binds a framebuffer name of the current context through the state cache; target 0 draw and read,
+    // 1 read. The render-target state rebinds its own target before the next draw.
+    void BindFramebuffer(int target, uint32_t framebuffer);
     GLESApiLayer& GetApi() { return m_Api; }
     DeviceStateGLES& GetState() { return m_State; }
     ContextRegistryGLES* GetContextRegistry() const { return m_Registry; }

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Player/PlayerInterface.h"
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
+
+// The shell's GLES calls into the engine, on the device the engine made.
+using PlayerGLESInterfaceTest = GfxDeviceGLESTest;
+
+TEST_F(PlayerGLESInterfaceTest, ExtensionQueryMatchesWholeNamesOfTheCurrentContext)
+{
+    EXPECT_FALSE(PlayerHasGLESExtension("GL_OES_mapbuffer")); // no device yet
+    ASSERT_NE(Start(), nullptr) << m_InitLog;
+    EXPECT_TRUE(PlayerHasGLESExtension("GL_OES_mapbuffer"));
+    EXPECT_FALSE(PlayerHasGLESExtension("GL_OES_map")); // a prefix of a listed name
+    EXPECT_FALSE(PlayerHasGLESExtension("GL_OES_mapbuffer_more"));
+    EXPECT_FALSE(PlayerHasGLESExtension("GL_TAVIX_made_up"));
+    EXPECT_FALSE(PlayerHasGLESExtension(""));
+    EXPECT_FALSE(PlayerHasGLESExtension(nullptr));
+
+    static char program[] = "tavix-player";
+    static char option[] = "-no-extensions";
+    static char* arguments[] = {program, option};
+    SetupCommandLine(2, arguments);
+    EXPECT_FALSE(PlayerHasGLESExtension("GL_OES_mapbuffer"));
+}
+
+TEST_F(PlayerGLESInterfaceTest, RegisteredFramebufferIsTheOneBoundForItsSurfacePair)
+{
+    RenderSurfaceHandle none = nullptr;
+    PlayerRegisterFramebufferGLES(none, none, 5); // no device: nothing
+    ASSERT_NE(Start(), nullptr) << m_InitLog;
+    RenderSurfaceHandle color = MakeColorTarget(16, 16);
+    RenderSurfaceHandle depth = MakeDepthTarget(16, 16);
+    const GLuint shell = Api().GenFramebuffer().name;
+
+    PlayerRegisterFramebufferGLES(color, depth, shell);
+    EXPECT_EQ(Framebuffers().GetOrCreateFramebuffer(Setup(color, depth)).name, shell);
+    // Only that pair: the colour surface alone still gets a framebuffer of the device's own.
+    const GLuint colorOnly = Framebuffers().GetOrCreateFramebuffer(Setup(color, nullptr)).name;
+    EXPECT_NE(colorOnly, shell);
+
+    Device().SetRenderTargets(Setup(color, depth));
+    Framebuffers().ApplyPendingBind();
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(shell));
+
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Device().DestroyRenderSurface(color);
+    Device().DestroyRenderSurface(depth);
+}
+
+TEST_F(PlayerGLESInterfaceTest, BindGoesThroughTheStateCacheAndTheEngineRebindsItsTarget)
+{
+    PlayerBindFramebufferGLES(0, 0); // no device: nothing
+    ASSERT_NE(Start(), nullptr) << m_InitLog;
+    RenderSurfaceHandle color = MakeColorTarget(16, 16);
+    Device().SetRenderTargets(Setup(color, nullptr));
+    Framebuffers().ApplyPendingBind();
+    const GLint engine = Get(GL_DRAW_FRAMEBUFFER_BINDING);
+    ASSERT_NE(engine, 0);
+    const GLuint shell = Api().GenFramebuffer().name;
+
+    PlayerBindFramebufferGLES(1, shell); // read only
+    EXPECT_EQ(Get(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(shell));
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), engine);
+    EXPECT_EQ(Api().GetBoundFramebuffer(1).name, shell);
+
+    PlayerBindFramebufferGLES(0, shell); // draw and read
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(shell));
+    EXPECT_EQ(Get(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(shell));
+    EXPECT_EQ(Api().GetBoundFramebuffer(0).name, shell);
+
+    // The engine's next draw goes to its own target again, not to the shell's.
+    Framebuffers().ApplyPendingBind();
+    EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), engine);
+    EXPECT_TRUE(NoGLError());
+    Device().DestroyRenderSurface(color);
+}
+
+TEST_F(PlayerGLESInterfaceTest, FinishRenderingCompletesQueuedWork)
+{
+    PlayerFinishRendering(); // no device: nothing
+    ASSERT_NE(Start(), nullptr) << m_InitLog;
+    Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    GLsync fence = Api().glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_NE(fence, nullptr);
+    PlayerFinishRendering();
+    // Everything before the finish is done: the fence is signalled without waiting.
+    EXPECT_EQ(Api().glClientWaitSync(fence, 0, 0), static_cast<GLenum>(GL_ALREADY_SIGNALED));
+    Api().glDeleteSync(fence);
+    EXPECT_TRUE(Near(ReadOne(0, 0), Pixel{255, 0, 0, 255}));
+}
