@@ -299,10 +299,7 @@ void* SizeClassHeap::AllocateSlow(int sizeClass, size_t size)
     }
     if (list.head == nullptr)
         return nullptr;
-    void* slot = HandOut(PopSlot(list), size);
-    Bump(entry->bytes, static_cast<int64_t>(size));
-    Bump(entry->count, 1);
-    return slot;
+    return TakeCachedSlot(entry, list, size);
 }
 
 

@@ -292,6 +292,15 @@ inline void* HandOut(void* slot, size_t size)
     HeaderOf(slot).store(static_cast<uint64_t>(size) << 1, std::memory_order_relaxed);
     return slot;
 }
+
+// The next slot of a non-empty cached list, handed out and counted in the thread's statistics.
+inline void* TakeCachedSlot(CacheEntry* entry, ClassList& list, size_t size)
+{
+    void* slot = HandOut(PopSlot(list), size);
+    Bump(entry->bytes, static_cast<int64_t>(size));
+    Bump(entry->count, 1);
+    return slot;
+}
 }
 
 inline void* SizeClassHeap::AllocateCached(size_t size)
@@ -303,10 +312,7 @@ inline void* SizeClassHeap::AllocateCached(size_t size)
     ClassList& list = entry->lists[ClassOf(size)];
     if (list.head == nullptr)
         return nullptr;
-    void* slot = HandOut(PopSlot(list), size);
-    Bump(entry->bytes, static_cast<int64_t>(size));
-    Bump(entry->count, 1);
-    return slot;
+    return TakeCachedSlot(entry, list, size);
 }
 
 inline void* SizeClassHeap::Allocate(size_t size)
