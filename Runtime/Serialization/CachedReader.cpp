@@ -23,6 +23,10 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     LockBlock(std::min(position, source.GetFileLength()) / m_CacheSize);
     m_Cursor = m_Block;
     SetPosition(position);
+    // After a refused start the locked block holds no byte of the range: every read takes the
+    // checked path and yields zeros.
+    if (m_OutOfBoundsRead)
+        m_BlockEnd = m_Cursor;
 }
 
 size_t CachedReader::End()
@@ -87,6 +91,14 @@ void CachedReader::ReadAcrossBlocks(void* destination, size_t size)
     ReadAcrossBlocksAt(destination, GetPosition(), size);
 }
 
+bool CachedReader::ValidateReadSizeOutsideBlock(size_t size)
+{
+    if (IsInRange(GetPosition(), size))
+        return true;
+    ReportOutOfBounds();
+    return false;
+}
+
 bool CachedReader::CheckBounds(size_t position, size_t size)
 {
     if (m_OutOfBoundsRead)
@@ -115,9 +127,10 @@ void CachedReader::LockBlock(size_t block)
     m_CacheReader->LockCacheBlock(m_BlockIndex, &m_Block, &m_BlockEnd);
     if (m_Block == nullptr || m_BlockEnd < m_Block)
         m_BlockEnd = m_Block;
-    // Every block ends at the range end, so the fast path never reads bytes outside the range.
+    // Every block ends at the range end and at the data's length, so the fast paths (reads and
+    // ValidateReadSize) never reach bytes outside either.
     const size_t blockStart = block * m_CacheSize;
-    const size_t inRange = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
+    const size_t inRange = m_End > blockStart ? m_End - blockStart : 0;
     if (static_cast<size_t>(m_BlockEnd - m_Block) > inRange)
         m_BlockEnd = m_Block + inRange;
 }

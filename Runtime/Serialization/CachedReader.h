@@ -49,17 +49,24 @@ public:
     template <class T>
     T ReadValue()
     {
-        T value;
         if (sizeof(T) <= static_cast<size_t>(m_BlockEnd - m_Cursor))
         {
+            T value;
             std::memcpy(&value, m_Cursor, sizeof(T));
             m_Cursor += sizeof(T);
+            return value;
         }
-        else
-        {
-            ReadOutsideBlock(&value, sizeof(T));
-        }
-        return value;
+        return ReadValueOutsideBlock<T>();
+    }
+    // The next `size` bytes, the cursor moved past them, when they lie in the locked block; null
+    // otherwise (read them with Read). Lets a container take its elements straight from the block.
+    const uint8_t* ReadInBlock(size_t size)
+    {
+        if (size > static_cast<size_t>(m_BlockEnd - m_Cursor))
+            return nullptr;
+        const uint8_t* bytes = m_Cursor;
+        m_Cursor += size;
+        return bytes;
     }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
@@ -90,10 +97,10 @@ public:
     // used to refuse stored counts the data cannot hold before anything is allocated for them.
     bool ValidateReadSize(size_t size)
     {
-        if (IsInRange(GetPosition(), size))
+        // The locked block never reaches past the range end or the data.
+        if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
             return true;
-        ReportOutOfBounds();
-        return false;
+        return ValidateReadSizeOutsideBlock(size);
     }
 
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
@@ -104,7 +111,6 @@ public:
     size_t GetRangeStart() const { return m_MinimumPosition; }
     size_t GetRangeSize() const { return m_MaximumPosition - m_MinimumPosition; }
 
-private:
     // A copy of a run-time size: the short copies of stored fields and small arrays stay inline
     // instead of becoming a library call each.
     static void CopyBytes(void* destination, const void* source, size_t size)
@@ -131,6 +137,7 @@ private:
         }
     }
 
+private:
     // Two copies of N bytes, from the start and up to the end, cover any size in [N, 2N].
     template <size_t N>
     static void CopyOverlapping(uint8_t* out, const uint8_t* in, size_t size)
@@ -141,6 +148,15 @@ private:
         std::memcpy(tail, in + size - N, N);
         std::memcpy(out, head, N);
         std::memcpy(out + size - N, tail, N);
+    }
+
+    // Out of line and returning the value, so that the fast path's value stays in a register.
+    template <class T>
+    [[gnu::noinline]] T ReadValueOutsideBlock()
+    {
+        T value;
+        ReadOutsideBlock(&value, sizeof(T));
+        return value;
     }
 
     template <class T>
@@ -168,6 +184,7 @@ private:
         return position >= m_MinimumPosition && position <= m_End && size <= m_End - position;
     }
     bool CheckBounds(size_t position, size_t size);
+    bool ValidateReadSizeOutsideBlock(size_t size);
     void ReportOutOfBounds();
     void LockBlock(size_t block);
     void ReadOutsideBlock(void* destination, size_t size);

@@ -162,7 +162,16 @@ void ReadPackedContainer(Reader& transfer, core::string& data)
         data.clear();
         return;
     }
-    // A string read again at its old length is not touched by resize: only the characters are copied.
+    // Characters in the locked block are copied once, straight from it: over the old ones when the
+    // length is unchanged (a string read again), else by assign, which skips resize's zero fill.
+    if (const uint8_t* characters = transfer.GetCachedReader().ReadInBlock(count))
+    {
+        if (data.size() == count)
+            CachedReader::CopyBytes(data.data(), characters, count);
+        else
+            data.assign(reinterpret_cast<const char*>(characters), count);
+        return;
+    }
     data.resize(count, '\0');
     transfer.GetCachedReader().Read(data.data(), count);
 }

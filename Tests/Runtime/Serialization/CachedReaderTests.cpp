@@ -259,6 +259,23 @@ TEST(CachedReader, BadStartsAndSizesAreRefused)
         EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
     }
     {
+        // A start past the data whose last block is partly filled: that block holds no byte of the
+        // range, so nothing in it is read.
+        LogCapture log;
+        const std::vector<uint8_t> partial = CountingBytes(18);
+        BlockSplitBytes blocks(partial, 4);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 20, 4);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        uint16_t half = 0xFFFF;
+        reader.Read(&half, sizeof(half));
+        EXPECT_EQ(half, 0u);
+        EXPECT_EQ(reader.ReadByteAtCursor(), 0u);
+        EXPECT_FALSE(reader.ValidateReadSize(1));
+        reader.End();
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+    {
         // An empty source: nothing to lock, every read is zeros.
         LogCapture log;
         BlockSplitBytes blocks({}, 4);
@@ -283,6 +300,76 @@ TEST(CachedReader, BadStartsAndSizesAreRefused)
         EXPECT_TRUE(reader.IsOutOfBounds());
         EXPECT_EQ(reader.GetPosition(), 6u);
         reader.End();
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+}
+
+TEST(CachedReader, ValidateReadSizeAnswersTheSameInsideAndAcrossBlocks)
+{
+    // 30 bytes in blocks of 8, range [3, 3 + 25) = [3, 28): a size is valid exactly when the bytes end
+    // by 28, whether they lie in the locked block or not.
+    const std::vector<uint8_t> bytes = CountingBytes(30);
+    struct Case
+    {
+        size_t skip; // from the range start
+        size_t size;
+    };
+    const Case cases[] = {{0, 0}, {0, 5}, {0, 6}, {0, 25}, {0, 26}, {4, 1}, {5, 0}, {5, 1}, {5, 8}, {5, 20}, {5, 21},
+                          {13, 12}, {13, 13}, {24, 1}, {24, 2}, {25, 0}, {25, 1}, {0, SIZE_MAX}, {5, SIZE_MAX - 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip << ", size " << c.size);
+        LogCapture log;
+        BlockSplitBytes blocks(bytes, 8);
+        CachedReader reader;
+        reader.InitRead(blocks.Source(), 3, 25);
+        reader.Skip(c.skip);
+        const bool valid = c.size <= 25 - c.skip;
+        EXPECT_EQ(reader.ValidateReadSize(c.size), valid);
+        EXPECT_EQ(reader.IsOutOfBounds(), !valid);
+        EXPECT_EQ(reader.GetPosition(), 3 + c.skip);
+        EXPECT_EQ(log.CountContaining("is corrupted!"), valid ? 0u : 1u);
+    }
+}
+
+// Serves every block whole although it claims a shorter length.
+class LongBlockSource : public MemoryCacherReadBlocks
+{
+public:
+    using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override
+    {
+        MemoryCacherReadBlocks::LockCacheBlock(block, begin, end);
+        if (*begin != nullptr)
+            *end = *begin + 8;
+    }
+};
+
+TEST(CachedReader, BytesABlockHoldsPastTheSourcesLengthAreNotRead)
+{
+    // Blocks of 8 served whole, a source claiming 10 bytes and a range of 12: bytes 10 and 11 of the
+    // second block lie past the data the source owns.
+    const std::vector<uint8_t> bytes = CountingBytes(16);
+    BlockSplitBytes blocks(bytes, 8);
+    LongBlockSource source(blocks.Blocks(), 10, 8);
+    {
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 0, 12);
+        reader.Skip(9);
+        EXPECT_TRUE(reader.ValidateReadSize(1));
+        EXPECT_FALSE(reader.ValidateReadSize(2));
+        EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
+    }
+    {
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 0, 12);
+        reader.Skip(9);
+        uint16_t half = 0xFFFF;
+        reader.Read(&half, sizeof(half));
+        EXPECT_EQ(half, 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
         EXPECT_EQ(log.CountContaining("is corrupted!"), 1u);
     }
 }

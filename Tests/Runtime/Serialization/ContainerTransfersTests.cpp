@@ -126,6 +126,43 @@ TEST(ContainerTransfers, RoundTripAcrossBlockEnds)
     }
 }
 
+TEST(ContainerTransfers, StringsReadFromOneBlockOrAcrossBlocksIntoAnyOldString)
+{
+    // Each stored text is read after a filler that puts it inside a block or across a block end,
+    // into strings that start empty, at the same length, longer or shorter (in place, from the
+    // locked block, or through the checked read).
+    const core::string texts[] = {"", "a", "Crate", "Lantern_07_long", "Lantern_07_longer", core::string(40, 'q') + "!"};
+    const char* const oldTexts[] = {"", "#", "#####", "###############", "################", "too long to be any of them....................."};
+    for (const core::string& text : texts)
+    {
+        for (size_t filler : {0u, 2u, 5u})
+        {
+            dynamic_array<uint8_t> fill(MemoryLabel::Default);
+            fill.resize_initialized(filler, 0x5A);
+            const std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) {
+                TransferContainer(writer, fill);
+                TransferContainer(writer, text);
+            });
+            for (size_t blockSize : {8u, 256u})
+            {
+                for (const char* oldText : oldTexts)
+                {
+                    SCOPED_TRACE(testing::Message() << "'" << text << "', filler " << filler << ", block " << blockSize << ", old '" << oldText << "'");
+                    core::string read = oldText;
+                    dynamic_array<uint8_t> readFill(MemoryLabel::Default);
+                    const size_t end = ReadStream<StreamReader>(bytes, blockSize, [&](StreamReader& reader) {
+                        TransferContainer(reader, readFill);
+                        TransferContainer(reader, read);
+                        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+                    });
+                    EXPECT_EQ(end, bytes.size());
+                    EXPECT_EQ(read, text);
+                }
+            }
+        }
+    }
+}
+
 TEST(ContainerTransfers, ReaderResizesExactlyAndLabelsArraysWithoutStorage)
 {
     const std::vector<uint8_t> bytes = WriteStream([](StreamWriter& writer) {
