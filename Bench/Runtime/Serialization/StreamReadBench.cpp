@@ -1,8 +1,8 @@
 // Reading 100,000 stored records of 20 mixed fields (arrays, strings, nested records) from one
 // memory buffer: with the stream reader, with the converting reader (records stored in their own
-// layout read as a plain stream, and every field located through the stored type tree), and two
-// floors: the same fresh records filled field by field with plain copies, and the bytes alone copied
-// into a plain struct array.
+// layout read as a plain stream, and every field located through the stored type tree), and three
+// floors: the same fresh or reused records filled field by field with plain copies, and the bytes
+// alone copied into a plain struct array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -388,6 +388,23 @@ void BM_MemcpyFloorFreshRecords(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
 }
 BENCHMARK(BM_MemcpyFloorFreshRecords)->Unit(benchmark::kMillisecond);
+
+// The floor of the reused read: the same records filled by plain copies every pass, nothing allocated.
+void BM_MemcpyFloorReusedRecords(benchmark::State& state)
+{
+    const StoredRecords& stored = GetStoredRecords();
+    std::vector<BenchRecord> records(kRecordCount);
+    for (auto _ : state)
+    {
+        RawFields in(stored.bytes.data());
+        for (BenchRecord& record : records)
+            FillRecord(in, record);
+        benchmark::DoNotOptimize(records.data());
+    }
+    CheckRecords(state, records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
+}
+BENCHMARK(BM_MemcpyFloorReusedRecords)->Unit(benchmark::kMillisecond);
 
 // The bytes alone copied into an array of plain structs: no records made at all.
 struct PlainRecord
