@@ -10,6 +10,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 
 namespace
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     CreatePersistentManager();
+    // Build settings of a too-old version end the player; here the load just goes on.
+    SetBuildSettingsExitFunction([](int) {});
     std::string pattern = std::string(FuzzTempFolder()) + "/tavix-fuzz-serialized-XXXXXX";
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
