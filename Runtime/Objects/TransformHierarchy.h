@@ -59,8 +59,6 @@ static_assert(sizeof(TransformTRS) == 48, "three 4-float lanes per entry");
 struct alignas(16) TransformWorldMatrix
 {
     float rows[3][4];
-
-    Vector3f GetPosition() const { return Vector3f(rows[0][3], rows[1][3], rows[2][3]); }
 };
 
 // The local poses of one tree of transforms in flat arrays, entry 0 being the root. Used entries form
@@ -120,7 +118,14 @@ struct TransformHierarchy
     // Marks the world matrices of index's subtree stale (RecordChanges does so as well).
     static void MarkWorldMatricesStale(TransformHierarchy& hierarchy, int32_t index);
     // The world matrix of entry index, brought up to date first with those of its stale ancestors.
-    static const TransformWorldMatrix& GetWorldMatrix(TransformHierarchy& hierarchy, int32_t index);
+    static const TransformWorldMatrix& GetWorldMatrix(TransformHierarchy& hierarchy, int32_t index)
+    {
+        if (hierarchy.worldMatrixStale[index] == 0)
+            return hierarchy.worldMatrices[index];
+        return UpdateWorldMatrix(hierarchy, index);
+    }
+    // GetWorldMatrix for a stale entry.
+    static const TransformWorldMatrix& UpdateWorldMatrix(TransformHierarchy& hierarchy, int32_t index);
 
     // Spreads the flags through the subtree's pending flags (descendants get the position bit and
     // "through parent"), clears them, then sends OnTransformChanged to every entry that wants it.

@@ -11,53 +11,48 @@ using Float4 = Float4Sse2;
 using Float4 = Float4Scalar;
 #endif
 
-// T(p) · R(q) · S(s) for a unit quaternion q, as three rows of four.
-void LocalRows(const TransformTRS& trs, float rows[3][4])
+// The three rows of T(p) · R(q) · S(s) for a unit quaternion q, built in registers.
+struct LocalRows
+{
+    Float4::V r0, r1, r2;
+};
+
+LocalRows ComputeLocalRows(const TransformTRS& trs)
 {
     const Quaternionf& q = trs.rotation;
     const Vector3f& s = trs.scale;
+    const Vector3f& p = trs.position;
     const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
     const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
     const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    rows[0][0] = (1.0f - (yy + zz)) * s.x;
-    rows[0][1] = (xy - wz) * s.y;
-    rows[0][2] = (xz + wy) * s.z;
-    rows[0][3] = trs.position.x;
-    rows[1][0] = (xy + wz) * s.x;
-    rows[1][1] = (1.0f - (xx + zz)) * s.y;
-    rows[1][2] = (yz - wx) * s.z;
-    rows[1][3] = trs.position.y;
-    rows[2][0] = (xz - wy) * s.x;
-    rows[2][1] = (yz + wx) * s.y;
-    rows[2][2] = (1.0f - (xx + yy)) * s.z;
-    rows[2][3] = trs.position.z;
+    return LocalRows{Float4::Set((1.0f - (yy + zz)) * s.x, (xy - wz) * s.y, (xz + wy) * s.z, p.x),
+                     Float4::Set((xy + wz) * s.x, (1.0f - (xx + zz)) * s.y, (yz - wx) * s.z, p.y),
+                     Float4::Set((xz - wy) * s.x, (yz + wx) * s.y, (1.0f - (xx + yy)) * s.z, p.z)};
 }
 
 // world = parent · local, row by row: each row of the result is a weighted sum of the local rows,
 // the parent's translation landing in the fourth lane.
 void ComposeWorld(const TransformWorldMatrix& parent, const TransformTRS& trs, TransformWorldMatrix& world)
 {
-    float local[3][4];
-    LocalRows(trs, local);
-    const Float4::V l0 = Float4::Load(local[0]);
-    const Float4::V l1 = Float4::Load(local[1]);
-    const Float4::V l2 = Float4::Load(local[2]);
+    const LocalRows local = ComputeLocalRows(trs);
     for (int r = 0; r < 3; ++r)
     {
         const float* p = parent.rows[r];
-        const float translation[4] = {0.0f, 0.0f, 0.0f, p[3]};
-        Float4::V row = Float4::Load(translation);
-        row = Float4::MulAdd(Float4::Splat(p[2]), l2, row);
-        row = Float4::MulAdd(Float4::Splat(p[1]), l1, row);
-        row = Float4::MulAdd(Float4::Splat(p[0]), l0, row);
+        Float4::V row = Float4::Set(0.0f, 0.0f, 0.0f, p[3]);
+        row = Float4::MulAdd(Float4::Splat(p[2]), local.r2, row);
+        row = Float4::MulAdd(Float4::Splat(p[1]), local.r1, row);
+        row = Float4::MulAdd(Float4::Splat(p[0]), local.r0, row);
         Float4::Store(world.rows[r], row);
     }
 }
 
 void StoreLocalAsWorld(const TransformTRS& trs, TransformWorldMatrix& world)
 {
-    LocalRows(trs, world.rows);
+    const LocalRows local = ComputeLocalRows(trs);
+    Float4::Store(world.rows[0], local.r0);
+    Float4::Store(world.rows[1], local.r1);
+    Float4::Store(world.rows[2], local.r2);
 }
 
 // Stale entries brought up to date per pass before recursing further up; deep trees stay off the
@@ -127,14 +122,13 @@ void CalculateSubtreeWorldPositions(const TransformHierarchy& hierarchy, int32_t
     }
 }
 
+namespace
+{
 // 1. Walk up from index while the entries are stale (a valid entry has valid ancestors), at most
 //    one chunk per pass; a longer chain brings its upper part up to date first.
 // 2. Compose down the collected chain, each entry from its now valid parent, and mark them valid.
-const TransformWorldMatrix& TransformHierarchy::GetWorldMatrix(TransformHierarchy& hierarchy, int32_t index)
+[[gnu::noinline]] const TransformWorldMatrix& UpdateStaleChain(TransformHierarchy& hierarchy, int32_t index)
 {
-    if (hierarchy.worldMatrixStale[index] == 0)
-        return hierarchy.worldMatrices[index];
-
     int32_t chain[kStaleChainChunk];
     int count = 0;
     int32_t above = index;
@@ -142,7 +136,7 @@ const TransformWorldMatrix& TransformHierarchy::GetWorldMatrix(TransformHierarch
     {
         if (count == kStaleChainChunk)
         {
-            GetWorldMatrix(hierarchy, above);
+            TransformHierarchy::GetWorldMatrix(hierarchy, above);
             break;
         }
         chain[count++] = above;
@@ -158,5 +152,20 @@ const TransformWorldMatrix& TransformHierarchy::GetWorldMatrix(TransformHierarch
             ComposeWorld(hierarchy.worldMatrices[parent], hierarchy.localTRS[entry], hierarchy.worldMatrices[entry]);
         hierarchy.worldMatrixStale[entry] = 0;
     }
+    return hierarchy.worldMatrices[index];
+}
+} // namespace
+
+// The common case, a stale entry under a valid parent (a tree read parents first), is one product.
+const TransformWorldMatrix& TransformHierarchy::UpdateWorldMatrix(TransformHierarchy& hierarchy, int32_t index)
+{
+    const int32_t parent = hierarchy.parentIndices[index];
+    if (parent == -1)
+        StoreLocalAsWorld(hierarchy.localTRS[index], hierarchy.worldMatrices[index]);
+    else if (hierarchy.worldMatrixStale[parent] == 0)
+        ComposeWorld(hierarchy.worldMatrices[parent], hierarchy.localTRS[index], hierarchy.worldMatrices[index]);
+    else
+        return UpdateStaleChain(hierarchy, index);
+    hierarchy.worldMatrixStale[index] = 0;
     return hierarchy.worldMatrices[index];
 }

@@ -5,6 +5,7 @@
 // M_σ(q) = (q.x·σy·σz, q.y·σx·σz, q.z·σx·σy, q.w) the mirror of a rotation by σ.
 #include <cmath>
 
+#include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 
@@ -84,6 +85,16 @@ float QuarterTurnPolynomial(float t)
 float CosOfTurns(float u)
 {
     return QuarterTurnPolynomial(0.25f - std::fabs(u - std::nearbyint(u)));
+}
+
+// The fourth column, each value taken from its own row: a matrix just stored a row at a time
+// forwards to loads within one row, while the wider load across two rows that the compiler would
+// make of adjacent floats waits until both stores reach the cache.
+Vector3f WorldMatrixPosition(const TransformWorldMatrix& m)
+{
+    using Float4 = Float4Native;
+    return Vector3f(Float4::Lane<3>(Float4::Load(m.rows[0])), Float4::Lane<3>(Float4::Load(m.rows[1])),
+                    Float4::Lane<3>(Float4::Load(m.rows[2])));
 }
 } // namespace
 
@@ -227,7 +238,7 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 // entry once instead of walking every entry to the root.
 Vector3f Transform::GetPosition()
 {
-    return TransformHierarchy::GetWorldMatrix(Hierarchy(), m_HierarchyIndex).GetPosition();
+    return WorldMatrixPosition(TransformHierarchy::GetWorldMatrix(Hierarchy(), m_HierarchyIndex));
 }
 
 Quaternionf Transform::GetRotation()

@@ -20,10 +20,13 @@ struct Float4Scalar
     };
 
     static V Load(const float* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static V Set(float x, float y, float z, float w) { return V{{x, y, z, w}}; }
     static void Store(float* p, const V& v) { p[0] = v.f[0]; p[1] = v.f[1]; p[2] = v.f[2]; p[3] = v.f[3]; }
     // Exactly three floats, to any byte address.
     static void Store3(void* p, const V& v) { std::memcpy(p, v.f, 3 * sizeof(float)); }
     static V Splat(float s) { return V{{s, s, s, s}}; }
+    template <int I>
+    static float Lane(const V& v) { return v.f[I]; }
     static V Mul(const V& a, const V& b) { return V{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}}; }
     static V Add(const V& a, const V& b) { return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}}; }
     static V MulAdd(const V& a, const V& b, const V& c) { return Add(Mul(a, b), c); }
@@ -43,6 +46,8 @@ struct Float4Sse2
     using V = __m128;
 
     static V Load(const float* p) { return _mm_loadu_ps(p); }
+    // Lanes from values already in registers: no trip through memory, so no stalled store forwarding.
+    static V Set(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }
     static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
     static void Store3(void* p, V v)
     {
@@ -51,6 +56,8 @@ struct Float4Sse2
         std::memcpy(p, f, 3 * sizeof(float));
     }
     static V Splat(float s) { return _mm_set1_ps(s); }
+    template <int I>
+    static float Lane(V v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I))); }
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
     static V MulAdd(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }

@@ -435,6 +435,25 @@ TEST(SimdKernelPaths, EngineAndScalarPathsAgreeBitForBit)
     }
 }
 
+template <class Float4>
+void ExpectSetAndLaneKeepLaneOrder(const char* path)
+{
+    const typename Float4::V v = Float4::Set(1.5f, -2.0f, 3.25f, 4.0f);
+    float stored[4];
+    Float4::Store(stored, v);
+    EXPECT_EQ(std::vector<float>(stored, stored + 4), (std::vector<float>{1.5f, -2.0f, 3.25f, 4.0f})) << path;
+    EXPECT_EQ(Float4::template Lane<0>(v), 1.5f) << path;
+    EXPECT_EQ(Float4::template Lane<1>(v), -2.0f) << path;
+    EXPECT_EQ(Float4::template Lane<2>(v), 3.25f) << path;
+    EXPECT_EQ(Float4::template Lane<3>(v), 4.0f) << path;
+}
+
+TEST(SimdKernelPaths, SetAndLaneKeepLaneOrder)
+{
+    ExpectSetAndLaneKeepLaneOrder<Float4Scalar>("scalar");
+    ExpectSetAndLaneKeepLaneOrder<Float4Native>("engine");
+}
+
 TEST(SimdKernelPaths, GetSkinningKernelSelectsRowAndColumn)
 {
     EXPECT_EQ(GetSkinningKernel(1, false, false), SkinningKernelsNeon[0]);
