@@ -178,22 +178,23 @@ uint32_t TransformHierarchy::ComputeTransformType(const TransformHierarchy& hier
 void TransformHierarchy::RecordChanges(TransformHierarchy& hierarchy, int32_t index, uint32_t kindsInterest)
 {
     uint32_t recorded = 0;
-    int32_t i = index;
-    for (uint32_t n = hierarchy.deepChildCount[index]; n > 0; --n, i = hierarchy.nextIndices[i])
-    {
-        const uint32_t bits = kindsInterest & hierarchy.interestMasks[i];
-        hierarchy.changeMasks[i] |= bits;
-        hierarchy.worldMatrixStale[i] = 1;
-        recorded |= bits;
-    }
+    hierarchy.ForEachSubtreeRun(index, [&](int32_t first, int32_t last) {
+        for (int32_t i = first; i <= last; ++i)
+        {
+            const uint32_t bits = kindsInterest & hierarchy.interestMasks[i];
+            hierarchy.changeMasks[i] |= bits;
+            recorded |= bits;
+        }
+        std::memset(hierarchy.worldMatrixStale + first, 1, static_cast<size_t>(last - first) + 1);
+    });
     hierarchy.changedSystems |= recorded;
 }
 
 void TransformHierarchy::MarkWorldMatricesStale(TransformHierarchy& hierarchy, int32_t index)
 {
-    int32_t i = index;
-    for (uint32_t n = hierarchy.deepChildCount[index]; n > 0; --n, i = hierarchy.nextIndices[i])
-        hierarchy.worldMatrixStale[i] = 1;
+    hierarchy.ForEachSubtreeRun(index, [&](int32_t first, int32_t last) {
+        std::memset(hierarchy.worldMatrixStale + first, 1, static_cast<size_t>(last - first) + 1);
+    });
 }
 
 void TransformHierarchy::MarkAncestors(TransformHierarchy& hierarchy, int32_t index, uint32_t interest)

@@ -131,6 +131,31 @@ struct TransformHierarchy
     // "through parent"), clears them, then sends OnTransformChanged to every entry that wants it.
     static void MarkChanged(TransformHierarchy& hierarchy, int32_t index, uint32_t flags);
 
+    // Calls visit(first, last) for each run of consecutive indices that the subtree of index covers,
+    // in chain order. Chains are mostly in index order, so the entries of a run are reached without
+    // waiting for each next index to load.
+    template <class Visit>
+    void ForEachSubtreeRun(int32_t index, Visit&& visit) const
+    {
+        uint32_t remaining = deepChildCount[index];
+        int32_t first = index;
+        while (true)
+        {
+            int32_t last = first;
+            uint32_t length = 1;
+            while (length < remaining && nextIndices[last] == last + 1)
+            {
+                ++last;
+                ++length;
+            }
+            visit(first, last);
+            remaining -= length;
+            if (remaining == 0)
+                return;
+            first = nextIndices[last];
+        }
+    }
+
     bool WantsMessage(int32_t index) const
     {
         const uint32_t i = static_cast<uint32_t>(index);

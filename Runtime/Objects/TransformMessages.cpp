@@ -1,4 +1,7 @@
 // Transform change messages: pending flags, OnTransformChanged and the subtree messages.
+#include <bit>
+#include <cstring>
+
 #include "Runtime/Foundation/Memory/AutoFreeTempBuffer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -38,15 +41,17 @@ void SendTransformChanged(Transform& transform, uint32_t flags)
 void TransformHierarchy::MarkChanged(TransformHierarchy& h, int32_t index, uint32_t flags)
 {
     const uint32_t count = h.deepChildCount[index];
-    h.pendingMessageFlags[index] |= static_cast<uint8_t>(flags & kTransformPendingFlagsMask);
-    int32_t d = h.nextIndices[index];
-    for (uint32_t n = 1; n < count; ++n, d = h.nextIndices[d])
-    {
-        const uint32_t own = h.pendingMessageFlags[d];
-        const uint32_t inherited = h.pendingMessageFlags[h.parentIndices[d]];
-        const uint32_t keep = own != 0 ? 0xEFu : 0xFFu;
-        h.pendingMessageFlags[d] = static_cast<uint8_t>((own | inherited | kTransformPositionChanged | kTransformChangedThroughParent) & keep);
-    }
+    uint8_t* pending = h.pendingMessageFlags;
+    pending[index] |= static_cast<uint8_t>(flags & kTransformPendingFlagsMask);
+    h.ForEachSubtreeRun(index, [&](int32_t first, int32_t last) {
+        for (int32_t d = first == index ? first + 1 : first; d <= last; ++d)
+        {
+            const uint32_t own = pending[d];
+            const uint32_t inherited = pending[h.parentIndices[d]];
+            const uint32_t keep = own != 0 ? 0xEFu : 0xFFu;
+            pending[d] = static_cast<uint8_t>((own | inherited | kTransformPositionChanged | kTransformChangedThroughParent) & keep);
+        }
+    });
 
     const size_t bytes = count * sizeof(ChangedTarget);
     alignas(16) unsigned char stackBuffer[kStackTargetBytes];
@@ -61,14 +66,25 @@ void TransformHierarchy::MarkChanged(TransformHierarchy& h, int32_t index, uint3
     }
     AutoFreeTempBuffer freeHeap(heap, MemoryLabel::TempAlloc);
 
+    // Entries without the wants-message bit are stepped over a word of bits at a time.
     size_t collected = 0;
-    d = index;
-    for (uint32_t n = 0; n < count; ++n, d = h.nextIndices[d])
-    {
-        if (h.WantsMessage(d))
-            targets[collected++] = ChangedTarget{h.transforms[d], flags | h.pendingMessageFlags[d]};
-        h.pendingMessageFlags[d] = 0;
-    }
+    h.ForEachSubtreeRun(index, [&](int32_t first, int32_t last) {
+        for (int32_t d = first; d <= last;)
+        {
+            const uint32_t word = h.wantsMessageBits[static_cast<uint32_t>(d) >> 5] >> (d & 31);
+            if (word == 0)
+            {
+                d = (d | 31) + 1;
+                continue;
+            }
+            d += std::countr_zero(word);
+            if (d > last)
+                break;
+            targets[collected++] = ChangedTarget{h.transforms[d], flags | pending[d]};
+            ++d;
+        }
+        std::memset(pending + first, 0, static_cast<size_t>(last - first) + 1);
+    });
     for (size_t i = 0; i < collected; ++i)
         SendTransformChanged(*targets[i].transform, targets[i].flags);
 }

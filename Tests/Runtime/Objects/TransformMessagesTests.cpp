@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Tests/Common/LogCapture.h"
@@ -88,6 +90,92 @@ TEST_F(TransformMessagesTest, LargeSubtreesReportEveryTransform)
     ASSERT_EQ(changes.size(), 200u);
     EXPECT_EQ(changes.front(), (std::pair<std::string, int>{"Moved", 0x4B}));
     EXPECT_EQ(changes.back(), (std::pair<std::string, int>{"M198", 0x5B}));
+}
+
+// Subtree walks step over runs of consecutive indices. Moves leave the chain out of index order;
+// a change must still reach exactly the subtree, in depth-first order, and nothing past its end.
+TEST_F(TransformMessagesTest, ChangesReachExactlyTheSubtreeWhenTheChainIsOutOfIndexOrder)
+{
+    Transform* r = Make("R");
+    std::vector<Transform*> heads;
+    for (const char* name : {"A", "B", "C"})
+    {
+        heads.push_back(Make(name, r));
+        for (int i = 0; i < 20; ++i)
+            Make((std::string(name) + std::to_string(i)).c_str(), heads.back());
+    }
+    Transform* a = heads[0];
+    heads[2]->SetSiblingIndex(0);
+    ASSERT_TRUE(heads[1]->GetChild(5)->SetParent(a->GetChild(3), Transform::kLocalPositionStays));
+    ASSERT_TRUE(HierarchyIsConsistent(*r));
+    TransformHierarchy& h = *r->GetHierarchyInternal();
+
+    // Every subtree, run by run, is its walk along next.
+    bool outOfOrder = false;
+    for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+    {
+        std::vector<int32_t> walked, byRuns;
+        int32_t e = i;
+        for (uint32_t n = h.deepChildCount[i]; n > 0; --n, e = h.nextIndices[e])
+            walked.push_back(e);
+        h.ForEachSubtreeRun(i, [&](int32_t first, int32_t last) {
+            for (int32_t k = first; k <= last; ++k)
+                byRuns.push_back(k);
+        });
+        EXPECT_EQ(byRuns, walked) << h.transforms[i]->GetName();
+        for (size_t k = 1; k < walked.size(); ++k)
+            outOfOrder |= walked[k] != walked[k - 1] + 1;
+    }
+    ASSERT_TRUE(outOfOrder) << "the moves should have broken the index order";
+
+    // Sparse wanting bits: one word has none from index 20 on, so the walk skips to the next word
+    // in the middle of a run, whose first entry wants the message.
+    for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+    {
+        ASSERT_TRUE(h.WantsMessage(i));
+        h.SetWantsMessage(i, i == 32 || (i % 3 == 1 && (i < 20 || i > 32)));
+    }
+
+    struct Case
+    {
+        Transform* moved;
+        Vector3f position;
+    };
+    for (const Case& move : {Case{a, Vector3f(0, 4, 0)}, Case{r, Vector3f(2, 0, 1)}})
+    {
+        const std::string what = move.moved->GetName();
+        for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+        {
+            h.changeMasks[i] = 0;
+            h.transforms[i]->GetPosition(); // cached now, so the move must mark it stale
+        }
+        TakeMessages();
+
+        move.moved->SetLocalPositionNotify(move.position);
+        Changes expected;
+        std::vector<Transform*> pending{move.moved};
+        while (!pending.empty())
+        {
+            Transform* t = pending.back();
+            pending.pop_back();
+            if (h.WantsMessage(t->GetTransformAccess().index))
+                expected.emplace_back(t->GetName(), t == move.moved ? 0x01 : 0x11);
+            for (size_t k = t->GetChildrenCount(); k-- > 0;)
+                pending.push_back(t->GetChild(k));
+        }
+        EXPECT_EQ(TakeChanges(), expected) << what;
+        EXPECT_TRUE(NoPendingFlags(*r)) << what;
+        for (int32_t i = 0; i != -1; i = h.nextIndices[i])
+        {
+            Transform& t = *h.transforms[i];
+            EXPECT_EQ((h.changeMasks[i] & GetBuiltInSystemMask()) != 0, t.IsChildOf(*move.moved)) << what << " " << t.GetName();
+            const Vector3f expectedPosition = t.GetLocalToWorldMatrix().GetPosition();
+            const Vector3f position = t.GetPosition();
+            EXPECT_NEAR(position.x, expectedPosition.x, 1e-4f) << what << " " << t.GetName();
+            EXPECT_NEAR(position.y, expectedPosition.y, 1e-4f) << what << " " << t.GetName();
+            EXPECT_NEAR(position.z, expectedPosition.z, 1e-4f) << what << " " << t.GetName();
+        }
+    }
 }
 
 TEST_F(TransformMessagesTest, LoadingPushesTheSerializedPoseAndNotifies)
