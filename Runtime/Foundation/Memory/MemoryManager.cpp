@@ -243,7 +243,7 @@ BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
 void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
 {
     if (ptr == nullptr)
-        return Allocate(size, alignment, label, options, file, line);
+        return AllocateShort(size, alignment, label, options, file, line);
     if (size == 0)
     {
         Deallocate(ptr, label);
@@ -515,6 +515,9 @@ void MemFreeNoExcept(void* ptr, MemoryLabel label) noexcept
 
 void* MemRealloc(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
 {
+    // From null it is an allocation (an empty array's first growth): the same short path.
+    if (ptr == nullptr)
+        return AllocateShortPath(size, alignment, label, options, file, line);
     return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 

@@ -119,6 +119,70 @@ TEST(MemoryManager, ZeroSizesAndNulls)
     EXPECT_EQ(Manager().GetAllocator(MemoryLabel::Default)->GetAllocationCount(), countBefore - 1);
 }
 
+// An empty array's first growth reallocates from null: it must give what an allocation gives, small
+// blocks of the Default-type allocators from the calling thread's cache included.
+TEST(MemoryManager, ReallocatingFromNullAnswersAsAllocating)
+{
+    const struct
+    {
+        MemoryLabel label;
+        size_t size;
+        int alignment;
+        bool fromThreadCache;
+    } cases[] = {
+        {MemoryLabel::Default, 40, 16, true},       {MemoryLabel::Default, 0, 4, true},
+        {MemoryLabel::Default, 512, 8, true},       {MemoryLabel::Default, 513, 16, false},
+        {MemoryLabel::Default, 40, 64, false},      {MemoryLabel::BaseObject, 200, 16, true},
+        {MemoryLabel::Texture, 96, 16, true},       {MemoryLabel::Profiler, 16, 16, true},
+        {MemoryLabel::NewDelete, 40, 16, false},    {MemoryLabel::TempAlloc, 40, 16, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << GetMemoryLabelName(c.label) << " size " << c.size << " alignment " << c.alignment);
+        BaseAllocator* allocator = Manager().GetAllocator(c.label);
+        const int count0 = allocator->GetAllocationCount();
+        const size_t used0 = allocator->GetUsedBytes();
+        void* allocated = Alloc(c.size, c.label, c.alignment);
+        const int count1 = allocator->GetAllocationCount();
+        const size_t used1 = allocator->GetUsedBytes();
+        void* reallocated = MemRealloc(nullptr, c.size, c.alignment, c.label, kAllocateOptionNone, "", __LINE__);
+        ASSERT_NE(allocated, nullptr);
+        ASSERT_NE(reallocated, nullptr);
+        EXPECT_EQ(allocator->GetAllocationCount() - count1, count1 - count0);
+        EXPECT_EQ(allocator->GetUsedBytes() - used1, used1 - used0);
+        BaseAllocator* owner = Manager().FindOwningAllocator(allocated);
+        ASSERT_NE(owner, nullptr);
+        EXPECT_EQ(Manager().FindOwningAllocator(reallocated), owner);
+        EXPECT_EQ(owner->GetAllocationSize(reallocated), owner->GetAllocationSize(allocated));
+        const size_t alignment = c.alignment < 16 ? 16 : static_cast<size_t>(c.alignment);
+        EXPECT_TRUE(IsAligned(allocated, alignment));
+        EXPECT_TRUE(IsAligned(reallocated, alignment));
+        if (c.fromThreadCache)
+        {
+            // The cache hands back the slot freed last, to either call.
+            MemFree(reallocated, c.label);
+            void* again = MemRealloc(nullptr, c.size, c.alignment, c.label, kAllocateOptionNone, "", __LINE__);
+            EXPECT_EQ(again, reallocated);
+            MemFree(again, c.label);
+            void* allocatedAgain = Alloc(c.size, c.label, c.alignment);
+            EXPECT_EQ(allocatedAgain, reallocated);
+            reallocated = allocatedAgain;
+        }
+        MemFree(reallocated, c.label);
+        MemFree(allocated, c.label);
+        EXPECT_EQ(allocator->GetAllocationCount(), count0);
+        EXPECT_EQ(allocator->GetUsedBytes(), used0);
+    }
+
+    // A label without an allocator fails the same way on both.
+    const MemoryLabel custom = static_cast<MemoryLabel>(300);
+    LogCapture log;
+    EXPECT_EQ(MemRealloc(nullptr, 64, 16, custom, kAllocateOptionQuiet, "", __LINE__), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(MemRealloc(nullptr, 64, 16, custom, kAllocateOptionNone, "", __LINE__), nullptr);
+    EXPECT_EQ(log.CountContaining("Could not allocate memory: System out of memory!"), 1u);
+}
+
 TEST(MemoryManager, OverflowingSizeFailsWithOneMessage)
 {
     LogCapture log;
