@@ -64,6 +64,14 @@ void BM_MemAllocDefault(benchmark::State& state)
         [](void* ptr) { MemFree(ptr, MemoryLabel::Default); });
 }
 
+// An empty array's first growth: a reallocation from null, which must cost what an allocation does.
+void BM_MemReallocFromNullDefault(benchmark::State& state)
+{
+    RunBatches(
+        state, [](size_t size) { return MemRealloc(nullptr, size, 16, MemoryLabel::Default, kAllocateOptionNone, "", __LINE__); },
+        [](void* ptr) { MemFree(ptr, MemoryLabel::Default); });
+}
+
 void BM_MemAllocTemp(benchmark::State& state)
 {
     ThreadAttachment attachment;
@@ -75,4 +83,5 @@ void BM_MemAllocTemp(benchmark::State& state)
 
 BENCHMARK(BM_Malloc)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MemAllocDefault)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MemReallocFromNullDefault)->Threads(1)->UseRealTime();
 BENCHMARK(BM_MemAllocTemp)->Threads(1)->Threads(8)->UseRealTime();

@@ -434,6 +434,11 @@ namespace
 {
     GetMemoryManager().Deallocate(ptr, label);
 }
+
+[[gnu::noinline]] void* ReallocateFull(void* ptr, size_t size, int alignment, MemoryLabel label, unsigned options, const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
 }
 
 // The short paths reach the manager only when the calling thread's cache cannot serve them.
@@ -518,7 +523,7 @@ void* MemRealloc(void* ptr, size_t size, int alignment, MemoryLabel label, unsig
     // From null it is an allocation (an empty array's first growth): the same short path.
     if (ptr == nullptr)
         return AllocateShortPath(size, alignment, label, options, file, line);
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    return ReallocateFull(ptr, size, alignment, label, options, file, line);
 }
 
 void InitializeMemory()

@@ -130,6 +130,38 @@ TEST(TavixDefaultAllocator, SmallBlocksAnswerOwnershipExactly)
     allocator.Deallocate(again);
 }
 
+// Many times a thread cache's room of one class, freed in an order unlike the allocation's: the
+// cache fills from the shared lists, gives batches back when full, and never hands a slot out twice.
+TEST(TavixDefaultAllocator, SlotsCycleThroughTheThreadCacheWithoutDuplicates)
+{
+    TavixDefaultAllocator<LowLevelAllocator> allocator("test");
+    constexpr int kBlocks = 300;
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            void* ptr = allocator.Allocate(40, 16);
+            ASSERT_NE(ptr, nullptr);
+            std::memset(ptr, i & 0xFF, 40);
+            blocks.push_back(ptr);
+        }
+        EXPECT_EQ(allocator.GetAllocationCount(), kBlocks);
+        EXPECT_EQ(allocator.GetUsedBytes(), size_t{kBlocks} * 40);
+        for (int i = 0; i < kBlocks; ++i)
+            EXPECT_EQ(*static_cast<unsigned char*>(blocks[i]), i & 0xFF) << i;
+        std::vector<void*> sorted = blocks;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (int parity = 0; parity < 2; ++parity)
+            for (int i = parity; i < kBlocks; i += 2)
+                EXPECT_TRUE(allocator.DeallocateIfOwned(blocks[i]));
+        EXPECT_EQ(allocator.GetAllocationCount(), 0);
+        EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    }
+}
+
 // Blocks freed on other threads, threads that end with slots in their caches, and two threads
 // releasing one block: the statistics stay exact and no slot is handed out twice.
 TEST(TavixDefaultAllocator, SmallBlocksAcrossThreadsKeepStatisticsExact)
