@@ -6,7 +6,7 @@ namespace
 {
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-int HexDigitValue(char c)
+constexpr int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,6 +14,21 @@ int HexDigitValue(char c)
         return c - 'A' + 10;
     return c - 'a' + 10;
 }
+
+// The digit values of every byte: hashes and ids have random digits, on which the branches above
+// mispredict half the time.
+struct HexDigitTable
+{
+    int16_t values[256];
+
+    constexpr HexDigitTable() : values()
+    {
+        for (int i = 0; i < 256; ++i)
+            values[i] = static_cast<int16_t>(HexDigitValue(static_cast<char>(i)));
+    }
+    int operator[](char c) const { return values[static_cast<uint8_t>(c)]; }
+};
+constexpr HexDigitTable kHexDigitValues;
 }
 
 void BytesToHexString(const void* data, size_t length, char* out)
@@ -37,5 +52,5 @@ void HexStringToBytes(const char* text, size_t byteCount, void* out)
 {
     uint8_t* bytes = static_cast<uint8_t*>(out);
     for (size_t i = 0; i < byteCount; ++i)
-        bytes[i] = static_cast<uint8_t>((HexDigitValue(text[2 * i]) << 4) + HexDigitValue(text[2 * i + 1]));
+        bytes[i] = static_cast<uint8_t>((kHexDigitValues[text[2 * i]] << 4) + kHexDigitValues[text[2 * i + 1]]);
 }

@@ -26,7 +26,7 @@ public:
 class JsonPoolAllocator : public rapidjson::MemoryPoolAllocator<JsonAllocator>
 {
 public:
-    static constexpr size_t kBlockSize = 16 * 1024;
+    static constexpr size_t kBlockSize = 64 * 1024;
 
     JsonPoolAllocator() : rapidjson::MemoryPoolAllocator<JsonAllocator>(kBlockSize, &s_BlockAllocator) {}
 

@@ -81,9 +81,12 @@ uint32_t SaturateToUInt32(double value)
     return static_cast<uint32_t>(value);
 }
 
+// Without branches: the digits of hashes are random.
 bool IsHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    const unsigned digit = static_cast<unsigned char>(c) - '0';
+    const unsigned letter = (static_cast<unsigned char>(c) | 0x20u) - 'a';
+    return (digit < 10) | (letter < 6);
 }
 }
 
@@ -204,9 +207,8 @@ int JsonTransferReader::QueryVersion()
     return version;
 }
 
-bool JsonTransferReader::ReadBool() const
+bool JsonTransferReader::ReadBool(const JsonValue& node)
 {
-    const JsonValue& node = *m_CurrentValue;
     if (node.IsBool())
         return node.GetBool();
     if (node.IsString())
@@ -227,9 +229,8 @@ int32_t JsonTransferReader::ToSignedInteger(const JsonValue& node)
     return 0;
 }
 
-uint32_t JsonTransferReader::ReadUnsignedInteger() const
+uint32_t JsonTransferReader::ReadUnsignedInteger(const JsonValue& node)
 {
-    const JsonValue& node = *m_CurrentValue;
     if (node.IsUint())
         return node.GetUint();
     if (node.IsNumber())
@@ -239,20 +240,18 @@ uint32_t JsonTransferReader::ReadUnsignedInteger() const
     return 0;
 }
 
-uint32_t JsonTransferReader::ReadUnsignedByte() const
+uint32_t JsonTransferReader::ReadUnsignedByte(const JsonValue& node, TransferMetaFlags metaFlags)
 {
-    const JsonValue& node = *m_CurrentValue;
     if (node.IsBool())
-        return (CurrentMetaFlags() & kTransferMetaFlagByteIsBoolean) != 0 && node.GetBool() ? 1u : 0u;
-    return ReadUnsignedInteger();
+        return (metaFlags & kTransferMetaFlagByteIsBoolean) != 0 && node.GetBool() ? 1u : 0u;
+    return ReadUnsignedInteger(node);
 }
 
 // Integers take their 64 bits; other numbers follow the 32-bit rule. Hexadecimal text must be exactly
 // 16 digits, else the field keeps its value.
-uint64_t JsonTransferReader::ReadInteger64(uint64_t current) const
+uint64_t JsonTransferReader::ReadInteger64(const JsonValue& node, TransferMetaFlags metaFlags, uint64_t current)
 {
-    const JsonValue& node = *m_CurrentValue;
-    if ((CurrentMetaFlags() & kTransferMetaFlagHexadecimal64) != 0 && node.IsString())
+    if ((metaFlags & kTransferMetaFlagHexadecimal64) != 0 && node.IsString())
     {
         const char* text = node.GetString();
         bool valid = node.GetStringLength() == 16;
@@ -277,24 +276,11 @@ uint64_t JsonTransferReader::ReadInteger64(uint64_t current) const
     return 0;
 }
 
-double JsonTransferReader::ReadFloatingPoint() const
+double JsonTransferReader::ReadFloatingPointFromOther(const JsonValue& node)
 {
-    const JsonValue& node = *m_CurrentValue;
-    if (node.IsNumber())
-        return node.GetDouble();
     if (node.IsString())
         return SimpleStringToFloat(node.GetString());
     return 0.0;
-}
-
-float JsonTransferReader::NarrowToFloat(double value)
-{
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    if (value > kLargest)
-        return std::numeric_limits<float>::infinity();
-    if (value < -kLargest)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
 }
 
 core::string JsonTransferReader::NodeToString(const JsonValue& node)

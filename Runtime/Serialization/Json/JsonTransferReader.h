@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -12,6 +14,10 @@
 #include "Runtime/Serialization/Json/JsonTransferTraits.h"
 #include "Runtime/Serialization/Json/JsonValueTransfers.h"
 #include "Runtime/Serialization/TransferTraits.h"
+
+// Scalars and strings: values that read no members of their own, so reading one needs no level.
+template <class T>
+inline constexpr bool kIsJsonLeaf = std::is_arithmetic_v<T> || IsJsonString<T>::value;
 
 // One entry per member being read.
 struct JsonReadLevel
@@ -105,21 +111,33 @@ private:
 
     template <class T>
     void ReadValue(T& data);
+    // A scalar or string out of node, under the member's flags (those of the enclosing members too).
     template <class T>
-    void ReadInteger(T& data);
+    static void ReadLeaf(const JsonValue& node, TransferMetaFlags metaFlags, T& data);
     template <class Array>
     void ReadArray(Array& data);
 
-    // Scalar conversions of the current node.
-    bool ReadBool() const;
-    int32_t ReadSignedInteger() const { return ToSignedInteger(*m_CurrentValue); }
+    // Scalar conversions of a node.
+    static bool ReadBool(const JsonValue& node);
     static int32_t ToSignedInteger(const JsonValue& node);
-    uint32_t ReadUnsignedInteger() const;
-    uint32_t ReadUnsignedByte() const;
-    uint64_t ReadInteger64(uint64_t current) const;
-    double ReadFloatingPoint() const;
+    static uint32_t ReadUnsignedInteger(const JsonValue& node);
+    static uint32_t ReadUnsignedByte(const JsonValue& node, TransferMetaFlags metaFlags);
+    static uint64_t ReadInteger64(const JsonValue& node, TransferMetaFlags metaFlags, uint64_t current);
+    static double ReadFloatingPoint(const JsonValue& node)
+    {
+        return node.IsNumber() ? node.GetDouble() : ReadFloatingPointFromOther(node);
+    }
+    static double ReadFloatingPointFromOther(const JsonValue& node);
     // Out-of-range values become infinities of their sign.
-    static float NarrowToFloat(double value);
+    static float NarrowToFloat(double value)
+    {
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        if (value > kLargest)
+            return std::numeric_limits<float>::infinity();
+        if (value < -kLargest)
+            return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(value);
+    }
     // Text of a node that is not a string: "true", "false", numbers in their printf forms, else empty.
     static core::string NodeToString(const JsonValue& node);
     static void ReportUnexpectedNodeType();
@@ -149,35 +167,24 @@ void JsonTransferReader::Transfer(T& data, const char* name, TransferMetaFlags m
     if (child == nullptr)
         return;
 
-    const JsonValue* parent = m_CurrentValue;
-    const char* parentTypeName = m_CurrentTypeName;
-    EnterNode(child, JsonTypeNameOf<T>(), metaFlags);
-    ReadValue(data);
-    LeaveNode(parent, parentTypeName);
+    if constexpr (kIsJsonLeaf<T>)
+        ReadLeaf(*child, metaFlags | CurrentMetaFlags(), data);
+    else
+    {
+        const JsonValue* parent = m_CurrentValue;
+        const char* parentTypeName = m_CurrentTypeName;
+        EnterNode(child, JsonTypeNameOf<T>(), metaFlags);
+        ReadValue(data);
+        LeaveNode(parent, parentTypeName);
+    }
     m_LastFound = true;
 }
 
 template <class T>
 void JsonTransferReader::ReadValue(T& data)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        data = ReadBool();
-    else if constexpr (std::is_integral_v<T>)
-        ReadInteger(data);
-    else if constexpr (std::is_same_v<T, float>)
-        data = NarrowToFloat(ReadFloatingPoint());
-    else if constexpr (std::is_floating_point_v<T>)
-        data = static_cast<T>(ReadFloatingPoint());
-    else if constexpr (IsJsonString<T>::value)
-    {
-        if (m_CurrentValue->IsString())
-            data.assign(m_CurrentValue->GetString()); // up to the first zero byte
-        else
-        {
-            const core::string text = NodeToString(*m_CurrentValue);
-            data.assign(text.data(), text.size());
-        }
-    }
+    if constexpr (kIsJsonLeaf<T>)
+        ReadLeaf(*m_CurrentValue, CurrentMetaFlags(), data);
     else if constexpr (IsJsonArray<T>::value)
         ReadArray(data);
     else if constexpr (HasJsonValueTransfer<T, JsonTransferReader>)
@@ -189,16 +196,32 @@ void JsonTransferReader::ReadValue(T& data)
 }
 
 template <class T>
-void JsonTransferReader::ReadInteger(T& data)
+void JsonTransferReader::ReadLeaf(const JsonValue& node, TransferMetaFlags metaFlags, T& data)
 {
-    if constexpr (sizeof(T) == 8)
-        data = static_cast<T>(ReadInteger64(static_cast<uint64_t>(data)));
-    else if constexpr (std::is_signed_v<T>)
-        data = static_cast<T>(ReadSignedInteger());
-    else if constexpr (sizeof(T) == 1)
-        data = static_cast<T>(ReadUnsignedByte());
+    if constexpr (std::is_same_v<T, bool>)
+        data = ReadBool(node);
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 8)
+        data = static_cast<T>(ReadInteger64(node, metaFlags, static_cast<uint64_t>(data)));
+    else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+        data = static_cast<T>(ToSignedInteger(node));
+    else if constexpr (std::is_integral_v<T> && sizeof(T) == 1)
+        data = static_cast<T>(ReadUnsignedByte(node, metaFlags));
+    else if constexpr (std::is_integral_v<T>)
+        data = static_cast<T>(ReadUnsignedInteger(node));
+    else if constexpr (std::is_same_v<T, float>)
+        data = NarrowToFloat(ReadFloatingPoint(node));
+    else if constexpr (std::is_floating_point_v<T>)
+        data = static_cast<T>(ReadFloatingPoint(node));
     else
-        data = static_cast<T>(ReadUnsignedInteger());
+    {
+        if (node.IsString())
+            data.assign(node.GetString()); // up to the first zero byte
+        else
+        {
+            const core::string text = NodeToString(node);
+            data.assign(text.data(), text.size());
+        }
+    }
 }
 
 // 1. JSON null empties the array; any other node but an array is refused and changes nothing.
@@ -233,16 +256,25 @@ void JsonTransferReader::ReadArray(Array& data)
     else
         data.resize(count);
 
-    const char* parentTypeName = m_CurrentTypeName;
-    const char* elementTypeName = JsonTypeNameOf<Element>();
-    for (size_t i = 0; i < count; ++i)
+    if constexpr (kIsJsonLeaf<Element>)
     {
-        m_CurrentValue = &(*node)[static_cast<rapidjson::SizeType>(i)];
-        m_CurrentTypeName = elementTypeName;
-        m_ArrayCursors.push_back(0);
-        ReadValue(data[i]);
-        m_ArrayCursors.pop_back();
+        const TransferMetaFlags metaFlags = CurrentMetaFlags();
+        for (size_t i = 0; i < count; ++i)
+            ReadLeaf((*node)[static_cast<rapidjson::SizeType>(i)], metaFlags, data[i]);
     }
-    m_CurrentValue = node;
-    m_CurrentTypeName = parentTypeName;
+    else
+    {
+        const char* parentTypeName = m_CurrentTypeName;
+        const char* elementTypeName = JsonTypeNameOf<Element>();
+        for (size_t i = 0; i < count; ++i)
+        {
+            m_CurrentValue = &(*node)[static_cast<rapidjson::SizeType>(i)];
+            m_CurrentTypeName = elementTypeName;
+            m_ArrayCursors.push_back(0);
+            ReadValue(data[i]);
+            m_ArrayCursors.pop_back();
+        }
+        m_CurrentValue = node;
+        m_CurrentTypeName = parentTypeName;
+    }
 }

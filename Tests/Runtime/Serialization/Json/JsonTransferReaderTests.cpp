@@ -176,11 +176,15 @@ TEST(JsonTransferReader, HexadecimalSixtyFourBitFieldsTakeExactlySixteenDigits)
     ExpectConversions<uint64_t>({{"\"0100000000000000\"", 1},
                                  {"\"FFFFFFFFFFFFFFFF\"", std::numeric_limits<uint64_t>::max()},
                                  {"\"0a0B000000000000\"", 0x0B0A},
+                                 {"\"09afAF0000000000\"", 0xAFAF09},
                                  {"12", 12}},
                                 kTransferMetaFlagHexadecimal64);
 
     const char* malformed[] = {"\"01\"", "\"01000000000000000\"", "\"010000000000000g\"", "\"\"",
-                               "\"0100000000000 00\"", "\"01000000\\u00000000000\""};
+                               "\"0100000000000 00\"", "\"01000000\\u00000000000\"",
+                               // the bytes just outside each range of digits
+                               "\"010000000000000/\"", "\"010000000000000:\"", "\"010000000000000@\"",
+                               "\"010000000000000G\"", "\"010000000000000`\""};
     for (const char* json : malformed)
     {
         LogCapture log;
