@@ -227,7 +227,8 @@ void JsonTransferReader::ReadLeaf(const JsonValue& node, TransferMetaFlags metaF
 // 1. JSON null empties the array; any other node but an array is refused and changes nothing.
 // 2. Resize to the JSON array's size, keeping existing elements; new ones are value-initialised.
 // 3. Each JSON element becomes the current node under the element's type name and is read into its
-//    element. Elements get no level of their own: the array member's flags (and version) apply.
+//    element (scalars and strings are read straight from their node). Elements get no level of their
+//    own: the array member's flags (and version) apply.
 template <class Array>
 void JsonTransferReader::ReadArray(Array& data)
 {
