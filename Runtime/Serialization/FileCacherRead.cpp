@@ -13,7 +13,8 @@
 namespace
 {
 constexpr int kDirectReadCommand = FileCacherRead::kSlotCount;
-}
+constexpr int kWindowCommand = FileCacherRead::kSlotCount + 1;
+} // namespace
 
 FileCacherRead::FileCacherRead(const core::string& path, size_t blockSize)
     : m_BlockSize(blockSize), m_Path(ResolveFileSystemPath(path)), m_ReadManager(GetAsyncReadManager())
@@ -27,8 +28,11 @@ FileCacherRead::~FileCacherRead()
 {
     for (int i = 0; i < kSlotCount; ++i)
         FinishRead(i);
+    if (m_WindowReading)
+        FinishRead(kWindowCommand);
     for (Slot& slot : m_Slots)
         TAVIX_FREE(MemoryLabel::File, slot.buffer);
+    TAVIX_FREE(MemoryLabel::File, m_Window);
     if (m_ReadManager != nullptr)
         m_ReadManager->CloseCachedFile(m_Path);
 }
@@ -71,12 +75,12 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
     const int next = block + 1;
     if (!other.locked && other.block != next && static_cast<size_t>(next) * m_BlockSize < m_FileLength)
     {
-        FinishRead(1 - chosen);
-        StartBlockRead(1 - chosen, next);
+        AbandonSlot(1 - chosen);
+        StartBlockRead(1 - chosen, next, true);
     }
 
     Slot& slot = m_Slots[chosen];
-    if (!FinishRead(chosen) && !slot.failed)
+    if (!FinishSlot(chosen) && !slot.failed)
     {
         slot.failed = true;
         ErrorString(Format("Reading block %d of '%s' failed.", block, m_Path.c_str()));
@@ -113,7 +117,7 @@ int FileCacherRead::ChooseSlot(int block)
     {
         if (!m_Slots[i].locked)
         {
-            FinishRead(i);
+            AbandonSlot(i);
             StartBlockRead(i, block);
             return i;
         }
@@ -121,15 +125,87 @@ int FileCacherRead::ChooseSlot(int block)
     return -1;
 }
 
-void FileCacherRead::StartBlockRead(int index, int block)
+void FileCacherRead::StartBlockRead(int index, int block, bool readAhead)
 {
     Slot& slot = m_Slots[index];
     slot.block = block;
     slot.failed = false;
     const size_t position = static_cast<size_t>(block) * m_BlockSize;
     slot.size = std::min(m_BlockSize, m_FileLength - position);
-    if (slot.buffer != nullptr)
+    if (slot.buffer == nullptr)
+        return;
+    const bool inWindow = block >= m_WindowFirst && block - m_WindowFirst < m_WindowCount;
+    if (inWindow || (readAhead && PrepareWindow(block)))
+        slot.fromWindow = true;
+    else
         StartRead(index, slot.buffer, position, slot.size);
+}
+
+bool FileCacherRead::PrepareWindow(int block)
+{
+    const size_t blockCount = (m_FileLength + m_BlockSize - 1) / m_BlockSize;
+    const size_t ahead = blockCount - static_cast<size_t>(block);
+    const size_t windowBlocks = std::max<size_t>(2, kReadAheadBytes / m_BlockSize);
+    if (ahead < 2)
+        return false;
+    if (m_Window == nullptr)
+    {
+        m_WindowCapacity = std::min(windowBlocks, blockCount) * m_BlockSize;
+        m_Window = static_cast<uint8_t*>(TAVIX_MALLOC_ALIGNED(MemoryLabel::File, m_WindowCapacity, 16));
+        if (m_Window == nullptr)
+            return false;
+    }
+    // Blocks still to be copied out of the window take their bytes before it is read again.
+    for (int i = 0; i < kSlotCount; ++i)
+        TakeFromWindow(i);
+    if (m_WindowReading)
+        FinishRead(kWindowCommand);
+    const size_t position = static_cast<size_t>(block) * m_BlockSize;
+    const size_t count = std::min(ahead, m_WindowCapacity / m_BlockSize);
+    m_WindowFirst = block;
+    m_WindowCount = static_cast<int32_t>(count);
+    m_WindowReading = true;
+    StartRead(kWindowCommand, m_Window, position, std::min(count * m_BlockSize, m_FileLength - position));
+    return true;
+}
+
+void FileCacherRead::TakeFromWindow(int index)
+{
+    Slot& slot = m_Slots[index];
+    if (!slot.fromWindow)
+        return;
+    slot.fromWindow = false;
+    if (m_WindowReading)
+    {
+        m_WindowReading = false;
+        if (!FinishRead(kWindowCommand))
+        {
+            m_WindowFirst = -1;
+            m_WindowCount = 0;
+        }
+    }
+    if (slot.block >= m_WindowFirst && slot.block - m_WindowFirst < m_WindowCount)
+    {
+        std::memcpy(slot.buffer, m_Window + static_cast<size_t>(slot.block - m_WindowFirst) * m_BlockSize, slot.size);
+        m_Commands[index].status.store(AsyncReadCommand::kAsyncReadComplete, std::memory_order_relaxed);
+        return;
+    }
+    // The window's read failed: the block is read alone, as it would have been without a window.
+    StartRead(index, slot.buffer, static_cast<size_t>(slot.block) * m_BlockSize, slot.size);
+}
+
+bool FileCacherRead::FinishSlot(int index)
+{
+    TakeFromWindow(index);
+    return FinishRead(index);
+}
+
+void FileCacherRead::AbandonSlot(int index)
+{
+    if (m_Slots[index].fromWindow)
+        m_Slots[index].fromWindow = false;
+    else
+        FinishRead(index);
 }
 
 void FileCacherRead::StartRead(int index, void* destination, size_t position, size_t size)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,58 @@ TEST_P(FileCacherReadTest, ABlockTheFileNoLongerHoldsIsEmptyAndReported)
     reader.Read(&value, sizeof(value));
     EXPECT_EQ(value, 0u);
     reader.End();
+}
+
+// Front to back over many windows, with the slots' blocks taken from the window reads: every byte
+// as stored, and the slots hold the block locked and the one after it.
+TEST_P(FileCacherReadTest, SequentialReadThroughWindowsGivesTheStoredBytes)
+{
+    const size_t blockSize = 4096;
+    const size_t blocksPerWindow = FileCacherRead::kReadAheadBytes / blockSize;
+    const size_t size = (2 * blocksPerWindow + 3) * blockSize + 100;
+    FileCacherRead source(MakeFile(size), blockSize);
+    CachedReader reader;
+    reader.InitRead(source, 0, size);
+    std::vector<uint8_t> out(size);
+    // Pieces below one block, so that every block passes through a slot.
+    for (size_t at = 0; at < size; at += 1000)
+    {
+        reader.Read(out.data() + at, std::min<size_t>(1000, size - at));
+        const int block = static_cast<int>((at + 999) / blockSize);
+        const int other = source.GetSlotBlock(0) == block ? source.GetSlotBlock(1) : source.GetSlotBlock(0);
+        if (static_cast<size_t>(block + 1) * blockSize < size)
+            EXPECT_EQ(other, block + 1) << at;
+    }
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(reader.End(), size);
+    EXPECT_EQ(std::memcmp(out.data(), m_Bytes.data(), size), 0);
+}
+
+// A file cut after construction: the window read ahead fails, and its blocks are read one by one
+// with the same answers as without a window (the block that still lies in the file whole, the cut
+// one reported and empty).
+TEST_P(FileCacherReadTest, AFailedWindowReadFallsBackToBlockReads)
+{
+    FileCacherRead source(MakeFile(160), 16);
+    std::filesystem::resize_file(At("data.bin"), 40);
+    LogCapture log;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    const struct
+    {
+        int block;
+        size_t length;
+    } cases[] = {{0, 16}, {1, 16}, {2, 0}};
+    for (const auto& c : cases)
+    {
+        source.LockCacheBlock(c.block, &begin, &end);
+        EXPECT_EQ(static_cast<size_t>(end - begin), c.length) << c.block;
+        if (c.length != 0)
+            EXPECT_EQ(std::memcmp(begin, m_Bytes.data() + c.block * 16, c.length), 0) << c.block;
+        source.UnlockCacheBlock(c.block);
+    }
+    EXPECT_EQ(log.CountContaining("Reading block 2 of", kLogTypeError), 1u);
+    EXPECT_EQ(log.CountContaining("Reading block", kLogTypeError), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadThread, FileCacherReadTest, ::testing::Bool(),
