@@ -100,12 +100,26 @@ int AfterLoadQueue::BucketForType(const TypeRecord* type)
     return kOtherBucket;
 }
 
+int AfterLoadQueue::CachedBucketForType(const TypeRecord* type)
+{
+    for (int i = 0; i < kCachedClassCount; ++i)
+    {
+        if (m_CachedTypes[i] == type && type != nullptr)
+            return m_CachedBuckets[i];
+    }
+    const int bucket = BucketForType(type);
+    m_CachedTypes[m_NextCachedClass] = type;
+    m_CachedBuckets[m_NextCachedClass] = bucket;
+    m_NextCachedClass = (m_NextCachedClass + 1) % kCachedClassCount;
+    return bucket;
+}
+
 void AfterLoadQueue::Add(Object* object)
 {
     if (object == nullptr)
         return;
     const TypeRecord* type = object->GetType();
-    m_Buckets[BucketForType(type)].push_back(Item{object, object->GetInstanceID(), type});
+    m_Buckets[CachedBucketForType(type)].push_back(Item{object, object->GetInstanceID(), type});
 }
 
 void AfterLoadQueue::RegisterAll()

@@ -55,5 +55,13 @@ public:
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
 
 private:
+    // The bucket of a class, from the classes met last: a load adds thousands of objects of a few
+    // classes, and the table's tests look up one type record each.
+    int CachedBucketForType(const TypeRecord* type);
+
+    static constexpr int kCachedClassCount = 4;
     dynamic_array<Item> m_Buckets[kBucketCount];
+    const TypeRecord* m_CachedTypes[kCachedClassCount] = {};
+    int m_CachedBuckets[kCachedClassCount] = {};
+    int m_NextCachedClass = 0;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
@@ -250,6 +252,36 @@ TEST_F(GameObjectActivation, WakeQueueSortsClassesIntoTheirBuckets)
     EXPECT_EQ(queue.GetBucket(2)[1].object, m_Child->GetComponentPtrAtIndex(0));
     ASSERT_EQ(queue.GetBucket(11).size(), 2u);
     EXPECT_EQ(queue.GetBucket(11)[0].object, m_ParentProbe);
+
+    // More classes than the queue remembers, met in turn twice: each object still lands in its
+    // class's bucket.
+    const int classIDs[] = {1, 4, 224, 114, kWakeProbeClassID, 48, 21};
+    std::vector<Object*> loose;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int classID : classIDs)
+            loose.push_back(Object::CreateFromTypeRecord(Object::TypeRecordForClassID(classID), 0, MemoryLabel::BaseObject,
+                                                         kCreateObjectUnregistered));
+    }
+    AfterLoadQueue mixed(MemoryLabel::TempAlloc);
+    for (Object* object : loose)
+    {
+        ASSERT_NE(object, nullptr);
+        mixed.Add(object);
+    }
+    size_t queued = 0;
+    for (int bucket = 0; bucket < AfterLoadQueue::kBucketCount; ++bucket)
+    {
+        for (const AfterLoadQueue::Item& item : mixed.GetBucket(bucket))
+        {
+            EXPECT_EQ(AfterLoadQueue::BucketForType(item.object->GetType()), bucket) << item.type->className;
+            EXPECT_EQ(item.type, item.object->GetType());
+            ++queued;
+        }
+    }
+    EXPECT_EQ(queued, loose.size());
+    for (Object* object : loose)
+        DeleteUnregisteredObject(object);
 }
 
 TEST_F(GameObjectActivation, WakeQueueRunsInAddedOrderOrByIdAndSkipsDestroyedObjects)
