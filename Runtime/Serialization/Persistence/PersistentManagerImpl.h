@@ -192,7 +192,31 @@ private:
     Object* ReadStoredObject(int instanceID);
     // Entered with the integration lock held; releases it before the after-load step.
     Object* TakeCompletedObjectLocked(int instanceID);
-    void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID);
+    // Reads the object's data (with the integration lock released), then marks its record read
+    // under that lock. integrationHeld: the caller holds the lock once and gets it back held.
+    void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
+                  bool integrationHeld = false);
+    // A file load holds the integration lock between its reads, so that producing an object and
+    // marking the one before read take no lock round trip of their own. Callbacks run unlocked.
+    class ListReadLock
+    {
+    public:
+        explicit ListReadLock(Mutex& integration) : m_Mutex(integration) { m_Mutex.Lock(); }
+        ~ListReadLock() { m_Mutex.Unlock(); }
+        ListReadLock(const ListReadLock&) = delete;
+        ListReadLock& operator=(const ListReadLock&) = delete;
+        void ObjectLoaded(const LoadProgress& progress, Object* object)
+        {
+            if (progress.onObjectLoaded.empty())
+                return;
+            m_Mutex.Unlock();
+            progress.ObjectLoaded(object);
+            m_Mutex.Lock();
+        }
+
+    private:
+        Mutex& m_Mutex;
+    };
     core::string ResolvePath(const core::string& path) const;
 
     Mutex m_Mutex;

@@ -64,13 +64,19 @@ Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int 
     return object;
 }
 
-void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID)
+void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
+                                         bool integrationHeld)
 {
     const int previous = m_ActiveReadFile;
     m_ActiveReadFile = index;
     const TypeTree* storedTree = nullptr;
     bool converted = false;
+    // Released while the data is read, so that the main thread can take finished objects meanwhile.
+    if (integrationHeld)
+        m_IntegrationMutex.Unlock();
     file.ReadObject(localID, 1, persistent, &storedTree, &converted, object);
+    if (integrationHeld)
+        m_IntegrationMutex.Lock();
     m_ActiveReadFile = previous;
     Mutex::AutoLock lock(m_IntegrationMutex);
     object.OnAfterLoadThreaded();
@@ -368,16 +374,19 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
     if (m_ReservedFile != index)
         FilterAlreadyLoaded(instanceIDs, count);
 
-    for (int i = 0; i < count; ++i)
     {
-        progress.Step();
-        if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
-            continue;
-        Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
-        if (object == nullptr)
-            continue;
-        ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i]);
-        progress.ObjectLoaded(object);
+        ListReadLock integration(m_IntegrationMutex);
+        for (int i = 0; i < count; ++i)
+        {
+            progress.Step();
+            if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
+                continue;
+            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
+            if (object == nullptr)
+                continue;
+            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true);
+            integration.ObjectLoaded(progress, object);
+        }
     }
     ReadRemainingObjects();
     if (m_ReservedFile == index)
