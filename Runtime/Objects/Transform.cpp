@@ -274,9 +274,18 @@ void Transform::RebuildHierarchy()
         int32_t parentIndex;
     };
     Transform* root = FindRootRepairingLinks();
-    dynamic_array<Visit> order(MemoryLabel::TempAlloc);
-    dynamic_array<Visit> stack(MemoryLabel::TempAlloc);
-    dynamic_array<KeptChild> kept(MemoryLabel::TempAlloc);
+    // Small trees (a load rebuilds one per root, mostly of a few transforms) stay in these buffers;
+    // larger ones move to TempAlloc.
+    constexpr size_t kInline = 16;
+    Visit orderInline[kInline];
+    Visit stackInline[kInline];
+    KeptChild keptInline[kInline];
+    dynamic_array<Visit> order(orderInline, kInline, MemoryLabel::TempAlloc);
+    dynamic_array<Visit> stack(stackInline, kInline, MemoryLabel::TempAlloc);
+    dynamic_array<KeptChild> kept(keptInline, kInline, MemoryLabel::TempAlloc);
+    order.clear();
+    stack.clear();
+    kept.clear();
     stack.push_back(Visit{KeptChild{root, root->m_Hierarchy, root->m_HierarchyIndex}, -1});
     root->m_HierarchyIndex = kKeptChildMark;
     while (!stack.empty())
@@ -301,7 +310,9 @@ void Transform::RebuildHierarchy()
     }
     TransformHierarchy::TakeLeadingFreeEntries(*hierarchy, count);
 
-    dynamic_array<TransformHierarchy*> replaced(MemoryLabel::TempAlloc);
+    TransformHierarchy* replacedInline[kInline];
+    dynamic_array<TransformHierarchy*> replaced(replacedInline, kInline, MemoryLabel::TempAlloc);
+    replaced.clear();
     const uint32_t builtIn = GetBuiltInSystemMask();
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i)
     {
