@@ -83,6 +83,7 @@ PathNamePersistentManager::~PathNamePersistentManager()
     for (auto& entry : m_Integration)
         DeleteUnregisteredObject(entry.second.object);
     m_Integration.clear();
+    ++m_IntegrationEdits;
 }
 
 // ---- Path table ----

@@ -172,7 +172,8 @@ private:
         bool readRequested;
     };
     // Open-addressed: a whole-file load enters, finds and takes every one of its objects here. Records
-    // move when the table grows, so no record is held across a read (which may produce more).
+    // move when the table grows, so a record is held across a read (which may produce more) only
+    // together with m_IntegrationEdits, and found again when that changed.
     using IntegrationTable = google::dense_hash_map<int32_t, IntegrationRecord, StoredInstanceIDHash, std::equal_to<int32_t>,
                                                     DenseHashAllocator<std::pair<const int32_t, IntegrationRecord>>>;
 
@@ -184,7 +185,9 @@ private:
     bool IsDestroyed(const StreamEntry& entry, int64_t localID) const;
     Object* ProduceObject(SerializedFile& file, int index, int64_t localID, int instanceID);
     // The record's object (produced now when there was no record), or null.
-    Object* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead);
+    // record: receives the record (valid while m_IntegrationEdits stays as it was on return).
+    Object* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                               IntegrationRecord** record = nullptr);
     // Back to the table's initial 32 buckets.
     void ResetIntegrationTable();
     // FindOrPreallocateObject once the instance-id map has been searched.
@@ -194,8 +197,9 @@ private:
     Object* TakeCompletedObjectLocked(int instanceID);
     // Reads the object's data (with the integration lock released), then marks its record read
     // under that lock. integrationHeld: the caller holds the lock once and gets it back held.
+    // known: the object's record as GetOrProduceRecord gave it, with the edit count of then.
     void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
-                  bool integrationHeld = false);
+                  bool integrationHeld = false, IntegrationRecord* known = nullptr, uint32_t knownEdits = 0);
     // A file load holds the integration lock between its reads, so that producing an object and
     // marking the one before read take no lock round trip of their own. Callbacks run unlocked.
     class ListReadLock
@@ -239,6 +243,8 @@ private:
     int32_t m_ReservedFile = -1;
 
     IntegrationTable m_Integration;
+    // Counts every insert, erase, growth and reset of m_Integration (under the integration lock).
+    uint32_t m_IntegrationEdits = 0;
     int m_ReadCacheBlockCount;
     int m_ActiveReadFile = -1;
     SerializedFileWriter* m_ActiveWriter = nullptr;

@@ -43,9 +43,11 @@ void PathNamePersistentManager::ResetIntegrationTable()
     fresh.set_empty_key(0);
     fresh.set_deleted_key(kInstanceIDMapEmptyKey);
     m_Integration.swap(fresh);
+    ++m_IntegrationEdits;
 }
 
-Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead)
+Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                                                      IntegrationRecord** recordOut)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
     auto found = m_Integration.find(instanceID);
@@ -53,19 +55,24 @@ Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int 
     {
         if (markRead)
             found->second.readRequested = true;
+        if (recordOut != nullptr)
+            *recordOut = &found->second;
         return found->second.object;
     }
     Object* object = ProduceObject(file, index, localID, instanceID);
     if (object == nullptr)
         return nullptr;
     IntegrationRecord& record = m_Integration[instanceID];
+    ++m_IntegrationEdits;
     record.object = object;
     record.readRequested = markRead;
+    if (recordOut != nullptr)
+        *recordOut = &record;
     return object;
 }
 
 void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
-                                         bool integrationHeld)
+                                         bool integrationHeld, IntegrationRecord* known, uint32_t knownEdits)
 {
     const int previous = m_ActiveReadFile;
     m_ActiveReadFile = index;
@@ -80,13 +87,19 @@ void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_
     m_ActiveReadFile = previous;
     Mutex::AutoLock lock(m_IntegrationMutex);
     object.OnAfterLoadThreaded();
-    // Found again: the read may have produced records and moved this one.
-    auto found = m_Integration.find(instanceID);
-    if (found == m_Integration.end())
-        return;
-    found->second.storedTypeTree = storedTree;
-    found->second.convertedOnRead = converted;
-    found->second.threadAwakeDone = true;
+    // Found again when the table changed meanwhile: the read may have produced records and moved this
+    // one, and another thread may have taken it.
+    IntegrationRecord* record = known;
+    if (record == nullptr || knownEdits != m_IntegrationEdits)
+    {
+        auto found = m_Integration.find(instanceID);
+        if (found == m_Integration.end())
+            return;
+        record = &found->second;
+    }
+    record->storedTypeTree = storedTree;
+    record->convertedOnRead = converted;
+    record->threadAwakeDone = true;
 }
 
 Object* PathNamePersistentManager::ReadStoredObject(int instanceID)
@@ -149,6 +162,7 @@ Object* PathNamePersistentManager::TakeCompletedObjectLocked(int instanceID)
     }
     Object* object = found->second.object;
     m_Integration.erase(found);
+    ++m_IntegrationEdits;
     {
         Mutex::AutoLock creation(GetObjectCreationMutex());
         RegisterObjectWithType(object);
@@ -181,6 +195,7 @@ void PathNamePersistentManager::TakeObjectsForIntegration(const int32_t* instanc
             continue;
         queue.Add(found->second.object);
         m_Integration.erase(found);
+        ++m_IntegrationEdits;
     }
 }
 
@@ -341,6 +356,7 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         m_Integration.resize(m_Integration.size() + static_cast<size_t>(count));
+        ++m_IntegrationEdits;
     }
     const bool sceneFile = (mode & kLoadSceneFileMode) != 0;
     if (sceneFile)
@@ -381,10 +397,11 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
             progress.Step();
             if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
                 continue;
-            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true);
+            IntegrationRecord* record = nullptr;
+            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
             if (object == nullptr)
                 continue;
-            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true);
+            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
             integration.ObjectLoaded(progress, object);
         }
     }

@@ -321,42 +321,62 @@ TEST_F(PersistentManagerLoadingTest, AReadObjectIsHandedOverOnceWhenAskedFor)
     EXPECT_EQ(read->m_AfterLoadCalls, 1);
     EXPECT_EQ(manager.FindProducedObject(id), nullptr);
 }
-// Reading the game object produces its 40 components, which grows the integration table several
-// times while the game object's own read is still open; the read must still be recorded on it.
-TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecordedAsRead)
+// A game object (local id 1) with 40 components (2 to 41): reading the game object produces its
+// components, which adds records to the integration table while its own read is still open.
+core::string WriteGameObjectWithManyComponents(const core::string& path, int componentCount)
 {
-    constexpr int kComponentCount = 40;
     SerializedFileWriter writer;
     GameObject* written = NewObject<GameObject>();
     writer.AddObject(*written, 1);
     std::vector<Object*> writtenComponents;
-    for (int i = 0; i < kComponentCount; ++i)
+    for (int i = 0; i < componentCount; ++i)
     {
         GUILayer* component = NewObject<GUILayer>();
         written->AttachComponent(component);
         writer.AddObject(*component, 2 + i);
         writtenComponents.push_back(component);
     }
-    const core::string path = CoreAt("many-components.assets");
-    ASSERT_TRUE(writer.WriteToFile(path));
+    EXPECT_TRUE(writer.WriteToFile(path));
     DestroyAndFreeObject(written);
     for (Object* component : writtenComponents)
         DestroyAndFreeObject(component);
+    return path;
+}
 
-    PathNamePersistentManager& manager = *GetPathNamePersistentManager();
-    const int id = manager.InstanceIDForPathAndLocalID(path.c_str(), 1);
-    manager.LoadObjects(&id, 1);
-    GameObject* read = static_cast<GameObject*>(manager.FindIntegratedObject(id));
-    ASSERT_NE(read, nullptr);
-    for (int i = 0; i < kComponentCount; ++i)
-        EXPECT_NE(manager.FindIntegratedObject(manager.InstanceIDForPathAndLocalID(path.c_str(), 2 + i)), nullptr) << i;
-    manager.IntegrateAll();
-    ASSERT_EQ(FindRegisteredObject(id), read);
-    Track(read);
-    for (int i = 0; i < read->GetComponentCount(); ++i)
-        Track(read->GetComponentPtrAtIndex(i));
-    ASSERT_EQ(read->GetComponentCount(), kComponentCount);
-    EXPECT_EQ(read->GetComponentPtrAtIndex(kComponentCount - 1)->GetGameObjectPtr(), read);
+// Through a list load the table grows several times during the game object's read; through a file
+// load it was grown beforehand, but the read still adds records. Either way every read must be
+// recorded on its own object.
+TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecordedAsRead)
+{
+    constexpr int kComponentCount = 40;
+    for (const bool wholeFile : {false, true})
+    {
+        SCOPED_TRACE(wholeFile ? "file load" : "list load");
+        const core::string path =
+            WriteGameObjectWithManyComponents(CoreAt(wholeFile ? "many-components-file.assets" : "many-components.assets"), kComponentCount);
+        PathNamePersistentManager& manager = *GetPathNamePersistentManager();
+        const int id = manager.InstanceIDForPathAndLocalID(path.c_str(), 1);
+        if (wholeFile)
+        {
+            LoadProgress progress;
+            EXPECT_FALSE(manager.LoadFileObjects(path.c_str(), nullptr, nullptr, -1, 0, progress));
+        }
+        else
+        {
+            manager.LoadObjects(&id, 1);
+        }
+        GameObject* read = static_cast<GameObject*>(manager.FindIntegratedObject(id));
+        ASSERT_NE(read, nullptr);
+        for (int i = 0; i < kComponentCount; ++i)
+            EXPECT_NE(manager.FindIntegratedObject(manager.InstanceIDForPathAndLocalID(path.c_str(), 2 + i)), nullptr) << i;
+        manager.IntegrateAll();
+        ASSERT_EQ(FindRegisteredObject(id), read);
+        Track(read);
+        for (int i = 0; i < read->GetComponentCount(); ++i)
+            Track(read->GetComponentPtrAtIndex(i));
+        ASSERT_EQ(read->GetComponentCount(), kComponentCount);
+        EXPECT_EQ(read->GetComponentPtrAtIndex(kComponentCount - 1)->GetGameObjectPtr(), read);
+    }
 }
 } // namespace
 
