@@ -231,7 +231,9 @@ TEST_P(FileCacherReadTest, SequentialReadThroughWindowsGivesTheStoredBytes)
         const int block = static_cast<int>((at + 999) / blockSize);
         const int other = source.GetSlotBlock(0) == block ? source.GetSlotBlock(1) : source.GetSlotBlock(0);
         if (static_cast<size_t>(block + 1) * blockSize < size)
+        {
             EXPECT_EQ(other, block + 1) << at;
+        }
     }
     EXPECT_FALSE(reader.IsOutOfBounds());
     EXPECT_EQ(reader.End(), size);
@@ -258,7 +260,9 @@ TEST_P(FileCacherReadTest, AFailedWindowReadFallsBackToBlockReads)
         source.LockCacheBlock(c.block, &begin, &end);
         EXPECT_EQ(static_cast<size_t>(end - begin), c.length) << c.block;
         if (c.length != 0)
+        {
             EXPECT_EQ(std::memcmp(begin, m_Bytes.data() + c.block * 16, c.length), 0) << c.block;
+        }
         source.UnlockCacheBlock(c.block);
     }
     EXPECT_EQ(log.CountContaining("Reading block 2 of", kLogTypeError), 1u);
