@@ -260,7 +260,9 @@ TEST_F(GameObjectActivation, WakeQueueSortsClassesIntoTheirBuckets)
     for (int round = 0; round < 2; ++round)
     {
         for (int classID : classIDs)
-            loose.push_back(Object::CreateFromTypeRecord(Object::TypeRecordForClassID(classID), 0, MemoryLabel::BaseObject,
+            // A given id keeps them out of the id map (id 0 would assign and register one).
+            loose.push_back(Object::CreateFromTypeRecord(Object::TypeRecordForClassID(classID),
+                                                         static_cast<int32_t>(900000 + 2 * loose.size()), MemoryLabel::BaseObject,
                                                          kCreateObjectUnregistered));
     }
     AfterLoadQueue mixed(MemoryLabel::TempAlloc);
