@@ -62,55 +62,24 @@ uint32_t ComputeScaleType(const Vector3f& scale)
     return kTransformNonUniformScale | (negative ? kTransformOddNegativeScale : 0u);
 }
 
-namespace
-{
-// The offsets of a hierarchy of one capacity, kept per thread: a load creates thousands of
-// hierarchies of the same size (one per root) in a row, and each then skips laying out its members.
-struct HierarchyLayout
-{
-    static constexpr size_t kMaxMembers = 16;
-    bool valid = false;
-    uint32_t capacity = 0;
-    size_t totalSize = 0;
-    int alignment = 0;
-    size_t memberCount = 0;
-    size_t offsets[kMaxMembers] = {};
-    size_t slotOffsets[kMaxMembers] = {}; // where member i's address goes inside the header (i > 0)
-};
-
-TransformHierarchy* AllocateWithLayout(const HierarchyLayout& layout)
-{
-    char* block = static_cast<char*>(GetMemoryManager().Allocate(layout.totalSize, layout.alignment, MemoryLabel::Default,
-                                                                 kAllocateOptionNone, "", __LINE__));
-    if (block == nullptr)
-        return nullptr;
-    char* header = block + layout.offsets[0];
-    for (size_t i = 1; i < layout.memberCount; ++i)
-    {
-        void* address = block + layout.offsets[i];
-        std::memcpy(header + layout.slotOffsets[i], &address, sizeof(address));
-    }
-    return reinterpret_cast<TransformHierarchy*>(header);
-}
-} // namespace
-
 // Layout, in this order: header (8), poses (16), parent, deep count, wants-message words, transforms
 // (8), pending flags (1), transform type, change masks, interest masks, next, prev (4 each), then the
 // world matrices (16) and their stale bytes (1).
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 {
-    thread_local HierarchyLayout t_Layout;
-    TransformHierarchy* hierarchy = nullptr;
-    if (t_Layout.valid && t_Layout.capacity == capacity)
+    // The layout of the capacity made last, kept per thread: a load creates thousands of hierarchies
+    // of the same size in a row, and each then only commits it. The header's slot is thread-local
+    // too, so the kept layout never points into a stack frame that has gone.
+    thread_local InlineCombinedAllocation<16> t_Layout;
+    thread_local TransformHierarchy* t_Header = nullptr;
+    thread_local bool t_LayoutValid = false;
+    thread_local uint32_t t_LayoutCapacity = 0;
+    if (!t_LayoutValid || t_LayoutCapacity != capacity)
     {
-        hierarchy = AllocateWithLayout(t_Layout);
-        if (hierarchy == nullptr)
-            return nullptr;
-    }
-    else
-    {
-        InlineCombinedAllocation<HierarchyLayout::kMaxMembers> layout;
-        const int header = layout.AddArray(&hierarchy, 1, 8);
+        t_LayoutValid = false;
+        CombinedAllocation& layout = t_Layout;
+        layout.Init();
+        const int header = layout.AddArray(&t_Header, 1, 8);
         AddHeaderArray<TransformTRS>(layout, header, offsetof(TransformHierarchy, localTRS), capacity, 16);
         AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, parentIndices), capacity, 4);
         AddHeaderArray<uint32_t>(layout, header, offsetof(TransformHierarchy, deepChildCount), capacity, 4);
@@ -124,19 +93,13 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
         AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, prevIndices), capacity, 4);
         AddHeaderArray<TransformWorldMatrix>(layout, header, offsetof(TransformHierarchy, worldMatrices), capacity, 16);
         AddHeaderArray<uint8_t>(layout, header, offsetof(TransformHierarchy, worldMatrixStale), capacity, 1);
-        if (layout.Commit(MemoryLabel::Default) == nullptr || hierarchy == nullptr)
-            return nullptr;
-        t_Layout.valid = true;
-        t_Layout.capacity = capacity;
-        t_Layout.totalSize = layout.GetTotalSize();
-        t_Layout.alignment = static_cast<int>(layout.GetLargestAlignment());
-        t_Layout.memberCount = layout.GetMemberCount();
-        for (size_t i = 0; i < t_Layout.memberCount; ++i)
-        {
-            t_Layout.offsets[i] = layout.GetMember(i).offset;
-            t_Layout.slotOffsets[i] = layout.GetMember(i).pointerSlot;
-        }
     }
+    t_Header = nullptr;
+    if (t_Layout.Commit(MemoryLabel::Default) == nullptr || t_Header == nullptr)
+        return nullptr;
+    t_LayoutValid = true;
+    t_LayoutCapacity = capacity;
+    TransformHierarchy* hierarchy = t_Header;
 
     hierarchy->capacity = capacity;
     hierarchy->firstFree = capacity > 0 ? 0 : -1;
