@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ constexpr int kMaxOutputChannels = 8;
 constexpr int kMaxInputChannels = 32;
 constexpr int kMaxSoftwareChannels = 4096;
 constexpr int kMaxVirtualChannels = 4095;
+constexpr int kDriverCheckIntervalMs = 250;
 // The no-sound output behaves as a device that plays every speaker mode.
 constexpr int kNoSoundSpeakerMode = kSpeakerMode7Point1;
 
@@ -608,6 +610,12 @@ int System::update()
 {
     if (!m_Initialized)
         return Fail(kErrUninitialized, "update");
+    // Asking the devices costs a scan on some back-ends: at most a few times a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_DriversCheckedOnce && now - m_DriversChecked < std::chrono::milliseconds(kDriverCheckIntervalMs))
+        return kOK;
+    m_DriversCheckedOnce = true;
+    m_DriversChecked = now;
     DriverList current;
     EnumerateDrivers(current);
     if (!SameDriverList(current, m_Drivers))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -71,7 +72,8 @@ public:
     // maxChannels: the virtual voices (1-4095).
     int init(int maxChannels, unsigned flags, void* extraDriverData);
     int close();
-    // Per frame, main thread: notices driver list changes and tells the system callback.
+    // Per frame, main thread: notices driver list changes (looked at every 250 ms) and tells the
+    // system callback.
     int update();
 
     int getMasterChannelGroup(ChannelGroup** group);
@@ -138,6 +140,8 @@ private:
     SystemCallback m_Callback = nullptr;
     Rolloff3DCallback m_RolloffCallback = nullptr;
     DriverList m_Drivers;
+    std::chrono::steady_clock::time_point m_DriversChecked;
+    bool m_DriversCheckedOnce = false;
 
     // Running state.
     bool m_Initialized = false;

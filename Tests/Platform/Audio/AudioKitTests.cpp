@@ -402,6 +402,8 @@ TEST_F(AudioKitTest, UpdateReportsDriverListChanges)
     ManualDriver added = {};
     std::strcpy(added.name, "plugged in");
     AddManualDriver(added);
+    // The driver list is looked at every 250 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_System->update();
     m_System->update();
     EXPECT_EQ(s_DeviceListChanges, 1);
