@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Player/PlayerFrameState.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
@@ -24,6 +25,13 @@ void ForEachRegistered(Step step)
 void* PassThrough(void* argument)
 {
     return argument;
+}
+
+// The player's pause handling reaches audio through the pause-changed list.
+void OnPlayerPauseChanged(bool paused)
+{
+    if (IAudio* audio = GetIAudio())
+        audio->SetPlayerPause(paused);
 }
 } // namespace
 
@@ -206,10 +214,12 @@ void StartAudioModule()
     loop.entries[kAudioFixedUpdateSlot] = &AudioFixedUpdateHook;
     loop.entries[kAudioUpdateSlot] = &AudioUpdateHook;
     loop.entries[kAudioEndOfFrameSlot] = &AudioEndOfFrameHook;
+    EngineCallbackTable::Instance().playerPauseChanged().Register(&OnPlayerPauseChanged, nullptr, nullptr);
 }
 
 void ShutdownAudioModule()
 {
+    EngineCallbackTable::Instance().playerPauseChanged().Unregister(&OnPlayerPauseChanged, nullptr);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     loop.entries[kAudioFixedUpdateSlot] = nullptr;
     loop.entries[kAudioUpdateSlot] = nullptr;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -411,4 +412,45 @@ TEST(AudioKitReports, FailuresAreReportedWithTheKitText)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
     block = FMODMemoryRealloc(block, 4000, 8);
     FMODMemoryFree(block, 8);
+}
+
+TEST(AudioKitFiles, TheFileCallbacksAnswerKitResults)
+{
+    const std::string path = testing::TempDir() + "audio-kit-file.bin";
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite("0123456789", 1, 10, file);
+        std::fclose(file);
+    }
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(FMODFileOpen((path + ".missing").c_str(), 0, &size, &handle, nullptr), kErrFileNotFound);
+    ASSERT_EQ(FMODFileOpen(path.c_str(), 0, &size, &handle, nullptr), kOK);
+    EXPECT_EQ(size, 10u);
+    char buffer[16] = {};
+    unsigned read = 0;
+    EXPECT_EQ(FMODFileRead(handle, buffer, 4, &read, nullptr), kOK);
+    EXPECT_EQ(read, 4u);
+    EXPECT_EQ(FMODFileSeek(handle, 8, nullptr), kOK);
+    EXPECT_EQ(FMODFileRead(handle, buffer, 4, &read, nullptr), kErrFileEOF) << "fewer bytes than asked";
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(FMODFileRead(nullptr, buffer, 4, &read, nullptr), kErrInvalidFileHandle);
+    EXPECT_EQ(FMODFileSeek(nullptr, 0, nullptr), kErrInvalidFileHandle);
+    EXPECT_EQ(FMODFileClose(handle, nullptr), kOK);
+    EXPECT_EQ(FMODFileClose(nullptr, nullptr), kErrFileBad);
+
+    // The kit reads whole files through the same callbacks.
+    AudioKit::System* system = nullptr;
+    ASSERT_EQ(SystemCreate(&system), kOK);
+    system->setFileSystem(&FMODFileOpen, &FMODFileClose, &FMODFileRead, &FMODFileSeek, nullptr, nullptr, -1);
+    void* data = nullptr;
+    unsigned length = 0;
+    ASSERT_EQ(system->readFile(path.c_str(), &data, &length), kOK);
+    EXPECT_EQ(std::string(static_cast<char*>(data), length), "0123456789");
+    KitFree(data, kMemoryStreamFile);
+    EXPECT_EQ(system->readFile("/nonexistent/file", &data, &length), kErrFileNotFound);
+    system->release();
+    std::remove(path.c_str());
 }
