@@ -22,6 +22,10 @@ public:
     int getInput(DSP** input) const;
     int getOutput(DSP** output) const;
 
+    // Mixer side.
+    float MixRelaxed() const { return m_Mix.load(std::memory_order_relaxed); }
+    const float* InputBlock() const;
+
 private:
     friend class DSP;
     friend class System;
@@ -38,6 +42,8 @@ private:
 class DSP
 {
 public:
+    using Connections = std::vector<DSPConnection*, KitAllocator<DSPConnection*>>;
+
     // Makes input feed this unit (added as the last input). kErrDSPConnection for a loop or itself.
     int addInput(DSP* input, DSPConnection** connection);
     // Removes every connection between this unit and target, in either direction.
@@ -74,6 +80,7 @@ public:
 private:
     friend class System;
     friend class ChannelGroup;
+    friend class DSPConnection;
     template <class T, class... Args>
     friend T* KitNew(Args&&... arguments);
     template <class T>
@@ -94,12 +101,16 @@ private:
     std::atomic<void*> m_UserData;
     std::atomic<bool> m_Bypass{false};
     std::atomic<bool> m_Active{false};
-    std::vector<DSPConnection*, KitAllocator<DSPConnection*>> m_Inputs;
-    std::vector<DSPConnection*, KitAllocator<DSPConnection*>> m_Outputs;
+    Connections m_Inputs;
+    Connections m_Outputs;
 
     // Mixer side: the block this unit produced last (m_Stamp) and its buffers.
     float* m_Out = nullptr;
     float* m_In = nullptr; // the sum of the inputs, only for units with a read callback
     uint64_t m_Stamp = 0;
 };
+inline const float* DSPConnection::InputBlock() const
+{
+    return m_Input->m_Out;
+}
 } // namespace AudioKit

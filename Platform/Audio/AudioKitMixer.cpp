@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/Audio/AudioKitOutput.h"
@@ -24,15 +26,38 @@ void MultiplyAdd(float* __restrict out, const float* __restrict in, float gain, 
         out[i] += in[i] * gain;
 }
 
-// x * 0 is 0 for every finite x and NaN for NaN and the infinities.
+// A float is NaN or infinite when all its exponent bits are set. An integer OR-reduction, so the
+// compiler vectorises it (a float sum would have to run in order).
 bool AllFinite(const float* samples, size_t count)
 {
-    float probe = 0.0f;
+    constexpr uint32_t kExponentBits = 0x7f800000u;
+    uint32_t nonFinite = 0;
     for (size_t i = 0; i < count; ++i)
-        probe += samples[i] * 0.0f;
-    return probe == 0.0f;
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &samples[i], sizeof(bits));
+        nonFinite |= static_cast<uint32_t>((bits & kExponentBits) == kExponentBits);
+    }
+    return nonFinite == 0;
 }
 } // namespace
+
+// Sums the unit's inputs into sum, each scaled by its connection's mix and unitGain.
+static void SumInputs(const DSP::Connections& inputs, float* sum, float unitGain, size_t count)
+{
+    bool first = true;
+    for (DSPConnection* connection : inputs)
+    {
+        const float gain = connection->MixRelaxed() * unitGain;
+        if (first)
+            ScaleInto(sum, connection->InputBlock(), gain, count);
+        else
+            MultiplyAdd(sum, connection->InputBlock(), gain, count);
+        first = false;
+    }
+    if (first)
+        std::memset(sum, 0, count * sizeof(float));
+}
 
 const float* System::ProcessUnit(DSP* unit)
 {
@@ -45,28 +70,39 @@ const float* System::ProcessUnit(DSP* unit)
         std::memset(unit->m_Out, 0, count * sizeof(float));
         return unit->m_Out;
     }
+    for (DSPConnection* connection : unit->m_Inputs)
+        ProcessUnit(connection->m_Input);
     const bool runs = unit->m_Description.read != nullptr && !unit->m_Bypass.load(std::memory_order_relaxed);
     float* sum = runs ? unit->m_In : unit->m_Out;
     const float unitGain = unit->m_Group != nullptr ? unit->m_Group->UnitGain() : 1.0f;
-    bool first = true;
-    for (DSPConnection* connection : unit->m_Inputs)
+    SumInputs(unit->m_Inputs, sum, unitGain, count);
+    // Inputs are checked where they meet (one scan per sum, not per input): on the rare non-finite
+    // sum, every input that produced NaN or infinity is silenced for the block and counted, and the
+    // sum is made again; a sum that still overflows is silenced itself.
+    if (!unit->m_Inputs.empty() && !AllFinite(sum, count))
     {
-        const float* in = ProcessUnit(connection->m_Input);
-        const float gain = connection->m_Mix.load(std::memory_order_relaxed) * unitGain;
-        if (first)
-            ScaleInto(sum, in, gain, count);
-        else
-            MultiplyAdd(sum, in, gain, count);
-        first = false;
+        for (DSPConnection* connection : unit->m_Inputs)
+        {
+            DSP* input = connection->m_Input;
+            if (!AllFinite(input->m_Out, count))
+            {
+                std::memset(input->m_Out, 0, count * sizeof(float));
+                m_SilencedBlocks.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        SumInputs(unit->m_Inputs, sum, unitGain, count);
+        if (!AllFinite(sum, count))
+        {
+            std::memset(sum, 0, count * sizeof(float));
+            m_SilencedBlocks.fetch_add(1, std::memory_order_relaxed);
+        }
     }
-    if (first)
-        std::memset(sum, 0, count * sizeof(float));
     if (runs)
     {
         const int result = unit->m_Description.read(&unit->m_State, sum, unit->m_Out, m_BlockLength, m_MixChannels,
                                                     m_MixChannels);
-        // A unit that fails or produces non-finite samples is silent for this block.
-        if (result != kOK || !AllFinite(unit->m_Out, count))
+        // A unit that fails is silent for this block (its non-finite samples are caught downstream).
+        if (result != kOK)
         {
             std::memset(unit->m_Out, 0, count * sizeof(float));
             m_SilencedBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -77,6 +113,7 @@ const float* System::ProcessUnit(DSP* unit)
 
 void System::MixBlock(float* out)
 {
+    const auto started = std::chrono::steady_clock::now();
     const size_t count = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
     {
         std::lock_guard<std::recursive_mutex> lock(m_GraphLock);
@@ -94,6 +131,9 @@ void System::MixBlock(float* out)
         }
     }
     m_DSPClock.fetch_add(m_BlockLength, std::memory_order_acq_rel);
+    const auto spent = std::chrono::steady_clock::now() - started;
+    m_MixNanoseconds.fetch_add(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
+                               std::memory_order_relaxed);
 }
 
 void System::pullFrames(float* out, unsigned frames)

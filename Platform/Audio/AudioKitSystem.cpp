@@ -501,6 +501,7 @@ int System::init(int maxChannels, unsigned /*flags*/, void* /*extraDriverData*/)
     m_MaxChannels = maxChannels;
     m_Initialized = true;
     m_DSPClock.store(0);
+    m_MixNanoseconds.store(0);
     m_BlockStamp = 0;
     m_PendingOffset = m_BlockLength;
     m_Pending = static_cast<float*>(KitAlloc(sizeof(float) * m_BlockLength * static_cast<size_t>(m_MixChannels), kMemoryDSPBuffer));

@@ -90,6 +90,8 @@ public:
     void pullFrames(float* out, unsigned frames);
     // Blocks in which a unit's non-finite samples were replaced by silence.
     uint64_t getSilencedBlockCount() const { return m_SilencedBlocks.load(std::memory_order_relaxed); }
+    // Time spent mixing blocks since init, on whichever thread mixed them.
+    uint64_t getMixNanoseconds() const { return m_MixNanoseconds.load(std::memory_order_relaxed); }
     int getVirtualChannelCount() const { return m_MaxChannels; }
     bool isInitialized() const { return m_Initialized; }
 
@@ -161,5 +163,6 @@ private:
     unsigned m_PendingOffset = 0;
     std::atomic<uint64_t> m_DSPClock{0};
     std::atomic<uint64_t> m_SilencedBlocks{0};
+    std::atomic<uint64_t> m_MixNanoseconds{0};
 };
 } // namespace AudioKit

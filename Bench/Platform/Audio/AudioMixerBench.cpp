@@ -125,9 +125,11 @@ void BM_TimedOutputMixerThread(benchmark::State& state)
         unsigned low = 0;
         system->getDSPClock(nullptr, &low);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        system->release();
-        state.counters["blocks"] = low / kBlockFrames;
+        const double blocks = static_cast<double>(low / kBlockFrames);
+        state.counters["blocks"] = blocks;
         state.counters["output_rate"] = low / seconds;
+        state.counters["us_per_block"] = blocks > 0 ? static_cast<double>(system->getMixNanoseconds()) / 1000.0 / blocks : 0.0;
+        system->release();
     }
 }
 BENCHMARK(BM_TimedOutputMixerThread)->Iterations(1)->Unit(benchmark::kMillisecond);
