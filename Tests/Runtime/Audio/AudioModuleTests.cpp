@@ -10,6 +10,7 @@
 #include "Runtime/Audio/sound/SoundUserData.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerFrameState.h"
@@ -125,6 +126,13 @@ TEST(AudioSourceType, IsRegisteredWithItsMessageHandler)
     EXPECT_STREQ(type->className, "AudioSource");
     EXPECT_EQ(type->classID, 82);
     EXPECT_EQ(type->base, TypeOf<AudioBehaviour>());
+
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+    AudioSource::RegisterMessageHandlers(table);
+    table.BuildHandledBits();
+    EXPECT_TRUE(table.HasHandler(type->runtimeTypeIndex, EngineMessages::OnDidAddComponent.messageId));
+    EXPECT_FALSE(table.HasHandler(TypeOf<AudioBehaviour>()->runtimeTypeIndex, EngineMessages::OnDidAddComponent.messageId));
 }
 
 namespace
