@@ -28,13 +28,13 @@ bench: deps
 fuzz: deps
 	BUILD_DIR=$(BUILD_DIR)-fuzz bash scripts/run-fuzzers.sh
 
-# ThreadSanitizer: the thread, job-system, memory, object-model, file-system, script-runtime and
-# serialization (file block cache, loading thread)
+# ThreadSanitizer: the thread, job-system, memory, object-model, file-system, script-runtime,
+# serialization (file block cache, loading thread) and audio (the kit's mixer thread)
 # suites, built in their own folder and run one executable at a time; any report fails the run.
 TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runtime_Foundation_Memory_Tests \
 	Runtime_Objects_Tests Runtime_FileSystem_Tests Runtime_FileSystem_Archive_Tests \
 	Runtime_FileSystem_Compression_Tests Runtime_FileSystem_MemoryFiles_Tests Platform_ScriptRuntime_Tests \
-	Runtime_Serialization_Tests Runtime_Serialization_Persistence_Tests
+	Runtime_Serialization_Tests Runtime_Serialization_Persistence_Tests Platform_Audio_Tests Runtime_Audio_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking
@@ -43,6 +43,8 @@ TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsI
 TSAN_SKIP_Runtime_Foundation_Memory_Tests = DebugAllocator.BlocksEndRightBeforeTheirGuardPage:DebugAllocator.NeverPlacesABlockWhereAnEarlierOneWas:DebugAllocator.ReallocateMovesToAFreshMappingAndKeepsTheOldOnFailure:DebugAllocatorDeathTest.*:MemoryManagerDebugAllocator.*
 # - the collector stops attached threads with signals, which the sanitizer holds back while a thread
 #   waits outside its interceptors: collections with a second attached thread abort.
+# - a death test forks a process that traps on purpose.
+TSAN_SKIP_Runtime_Audio_Tests = AudioMainThreadCheckDeathTest.*
 TSAN_SKIP_Platform_ScriptRuntime_Tests = Collector.AttachedThreadsAreScannedAndKeepTheirThreadObject:Collector.ThreadEndingWhileAttachedLeavesTheCollectorWorking
 
 tsan: deps

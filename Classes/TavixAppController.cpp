@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Platform/Audio/AudioKitDrivers.h"
 #include "Platform/GLContext/GLContext.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
@@ -115,6 +116,9 @@ void TavixAppController::DidFinishLaunching()
     std::string data = code ? m_Options.dataFolder : dataFolder.string();
     while (data.size() > 1 && data.back() == '/')
         data.pop_back();
+    // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
+    if (m_Options.headless)
+        AudioKit::SetDeviceOutputEnabled(false);
     PlayerLaunchWithDataFolder(data.c_str());
     int width = kScreenWidth;
     int height = kScreenHeight;

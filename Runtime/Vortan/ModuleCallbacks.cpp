@@ -98,10 +98,16 @@ void RegisterModule_JSONSerialize(ModuleCallbacks& callbacks)
     callbacks.cleanup.Register(&UnregisterJsonScriptFieldBuilders, nullptr, nullptr);
 }
 
+} // namespace
+
+// The audio module registers itself (Runtime/Audio/AudioModule.cpp).
+void RegisterModule_Audio(ModuleCallbacks& callbacks);
+
+namespace
+{
 #define TAVIX_PLAIN_MODULE(Name) \
     [[maybe_unused]] void RegisterModule_##Name(ModuleCallbacks& callbacks) { RegisterPlainModule(callbacks); }
 TAVIX_PLAIN_MODULE(Animation)
-TAVIX_PLAIN_MODULE(Audio)
 TAVIX_PLAIN_MODULE(Cloth)
 TAVIX_PLAIN_MODULE(CloudWebServices)
 TAVIX_PLAIN_MODULE(ParticleSystem)

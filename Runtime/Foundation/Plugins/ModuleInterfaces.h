@@ -21,10 +21,43 @@ public:
     virtual ~IAnimationStateNetworkProvider() = 0;
 };
 
+class AudioClip;
+class AudioCustomFilter;
+class VortanBehaviour;
+namespace AudioKit
+{
+class DSP;
+struct Guid;
+}
+
+// The audio module's operations, in their slot order after the destructor pair. Main thread.
 class IAudio
 {
 public:
     virtual ~IAudio() = 0;
+    virtual void SetPause(bool pause) = 0;
+    virtual void SetPlayerPause(bool pause) = 0;
+    virtual void FixedUpdate() = 0;
+    virtual void Update() = 0;
+    virtual void OnFocusChanged() = 0;
+    virtual void OnEndOfFrame() = 0;
+    virtual void OnSceneLoading() = 0;
+    virtual void NotifyRegistryA() = 0;
+    virtual void NotifyRegistryB() = 0;
+    // audioType 0: detect from the URL.
+    virtual AudioClip* CreateAudioClipFromStream(void* stream, const char* url, bool streamed, bool keepFlag,
+                                                 int audioType) = 0;
+    virtual bool IsSupportedAudioType(const char* url) = 0;
+    virtual AudioKit::DSP* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateCustomFilter(VortanBehaviour* behaviour) = 0;
+    virtual void DestroyCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual AudioKit::DSP* GetExistingCustomFilterDSP(AudioCustomFilter* filter) = 0;
+    virtual int SetDSPBypass(AudioKit::DSP* dsp, bool bypass) = 0;
+    virtual void ReloadSettings(int mode) = 0;
+    virtual bool SelectOutputDevice(const AudioKit::Guid* identifier) = 0;
+    virtual void SetRequestedOutputDevice(const AudioKit::Guid* identifier) = 0;
+    virtual int GetOutputDeviceCount() = 0;
+    virtual bool IsAudioDisabled() = 0;
 };
 
 class ICloth

@@ -33,9 +33,11 @@ TEST(ModuleCallbacks, ModulesRegisterOnceAndTheirInterfacesComeAndGo)
     callbacks.initialize.Invoke();
     EXPECT_NE(GetTextRenderingInterface(), nullptr);
     EXPECT_NE(GetIIMGUI(), nullptr);
+    EXPECT_NE(GetIAudio(), nullptr);
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetTextRenderingInterface(), nullptr);
     EXPECT_EQ(GetIIMGUI(), nullptr);
+    EXPECT_EQ(GetIAudio(), nullptr);
     SetTextRenderingInterface(before);
     SetIIMGUI(imguiBefore);
 }

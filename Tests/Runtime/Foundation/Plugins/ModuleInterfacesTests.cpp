@@ -9,6 +9,34 @@ class FakeModule final : public Interface
 {
 };
 
+// The audio interface has operations: the fake answers each with nothing.
+template <>
+class FakeModule<IAudio> final : public IAudio
+{
+public:
+    void SetPause(bool) override {}
+    void SetPlayerPause(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void OnFocusChanged() override {}
+    void OnEndOfFrame() override {}
+    void OnSceneLoading() override {}
+    void NotifyRegistryA() override {}
+    void NotifyRegistryB() override {}
+    AudioClip* CreateAudioClipFromStream(void*, const char*, bool, bool, int) override { return nullptr; }
+    bool IsSupportedAudioType(const char*) override { return false; }
+    AudioKit::DSP* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateCustomFilter(VortanBehaviour*) override { return nullptr; }
+    void DestroyCustomFilter(AudioCustomFilter*) override {}
+    AudioKit::DSP* GetExistingCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
+    int SetDSPBypass(AudioKit::DSP*, bool) override { return 0; }
+    void ReloadSettings(int) override {}
+    bool SelectOutputDevice(const AudioKit::Guid*) override { return false; }
+    void SetRequestedOutputDevice(const AudioKit::Guid*) override {}
+    int GetOutputDeviceCount() override { return 0; }
+    bool IsAudioDisabled() override { return true; }
+};
+
 // A module sets its slot when it starts and clears it when it stops.
 template <class Interface>
 void ExpectSlotFollowsTheModule(Interface* (*get)(), void (*set)(Interface*), const char* name)

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Audio/AudioKitChannelGroup.h"
+#include "Platform/Audio/AudioKitDSP.h"
+#include "Platform/Audio/AudioKitDrivers.h"
+#include "Platform/Audio/AudioKitTypes.h"
+
+// The audio kit's system object: drivers, output, software format and the mixing graph (a root unit
+// fed by the master group's head). Configure before init; init starts the output (and with it the
+// mixer); close stops it and frees every group and unit still alive; release frees the system.
+// All operations run on the main thread except pullFrames (the output's thread) and mixManual (the
+// caller's thread).
+namespace AudioKit
+{
+// Debug output level (process-wide). Bit 0 prints every failed kit call to the standard error.
+int GetDebugLevel(unsigned* level);
+int SetDebugLevel(unsigned level);
+constexpr unsigned kDebugLevelErrors = 0x1;
+
+// The kit's version word.
+constexpr unsigned kKitVersion = 0x00010000;
+
+int SystemCreate(System** system);
+
+class System
+{
+public:
+    int release();
+
+    int getVersion(unsigned* version) const;
+    int setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read, FileSeekCallback seek,
+                      void* asyncRead, void* asyncCancel, int blockAlign);
+    // Opens name through the file callbacks (the C library when none are set) and reads it whole
+    // into memory from the kit's heap (kMemoryStreamFile); free it with KitFree.
+    int readFile(const char* name, void** data, unsigned* length);
+    int setStreamBufferSize(unsigned size, unsigned unit);
+    int getStreamBufferSize(unsigned* size, unsigned* unit) const;
+    int setCallback(SystemCallback callback);
+    int set3DRolloffCallback(Rolloff3DCallback callback);
+
+    int getNumDrivers(int* count);
+    int getDriverInfo(int id, char* name, int nameLength, Guid* guid);
+    // caps and speakerMode of the driver, or of the no-sound output when that is the output type.
+    int getDriverCaps(int id, unsigned* caps, int* controlPanelOutputRate, int* speakerMode);
+    int getDriver(int* driver) const;
+    // Before init: the driver init will open. After: reopens the output on it; kErrOutputInit when it
+    // cannot start (the system then has no output until a driver starts).
+    int setDriver(int driver);
+    int setOutput(int output);
+    int getOutput(int* output) const;
+
+    int setSpeakerMode(int speakerMode);
+    int getSpeakerMode(int* speakerMode) const;
+    int setDSPBufferSize(unsigned length, int numBuffers);
+    int getDSPBufferSize(unsigned* length, int* numBuffers) const;
+    // rate 8000-192000 (and no more than a manual driver's rate), float format only, outputChannels 0
+    // (from the speaker mode) or 1-8, maxInputChannels 0-32.
+    int setSoftwareFormat(int rate, int format, int outputChannels, int maxInputChannels, int resampler);
+    int getSoftwareFormat(int* rate, int* format, int* outputChannels, int* maxInputChannels, int* resampler,
+                          int* bits) const;
+    int setSoftwareChannels(int count);
+    int getSoftwareChannels(int* count) const;
+    int set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    int get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
+
+    // maxChannels: the virtual voices (1-4095).
+    int init(int maxChannels, unsigned flags, void* extraDriverData);
+    int close();
+    // Per frame, main thread: notices driver list changes (looked at every 250 ms) and tells the
+    // system callback.
+    int update();
+
+    int getMasterChannelGroup(ChannelGroup** group);
+    int createChannelGroup(const char* name, ChannelGroup** group);
+    int createDSP(const DSPDescription* description, DSP** dsp);
+    // Output samples mixed since init.
+    int getDSPClock(unsigned* high, unsigned* low) const;
+
+    // Mixes frames into out (interleaved, the software format's channels) when the output is manual;
+    // kErrUnsupported on any other output, kErrUninitialized before init.
+    int mixManual(float* out, unsigned frames);
+
+    // Output side: fills frames of the output format, mixing blocks as needed.
+    void pullFrames(float* out, unsigned frames);
+    // Blocks in which a unit's non-finite samples were replaced by silence.
+    uint64_t getSilencedBlockCount() const { return m_SilencedBlocks.load(std::memory_order_relaxed); }
+    // Time spent mixing blocks since init, on whichever thread mixed them.
+    uint64_t getMixNanoseconds() const { return m_MixNanoseconds.load(std::memory_order_relaxed); }
+    int getVirtualChannelCount() const { return m_MaxChannels; }
+    bool isInitialized() const { return m_Initialized; }
+
+private:
+    friend class DSP;
+    friend class ChannelGroup;
+    template <class T, class... Args>
+    friend T* KitNew(Args&&... arguments);
+    template <class T>
+    friend void KitDelete(T* object);
+
+    System();
+    ~System();
+
+    bool AllocateBuffers(DSP* dsp);
+    void FreeBuffers(DSP* dsp);
+    DSP* NewUnit(const DSPDescription& description, ChannelGroup* group);
+    void ForgetUnit(DSP* dsp);
+    void ForgetGroup(ChannelGroup* group);
+    int OpenOutput();
+    void CloseOutput();
+    void MixBlock(float* out);
+    const float* ProcessUnit(DSP* unit);
+    int Fail(int result, const char* call) const;
+    const DriverInfo* CurrentDriver() const;
+
+    // Configuration.
+    int m_Output = kOutputAutoDetect;
+    int m_Driver = 0;
+    int m_SpeakerMode = kSpeakerModeStereo;
+    int m_Rate = 0; // 0: the device rate
+    int m_OutputChannels = 0;
+    int m_MaxInputChannels = 6;
+    int m_Resampler = 1;
+    unsigned m_BlockLength = 1024;
+    int m_NumBuffers = 4;
+    int m_SoftwareChannels = 64;
+    int m_MaxChannels = 0;
+    unsigned m_StreamBufferSize = 16384;
+    unsigned m_StreamBufferUnit = 2;
+    float m_DopplerScale = 1.0f;
+    float m_DistanceFactor = 1.0f;
+    float m_RolloffScale = 1.0f;
+    FileOpenCallback m_FileOpen = nullptr;
+    FileCloseCallback m_FileClose = nullptr;
+    FileReadCallback m_FileRead = nullptr;
+    FileSeekCallback m_FileSeek = nullptr;
+    SystemCallback m_Callback = nullptr;
+    Rolloff3DCallback m_RolloffCallback = nullptr;
+    DriverList m_Drivers;
+    std::chrono::steady_clock::time_point m_DriversChecked;
+    bool m_DriversCheckedOnce = false;
+
+    // Running state.
+    bool m_Initialized = false;
+    int m_MixChannels = 2;
+    int m_MixRate = 48000;
+    class Output* m_OutputObject = nullptr;
+    DSP* m_Root = nullptr;
+    ChannelGroup* m_Master = nullptr;
+    std::vector<ChannelGroup*, KitAllocator<ChannelGroup*>> m_Groups;
+    std::vector<DSP*, KitAllocator<DSP*>> m_Units;
+
+    // Mixer side. The graph lock is held by every graph edit and by the mixer for one block.
+    mutable std::recursive_mutex m_GraphLock;
+    std::mutex m_PullLock;
+    uint64_t m_BlockStamp = 0;
+    float* m_Pending = nullptr; // one mixed block, m_PendingOffset frames of it already delivered
+    unsigned m_PendingOffset = 0;
+    std::atomic<uint64_t> m_DSPClock{0};
+    std::atomic<uint64_t> m_SilencedBlocks{0};
+    std::atomic<uint64_t> m_MixNanoseconds{0};
+};
+} // namespace AudioKit

@@ -1,0 +1,308 @@
+// The audio manager's kit life cycle: start (the output device with its fall-backs, the master unit,
+// the group tree), close, reset, after-load and the reverb reroute.
+#include <cstring>
+
+#include "Runtime/Audio/AudioEffectPlugins.h"
+#include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DSPClockInfo.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Player/PlayerSettings.h"
+
+namespace
+{
+// The kit debug level the manager asks for (set at static initialisation).
+unsigned s_DesiredKitDebugLevel = 0x9000000;
+
+constexpr unsigned kStreamBufferSize = 64000;
+constexpr unsigned kStreamBufferUnit = 8;
+constexpr int kMaxInputChannels = 8;
+constexpr int kSpeakerModeNeverLowered = 7;
+constexpr int kNoFileBlockAlignment = -1;
+constexpr size_t kReverbNameCompareLength = 11; // "SFX Reverb" with its terminator
+
+// The phone's driver data for the kit's start: audio category, a zero byte, mix-with-others, two zeros.
+struct KitDriverData
+{
+    uint32_t audioCategory;
+    uint8_t zero0;
+    uint8_t mixWithOthers;
+    uint8_t zero1;
+    uint8_t zero2;
+};
+enum AudioCategory : uint32_t
+{
+    kAudioCategoryAmbient = 1,
+    kAudioCategorySolo = 2,
+    kAudioCategoryPlayAndRecord = 4,
+};
+
+KitDriverData MakeDriverData()
+{
+    const PlayerSettings* settings = GetPlayerSettingsFromSlotTable();
+    const bool record = settings != nullptr && settings->prepareIOSForRecording;
+    const bool muteOthers = settings != nullptr && settings->muteOtherAudioSources;
+    KitDriverData data = {};
+    data.audioCategory = record ? kAudioCategoryPlayAndRecord : (muteOthers ? kAudioCategorySolo : kAudioCategoryAmbient);
+    data.mixWithOthers = muteOthers ? 0 : 1;
+    return data;
+}
+
+void SetUpKitDebugOutput()
+{
+    unsigned level = 0;
+    if (AudioKit::GetDebugLevel(&level) != AudioKit::kOK || level == s_DesiredKitDebugLevel)
+        return;
+    if (AudioKit::SetDebugLevel(s_DesiredKitDebugLevel) == AudioKit::kErrUnsupported)
+        ErrorString("This version of FMOD does not support debug output. Please rebuild Tavix with the Debug (-D postfixed) "
+                    "version of the FMOD libraries, or turn off the FMOD logging switches.");
+}
+} // namespace
+
+bool AudioManager::InitFMOD()
+{
+    if (m_DisableAudio)
+        return false;
+    SetUpKitDebugOutput();
+    if (m_FMODSystem == nullptr)
+    {
+        AudioKit::MemoryInitialize(nullptr, 0, &FMODMemoryAlloc, &FMODMemoryRealloc, &FMODMemoryFree, AudioKit::kMemoryAll);
+        if (!CheckFMODResult(AudioKit::SystemCreate(&m_FMODSystem), "FMOD failed to initialize ... "))
+        {
+            m_FMODSystem = nullptr;
+            return false;
+        }
+        m_FMODSystem->setFileSystem(&FMODFileOpen, &FMODFileClose, &FMODFileRead, &FMODFileSeek, nullptr, nullptr,
+                                    kNoFileBlockAlignment);
+    }
+    unsigned version = 0;
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_FMODSystem->getVersion(&version));
+    if (!CheckFMODResult(m_FMODSystem->setStreamBufferSize(kStreamBufferSize, kStreamBufferUnit), "FMOD failed to initialize ... "))
+        return false;
+    if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
+    // The sources' attenuation callback arrives with their 3D update; the kit then asks it.
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+        return false;
+
+    if (!InitOutputDevice())
+    {
+        CloseFMOD();
+        m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+        m_DisableAudio = true;
+        return false;
+    }
+    if (!CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
+        return false;
+
+    DSPClockInfo& clock = GetDSPClockInfo();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    unsigned bufferLength = 0;
+    m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
+    clock.sampleRate.store(static_cast<uint32_t>(rate), std::memory_order_relaxed);
+    clock.bufferLength.store(bufferLength, std::memory_order_relaxed);
+    clock.dspClock.store(GetDSPClock(), std::memory_order_release);
+
+    m_MasterDSP = CreateMasterDSP(m_FMODSystem);
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+
+    const char* const kGroupFailure = "FMOD failed to setup channel groups ... ";
+    if (!CheckFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), kGroupFailure) ||
+        !CheckFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), kGroupFailure) ||
+        !CheckFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), kGroupFailure) ||
+        !CheckFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), kGroupFailure))
+        return false;
+    if (!CheckFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kGroupFailure) ||
+        !CheckFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kGroupFailure) ||
+        !CheckFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kGroupFailure) ||
+        !CheckFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kGroupFailure))
+        return false;
+
+    RerouteSFXReverb();
+
+    m_Applied.speakerMode = m_DefaultSpeakerMode;
+    m_Applied.sampleRate = m_SampleRate;
+    m_Applied.dspBufferSize = m_DSPBufferSize;
+    m_Applied.virtualVoiceCount = m_VirtualVoiceCount;
+    m_Applied.realVoiceCount = m_RealVoiceCount;
+    m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    return true;
+}
+
+bool AudioManager::InitOutputDevice()
+{
+    CheckConsistency();
+    int numDrivers = 0;
+    if (!CheckFMODResult(m_FMODSystem->getNumDrivers(&numDrivers), "FMOD failed to get number of drivers ... "))
+        numDrivers = 0;
+    if (numDrivers == 0 || m_DisableAudio)
+    {
+        if (!CheckFMODResult(m_FMODSystem->setOutput(AudioKit::kOutputNoSound), "FMOD failed to initialize nosound device ... "))
+            return false;
+    }
+    int driver = 0;
+    m_FMODSystem->getDriver(&driver);
+    if (!CheckFMODResult(m_FMODSystem->getDriverCaps(driver, &m_DeviceCaps, nullptr, &m_DeviceSpeakerMode),
+                         "FMOD failed to get driver capabilities ... "))
+        return false;
+
+    m_Applied.speakerMode = m_DefaultSpeakerMode;
+    m_Applied.sampleRate = m_SampleRate;
+    m_Applied.dspBufferSize = m_DSPBufferSize;
+    m_Applied.virtualVoiceCount = m_VirtualVoiceCount;
+    m_Applied.realVoiceCount = m_RealVoiceCount;
+    m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    if (m_DeviceSpeakerMode < m_DefaultSpeakerMode && m_DefaultSpeakerMode != kSpeakerModeNeverLowered)
+        m_Applied.speakerMode = m_DeviceSpeakerMode;
+
+    KitDriverData driverData = MakeDriverData();
+
+    if (m_FMODSystem->setSpeakerMode(m_Applied.speakerMode) != AudioKit::kOK)
+    {
+        WarningString("FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
+        if (!CheckFMODResult(m_FMODSystem->setSpeakerMode(AudioKit::kSpeakerModeStereo), "FMOD failed to set speaker mode ... "))
+            return false;
+    }
+
+    if (m_DefaultDSPBufferSize == 0)
+    {
+        unsigned length = 0;
+        m_FMODSystem->getDSPBufferSize(&length, nullptr);
+        m_DefaultDSPBufferSize = static_cast<int>(length);
+    }
+    unsigned currentLength = 0;
+    int numBuffers = 0;
+    if (!CheckFMODResult(m_FMODSystem->getDSPBufferSize(&currentLength, &numBuffers), "FMOD failed to get number of DSP buffers"))
+        return false;
+    const int bufferLength = m_DSPBufferSize != 0 ? m_DSPBufferSize : m_DefaultDSPBufferSize;
+    if (!CheckFMODResult(m_FMODSystem->setDSPBufferSize(static_cast<unsigned>(bufferLength), numBuffers),
+                         "FMOD failed to set DSP Buffer size ... "))
+        return false;
+
+    int rate = 0;
+    int format = 0;
+    int resampler = 0;
+    if (!CheckFMODResult(m_FMODSystem->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr),
+                         "FMOD failed to get driver capabilities ... "))
+        return false;
+    int result = m_FMODSystem->setSoftwareFormat(m_Applied.sampleRate != 0 ? m_Applied.sampleRate : rate, format, 0,
+                                                 kMaxInputChannels, resampler);
+    if (result == AudioKit::kErrInvalidParam)
+        result = m_FMODSystem->setSoftwareFormat(rate, format, 0, kMaxInputChannels, resampler);
+    if (!CheckFMODResult(result, "FMOD failed to get driver capabilities ... "))
+        return false;
+
+    if (!CheckFMODResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount), "FMOD failed to set software channel count ... "))
+        return false;
+
+    if (m_FMODSystem->init(m_VirtualVoiceCount, 0, &driverData) != AudioKit::kOK)
+    {
+        ErrorString("FMOD failed to initialize the output device, attempting to initialize the null output.");
+        m_FMODSystem->setOutput(AudioKit::kOutputNoSound);
+        if (!CheckFMODResult(m_FMODSystem->init(m_VirtualVoiceCount, 0, &driverData), "FMOD failed to initialize ... "))
+            return false;
+    }
+    return true;
+}
+
+void AudioManager::RerouteSFXReverb()
+{
+    if (m_FMODSystem == nullptr || m_ChannelGroup_FMODMaster == nullptr)
+        return;
+    m_FMODSystem->update();
+    AudioKit::DSP* dspMaster = nullptr;
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_ChannelGroup_FMODMaster->getDSPHead(&dspMaster));
+    if (dspMaster == nullptr)
+        return;
+    AudioKit::DSP* dspMasterParent = nullptr;
+    AudioKit::DSP* dspTarget = nullptr;
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspMaster->getOutput(0, &dspMasterParent, NULL));
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspMaster->getInput(0, &dspTarget, NULL));
+    if (dspTarget != nullptr)
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspTarget->getInput(0, &dspTarget, NULL));
+    if (dspMasterParent == nullptr || dspTarget == nullptr)
+        return;
+    int numInputs = 0;
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspMasterParent->getNumInputs(&numInputs));
+    for (int n = 0; n < numInputs; ++n)
+    {
+        AudioKit::DSP* dspToBeRerouted = nullptr;
+        if (TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspMasterParent->getInput(n, &dspToBeRerouted, NULL)) != AudioKit::kOK)
+            continue;
+        char namebuf[32] = {};
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspToBeRerouted->getInfo(namebuf, NULL, NULL, NULL, NULL));
+        if (std::memcmp(namebuf, "SFX Reverb", kReverbNameCompareLength) != 0)
+            continue;
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspToBeRerouted->disconnectAll(false, true));
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, dspTarget->addInput(dspToBeRerouted, NULL));
+        // The unit left the parent's inputs: the next one now has this index.
+        --n;
+        --numInputs;
+    }
+}
+
+void AudioManager::CloseFMOD()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    // Custom filters, sources, listeners, reverb zones and mixers release their kit objects here once
+    // they exist in the engine; none holds any yet.
+    AudioKit::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
+                                               &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
+    for (AudioKit::ChannelGroup** group : groups)
+    {
+        if (*group != nullptr)
+            (*group)->release();
+        *group = nullptr;
+    }
+    if (m_MasterDSP != nullptr)
+        m_MasterDSP->release();
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+    m_FMODSystem->close();
+}
+
+void AudioManager::ResetSoundSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    CloseFMOD();
+    InitFMOD();
+    m_ConfigurationChanged = true;
+    ProcessConfigurationChange();
+}
+
+void AudioManager::OnAfterLoad(unsigned /*modeFlags*/)
+{
+    if (m_DisableAudio)
+        return;
+    if (m_FMODSystem == nullptr)
+    {
+        InitFMOD();
+        m_ListenerPause = false;
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    const bool restart = m_Applied.sampleRate != m_SampleRate || m_Applied.dspBufferSize != m_DSPBufferSize ||
+                         m_Applied.speakerMode != m_DefaultSpeakerMode ||
+                         m_Applied.virtualVoiceCount != m_VirtualVoiceCount || m_Applied.realVoiceCount != m_RealVoiceCount;
+    if (restart)
+    {
+        ResetSoundSystem();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    else if (m_Applied.virtualizeEffects != m_VirtualizeEffects)
+    {
+        // Sources re-evaluate their effect activity here once they have effects.
+        m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    }
+    m_AppliedVolume = m_Volume;
+    if (m_ChannelGroup_FX_UseVolume != nullptr)
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_ChannelGroup_FX_UseVolume->setVolume(m_Volume));
+    if (m_ChannelGroup_NoFX_UseVolume != nullptr)
+        TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_ChannelGroup_NoFX_UseVolume->setVolume(m_Volume));
+    TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_FMODSystem->set3DSettings(0.0f, 1.0f, m_RolloffScale));
+}

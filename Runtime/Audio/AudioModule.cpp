@@ -1,0 +1,244 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Vortan/ModuleCallbacks.h"
+
+namespace
+{
+dynamic_array<AudioModuleRegistryObject*>* s_Registry = nullptr;
+
+template <class Step>
+void ForEachRegistered(Step step)
+{
+    if (s_Registry == nullptr)
+        return;
+    for (AudioModuleRegistryObject* object : *s_Registry)
+        step(*object);
+}
+
+void* PassThrough(void* argument)
+{
+    return argument;
+}
+
+// The player's pause handling reaches audio through the pause-changed list.
+void OnPlayerPauseChanged(bool paused)
+{
+    if (IAudio* audio = GetIAudio())
+        audio->SetPlayerPause(paused);
+}
+} // namespace
+
+void RegisterAudioModuleObject(AudioModuleRegistryObject* object)
+{
+    if (s_Registry == nullptr)
+        s_Registry = TAVIX_NEW(dynamic_array<AudioModuleRegistryObject*>, MemoryLabel::Audio, MemoryLabel::Audio);
+    s_Registry->push_back(object);
+}
+
+void UnregisterAudioModuleObject(AudioModuleRegistryObject* object)
+{
+    if (s_Registry == nullptr)
+        return;
+    for (size_t i = 0; i < s_Registry->size(); ++i)
+    {
+        if ((*s_Registry)[i] == object)
+        {
+            s_Registry->erase(i, i + 1);
+            break;
+        }
+    }
+    if (s_Registry->empty())
+    {
+        TAVIX_DELETE(s_Registry, MemoryLabel::Audio);
+        s_Registry = nullptr;
+    }
+}
+
+void AudioModule::SetPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPause(pause);
+}
+
+void AudioModule::SetPlayerPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPlayerPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    // The sound manager's update follows once sounds exist in the engine.
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->Update();
+}
+
+void AudioModule::OnFocusChanged()
+{
+    ForEachRegistered([](AudioModuleRegistryObject& object) {
+        object.OnFocusFirst();
+        object.OnFocusThird(object.OnFocusSecond(0));
+    });
+}
+
+void AudioModule::OnEndOfFrame()
+{
+    ForEachRegistered([](AudioModuleRegistryObject& object) {
+        object.m_FrameFlag = false;
+        if (object.m_Active)
+            object.OnFrame();
+    });
+}
+
+void AudioModule::OnSceneLoading()
+{
+    ForEachRegistered([](AudioModuleRegistryObject& object) { object.Notify(); });
+}
+
+void AudioModule::NotifyRegistryA()
+{
+    ForEachRegistered([](AudioModuleRegistryObject& object) { object.Notify(); });
+}
+
+void AudioModule::NotifyRegistryB()
+{
+    ForEachRegistered([](AudioModuleRegistryObject& object) { object.Notify(); });
+}
+
+// Clips made from streams, the type table and custom filters arrive with the clip and filter classes;
+// until then the module makes none and the caller keeps its stream.
+AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, bool, bool, int)
+{
+    return nullptr;
+}
+
+bool AudioModule::IsSupportedAudioType(const char*)
+{
+    return false;
+}
+
+AudioKit::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*)
+{
+    return nullptr;
+}
+
+AudioCustomFilter* AudioModule::CreateCustomFilter(VortanBehaviour*)
+{
+    return nullptr;
+}
+
+void AudioModule::DestroyCustomFilter(AudioCustomFilter*)
+{
+}
+
+AudioKit::DSP* AudioModule::GetExistingCustomFilterDSP(AudioCustomFilter*)
+{
+    return nullptr;
+}
+
+int AudioModule::SetDSPBypass(AudioKit::DSP* dsp, bool bypass)
+{
+    return dsp != nullptr ? dsp->setBypass(bypass) : AudioKit::kErrInvalidHandle;
+}
+
+void AudioModule::ReloadSettings(int mode)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->OnAfterLoad(static_cast<unsigned>(mode));
+}
+
+bool AudioModule::SelectOutputDevice(const AudioKit::Guid* identifier)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SelectOutputDriver(identifier);
+}
+
+void AudioModule::SetRequestedOutputDevice(const AudioKit::Guid* identifier)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetRequestedOutputDevice(identifier);
+}
+
+int AudioModule::GetOutputDeviceCount()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+
+void AudioFixedUpdateHook()
+{
+    if (GetPlayStateAtFrameStart())
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->FixedUpdate();
+    }
+}
+
+void AudioUpdateHook()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
+}
+
+void AudioEndOfFrameHook()
+{
+    if (!IsRenderingFrame() || !IsGfxDevicePresent() || !GetGfxDevice().IsValidState())
+        return;
+    if (IAudio* audio = GetIAudio())
+        audio->OnEndOfFrame();
+}
+
+void StartAudioModule()
+{
+    SetIAudio(TAVIX_NEW(AudioModule, MemoryLabel::Audio));
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.entries[kAudioFixedUpdateSlot] = &AudioFixedUpdateHook;
+    loop.entries[kAudioUpdateSlot] = &AudioUpdateHook;
+    loop.entries[kAudioEndOfFrameSlot] = &AudioEndOfFrameHook;
+    EngineCallbackTable::Instance().playerPauseChanged().Register(&OnPlayerPauseChanged, nullptr, nullptr);
+}
+
+void ShutdownAudioModule()
+{
+    EngineCallbackTable::Instance().playerPauseChanged().Unregister(&OnPlayerPauseChanged, nullptr);
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    loop.entries[kAudioFixedUpdateSlot] = nullptr;
+    loop.entries[kAudioUpdateSlot] = nullptr;
+    loop.entries[kAudioEndOfFrameSlot] = nullptr;
+    IAudio* module = GetIAudio();
+    SetIAudio(nullptr);
+    if (module != nullptr)
+        TAVIX_DELETE(static_cast<AudioModule*>(module), MemoryLabel::Audio);
+}
+
+void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
+{
+    callbacks.initialize.Register(&StartAudioModule, nullptr, nullptr);
+    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.cleanup.Register(&ShutdownAudioModule, nullptr, nullptr);
+}
+
+// The name the module list registers this module by.
+void RegisterModule_Audio(ModuleCallbacks& callbacks)
+{
+    RegisterAudioModuleCallbacks(callbacks);
+}
