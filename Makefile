@@ -43,9 +43,9 @@ TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsI
 TSAN_SKIP_Runtime_Foundation_Memory_Tests = DebugAllocator.BlocksEndRightBeforeTheirGuardPage:DebugAllocator.NeverPlacesABlockWhereAnEarlierOneWas:DebugAllocator.ReallocateMovesToAFreshMappingAndKeepsTheOldOnFailure:DebugAllocatorDeathTest.*:MemoryManagerDebugAllocator.*
 # - the collector stops attached threads with signals, which the sanitizer holds back while a thread
 #   waits outside its interceptors: collections with a second attached thread abort.
+TSAN_SKIP_Platform_ScriptRuntime_Tests = Collector.AttachedThreadsAreScannedAndKeepTheirThreadObject:Collector.ThreadEndingWhileAttachedLeavesTheCollectorWorking
 # - a death test forks a process that traps on purpose.
 TSAN_SKIP_Runtime_Audio_Tests = AudioMainThreadCheckDeathTest.*
-TSAN_SKIP_Platform_ScriptRuntime_Tests = Collector.AttachedThreadsAreScannedAndKeepTheirThreadObject:Collector.ThreadEndingWhileAttachedLeavesTheCollectorWorking
 
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TSAN=ON
