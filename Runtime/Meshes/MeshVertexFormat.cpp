@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 
 namespace
 {
@@ -22,12 +23,21 @@ constexpr uint8_t kDefaultChannelDimension = 4;
 
 MeshVertexFormatManager* g_Manager = nullptr;
 
+// The cached declarations belong to the device that made them: a new device starts without.
+void ForgetDeviceDeclarations()
+{
+    if (g_Manager != nullptr)
+        g_Manager->ClearDeclarationCaches();
+}
+
 InitCleanupRegistrar s_ManagerRegistrar(
     [](void*) {
         if (g_Manager == nullptr)
             g_Manager = TAVIX_NEW(MeshVertexFormatManager, MemoryLabel::Default);
+        EngineCallbackTable::Instance().beforeGfxDeviceCreationCallbacks().Register(&ForgetDeviceDeclarations, nullptr, nullptr);
     },
     [](void*) {
+        EngineCallbackTable::Instance().beforeGfxDeviceCreationCallbacks().Unregister(&ForgetDeviceDeclarations, nullptr);
         TAVIX_DELETE(g_Manager, MemoryLabel::Default);
         g_Manager = nullptr;
     },
@@ -158,6 +168,12 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChan
     return declaration;
 }
 
+void MeshVertexFormat::ClearDeclarations()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Declarations.clear();
+}
+
 size_t MeshVertexFormat::GetCachedDeclarationCount() const
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -181,6 +197,13 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo
     MeshVertexFormat* format = TAVIX_NEW(MeshVertexFormat, MemoryLabel::Default, ++m_Serial, key);
     m_Formats.emplace(key, format);
     return format;
+}
+
+void MeshVertexFormatManager::ClearDeclarationCaches()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (auto& entry : m_Formats)
+        entry.second->ClearDeclarations();
 }
 
 size_t MeshVertexFormatManager::GetFormatCount() const

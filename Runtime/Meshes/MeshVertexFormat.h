@@ -35,6 +35,8 @@ public:
     uint32_t GetAvailableChannels() const { return m_AvailableChannels; }
     const VertexChannelLayout& GetLayout() const { return m_Layout; }
     size_t GetCachedDeclarationCount() const;
+    // The device's declarations go with the device.
+    void ClearDeclarations();
 
 private:
     uint32_t m_Serial;
@@ -50,6 +52,8 @@ public:
     // The format with exactly this layout, created on first use.
     MeshVertexFormat* GetMeshVertexFormat(const ChannelInfo layout[kVertexChannelCount]);
     size_t GetFormatCount() const;
+    // Run before a device is created (the old device's declarations are gone).
+    void ClearDeclarationCaches();
 
     ~MeshVertexFormatManager();
 
