@@ -74,7 +74,8 @@ Shader::~Shader()
 
 const char* Shader::GetName() const
 {
-    return m_ShaderName.c_str();
+    // A read shader has its stored object name until the build takes the parsed form's.
+    return m_ShaderName.empty() ? Super::GetName() : m_ShaderName.c_str();
 }
 
 void Shader::SetName(const char* name)

@@ -45,8 +45,13 @@ bool BuildShaders(const std::string& content, const std::string& out)
 
 bool BuildBuiltins(const std::string& content, const std::string& out)
 {
+    // A content folder without built-in resources (a test's) writes none.
+    const std::string folder = content + "/BuiltinResources";
+    std::error_code code;
+    if (!std::filesystem::exists(folder + "/" + kBuiltinResourcesListFile, code))
+        return true;
     std::string error;
-    if (BuildBuiltinResources(content + "/BuiltinResources", out + "/" + kBuiltinResourcesFileName, error))
+    if (BuildBuiltinResources(folder, out + "/" + kBuiltinResourcesFileName, error))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
     return false;
