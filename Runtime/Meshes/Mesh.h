@@ -22,7 +22,7 @@
 class Mesh;
 class SharedMeshRenderingData;
 struct EngineMessage;
-struct GfxBuffer;
+class GfxBuffer;
 struct MeshBuffers;
 struct DrawBuffersRange;
 struct MinMaxAABB

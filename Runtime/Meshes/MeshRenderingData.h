@@ -18,7 +18,7 @@ class MeshVertexFormat;
 class SharedMeshData;
 class SharedGfxBuffer;
 class VertexDeclaration;
-struct GfxBuffer;
+class GfxBuffer;
 
 // The device copy of a mesh. Copied before a write while somebody else holds it; the copy takes over
 // the buffer pointers, so a render job keeps drawing with the buffers it captured. Destroying it

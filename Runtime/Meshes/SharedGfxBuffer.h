@@ -6,7 +6,7 @@
 // thread. Created with TAVIX_NEW under its label (Geometry for canvas and mesh buffers); the last
 // Release frees it. The device buffer is owned by whoever made it (it deletes the buffer with the
 // device before the last release).
-struct GfxBuffer;
+class GfxBuffer;
 
 class SharedGfxBuffer : public ThreadSharedObject
 {

@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/Shader.h"
@@ -208,9 +207,10 @@ void BM_MaterialRawUniformAndDrawLoop(benchmark::State& state)
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
                        ChannelAssigns{static_cast<uint32_t>(*channels)});
     GLESApiLayer& api = device.GetApi();
-    const ShadeForm::Pass* pass = scope.shader->GetRuntimeForm()->GetSubShader(0).GetPass(0);
-    const GpuProgram* program = pass->m_State.programs[ShadeForm::kPassStageVertex]->GetVariant(0)->GetGpuProgram();
-    const GLuint gl = static_cast<const GlslGpuProgramGLES*>(program)->GetGLProgram();
+    // The program the material bound.
+    GLint current = 0;
+    api.glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    const GLuint gl = static_cast<GLuint>(current);
     api.glUseProgram(gl);
     const GLint color = api.glGetUniformLocation(gl, "_Color");
     for (auto _ : state)
