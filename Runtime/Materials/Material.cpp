@@ -366,14 +366,8 @@ void Material::UpdateStateHashes()
         m_SharedData->valuesHash = ShadeForm::Pass::ComputePropertyValuesHash(caster, m_SharedData->keywords,
                                                                              m_SharedData->properties, *g_SharedPassContext);
     m_SharedData->stateKey = ComputeStateKey(form->m_StatePropertyIDs, m_SharedData->properties, global);
-    if (m_SharedData->stateKey == 0 || !IsGfxDevicePresent())
-        return;
-    for (int s = 0; s < form->GetSubShaderCount(); ++s)
-    {
-        ShadeForm::SubShader& sub = form->GetSubShader(s);
-        for (int p = 0; p < sub.GetPassCount(); ++p)
-            sub.GetPass(p)->m_State.PrepareDeviceStates(GetGfxDevice(), m_SharedData->stateKey, m_SharedData->properties, global);
-    }
+    if (m_SharedData->stateKey != 0)
+        form->PrepareDeviceStatesForKey(m_SharedData->stateKey, m_SharedData->properties, global);
 }
 
 void Material::EnsureBuilt()

@@ -20,7 +20,7 @@ void SetSheetTexture(ShaderPropertySheet& sheet, FastPropertyName name, const Te
     sheet.SetTextureWithInfo(name, &binding);
 }
 
-void SetSheetTextureWithScaleOffset(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture,
+void SetTextureWithScaleOffset(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture,
                                     const Vector2f& scale, const Vector2f& offset)
 {
     SetSheetTexture(sheet, name, texture);

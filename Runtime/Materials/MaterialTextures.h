@@ -10,5 +10,5 @@ class Texture;
 // is added when the sheet lacks it.
 void SetSheetTexture(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture);
 // The same with the "_ST" companion's scale and offset.
-void SetSheetTextureWithScaleOffset(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture,
+void SetTextureWithScaleOffset(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture,
                                     const Vector2f& scale, const Vector2f& offset);

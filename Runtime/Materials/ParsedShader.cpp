@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/GraphicsCaps.h"
 #include "Runtime/Materials/SerializedShader.h"
 #include "Runtime/Materials/Shader.h"
@@ -443,9 +444,20 @@ int32_t ParsedShader::GetSubShaderQueue(int index) const
     return m_SubShaders[static_cast<size_t>(index)]->m_Queue;
 }
 
+void ParsedShader::PrepareDeviceStatesForKey(int32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
+{
+    if (!IsGfxDevicePresent())
+        return;
+    for (SubShader* sub : m_SubShaders)
+    {
+        for (Pass* pass : sub->m_Passes)
+            pass->m_State.PrepareDeviceStates(GetGfxDevice(), key, material, global);
+    }
+}
+
 ShaderPropertySheet* ParsedShader::CreatePropertySheet(MemoryLabel label) const
 {
-    ShaderPropertySheet* sheet = TAVIX_NEW(ShaderPropertySheet, label, label);
+    ShaderPropertySheet* sheet = TAVIX_NEW(ShaderPropertySheet, MemoryLabel::Shader, label);
     if (m_DefaultProperties != nullptr)
         sheet->CopyFrom(*m_DefaultProperties);
     return sheet;

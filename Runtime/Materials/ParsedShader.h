@@ -83,6 +83,8 @@ public:
     int32_t GetTag(int32_t tag, bool activeOnly) const;
     int32_t GetSubShaderQueue(int index) const;
     ShaderPropertySheet* CreatePropertySheet(MemoryLabel label) const;
+    // Every pass's device states for the material state key.
+    void PrepareDeviceStatesForKey(int32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
 
     int GetSubShaderCount() const { return static_cast<int>(m_SubShaders.size()); }
     SubShader& GetSubShader(int index) const { return *m_SubShaders[static_cast<size_t>(index)]; }

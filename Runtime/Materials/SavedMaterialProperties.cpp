@@ -120,7 +120,7 @@ void TavixPropertySheet::ApplyTo(ShaderPropertySheet& sheet) const
     for (const auto& entry : m_TexEnvs)
     {
         if (sheet.FindTexture(entry.first) >= 0)
-            SetSheetTextureWithScaleOffset(sheet, entry.first, entry.second.m_Texture, entry.second.m_Scale,
+            SetTextureWithScaleOffset(sheet, entry.first, entry.second.m_Texture, entry.second.m_Scale,
                                            entry.second.m_Offset);
     }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderRuntimeBuild.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -230,6 +231,13 @@ int Shader::FindSubShaderWithTag(const Shader* shader, int tag, int value)
             return i;
     }
     return -1;
+}
+
+ShaderPropertySheet* Shader::CreateDefaultPropertySheet(const Shader* shader, MemoryLabel label)
+{
+    if (shader != nullptr && shader->m_RuntimeForm != nullptr)
+        return shader->m_RuntimeForm->CreatePropertySheet(label);
+    return TAVIX_NEW(ShaderPropertySheet, MemoryLabel::Shader, label);
 }
 
 void Shader::SetErrorShader(Shader* shader)

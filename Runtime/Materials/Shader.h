@@ -11,6 +11,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 struct ShaderPassContext;
+class ShaderPropertySheet;
 namespace ShadeForm
 {
 class ParsedShader;
@@ -56,6 +57,9 @@ public:
     ShadeForm::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     int GetShadowCasterPassIndex() const { return m_ShadowCasterPassIndex; }
     static int FindSubShaderWithTag(const Shader* shader, int tag, int value);
+    // A new sheet (label Shader, values under label) copied from the runtime form's defaults; the
+    // caller releases it. Empty without a runtime form.
+    static ShaderPropertySheet* CreateDefaultPropertySheet(const Shader* shader, MemoryLabel label);
     void UpdatePostBuildInfo();
 
     // The error shader's runtime form once the error shader was looked up; the shared form of every

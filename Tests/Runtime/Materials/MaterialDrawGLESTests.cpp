@@ -84,6 +84,23 @@ TEST_F(MaterialsGLESTest, KeywordOnMaterialSwitchesVariant)
     material->DisableKeyword("RED_ON");
     DrawWith(*material, *quad);
     EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0));
+
+    // Cache hits return the same variant; the all-ones set (the table's empty marker) is answered
+    // but never cached.
+    ShadeForm::Program* program = pass->m_State.programs[ShadeForm::kPassStageVertex];
+    int status = -1;
+    ShaderKeywordSet red;
+    red.Enable(ShaderKeywordRegistry::GetOrAddKeyword("RED_ON"));
+    ShadeForm::SubProgram* first = program->GetSubProgram(red, nullptr, status);
+    EXPECT_EQ(program->GetSubProgram(red, nullptr, status), first);
+    EXPECT_TRUE(first->GetKeywords() == red);
+    const size_t cached = program->GetCachedCount();
+    ShaderKeywordSet all;
+    for (uint64_t& word : all.words)
+        word = ~uint64_t(0);
+    EXPECT_NE(program->GetSubProgram(all, nullptr, status), nullptr);
+    EXPECT_NE(program->GetSubProgram(all, nullptr, status), nullptr);
+    EXPECT_EQ(program->GetCachedCount(), cached);
 }
 
 TEST_F(MaterialsGLESTest, VariantThatFailsToLinkDrawsErrorShaderAndIsRepaired)
