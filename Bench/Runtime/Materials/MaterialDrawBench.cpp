@@ -17,7 +17,10 @@
 #include "Runtime/Materials/ShaderSourceBuilder.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -60,9 +63,20 @@ std::string SixtyFourKeywordSets()
     return sets + "]";
 }
 
+// The classes registered once, as the player's start registers them.
+void EnsureObjectModel()
+{
+    if (GetBehaviourManagerPtr() != nullptr)
+        return;
+    RegisterAllNativeClasses();
+    GetTypeRegistry().InitializeAllTypes();
+    GetTypeRegistry().CallInitializeCallbacks();
+}
+
 // The shader's stored bytes, as the content builder writes them.
 dynamic_array<uint8_t> StoredShader(const std::string& description)
 {
+    EnsureObjectModel();
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
     ShaderSourceBuildResult result;
     core::string error;
@@ -102,6 +116,7 @@ class MaterialScope
 public:
     MaterialScope()
     {
+        EnsureObjectModel();
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         char cwd[4096];
         if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)

@@ -205,3 +205,23 @@ TEST(TavixPropertySheet, ApplyGatherMerge)
     EXPECT_EQ(saved.m_Floats.at(ShaderPropertyID("_Cutoff")), 0.25f); // existing entries stay
     EXPECT_EQ(saved.m_Colors.size(), 1u);
 }
+
+TEST_F(MaterialTest, MissingFallbackKeepsOwnSubShadersAndSaysSo)
+{
+    ConsoleCapture console;
+    const std::string description = "{\"name\": \"Test/WithFallback\", \"fallback\": \"Missing/Shader\", \"subShaders\": "
+                                    "[{\"tags\": {\"Queue\": \"Transparent+1\"}, \"passes\": [{\"name\": \"P\", \"program\": \"p.glsl\"}]}]}";
+    Shader* shader = LoadTestShader(description, {{"p.glsl", MaterialTestPrograms::kError}});
+    ASSERT_NE(shader, nullptr);
+    m_Objects.push_back(shader);
+    ASSERT_NE(shader->GetRuntimeForm(), nullptr);
+    EXPECT_EQ(shader->GetRuntimeForm()->GetSubShaderCount(), 1);
+    EXPECT_EQ(shader->GetRuntimeForm()->m_Queue, 3001);
+    EXPECT_NE(console.Text().find("Shader 'Test/WithFallback': fallback shader 'Missing/Shader' not found"), std::string::npos);
+    // The stored form and program blob are gone after the build; a second after-load builds nothing.
+    EXPECT_EQ(shader->GetParsedForm(), nullptr);
+    EXPECT_TRUE(shader->GetProgramBlob().empty());
+    const ShadeForm::ParsedShader* form = shader->GetRuntimeForm();
+    shader->OnAfterLoad(3);
+    EXPECT_EQ(shader->GetRuntimeForm(), form);
+}
