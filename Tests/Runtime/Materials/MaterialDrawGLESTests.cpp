@@ -251,3 +251,28 @@ TEST_F(MaterialsGLESTest, SharedDataApplyPassOnRenderThreadForm)
     EXPECT_TRUE(Near(ReadOne(32, 32), 255, 255, 0));
     data->Release();
 }
+
+TEST_F(MaterialsGLESTest, FallBackWithoutErrorShaderAppliesNothing)
+{
+    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/NoErrorShader", "", "b.glsl", ", \"keywords\": [\"OTHER\", \"BROKEN\"]"),
+                                         {{"b.glsl", MaterialTestPrograms::kBrokenVariant}}));
+    ShadeForm::Pass* pass = shader->GetRuntimeForm()->GetSubShader(0).GetPass(0);
+    ShaderKeywordSet other;
+    other.Enable(ShaderKeywordRegistry::GetOrAddKeyword("OTHER"));
+    for (ShadeForm::Program* program : pass->m_State.programs)
+    {
+        if (program != nullptr)
+            program->AddUnsupportedKeywords(other);
+    }
+    Material* material = Keep(Material::CreateMaterial(shader, 0));
+    material->EnableKeyword("BROKEN");
+    Shader::ReleaseErrorRuntimeForm(); // the error shader is missing
+    ConsoleCapture console;
+    ShadeForm::SubProgram* chosen[ShadeForm::kPassStageCount] = {};
+    EXPECT_EQ(material->SetPass(0, *g_SharedPassContext, -1, chosen), nullptr);
+    for (const ShadeForm::SubProgram* sub : chosen)
+        EXPECT_EQ(sub, nullptr);
+    // The repair leaves the shader without a form rather than on a freed one; nothing draws.
+    Shader::UpdateAllActiveSubShaders();
+    EXPECT_EQ(material->SetPass(0, *g_SharedPassContext), nullptr);
+}
