@@ -1,14 +1,17 @@
 // A stored shader and a program blob from arbitrary bytes. The first byte picks what the rest is:
 // 0 a Shader object's stored data (native byte order), 1 the same byte-swapped, 2 a program blob
-// whose every entry is parsed, 3 one binary program entry. A shader that reads is written back and
-// its program blob parsed entry by entry.
+// whose every entry is parsed, 3 one binary program entry. A shader that reads is written back, its
+// program blob parsed entry by entry, and its runtime form built on the null device (renderer 4).
 #include <cstdint>
 #include <cstdlib>
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Materials/ShaderSourceBuilder.h"
 #include "Runtime/Materials/ShaderTags.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Tests/Common/RecordingGfxDevice.h"
 
 namespace
 {
@@ -33,8 +37,22 @@ const char* const kSeedProgram = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POS
                                  "uniform mat4 glstate_matrix_mvp;\nuniform vec4 _MainTex_ST;\nvoid main(){}\n#endif\n"
                                  "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform lowp vec4 _Color;\nvoid main(){}\n#endif\n";
 
+// The null device: programs are never created, pass states are; variants handed back are freed.
+class FuzzNullDevice : public RecordingGfxDevice
+{
+public:
+    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override { DeleteShadeFormSubProgram(subProgram); }
+};
+
+FuzzNullDevice& NullDevice()
+{
+    static FuzzNullDevice device;
+    return device;
+}
+
 void BoundRegistries()
 {
+    NullDevice().calls.clear();
     if (ShaderKeywordRegistry::GetKeywordCount() >= 250 || FastPropertyNameRegistry::GetRegisteredCount() > 200000)
     {
         ShaderTagRegistry::StaticDestroy();
@@ -86,6 +104,10 @@ void ReadShader(const uint8_t* data, size_t size)
     }
     ParseBlob(shader->GetProgramBlob().data(), shader->GetProgramBlob().size());
     WriteShader(*shader);
+    shader->OnAfterLoadThreaded();
+    shader->OnAfterLoad(3);
+    if (const ShadeForm::ParsedShader* form = shader->GetRuntimeForm())
+        form->GetActiveSubShader();
     DestroyAndFreeObject(shader);
 }
 
@@ -130,6 +152,8 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
+    SetGfxDevice(&NullDevice());
+    CreateSharedPassContext();
     if (const char* folder = FuzzSeedFolder())
     {
         WriteSeeds(folder);

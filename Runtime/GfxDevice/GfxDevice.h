@@ -262,7 +262,9 @@ public:
 
     // Slot 217: called with 0 when the back-end is attached to a client; nothing to do.
     virtual void OnAttachedToClient(int reserved);
-    // Slot 218: binds the per-stage programs and writes their prepared parameter values.
+    // Slot 218: binds the per-stage programs and writes their prepared parameter values. Six entries
+    // each, indexed by stage (0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain), null for
+    // absent stages.
     virtual void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
                                           const uint8_t* const* parameterBuffers) = 0;
 };

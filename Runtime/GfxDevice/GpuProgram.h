@@ -67,5 +67,13 @@ private:
 // 25 give null silently; unknown types log an error and give null.
 GpuProgram* CreateGpuProgramOfType(int rendererKind, int programType, const core::string& source,
                                    CreateGpuProgramOutput& output);
+// The shader runtime's variant destructor; a device's DestroySubProgram runs it once the device no
+// longer uses the variant (defined with the variants, in Runtime/Materials).
+namespace ShadeForm
+{
+class SubProgram;
+}
+void DeleteShadeFormSubProgram(ShadeForm::SubProgram* subProgram);
+
 // For the shader loader: whether the current device cannot run programs of the type.
 bool IsGpuProgramTypeUnsupported(int programType);

@@ -14,6 +14,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/InlineArray.h"
 #include "Runtime/Materials/ShaderKeywords.h"
@@ -33,8 +34,8 @@ enum ShaderStage : int32_t
     kShaderStageGeometry = 3,
     kShaderStageHull = 4,
     kShaderStageDomain = 5,
-    kShaderStageCount = 6,
 };
+// kShaderStageCount (6) comes from the device types.
 
 // ---- properties and dependencies ---------------------------------------------------------------
 

@@ -147,6 +147,22 @@ SerializedShaderFloatValue* StateValue(SerializedShaderState& state, const char*
         {"blendOpAlpha", &SerializedShaderRTBlendState::blendOpAlpha},
         {"colMask", &SerializedShaderRTBlendState::colMask},
     };
+    struct StencilField
+    {
+        const char* key;
+        SerializedShaderFloatValue SerializedStencilOp::*member;
+    };
+    static const StencilField kStencilFields[] = {
+        {"stencilComp", &SerializedStencilOp::comp},
+        {"stencilPass", &SerializedStencilOp::pass},
+        {"stencilFail", &SerializedStencilOp::fail},
+        {"stencilZFail", &SerializedStencilOp::zFail},
+    };
+    for (const StencilField& field : kStencilFields)
+    {
+        if (std::strcmp(field.key, key) == 0)
+            return &(state.stencilOp.*field.member);
+    }
     for (const Field& field : kStateFields)
     {
         if (std::strcmp(field.key, key) == 0)
@@ -360,15 +376,37 @@ bool BindVertexInputs(const core::string& vertexBlock, SerializedSubProgram& pro
     return true;
 }
 
-// One stage's sub-program: the whole source as its code (the GLES program compiles both stages
-// from it), the stage block's uniforms, and for the vertex stage its channel bindings.
-bool AddStageProgram(const core::string& source, const core::string& block, int stage, SerializedPass& pass,
-                     BuildContext& context)
+// The source with a "#define" per keyword after its "#version" line (GLSL allows nothing before it).
+core::string SourceWithKeywords(const core::string& source, const std::vector<core::string>& keywords)
+{
+    if (keywords.empty())
+        return source;
+    const size_t lineEnd = source.find('\n');
+    core::string defines;
+    for (const core::string& keyword : keywords)
+        defines += "#define " + keyword + " 1\n";
+    if (lineEnd == core::string::npos)
+        return source + "\n" + defines;
+    return source.substr(0, lineEnd + 1) + defines + source.substr(lineEnd + 1);
+}
+
+// One stage's sub-program of one keyword set: the whole source (with the keywords defined) as its
+// code (the GLES program compiles every stage from it), the stage block's uniforms, and for the
+// vertex stage its channel bindings.
+bool AddStageProgram(const core::string& source, const core::string& block, int stage, const std::vector<core::string>& keywords,
+                     SerializedPass& pass, BuildContext& context)
 {
     SerializedSubProgram program;
     program.m_GpuProgramType = kShaderGpuProgramGLES3;
-    program.m_Code.assign(reinterpret_cast<const uint8_t*>(source.data()),
-                          reinterpret_cast<const uint8_t*>(source.data()) + source.size());
+    const core::string code = SourceWithKeywords(source, keywords);
+    program.m_Code.assign(reinterpret_cast<const uint8_t*>(code.data()), reinterpret_cast<const uint8_t*>(code.data()) + code.size());
+    for (const core::string& keyword : keywords)
+    {
+        const int index = ShaderKeywordRegistry::GetOrAddKeyword(keyword.c_str());
+        if (index == kInvalidShaderKeyword)
+            return context.Fail(Format("keyword '%s' cannot be registered", keyword.c_str()));
+        program.m_KeywordSet.Enable(index);
+    }
     if (stage == kShaderStageVertex && !BindVertexInputs(block, program, context))
         return false;
     if (!AddUniforms(block, program, context))
@@ -381,6 +419,42 @@ bool AddStageProgram(const core::string& source, const core::string& block, int 
     program.m_Code.clear(); // the stored record refers to the blob; only a parsed entry carries code
     pass.m_Programs[stage].m_SubPrograms.push_back(std::move(program));
     pass.m_ProgramMask |= 1u << stage;
+    return true;
+}
+
+// A pass's "keywords": an array of keyword sets, each a space-separated string ("" is the set without
+// keywords); one variant per set. Without it the pass has one variant without keywords.
+bool ReadKeywordSets(const JsonValue& passValue, std::vector<std::vector<core::string>>& variants, BuildContext& context)
+{
+    auto found = passValue.FindMember("keywords");
+    if (found == passValue.MemberEnd())
+    {
+        variants.emplace_back();
+        return true;
+    }
+    if (!found->value.IsArray() || found->value.Empty())
+        return context.Fail("\"keywords\" must be a non-empty array of keyword sets");
+    for (const JsonValue& set : found->value.GetArray())
+    {
+        if (!set.IsString())
+            return context.Fail("a keyword set must be a string of space-separated keywords");
+        std::vector<core::string> keywords;
+        const core::string text(set.GetString(), set.GetStringLength());
+        size_t at = 0;
+        while (at < text.size())
+        {
+            const size_t end = std::min(text.find(' ', at), text.size());
+            if (end > at)
+            {
+                const core::string keyword = text.substr(at, end - at);
+                if (!std::all_of(keyword.begin(), keyword.end(), IsIdentifierChar))
+                    return context.Fail(Format("keyword '%s' is not an identifier", keyword.c_str()));
+                keywords.push_back(keyword);
+            }
+            at = end + 1;
+        }
+        variants.push_back(std::move(keywords));
+    }
     return true;
 }
 
@@ -397,9 +471,15 @@ bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext&
     core::string vertex, fragment;
     if (!ExtractBlock(source, "VERTEX", vertex) || !ExtractBlock(source, "FRAGMENT", fragment))
         return context.Fail(Format("program '%s' needs an #ifdef VERTEX and an #ifdef FRAGMENT block", file.c_str()));
-    if (!AddStageProgram(source, vertex, kShaderStageVertex, pass, context) ||
-        !AddStageProgram(source, fragment, kShaderStageFragment, pass, context))
-        return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
+    std::vector<std::vector<core::string>> variants;
+    if (!ReadKeywordSets(passValue, variants, context))
+        return false;
+    for (const std::vector<core::string>& keywords : variants)
+    {
+        if (!AddStageProgram(source, vertex, kShaderStageVertex, keywords, pass, context) ||
+            !AddStageProgram(source, fragment, kShaderStageFragment, keywords, pass, context))
+            return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
+    }
     return true;
 }
 

@@ -5,8 +5,9 @@
 // passes, pass state and program file. A program file is GLSL ES 3.00 text with an `#ifdef VERTEX`
 // and an `#ifdef FRAGMENT` block; its vertex inputs use the device's attribute names (one per
 // vertex channel) and its uniforms are named after the shader's properties or built-in values.
-// The programs go into the GLES 3 platform chunk (the first and only chunk). A shader read from a
-// file never passes through here.
+// A pass may list keyword sets ("keywords": ["", "FOO", "FOO BAR"]): each set is one variant, its
+// keywords defined after the "#version" line. The programs go into the GLES 3 platform chunk (the
+// first and only chunk). A shader read from a file never passes through here.
 
 #include <functional>
 #include <memory>

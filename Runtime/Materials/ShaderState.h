@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Threads/SpinReadWriteLock.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/ShaderKeywords.h"
 
 class GfxDevice;
 class ShaderPropertySheet;
@@ -13,8 +15,17 @@ struct DeviceDepthState;
 struct DeviceRasterState;
 struct DeviceStencilState;
 
+class Shader;
+struct ShaderPassContext;
+
 namespace ShadeForm
 {
+class Program;
+class SubProgram;
+constexpr int kPassStageCount = 6; // 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain
+constexpr int kPassStageVertex = 1;
+constexpr int kPassStageFragment = 2;
+
 // A render-state value: the constant, or (property not -1) the property's current float.
 struct FloatValue
 {
@@ -62,9 +73,33 @@ struct DeviceStateRecord
     const DeviceStencilState* stencil = nullptr;
 };
 
-// A pass's render state: every value constant or bound to a property.
+// A pass's programs and render state: every state value constant or bound to a property. The
+// program half lives in ShadeFormPass.cpp.
 struct ShaderState
 {
+    ShaderState() = default;
+    ~ShaderState();
+    ShaderState(const ShaderState&) = delete;
+    ShaderState& operator=(const ShaderState&) = delete;
+
+    // Attaches a stage program (one reference taken); a program without variants marks the state
+    // broken instead.
+    void SetStageProgram(int stage, Program* program);
+    // The variant of every stage for the context's keywords, retrying rejected variants and falling
+    // back to the error shader's programs (the shader is then queued for repair).
+    // False when nothing can be drawn: a fall-back without an error shader.
+    bool SelectSubPrograms(const Shader* shader, SubProgram* out[kPassStageCount], const ShaderPassContext& context);
+    void CollectUnsupportedKeywords(const Program& program);
+    bool HasUnsupportedVariants() const;
+    void RemoveUnsupportedVariants();
+
+    Program* programs[kPassStageCount] = {};
+    FloatValue stencilRef;
+    bool broken = false;
+    int32_t lightMode = 0;
+    std::vector<ShaderKeywordSet> unsupportedKeywords;
+    mutable SpinReadWriteLock unsupportedLock;
+
     BlendValues blend[kMaxRenderTargets];
     FloatValue alphaToMask;
     uint8_t separateMRTBlend = 0;

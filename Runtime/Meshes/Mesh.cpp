@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
@@ -22,7 +23,7 @@ constexpr int kColor = int(VertexChannel::Color);
 constexpr uint32_t kDeformableStream0 = 0x83; // position, normal, tangent
 constexpr uint32_t kDeformableStream1 = 0x7C; // colour, texture coordinates
 
-IMeshGfxUploader* s_Uploader = nullptr;
+IMeshGfxUploader* s_Uploader = &GetDeviceMeshGfxUploader();
 MeshVertexInputCaps s_VertexInputCaps;
 
 // The pool of 24-bit mesh handles render nodes carry; entry 0 is reserved.
@@ -86,6 +87,8 @@ Mesh::~Mesh()
 {
     if (m_SharedData != nullptr)
         m_SharedData->Release();
+    if (m_RenderingData != nullptr)
+        m_RenderingData->Release();
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const
@@ -432,9 +435,9 @@ void Mesh::UploadToGfxDevice()
     const uint8_t changed = m_ChangeFlags & (kVerticesChanged | kIndicesChanged);
     if (s_Uploader == nullptr || changed == 0)
         return;
-    s_Uploader->UploadMesh(*this, AcquireSharedMeshData(), (changed & kVerticesChanged) != 0, (changed & kIndicesChanged) != 0,
-                           (m_ChangeFlags & kDynamic) != 0);
-    ClearChangeFlags(kVerticesChanged | kIndicesChanged);
+    if (s_Uploader->UploadMesh(*this, AcquireSharedMeshData(), (changed & kVerticesChanged) != 0,
+                               (changed & kIndicesChanged) != 0, (m_ChangeFlags & kDynamic) != 0))
+        ClearChangeFlags(kVerticesChanged | kIndicesChanged);
 }
 
 void Mesh::UnloadFromGfxDevice()

@@ -7,6 +7,7 @@
 //   MeshSkinning.cpp         bone weights, bone caches, blend shapes
 //   MeshTransfer.cpp         the stored form and its validation
 //   CompressedMesh.cpp       the bit-packed stored form
+//   MeshRenderingData.cpp    device buffers, the real uploader, stream assembly, draw ranges
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -19,7 +20,11 @@
 #include "Runtime/Objects/NamedObject.h"
 
 class Mesh;
+class SharedMeshRenderingData;
 struct EngineMessage;
+class GfxBuffer;
+struct MeshBuffers;
+struct DrawBuffersRange;
 struct MinMaxAABB
 {
     Vector3f min;
@@ -42,11 +47,15 @@ public:
     virtual ~IMeshGfxUploader() = default;
     // The shared data carries one reference for the device; the uploader releases it (label
     // VertexData) once the device is done with it.
-    virtual void UploadMesh(Mesh& mesh, SharedMeshData* data, bool verticesChanged, bool indicesChanged, bool dynamic) = 0;
+    // False when nothing could be uploaded (no device): the mesh keeps its change bits.
+    virtual bool UploadMesh(Mesh& mesh, SharedMeshData* data, bool verticesChanged, bool indicesChanged, bool dynamic) = 0;
     virtual void UnloadMesh(Mesh& mesh) = 0;
 };
+// The real uploader (device buffers in the mesh's SharedMeshRenderingData) is installed from the
+// start; tests may put another in its place and restore it.
 void SetMeshGfxUploader(IMeshGfxUploader* uploader);
 IMeshGfxUploader* GetMeshGfxUploader();
+IMeshGfxUploader& GetDeviceMeshGfxUploader();
 
 // What the device can read as vertex input; meshes convert the other formats to Float32 at load.
 struct MeshVertexInputCaps
@@ -215,6 +224,23 @@ public:
     void UploadToGfxDevice();
     void UnloadFromGfxDevice();
 
+    // --- Device buffers (MeshRenderingData.cpp) ---------------------------------------------------
+    // Null until the first upload.
+    SharedMeshRenderingData* GetRenderingData() const { return m_RenderingData; }
+    // Copy before write of the rendering data.
+    void UnshareRenderingData();
+    // What the real uploader runs: the changed streams and indices into device buffers.
+    void UploadBuffersToDevice(bool verticesChanged, bool indicesChanged, bool dynamic, bool secondBufferHint);
+    // Deletes every device buffer of the mesh.
+    void DeleteDeviceBuffers();
+    void DeleteSkinWeightBuffers();
+    // The bone-weight buffer of 4, 2 or 1 bones per vertex, made once per change; null otherwise.
+    GfxBuffer* GetSkinWeightBuffer(int bonesPerVertex);
+    // The streams of a draw of the requested channels (an additional-streams mesh's after them); false
+    // with out cleared when the mesh has no vertex format or no vertices.
+    bool GetVertexBufferStreams(MeshBuffers& out, uint32_t requestedChannels, Mesh* additional, bool appendOnly);
+    DrawBuffersRange GetSubMeshDrawRange(int subMesh, bool tessellationActive) const;
+
     // --- Object operations -------------------------------------------------------------------
     void CleanupBeforeDestroy() override;
     void OnAfterLoad(unsigned modeFlags) override;
@@ -233,6 +259,8 @@ private:
     void ClearAll();
 
     SharedMeshData* m_SharedData;
+    SharedMeshRenderingData* m_RenderingData = nullptr;
+    GfxBuffer* m_SkinWeightBuffers[3] = {}; // 4, 2 and 1 bones per vertex
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;

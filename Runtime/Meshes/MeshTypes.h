@@ -7,20 +7,14 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/InternedName.h"
 
 // The records a mesh is made of: submeshes, bone weights and blend shapes. Their stored forms are
 // in MeshRecordTransfer.h.
 
-enum MeshTopology : int32_t
-{
-    kPrimitiveTriangles = 0,
-    kPrimitiveTriangleStrip = 1,
-    kPrimitiveQuads = 2,
-    kPrimitiveLines = 3,
-    kPrimitiveLineStrip = 4,
-    kPrimitivePoints = 5,
-};
+// A submesh's topology is the device's primitive type.
+using MeshTopology = GfxPrimitiveType;
 
 // Primitives of indexCount indices of a topology; 0 for an unknown topology.
 uint32_t GetPrimitiveCountForTopology(int32_t topology, uint32_t indexCount);

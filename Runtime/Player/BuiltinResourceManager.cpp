@@ -28,6 +28,8 @@ struct CatalogueRow
 // Fixed local identifiers of the built-in resources file, in registration order. Stored in files.
 constexpr CatalogueRow kCatalogue[] = {
     {17, "Internal-ErrorShader.shader", "Shader"},
+    {46, "Standard.shader", "Shader"},
+    {71, "Internal-StencilWrite.shader", "Shader"},
     {68, "Internal-Clear.shader", "Shader"},
     {69, "Internal-Colored.shader", "Shader"},
     {10001, "Soft.psd", "Texture2D"},

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -200,6 +201,11 @@ void SlotClearInputEvents()
         queue->Clear();
 }
 
+void SlotUpdateActiveSubShaders()
+{
+    Shader::UpdateAllActiveSubShaders();
+}
+
 void SlotResetInputIfRequested()
 {
     InputManager* input = GetInputManager();
@@ -260,6 +266,7 @@ const InstalledSlot kPlayerSlots[] = {
     {87, &SlotApplyResolution},
     {88, &SlotInputEndFrame},
     {89, &SlotClearInputEvents},
+    {90, &SlotUpdateActiveSubShaders},
     {91, &SlotResetInputIfRequested},
     {94, &SlotAllocatorMaintenance},
     {97, &SlotResetStatsWhenReady},

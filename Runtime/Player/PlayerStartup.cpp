@@ -17,7 +17,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderTimeParams.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -287,7 +291,10 @@ bool InitializeEngineGraphics()
     CreateJobSystem();
     GetTypeRegistry().CallPostInitializeCallbacks();
     GetMessageDispatchTable().BuildHandledBits();
+    CreateSharedPassContext();
+    StaticMeshVertexFormat::ResolveAll();
     InitializeBuiltinResources();
+    Material::GetErrorShader();
     g_EngineGraphicsInitialized = true;
     InvokeList(EngineCallbackTable::Instance().didInitializeEngineGraphics());
     return true;
@@ -302,8 +309,11 @@ bool CleanupEngineGraphics()
 {
     if (!g_EngineGraphicsInitialized)
         return true;
+    Shader::ReleaseErrorRuntimeForm();
+    Material::ForgetCachedMaterials();
     if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->DestroyAllResources();
+    DestroySharedPassContext();
     g_EngineGraphicsInitialized = false;
     return true;
 }

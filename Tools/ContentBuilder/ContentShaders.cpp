@@ -24,6 +24,33 @@ bool ReadTextFile(const std::filesystem::path& path, core::string& text)
 }
 } // namespace
 
+Shader* BuildContentShader(const std::string& descriptionPath, std::vector<core::string>& namedShaders, std::string& error)
+{
+    const std::filesystem::path path(descriptionPath);
+    core::string description;
+    if (!ReadTextFile(path, description))
+    {
+        error = "cannot read " + path.string();
+        return nullptr;
+    }
+    const ShaderSourceFileReader readFile = [&path](const core::string& name, core::string& text) {
+        return ReadTextFile(path.parent_path() / core::ToStd(name), text);
+    };
+    ShaderSourceBuildResult result;
+    core::string message;
+    if (!BuildShaderFromSource(description, readFile, result, message))
+    {
+        error = path.filename().string() + ": " + core::ToStd(message);
+        return nullptr;
+    }
+    Shader* shader = NewObject<Shader>();
+    shader->SetName(result.parsedForm->m_Name.c_str());
+    shader->SetParsedForm(std::move(result.parsedForm));
+    shader->SetBuilderProgramChunks(std::move(result.chunks));
+    namedShaders = std::move(result.namedShaders);
+    return shader;
+}
+
 bool BuildContentShaders(const std::string& folder, std::vector<Shader*>& shaders, std::string& error)
 {
     std::vector<std::filesystem::path> descriptions;
@@ -43,28 +70,11 @@ bool BuildContentShaders(const std::string& folder, std::vector<Shader*>& shader
     std::vector<std::vector<core::string>> namedShaders;
     for (const std::filesystem::path& path : descriptions)
     {
-        core::string description;
-        if (!ReadTextFile(path, description))
-        {
-            error = "cannot read " + path.string();
+        namedShaders.emplace_back();
+        Shader* shader = BuildContentShader(path.string(), namedShaders.back(), error);
+        if (shader == nullptr)
             return false;
-        }
-        const ShaderSourceFileReader readFile = [&path](const core::string& name, core::string& text) {
-            return ReadTextFile(path.parent_path() / core::ToStd(name), text);
-        };
-        ShaderSourceBuildResult result;
-        core::string message;
-        if (!BuildShaderFromSource(description, readFile, result, message))
-        {
-            error = path.filename().string() + ": " + core::ToStd(message);
-            return false;
-        }
-        Shader* shader = NewObject<Shader>();
-        shader->SetName(result.parsedForm->m_Name.c_str());
-        shader->SetParsedForm(std::move(result.parsedForm));
-        shader->SetBuilderProgramChunks(std::move(result.chunks));
         shaders.push_back(shader);
-        namedShaders.push_back(std::move(result.namedShaders));
     }
 
     for (size_t i = 0; i < shaders.size(); ++i)

@@ -3,7 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Containers/String.h"
+
 class Shader;
+
+// One "*.shader" description (its program files beside it) as a Shader object with a runtime id,
+// owned by the caller; null with error set when it does not build. namedShaders: the other shaders
+// it names.
+Shader* BuildContentShader(const std::string& descriptionPath, std::vector<core::string>& namedShaders, std::string& error);
 
 // The content builder's shaders: every "*.shader" description of a folder (with the GLSL program
 // files it names, read from the same folder) becomes a Shader object whose programs sit in the GLES 3

@@ -14,6 +14,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
@@ -40,6 +41,20 @@ bool BuildShaders(const std::string& content, const std::string& out)
         std::fprintf(stderr, "tavix-content: cannot write %s/%s\n", out.c_str(), kContentShadersFileName);
     DestroyContentShaders(shaders);
     return ok;
+}
+
+bool BuildBuiltins(const std::string& content, const std::string& out)
+{
+    // A content folder without built-in resources (a test's) writes none.
+    const std::string folder = content + "/BuiltinResources";
+    std::error_code code;
+    if (!std::filesystem::exists(folder + "/" + kBuiltinResourcesListFile, code))
+        return true;
+    std::string error;
+    if (BuildBuiltinResources(folder, out + "/" + kBuiltinResourcesFileName, error))
+        return true;
+    std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
+    return false;
 }
 
 bool HasFlag(int argc, char** argv, const char* name)
@@ -87,7 +102,7 @@ int main(int argc, char** argv)
     bool ok = StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, scriptArguments);
     if (!ok)
         std::fprintf(stderr, "tavix-content: the script runtime did not start\n");
-    ok = ok && BuildShaders(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
+    ok = ok && BuildShaders(content, out) && BuildBuiltins(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
     ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
     GetMessageDispatchTable().Clear();

@@ -98,9 +98,9 @@ public:
         ShaderPropertySheet global(MemoryLabel::Shader);
         stream.clear();
         output.GetParams()->WriteValues(sheet, global, stream, nullptr);
-        GpuProgram* programs[1] = {program};
-        const GpuProgramParamLayout* layouts[1] = {output.GetParams()};
-        const uint8_t* streams[1] = {stream.data()};
+        GpuProgram* programs[6] = {nullptr, program};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, output.GetParams()};
+        const uint8_t* streams[6] = {nullptr, stream.data()};
         device->SetShadersOnRenderThread(programs, layouts, streams);
     }
 

@@ -70,7 +70,7 @@ void SetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int length, cons
             api.glObjectLabel(type, name, length, text);
     }
     else if (api.glLabelObjectEXT != nullptr)
-        api.glLabelObjectEXT(type, name, length, text);
+        api.glLabelObjectEXT(type, name, length < 0 ? 0 : length, text); // the EXT form takes 0 for a terminated text
 }
 
 void GetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int bufferSize, int* length, char* text)

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -900,7 +901,11 @@ void GfxDeviceGLES::GenerateMips(RenderSurfaceHandle color)
 
 // --- operations whose code arrives later ---
 
-void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram*) {}
+void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram* subProgram)
+{
+    // Draws run on this thread, so nothing still uses the variant.
+    DeleteShadeFormSubProgram(subProgram);
+}
 void GfxDeviceGLES::ScheduleGeometryJobs(GeometryJobFunc*, const GeometryJobInstruction*, int) {}
 void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc*, GeometryJobFinishFunc*, const DynamicVBOGeometryJob*, int,
                                                    GfxPrimitiveType, DynamicVBOChunkHandle*) {}

@@ -722,8 +722,10 @@ GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const core::string&
 void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
                                              const uint8_t* const* parameterBuffers)
 {
-    GpuProgram* program = programs != nullptr ? programs[0] : nullptr;
-    const GpuProgramParamLayout* layout = layouts != nullptr ? layouts[0] : nullptr;
+    // One GL program carries every stage of the pass; the vertex stage's entry holds it.
+    constexpr int kVertexStage = 1;
+    GpuProgram* program = programs != nullptr ? programs[kVertexStage] : nullptr;
+    const GpuProgramParamLayout* layout = layouts != nullptr ? layouts[kVertexStage] : nullptr;
     if (program == nullptr || program->GetKind() != kGpuProgramKindGLSL || layout == nullptr)
     {
         m_State.currentProgram = nullptr;
@@ -733,7 +735,7 @@ void GfxDeviceGLES::SetShadersOnRenderThread(GpuProgram* const* programs, const 
     GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
     m_State.currentProgram = program;
     m_State.currentParams = layout;
-    glsl->ApplyParameters(*this, *layout, parameterBuffers != nullptr ? parameterBuffers[0] : nullptr);
+    glsl->ApplyParameters(*this, *layout, parameterBuffers != nullptr ? parameterBuffers[kVertexStage] : nullptr);
     m_State.programConstantBuffers = &layout->m_ConstantBuffers;
     m_State.uniformCache = &glsl->GetUniformCache();
 }

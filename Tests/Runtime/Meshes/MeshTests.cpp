@@ -13,13 +13,14 @@ namespace
 class UploadCounter : public IMeshGfxUploader
 {
 public:
-    void UploadMesh(Mesh&, SharedMeshData* data, bool vertices, bool indices, bool dynamic) override
+    bool UploadMesh(Mesh&, SharedMeshData* data, bool vertices, bool indices, bool dynamic) override
     {
         ++uploads;
         lastVertices = vertices;
         lastIndices = indices;
         lastDynamic = dynamic;
         data->Release();
+        return true;
     }
     void UnloadMesh(Mesh&) override { ++unloads; }
 
@@ -272,6 +273,7 @@ TEST_F(MeshTest, RecalculatedNormalsAreUnitFaceNormals)
 TEST_F(MeshTest, MarkDynamicUploadsOnce)
 {
     UploadCounter uploader;
+    IMeshGfxUploader* previous = GetMeshGfxUploader();
     SetMeshGfxUploader(&uploader);
     SetPositions(3);
     m_Mesh->UploadToGfxDevice();
@@ -282,7 +284,7 @@ TEST_F(MeshTest, MarkDynamicUploadsOnce)
     m_Mesh->UploadToGfxDevice();
     EXPECT_EQ(uploader.uploads, 2);
     EXPECT_TRUE(uploader.lastDynamic);
-    SetMeshGfxUploader(nullptr);
+    SetMeshGfxUploader(previous);
 }
 
 TEST_F(MeshTest, ClearKeepsOrDropsTheLayout)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
@@ -145,4 +147,77 @@ TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
         EXPECT_FALSE(BuildShaderFromSource(c.description, readFile, result, error)) << c.what;
         EXPECT_NE(error.find(c.reason), core::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "tavix-builtin-resources-test").string();
+    std::string error;
+    ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", path, error)) << error;
+    SerializedFile* file = CreateSerializedFile();
+    ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    const struct
+    {
+        int64_t id;
+        const char* name;
+    } expected[] = {{17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {46, "Standard"},
+                    {71, "Hidden/Internal-StencilWrite"}};
+    for (const auto& entry : expected)
+    {
+        Shader* shader = NewObject<Shader>();
+        bool converted = false;
+        file->ReadObject(entry.id, 1, true, nullptr, &converted, *shader);
+        EXPECT_STREQ(shader->GetName(), entry.name);
+        EXPECT_FALSE(shader->GetProgramBlob().empty()) << entry.name;
+        DestroyAndFreeObject(shader);
+    }
+    file->Release();
+    std::filesystem::remove(path);
+
+    // A list naming a missing source fails with the file named.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavix-builtin-bad";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream list(folder / kBuiltinResourcesListFile);
+        list << R"({"resources": [{"name": "X.shader", "id": 5, "shader": "Missing.shader"}]})";
+    }
+    EXPECT_FALSE(BuildBuiltinResources(folder.string(), (folder / "out").string(), error));
+    EXPECT_NE(error.find("Missing.shader"), std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ContentShaders, KeywordSetsMakeOneVariantEach)
+{
+    const core::string program = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main(){}\n#endif\n"
+                                 "#ifdef FRAGMENT\nvoid main(){}\n#endif\n";
+    const core::string description =
+        R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["", "KW_ONE KW_TWO"]}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description,
+                                      [&program](const core::string&, core::string& text) {
+                                          text = program;
+                                          return true;
+                                      },
+                                      result, error))
+        << error.c_str();
+    const SerializedProgram& vertex = result.parsedForm->m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageVertex];
+    ASSERT_EQ(vertex.m_SubPrograms.size(), 2u);
+    EXPECT_TRUE(vertex.m_SubPrograms[0].m_KeywordSet.IsEmpty());
+    EXPECT_EQ(vertex.m_SubPrograms[1].m_KeywordSet.Count(), 2);
+    ProgramBlobView blob(result.chunks[0].programBlob);
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    ASSERT_TRUE(blob.GetEntry(vertex.m_SubPrograms[1].m_BlobIndex, begin, end));
+    std::unique_ptr<SerializedSubProgram> entry = ParseBinaryProgramEntry(begin, end);
+    ASSERT_NE(entry, nullptr);
+    const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+    EXPECT_EQ(code.rfind("#version 300 es\n#define KW_ONE 1\n#define KW_TWO 1\n", 0), 0u);
+    EXPECT_EQ(entry->m_KeywordSet, vertex.m_SubPrograms[1].m_KeywordSet);
+
+    const core::string bad = R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["A-B"]}]}]})";
+    EXPECT_FALSE(BuildShaderFromSource(bad, [&program](const core::string&, core::string& text) {
+        text = program;
+        return true;
+    }, result, error));
 }

@@ -66,9 +66,9 @@ protected:
         ShaderPropertySheet global(MemoryLabel::Shader);
         m_Stream.clear();
         p.layout()->WriteValues(sheet, global, m_Stream, nullptr);
-        GpuProgram* programs[1] = {p.program};
-        const GpuProgramParamLayout* layouts[1] = {p.layout()};
-        const uint8_t* streams[1] = {m_Stream.data()};
+        GpuProgram* programs[6] = {nullptr, p.program};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, p.layout()};
+        const uint8_t* streams[6] = {nullptr, m_Stream.data()};
         Device().SetShadersOnRenderThread(programs, layouts, streams);
     }
 

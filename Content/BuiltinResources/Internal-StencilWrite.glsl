@@ -1,0 +1,20 @@
+#version 300 es
+// Writes the stencil reference where it draws; no colour.
+
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+out lowp vec4 fragmentColor;
+void main()
+{
+    fragmentColor = vec4(0.0);
+}
+#endif

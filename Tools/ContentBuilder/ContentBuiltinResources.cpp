@@ -1,0 +1,92 @@
+#include "Tools/ContentBuilder/ContentBuiltinResources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Json/JsonDocument.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
+
+namespace
+{
+struct BuiltObject
+{
+    Object* object;
+    int64_t localID;
+};
+
+void DestroyBuilt(std::vector<BuiltObject>& built)
+{
+    for (BuiltObject& entry : built)
+        DestroyAndFreeObject(entry.object);
+    built.clear();
+}
+} // namespace
+
+bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error)
+{
+    const std::filesystem::path listPath = std::filesystem::path(folder) / kBuiltinResourcesListFile;
+    std::ifstream stream(listPath, std::ios::binary);
+    if (!stream)
+    {
+        error = "cannot read " + listPath.string();
+        return false;
+    }
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    const std::string text = contents.str();
+    JsonDocument document;
+    document.Parse(text.data(), text.size());
+    const JsonValue& root = document;
+    if (document.HasParseError() || !root.IsObject() || !root.HasMember("resources") || !root["resources"].IsArray())
+    {
+        error = listPath.string() + ": expected an object with a \"resources\" array";
+        return false;
+    }
+    std::vector<BuiltObject> built;
+    for (const JsonValue& entry : root["resources"].GetArray())
+    {
+        if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("id") ||
+            !entry["id"].IsInt64())
+        {
+            error = listPath.string() + ": every resource needs a \"name\" and an integer \"id\"";
+            DestroyBuilt(built);
+            return false;
+        }
+        const int64_t localID = entry["id"].GetInt64();
+        if (entry.HasMember("shader") && entry["shader"].IsString())
+        {
+            std::vector<core::string> named;
+            Shader* shader = BuildContentShader((std::filesystem::path(folder) / entry["shader"].GetString()).string(), named, error);
+            if (shader == nullptr || !named.empty())
+            {
+                if (shader != nullptr)
+                {
+                    error = std::string("built-in shader '") + shader->GetName() + "' may name no other shader";
+                    DestroyAndFreeObject(shader);
+                }
+                DestroyBuilt(built);
+                return false;
+            }
+            built.push_back(BuiltObject{shader, localID});
+        }
+        else
+        {
+            error = listPath.string() + ": resource '" + entry["name"].GetString() + "' names no source";
+            DestroyBuilt(built);
+            return false;
+        }
+    }
+    SerializedFileWriter writer;
+    for (const BuiltObject& entry : built)
+        writer.AddObject(*entry.object, entry.localID);
+    const bool written = writer.WriteToFile(core::ToCore(outputPath));
+    if (!written)
+        error = "cannot write " + outputPath;
+    DestroyBuilt(built);
+    return written;
+}
