@@ -280,7 +280,9 @@ void b2RigidBody::ClampSpeeds(float dt)
 //    sensors; with no mass the mass is 1 and the centre the unchanged sum.
 // 3. Automatic mass: the mass clamped into [0.0001, 1000000], written back into the owner.
 // 4. Rotation locked: the owner's mass, no inertia. Otherwise the centred inertia scaled to the
-//    owner's mass (or the owner's explicit inertia; 1 without any inertia), the owner's mass.
+//    owner's mass (or the owner's explicit inertia; 1 without any inertia), the owner's mass. The
+//    centred inertia comes from the colliders' mass before the clamp (the clamped mass gave a
+//    negative inertia).
 // 5. An explicit centre replaces the computed one.
 // 6. The solver's mass-data call moves the centre and shifts the velocity so the motion is kept:
 //    v.x -= w (new c.y - old c.y), v.y += w (new c.x - old c.x).
@@ -313,6 +315,7 @@ void b2RigidBody::RecomputeMass()
         center = (1.0f / mass) * centerSum;
     else
         mass = 1.0f;
+    const float summedMass = mass;
 
     b2BodyMassSettings& settings = m_Owner->GetMassSettings();
     if (settings.automaticMass)
@@ -326,8 +329,11 @@ void b2RigidBody::RecomputeMass()
     {
         if (originInertia > 0.0f)
         {
-            const float centred = originInertia - mass * b2Dot(center, center);
-            inertia = settings.explicitInertia ? settings.inertia : centred * (settings.mass / mass);
+            // The shift to the centre uses the colliders' own mass: with the automatic mass clamped
+            // upwards, the clamped mass would make the centred inertia negative. The result is then
+            // scaled to the owner's mass.
+            const float centred = originInertia - summedMass * b2Dot(center, center);
+            inertia = settings.explicitInertia ? settings.inertia : centred * (settings.mass / summedMass);
         }
         else
         {
