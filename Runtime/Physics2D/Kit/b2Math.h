@@ -35,6 +35,12 @@ inline float b2Length(const b2Vector& v) { return std::sqrt(b2Dot(v, v)); }
 inline bool b2IsFinite(float value) { return std::isfinite(value); }
 inline bool b2IsFinite(const b2Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Positions, shape coordinates and sizes beyond this are refused: the solver's bounding boxes around
+// them would overflow to infinity, which its checks do not survive.
+constexpr float kMaxWorldCoordinate = 1.0e9f;
+inline bool b2IsWithinWorld(float value) { return std::fabs(value) <= kMaxWorldCoordinate; }
+inline bool b2IsWithinWorld(const b2Vector& v) { return b2IsWithinWorld(v.x) && b2IsWithinWorld(v.y); }
+
 // sine and cosine of an angle in radians.
 struct b2Rotation
 {

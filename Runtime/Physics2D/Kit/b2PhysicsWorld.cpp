@@ -21,11 +21,19 @@ b2RigidBody* RecordOf(const b2Body* body)
     return reinterpret_cast<b2RigidBody*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
+// Gravity components beyond this are refused: a step under them overflows the solver's impulses.
+constexpr float kMaxGravity = 1.0e6f;
+
 bool IsFiniteDefinition(const b2RigidBodyDef& d)
 {
-    return b2IsFinite(d.position) && std::isfinite(d.angle) && b2IsFinite(d.linearVelocity) &&
-           std::isfinite(d.angularVelocity) && std::isfinite(d.linearDamping) && std::isfinite(d.angularDamping) &&
-           std::isfinite(d.gravityScale);
+    return b2IsWithinWorld(d.position) && std::isfinite(d.angle) && b2IsFinite(d.linearVelocity) &&
+           std::isfinite(d.angularVelocity) && std::isfinite(d.linearDamping) && d.linearDamping >= 0.0f &&
+           std::isfinite(d.angularDamping) && d.angularDamping >= 0.0f && std::isfinite(d.gravityScale);
+}
+
+bool IsUsableGravity(b2Vector gravity)
+{
+    return b2IsFinite(gravity) && std::fabs(gravity.x) <= kMaxGravity && std::fabs(gravity.y) <= kMaxGravity;
 }
 
 b2BodyType ToSolverKind(b2BodyKind kind)
@@ -44,9 +52,9 @@ b2BodyType ToSolverKind(b2BodyKind kind)
 
 b2PhysicsWorld::b2PhysicsWorld(b2Vector gravity)
 {
-    if (!b2IsFinite(gravity))
+    if (!IsUsableGravity(gravity))
     {
-        ErrorString("2D world: the gravity must be finite; (0, 0) is used.");
+        ErrorString("2D world: the gravity must be finite and at most 1e6 per axis; (0, 0) is used.");
         gravity = b2Vector();
     }
     m_World = TAVIX_NEW(b2World, MemoryLabel::Physics2D, ToSolver(gravity));
@@ -76,7 +84,8 @@ b2RigidBody* b2PhysicsWorld::AddBody(const b2RigidBodyDef& definition)
         return nullptr;
     if (!IsFiniteDefinition(definition))
     {
-        ErrorString("2D body refused: its position, angle, velocities, damping and gravity scale must be finite.");
+        ErrorString("2D body refused: its position (within the world), angle, velocities, damping (at least 0) and gravity "
+                    "scale must be finite.");
         return nullptr;
     }
     if (definition.kind == kDynamicBody && definition.owner == nullptr)
@@ -139,14 +148,17 @@ void b2PhysicsWorld::StepWorld(float dt, int velocityIterations, int positionIte
         for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->GetNext())
             RecordOf(body)->ClampSpeeds(dt);
     }
+    // A stored count can be anything: beyond this a step would run for minutes.
+    velocityIterations = velocityIterations > kMaxSolverIterations ? kMaxSolverIterations : velocityIterations;
+    positionIterations = positionIterations > kMaxSolverIterations ? kMaxSolverIterations : positionIterations;
     m_World->Step(dt, velocityIterations, positionIterations);
 }
 
 bool b2PhysicsWorld::SetGravity(b2Vector gravity)
 {
-    if (!b2IsFinite(gravity))
+    if (!IsUsableGravity(gravity))
     {
-        ErrorString("2D world: the gravity must be finite; the value was refused.");
+        ErrorString("2D world: the gravity must be finite and at most 1e6 per axis; the value was refused.");
         return false;
     }
     m_World->SetGravity(ToSolver(gravity));

@@ -30,6 +30,9 @@ public:
     // Removes the body with its colliders and contacts; refused while the world steps.
     bool RemoveBody(b2RigidBody* body);
 
+    // Iteration counts above this are taken as this.
+    static constexpr int kMaxSolverIterations = 1000;
+
     // Clamps every body's speeds (b2RigidBody::ClampSpeeds), then one solver step. Refused with an
     // error for a non-finite dt; a dt of 0 or below moves nothing.
     void StepWorld(float dt, int velocityIterations, int positionIterations);

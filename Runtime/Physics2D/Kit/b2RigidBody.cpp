@@ -52,7 +52,8 @@ b2Filter ToSolverFilter(const b2CollisionFilter& filter)
 
 bool IsFiniteMaterial(const b2ColliderDef& definition)
 {
-    return std::isfinite(definition.density) && std::isfinite(definition.friction) &&
+    // The solver mixes frictions by a square root: a negative one would give NaN.
+    return std::isfinite(definition.density) && std::isfinite(definition.friction) && definition.friction >= 0.0f &&
            std::isfinite(definition.restitution);
 }
 } // namespace
@@ -71,9 +72,9 @@ void b2Collider::SetDensity(float density)
 
 void b2Collider::SetFriction(float friction)
 {
-    if (!std::isfinite(friction))
+    if (!std::isfinite(friction) || friction < 0.0f)
     {
-        RefuseNonFinite("a collider's friction");
+        RefuseNonFinite("a collider's friction (at least 0)");
         return;
     }
     m_Friction = friction;
@@ -168,8 +169,8 @@ float b2RigidBody::GetInverseInertia() const
 
 bool b2RigidBody::SetPose(b2Vector position, float angle)
 {
-    if (!b2IsFinite(position) || !std::isfinite(angle))
-        return RefuseNonFinite("a body's position and angle");
+    if (!b2IsWithinWorld(position) || !std::isfinite(angle))
+        return RefuseNonFinite("a body's position (within the world) and angle");
     if (IsWorldLocked())
         return false;
     m_Body->SetTransform(ToSolver(position), angle);
@@ -194,16 +195,16 @@ bool b2RigidBody::SetAngularVelocity(float velocity)
 
 bool b2RigidBody::SetLinearDamping(float damping)
 {
-    if (!std::isfinite(damping))
-        return RefuseNonFinite("a body's linear damping");
+    if (!std::isfinite(damping) || damping < 0.0f)
+        return RefuseNonFinite("a body's linear damping (at least 0)");
     m_Body->SetLinearDamping(damping);
     return true;
 }
 
 bool b2RigidBody::SetAngularDamping(float damping)
 {
-    if (!std::isfinite(damping))
-        return RefuseNonFinite("a body's angular damping");
+    if (!std::isfinite(damping) || damping < 0.0f)
+        return RefuseNonFinite("a body's angular damping (at least 0)");
     m_Body->SetAngularDamping(damping);
     return true;
 }
@@ -354,8 +355,14 @@ void b2RigidBody::RecomputeMass()
     b2MassData data;
     data.mass = mass;
     data.center = ToSolver(center);
-    // The solver takes inertia about the origin and subtracts the centre's part again.
+    // The solver takes inertia about the origin and subtracts the centre's part again; an inertia lost
+    // in that rounding (far from the origin) would fail its check, so the body then cannot turn.
     data.I = inertia > 0.0f ? inertia + mass * b2Dot(data.center, data.center) : 0.0f;
+    if (data.I > 0.0f && !(data.I - mass * b2Dot(data.center, data.center) > 0.0f))
+    {
+        ErrorString("2D body: its inertia is too small for a centre of mass this far from its origin; it cannot turn.");
+        data.I = 0.0f;
+    }
     m_Body->SetMassData(&data);
 
     m_Owner->RefreshBodyConstraints(false);
@@ -456,7 +463,7 @@ b2Collider* b2RigidBody::AddCollider(const b2ColliderDef& definition)
         return nullptr;
     if (definition.shape == nullptr || !IsFiniteMaterial(definition))
     {
-        ErrorString("2D collider refused: it needs a shape and finite density, friction and restitution.");
+        ErrorString("2D collider refused: it needs a shape, finite density and restitution and a friction of at least 0.");
         return nullptr;
     }
     b2Collider* collider = TAVIX_NEW(b2Collider, MemoryLabel::Physics2D);

@@ -19,17 +19,26 @@ bool Refuse(const char* kind, const char* reason)
 
 bool IsNonNegativeFinite(float value)
 {
-    return b2IsFinite(value) && value >= 0.0f;
+    return b2IsWithinWorld(value) && value >= 0.0f;
 }
 
 bool AllFinite(const b2Vector* vertices, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (!b2IsFinite(vertices[i]))
+        if (!b2IsWithinWorld(vertices[i]))
             return false;
     }
     return true;
+}
+
+// The solver's own area test: a fan from the first vertex.
+float FanArea(const b2Vector* vertices, int count)
+{
+    float area = 0.0f;
+    for (int i = 1; i + 1 < count; ++i)
+        area += 0.5f * b2Cross(vertices[i] - vertices[0], vertices[i + 1] - vertices[0]);
+    return area;
 }
 
 // Twice the signed area of the polygon (positive counter-clockwise).
@@ -89,8 +98,8 @@ bool b2MakeCircle(b2ShapeGeometry& shape, b2Vector center, float radius)
 {
     shape.type = kCircleShape;
     shape.count = 0;
-    if (!b2IsFinite(center) || !IsNonNegativeFinite(radius))
-        return Refuse("circle", "the centre and radius must be finite and the radius at least 0");
+    if (!b2IsWithinWorld(center) || !IsNonNegativeFinite(radius))
+        return Refuse("circle", "the centre and radius must be finite, within the world, and the radius at least 0");
     shape.center1 = center;
     shape.radius = radius;
     return true;
@@ -100,8 +109,9 @@ bool b2MakeBox(b2ShapeGeometry& shape, float halfWidth, float halfHeight, b2Vect
 {
     shape.type = kPolygonShape;
     shape.count = 0;
-    if (!b2IsFinite(halfWidth) || !b2IsFinite(halfHeight) || !b2IsFinite(center) || !b2IsFinite(angle))
-        return Refuse("box", "the size, centre and angle must be finite");
+    if (!IsNonNegativeFinite(halfWidth) || !IsNonNegativeFinite(halfHeight) || !b2IsWithinWorld(center) ||
+        !b2IsFinite(angle))
+        return Refuse("box", "the size, centre and angle must be finite and within the world");
     if (halfWidth * halfWidth <= kWeldDistanceSquared || halfHeight * halfHeight <= kWeldDistanceSquared)
         return Refuse("box", "the box is too thin");
     const b2Pose pose{center, b2Rotation(angle)};
@@ -120,7 +130,7 @@ bool b2MakePolygon(b2ShapeGeometry& shape, const b2Vector* vertices, int count)
     if (vertices == nullptr || count < 3 || count > kMaxPolygonVertices)
         return Refuse("polygon", "a polygon has 3 to 8 vertices");
     if (!AllFinite(vertices, count))
-        return Refuse("polygon", "the vertices must be finite");
+        return Refuse("polygon", "the vertices must be finite and within the world");
     b2Vector ordered[kMaxPolygonVertices];
     const bool clockwise = TwiceSignedArea(vertices, count) < 0.0f;
     for (int i = 0; i < count; ++i)
@@ -134,8 +144,8 @@ bool b2MakePolygon(b2ShapeGeometry& shape, const b2Vector* vertices, int count)
                 return Refuse("polygon", "two vertices coincide");
         }
     }
-    if (!IsStrictlyConvex(ordered, count))
-        return Refuse("polygon", "the vertices must form a convex polygon");
+    if (!IsStrictlyConvex(ordered, count) || FanArea(ordered, count) <= 4.0f * b2FloatEpsilon)
+        return Refuse("polygon", "the vertices must form a convex polygon with an area");
     for (int i = 0; i < count; ++i)
         shape.vertices[i] = ordered[i];
     shape.count = count;
@@ -147,8 +157,8 @@ bool b2MakeEdge(b2ShapeGeometry& shape, b2Vector start, b2Vector end)
 {
     shape.type = kEdgeShape;
     shape.count = 0;
-    if (!b2IsFinite(start) || !b2IsFinite(end))
-        return Refuse("edge", "the end points must be finite");
+    if (!b2IsWithinWorld(start) || !b2IsWithinWorld(end))
+        return Refuse("edge", "the end points must be finite and within the world");
     const b2Vector d = end - start;
     if (b2Dot(d, d) <= kChainLinkSquared)
         return Refuse("edge", "the end points coincide");
@@ -167,7 +177,7 @@ bool b2MakeChain(b2ShapeGeometry& shape, const b2Vector* vertices, int count)
     if (vertices == nullptr || count < 2)
         return Refuse("chain", "a chain has at least 2 vertices");
     if (!AllFinite(vertices, count))
-        return Refuse("chain", "the vertices must be finite");
+        return Refuse("chain", "the vertices must be finite and within the world");
     for (int i = 1; i < count; ++i)
     {
         const b2Vector d = vertices[i] - vertices[i - 1];
@@ -184,8 +194,8 @@ bool b2MakeCapsule(b2ShapeGeometry& shape, b2Vector center1, b2Vector center2, f
 {
     shape.type = kCapsuleShape;
     shape.count = 0;
-    if (!b2IsFinite(center1) || !b2IsFinite(center2) || !IsNonNegativeFinite(radius))
-        return Refuse("capsule", "the centres and radius must be finite and the radius at least 0");
+    if (!b2IsWithinWorld(center1) || !b2IsWithinWorld(center2) || !IsNonNegativeFinite(radius))
+        return Refuse("capsule", "the centres and radius must be finite, within the world, and the radius at least 0");
     shape.center1 = center1;
     shape.center2 = center2;
     shape.radius = radius;
