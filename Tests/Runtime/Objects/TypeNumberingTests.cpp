@@ -106,6 +106,7 @@ const ExpectedClass kEngineClasses[] = {
     {"PhysicsManager", 55, "GlobalGameManager", "", false},
     {"Cloth", 183, "Behaviour", "Tavix", false},
     {"Collider2D", 53, "Behaviour", "", true},
+    {"PhysicsBody2D", 50, "Behaviour", "", false},
     {"Physics2DSettings", 19, "GlobalGameManager", "", false},
     {"ParticleSystem", 198, "Component", "", false},
     {"ParticleSystemRenderer", 199, "Renderer", "", false},
