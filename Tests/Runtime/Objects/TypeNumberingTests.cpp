@@ -196,7 +196,7 @@ ExpectedNumbering ExpectedNumberingOfTree()
 
 TEST(TypeNumbering, EveryEngineClassIsRegisteredWithItsIdBaseNamespaceAndAbstractFlag)
 {
-    ASSERT_EQ(kEngineClassCount, 91);
+    ASSERT_EQ(kEngineClassCount, 92);
     for (const ExpectedClass& expected : kEngineClasses)
     {
         SCOPED_TRACE(expected.name);

@@ -193,6 +193,8 @@ TEST_F(Physics2DSettingsTest, VersionOneQueryNamesAndTheFormerCallbackNameAreRea
 
     ReadJsonInto(*m_Settings, R"({"m_RaycastsHitTriggers": true, "m_QueriesHitTriggers": false})");
     EXPECT_TRUE(m_Settings->m_QueriesHitTriggers) << "JSON without a version is version 1";
+    ReadJsonInto(*m_Settings, R"({"serializedVersion": 2, "m_RaycastsHitTriggers": false})");
+    EXPECT_TRUE(m_Settings->m_QueriesHitTriggers) << "version 2 ignores the former query names";
 }
 
 TEST_F(Physics2DSettingsTest, AShortStoredLayerMatrixIsNeverReadPastItsEnd)
@@ -245,4 +247,47 @@ TEST_F(Physics2DSettingsTest, AfterLoadPushesGravityAndWakesOnlyBodiesGravityMov
     EXPECT_FALSE(unscaled->IsAwake());
     world.RemoveBody(scaled);
     world.RemoveBody(unscaled);
+}
+
+TEST_F(Physics2DSettingsTest, HostileStoredValuesNeverReachTheSolver)
+{
+    LogCapture log;
+    Physics2DContext* context = GetPhysics2DContext();
+    ASSERT_NE(context, nullptr);
+    b2PhysicsWorld& world = *context->world;
+    struct Owner final : b2BodyOwner
+    {
+        b2BodyMassSettings settings;
+        b2BodyMassSettings& GetMassSettings() override { return settings; }
+        void RefreshBodyConstraints(bool) override {}
+    } owner;
+    b2RigidBodyDef definition;
+    definition.kind = kDynamicBody;
+    definition.owner = &owner;
+    definition.position = b2Vector(0.0f, 5.0f);
+    b2RigidBody* body = world.AddBody(definition);
+    b2ShapeGeometry box;
+    ASSERT_TRUE(b2MakeBox(box, 0.5f, 0.5f, b2Vector(), 0.0f));
+    b2ColliderDef collider;
+    collider.shape = &box;
+    collider.density = 1.0f;
+    body->AddCollider(collider);
+
+    m_Settings->m_Gravity = Vector2f(1e30f, -1e30f);
+    m_Settings->m_VelocityIterations = std::numeric_limits<int32_t>::max();
+    m_Settings->m_PositionIterations = std::numeric_limits<int32_t>::max();
+    m_Settings->m_VelocityThreshold = kNaN;
+    m_Settings->m_MaxTranslationSpeed = kInfinity;
+    Physics2DSettings* read = NewObject<Physics2DSettings>();
+    ASSERT_TRUE(ReadStreamInto(*read, StreamBytesOf(*m_Settings)));
+    read->OnAfterLoad(0);
+    EXPECT_EQ(log.CountContaining("the gravity must be finite and at most 1e6", kLogTypeError), 1u);
+    EXPECT_EQ(world.GetGravity(), b2Vector(0.0f, -9.81f)) << "the refused gravity leaves the world's";
+    EXPECT_EQ(b2GetTuningValues().velocityThreshold, 1.0f);
+    for (int step = 0; step < 10; ++step)
+        world.StepWorld(0.02f, read->m_VelocityIterations, read->m_PositionIterations);
+    EXPECT_TRUE(b2IsFinite(body->GetPosition()));
+    EXPECT_LT(body->GetPosition().y, 5.0f);
+    world.RemoveBody(body);
+    DestroyAndFreeObject(read);
 }
