@@ -108,6 +108,10 @@ void RegisterClass_CanvasRenderer();
 // AssetBundle has no ClassID of its own in the class list: 362 is unused by every other class and
 // below the registry's table size (365).
 void RegisterClass_AssetBundle();
+// The 2D rigid body has no ClassID of its own in the class list: 50 is unused by every other class.
+// The 2D physics tests' concrete colliders (Tests/Runtime/Physics2D) take 58, 60, 61, 68 and 70, their stand-in
+// joint 246.
+void RegisterClass_PhysicsBody2D();
 
 void RegisterAllNativeClasses()
 {
@@ -203,4 +207,5 @@ void RegisterAllNativeClasses()
     RegisterClass_Avatar();
     RegisterClass_SphereCollider();
     RegisterClass_AssetBundle();
+    RegisterClass_PhysicsBody2D();
 }

@@ -40,4 +40,7 @@ void InitializeModules(ModuleCallbacks& callbacks);
     X(JSONSerialize)                                                                                             \
     X(WebRequest)
 
+// Modules defined in their own subsystem's folder register through these.
+void RegisterModule_Physics2D(ModuleCallbacks& callbacks);
+
 void RegisterStaticModules(ModuleCallbacks& callbacks);

@@ -99,6 +99,10 @@ class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() = 0;
+    // One fixed step of the 2D world (player-loop slot 39).
+    virtual void Simulate() {}
+    // Rigid-body poses between or ahead of the fixed steps (slot 43).
+    virtual void InterpolatePoses() {}
 };
 
 class IRaycast

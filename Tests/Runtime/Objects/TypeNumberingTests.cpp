@@ -106,6 +106,7 @@ const ExpectedClass kEngineClasses[] = {
     {"PhysicsManager", 55, "GlobalGameManager", "", false},
     {"Cloth", 183, "Behaviour", "Tavix", false},
     {"Collider2D", 53, "Behaviour", "", true},
+    {"PhysicsBody2D", 50, "Behaviour", "", false},
     {"Physics2DSettings", 19, "GlobalGameManager", "", false},
     {"ParticleSystem", 198, "Component", "", false},
     {"ParticleSystemRenderer", 199, "Renderer", "", false},
@@ -195,7 +196,7 @@ ExpectedNumbering ExpectedNumberingOfTree()
 
 TEST(TypeNumbering, EveryEngineClassIsRegisteredWithItsIdBaseNamespaceAndAbstractFlag)
 {
-    ASSERT_EQ(kEngineClassCount, 91);
+    ASSERT_EQ(kEngineClassCount, 92);
     for (const ExpectedClass& expected : kEngineClasses)
     {
         SCOPED_TRACE(expected.name);

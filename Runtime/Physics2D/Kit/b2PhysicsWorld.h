@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Physics2D/Kit/b2RigidBody.h"
+
+class b2World;
+
+// One 2D simulation on the solver: its bodies, gravity and the step. The solver keeps its own
+// allocators, bounds tree, islands, contact solver and impact-time handling; this layer adds the
+// tuning values it reads per step and refuses every non-finite number before it reaches the solver
+// (the solver's own checks may end the process). Main thread.
+//
+// Where the solver differs from the documented library: a dynamic body without the continuous flag
+// still gets impact-time handling against static bodies; chains are one-sided; the fat-box growth of
+// the bounds tree and the solver's figures (block-solver tolerances, per-step limits of 2 units and
+// pi/2 radians on top of the tuning values' speed limits) are the solver's.
+class b2PhysicsWorld
+{
+public:
+    // A non-finite gravity is replaced by (0, 0) with an error.
+    explicit b2PhysicsWorld(b2Vector gravity);
+    ~b2PhysicsWorld();
+    b2PhysicsWorld(const b2PhysicsWorld&) = delete;
+    b2PhysicsWorld& operator=(const b2PhysicsWorld&) = delete;
+
+    // Null while the world steps, or (with an error) for non-finite values or a dynamic body without
+    // an owner.
+    b2RigidBody* AddBody(const b2RigidBodyDef& definition);
+    // Removes the body with its colliders and contacts; refused while the world steps.
+    bool RemoveBody(b2RigidBody* body);
+
+    // Iteration counts above this are taken as this.
+    static constexpr int kMaxSolverIterations = 1000;
+
+    // Clamps every body's speeds (b2RigidBody::ClampSpeeds), then one solver step. Refused with an
+    // error for a non-finite dt; a dt of 0 or below moves nothing.
+    void StepWorld(float dt, int velocityIterations, int positionIterations);
+
+    // Refused (false, an error) when not finite.
+    bool SetGravity(b2Vector gravity);
+    b2Vector GetGravity() const;
+    // Wakes every dynamic body whose gravity scale is not 0.
+    void WakeBodiesUnderGravity();
+    // After the tuning values changed: every collider's restitution cut-off.
+    void RefreshTuningValues();
+
+    bool IsLocked() const;
+    int GetBodyCount() const;
+    int GetContactCount() const;
+    // Newest first; null at the end.
+    b2RigidBody* GetFirstBody() const;
+    static b2RigidBody* GetNextBody(const b2RigidBody* body);
+
+    b2World* GetSolverWorld() const { return m_World; }
+
+private:
+    b2World* m_World = nullptr;
+};

@@ -1,0 +1,335 @@
+#include "Runtime/Physics2D/PhysicsBody2D.h"
+
+#include <cmath>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DPose.h"
+
+TAVIX_IMPLEMENT_OBJECT(PhysicsBody2D, 50)
+
+namespace
+{
+b2BodyKind ToBodyKind(int32_t kind)
+{
+    switch (kind)
+    {
+    case PhysicsBody2D::kKinematic:
+        return kKinematicBody;
+    case PhysicsBody2D::kStatic:
+        return kStaticBody;
+    default:
+        return kDynamicBody;
+    }
+}
+
+Physics2DManager* GetManager()
+{
+    return static_cast<Physics2DManager*>(GetPhysics2DManager());
+}
+} // namespace
+
+PhysicsBody2D::PhysicsBody2D(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_BucketNode(this), m_Sync(this)
+{
+}
+
+void PhysicsBody2D::RegisterWithUpdateManager()
+{
+    CreateBody();
+}
+
+void PhysicsBody2D::UnregisterFromUpdateManager()
+{
+    DestroyBody();
+}
+
+int PhysicsBody2D::ComputeBucket() const
+{
+    // Parents before children: the bucket is the depth in the hierarchy.
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    int depth = 0;
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+        ++depth;
+    return depth < kBucketCount ? depth : kBucketCount - 1;
+}
+
+void PhysicsBody2D::CreateBody()
+{
+    Physics2DContext* context = GetPhysics2DContext();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (m_Body != nullptr || context == nullptr || context->world == nullptr || gameObject == nullptr)
+        return;
+    Transform* transform = gameObject->FindTransform();
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity;
+    if (transform != nullptr)
+        transform->GetPositionAndRotation(position, rotation);
+
+    b2RigidBodyDef definition;
+    definition.kind = ToBodyKind(m_Kind);
+    definition.position = b2Vector(position.x, position.y);
+    definition.angle = AngleAboutZ(rotation);
+    definition.linearDamping = m_LinearDamping;
+    definition.angularDamping = m_AngularDamping;
+    definition.sleepAllowed = m_SleepAllowed;
+    definition.rotationLocked = (m_Constraints & kFreezeRotation) != 0;
+    definition.continuous = m_Continuous;
+    definition.owner = this;
+    definition.gravityScale = m_GravityScale;
+    if (m_Sync.linearVelocityPending)
+        definition.linearVelocity = b2Vector(m_Sync.pendingLinearVelocity.x, m_Sync.pendingLinearVelocity.y);
+    if (m_Sync.angularVelocityPending)
+        definition.angularVelocity = m_Sync.pendingAngularVelocity;
+    m_Body = context->world->AddBody(definition);
+    if (m_Body == nullptr)
+        return;
+    m_Sync.linearVelocityPending = false;
+    m_Sync.angularVelocityPending = false;
+    m_Sync.currentPosition = position;
+    m_Sync.currentRotation = rotation;
+    m_Sync.hasPrevious = false;
+
+    RebuildGameObjectColliders();
+    m_Body->RecomputeMass();
+    m_Bucket = ComputeBucket();
+    if (Physics2DManager* manager = GetManager())
+        manager->AddBody(*this);
+}
+
+void PhysicsBody2D::DestroyBody()
+{
+    if (m_Body == nullptr)
+        return;
+    if (Physics2DManager* manager = GetManager())
+        manager->RemoveBody(*this);
+    b2RigidBody* body = m_Body;
+    m_Body = nullptr;
+    // The colliders leave for the ground body before their body goes.
+    RebuildGameObjectColliders();
+    Physics2DContext* context = GetPhysics2DContext();
+    if (context != nullptr && context->world == body->GetWorld())
+        context->world->RemoveBody(body);
+}
+
+void PhysicsBody2D::RebuildGameObjectColliders()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (Collider2D* collider = DynamicObjectCast<Collider2D>(gameObject->GetComponentPtrAtIndex(i)))
+            collider->RecreateCollider();
+    }
+}
+
+void PhysicsBody2D::RefreshBodyConstraints(bool /*noAxisJoints*/)
+{
+    // The axis joints of frozen positions arrive with the 2D joints.
+    if (m_Body != nullptr)
+        m_Body->SetRotationLocked((m_Constraints & kFreezeRotation) != 0);
+}
+
+void PhysicsBody2D::SetKind(Kind kind)
+{
+    if (m_Kind == kind)
+        return;
+    m_Kind = kind;
+    // The solver cannot change a body's kind with our mass rules in force: make it again.
+    if (m_Body != nullptr)
+    {
+        DestroyBody();
+        CreateBody();
+    }
+}
+
+void PhysicsBody2D::SetMass(float mass)
+{
+    if (!(mass > 0.0f) || !std::isfinite(mass))
+        return;
+    m_MassSettings.mass = mass;
+    if (m_Body != nullptr)
+        m_Body->RecomputeMass();
+}
+
+void PhysicsBody2D::SetAutomaticMass(bool automatic)
+{
+    m_MassSettings.automaticMass = automatic;
+    if (m_Body != nullptr)
+        m_Body->RecomputeMass();
+}
+
+void PhysicsBody2D::SetExplicitCentreOfMass(bool explicitCentre, Vector2f centre)
+{
+    m_MassSettings.explicitCentre = explicitCentre;
+    m_MassSettings.centreOfMass = b2Vector(centre.x, centre.y);
+    if (m_Body != nullptr)
+        m_Body->RecomputeMass();
+}
+
+void PhysicsBody2D::SetExplicitInertia(bool explicitInertia, float inertia)
+{
+    if (explicitInertia && (!(inertia > 0.0f) || !std::isfinite(inertia)))
+        return;
+    m_MassSettings.explicitInertia = explicitInertia;
+    if (explicitInertia)
+        m_MassSettings.inertia = inertia;
+    if (m_Body != nullptr)
+        m_Body->RecomputeMass();
+}
+
+void PhysicsBody2D::SetConstraints(uint32_t constraints)
+{
+    m_Constraints = constraints;
+    RefreshBodyConstraints(false);
+}
+
+void PhysicsBody2D::SetInterpolationMode(int32_t mode)
+{
+    m_InterpolationMode = mode;
+    if (Physics2DManager* manager = GetManager())
+        manager->RequestInterpolationListRebuild();
+}
+
+void PhysicsBody2D::SetContinuous(bool continuous)
+{
+    m_Continuous = continuous;
+    if (m_Body != nullptr)
+        m_Body->SetContinuous(continuous);
+}
+
+void PhysicsBody2D::SetGravityScale(float scale)
+{
+    if (!std::isfinite(scale))
+        return;
+    m_GravityScale = scale;
+    if (m_Body != nullptr)
+        m_Body->SetGravityScale(scale);
+}
+
+void PhysicsBody2D::SetDamping(float linear, float angular)
+{
+    if (!std::isfinite(linear) || !std::isfinite(angular))
+        return;
+    m_LinearDamping = linear;
+    m_AngularDamping = angular;
+    if (m_Body != nullptr)
+    {
+        m_Body->SetLinearDamping(linear);
+        m_Body->SetAngularDamping(angular);
+    }
+}
+
+void PhysicsBody2D::SetVelocity(Vector2f velocity)
+{
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y))
+        return;
+    m_Sync.pendingLinearVelocity = velocity;
+    m_Sync.linearVelocityPending = true;
+}
+
+void PhysicsBody2D::SetAngularVelocity(float velocity)
+{
+    if (!std::isfinite(velocity))
+        return;
+    m_Sync.pendingAngularVelocity = velocity;
+    m_Sync.angularVelocityPending = true;
+}
+
+bool PhysicsBody2D::IsSleeping() const
+{
+    return m_Body != nullptr && !m_Body->IsAwake();
+}
+
+void PhysicsBody2D::ApplyPendingLinearVelocity()
+{
+    if (!m_Sync.linearVelocityPending)
+        return;
+    m_Sync.linearVelocityPending = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetKind() != kStaticBody)
+    {
+        const b2Vector velocity(m_Sync.pendingLinearVelocity.x, m_Sync.pendingLinearVelocity.y);
+        if (velocity != b2Vector())
+            m_Body->WakeUp();
+        m_Body->SetLinearVelocity(velocity);
+    }
+    m_Body->SetLinearDamping(m_LinearDamping);
+}
+
+void PhysicsBody2D::ApplyPendingAngularVelocity()
+{
+    if (!m_Sync.angularVelocityPending)
+        return;
+    m_Sync.angularVelocityPending = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetKind() != kStaticBody && !m_Body->IsRotationLocked())
+    {
+        if (m_Sync.pendingAngularVelocity != 0.0f && !m_Body->IsAwake())
+            m_Body->WakeUp();
+        m_Body->SetAngularVelocity(m_Sync.pendingAngularVelocity);
+    }
+    m_Body->SetAngularDamping(m_AngularDamping);
+}
+
+void PhysicsBody2D::ResetNonFiniteBody()
+{
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetPose(b2Vector(), 0.0f);
+    if (m_Body->GetKind() != kStaticBody)
+    {
+        m_Body->SetLinearVelocity(b2Vector());
+        if (!m_Body->IsRotationLocked())
+            m_Body->SetAngularVelocity(0.0f);
+    }
+}
+
+// 1. Only a simulated component with a body, awake (or, past the first bucket, a static one).
+// 2. A non-finite pose is reset first.
+// 3. x and y from the body (z kept); the turn about z becomes the body's angle, tilts survive:
+//    new rotation = rotation about z by (angle - theta) times q, theta = q's own turn about z.
+void PhysicsBody2D::WritePoseAfterStep(int bucket)
+{
+    if (!m_Simulated || m_Body == nullptr)
+        return;
+    if (!m_Body->IsAwake() && !(bucket >= 1 && m_Kind == kStatic))
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    b2Vector bodyPosition = m_Body->GetPosition();
+    float bodyAngle = m_Body->GetAngle();
+    if (!b2IsFinite(bodyPosition) || !std::isfinite(bodyAngle))
+    {
+        ResetNonFiniteBody();
+        bodyPosition = m_Body->GetPosition();
+        bodyAngle = m_Body->GetAngle();
+    }
+
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    position.x = bodyPosition.x;
+    position.y = bodyPosition.y;
+    const Quaternionf q = rotation.w < 0.0f ? rotation * -1.0f : rotation;
+    const Quaternionf written = RotationAboutZ(bodyAngle - AngleAboutZ(q)) * q;
+
+    m_Sync.writing = true;
+    transform->SetPositionAndRotation(position, written);
+    m_Sync.currentPosition = position;
+    m_Sync.currentRotation = written;
+    m_Sync.lastWrittenPosition = position;
+    m_Sync.lastWrittenRotation = written;
+    m_Sync.writing = false;
+}

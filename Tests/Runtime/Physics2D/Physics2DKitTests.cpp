@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
+#include "Runtime/Physics2D/Kit/b2Shapes.h"
+#include "Runtime/Physics2D/Kit/b2TuningValues.h"
+#include "Tests/Common/LogCapture.h"
+
+namespace
+{
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The engine component behind a dynamic body, reduced to its mass settings.
+struct TestOwner final : b2BodyOwner
+{
+    b2BodyMassSettings settings;
+    int refreshes = 0;
+    b2BodyMassSettings& GetMassSettings() override { return settings; }
+    void RefreshBodyConstraints(bool) override { ++refreshes; }
+};
+
+b2ShapeGeometry Box(float halfWidth, float halfHeight, b2Vector center = b2Vector())
+{
+    b2ShapeGeometry shape;
+    EXPECT_TRUE(b2MakeBox(shape, halfWidth, halfHeight, center, 0.0f));
+    return shape;
+}
+
+b2ShapeGeometry Circle(float radius, b2Vector center = b2Vector())
+{
+    b2ShapeGeometry shape;
+    EXPECT_TRUE(b2MakeCircle(shape, center, radius));
+    return shape;
+}
+
+// A world with a wide static ground whose top is at y = 0.
+class KitWorldTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        b2RigidBodyDef ground;
+        m_Ground = m_World.AddBody(ground);
+        const b2ShapeGeometry shape = Box(50.0f, 0.5f, b2Vector(0.0f, -0.5f));
+        b2ColliderDef collider;
+        collider.shape = &shape;
+        m_Ground->AddCollider(collider);
+    }
+
+    b2RigidBody* AddDynamic(TestOwner& owner, b2Vector position, const b2ShapeGeometry& shape, float density = 1.0f)
+    {
+        b2RigidBodyDef definition;
+        definition.kind = kDynamicBody;
+        definition.position = position;
+        definition.owner = &owner;
+        b2RigidBody* body = m_World.AddBody(definition);
+        b2ColliderDef collider;
+        collider.shape = &shape;
+        collider.density = density;
+        body->AddCollider(collider);
+        return body;
+    }
+
+    void Run(int steps, float dt = kStep)
+    {
+        for (int i = 0; i < steps; ++i)
+            m_World.StepWorld(dt, 8, 3);
+    }
+
+    b2PhysicsWorld m_World{b2Vector(0.0f, -9.81f)};
+    b2RigidBody* m_Ground = nullptr;
+};
+} // namespace
+
+TEST(Physics2DKit, TuningValuesStartAtTheirInitialValuesAndRefuseNonFiniteOnes)
+{
+    const b2TuningValues& values = b2GetTuningValues();
+    EXPECT_FLOAT_EQ(values.maxRotationSpeed, 157.07964f);
+    EXPECT_FLOAT_EQ(values.maxRotationSpeedSquared, 24674.012f);
+    EXPECT_FLOAT_EQ(values.angularSleepTolerance, 0.034906588f);
+
+    LogCapture log;
+    b2TuningValues bad = values;
+    bad.velocityThreshold = kNaN;
+    EXPECT_FALSE(b2WriteTuningValues(bad));
+    EXPECT_EQ(b2GetTuningValues().velocityThreshold, 1.0f);
+    EXPECT_EQ(log.CountContaining("2D tuning values refused"), 1u);
+}
+
+TEST(Physics2DKit, ShapeBuildersRefuseWhatTheSolverCannotTake)
+{
+    LogCapture log;
+    b2ShapeGeometry shape;
+    const b2Vector line[3] = {{0, 0}, {1, 0}, {2, 0}};
+    const b2Vector concave[4] = {{0, 0}, {2, 0}, {1, 0.2f}, {1, 2}};
+    const b2Vector twin[3] = {{0, 0}, {0, 0}, {1, 1}};
+    const b2Vector clockwise[3] = {{0, 0}, {0, 1}, {1, 0}};
+    const b2Vector chainTwin[3] = {{0, 0}, {0, 0}, {1, 1}};
+    EXPECT_FALSE(b2MakeCircle(shape, b2Vector(), -1.0f));
+    EXPECT_FALSE(b2MakeCircle(shape, b2Vector(kNaN, 0.0f), 1.0f));
+    EXPECT_FALSE(b2MakeBox(shape, kInfinity, 1.0f, b2Vector(), 0.0f));
+    EXPECT_FALSE(b2MakeBox(shape, 0.001f, 1.0f, b2Vector(), 0.0f));
+    EXPECT_FALSE(b2MakePolygon(shape, line, 2));
+    EXPECT_FALSE(b2MakePolygon(shape, line, 3));
+    EXPECT_FALSE(b2MakePolygon(shape, concave, 4));
+    EXPECT_FALSE(b2MakePolygon(shape, twin, 3));
+    EXPECT_FALSE(b2MakeEdge(shape, b2Vector(1, 1), b2Vector(1, 1)));
+    EXPECT_FALSE(b2MakeChain(shape, chainTwin, 3));
+    EXPECT_FALSE(b2MakeCapsule(shape, b2Vector(), b2Vector(0, kInfinity), 1.0f));
+    EXPECT_EQ(log.CountContaining("shape refused", kLogTypeError), 11u);
+
+    // Either winding is accepted and stored counter-clockwise.
+    ASSERT_TRUE(b2MakePolygon(shape, clockwise, 3));
+    EXPECT_GT(b2Cross(shape.vertices[1] - shape.vertices[0], shape.vertices[2] - shape.vertices[1]), 0.0f);
+}
+
+TEST(Physics2DKit, MassPropertiesFollowTheShapeFormulas)
+{
+    struct Case
+    {
+        const char* name;
+        b2ShapeGeometry shape;
+        float density, mass, centerX, inertia, area;
+    };
+    b2ShapeGeometry capsule;
+    ASSERT_TRUE(b2MakeCapsule(capsule, b2Vector(0, -1), b2Vector(0, 1), 0.5f));
+    b2ShapeGeometry edge;
+    ASSERT_TRUE(b2MakeEdge(edge, b2Vector(0, 0), b2Vector(2, 0)));
+    const float pi = 3.1415927f;
+    const Case cases[] = {
+        // circle: m = rho pi r^2, I = m (r^2 / 2 + |c|^2)
+        {"circle", Circle(2.0f, b2Vector(1, 0)), 1.0f, 4.0f * pi, 1.0f, 4.0f * pi * (2.0f + 1.0f), 4.0f * pi},
+        // 2 x 4 box, density 2: m = 16, I about its centre = m (w^2 + h^2) / 12, moved by |c|^2 = 9
+        {"box", Box(1.0f, 2.0f, b2Vector(3, 0)), 2.0f, 16.0f, 3.0f, 16.0f * 20.0f / 12.0f + 16.0f * 9.0f, 8.0f},
+        // capsule: straight part L = 2 by 2r = 1, two half circles r = 0.5
+        {"capsule", capsule, 1.0f, 2.0f + pi * 0.25f, 0.0f,
+         2.0f * (4.0f + 1.0f) / 12.0f + pi * 0.25f * (1.0f + 0.125f), 2.0f + pi * 0.25f},
+        {"edge", edge, 5.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const b2MassProperties properties = b2ComputeMassProperties(c.shape, c.density);
+        EXPECT_NEAR(properties.mass, c.mass, 1e-4f) << c.name;
+        EXPECT_NEAR(properties.center.x, c.centerX, 1e-5f) << c.name;
+        EXPECT_NEAR(properties.rotationalInertia, c.inertia, 1e-3f) << c.name;
+        EXPECT_NEAR(properties.area, c.area, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(KitWorldTest, NonFiniteValuesNeverReachTheSolver)
+{
+    LogCapture log;
+    TestOwner owner;
+    b2RigidBodyDef definition;
+    definition.kind = kDynamicBody;
+    definition.owner = &owner;
+    definition.position = b2Vector(kNaN, 0.0f);
+    EXPECT_EQ(m_World.AddBody(definition), nullptr);
+    definition.position = b2Vector();
+    definition.owner = nullptr;
+    EXPECT_EQ(m_World.AddBody(definition), nullptr) << "a dynamic body needs its owner";
+
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 5), Box(0.5f, 0.5f));
+    EXPECT_FALSE(body->SetPose(b2Vector(0, kInfinity), 0.0f));
+    EXPECT_FALSE(body->SetPose(b2Vector(), kNaN));
+    EXPECT_FALSE(body->SetLinearVelocity(b2Vector(kNaN, 0)));
+    EXPECT_FALSE(body->SetAngularVelocity(kInfinity));
+    EXPECT_FALSE(m_World.SetGravity(b2Vector(0, kNaN)));
+    m_World.StepWorld(kNaN, 8, 3);
+    EXPECT_EQ(body->GetPosition().y, 5.0f);
+    EXPECT_EQ(m_World.GetGravity().y, -9.81f);
+
+    // A non-finite owner mass is refused: the body keeps what it had.
+    const float massBefore = body->GetMass();
+    owner.settings.automaticMass = false;
+    owner.settings.mass = kInfinity;
+    body->RecomputeMass();
+    EXPECT_EQ(body->GetMass(), massBefore);
+    EXPECT_GE(log.CountContaining("must be finite", kLogTypeError), 7u);
+    EXPECT_EQ(log.CountContaining("keeps its mass", kLogTypeError), 1u);
+}
+
+TEST_F(KitWorldTest, APileOfBoxesAndCapsulesComesToRestAndSleeps)
+{
+    TestOwner owners[12];
+    b2RigidBody* bodies[12];
+    b2ShapeGeometry capsule;
+    ASSERT_TRUE(b2MakeCapsule(capsule, b2Vector(-0.3f, 0.0f), b2Vector(0.3f, 0.0f), 0.25f));
+    for (int i = 0; i < 12; ++i)
+    {
+        const b2Vector position(static_cast<float>(i % 3) * 1.1f - 1.1f, 0.6f + static_cast<float>(i / 3) * 1.2f);
+        bodies[i] = AddDynamic(owners[i], position, i % 2 == 0 ? Box(0.5f, 0.5f) : capsule);
+    }
+    Run(60 * 8);
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_FALSE(bodies[i]->IsAwake()) << i;
+        EXPECT_LT(b2Length(bodies[i]->GetLinearVelocity()), 0.01f) << i;
+        EXPECT_GT(bodies[i]->GetPosition().y, 0.2f) << i << " stays above the ground";
+    }
+}
+
+TEST_F(KitWorldTest, AContinuousBodyDoesNotTunnelThroughAThinWallBetweenDynamicBodies)
+{
+    // A thin dynamic wall held in place by zero gravity; a fast small body crosses it in one step.
+    m_World.SetGravity(b2Vector());
+    TestOwner wallOwner, fastOwner;
+    b2RigidBody* wall = AddDynamic(wallOwner, b2Vector(0, 5), Box(0.05f, 2.0f), 1000.0f);
+    for (bool continuous : {false, true})
+    {
+        wall->SetPose(b2Vector(0, 5), 0.0f);
+        wall->SetLinearVelocity(b2Vector());
+        b2RigidBody* fast = AddDynamic(fastOwner, b2Vector(-2, 5), Circle(0.1f));
+        fast->SetContinuous(continuous);
+        fast->SetLinearVelocity(b2Vector(100.0f, 0.0f));
+        Run(3);
+        if (continuous)
+            EXPECT_LT(fast->GetPosition().x, 0.0f) << "the continuous body stops at the wall";
+        else
+            EXPECT_GT(fast->GetPosition().x, 0.0f) << "the plain body passes through";
+        m_World.RemoveBody(fast);
+    }
+}
+
+TEST_F(KitWorldTest, RefreshingAFilterReparesItsProxy)
+{
+    TestOwner owner;
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 3), Box(0.5f, 0.5f));
+    b2Collider* collider = body->GetColliders();
+    b2CollisionFilter none;
+    none.maskBits = 0;
+    collider->SetFilter(none);
+    collider->RefreshFilter();
+    Run(60);
+    EXPECT_LT(body->GetPosition().y, 0.0f) << "falls through the ground it does not collide with";
+
+    body->SetPose(b2Vector(0, 0.45f), 0.0f);
+    body->SetLinearVelocity(b2Vector());
+    collider->SetFilter(b2CollisionFilter());
+    collider->RefreshFilter();
+    Run(60);
+    EXPECT_NEAR(body->GetPosition().y, 0.5f, 0.05f) << "re-paired with the ground and pushed out onto it";
+}
+
+TEST_F(KitWorldTest, TheSpeedLimitsHoldPerStep)
+{
+    b2TuningValues limits = b2GetTuningValues();
+    const b2TuningValues saved = limits;
+    limits.maxTranslationSpeed = 0.5f;
+    limits.maxTranslationSpeedSquared = 0.25f;
+    ASSERT_TRUE(b2WriteTuningValues(limits));
+    m_World.SetGravity(b2Vector());
+    TestOwner owner;
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 10), Circle(0.5f));
+    body->SetLinearVelocity(b2Vector(100.0f, 0.0f));
+    Run(1, 0.02f);
+    EXPECT_NEAR(body->GetPosition().x, 0.5f, 1e-4f) << "moved exactly the limit";
+    EXPECT_NEAR(body->GetLinearVelocity().x, 25.0f, 1e-3f);
+    b2WriteTuningValues(saved);
+}
+
+TEST_F(KitWorldTest, RecomputeMassFollowsTheOwnersRules)
+{
+    TestOwner owner;
+    b2RigidBodyDef definition;
+    definition.kind = kDynamicBody;
+    definition.owner = &owner;
+    b2RigidBody* body = m_World.AddBody(definition);
+    b2ShapeGeometry box = Box(0.5f, 1.0f, b2Vector(1.0f, 0.0f)); // mass 2 at density 1
+    b2ColliderDef collider;
+    collider.shape = &box;
+    collider.density = 1.0f;
+    b2Collider* first = body->AddCollider(collider);
+    EXPECT_NEAR(body->GetMass(), 2.0f, 1e-5f);
+    EXPECT_NEAR(owner.settings.mass, 2.0f, 1e-5f) << "automatic mass is written back";
+    EXPECT_NEAR(body->GetLocalCenter().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body->GetRotationalInertia(), 2.0f * (1.0f + 4.0f) / 12.0f, 1e-4f) << "about the centre";
+    EXPECT_GE(owner.refreshes, 1);
+
+    // A sensor never adds mass; density 0 neither. Alone they give mass 1, inertia 1, centre at the origin.
+    body->RemoveCollider(first, true);
+    collider.sensor = true;
+    body->AddCollider(collider);
+    collider.sensor = false;
+    collider.density = 0.0f;
+    body->AddCollider(collider);
+    body->RecomputeMass();
+    EXPECT_EQ(body->GetMass(), 1.0f);
+    EXPECT_NEAR(body->GetRotationalInertia(), 1.0f, 1e-5f);
+    EXPECT_EQ(body->GetLocalCenter(), b2Vector());
+
+    // Clamps of the automatic mass: 1e-5 -> 1e-4, 1e7 -> 1e6.
+    for (auto [density, expected] : {std::pair{0.000005f, 0.0001f}, std::pair{5000000.0f, 1000000.0f}})
+    {
+        collider.density = density;
+        b2Collider* added = body->AddCollider(collider);
+        EXPECT_FLOAT_EQ(body->GetMass(), expected);
+        EXPECT_FLOAT_EQ(owner.settings.mass, expected);
+        body->RemoveCollider(added, true);
+    }
+
+    // An explicit mass scales the centred inertia; explicit inertia and centre replace theirs.
+    collider.density = 1.0f;
+    body->AddCollider(collider);
+    owner.settings.automaticMass = false;
+    owner.settings.mass = 4.0f;
+    body->RecomputeMass();
+    EXPECT_FLOAT_EQ(body->GetMass(), 4.0f);
+    EXPECT_NEAR(body->GetRotationalInertia(), 2.0f * 5.0f / 12.0f * 2.0f, 1e-4f);
+    owner.settings.explicitInertia = true;
+    owner.settings.inertia = 3.0f;
+    owner.settings.explicitCentre = true;
+    owner.settings.centreOfMass = b2Vector(0.0f, 0.25f);
+    body->RecomputeMass();
+    EXPECT_NEAR(body->GetRotationalInertia(), 3.0f, 1e-4f);
+    EXPECT_EQ(body->GetLocalCenter(), b2Vector(0.0f, 0.25f));
+}
+
+TEST_F(KitWorldTest, MovingTheCentreKeepsTheMotionAndRotationLockDropsInertia)
+{
+    TestOwner owner;
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 10), Box(0.5f, 0.5f));
+    body->SetAngularVelocity(2.0f);
+    body->SetLinearVelocity(b2Vector(1.0f, 0.0f));
+    owner.settings.explicitCentre = true;
+    owner.settings.centreOfMass = b2Vector(0.5f, 0.0f);
+    body->RecomputeMass();
+    // v.x -= w dy = 1; v.y += w dx = 2 * 0.5
+    EXPECT_NEAR(body->GetLinearVelocity().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body->GetLinearVelocity().y, 1.0f, 1e-5f);
+
+    body->SetRotationLocked(true);
+    EXPECT_EQ(body->GetInverseInertia(), 0.0f);
+    EXPECT_EQ(body->GetAngularVelocity(), 0.0f);
+    EXPECT_EQ(body->GetMass(), owner.settings.mass);
+    // Dropped on a corner, a locked box lands without turning.
+    body->SetPose(b2Vector(0, 2), 0.3f);
+    body->SetLinearVelocity(b2Vector());
+    Run(60);
+    EXPECT_EQ(body->GetAngle(), 0.3f) << "no contact turns a locked body";
+    EXPECT_LT(body->GetPosition().y, 1.0f) << "it fell onto the ground";
+}
+
+TEST_F(KitWorldTest, RemovingAColliderWithoutRecomputeKeepsTheOldMass)
+{
+    TestOwner owner;
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 10), Box(1.0f, 1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(body->GetMass(), 8.0f);
+    EXPECT_TRUE(body->RemoveCollider(body->GetColliders(), false));
+    EXPECT_EQ(body->GetColliderCount(), 0);
+    EXPECT_FLOAT_EQ(body->GetMass(), 8.0f) << "the solver's own reset is not left in force";
+    body->RecomputeMass();
+    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+}
+
+TEST_F(KitWorldTest, ACapsuleIsABoxAndTwoCirclesWithTheCapsuleMass)
+{
+    TestOwner owner;
+    b2ShapeGeometry capsule;
+    ASSERT_TRUE(b2MakeCapsule(capsule, b2Vector(0, -1), b2Vector(0, 1), 0.5f));
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 3), capsule);
+    EXPECT_EQ(body->GetColliders()->GetPartCount(), 3);
+    EXPECT_NEAR(body->GetMass(), b2ComputeMassProperties(capsule, 1.0f).mass, 1e-5f);
+    Run(120);
+    EXPECT_NEAR(body->GetPosition().y, 1.5f, 0.03f) << "stands on its end cap";
+
+    b2ShapeGeometry ball;
+    ASSERT_TRUE(b2MakeCapsule(ball, b2Vector(), b2Vector(), 0.5f));
+    b2ColliderDef collider;
+    collider.shape = &ball;
+    EXPECT_EQ(body->AddCollider(collider)->GetPartCount(), 2) << "no straight part, no box";
+}
+
+TEST_F(KitWorldTest, WakeUpFollowsOneRuleAndGravityWakesOnlyScaledBodies)
+{
+    TestOwner scaled, unscaled;
+    b2RigidBody* a = AddDynamic(scaled, b2Vector(-2, 0.5f), Box(0.5f, 0.5f));
+    b2RigidBody* b = AddDynamic(unscaled, b2Vector(2, 0.5f), Box(0.5f, 0.5f));
+    b->SetGravityScale(0.0f);
+    Run(120);
+    ASSERT_FALSE(a->IsAwake());
+    ASSERT_FALSE(b->IsAwake());
+    m_World.WakeBodiesUnderGravity();
+    EXPECT_TRUE(a->IsAwake());
+    EXPECT_FALSE(b->IsAwake());
+
+    m_Ground->WakeUp();
+    EXPECT_FALSE(m_Ground->IsAwake()) << "a static body stays asleep";
+    EXPECT_EQ(m_Ground->GetLinearVelocity(), b2Vector());
+}
+
+TEST_F(KitWorldTest, StructuralChangesAndAZeroStepChangeNothingWhileNothingRuns)
+{
+    TestOwner owner;
+    b2RigidBody* body = AddDynamic(owner, b2Vector(0, 5), Box(0.5f, 0.5f));
+    Run(1, 0.0f);
+    EXPECT_EQ(body->GetPosition().y, 5.0f) << "a step of 0 moves nothing";
+    EXPECT_EQ(m_World.GetBodyCount(), 2);
+    EXPECT_TRUE(m_World.RemoveBody(body));
+    EXPECT_EQ(m_World.GetBodyCount(), 1);
+    EXPECT_FALSE(m_World.RemoveBody(nullptr));
+}
