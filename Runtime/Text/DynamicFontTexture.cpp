@@ -81,9 +81,12 @@ void UploadTexels(Texture2D& texture, const uint8_t* texels, int x, int y, int w
                                           kTexFormatAlpha8, colorSpace);
 }
 
+// The font's own texture when it is a Texture2D (one reference lookup; a material's texture is not
+// written into).
 Texture2D* ResolveTexture2D(const Font& font)
 {
-    return PPtr<Texture2D>(font.GetTexture());
+    Texture* texture = font.GetTextureReference();
+    return texture != nullptr && texture->Is<Texture2D>() ? static_cast<Texture2D*>(texture) : nullptr;
 }
 
 bool AlwaysRecreatesTexture()
@@ -279,10 +282,24 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
         }
         impl.cursor = impl.freePositions.begin();
     }
-    while (fits(x - 1, y))
-        --x;
-    while (fits(x, y - 1))
-        --y;
+    // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
+    // block's edge (the same place one-texel steps reach, found in one pass over the cells).
+    int64_t left = 0;
+    for (const RectInt& cell : impl.placedCells)
+    {
+        const int64_t right = int64_t(cell.x) + cell.width;
+        if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
+            left = std::max(left, right);
+    }
+    x = left;
+    int64_t top = 0;
+    for (const RectInt& cell : impl.placedCells)
+    {
+        const int64_t bottom = int64_t(cell.y) + cell.height;
+        if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
+            top = std::max(top, bottom);
+    }
+    y = top;
     impl.placedCells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(cellWidth), int32_t(cellHeight)});
     if (x + cellWidth < side)
         impl.freePositions.insert(FontPoint{int32_t(x + cellWidth), int32_t(y)});
@@ -384,6 +401,101 @@ bool Font::ResetDynamicTexture()
     return true;
 }
 
+namespace
+{
+// The format stack of a request: a closing record pops (never the base state), any other pushes a
+// changed copy of the top.
+void ApplyFormatChange(dynamic_array<TextFormatState>& formats, const TextFormatChange& record)
+{
+    if ((record.flags & kFormatClosing) != 0)
+    {
+        if (formats.size() > 1)
+            formats.pop_back();
+        return;
+    }
+    TextFormatState state = formats.back();
+    if ((record.flags & kFormatBold) != 0)
+        state.style |= kFontStyleBold;
+    if ((record.flags & kFormatItalic) != 0)
+        state.style |= kFontStyleItalic;
+    if ((record.flags & kFormatColor) != 0)
+        std::memcpy(state.color, record.color, sizeof(state.color));
+    if ((record.flags & kFormatSize) != 0)
+        state.size = record.size;
+    if ((record.flags & kFormatMaterial) != 0)
+        state.material = record.material;
+    formats.push_back(state);
+}
+
+// Walks the characters of a request through its format changes: visit(code unit, top state) for
+// each character a tag does not cover.
+template <class Visit>
+void WalkRequest(const uint16_t* chars, int count, int size, uint32_t style, const TextFormatChange* changes, int changeCount,
+                 Visit&& visit)
+{
+    if (changeCount <= 0)
+    {
+        TextFormatState base;
+        base.style = style;
+        base.size = size;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!visit(chars[i], base))
+                return;
+        }
+        return;
+    }
+    dynamic_array<TextFormatState> formats(MemoryLabel::TempAlloc);
+    TextFormatState base;
+    base.style = style;
+    base.size = size;
+    formats.push_back(base);
+    int change = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        while (change < changeCount && changes[change].start <= i)
+        {
+            const TextFormatChange& record = changes[change++];
+            ApplyFormatChange(formats, record);
+            const int64_t end = int64_t(record.start) + record.length;
+            if (end > i)
+                i = static_cast<int>(std::min<int64_t>(end, count));
+        }
+        if (i >= count)
+            break;
+        if (!visit(chars[i], formats.back()))
+            return;
+    }
+}
+} // namespace
+
+// The common case of text drawn again: every glyph is there. Stamps them as a full request would.
+bool Font::AllCharactersCached(const uint16_t* chars, int count, int size, uint32_t style, const TextFormatChange* changes,
+                               int changeCount, float scale)
+{
+    FontImpl& impl = *m_Impl;
+    const int frame = CurrentFrame();
+    bool all = true;
+    WalkRequest(chars, count, size, style, changes, changeCount, [&](uint16_t unit, const TextFormatState& top) {
+        CharacterInfo key;
+        key.index = static_cast<uint32_t>(MapCharacter(unit));
+        key.size = std::min(top.size != 0 ? top.size : m_FontSize, kMaxFontSize);
+        key.style = static_cast<int32_t>(top.style);
+        key.scale = scale;
+        if (((key.index + static_cast<uint32_t>(impl.m_AsciiStartOffset)) & 0xFFFFu) <= 31)
+            return true;
+        CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
+        if (at == impl.glyphLookup.end() || GlyphCompare(key, *at))
+        {
+            all = false;
+            return false;
+        }
+        at->lastUsedFrame = frame;
+        return true;
+    });
+    return all;
+}
+
 // 1. Static fonts are done; a dynamic one needs its texture. 2-3. The request set, through the format
 // stack. 4. Missing glyphs are added. 5. A full texture grows by the estimated glyph area (or one step
 // after the first failure), is reset and the pass restarts. 6. A rebuild flushes text and tells the
@@ -396,13 +508,10 @@ bool Font::RequestCharacters(const uint16_t* chars, int count, int size, uint32_
     FontImpl& impl = *m_Impl;
     if (ResolveTexture2D(*this) == nullptr && !ResetDynamicTexture())
         return false;
+    if (AllCharactersCached(chars, count, size, style, changes, changeCount, scale))
+        return true;
 
     dynamic_array<CharacterInfo> keys(MemoryLabel::TempAlloc);
-    dynamic_array<TextFormatState> formats(MemoryLabel::TempAlloc);
-    TextFormatState base;
-    base.style = style;
-    base.size = size;
-    formats.push_back(base);
     int maxSize = 0;
     double sum = 0.0;
     const auto addKey = [&](const CharacterInfo& key) {
@@ -411,47 +520,15 @@ bool Font::RequestCharacters(const uint16_t* chars, int count, int size, uint32_
         maxSize = std::max(maxSize, key.size);
         sum += double(key.size) * key.size;
     };
-    int change = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        while (change < changeCount && changes[change].start <= i)
-        {
-            const TextFormatChange& record = changes[change++];
-            if ((record.flags & kFormatClosing) != 0)
-            {
-                // The base state stays whatever the markup closes.
-                if (formats.size() > 1)
-                    formats.pop_back();
-            }
-            else
-            {
-                TextFormatState state = formats.back();
-                if ((record.flags & kFormatBold) != 0)
-                    state.style |= kFontStyleBold;
-                if ((record.flags & kFormatItalic) != 0)
-                    state.style |= kFontStyleItalic;
-                if ((record.flags & kFormatColor) != 0)
-                    std::memcpy(state.color, record.color, sizeof(state.color));
-                if ((record.flags & kFormatSize) != 0)
-                    state.size = record.size;
-                if ((record.flags & kFormatMaterial) != 0)
-                    state.material = record.material;
-                formats.push_back(state);
-            }
-            const int64_t end = int64_t(record.start) + record.length;
-            if (end > i)
-                i = static_cast<int>(std::min<int64_t>(end, count));
-        }
-        if (i >= count)
-            break;
-        const TextFormatState& top = formats.back();
+    WalkRequest(chars, count, size, style, changes, changeCount, [&](uint16_t unit, const TextFormatState& top) {
         CharacterInfo key;
-        key.index = static_cast<uint32_t>(MapCharacter(chars[i]));
+        key.index = static_cast<uint32_t>(MapCharacter(unit));
         key.size = std::min(top.size != 0 ? top.size : m_FontSize, kMaxFontSize);
         key.style = static_cast<int32_t>(top.style);
         key.scale = scale;
         addKey(key);
-    }
+        return true;
+    });
 
     const uint32_t maxTexture = MaxDynamicTextureSize();
     bool firstFailure = true;
@@ -521,11 +598,12 @@ int32_t Font::FitCharactersInWidth(const uint16_t* chars, int count, int size, u
 
 void Font::NotifyTextureRebuilt()
 {
-    ScriptingMethod* method = GetTextScriptingClasses().fontInvokeTextureRebuiltInternal;
-    if (method == nullptr)
-        return;
+    // Without scripts there is no wrapper, and nothing is looked up.
     ScriptingObject* wrapper = GetScriptingObjectForNative(this);
     if (wrapper == nullptr)
+        return;
+    ScriptingMethod* method = GetTextScriptingClasses().fontInvokeTextureRebuiltInternal;
+    if (method == nullptr)
         return;
     ++g_RebuildNotifications;
     ScriptingInvocation invocation(method);

@@ -211,6 +211,8 @@ public:
 private:
     template <class TransferFunction>
     void TransferImpl(TransferFunction& transfer);
+    bool AllCharactersCached(const uint16_t* chars, int count, int size, uint32_t style, const TextFormatChange* changes,
+                             int changeCount, float scale);
     const CharacterInfo* FindGlyph(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     void ConvertGridFont(float pixelScale);
     void ReadGridFont(ConvertingBinaryReader& transfer);
