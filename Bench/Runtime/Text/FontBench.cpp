@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,20 @@ void DestroyFont(Font* font)
     DestroyAndFreeObject(font);
 }
 
+// Argument 1: with the device (uploads included); 0: without one (rasterise and pack only).
 void BM_DynamicFontRequestAscii(benchmark::State& state)
 {
     EnsureObjectModel();
-    DeviceScope scope;
-    if (scope.device == nullptr)
+    const bool withDevice = state.range(0) != 0;
+    std::unique_ptr<DeviceScope> scope;
+    if (withDevice)
     {
-        state.SkipWithError("no OpenGL ES device");
-        return;
+        scope = std::make_unique<DeviceScope>();
+        if (scope->device == nullptr)
+        {
+            state.SkipWithError("no OpenGL ES device");
+            return;
+        }
     }
     const std::vector<uint16_t> ascii = PrintableAscii();
     for (auto _ : state)
@@ -121,14 +128,15 @@ void BM_DynamicFontRequestAscii(benchmark::State& state)
         state.ResumeTiming();
         for (int size : kSizes)
             benchmark::DoNotOptimize(font->RequestCharacters(ascii.data(), static_cast<int>(ascii.size()), size, 0, nullptr, 0, 1.0f));
-        scope.device->Finish();
+        if (withDevice)
+            scope->device->Finish();
         state.PauseTiming();
         DestroyFont(font);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ascii.size() * std::size(kSizes)));
 }
-BENCHMARK(BM_DynamicFontRequestAscii)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicFontRequestAscii)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The peer: the same glyphs through FreeType alone, each copied into a plain buffer.
 void BM_FreeTypeRenderAscii(benchmark::State& state)
