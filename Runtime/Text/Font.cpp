@@ -150,21 +150,6 @@ void Font::AddCharacterInfo(const CharacterInfo& info)
         impl.glyphLookup.insert(static_cast<size_t>(at - impl.glyphLookup.begin()), info);
 }
 
-int Font::MapCharacter(uint32_t code) const
-{
-    const FontImpl& impl = *m_Impl;
-    int mapped = static_cast<int>(code);
-    if (impl.m_ConvertCase == kLowerCase || impl.m_ConvertCase == kUpperCase)
-    {
-        mapped = static_cast<signed char>(code & 0xFF);
-        if (impl.m_ConvertCase == kLowerCase && mapped >= 'A' && mapped <= 'Z')
-            mapped += 'a' - 'A';
-        else if (impl.m_ConvertCase == kUpperCase && mapped >= 'a' && mapped <= 'z')
-            mapped -= 'a' - 'A';
-    }
-    return mapped - impl.m_AsciiStartOffset;
-}
-
 void Font::NormalizeRequest(int& size, uint32_t& style, uint32_t* flags) const
 {
     if (IsDynamic())

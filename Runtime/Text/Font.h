@@ -228,6 +228,22 @@ private:
 // The built-in "Arial.ttf", loaded on demand; null when the resources hold none.
 Font* GetBuiltinFont();
 
+// Inline: every glyph lookup of a request maps its character first.
+inline int Font::MapCharacter(uint32_t code) const
+{
+    const FontImpl& impl = *m_Impl;
+    int mapped = static_cast<int>(code);
+    if (impl.m_ConvertCase == kLowerCase || impl.m_ConvertCase == kUpperCase)
+    {
+        mapped = static_cast<signed char>(code & 0xFF);
+        if (impl.m_ConvertCase == kLowerCase && mapped >= 'A' && mapped <= 'Z')
+            mapped += 'a' - 'A';
+        else if (impl.m_ConvertCase == kUpperCase && mapped >= 'a' && mapped <= 'z')
+            mapped -= 'a' - 'A';
+    }
+    return mapped - impl.m_AsciiStartOffset;
+}
+
 // Clears the text caches after glyphs moved: the text generator's cache and every text mesh. Empty
 // until the layout and text meshes exist.
 void RefreshTextAfterFontChange();
