@@ -312,15 +312,22 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
     const int64_t ty = y + int64_t(impl.blockSide) * int64_t(blockStart / impl.textureWidth);
     if (texels != nullptr)
     {
-        if (Texture2D* texture = ResolveTexture2D(*this))
-            UploadTexels(*texture, texels, int(tx + padding), int(ty + padding), width, rows);
+        // Inside the texture unless a stored padding or spacing is out of range.
+        const int64_t left = tx + padding;
+        const int64_t top = ty + padding;
+        Texture2D* texture = ResolveTexture2D(*this);
+        if (texture != nullptr && left >= 0 && top >= 0 && left + width <= int64_t(impl.textureWidth) &&
+            top + rows <= int64_t(impl.textureHeight))
+            UploadTexels(*texture, texels, int(left), int(top), width, rows);
     }
     const float textureWidth = static_cast<float>(impl.textureWidth);
     const float textureHeight = static_cast<float>(impl.textureHeight);
+    const int64_t paddedWidth = int64_t(width) + 2 * int64_t(padding);
+    const int64_t paddedRows = int64_t(rows) + 2 * int64_t(padding);
     CharacterInfo info;
     info.index = static_cast<uint32_t>(code - static_cast<uint32_t>(impl.m_AsciiStartOffset));
-    info.uv = Rectf(static_cast<float>(tx) / textureWidth, static_cast<float>(ty + rows + 2 * padding) / textureHeight,
-                    static_cast<float>(width + 2 * padding) / textureWidth, -static_cast<float>(rows + 2 * padding) / textureHeight);
+    info.uv = Rectf(static_cast<float>(tx) / textureWidth, static_cast<float>(ty + paddedRows) / textureHeight,
+                    static_cast<float>(paddedWidth) / textureWidth, -static_cast<float>(paddedRows) / textureHeight);
     info.vert = vert;
     info.advance = glyph.advance;
     info.size = size == 0 ? m_FontSize : size;

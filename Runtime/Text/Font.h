@@ -241,7 +241,8 @@ inline int Font::MapCharacter(uint32_t code) const
         else if (impl.m_ConvertCase == kUpperCase && mapped >= 'a' && mapped <= 'z')
             mapped -= 'a' - 'A';
     }
-    return mapped - impl.m_AsciiStartOffset;
+    // Wraps like the 32-bit arithmetic it stands for, whatever offset a file stored.
+    return static_cast<int>(static_cast<uint32_t>(mapped) - static_cast<uint32_t>(impl.m_AsciiStartOffset));
 }
 
 // Clears the text caches after glyphs moved: the text generator's cache and every text mesh. Empty
