@@ -191,6 +191,16 @@ void BuiltinResourceManager::DestroyAllResources()
     m_Table.clear();
 }
 
+int64_t GetBuiltinResourceLocalIdentifier(const char* name, const char* className)
+{
+    for (const CatalogueRow& row : kCatalogue)
+    {
+        if (std::strcmp(row.name, name) == 0 && std::strcmp(row.className, className) == 0)
+            return row.localIdentifier;
+    }
+    return 0;
+}
+
 BuiltinResourceManager* GetBuiltinResourceManager()
 {
     return g_BuiltinResources;

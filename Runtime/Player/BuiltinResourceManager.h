@@ -62,6 +62,10 @@ private:
     bool m_Loaded = false;
 };
 
+// The fixed local identifier of a catalogue row (name and class name exactly); 0 when no row has them.
+// The content builder writes the built-in resources file under these identifiers.
+int64_t GetBuiltinResourceLocalIdentifier(const char* name, const char* className);
+
 // The single instance: created by the runtime's init callback, freed by its cleanup.
 BuiltinResourceManager* GetBuiltinResourceManager();
 void CreateBuiltinResourceManager();

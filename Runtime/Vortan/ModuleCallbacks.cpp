@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/StaticObjectHolder.h"
@@ -40,6 +41,12 @@ void RegisterPlainModule(ModuleCallbacks& callbacks)
 // The engine's text rendering interface while the module is up.
 class TextRenderingModule : public TextRendering::ITextRendering
 {
+public:
+    int32_t FitCharactersInWidth(TextRendering::Font& font, const uint16_t* chars, int count, int size, uint32_t style,
+                                 float width) override
+    {
+        return font.FitCharactersInWidth(chars, count, size, style, width);
+    }
 };
 
 void InitializeTextRendering()

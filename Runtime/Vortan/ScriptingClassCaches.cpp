@@ -86,6 +86,8 @@ TAVIX_DEFINE_CLASS_RECORD(PhysicsScriptingClasses, TAVIX_PHYSICS_SCRIPTING_CLASS
 TAVIX_DEFINE_CLASS_RECORD(Physics2DScriptingClasses, TAVIX_PHYSICS2D_SCRIPTING_CLASSES)
 TAVIX_DEFINE_CLASS_RECORD(AudioScriptingClasses, TAVIX_AUDIO_SCRIPTING_CLASSES)
 TAVIX_DEFINE_CLASS_RECORD(IMGUIScriptingClasses, TAVIX_IMGUI_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(TextScriptingClasses, TAVIX_TEXT_SCRIPTING_CLASSES)
+TAVIX_DEFINE_CLASS_RECORD(CanvasScriptingClasses, TAVIX_CANVAS_SCRIPTING_CLASSES)
 
 static_assert(CountEntries<CoreScriptingClasses>() == 129);
 static_assert(CountEntries<AnimationScriptingClasses>() == 16);
@@ -93,6 +95,8 @@ static_assert(CountEntries<PhysicsScriptingClasses>() == 6);
 static_assert(CountEntries<Physics2DScriptingClasses>() == 5);
 static_assert(CountEntries<AudioScriptingClasses>() == 4);
 static_assert(CountEntries<IMGUIScriptingClasses>() == 1);
+static_assert(CountEntries<TextScriptingClasses>() == 6);
+static_assert(CountEntries<CanvasScriptingClasses>() == 1);
 
 void RegisterScriptingCacheCleanup(ScriptingCacheCallback builder, ScriptingCacheCallback reset)
 {

@@ -193,6 +193,17 @@
 #define TAVIX_IMGUI_SCRIPTING_CLASSES(CLASS, METHOD) \
     CLASS(guiStyle, "TavixEngine", "GUIStyle", Optional)
 
+#define TAVIX_TEXT_SCRIPTING_CLASSES(CLASS, METHOD) \
+    CLASS(characterInfo, "TavixEngine", "CharacterInfo", Optional) \
+    METHOD(fontInvokeTextureRebuiltInternal, "TavixEngine", "Font", "InvokeTextureRebuilt_Internal", Required) \
+    CLASS(textGenerator, "TavixEngine", "TextGenerator", Optional) \
+    CLASS(uICharInfo, "TavixEngine", "UICharInfo", Optional) \
+    CLASS(uILineInfo, "TavixEngine", "UILineInfo", Optional) \
+    CLASS(uIVertex, "TavixEngine", "UIVertex", Optional)
+
+#define TAVIX_CANVAS_SCRIPTING_CLASSES(CLASS, METHOD) \
+    METHOD(canvasSendWillRenderCanvases, "TavixEngine", "Canvas", "SendWillRenderCanvases", Required)
+
 #define TAVIX_SCRIPTING_CLASS_MEMBER(member, namespaze, name, lookup) ScriptingClass* member = nullptr;
 #define TAVIX_SCRIPTING_METHOD_MEMBER(member, namespaze, className, name, lookup) ScriptingMethod* member = nullptr;
 #define TAVIX_SCRIPTING_CLASS_RECORD(Record, TABLE)                                                              \
@@ -207,6 +218,8 @@ TAVIX_SCRIPTING_CLASS_RECORD(PhysicsScriptingClasses, TAVIX_PHYSICS_SCRIPTING_CL
 TAVIX_SCRIPTING_CLASS_RECORD(Physics2DScriptingClasses, TAVIX_PHYSICS2D_SCRIPTING_CLASSES)
 TAVIX_SCRIPTING_CLASS_RECORD(AudioScriptingClasses, TAVIX_AUDIO_SCRIPTING_CLASSES)
 TAVIX_SCRIPTING_CLASS_RECORD(IMGUIScriptingClasses, TAVIX_IMGUI_SCRIPTING_CLASSES)
+TAVIX_SCRIPTING_CLASS_RECORD(TextScriptingClasses, TAVIX_TEXT_SCRIPTING_CLASSES)
+TAVIX_SCRIPTING_CLASS_RECORD(CanvasScriptingClasses, TAVIX_CANVAS_SCRIPTING_CLASSES)
 
 // The module records; built (and their rebuild registered) on first access.
 const CoreScriptingClasses& GetCoreScriptingClasses();
@@ -215,6 +228,8 @@ const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 const Physics2DScriptingClasses& GetPhysics2DScriptingClasses();
 const AudioScriptingClasses& GetAudioScriptingClasses();
 const IMGUIScriptingClasses& GetIMGUIScriptingClasses();
+const TextScriptingClasses& GetTextScriptingClasses();
+const CanvasScriptingClasses& GetCanvasScriptingClasses();
 
 // The class cache lists: the rebuild list (one builder per module record) and the reset list (frees
 // the record and nulls its pointer). 64 entries each.

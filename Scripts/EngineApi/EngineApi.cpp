@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/UrlHelper.h"
+#include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
@@ -159,6 +160,7 @@ void TavixEngine::LinkEngineApi()
         StringFormatter::StaticClass(),
         TavixException::StaticClass(),
         UrlHelper::StaticClass(),
+        Font::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
         Keyframe::StaticClass(),

@@ -9,19 +9,14 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Tools/ContentBuilder/ContentBuiltinFont.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
-struct BuiltObject
+void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
 {
-    Object* object;
-    int64_t localID;
-};
-
-void DestroyBuilt(std::vector<BuiltObject>& built)
-{
-    for (BuiltObject& entry : built)
+    for (ContentBuiltinObject& entry : built)
         DestroyAndFreeObject(entry.object);
     built.clear();
 }
@@ -47,7 +42,7 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
         error = listPath.string() + ": expected an object with a \"resources\" array";
         return false;
     }
-    std::vector<BuiltObject> built;
+    std::vector<ContentBuiltinObject> built;
     for (const JsonValue& entry : root["resources"].GetArray())
     {
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("id") ||
@@ -72,7 +67,7 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
                 DestroyBuilt(built);
                 return false;
             }
-            built.push_back(BuiltObject{shader, localID});
+            built.push_back(ContentBuiltinObject{localID, shader});
         }
         else
         {
@@ -81,9 +76,15 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
             return false;
         }
     }
+    // The built-in font comes from the font package, not from the list.
+    if (!CreateBuiltinFontObjects(built, error))
+    {
+        DestroyBuilt(built);
+        return false;
+    }
     SerializedFileWriter writer;
-    for (const BuiltObject& entry : built)
-        writer.AddObject(*entry.object, entry.localID);
+    for (const ContentBuiltinObject& entry : built)
+        writer.AddObject(*entry.object, entry.localIdentifier);
     const bool written = writer.WriteToFile(core::ToCore(outputPath));
     if (!written)
         error = "cannot write " + outputPath;

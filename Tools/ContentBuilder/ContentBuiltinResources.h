@@ -5,7 +5,8 @@
 // The built-in resources file ("tavix default resources" in the data folder): the objects listed in
 // Content/BuiltinResources/BuiltinResources.json, each written at the fixed local id the engine's
 // built-in resource catalogue gives its name. An entry is {"name": catalogue name, "id": local id,
-// "shader": description file beside the list}; later kinds of resource add their own key.
+// "shader": description file beside the list}; later kinds of resource add their own key. The built-in
+// font (ContentBuiltinFont.h) is added to every such file.
 // False with error set when the list or an entry does not build.
 bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error);
 

@@ -113,10 +113,20 @@ public:
 
 namespace TextRendering
 {
+class Font;
+
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() = 0;
+    // The index of the first character whose advance makes the sum exceed width; count when none
+    // does; -1 when one has no glyph. The text generator's queries join this one with the layout.
+    // Without fonts nothing fits.
+    virtual int32_t FitCharactersInWidth(Font& /*font*/, const uint16_t* /*chars*/, int /*count*/, int /*size*/, uint32_t /*style*/,
+                                         float /*width*/)
+    {
+        return 0;
+    }
 };
 }
 

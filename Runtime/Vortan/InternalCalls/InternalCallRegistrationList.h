@@ -11,7 +11,8 @@
     X(Math)                           \
     X(VortanBehaviour)                \
     X(ScriptObject)                   \
-    X(AssetBundle)
+    X(AssetBundle)                    \
+    X(Text)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Runtime/Text/Font.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
@@ -171,6 +172,13 @@ TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
         EXPECT_FALSE(shader->GetProgramBlob().empty()) << entry.name;
         DestroyAndFreeObject(shader);
     }
+    // The built-in font is in every built-in resources file.
+    TextRendering::Font* font = NewObject<TextRendering::Font>();
+    bool converted = false;
+    file->ReadObject(10102, 1, true, nullptr, &converted, *font);
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_FALSE(font->Impl().m_FontData.empty());
+    DestroyAndFreeObject(font);
     file->Release();
     std::filesystem::remove(path);
 

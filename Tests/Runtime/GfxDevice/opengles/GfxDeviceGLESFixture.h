@@ -115,6 +115,59 @@ protected:
         return GetTextureIdMap() != nullptr ? GetTextureIdMap()->LookupAs<GLESTexture>(id) : nullptr;
     }
 
+    // The 2D texture as shaders see it (filters, swizzles and decoding applied): each texel centre
+    // sampled into an RGBA8 target of the texture's size, rows bottom first. Raw GL around the device;
+    // the device's state is invalidated afterwards.
+    std::vector<Pixel> SampleTexture(TextureID id, int width, int height)
+    {
+        const char* vertex = "#version 300 es\nvoid main(){ vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
+                             " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }";
+        const char* fragment = "#version 300 es\nprecision mediump float; uniform sampler2D t; uniform vec2 size; out vec4 c;"
+                               " void main(){ c = texture(t, gl_FragCoord.xy / size); }";
+        GLESApiLayer& api = Api();
+        const GLuint program = api.glCreateProgram();
+        for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
+        {
+            const GLuint shader = api.glCreateShader(kind);
+            api.glShaderSource(shader, 1, &source, nullptr);
+            api.glCompileShader(shader);
+            api.glAttachShader(program, shader);
+            api.glDeleteShader(shader);
+        }
+        api.glLinkProgram(program);
+        GLint linked = 0;
+        api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, 1);
+
+        GLuint target = 0, framebuffer = 0, vertexArray = 0;
+        api.glGenTextures(1, &target);
+        api.glActiveTexture(GL_TEXTURE1);
+        api.glBindTexture(GL_TEXTURE_2D, target);
+        api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+        api.glGenFramebuffers(1, &framebuffer);
+        api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        api.glActiveTexture(GL_TEXTURE0);
+        api.glBindTexture(GL_TEXTURE_2D, TextureRecord(id)->name);
+        api.glGenVertexArrays(1, &vertexArray);
+        api.glBindVertexArray(vertexArray);
+        api.glUseProgram(program);
+        api.glUniform1i(api.glGetUniformLocation(program, "t"), 0);
+        const float size[2] = {static_cast<float>(width), static_cast<float>(height)};
+        api.glUniform2fv(api.glGetUniformLocation(program, "size"), 1, size);
+        api.glDisable(GL_CULL_FACE);
+        api.glDisable(GL_DEPTH_TEST);
+        api.glViewport(0, 0, width, height);
+        api.glDrawArrays(GL_TRIANGLES, 0, 3);
+        std::vector<Pixel> pixels(static_cast<size_t>(width * height));
+        api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels[0].data());
+        api.glDeleteVertexArrays(1, &vertexArray);
+        api.glDeleteFramebuffers(1, &framebuffer);
+        api.glDeleteTextures(1, &target);
+        api.glDeleteProgram(program);
+        Device().InvalidateState();
+        return pixels;
+    }
     GfxDeviceGLES* m_Device = nullptr;
     std::string m_InitLog;
 };

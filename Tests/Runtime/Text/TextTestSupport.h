@@ -1,0 +1,57 @@
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Common/ScratchFontConfig.h"
+
+// Files of the font package the tests read (also copied into the scratch font folder).
+inline std::vector<uint8_t> ReadFontFile(const char* file)
+{
+    std::ifstream in(std::string(ScratchFontConfig::kDejaVuFolder) + file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A dynamic font on one of the package's files with a texture of its own, completed as a load does.
+inline TextRendering::Font* MakeDynamicFont(int fontSize, const char* file = "DejaVuSans.ttf", unsigned afterLoadMode = 0)
+{
+    using namespace TextRendering;
+    Font* font = NewObject<Font>();
+    font->Reset();
+    font->SetName("Test Font");
+    font->SetFontSize(fontSize);
+    FontImpl& impl = font->Impl();
+    impl.m_ConvertCase = kDynamicFont;
+    const std::vector<uint8_t> bytes = ReadFontFile(file);
+    impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    impl.m_FontNames.push_back(core::string("Arial")); // as the built-in font names itself
+    font->SetTexture(NewObject<Texture2D>());
+    font->OnAfterLoad(afterLoadMode);
+    return font;
+}
+
+inline void DestroyFont(TextRendering::Font* font)
+{
+    if (Object* texture = font->GetTextureReference())
+        DestroyAndFreeObject(texture);
+    DestroyAndFreeObject(font);
+}
+
+// Code units of an ASCII text.
+inline std::vector<uint16_t> Units(const std::string& text)
+{
+    return std::vector<uint16_t>(text.begin(), text.end());
+}
+
+inline std::string PrintableAscii()
+{
+    std::string text;
+    for (char c = 32; c < 127; ++c)
+        text.push_back(c);
+    return text;
+}
