@@ -14,6 +14,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/InlineArray.h"
 #include "Runtime/Materials/ShaderKeywords.h"
@@ -24,7 +25,8 @@
     template <class TransferFunction>                           \
     void Transfer(TransferFunction& transfer);
 
-// Stage numbers of a pass's program array; stage 0 (compute) is never stored.
+// Stage numbers of a pass's program array; stage 0 (compute) is never stored. The count is the
+// device's kShaderStageCount: one constant, so both headers go into one source.
 enum ShaderStage : int32_t
 {
     kShaderStageCompute = 0,
@@ -33,8 +35,8 @@ enum ShaderStage : int32_t
     kShaderStageGeometry = 3,
     kShaderStageHull = 4,
     kShaderStageDomain = 5,
-    kShaderStageCount = 6,
 };
+static_assert(kShaderStageDomain + 1 == kShaderStageCount, "a pass holds one program per device shader stage");
 
 // ---- properties and dependencies ---------------------------------------------------------------
 
