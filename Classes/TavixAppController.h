@@ -13,7 +13,8 @@ class ShellView;
 // What the process was asked to do.
 struct PlayerOptions
 {
-    std::string dataFolder = "Data";
+    // Empty: the process entry's default (the data folder beside the executable).
+    std::string dataFolder;
     bool headless = false;
     // Player loops to run, the start frames included; then the terminate path. -1: until quit.
     long long frames = -1;
