@@ -345,3 +345,32 @@ TEST_F(PlayerProcessTest, WithoutDataTheFolderBesideTheExecutableIsPlayedWhateve
     EXPECT_NE(run.log.find("-> first scene loaded"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
 }
+
+TEST_F(PlayerProcessTest, ReplayedPausesChangeOnlyOnceAndAPauseNeverResumedStillEnds)
+{
+    struct Case
+    {
+        const char* label;
+        const char* events;
+        std::vector<std::string> extra;
+        bool endsIdle;
+    };
+    const Case cases[] = {
+        {"two pauses, one resume", R"({"frame": 2, "type": "pause"}, {"frame": 3, "type": "pause"}, {"frame": 4, "type": "resume"})",
+         {"--frames", "20"}, false},
+        {"never resumed, --frames", R"({"frame": 2, "type": "pause"})", {"--frames", "40"}, true},
+        {"never resumed, no limit", R"({"frame": 2, "type": "pause"})", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Write("replay.json", std::string(R"({"events": [)") + c.events + "]}");
+        std::vector<std::string> extra = {"--input", (m_Folder / "replay.json").string()};
+        extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+        const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, extra);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_EQ(Count(run.log, "-> applicationWillResignActive()"), 1u) << run.log;
+        EXPECT_EQ(Count(run.log, "paused with no event left to resume it"), c.endsIdle ? 1u : 0u) << run.log;
+        EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
+    }
+}
