@@ -100,6 +100,15 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
     return ParseResult::Run;
 }
 
+// The shell's first step: the uncaught-exception hook, then one newline on standard output before
+// anything else is written there.
+void ShellStartupProbe()
+{
+    InstallUncaughtExceptionHandler();
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 // The data folder of a run without --data: "Data" beside the executable, as a bundle keeps its data
 // beside its binary, whatever the working folder.
 std::string DefaultDataFolder(const char* argv0)
@@ -114,10 +123,7 @@ std::string DefaultDataFolder(const char* argv0)
 
 int main(int argc, char** argv)
 {
-    InstallUncaughtExceptionHandler();
-    // The shell's start-up writes one newline to standard output before anything else.
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    ShellStartupProbe();
     PlayerOptions options;
     std::string problem;
     switch (ParseOptions(argc, argv, options, problem))

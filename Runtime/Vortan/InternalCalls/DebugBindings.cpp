@@ -24,7 +24,7 @@ void DebugLogHandler_Internal_LogException_Impl(ScriptingException* exception, S
 }
 
 // The managed catcher calls this after it logged the exception: an unhandled exception on the main
-// thread stops the process at once; on any other thread the thread's work just ends.
+// thread stops the process at once; on any other thread it does nothing.
 void UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl()
 {
     if (CurrentThreadIsMainThread())
