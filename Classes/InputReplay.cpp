@@ -137,9 +137,18 @@ bool ParseInputReplay(const char* text, size_t length, std::vector<ReplayEvent>&
     events.reserve(stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
     {
-        if (!member->GetArray()[static_cast<rapidjson::SizeType>(i)].IsObject())
+        const JsonValue& object = member->GetArray()[static_cast<rapidjson::SizeType>(i)];
+        if (!object.IsObject())
         {
             error = EventError(i, "is not an object");
+            events.clear();
+            return false;
+        }
+        // The reader would turn 2.5 or "3" into some whole number: the file's value must be one.
+        const JsonValue::ConstMemberIterator frame = object.FindMember("frame");
+        if (frame != object.MemberEnd() && !frame->value.IsInt64())
+        {
+            error = EventError(i, "\"frame\" must be a whole number");
             events.clear();
             return false;
         }

@@ -332,10 +332,31 @@ void TavixAppController::RepaintDisplayLink()
     // Replayed events belong to link frames, paused or not: a replayed resume must still arrive.
     DeliverReplayEvents();
     ++m_LinkFrames;
+    if (ReplayIdleLimitReached())
+    {
+        ConsolePrintf("Input replay: paused with no event left to resume it; ending after %lld idle frames.\n", m_ReplayIdleFrames);
+        WillTerminate();
+        return;
+    }
     if (!m_ResignedActive && !m_Terminated)
         Repaint();
     if (m_RunLoop.HasDisplayLink())
         m_RunLoop.SetDisplayLinkPaused(false);
+}
+
+bool TavixAppController::ReplayIdleLimitReached()
+{
+    const bool idle = m_UsesReplayClock && !m_Terminated && m_NextReplayEvent >= m_Replay.size() &&
+                      (m_ResignedActive || PlayerIsPaused());
+    if (!idle)
+    {
+        m_ReplayIdleFrames = 0;
+        return false;
+    }
+    ++m_ReplayIdleFrames;
+    // Idle frames stand in for the player loops a pause stops, so --frames still ends the run.
+    const bool framesReached = m_Options.frames >= 0 && m_FramesRun + m_ReplayIdleFrames >= m_Options.frames;
+    return framesReached || m_ReplayIdleFrames >= kReplayIdleFrameLimit;
 }
 
 void TavixAppController::Repaint()
@@ -409,8 +430,9 @@ void TavixAppController::DeliverReplayEvents()
         {
         case ReplayEventType::Key: PlayerSetKeyState(PlayerKeyCodeForName(event.key.c_str()), event.pressed); break;
         case ReplayEventType::Joystick: PlayerSetJoystickPosition(event.joystick, event.axis, event.value); break;
-        case ReplayEventType::Pause: WillResignActive(); break;
-        case ReplayEventType::Resume: DidBecomeActive(); break;
+        // The same change-only rule as the window's focus: a second pause in a row is no new pause.
+        case ReplayEventType::Pause: OnWindowFocus(false); break;
+        case ReplayEventType::Resume: OnWindowFocus(true); break;
         case ReplayEventType::Quit: WillTerminate(); return;
         default: DeliverTouch(event); break;
         }

@@ -13,7 +13,8 @@ class ShellView;
 // What the process was asked to do.
 struct PlayerOptions
 {
-    std::string dataFolder = "Data";
+    // Empty: the process entry's default (the data folder beside the executable).
+    std::string dataFolder;
     bool headless = false;
     // Player loops to run, the start frames included; then the terminate path. -1: until quit.
     long long frames = -1;
@@ -81,6 +82,12 @@ private:
     void DeliverReplayEvents();
     void DeliverTouch(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
+    // A replay that paused and has no event left to resume it: counts the idle link frame and
+    // answers whether the run must end (--frames reached, or the idle bound).
+    bool ReplayIdleLimitReached();
+
+    // Link frames a finished replay may stay paused: ten seconds of its virtual clock at 30 Hz.
+    static constexpr long long kReplayIdleFrameLimit = 300;
 
     PlayerOptions m_Options;
     ShellRunLoop m_RunLoop;
@@ -93,6 +100,7 @@ private:
     long long m_FramesRun = 0;
     // Display frames since the start step, paused ones included; replay events are tagged with them.
     long long m_LinkFrames = 0;
+    long long m_ReplayIdleFrames = 0;
     bool m_EngineRunning = false;
     bool m_ResignedActive = false;
     bool m_PausedAtResign = false;

@@ -1,9 +1,12 @@
 // Process entry of the player.
-//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--screenshot FILE.png] [engine options]
+//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--screenshot FILE.png] [--help] [--version]
+//                [engine options]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "Classes/TavixAppController.h"
 #include "Platform/Shell/ShellSignals.h"
@@ -13,21 +16,51 @@
 
 namespace
 {
+// One line per option; engine options are single-dash words the engine reads itself.
+constexpr const char* kUsageLines[] = {
+    "usage: tavix-player [options] [engine options]",
+    "  --data DIR            the data folder (default: \"Data\" next to this executable)",
+    "  --headless            no window: draw off screen",
+    "  --frames N            run N player loops (the start frame included), then quit",
+    "  --input FILE          replay the input events of a JSON file",
+    "  --screenshot FILE.png save the last frame (not available yet)",
+    "  --help                print this text and exit",
+    "  --version             print the engine's version line and exit",
+    "  -<engine option>      passed to the engine (-batchmode, -force-gfx-direct, -debugallocator ...)",
+};
+
+void PrintUsage(std::FILE* out)
+{
+    for (const char* line : kUsageLines)
+        std::fprintf(out, "%s\n", line);
+}
+
 int Usage(const char* problem)
 {
     std::fprintf(stderr, "tavix-player: %s\n", problem);
-    std::fprintf(stderr, "usage: tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--screenshot FILE.png] "
-                         "[engine options]\n");
+    PrintUsage(stderr);
     return 2;
 }
 
-// Reads the player's own options; anything else is left for the engine's command line.
-bool ParseOptions(int argc, char** argv, PlayerOptions& options, const char*& problem)
+enum class ParseResult
+{
+    Run,
+    Help,
+    Version,
+    Refused,
+};
+
+// Reads the player's own options ("--" words); single-dash words and their values are the engine's.
+ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::string& problem)
 {
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argument, "--help") == 0)
+            return ParseResult::Help;
+        if (std::strcmp(argument, "--version") == 0)
+            return ParseResult::Version;
         if (std::strcmp(argument, "--headless") == 0)
             options.headless = true;
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
@@ -36,7 +69,7 @@ bool ParseOptions(int argc, char** argv, PlayerOptions& options, const char*& pr
             if (!hasValue)
             {
                 problem = "an option is missing its value";
-                return false;
+                return ParseResult::Refused;
             }
             const char* value = argv[++i];
             if (std::strcmp(argument, "--data") == 0)
@@ -53,25 +86,57 @@ bool ParseOptions(int argc, char** argv, PlayerOptions& options, const char*& pr
                 if (errno != 0 || end == value || *end != '\0' || frames < 1)
                 {
                     problem = "--frames needs a whole number of 1 or more";
-                    return false;
+                    return ParseResult::Refused;
                 }
                 options.frames = frames;
             }
         }
+        else if (std::strncmp(argument, "--", 2) == 0)
+        {
+            problem = std::string("unknown option ") + argument;
+            return ParseResult::Refused;
+        }
     }
-    return true;
+    return ParseResult::Run;
+}
+
+// The shell's first step: the uncaught-exception hook, then one newline on standard output before
+// anything else is written there.
+void ShellStartupProbe()
+{
+    InstallUncaughtExceptionHandler();
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The data folder of a run without --data: "Data" beside the executable, as a bundle keeps its data
+// beside its binary, whatever the working folder.
+std::string DefaultDataFolder(const char* argv0)
+{
+    std::error_code code;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
+    if (code)
+        executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", code);
+    return (executable.parent_path() / kPlayerDataFolderName).string();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    InstallUncaughtExceptionHandler();
+    ShellStartupProbe();
     PlayerOptions options;
-    const char* problem = nullptr;
-    if (!ParseOptions(argc, argv, options, problem))
-        return Usage(problem);
+    std::string problem;
+    switch (ParseOptions(argc, argv, options, problem))
+    {
+    case ParseResult::Help: PrintUsage(stdout); return 0;
+    case ParseResult::Version: std::printf("tavix-player %s\n", kEngineVersionLine); return 0;
+    case ParseResult::Refused: return Usage(problem.c_str());
+    case ParseResult::Run: break;
+    }
     if (!options.screenshotFile.empty())
         return Usage("--screenshot is not available yet: this build has no screen capture");
+    if (options.dataFolder.empty())
+        options.dataFolder = DefaultDataFolder(argc > 0 ? argv[0] : nullptr);
 
     TavixEngine::LinkEngineApi();
     PlayerEarlyInit(argc, argv);

@@ -25,7 +25,8 @@
     template <class TransferFunction>                           \
     void Transfer(TransferFunction& transfer);
 
-// Stage numbers of a pass's program array; stage 0 (compute) is never stored.
+// Stage numbers of a pass's program array; stage 0 (compute) is never stored. The count is the
+// device's kShaderStageCount: one constant, so both headers go into one source.
 enum ShaderStage : int32_t
 {
     kShaderStageCompute = 0,
@@ -35,7 +36,7 @@ enum ShaderStage : int32_t
     kShaderStageHull = 4,
     kShaderStageDomain = 5,
 };
-// kShaderStageCount (6) comes from the device types.
+static_assert(kShaderStageDomain + 1 == kShaderStageCount, "a pass holds one program per device shader stage");
 
 // ---- properties and dependencies ---------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
+#include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -106,6 +108,18 @@ void Mesh::UnshareMeshData()
         return; // reported by the memory manager
     m_SharedData->Release();
     m_SharedData = copy;
+}
+
+void Mesh::SetMeshCompression(uint8_t level)
+{
+    if (level > kMaxMeshCompression)
+    {
+        ErrorStringObject(Format("Mesh '%s': compression level %d is unknown; the highest level %d is used", GetName(),
+                                 int(level), kMaxMeshCompression),
+                          GetInstanceID());
+        level = kMaxMeshCompression;
+    }
+    m_MeshCompression = level;
 }
 
 void Mesh::SetBindPoses(const Matrix4x4f* poses, int count)

@@ -190,7 +190,9 @@ public:
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
-    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    // Levels 0 (none) to 3, the ones the stored form knows; a higher level is clamped to 3 with an
+    // error, so a saved mesh always loads back with its vertices.
+    void SetMeshCompression(uint8_t level);
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }

@@ -114,6 +114,10 @@ void WarnIfPauseOffMainThread()
 
 void SetPlayerPause(int state, bool notify)
 {
+    // Only running and paused are stored: any other nonzero request means paused, so a request of 1
+    // while paused is no change at all (no un-pause, no notice).
+    if (state != kPlayerRunning)
+        state = kPlayerPaused;
     if (state == GetPlayerPauseState())
         return;
     if (GetBuildSettingsFromSlotTable() == nullptr)

@@ -139,7 +139,7 @@ void PlayerFinalCleanup()
 
 void PlayerLaunchWithoutGraphics(const char* bundlePath)
 {
-    PlayerLaunchWithDataFolder(JoinPath(bundlePath, "Data").c_str());
+    PlayerLaunchWithDataFolder(JoinPath(bundlePath, kPlayerDataFolderName).c_str());
 }
 
 void PlayerLaunchWithDataFolder(const char* dataFolder)

@@ -22,6 +22,7 @@ void CleanupRuntime();
 bool IsRuntimeInitialized();
 
 // The data folder's names.
+constexpr const char* kPlayerDataFolderName = "Data"; // a bundle's data folder, beside its binary
 constexpr const char* kPlayerDataArchiveName = "data.tavix3d";
 constexpr const char* kGlobalManagersFileName = "globalgamemanagers";
 constexpr const char* kGlobalManagerAssetsFileName = "globalgamemanagers.assets";

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Player/PlayerStartup.h"
+
 // The built player and content builder, run as the user runs them.
 namespace
 {
@@ -36,11 +38,14 @@ std::string ReadFile(const fs::path& path)
 // Environment changes of a run: a null value removes the variable.
 using Environment = std::map<std::string, const char*>;
 
-pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath, const Environment& environment = {})
+pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath, const Environment& environment = {},
+            const fs::path& workingFolder = {})
 {
     const pid_t pid = fork();
     if (pid == 0)
     {
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
+            _exit(126);
         for (const auto& [name, value] : environment)
         {
             if (value != nullptr)
@@ -61,11 +66,33 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& logPath, 
     return pid;
 }
 
+int StatusOf(int raw)
+{
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
 int WaitFor(pid_t pid)
 {
     int raw = 0;
     waitpid(pid, &raw, 0);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return StatusOf(raw);
+}
+
+// A run that has not ended within the time is killed: its status is then 128 + SIGKILL.
+int WaitWithin(pid_t pid, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            kill(pid, SIGKILL);
+            return WaitFor(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return StatusOf(raw);
 }
 
 class PlayerProcessTest : public testing::Test
@@ -80,11 +107,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 
-    ProcessRun RunTool(const std::vector<std::string>& arguments, const Environment& environment = {})
+    ProcessRun RunTool(const std::vector<std::string>& arguments, const Environment& environment = {},
+                       const fs::path& workingFolder = {})
     {
         const fs::path logPath = m_Folder / "run.log";
         ProcessRun run;
-        run.status = WaitFor(Spawn(arguments, logPath, environment));
+        run.status = WaitWithin(Spawn(arguments, logPath, environment, workingFolder), std::chrono::seconds(90));
         run.log = ReadFile(logPath);
         return run;
     }
@@ -288,4 +316,61 @@ TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find("-> signal 15: terminating"), std::string::npos) << log;
     EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;
+}
+
+TEST_F(PlayerProcessTest, HelpVersionAndUnknownOptionsAnswerFromAnyFolder)
+{
+    const ProcessRun help = RunTool({TAVIX_PLAYER, "--help"}, {}, m_Folder);
+    EXPECT_EQ(help.status, 0) << help.log;
+    EXPECT_EQ(help.log.rfind("\nusage: tavix-player", 0), 0u) << help.log;
+    for (const char* option : {"--data DIR", "--headless", "--frames N", "--input FILE", "--screenshot FILE.png", "--help", "--version"})
+        EXPECT_EQ(Count(help.log, std::string("\n  ") + option), 1u) << option;
+
+    const ProcessRun version = RunTool({TAVIX_PLAYER, "--version"}, {}, m_Folder);
+    EXPECT_EQ(version.status, 0) << version.log;
+    EXPECT_EQ(version.log, std::string("\ntavix-player ") + kEngineVersionLine + "\n");
+
+    const ProcessRun unknown = RunTool({TAVIX_PLAYER, "--fullscreen", "--frames", "3"}, {}, m_Folder);
+    EXPECT_EQ(unknown.status, 2) << unknown.log;
+    EXPECT_NE(unknown.log.find("tavix-player: unknown option --fullscreen\nusage: tavix-player"), std::string::npos) << unknown.log;
+    EXPECT_EQ(unknown.log.find("applicationDidFinishLaunching"), std::string::npos) << "the engine never started";
+}
+
+TEST_F(PlayerProcessTest, WithoutDataTheFolderBesideTheExecutableIsPlayedWhateverTheWorkingFolder)
+{
+    // The working folder holds no data; engine options still reach the engine.
+    const ProcessRun run = RunTool({TAVIX_PLAYER, "--headless", "--frames", "3", "-batchmode"}, {}, m_Folder);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(run.log.front(), '\n') << "the process entry's newline comes first";
+    EXPECT_NE(run.log.find("-> first scene loaded"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
+}
+
+TEST_F(PlayerProcessTest, ReplayedPausesChangeOnlyOnceAndAPauseNeverResumedStillEnds)
+{
+    struct Case
+    {
+        const char* label;
+        const char* events;
+        std::vector<std::string> extra;
+        bool endsIdle;
+    };
+    const Case cases[] = {
+        {"two pauses, one resume", R"({"frame": 2, "type": "pause"}, {"frame": 3, "type": "pause"}, {"frame": 4, "type": "resume"})",
+         {"--frames", "20"}, false},
+        {"never resumed, --frames", R"({"frame": 2, "type": "pause"})", {"--frames", "40"}, true},
+        {"never resumed, no limit", R"({"frame": 2, "type": "pause"})", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Write("replay.json", std::string(R"({"events": [)") + c.events + "]}");
+        std::vector<std::string> extra = {"--input", (m_Folder / "replay.json").string()};
+        extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+        const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, extra);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_EQ(Count(run.log, "-> applicationWillResignActive()"), 1u) << run.log;
+        EXPECT_EQ(Count(run.log, "paused with no event left to resume it"), c.endsIdle ? 1u : 0u) << run.log;
+        EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
+    }
 }

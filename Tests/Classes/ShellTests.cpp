@@ -61,6 +61,10 @@ TEST(InputReplay, BadFilesAreRefusedWithWhatAndWhere)
          "event 1: finger must be 0..9"},
         {"{\"events\": [{\"frame\": 1, \"type\": \"key\"}]}", "event 0: a key event needs a key name"},
         {"{\"events\": [{\"frame\": 1, \"type\": 5}]}", "event 0: unknown type"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"pause\"}, {\"frame\": 2.5, \"type\": \"resume\"}]}",
+         "event 1: \"frame\" must be a whole number"},
+        {"{\"events\": [{\"frame\": \"3\", \"type\": \"pause\"}]}", "event 0: \"frame\" must be a whole number"},
+        {"{\"events\": [{\"frame\": true, \"type\": \"pause\"}]}", "event 0: \"frame\" must be a whole number"},
     };
     for (const Case& c : cases)
     {

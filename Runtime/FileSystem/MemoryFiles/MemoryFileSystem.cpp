@@ -7,6 +7,8 @@
 #include "Runtime/FileSystem/MemoryFiles/MemoryFile.h"
 #include "Runtime/FileSystem/MemoryFiles/MultiBlocksMemoryFileData.h"
 #include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 
 MemoryFileSystem::MemoryFileSystem(const char* mountPoint)
@@ -151,16 +153,32 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
     return true;
 }
 
+MemoryFileNode* MemoryFileSystem::FindNodeHolding(const MemoryFileData* data)
+{
+    for (auto& node : m_Nodes)
+    {
+        if (node.second->data == data)
+            return node.second;
+    }
+    return nullptr;
+}
+
 bool MemoryFileSystem::Close(FileEntryData& entry)
 {
+    const MemoryFileData* closedData = nullptr;
     if (IFile* file = OpenFileOf(entry))
     {
+        closedData = static_cast<MemoryFile*>(file)->GetData();
         TAVIX_DELETE(file, MemoryLabel::File);
         entry.SetFile(nullptr);
         entry.SetError(kFileErrorNone);
     }
     Mutex::AutoLock lock(m_Mutex);
-    if (MemoryFileNode* node = FindNode(entry.GetPath()))
+    MemoryFileNode* node = FindNode(entry.GetPath());
+    // A file moved while open is found by its storage at its new path.
+    if (node == nullptr && closedData != nullptr)
+        node = FindNodeHolding(closedData);
+    if (node != nullptr)
     {
         if (node->data == nullptr || node->data->GetRefCount() == 1)
             node->openState = MemoryFileNode::kClosed;
@@ -340,7 +358,10 @@ bool MemoryFileSystem::Copy(FileEntryData& from, FileEntryData& to)
         destination->data->Release();
     source->data->Retain();
     destination->data = source->data;
+    // Both sides share the storage now: whichever is written first takes its own copy, so neither
+    // side's writes reach the other and no close is left waiting on the other side's reference.
     destination->copyOnWrite = true;
+    source->copyOnWrite = true;
     return true;
 }
 
@@ -354,16 +375,21 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
 
 bool MemoryFileSystem::MoveLocked(FileEntryData& from, FileEntryData& to)
 {
-    if (IsDirectory(to))
-        return false;
     MemoryFileNode* source = FindNode(from.GetPath());
-    if (source == nullptr)
+    const core::string sourceKey = KeyOf(from.GetPath());
+    const core::string destinationKey = KeyOf(to.GetPath());
+    if (source != nullptr && source->data == nullptr && destinationKey.size() > sourceKey.size() &&
+        destinationKey.compare(0, sourceKey.size(), sourceKey) == 0 && destinationKey[sourceKey.size()] == '/')
+    {
+        ErrorString(Format("Cannot move folder '%s' into its own subfolder ('%s')", from.GetPath(), to.GetPath()));
+        return false;
+    }
+    if (IsDirectory(to) || source == nullptr)
         return false;
     MemoryFileNode* existing = FindNode(to.GetPath());
     if (existing == source || (existing != nullptr && existing->data != nullptr && existing->openState == MemoryFileNode::kOpenForWriting))
         return false;
 
-    const core::string sourceKey = KeyOf(from.GetPath());
     const core::string sourceName = source->givenPath.empty() ? sourceKey : source->givenPath;
     std::vector<core::string> moved;
     moved.push_back(sourceName);
@@ -409,6 +435,9 @@ bool MemoryFileSystem::MoveLocked(FileEntryData& from, FileEntryData& to)
         target->modificationTime = node->modificationTime;
         target->flags = node->flags;
         target->copyOnWrite = node->copyOnWrite;
+        // A file moved while open keeps its open state: a writer still holds it at its new path.
+        if (node->data != nullptr)
+            target->openState = node->openState;
         TAVIX_DELETE(node, MemoryLabel::File);
         m_Nodes.erase(listed);
     }

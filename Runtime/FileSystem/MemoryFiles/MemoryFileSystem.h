@@ -67,9 +67,10 @@ public:
     bool DeleteRecursive(FileEntryData&) override { return false; }
     bool Canonicalize(FileEntryData&, FileEntryData&) override { return false; }
     bool Lock(FileEntryData& entry, uint32_t mode) override;
-    // Shares the source's storage; the copy is cloned at its first write.
+    // Shares the source's storage; whichever side is written first is cloned at that write.
     bool Copy(FileEntryData& from, FileEntryData& to) override;
-    // A file, or a folder with its whole subtree (refused while a file below is open for writing).
+    // A file (an open one keeps its open state at the new path), or a folder with its whole subtree
+    // (refused while a file below is open for writing, and into its own subfolder).
     bool Move(FileEntryData& from, FileEntryData& to) override;
     bool ExistsOnDisk(FileEntryData&, bool) override { return false; }
     bool Enumerate(FileEntryData& entry, FileListing& listing, bool recursive, uint64_t* passThrough, uint32_t flags) override;
@@ -92,6 +93,7 @@ private:
     MemoryFileNode* FindNode(const char* path);
     MemoryFileNode* FindOrCreateNode(const char* path, bool asFile);
     void EraseNode(NodeMap::iterator it);
+    MemoryFileNode* FindNodeHolding(const MemoryFileData* data);
     bool MoveLocked(FileEntryData& from, FileEntryData& to);
 
     NodeMap m_Nodes;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -163,6 +164,7 @@ void FramebufferStateGLES::ForgetCache()
     // The window framebuffer (name 0) is no object of the context: it stays reachable.
     for (auto it = m_Cache.begin(); it != m_Cache.end();)
         it = it->second.name == 0 ? std::next(it) : m_Cache.erase(it);
+    m_ExternalFramebuffers.clear();
 }
 
 void FramebufferStateGLES::SetDefaultSurfaces(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth,
@@ -341,6 +343,8 @@ FramebufferHandleGLES FramebufferStateGLES::GetFramebufferForDepth(RenderSurface
 void FramebufferStateGLES::SetCachedFramebuffer(const GfxRenderTargetSetup& setup, FramebufferHandleGLES framebuffer)
 {
     m_Cache[FramebufferKeyGLES::Make(setup)] = framebuffer;
+    if (std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(), framebuffer.name) == m_ExternalFramebuffers.end())
+        m_ExternalFramebuffers.push_back(framebuffer.name);
 }
 
 void FramebufferStateGLES::SelectSetup(int which, bool contentsNotNeeded)
@@ -610,6 +614,16 @@ void FramebufferStateGLES::RemoveCachedIf(bool (*test)(const FramebufferKeyGLES&
             continue;
         }
         FramebufferHandleGLES framebuffer = it->second;
+        // A framebuffer the shell registered is the shell's: the cache only forgets it.
+        const auto external = std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(), framebuffer.name);
+        if (external != m_ExternalFramebuffers.end())
+        {
+            it = m_Cache.erase(it);
+            const bool stillCached = std::any_of(m_Cache.begin(), m_Cache.end(), [&](const auto& entry) { return entry.second == framebuffer; });
+            if (!stillCached)
+                m_ExternalFramebuffers.erase(external);
+            continue;
+        }
         previousDeleted = previousDeleted || framebuffer == previousDraw;
         m_Api.BindFramebuffer(0, framebuffer);
         const int count = static_cast<int>(it->first.values[0]);

@@ -65,6 +65,8 @@ public:
     FramebufferHandleGLES GetOrCreateFramebuffer(const GfxRenderTargetSetup& setup);
     FramebufferHandleGLES GetFramebufferForColor(RenderSurfaceGLES* color);
     FramebufferHandleGLES GetFramebufferForDepth(RenderSurfaceGLES* depth);
+    // The shell's own framebuffer for the setup: used for it, and forgotten (never deleted) when a
+    // surface of the setup is destroyed.
     void SetCachedFramebuffer(const GfxRenderTargetSetup& setup, FramebufferHandleGLES framebuffer);
 
     // which: 0 default, 1 requested, 2 bound.
@@ -115,6 +117,8 @@ private:
     GLESApiLayer& m_Api;
     FramebufferDeviceHooksGLES* m_Hooks;
     std::map<FramebufferKeyGLES, FramebufferHandleGLES> m_Cache;
+    // Names of the framebuffers the shell registered (SetCachedFramebuffer): never deleted here.
+    std::vector<uint32_t> m_ExternalFramebuffers;
     uint32_t m_DefaultFramebufferName = 0;
     GfxRenderTargetSetup m_DefaultSetup{};
     GfxRenderTargetSetup m_BoundSetup{};

@@ -466,9 +466,10 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     const bool halfTex = desktop || es3 || unlessClamped(ext("GL_OES_texture_half_float") || ext("GL_ARB_texture_float"));
     const bool norm16 = !es || ext("GL_EXT_texture_norm16");
     bool* tex = caps.textureFormatSupported;
-    for (int f : {1, 3, 4, 7, 13, 21})
+    for (int f : {1, 3, 4, 7, 13})
         tex[f] = true;
-    for (int f : {2, 5, 6})
+    // 21 (YUY2) has no GL format row: advertised, its upload would only raise a GL error.
+    for (int f : {2, 5, 6, 21})
         tex[f] = false;
     tex[8] = desktop;
     tex[9] = norm16 && g.textureSwizzleMode == 2;

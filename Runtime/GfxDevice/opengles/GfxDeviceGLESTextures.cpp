@@ -136,6 +136,14 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
     if (decompress)
         PrintTextureDecompressionWarning(job.format);
     const uint32_t row = api.translator->GetTextureFormatRow(uploadFormat, sRGB);
+    // A format without a GL row (YUY2) would only make GL raise an error: refused before GL sees it.
+    if (api.translator->GetFormatDesc(row).internalFormat == 0)
+    {
+        char line[128];
+        std::snprintf(line, sizeof(line), "Texture upload refused: texture format %d has no GL format on this device", job.format);
+        ErrorString(line);
+        return 0;
+    }
 
     // 4.-5. Storage that an earlier upload made for the same row, size and mips is kept as it is: asking
     // GL again costs a query per upload and changes nothing.

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/Console.h"
@@ -333,9 +334,13 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int, const char* source, size_t length, C
     : m_Scratch(MemoryLabel::Shader)
 {
     m_Kind = kGpuProgramKindGLSL;
-    if (source == nullptr || length == 0)
-        return;
     m_NotSupported = 1;
+    // Nothing to compile is no program: the variant must not pass for one that draws.
+    if (source == nullptr || std::all_of(source, source + length, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }))
+    {
+        ConsolePrintf("Warning: Shader '%s' has an empty program source, marking as unsupported.\n", ShaderNameOf(output));
+        return;
+    }
     GLESApiLayer* api = gGLESApi;
     if (api == nullptr || gDeviceStateGLES == nullptr)
         return;

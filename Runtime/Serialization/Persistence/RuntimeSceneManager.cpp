@@ -19,6 +19,7 @@
 #include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -212,10 +213,15 @@ bool RuntimeSceneManager::ResolveSceneFiles(const core::string& sceneName, int32
     const BuildSettings* settings = GetBuildSettings();
     if (buildIndex == -1)
     {
-        // Scenes of loaded asset bundles come first.
+        // An empty name names no scene, whatever a bundle or the build list holds under it.
+        if (sceneName.empty())
+            return false;
+        // Scenes of loaded asset bundles come first, when the bundle really holds the scene's level file.
         AssetBundleManager* bundles = GetAssetBundleManager();
+        PathNamePersistentManager* persistent = GetPathNamePersistentManager();
         core::string filePath;
-        if (bundles != nullptr && bundles->GetSceneFilePath(sceneName, info.scenePath, filePath))
+        if (bundles != nullptr && bundles->GetSceneFilePath(sceneName, info.scenePath, filePath) && persistent != nullptr &&
+            persistent->IsStreamLoaded(filePath.c_str()))
         {
             info.levelPath = filePath;
             info.sharedAssetsPath = filePath + ".sharedAssets";
@@ -391,7 +397,8 @@ void RuntimeSceneManager::UnloadSceneContents(TavixScene& scene)
 
 bool RuntimeSceneManager::MergeScenes(TavixScene* source, TavixScene* destination)
 {
-    if (source == nullptr || destination == nullptr || source == destination)
+    // A merge that is refused moves nothing: the unload's checks run before any root moves.
+    if (source == nullptr || destination == nullptr || source == destination || !CanUnloadScene(*source))
         return false;
     source->MoveRootsTo(*destination);
     return UnloadScene(source);

@@ -1,5 +1,6 @@
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 
+#include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
@@ -21,9 +22,19 @@ void DebugLogHandler_Internal_LogException_Impl(ScriptingException* exception, S
 {
     ScriptingLogException(exception, ContextInstanceID(context), nullptr);
 }
+
+// The managed catcher calls this after it logged the exception: an unhandled exception on the main
+// thread stops the process at once; on any other thread it does nothing.
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl()
+{
+    if (CurrentThreadIsMainThread())
+        TerminateAbnormally();
+}
 } // namespace
 
 void RegisterDebugBindings()
 {
     RegisterInternalCall<DebugLogHandler_Internal_LogException>(&DebugLogHandler_Internal_LogException_Impl);
+    RegisterInternalCall<UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
+        &UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl);
 }

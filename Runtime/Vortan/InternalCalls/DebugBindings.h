@@ -8,6 +8,6 @@ VORTAN_DECLARE_INTERNAL_CALL(DebugLogHandler_Internal_LogException,
                              "TavixEngine.DebugLogHandler::Internal_LogException(System.Exception,TavixEngine.Object)",
                              void(ScriptingException* exception, ScriptingObject* context))
 
-// Declared for the managed catcher; registered with the application bindings.
+// The managed catcher's last step: stops the process abnormally on the main thread, nothing elsewhere.
 VORTAN_DECLARE_INTERNAL_CALL(UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
                              "TavixEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()", void())

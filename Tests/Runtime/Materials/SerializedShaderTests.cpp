@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
+// The device types first: the stored shader's stage list must build on the device's stage count.
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Materials/SerializedShader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Materials/SerializedShaderTestSupport.h"
@@ -299,4 +302,11 @@ TEST(SerializedShader, VariantsBeyondTheInlineRoomSurviveCopiesMovesAndRoundTrip
         EXPECT_EQ(got.m_Channels.m_Channels.size(), expected.m_Channels.m_Channels.size()) << variant;
         EXPECT_TRUE(got.m_KeywordSet == expected.m_KeywordSet) << variant;
     }
+}
+
+TEST(SerializedShader, APassHoldsOneProgramPerDeviceShaderStage)
+{
+    SerializedPass pass;
+    EXPECT_EQ(std::size(pass.m_Programs), static_cast<size_t>(kShaderStageCount));
+    EXPECT_EQ(kShaderStageDomain + 1, kShaderStageCount);
 }

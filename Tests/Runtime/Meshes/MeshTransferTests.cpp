@@ -168,6 +168,27 @@ TEST_F(StoredMeshTest, InMemoryCopiesOfCompressedMeshesAreExact)
     DestroyAndFreeObject(copy);
 }
 
+TEST_F(StoredMeshTest, ACompressionLevelTheStoredFormDoesNotKnowIsClampedAndTheMeshLoadsBack)
+{
+    for (const int level : {4, 255})
+    {
+        SCOPED_TRACE(level);
+        LogCapture log;
+        m_Mesh->SetMeshCompression(static_cast<uint8_t>(level));
+        EXPECT_EQ(m_Mesh->GetMeshCompression(), 3);
+        EXPECT_EQ(log.CountContaining("compression level " + std::to_string(level) + " is unknown", kLogTypeError), 1u);
+        Mesh* copy = ReadNew(Write(*m_Mesh));
+        EXPECT_EQ(copy->GetMeshCompression(), 3);
+        EXPECT_EQ(copy->GetVertexCount(), 4u);
+        Vector3f a[4], b[4];
+        m_Mesh->ExtractVertexArray(a);
+        copy->ExtractVertexArray(b);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(a[i].x, b[i].x, 1.0f / 255.0f) << i;
+        DestroyAndFreeObject(copy);
+    }
+}
+
 TEST_F(StoredMeshTest, ConvertingReaderReadsWhatTheTreeDescribes)
 {
     TypeTree tree(MemoryLabel::Test);

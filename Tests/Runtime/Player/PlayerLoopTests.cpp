@@ -289,6 +289,37 @@ TEST_F(PlayerInterfaceTest, PauseChangesNotifyOnceAndNeedTheGlobalManagers)
     EngineCallbackTable::Instance().playerPauseChanged().Unregister(&RecordPause, nullptr);
 }
 
+TEST_F(PlayerInterfaceTest, EveryPairOfOldAndNewPauseStatesNotifiesOnlyARealChange)
+{
+    struct Case
+    {
+        int before;
+        int requested;
+        bool pausedAfter;
+        std::vector<bool> notices;
+    };
+    // 1 is no stored state: it asks for a pause, and while paused it changes nothing.
+    const Case cases[] = {
+        {kPlayerRunning, kPlayerRunning, false, {}},     {kPlayerRunning, 1, true, {true}},
+        {kPlayerRunning, kPlayerPaused, true, {true}},   {kPlayerPaused, kPlayerRunning, false, {false}},
+        {kPlayerPaused, 1, true, {}},                    {kPlayerPaused, kPlayerPaused, true, {}},
+    };
+    EngineCallbackTable::Instance().playerPauseChanged().Register(&RecordPause, nullptr, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.requested);
+        SetPlayerPause(c.before, false);
+        ASSERT_EQ(GetPlayerPauseState(), c.before);
+        g_PauseNotices.clear();
+        SetPlayerPause(c.requested, true);
+        EXPECT_EQ(PlayerIsPaused(), c.pausedAfter);
+        EXPECT_EQ(GetPlayerPauseState(), c.pausedAfter ? kPlayerPaused : kPlayerRunning);
+        EXPECT_EQ(g_PauseNotices, c.notices);
+    }
+    SetPlayerPause(kPlayerRunning, false);
+    EngineCallbackTable::Instance().playerPauseChanged().Unregister(&RecordPause, nullptr);
+}
+
 TEST(PlayerFrameRate, TheUnsetTargetGivesThirty)
 {
     EXPECT_EQ(GetTargetFrameRate(), -1);

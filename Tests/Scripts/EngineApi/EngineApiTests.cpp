@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +15,7 @@
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -16,6 +23,7 @@
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Runtime/Vortan/ScriptingThreadAttach.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/LogCapture.h"
@@ -90,11 +98,39 @@ TEST(EngineApi, CaughtAndUnhandledExceptionsReachTheLog)
     System::Exception* argument = VortanNewException<System::ArgumentException>("speed must be positive");
     ScriptingLogException(argument, 0, nullptr);
     ScriptingLogException(VortanNewException<System::InvalidOperationException>(""), 0, nullptr);
-    // The catcher the manager's load registered logs through the engine's internal call.
-    VortanApiUnhandledException(VortanNewException<System::ArgumentException>("nobody caught this"));
+    // The catcher the manager's load registered logs through the engine's internal call; off the
+    // main thread the process goes on.
+    std::thread worker([] {
+        ScriptingThreadAttachScope attached;
+        if (attached.IsAttached())
+            VortanApiUnhandledException(VortanNewException<System::ArgumentException>("nobody caught this"));
+    });
+    worker.join();
     EXPECT_EQ(log.CountContaining("System.ArgumentException: speed must be positive", kLogTypeException), 1u);
     EXPECT_EQ(log.CountContaining("System.InvalidOperationException", kLogTypeException), 1u);
     EXPECT_EQ(log.CountContaining("System.ArgumentException: nobody caught this", kLogTypeException), 1u);
+}
+
+namespace
+{
+void LogToStandardError(const core::string& message, const core::string&, int, bool)
+{
+    std::fprintf(stderr, "logged: %s\n", message.c_str());
+}
+} // namespace
+
+TEST(EngineApiDeathTest, AnUnhandledExceptionOnTheMainThreadStopsTheProcessAbnormallyAfterItIsLogged)
+{
+    // A fresh process runs the whole set-up again (the script manager loaded, the catcher registered).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EngineCallbackTable::Instance().logMessageCallbacks().Register(&LogToStandardError, nullptr, nullptr);
+            VortanApiUnhandledException(VortanNewException<System::ArgumentException>("nobody caught this"));
+            std::fprintf(stderr, "the process went on\n");
+            std::exit(0);
+        },
+        [](int status) { return WIFSIGNALED(status); }, "logged: System.ArgumentException: nobody caught this");
 }
 
 TEST(EngineApi, AttributeValuesAreReadFromTheClassAndItsFields)

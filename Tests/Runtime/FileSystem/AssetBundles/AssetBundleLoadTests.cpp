@@ -4,7 +4,10 @@
 #include "Runtime/FileSystem/Archive/AssetBundleFileSystem.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AssetBundleUnload.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/AssetBundles/BundleTestSupport.h"
 
@@ -204,4 +207,49 @@ TEST_F(AssetBundleLoad, SceneBundlesGiveTheArchivePathOfTheirScenes)
     EXPECT_TRUE(Manager().IsFileOpen("archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets"));
     UnloadAssetBundle(bundle, true);
     EXPECT_FALSE(GetAssetBundleManager()->GetSceneFilePath("Level1", scenePath, filePath));
+}
+
+TEST_F(AssetBundleLoad, SceneNamesResolveToABundleOnlyWhenItHoldsTheLevelFile)
+{
+    BuildSettings* settings = NewObject<BuildSettings>();
+    settings->scenes.push_back("Assets/Build/Level1.tavix");
+    settings->levels.push_back("level0");
+    SetManagerBySlot(kBuildSettingsSlot, settings);
+    if (GetRuntimeSceneManager() == nullptr)
+        CreateRuntimeSceneManager();
+    struct Case
+    {
+        const char* node;
+        const char* sceneName;
+        const char* scenePath; // null: not resolved
+        const char* levelPath;
+    };
+    const Case cases[] = {
+        // The bundle lists the scene but lacks its level file: the build scene of that name is found.
+        {"BuildPlayer-Level1.sharedAssets", "Level1", "Assets/Build/Level1.tavix", "level0"},
+        {"BuildPlayer-Level1", "Level1", "Assets/Scenes/Level1.tavix", "archive:/BuildPlayer-Level1/BuildPlayer-Level1"},
+        // A bundle entry with an empty name never makes an empty name loadable.
+        {"BuildPlayer-", "", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        BundleSpec spec;
+        spec.node = c.node;
+        spec.sceneBundle = true;
+        spec.scenePaths = {"Assets/Scenes/Level1.tavix", "Assets/Scenes/.tavix"};
+        AssetBundle* bundle = LoadAssetBundleFromFile(Build(spec).path, 0);
+        ASSERT_NE(bundle, nullptr);
+        SceneFileInfo info;
+        const bool resolved = GetRuntimeSceneManager()->ResolveSceneFiles(c.sceneName, -1, info);
+        EXPECT_EQ(resolved, c.scenePath != nullptr);
+        if (resolved)
+        {
+            EXPECT_EQ(info.scenePath, c.scenePath);
+            EXPECT_EQ(info.levelPath, c.levelPath);
+        }
+        UnloadAssetBundle(bundle, true);
+    }
+    SetManagerBySlot(kBuildSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
 }

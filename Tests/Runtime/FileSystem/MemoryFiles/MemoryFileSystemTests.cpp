@@ -6,6 +6,7 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileSystem.h"
+#include "Tests/Common/LogCapture.h"
 
 namespace
 {
@@ -195,6 +196,85 @@ TEST_F(MemoryFileSystemTest, ACopySharesStorageUntilItIsWritten)
     FileAccessor writer;
     ASSERT_TRUE(Open(writer, "mem:/a", kFileOpenModeReadWrite));
     EXPECT_FALSE(m_FileSystem.Copy(a, b));
+}
+
+TEST_F(MemoryFileSystemTest, ACopyIsIndependentWhicheverSideIsWrittenFirst)
+{
+    struct Case
+    {
+        const char* writtenFirst;
+        const char* other;
+    };
+    const Case cases[] = {{"mem:/source", "mem:/copy"}, {"mem:/copy", "mem:/source"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.writtenFirst);
+        ASSERT_TRUE(WriteText("mem:/source", "original"));
+        FileEntryData source = Entry("mem:/source");
+        FileEntryData copy = Entry("mem:/copy");
+        ASSERT_TRUE(m_FileSystem.Copy(source, copy));
+        ASSERT_TRUE(WriteText(c.writtenFirst, "changed"));
+        EXPECT_EQ(ReadText(c.writtenFirst), "changed");
+        EXPECT_EQ(ReadText(c.other), "original");
+        // Both stay usable: neither is left locked by the other's reference, and the other side's
+        // own first write reaches only itself.
+        FileEntryData first = Entry(c.writtenFirst);
+        FileEntryData other = Entry(c.other);
+        EXPECT_FALSE(m_FileSystem.IsLocked(first));
+        EXPECT_FALSE(m_FileSystem.IsLocked(other));
+        ASSERT_TRUE(WriteText(c.other, "other"));
+        EXPECT_EQ(ReadText(c.writtenFirst), "changed");
+        EXPECT_EQ(ReadText(c.other), "other");
+        ASSERT_TRUE(WriteText(c.writtenFirst, "again", kFileOpenModeAppend));
+        EXPECT_EQ(ReadText(c.writtenFirst), "changedagain");
+        EXPECT_EQ(ReadText(c.other), "other");
+    }
+}
+
+TEST_F(MemoryFileSystemTest, AFileMovedWhileOpenForWritingKeepsItsOneWriter)
+{
+    ASSERT_TRUE(WriteText("mem:/a", "a"));
+    {
+        FileAccessor writer;
+        ASSERT_TRUE(Open(writer, "mem:/a", kFileOpenModeAppend));
+        FileEntryData a = Entry("mem:/a");
+        FileEntryData moved = Entry("mem:/moved");
+        ASSERT_TRUE(m_FileSystem.Move(a, moved));
+        FileAccessor second;
+        EXPECT_FALSE(Open(second, "mem:/moved", kFileOpenModeWrite));
+        EXPECT_TRUE(m_FileSystem.IsLocked(moved));
+        uint64_t written = 0;
+        ASSERT_TRUE(writer.Write(1, "b", &written));
+    }
+    // The writer's close frees the file at its new path.
+    FileEntryData moved = Entry("mem:/moved");
+    EXPECT_FALSE(m_FileSystem.IsLocked(moved));
+    EXPECT_EQ(ReadText("mem:/moved"), "ab");
+    EXPECT_TRUE(WriteText("mem:/moved", "c", kFileOpenModeAppend));
+    EXPECT_EQ(ReadText("mem:/moved"), "abc");
+}
+
+TEST_F(MemoryFileSystemTest, AFolderIsNotMovedIntoItsOwnSubfolder)
+{
+    FileEntryData folder = Entry("mem:/src");
+    ASSERT_TRUE(m_FileSystem.CreateAsDirectory(folder));
+    FileEntryData inner = Entry("mem:/src/inner");
+    ASSERT_TRUE(m_FileSystem.CreateAsDirectory(inner));
+    ASSERT_TRUE(WriteText("mem:/src/a", "a"));
+    const std::vector<std::string> before = List("mem:/", true);
+    for (const char* target : {"mem:/src/inner/moved", "mem:/SRC/new"})
+    {
+        SCOPED_TRACE(target);
+        LogCapture log;
+        FileEntryData destination = Entry(target);
+        EXPECT_FALSE(m_FileSystem.Move(folder, destination));
+        EXPECT_EQ(log.CountContaining("into its own subfolder", kLogTypeError), 1u);
+        EXPECT_EQ(List("mem:/", true), before);
+    }
+    // A sibling whose name only starts with the folder's is no subfolder.
+    FileEntryData sibling = Entry("mem:/src2");
+    EXPECT_TRUE(m_FileSystem.Move(folder, sibling));
+    EXPECT_EQ(ReadText("mem:/src2/a"), "a");
 }
 
 TEST_F(MemoryFileSystemTest, MoveCarriesAFolderWithItsSubtree)

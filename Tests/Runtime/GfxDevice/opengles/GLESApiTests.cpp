@@ -241,6 +241,7 @@ TEST_F(GLESApiLayerTests, CapsOfAnES30Context)
     EXPECT_TRUE(caps.textureFormatSupported[4]);
     EXPECT_TRUE(caps.textureFormatSupported[45]);
     EXPECT_FALSE(caps.textureFormatSupported[2]);
+    EXPECT_FALSE(caps.textureFormatSupported[21]) << "YUY2 has no GL format row";
     EXPECT_TRUE(caps.renderTextureFormatSupported[0]);
     EXPECT_TRUE(caps.renderTextureFormatSupported[4]);
     EXPECT_TRUE(caps.renderTextureFormatSupported[17]);

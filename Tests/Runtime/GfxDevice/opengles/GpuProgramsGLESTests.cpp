@@ -258,8 +258,17 @@ TEST_F(GpuProgramsGLES, CompileAndLinkFailuresLeaveTheProgramUnsupported)
         EXPECT_EQ(log.CountContaining("-------- GLSL link error:"), 1u);
         EXPECT_EQ(p.glsl()->GetGLProgram(), 0u);
     }
-    TestProgramGLES& empty = MakeProgram("");
-    EXPECT_TRUE(empty.program->IsSupported()) << "an empty source makes nothing and stays supported";
+    // Nothing to compile: no GL objects, and the program says it cannot draw.
+    for (const char* source : {"", " \n\t\r\n  "})
+    {
+        ConsoleCapture console;
+        TestProgramGLES& empty = MakeProgram(source, "Empty/Source");
+        ASSERT_NE(empty.program, nullptr);
+        EXPECT_FALSE(empty.program->IsSupported()) << "[" << source << "]";
+        EXPECT_EQ(empty.glsl()->GetGLProgram(), 0u);
+        EXPECT_EQ(console.Count("Warning: Shader 'Empty/Source' has an empty program source, marking as unsupported.\n"), 1u)
+            << console.Text();
+    }
 }
 
 TEST_F(GpuProgramsGLES, CheckingTheBoundProgramsFailedLinkUnbindsIt)

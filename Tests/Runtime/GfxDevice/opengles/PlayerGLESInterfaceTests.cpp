@@ -32,6 +32,18 @@ TEST_F(PlayerGLESInterfaceTest, RegisteredFramebufferIsTheOneBoundForItsSurfaceP
     RenderSurfaceHandle color = MakeColorTarget(16, 16);
     RenderSurfaceHandle depth = MakeDepthTarget(16, 16);
     const GLuint shell = Api().GenFramebuffer().name;
+    // The shell's framebuffer has its own colour texture, attached behind the device's state cache.
+    GLuint shellTexture = 0;
+    Api().glGenTextures(1, &shellTexture);
+    Api().BindTexture(shellTexture, 2);
+    Api().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 16, 16);
+    const auto behindTheCache = [&](auto&& work) {
+        Api().glBindFramebuffer(GL_FRAMEBUFFER, shell);
+        work();
+        Api().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Api().GetBoundFramebuffer(0).name);
+        Api().glBindFramebuffer(GL_READ_FRAMEBUFFER, Api().GetBoundFramebuffer(1).name);
+    };
+    behindTheCache([&] { Api().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shellTexture, 0); });
 
     PlayerRegisterFramebufferGLES(color, depth, shell);
     EXPECT_EQ(Framebuffers().GetOrCreateFramebuffer(Setup(color, depth)).name, shell);
@@ -44,8 +56,21 @@ TEST_F(PlayerGLESInterfaceTest, RegisteredFramebufferIsTheOneBoundForItsSurfaceP
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(shell));
 
     Device().SetRenderTargets(Setup(color, nullptr));
+    Framebuffers().ApplyPendingBind();
     Device().DestroyRenderSurface(color);
     Device().DestroyRenderSurface(depth);
+    // The cache lets go of the pair, but the framebuffer is the shell's: neither emptied nor deleted.
+    EXPECT_TRUE(NoGLError());
+    behindTheCache([&] {
+        GLint attached = 0;
+        Api().glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                                    &attached);
+        EXPECT_EQ(attached, static_cast<GLint>(shellTexture));
+        EXPECT_EQ(Api().glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    });
+    Api().glDeleteFramebuffers(1, &shell);
+    Api().glDeleteTextures(1, &shellTexture);
+    EXPECT_TRUE(NoGLError());
 }
 
 TEST_F(PlayerGLESInterfaceTest, BindGoesThroughTheStateCacheAndTheEngineRebindsItsTarget)

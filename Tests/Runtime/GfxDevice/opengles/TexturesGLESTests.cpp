@@ -381,6 +381,18 @@ TEST_F(TexturesGLESTest, CopiesNeedBothTexturesAndOneBlockSize)
     EXPECT_TRUE(NoGLError());
 }
 
+TEST_F(TexturesGLESTest, YUY2IsNotOfferedAndItsUploadIsRefusedWithoutAGLError)
+{
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_FALSE(GetGraphicsCaps().textureFormatSupported[kTexFormatYUY2]);
+    const std::vector<uint8_t> pixels(ComputeMipChainSize(4, 4, kTexFormatYUY2, 1), 0x80);
+    ASSERT_GT(pixels.size(), 0u);
+    LogCapture log;
+    Device().UploadTexture2D(Device().CreateTextureID(), 2, pixels.data(), pixels.size(), 4, 4, kTexFormatYUY2, 1, 0, 0, 0);
+    EXPECT_EQ(log.CountContaining("Texture upload refused: texture format 21 has no GL format", kLogTypeError), 1u);
+    EXPECT_TRUE(NoGLError());
+}
+
 TEST_F(TexturesGLESTest, SparseTexturesFitTheirTileGrid)
 {
     ASSERT_NE(Start(), nullptr);
@@ -469,8 +481,7 @@ TEST_F(TexturesGLESTest, EveryFormatTheDeviceTakesIsMadeUploadedSampledAndDelete
     int formats = 0;
     for (TextureFormat format = 1; format <= kTexFormatLastTableID; ++format)
     {
-        // YUY2 is reported as supported but the format table gives it no GL row.
-        if (!caps.textureFormatSupported[format] || format == kTexFormatYUY2)
+        if (!caps.textureFormatSupported[format])
             continue;
         SCOPED_TRACE(format);
         ++formats;

@@ -405,6 +405,22 @@ TEST_F(RuntimeSceneManagerTest, MergingMovesRootsInOrderAndNewRootsJoinTheActive
     EXPECT_EQ(RootNames(*one).back(), "child");
 }
 
+TEST_F(RuntimeSceneManagerTest, ARefusedMergeMovesNoRoot)
+{
+    SetBuildScenes({{"Assets/One.tavix", WriteScene("level0", {"a", "b"})}});
+    TavixScene* one = LoadBuildScene(0, LoadSceneOperation::kLoadSingle);
+    // The last loaded scene cannot be unloaded, so it cannot be merged away either.
+    TavixScene* outside = TAVIX_NEW(TavixScene, MemoryLabel::SceneManager, 999999, core::string(), core::string(), Hash128{}, -1);
+    LogCapture log;
+    EXPECT_FALSE(Scenes().MergeScenes(one, outside));
+    EXPECT_EQ(log.CountContaining("Unloading the last loaded scene", kLogTypeWarning), 1u);
+    EXPECT_EQ(RootNames(*one), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(outside->GetRootCount(), 0u);
+    for (Transform* root = one->GetFirstRoot(); root != nullptr; root = TavixScene::GetNextRoot(*root))
+        EXPECT_EQ(root->GetScene(), one);
+    outside->Release();
+}
+
 TEST_F(RuntimeSceneManagerTest, DontDestroyOnLoadRefusesChildrenAndOtherObjectsAndForgetsDestroyedOnes)
 {
     Scenes().CreateInitialScene();

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/TextAsset.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
@@ -75,16 +76,21 @@ bool ReadConvertedFields(const TypeTree& tree, const std::vector<uint8_t>& bytes
 class ScriptFieldBackends : public testing::Test
 {
 protected:
+    // Text assets get wrappers, so the sample's reference fields hold real objects, never null.
     void SetUp() override
     {
         RegisterDefaultConversions();
+        GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), TavixEngine::Object::StaticClass());
         m_Asset = NewObject<TextAsset>();
         m_Other = NewObject<TextAsset>();
+        ASSERT_NE(GetScriptingObjectForNative(m_Asset), nullptr);
+        ASSERT_NE(GetScriptingObjectForNative(m_Other), nullptr);
     }
     void TearDown() override
     {
         DestroyAndFreeObject(m_Asset);
         DestroyAndFreeObject(m_Other);
+        GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), nullptr);
     }
 
     TextAsset* m_Asset = nullptr;

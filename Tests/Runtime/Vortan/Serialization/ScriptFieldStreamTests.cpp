@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/TextAsset.h"
@@ -73,8 +74,18 @@ size_t ReadFields(const std::vector<uint8_t>& bytes, System::Object* instance, V
 class ScriptFieldStream : public testing::Test
 {
 protected:
-    void SetUp() override { m_Asset = NewObject<TextAsset>(); }
-    void TearDown() override { DestroyAndFreeObject(m_Asset); }
+    // Text assets get wrappers, so the sample's reference fields hold real objects, never null.
+    void SetUp() override
+    {
+        GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), TavixEngine::Object::StaticClass());
+        m_Asset = NewObject<TextAsset>();
+        ASSERT_NE(GetScriptingObjectForNative(m_Asset), nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyAndFreeObject(m_Asset);
+        GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), nullptr);
+    }
 
     TextAsset* m_Asset = nullptr;
 };
@@ -273,9 +284,12 @@ TEST_F(ScriptFieldStream, AReferenceToADestroyedObjectReadsAsNull)
 {
     TextAsset* gone = NewObject<TextAsset>();
     Everything* source = MakeFilled(gone);
+    ASSERT_NE(source->m_Object, nullptr);
     const std::vector<uint8_t> bytes = WriteFields(source);
     DestroyAndFreeObject(gone);
-    Everything* target = VortanNew<Everything>();
+    // The field held an object before the read: the read itself must clear it.
+    Everything* target = MakeFilled(m_Asset);
+    ASSERT_NE(target->m_Object, nullptr);
     ReadFields(bytes, target);
     EXPECT_EQ(target->m_Object, nullptr);
 }
