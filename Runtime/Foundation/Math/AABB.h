@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "Runtime/Foundation/Math/Vector3.h"
 
 // An axis-aligned box as centre and extent (half sizes along each axis); serialized as "m_Center"
@@ -37,3 +39,25 @@ inline constexpr AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f
 
 constexpr bool operator==(const AABB& a, const AABB& b) { return a.m_Center == b.m_Center && a.m_Extent == b.m_Extent; }
 constexpr bool operator!=(const AABB& a, const AABB& b) { return !(a == b); }
+
+// An axis-aligned box as its minimum and maximum corner. The default one is empty: minimum +infinity
+// and maximum -infinity on every axis, so the first point encapsulated becomes the box.
+struct MinMaxAABB
+{
+    Vector3f min = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::infinity());
+    Vector3f max = Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity());
+
+    void Encapsulate(const Vector3f& p)
+    {
+        min = ::Min(min, p);
+        max = ::Max(max, p);
+    }
+    // Touching boxes intersect.
+    bool Intersects(const MinMaxAABB& other) const
+    {
+        return !(min.x > other.max.x || max.x < other.min.x || min.y > other.max.y || max.y < other.min.y ||
+                 min.z > other.max.z || max.z < other.min.z);
+    }
+};
