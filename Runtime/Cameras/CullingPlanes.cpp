@@ -8,24 +8,28 @@ namespace
 {
 constexpr int kPlanesPerGroup = 4;
 
-// distance(c) + |n|·e < 0 for one of the four planes: the box lies outside it.
+// distance(c) + |n|·e < 0 for one of the planes: the box lies outside it. The smallest value of each
+// pair of groups is tested once, so a frustum's eight lanes cost one branch.
 template <class F>
 bool AABBInsideGroups(const AABB& box, const OptimizedPlaneGroup* groups, int paddedCount)
 {
     using V = typename F::V;
     const V cx = F::Splat(box.m_Center.x), cy = F::Splat(box.m_Center.y), cz = F::Splat(box.m_Center.z);
     const V ex = F::Splat(box.m_Extent.x), ey = F::Splat(box.m_Extent.y), ez = F::Splat(box.m_Extent.z);
-    for (int g = 0; g < paddedCount / kPlanesPerGroup; ++g)
-    {
-        const OptimizedPlaneGroup& group = groups[g];
+    auto groupDistance = [&](const OptimizedPlaneGroup& group) {
         const V nx = F::Load(group.nx), ny = F::Load(group.ny), nz = F::Load(group.nz);
-        V distance = F::MulAdd(nx, cx, F::MulAdd(ny, cy, F::MulAdd(nz, cz, F::Load(group.d))));
+        const V distance = F::MulAdd(nx, cx, F::MulAdd(ny, cy, F::MulAdd(nz, cz, F::Load(group.d))));
         const V reach = F::MulAdd(F::Abs(nx), ex, F::MulAdd(F::Abs(ny), ey, F::Mul(F::Abs(nz), ez)));
-        distance = F::Add(distance, reach);
-        if (F::AnyNegative(distance))
+        return F::Add(distance, reach);
+    };
+    const int groupCount = paddedCount / kPlanesPerGroup;
+    int g = 0;
+    for (; g + 1 < groupCount; g += 2)
+    {
+        if (F::AnyNegative(F::Min(groupDistance(groups[g]), groupDistance(groups[g + 1]))))
             return false;
     }
-    return true;
+    return g == groupCount || !F::AnyNegative(groupDistance(groups[g]));
 }
 
 // distance(c) + r < 0 for one of the four planes: the sphere lies outside it.
