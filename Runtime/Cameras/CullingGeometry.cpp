@@ -50,13 +50,6 @@ void MinMaxOfCorners(const Vector3f corners[8], const Matrix4x4f& m, Vector3f& l
 }
 } // namespace
 
-void GetAABBCorners(const AABB& box, Vector3f corners[8])
-{
-    const Vector3f lo = box.GetMin(), hi = box.GetMax();
-    for (int k = 0; k < 8; ++k)
-        corners[k] = Vector3f((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
-}
-
 void TransformAABBAffine(const AABB& box, const Matrix4x4f& m, AABB& out)
 {
     const Vector3f center = m.MultiplyPoint3(box.m_Center);
@@ -67,7 +60,7 @@ void TransformAABBAffine(const AABB& box, const Matrix4x4f& m, AABB& out)
 void TransformAABBByCorners(const AABB& box, const Matrix4x4f& m, AABB& out)
 {
     Vector3f corners[8];
-    GetAABBCorners(box, corners);
+    box.GetCorners(corners);
     Vector3f lo, hi;
     MinMaxOfCorners(corners, m, lo, hi);
     out = AABB::FromMinMax(lo, hi);

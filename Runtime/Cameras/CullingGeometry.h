@@ -31,10 +31,6 @@ struct OptimizedPlaneGroup
     float d[4];
 };
 
-// The corners of an AABB: x varies fastest, then y, then z (bit 0 of the index high x, bit 1 high y,
-// bit 2 high z).
-void GetAABBCorners(const AABB& box, Vector3f corners[8]);
-
 // --- Box transforms (only the affine part of a matrix is used) ---
 void TransformAABBAffine(const AABB& box, const Matrix4x4f& m, AABB& out);
 void TransformAABBByCorners(const AABB& box, const Matrix4x4f& m, AABB& out);

@@ -20,6 +20,14 @@ struct AABB
     constexpr Vector3f GetMax() const { return m_Center + m_Extent; }
     constexpr Vector3f GetSize() const { return m_Extent * 2.0f; }
 
+    // x varies fastest, then y, then z: bit 0 of the index picks the high x, bit 1 the high y, bit 2
+    // the high z.
+    void GetCorners(Vector3f corners[8]) const
+    {
+        const Vector3f lo = GetMin(), hi = GetMax();
+        for (int k = 0; k < 8; ++k)
+            corners[k] = Vector3f((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
+    }
     // Grows the box to include point.
     void Encapsulate(const Vector3f& point) { *this = FromMinMax(::Min(GetMin(), point), ::Max(GetMax(), point)); }
     // Edges inclusive.

@@ -4,7 +4,6 @@
 #include <random>
 
 #include "Runtime/Cameras/CullingGeometry.h"
-#include "Runtime/Foundation/Math/RotationConversions.h"
 
 namespace
 {
@@ -57,7 +56,7 @@ TEST(CullingGeometry, BoxTransformsAgree)
     EXPECT_TRUE(IsContainedInAABB(box, AABB(local.m_Center, local.m_Extent + Vector3f(1e-4f, 1e-4f, 1e-4f))));
 
     Vector3f corners[8];
-    GetAABBCorners(box, corners);
+    box.GetCorners(corners);
     ExpectVectorNear(corners[0], box.GetMin());
     ExpectVectorNear(corners[5], Vector3f(1.5f, 1.0f, 5.0f)); // high x, low y, high z
     ExpectVectorNear(corners[7], box.GetMax());
