@@ -153,6 +153,11 @@ void Camera::Reset()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
+    RepairStoredValues();
+}
+
+void Camera::RepairStoredValues()
+{
     // NaN passes every comparison below unchanged, and would reach the matrices and the pixel rect.
     RepairNonFinite(m_NearClip, kDefaultNearClip);
     RepairNonFinite(m_FarClip, kDefaultFarClip);
@@ -177,7 +182,7 @@ void Camera::CheckConsistency()
 
 void Camera::OnAfterLoad(unsigned modeFlags)
 {
-    CheckConsistency();
+    RepairStoredValues();
     Super::OnAfterLoad(modeFlags);
     if ((modeFlags & kAfterLoadKeepsRegistration) == 0 && IsRegisteredWithManager())
     {

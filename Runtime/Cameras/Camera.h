@@ -298,6 +298,8 @@ private:
     static void OnTransformChangedHandler(Tavix::Component* receiver, int messageId, struct MessageData* data);
     static int EyeIndex(int eye) { return eye == 1 ? 1 : 0; }
 
+    // The repairs of CheckConsistency that concern the camera's own stored values.
+    void RepairStoredValues();
     Transform* FindOwnTransform() const;
     // Projection, world-to-clip and skybox products need recomputing.
     void MarkProjectionDirty();

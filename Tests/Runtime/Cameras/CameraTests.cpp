@@ -101,6 +101,21 @@ TEST_F(CameraTest, CheckConsistencyRepairsClipPlanesPathsAndNonFiniteValues)
     EXPECT_EQ(camera->GetDepth(), 0.0f);
     EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_TRUE(camera->IsValidToRender());
+
+    // A loaded camera gets the same repairs from its after-load step, the only one the load path runs.
+    Camera* stored = NewObject<Camera>();
+    stored->SetNear(kNaN);
+    stored->SetFieldOfView(kInfinity);
+    stored->SetRenderingPath(9);
+    Camera* loaded = NewObject<Camera>();
+    ASSERT_TRUE(ReadStreamInto(*loaded, StreamBytesOf(*stored)));
+    EXPECT_FALSE(loaded->IsValidToRender());
+    loaded->OnAfterLoad(0);
+    EXPECT_FLOAT_EQ(loaded->GetNear(), 0.3f);
+    EXPECT_EQ(loaded->GetFieldOfView(), 60.0f);
+    EXPECT_EQ(loaded->GetStoredRenderingPath(), 3);
+    DestroyAndFreeObject(loaded);
+    DestroyAndFreeObject(stored);
 }
 
 TEST_F(CameraTest, StoredFormKeepsItsOrderAndSurvivesEveryBackend)
