@@ -14,7 +14,6 @@
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 
