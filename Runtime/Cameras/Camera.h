@@ -61,7 +61,7 @@ struct CameraShadowCache
 
 // The command buffers attached to the camera, one list per camera event. Empty lists until command
 // buffers arrive.
-struct CameraCommandBufferLists
+struct CommandBufferEventLists
 {
     static constexpr int kEventCount = 23;
 };
@@ -377,7 +377,7 @@ private:
     CameraRenderLoopState m_RenderLoop;
     CameraShadowCache m_ShadowCache;
     CameraIntermediateRenderers m_IntermediateRenderers;
-    CameraCommandBufferLists m_CommandBuffers;
+    CommandBufferEventLists m_CommandBuffers;
     RenderTexture* m_CurrentTarget;
     RenderTexture* m_DepthTexture;
     RenderTexture* m_DepthNormalsTexture;
