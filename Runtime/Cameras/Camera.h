@@ -1,13 +1,385 @@
 #pragma once
 
-#include "Runtime/Objects/Behaviour.h"
+// The camera component. Spread over:
+//   Camera.cpp          construction, reset, repairs, manager membership, the stored form, copying
+//   CameraMatrices.cpp  the cached view, projection, clip and skybox matrices, frustum planes
+//   CameraViewport.cpp  the pixel rect, aspect, and the screen / viewport / world conversions
+//   CameraTargets.cpp   target textures and buffers, released-texture handling, the rendering path
+#include <cstddef>
+#include <cstdint>
 
-// Renders the scene from its game object's point of view. Registered with its ClassID and base only: its
-// fields and behaviour arrive with its subsystem.
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BitField.h"
+#include "Runtime/Objects/PPtr.h"
+
+class BaseRenderer;
+class RenderTexture;
+class Shader;
+class Transform;
+struct Plane;
+struct RenderSurfaceBase;
+
+// What the render set-up and the loops take from a camera: its view, its projection and its world
+// position.
+struct CameraRenderMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// The matrices a render loop changes for a while and puts back; restoring marks every cached product
+// dirty.
+struct CameraMatrixState
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f skyboxProjection;
+    bool implicitWorldToCamera;
+    bool implicitProjection;
+    bool implicitSkyboxProjection;
+};
+
+// Per-camera state the render loops keep between frames (their image-filter lists among it). Empty
+// until the render loops arrive; the camera only owns it.
+struct CameraRenderLoopState
+{
+};
+
+// The camera's shadow-map and light-culling cache. Empty until shadows arrive.
+struct CameraShadowCache
+{
+};
+
+// The command buffers attached to the camera, one list per camera event. Empty lists until command
+// buffers arrive.
+struct CommandBufferEventLists
+{
+    static constexpr int kEventCount = 23;
+};
+
+// Renderers drawn only by this camera for one render, and their world bounds (parallel arrays).
+struct CameraIntermediateRenderers
+{
+    CameraIntermediateRenderers() : renderers(MemoryLabel::DynamicArray), bounds(MemoryLabel::DynamicArray) {}
+
+    dynamic_array<BaseRenderer*> renderers; // owned
+    dynamic_array<AABB> bounds;
+};
+
+// A camera: the viewing parameters of a scene view, the matrices derived from them and the camera's
+// transform (cached lazily, recomputed when marked dirty), its target, and the conversions between
+// world, screen and viewport space. Enabled cameras of active game objects stand in the camera
+// registry, sorted by depth. Main thread only; the matrices are not safe to compute elsewhere.
 class Camera : public Behaviour
 {
     TAVIX_DECLARE_OBJECT(Camera, Behaviour)
+    TAVIX_DECLARE_TRANSFER(Camera)
 
 public:
-    Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    enum ClearFlags
+    {
+        kClearSkybox = 1,
+        kClearSolidColor = 2,
+        kClearDepthOnly = 3,
+        kClearNothing = 4,
+    };
+    enum RenderingPath
+    {
+        kRenderPathUseGraphicsSettings = -1,
+        kRenderPathVertexLit = 0,
+        kRenderPathForward = 1,
+        kRenderPathLegacyDeferred = 2,
+        kRenderPathDeferred = 3,
+    };
+    enum DepthTextureModeBits
+    {
+        kDepthTextureDepth = 1,
+        kDepthTextureDepthNormals = 2,
+        kDepthTextureMotionVectors = 4,
+    };
+
+    static constexpr int kMaxTargetBuffers = 8;
+    static constexpr int kLayerCount = 32;
+    static constexpr float kDefaultFieldOfView = 60.0f;
+    static constexpr float kDefaultOrthographicSize = 5.0f;
+    static constexpr float kDefaultNearClip = 0.3f;
+    static constexpr float kDefaultFarClip = 1000.0f;
+    static constexpr float kDefaultStereoSeparation = 0.022f;
+    static constexpr float kDefaultStereoConvergence = 10.0f;
+    // A perspective near plane never comes closer, and the far plane stays at least this beyond it.
+    static constexpr float kMinimumNearClip = 0.01f;
+    static constexpr float kMinimumClipRange = 0.01f;
+
+    Camera(MemoryLabel label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    void Reset() override;
+    // Clamps the rendering path to -1..3, keeps a perspective near plane at 0.01 or more and the far
+    // plane at least 0.01 beyond it. Non-finite stored parameters (near, far, field of view,
+    // orthographic size, viewport, depth, stereo values) take their defaults first.
+    void CheckConsistency() override;
+    // The repairs of CheckConsistency (the load path calls only this), the registry re-sort, every
+    // cached matrix dirty and the implicit aspect refreshed.
+    void OnAfterLoad(unsigned modeFlags) override;
+    // Copies the other camera's transform pose and layer, its matrices and every viewing parameter.
+    void CopyFrom(const Camera& other);
+
+    // --- Matrices (cached; see CameraMatrices.cpp) ---
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    // An explicit view matrix: the transform no longer drives the camera until the reset.
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    const Matrix4x4f& GetProjectionMatrix() const;
+    // An explicit projection. Without oblique terms (elements 2 and 6 zero) it also serves the skybox.
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix();
+    // The projection without oblique terms, its depth range moved to (nearClip, far clip plane).
+    void GetSkyboxProjectionMatrix(Matrix4x4f& out, float nearClip) const;
+    // A perspective projection of the given values; an orthographic camera's own box with the given
+    // near and far.
+    void CalculateProjectionMatrix(Matrix4x4f& out, float nearClip, float farClip, float fieldOfView, float aspect) const;
+    CameraRenderMatrices GetRenderMatrices() const;
+    void GetMatrixState(CameraMatrixState& state) const;
+    void SetMatrixState(const CameraMatrixState& state);
+    // Per-eye matrices as stored (no VR device drives them in this engine); eye 0 left, 1 right.
+    const Matrix4x4f& GetStereoViewMatrix(int eye) const;
+    const Matrix4x4f& GetStereoProjectionMatrix(int eye) const;
+    const Matrix4x4f& UpdateStereoWorldToClipMatrix(int eye);
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int eye) const { return m_StereoWorldToClipMatrices[EyeIndex(eye)]; }
+    // The device-convention projection times the view, kept for next frame's motion vectors.
+    void UpdatePreviousViewProjectionMatrix();
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    // Left, right, bottom, top, near, far from worldToClip. The near and far planes are rebuilt from
+    // the camera's position and forward axis unless the view is explicit and exactNearFar is false.
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float& outFarBase, bool exactNearFar,
+                                float farDistance) const;
+    // The clip distances the projection really uses (the explicit matrix's when it has no rotation).
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    // The general inverse of the view matrix.
+    Matrix4x4f GetCameraToWorldMatrix() const;
+
+    // --- Parameters ---
+    Vector3f GetPosition() const;
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float degrees);
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float distance);
+    float GetFar() const { return m_FarClip; }
+    float GetFarClipPlane() const { return m_FarClip; }
+    void SetFar(float distance);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    unsigned GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(unsigned flags) { m_ClearFlags = flags; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask.m_Bits; }
+    void SetEventMask(uint32_t mask) { m_EventMask.m_Bits = mask; }
+    float GetDepth() const { return m_Depth; }
+    // Re-sorts the camera in the registry when it is registered.
+    void SetDepth(float depth);
+    float GetAspect() const { return m_Aspect; }
+    // An explicit aspect; ResetAspect follows the pixel rect again.
+    void SetAspect(float aspect);
+    void ResetAspect();
+    bool IsAspectImplicit() const { return m_ImplicitAspect; }
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Motion vectors need the depth texture: asking for them alone adds it, with a warning.
+    void SetDepthTextureMode(int mode);
+    int GetStoredRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    // The path a render uses: the graphics settings' tier path for -1; deferred paths fall back to
+    // forward without device support, for orthographic cameras and for oblique projections.
+    int GetRenderingPath() const;
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
+    int GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    int GetTargetEye() const { return m_TargetEye; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    // False: no stereo screen and no VR device exist on this platform.
+    bool GetStereoEnabled() const;
+    float GetLayerCullDistance(int layer) const { return m_LayerCullDistances[layer & (kLayerCount - 1)]; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[kLayerCount]);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    PPtr<Shader> GetReplacementShader() const { return m_ReplacementShader; }
+    const core::string& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(Shader* shader, const char* tag);
+    bool GetIsRendering() const { return m_IsRendering; }
+    bool GetIsCulling() const { return m_IsCulling; }
+    // Whether culling and rendering should run at all: a usable viewport, a finite clip range in the
+    // right order and a non-degenerate field of view or orthographic size.
+    bool IsValidToRender() const;
+    // Velocity of the transform since the last update, per second of frame time.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    // --- Viewport and conversions (see CameraViewport.cpp) ---
+    // The viewport in pixels of the target (texture, first explicit buffer, target display, screen).
+    Rectf GetPixelRect() const;
+    // The pixel rect rounded to whole pixels.
+    RectInt GetScreenViewportRect() const;
+    // Origin on the near plane, unit direction.
+    Ray ScreenPointToRay(const Vector2f& screenPoint) const;
+    // (x, y) in pixels, z the distance in front of the camera.
+    Vector3f ScreenToWorldPoint(const Vector3f& screenPoint) const;
+    // ok (when given) is false for a point in the camera plane, which gives (0, 0, 0).
+    Vector3f WorldToScreenPoint(const Vector3f& worldPoint, bool* ok = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& worldPoint) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& screenPoint) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& viewportPoint) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& viewportPoint) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& viewportPoint) const;
+    // The world width of the view at the far plane.
+    float GetFarPlaneWorldWidth() const;
+
+    // --- Targets (see CameraTargets.cpp) ---
+    PPtr<RenderTexture> GetTargetTexture() const { return m_TargetTexture; }
+    // A texture target, or the back buffer for null.
+    void SetTargetTexture(RenderTexture* texture);
+    // Explicit colour and depth surfaces; count must be 1..8 (anything else is refused with an error).
+    // owners[i] is the texture that owns colour[i] or null.
+    bool SetTargetBuffers(RenderTexture* texture, int count, RenderSurfaceBase* const colour[], RenderSurfaceBase* depth,
+                          RenderTexture* const owners[]);
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferTexture(int index) const { return m_TargetBufferTextures[index]; }
+    // A render texture released its surfaces: drops the ones this camera targets.
+    void DetachReleasedTargetBuffers(const RenderSurfaceBase* surface, const RenderTexture* texture);
+    void DetachReleasedTargetTexture(const RenderTexture* texture);
+
+    // --- Intermediate renderers ---
+    const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
+    // Takes ownership of renderer.
+    void AddIntermediateRenderer(BaseRenderer* renderer, const AABB& worldBounds);
+    // Keeps the first keepCount renderers, destroying the others.
+    void ClearIntermediateRenderers(size_t keepCount);
+
+    // The handler of "OnTransformChanged"; tests without the engine's table register it themselves.
+    static void RegisterMessageHandlers(class MessageDispatchTable& table);
+
+protected:
+    void RegisterWithUpdateManager() override;
+    void UnregisterFromUpdateManager() override;
+    void CleanupBeforeDestroy() override;
+
+private:
+    static void InitializeClass();
+    static void OnTransformChangedHandler(Tavix::Component* receiver, int messageId, struct MessageData* data);
+    static int EyeIndex(int eye) { return eye == 1 ? 1 : 0; }
+
+    // The repairs of CheckConsistency that concern the camera's own stored values.
+    void RepairStoredValues();
+    Transform* FindOwnTransform() const;
+    // Projection, world-to-clip and skybox products need recomputing.
+    void MarkProjectionDirty();
+    void MarkAllMatricesDirty();
+    // The implicit projection of the current parameters (perspective or orthographic).
+    void BuildImplicitProjection(Matrix4x4f& out) const;
+    // Unprojects a screen point at distance from the camera plane; false when the point cannot be.
+    bool UnprojectScreenPoint(const Vector3f& screenPoint, Vector3f& out) const;
+    bool IsRegisteredWithManager() const { return IsAddedToManager(); }
+
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_SkyboxProjectionMatrix;
+    float m_FieldOfView;
+    Matrix4x4f m_StereoViewMatrices[2];
+    Matrix4x4f m_StereoProjectionMatrices[2];
+    Matrix4x4f m_StereoWorldToClipMatrices[2];
+    mutable Matrix4x4f m_CullingMatrix;
+    PPtr<RenderTexture> m_TargetTexture;
+    RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
+    int m_TargetColorBufferCount;
+    RenderSurfaceBase* m_TargetDepthBuffer;
+    RenderTexture* m_TargetBufferTextures[kMaxTargetBuffers];
+    int m_TargetDisplay;
+    int m_TargetEye;
+    PPtr<Shader> m_ReplacementShader;
+    core::string m_ReplacementTag;
+    unsigned m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    BitField m_CullingMask;
+    BitField m_EventMask;
+    float m_Depth;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    float m_OrthographicSize;
+    float m_NearClip;
+    float m_FarClip;
+    int m_RenderingPath;
+    float m_LayerCullDistances[kLayerCount];
+    float m_Aspect;
+    int m_OpaqueSortMode;
+    int m_TransparencySortMode;
+    int m_DepthTextureMode;
+
+    mutable bool m_DirtyWorldToCameraMatrix;
+    mutable bool m_DirtyProjectionMatrix;
+    mutable bool m_DirtyWorldToClipMatrix;
+    mutable bool m_DirtySkyboxProjectionMatrix;
+
+    bool m_ImplicitWorldToCameraMatrix;
+    bool m_ImplicitProjectionMatrix;
+    bool m_ImplicitSkyboxProjectionMatrix;
+    bool m_ImplicitStereoViewMatrices;
+    bool m_ImplicitStereoProjectionMatrices;
+    bool m_ImplicitCullingMatrix;
+    bool m_ImplicitAspect;
+    bool m_ImplicitFieldOfView;
+
+    bool m_Orthographic;
+    bool m_OcclusionCulling;
+    bool m_LayerCullSpherical;
+    bool m_HDR;
+    bool m_IsHDRRendering;
+    bool m_ClearStencilAfterLighting;
+    float m_StereoSeparation;
+    float m_StereoConvergence;
+    int m_StereoEyeTextureKind;
+    bool m_StereoMirrorMode;
+    bool m_IsRendering;
+    bool m_InSinglePassStereoRender;
+    bool m_IsCulling;
+
+    CameraRenderLoopState m_RenderLoop;
+    CameraShadowCache m_ShadowCache;
+    CameraIntermediateRenderers m_IntermediateRenderers;
+    CommandBufferEventLists m_CommandBuffers;
+    RenderTexture* m_CurrentTarget;
+    RenderTexture* m_DepthTexture;
+    RenderTexture* m_DepthNormalsTexture;
+    Matrix4x4f m_PreviousViewProjectionMatrix;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -25,11 +26,6 @@ struct EngineMessage;
 class GfxBuffer;
 struct MeshBuffers;
 struct DrawBuffersRange;
-struct MinMaxAABB
-{
-    Vector3f min;
-    Vector3f max;
-};
 
 // The node a renderer embeds to appear in a mesh's user list; the owner receives the mesh messages.
 struct MeshUser

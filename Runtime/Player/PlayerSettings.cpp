@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -22,42 +23,7 @@ TAVIX_IMPLEMENT_OBJECT(PlayerSettings, 129, .initialize = &PlayerSettings::Regis
 
 namespace
 {
-// The common forms of a two-float and a colour value carry this type-tree flag.
-constexpr TransferMetaFlags kValueTypeMetaFlag = 0x200000;
-
 std::atomic<DefaultCursorFunction> s_DefaultCursorFunction{nullptr};
-
-template <class TransferFunction>
-void TransferVector2(TransferFunction& transfer, Vector2f& value, const char* name)
-{
-    TransferNestedRecord(transfer, name, "Vector2f", &value, kValueTypeMetaFlag, [&](auto& t) {
-        t.Transfer(value.x, "x");
-        t.Transfer(value.y, "y");
-    });
-}
-
-template <class TransferFunction>
-void TransferColor(TransferFunction& transfer, ColorRGBAf& value, const char* name)
-{
-    TransferNestedRecord(transfer, name, "ColorRGBA", &value, kValueTypeMetaFlag, [&](auto& t) {
-        t.Transfer(value.r, "r");
-        t.Transfer(value.g, "g");
-        t.Transfer(value.b, "b");
-        t.Transfer(value.a, "a");
-    });
-}
-
-template <class TransferFunction>
-void TransferRect(TransferFunction& transfer, Rectf& value, const char* name)
-{
-    TransferNestedRecord(transfer, name, "Rectf", &value, kNoTransferMetaFlags, [&](auto& t) {
-        TransferClassVersion(t, 2);
-        t.Transfer(value.x, "x");
-        t.Transfer(value.y, "y");
-        t.Transfer(value.width, "width");
-        t.Transfer(value.height, "height");
-    });
-}
 
 // Strings take their characters, then padding to 4.
 template <class TransferFunction>
@@ -139,7 +105,7 @@ void SplashScreenSettings::Reset()
 template <class TransferFunction>
 void SplashScreenSettings::Transfer(TransferFunction& transfer)
 {
-    TransferColor(transfer, m_SplashScreenBackgroundColor, "m_SplashScreenBackgroundColor");
+    TransferColorValue(transfer, m_SplashScreenBackgroundColor, "m_SplashScreenBackgroundColor");
     transfer.Transfer(m_ShowTavixSplashScreen, "m_ShowTavixSplashScreen");
     transfer.Transfer(m_ShowTavixSplashLogo, "m_ShowTavixSplashLogo");
     TransferAlign(transfer);
@@ -152,8 +118,8 @@ void SplashScreenSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SplashScreenLogoAnimationZoom, "m_SplashScreenLogoAnimationZoom");
     transfer.Transfer(m_SplashScreenBackgroundLandscapeAspect, "m_SplashScreenBackgroundLandscapeAspect");
     transfer.Transfer(m_SplashScreenBackgroundPortraitAspect, "m_SplashScreenBackgroundPortraitAspect");
-    TransferRect(transfer, m_SplashScreenBackgroundLandscapeUvs, "m_SplashScreenBackgroundLandscapeUvs");
-    TransferRect(transfer, m_SplashScreenBackgroundPortraitUvs, "m_SplashScreenBackgroundPortraitUvs");
+    TransferRectValue(transfer, m_SplashScreenBackgroundLandscapeUvs, "m_SplashScreenBackgroundLandscapeUvs");
+    TransferRectValue(transfer, m_SplashScreenBackgroundPortraitUvs, "m_SplashScreenBackgroundPortraitUvs");
     transfer.Transfer(m_SplashScreenLogos, "m_SplashScreenLogos");
     // Negative aspects are never kept, whichever way the record travels.
     if (m_SplashScreenBackgroundLandscapeAspect < 0.0f)
@@ -341,7 +307,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     TransferString(transfer, companyName, "companyName");
     TransferString(transfer, productName, "productName");
     transfer.Transfer(defaultCursor, "defaultCursor");
-    TransferVector2(transfer, cursorHotspot, "cursorHotspot");
+    TransferVector2Value(transfer, cursorHotspot, "cursorHotspot");
     m_SplashScreen.Transfer(transfer);
     transfer.Transfer(m_HolographicTrackingLossScreen, "m_HolographicTrackingLossScreen");
     transfer.Transfer(defaultScreenWidth, "defaultScreenWidth");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 
 // An axis-aligned rectangle: x, y (the minimum corner), width, height; serialized as "x", "y",
@@ -27,6 +29,19 @@ struct Rectf
     {
         return r.GetXMax() > x && r.x < GetXMax() && r.GetYMax() > y && r.y < GetYMax();
     }
+    // Cuts the rectangle to bounds: the minimum corner moves inside, the size shrinks to what is left
+    // (never negative).
+    constexpr void Clamp(const Rectf& bounds)
+    {
+        const float newX = x > bounds.x ? x : bounds.x;
+        const float newY = y > bounds.y ? y : bounds.y;
+        const float maxX = GetXMax() < bounds.GetXMax() ? GetXMax() : bounds.GetXMax();
+        const float maxY = GetYMax() < bounds.GetYMax() ? GetYMax() : bounds.GetYMax();
+        width = maxX - newX > 0.0f ? maxX - newX : 0.0f;
+        height = maxY - newY > 0.0f ? maxY - newY : 0.0f;
+        x = newX;
+        y = newY;
+    }
 
     float x, y, width, height;
 };
@@ -42,3 +57,27 @@ struct RectInt
 
 constexpr bool operator==(const RectInt& a, const RectInt& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 constexpr bool operator!=(const RectInt& a, const RectInt& b) { return !(a == b); }
+
+// Nearest integer, halves rounding up (floor(value + 0.5)); NaN gives 0 and values beyond the int32
+// range its nearest end.
+inline int32_t RoundToInt32(float value)
+{
+    return DoubleToInt32Truncated(std::floor(static_cast<double>(value) + 0.5));
+}
+
+constexpr int32_t ClampToInt32(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+// Pixel rectangles to integer viewports: the corner rounds to the nearest pixel, the far edges round
+// the same way so adjacent rectangles share their edge.
+inline RectInt RectfToRectInt(const Rectf& r)
+{
+    RectInt result;
+    result.x = RoundToInt32(r.x);
+    result.y = RoundToInt32(r.y);
+    result.width = ClampToInt32(int64_t(FloatToInt32Truncated(r.x + r.width + 0.5f)) - result.x);
+    result.height = ClampToInt32(int64_t(FloatToInt32Truncated(r.y + r.height + 0.5f)) - result.y);
+    return result;
+}

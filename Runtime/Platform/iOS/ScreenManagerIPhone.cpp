@@ -12,6 +12,7 @@ int s_SurfaceWidth = 0;
 int s_SurfaceHeight = 0;
 int s_ScreenWidth = 0;
 int s_ScreenHeight = 0;
+ScreenManagerIPhone::ScreenSizeListener s_ScreenSizeListener = nullptr;
 int s_RequestedWidth = 0;
 int s_RequestedHeight = 0;
 int s_CurrentOrientation = 0;
@@ -113,9 +114,15 @@ int ScreenManagerIPhone::OrientationChanged(int width, int height, int orientati
 
 void ScreenManagerIPhone::SetScreenSize(int width, int height)
 {
-    // No camera registry exists yet whose aspects would follow the new size.
     s_ScreenWidth = width;
     s_ScreenHeight = height;
+    if (s_ScreenSizeListener != nullptr)
+        s_ScreenSizeListener();
+}
+
+void ScreenManagerIPhone::SetScreenSizeListener(ScreenSizeListener listener)
+{
+    s_ScreenSizeListener = listener;
 }
 
 int ScreenManagerIPhone::GetRequestedOrientation()

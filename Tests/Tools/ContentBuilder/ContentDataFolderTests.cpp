@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -247,4 +250,33 @@ TEST_F(ContentDataFolderTest, TheToolExitsWithOneNamingTheFileAndTheClassItDoesN
               std::string::npos)
         << output;
     EXPECT_FALSE(fs::exists(m_Folder / "Out" / kContentDataArchiveName));
+}
+
+TEST_F(ContentDataFolderTest, TheBundledLevelsCameraIsWrittenWithItsFields)
+{
+    std::ifstream source(std::string(TAVIX_CONTENT_DIR) + "/Data/level0.json");
+    const std::string level((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(level.empty());
+    std::string error;
+    ASSERT_TRUE(Build({{"level0", level}}, true, error)) << error;
+
+    // Read back as the player reads it; the camera is object 3 of the level.
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "Out" / "level0").string();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    auto* camera = DynamicObjectCast<Camera>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 3)));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetClearFlags(), unsigned(Camera::kClearSolidColor));
+    EXPECT_EQ(camera->GetFar(), 100.0f);
+    EXPECT_EQ(camera->GetFieldOfView(), 50.0f);
+    EXPECT_EQ(camera->GetDepth(), -1.0f);
+    EXPECT_FLOAT_EQ(camera->GetBackgroundColor().b, 0.22f);
+    EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_TRUE(camera->IsValidToRender());
+    // The game object came in with its components; they go together.
+    GameObject* gameObject = camera->GetGameObjectPtr();
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "Main Camera");
+    DestroyObjectChecked(gameObject, true);
+    DestroyPersistentManager();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -30,6 +31,15 @@ struct Float4Scalar
     static V Mul(const V& a, const V& b) { return V{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}}; }
     static V Add(const V& a, const V& b) { return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}}; }
     static V MulAdd(const V& a, const V& b, const V& c) { return Add(Mul(a, b), c); }
+    static V Abs(const V& a) { return V{{std::fabs(a.f[0]), std::fabs(a.f[1]), std::fabs(a.f[2]), std::fabs(a.f[3])}}; }
+    // Lane-wise a < b ? a : b (b where either is NaN, as the SSE2 instruction does).
+    static V Min(const V& a, const V& b)
+    {
+        return V{{a.f[0] < b.f[0] ? a.f[0] : b.f[0], a.f[1] < b.f[1] ? a.f[1] : b.f[1], a.f[2] < b.f[2] ? a.f[2] : b.f[2],
+                  a.f[3] < b.f[3] ? a.f[3] : b.f[3]}};
+    }
+    // Whether any lane is below zero (NaN lanes are not).
+    static bool AnyNegative(const V& a) { return a.f[0] < 0.0f || a.f[1] < 0.0f || a.f[2] < 0.0f || a.f[3] < 0.0f; }
     static void Transpose(V& r0, V& r1, V& r2, V& r3)
     {
         V c0{{r0.f[0], r1.f[0], r2.f[0], r3.f[0]}};
@@ -61,6 +71,9 @@ struct Float4Sse2
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
     static V MulAdd(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+    static V Abs(V a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+    static V Min(V a, V b) { return _mm_min_ps(a, b); }
+    static bool AnyNegative(V a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
     static void Transpose(V& r0, V& r1, V& r2, V& r3) { _MM_TRANSPOSE4_PS(r0, r1, r2, r3); }
 };
 #endif

@@ -1,0 +1,201 @@
+#include "Runtime/GI/CameraRegistry.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+CameraRegistry* s_CameraRegistry = nullptr;
+
+void RemoveEvery(CameraRegistry::CameraList& list, PPtr<Camera> camera)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (!(list[i] == camera))
+            list[kept++] = list[i];
+    }
+    list.resize_uninitialized(kept);
+}
+
+void NotifyRegistryOfScreenSize()
+{
+    if (s_CameraRegistry != nullptr)
+        s_CameraRegistry->NotifyScreenSizeChanged();
+}
+} // namespace
+
+CameraRegistry::CameraRegistry()
+    : m_DisplayCameras(MemoryLabel::Renderer),
+      m_TextureCameras(MemoryLabel::Renderer),
+      m_PendingAdditions(MemoryLabel::Renderer),
+      m_PendingRemovals(MemoryLabel::Renderer)
+{
+}
+
+template <class Visit>
+void CameraRegistry::ForEachCamera(const CameraList& first, const CameraList& second, Visit&& visit) const
+{
+    // Copies: a visited camera may change the lists (a target change re-registers it).
+    for (const CameraList* list : {&first, &second})
+    {
+        const CameraList snapshot(*list);
+        for (const PPtr<Camera>& reference : snapshot)
+        {
+            if (Camera* camera = reference)
+                visit(*camera);
+        }
+    }
+}
+
+void CameraRegistry::AddCamera(Camera& camera)
+{
+    const PPtr<Camera> reference(&camera);
+    if (m_Rendering)
+    {
+        RemoveEvery(m_PendingRemovals, reference);
+        m_PendingAdditions.push_back(reference);
+        return;
+    }
+    RemoveEvery(m_PendingAdditions, reference);
+    RemoveEvery(m_PendingRemovals, reference);
+    RemoveEvery(m_DisplayCameras, reference);
+    RemoveEvery(m_TextureCameras, reference);
+
+    RenderTexture* target = camera.GetTargetTexture();
+    CameraList& list = target != nullptr ? m_TextureCameras : m_DisplayCameras;
+    // Before the first camera of strictly greater depth: equal depths keep their order of addition.
+    size_t index = 0;
+    for (; index < list.size(); ++index)
+    {
+        const Camera* other = list[index];
+        if (other != nullptr && other->GetDepth() > camera.GetDepth())
+            break;
+    }
+    list.insert(index, reference);
+}
+
+void CameraRegistry::RemoveCamera(Camera& camera)
+{
+    const PPtr<Camera> reference(&camera);
+    RemoveEvery(m_PendingAdditions, reference);
+    RemoveEvery(m_PendingRemovals, reference);
+    if (m_Rendering)
+    {
+        m_PendingRemovals.push_back(reference);
+    }
+    else
+    {
+        RemoveEvery(m_DisplayCameras, reference);
+        RemoveEvery(m_TextureCameras, reference);
+    }
+    if (m_CurrentCamera == reference.GetInstanceID())
+        m_CurrentCamera = m_DisplayCameras.empty() ? 0 : m_DisplayCameras[0].GetInstanceID();
+}
+
+void CameraRegistry::ApplyPendingChanges()
+{
+    CameraList removals(std::move(m_PendingRemovals));
+    m_PendingRemovals = CameraList(MemoryLabel::Renderer);
+    for (const PPtr<Camera>& reference : removals)
+    {
+        if (Camera* camera = reference)
+            RemoveCamera(*camera);
+        else
+        {
+            RemoveEvery(m_DisplayCameras, reference);
+            RemoveEvery(m_TextureCameras, reference);
+        }
+    }
+    CameraList additions(std::move(m_PendingAdditions));
+    m_PendingAdditions = CameraList(MemoryLabel::Renderer);
+    for (const PPtr<Camera>& reference : additions)
+    {
+        if (Camera* camera = reference)
+            AddCamera(*camera);
+    }
+}
+
+Camera* CameraRegistry::GetCurrentCamera() const
+{
+    return PPtr<Camera>(m_CurrentCamera);
+}
+
+void CameraRegistry::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+CameraRegistry::WalkScope::WalkScope(CameraRegistry& registry) : m_Registry(registry)
+{
+    m_Registry.m_Rendering = true;
+}
+
+CameraRegistry::WalkScope::~WalkScope()
+{
+    m_Registry.m_Rendering = false;
+    m_Registry.ApplyPendingChanges();
+}
+
+void CameraRegistry::NotifyScreenSizeChanged()
+{
+    for (const PPtr<Camera>& reference : CameraList(m_DisplayCameras))
+    {
+        Camera* camera = reference;
+        if (camera != nullptr && camera->IsAspectImplicit())
+            camera->ResetAspect();
+    }
+}
+
+void CameraRegistry::OnRenderSurfaceReleased(const RenderSurfaceBase* surface, const RenderTexture* texture)
+{
+    ForEachCamera(m_TextureCameras, m_DisplayCameras,
+                  [&](Camera& camera) { camera.DetachReleasedTargetBuffers(surface, texture); });
+}
+
+void CameraRegistry::OnRenderTextureReleased(const RenderTexture* texture)
+{
+    for (const PPtr<Camera>& reference : CameraList(m_TextureCameras))
+    {
+        if (Camera* camera = reference)
+            camera->DetachReleasedTargetTexture(texture);
+    }
+}
+
+void CameraRegistry::StorePreviousMatrices()
+{
+    ForEachCamera(m_DisplayCameras, m_TextureCameras, [](Camera& camera) { camera.UpdatePreviousViewProjectionMatrix(); });
+}
+
+bool CameraRegistry::AnyCameraWantsMotionVectors() const
+{
+    bool wanted = false;
+    ForEachCamera(m_DisplayCameras, m_TextureCameras, [&](Camera& camera) {
+        wanted = wanted || (camera.GetEnabled() && (camera.GetDepthTextureMode() & Camera::kDepthTextureMotionVectors) != 0);
+    });
+    return wanted;
+}
+
+void CreateCameraRegistry()
+{
+    if (s_CameraRegistry != nullptr)
+        return;
+    s_CameraRegistry = TAVIX_NEW(CameraRegistry, MemoryLabel::Renderer);
+    ScreenManagerIPhone::SetScreenSizeListener(&NotifyRegistryOfScreenSize);
+}
+
+void DestroyCameraRegistry()
+{
+    if (s_CameraRegistry == nullptr)
+        return;
+    ScreenManagerIPhone::SetScreenSizeListener(nullptr);
+    TAVIX_DELETE(s_CameraRegistry, MemoryLabel::Renderer);
+    s_CameraRegistry = nullptr;
+}
+
+CameraRegistry* GetCameraRegistry()
+{
+    return s_CameraRegistry;
+}
