@@ -61,6 +61,21 @@ public:
             static_cast<size_t>(classIndex) + static_cast<size_t>(messageId) * static_cast<size_t>(m_ClassCount);
         return (m_HandledBits[bit >> 5] & (1u << (bit & 31))) != 0;
     }
+    // Switches one class's delivery of one message on or off without touching its handler (the physics
+    // manager silences the colliders' transform messages while it writes simulated poses back).
+    // Nothing for an index or id out of range.
+    void SetHandledBit(int classIndex, int messageId, bool handled)
+    {
+        if (static_cast<uint32_t>(classIndex) >= static_cast<uint32_t>(m_ClassCount) ||
+            static_cast<uint32_t>(messageId) >= static_cast<uint32_t>(m_MessageCount))
+            return;
+        const size_t bit =
+            static_cast<size_t>(classIndex) + static_cast<size_t>(messageId) * static_cast<size_t>(m_ClassCount);
+        if (handled)
+            m_HandledBits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_HandledBits[bit >> 5] &= ~(1u << (bit & 31));
+    }
     // Calls the class's handler of the id, else its default handler; nothing when it has neither.
     void InvokeMessageCallback(Tavix::Component* receiver, int classIndex, int messageId, MessageData* data) const;
     // Whether a receiver of the class really takes the message: its class has a handler of the id,

@@ -41,3 +41,6 @@ void InitializeModules(ModuleCallbacks& callbacks);
     X(WebRequest)
 
 void RegisterStaticModules(ModuleCallbacks& callbacks);
+
+// Registrations of modules above the script bridge, defined in their own folders.
+void RegisterModule_Physics(ModuleCallbacks& callbacks); // Runtime/Physics/PhysicsModule.cpp
