@@ -170,3 +170,22 @@ TEST_F(PhysicsQueryTest, ParticlePacketsAgainstTheScene)
     raycast->TestParticlesAgainstColliders(packets, colliders, 1);
     EXPECT_EQ(packet.GetInt(ParticleQueryPacket::kResultRow, 0), 7);
 }
+
+// The bundled level's layout: the main camera at (0, 1, -10), a board with a flat box under a tile at
+// (1, 0, 0); a ray from the camera towards the tile picks the tile's collider.
+TEST_F(PhysicsQueryTest, TheGamesPickFindsTheTile)
+{
+    BoxCollider* board = Make<BoxCollider>("Board");
+    board->SetSize(Vector3f(4, 0.1f, 4));
+    board->SetCenter(Vector3f(0, -0.55f, 0));
+    BoxCollider* tile = Make<BoxCollider>("Tile");
+    tile->GetGameObjectPtr()->FindTransform()->SetParent(board->GetGameObjectPtr()->FindTransform());
+    tile->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(1, 0, 0));
+    const Vector3f camera(0, 1, -10);
+    const Ray ray{camera, Normalize(Vector3f(1, 0, 0) - camera)};
+    RaycastHit hit{};
+    ASSERT_TRUE(m_Manager->Raycast(ray, hit, kAllLayers, kQueryTriggerUseGlobal, INFINITY));
+    EXPECT_EQ(hit.collider, tile);
+    EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+}
