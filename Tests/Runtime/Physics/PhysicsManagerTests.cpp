@@ -180,7 +180,6 @@ TEST_F(PhysicsManagerTest, IgnoreSetsSuppressPairs)
               PhysicsKit::kFilterSuppress);
     b->IgnoreCollision(*a, true);
     DestroyGameObjectHierarchy(*b->GetGameObjectPtr());
-    m_Objects.pop_back();
     EXPECT_FALSE(a->IsIgnoring(*b));
 }
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
@@ -28,9 +29,14 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* gameObject : m_Objects)
-            DestroyGameObjectHierarchy(*gameObject);
-        m_Objects.clear();
+        // Objects the test destroyed or parented under another go with it or are gone already.
+        for (int32_t id : m_ObjectIDs)
+        {
+            GameObject* gameObject = DynamicObjectCast<GameObject>(InstanceIDToObject(id));
+            if (gameObject != nullptr && gameObject->FindTransform()->GetParent() == nullptr)
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        m_ObjectIDs.clear();
         SetManagerBySlot(kPhysicsManagerSlot, nullptr);
         DestroyAndFreeObject(m_Manager);
     }
@@ -40,11 +46,11 @@ protected:
     T* Make(const char* name, const Vector3f& position = Vector3f::zero)
     {
         GameObject* gameObject = CreateGameObject(name, {"Transform"});
-        m_Objects.push_back(gameObject);
+        m_ObjectIDs.push_back(gameObject->GetInstanceID());
         gameObject->FindTransform()->SetPosition(position);
         return static_cast<T*>(AddComponentByName(gameObject, TypeOf<T>()->className, nullptr));
     }
 
     PhysicsManager* m_Manager = nullptr;
-    std::vector<GameObject*> m_Objects;
+    std::vector<int32_t> m_ObjectIDs;
 };
