@@ -87,6 +87,9 @@ void Collider::CleanupBeforeDestroy()
     for (Collider* other : others)
         other->IgnoreCollision(*this, false);
     m_IgnoreSet.clear_dealloc();
+    // A collider destroyed without being deactivated first must not leave a shape whose user data
+    // would name freed memory.
+    Cleanup();
     Super::CleanupBeforeDestroy();
 }
 

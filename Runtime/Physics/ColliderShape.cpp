@@ -304,7 +304,11 @@ void Collider::OnNotificationMaskChanged(unsigned mask)
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
     PhysicsKit::FilterData data = m_Shape->getSimulationFilterData();
-    data.word0 = (data.word0 & 0xFFu) | ReportBitsForMask(mask);
+    const uint32_t word0 = (data.word0 & 0xFFu) | ReportBitsForMask(mask);
+    // Unchanged words would only make the kit pair the shape again, to the same decisions.
+    if (word0 == data.word0)
+        return;
+    data.word0 = word0;
     m_Shape->setSimulationFilterData(data);
 }
 
