@@ -7,11 +7,12 @@
 class Collider;
 
 // What a query does with trigger shapes (the script API's values).
-enum QueryTriggerInteraction : int32_t
+// (The script API passes it as an int32.)
+enum class QueryTriggerInteraction : int32_t
 {
-    kQueryTriggerUseGlobal = 0,
-    kQueryTriggerIgnore = 1,
-    kQueryTriggerCollide = 2,
+    UseGlobal = 0,
+    Ignore = 1,
+    Collide = 2,
 };
 
 // The shape filter of every physics query, in this order: the ignored actor, the trigger rule, bodies
@@ -20,7 +21,7 @@ class CastFilter : public PhysicsKit::QueryFilterCallback
 {
 public:
     // Trigger interactions other than the three named ones follow the manager's setting.
-    CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, int queryTriggerInteraction,
+    CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction,
                const PhysicsKit::Actor* ignoredActor = nullptr);
 
     PhysicsKit::QueryHitType preFilter(const PhysicsKit::FilterData& filterData, const PhysicsKit::Shape* shape,
@@ -47,7 +48,7 @@ struct OverlapCallback
 class PostFilteredUserCollector : public CastFilter
 {
 public:
-    PostFilteredUserCollector(uint32_t layerMask, int queryTriggerInteraction, OverlapCallback& callback)
+    PostFilteredUserCollector(uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback)
         : CastFilter(PhysicsKit::QueryHitType::Touch, layerMask, queryTriggerInteraction), m_Callback(&callback)
     {
     }

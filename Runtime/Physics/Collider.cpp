@@ -33,10 +33,7 @@ void OnLayersChangedHandler(Tavix::Component* receiver, int, MessageData*)
 
 void ForceRecreateColliderHandler(Tavix::Component* receiver, int, MessageData*)
 {
-    Collider* collider = static_cast<Collider*>(receiver);
-    GameObject* gameObject = collider->GetGameObjectPtr();
-    if (gameObject != nullptr && gameObject->IsActiveInHierarchy() && collider->GetEnabled())
-        collider->Create(nullptr);
+    static_cast<Collider*>(receiver)->ForceRecreate();
 }
 } // namespace
 
@@ -126,6 +123,12 @@ void Collider::SetEnabled(bool enabled)
     m_Enabled = enabled;
     Cleanup();
     CreateIfNeeded();
+}
+
+void Collider::ForceRecreate()
+{
+    if (IsActiveAndEnabled())
+        Create(nullptr);
 }
 
 bool Collider::IsActiveAndEnabled() const

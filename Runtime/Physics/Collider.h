@@ -66,6 +66,8 @@ public:
     virtual void ScaleChanged() = 0;
     virtual void Cleanup();
     void ReCreate();
+    // "ForceRecreateCollider": a new shape when active and enabled.
+    void ForceRecreate();
     void CreateIfNeeded();
     virtual Matrix4x4f GetGlobalPoseMatrix(Transform& transform);
     virtual void TransformChanged(uint32_t mask);

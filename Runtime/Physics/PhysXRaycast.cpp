@@ -104,7 +104,7 @@ bool PacketTouchesAny(const ParticleQueryPacket& packet, const Candidates& candi
 class CollectBroadphaseTerrain : public CastFilter
 {
 public:
-    CollectBroadphaseTerrain(uint32_t layerMask, int queryTriggerInteraction, QueryCandidate* out, size_t capacity)
+    CollectBroadphaseTerrain(uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, QueryCandidate* out, size_t capacity)
         : CastFilter(PhysicsKit::QueryHitType::Touch, layerMask, queryTriggerInteraction), m_Out(out), m_Capacity(capacity)
     {
     }
@@ -138,7 +138,7 @@ void ParticleQueryPacket::SetInt(int row, int lane, int32_t value)
 
 void PhysXRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount,
                                               dynamic_array<ParticleSceneHit>& hitsOut, uint32_t layerMask, bool includeDynamic,
-                                              int maxCandidates, int queryTriggerInteraction, bool acceptInitialOverlap)
+                                              int maxCandidates, QueryTriggerInteraction queryTriggerInteraction, bool acceptInitialOverlap)
 {
     PhysicsKit::Scene* scene = GetKitScene();
     if (maxCandidates <= 0 || scene == nullptr || packets.empty())
@@ -282,13 +282,13 @@ void PhysXRaycast::TestParticlesAgainstColliders(dynamic_array<ParticleQueryPack
     }
 }
 
-bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, RaycastHit& hitOut, float maxDistance)
+bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, RaycastHit& hitOut, float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManager();
     return manager != nullptr && manager->Raycast(ray, hitOut, layerMask, queryTriggerInteraction, maxDistance);
 }
 
-void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
+void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
                               float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManager();

@@ -10,6 +10,7 @@
 class Collider;
 class GameObject;
 struct Ray;
+enum class QueryTriggerInteraction : int32_t;
 
 // One 16-byte row of a particle packet: four lanes side by side.
 struct alignas(16) ParticleQueryRow
@@ -52,10 +53,10 @@ class PhysXRaycast : public IRaycast
 public:
     virtual void SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount,
                                             dynamic_array<ParticleSceneHit>& hitsOut, uint32_t layerMask, bool includeDynamic,
-                                            int maxCandidates, int queryTriggerInteraction, bool acceptInitialOverlap);
+                                            int maxCandidates, QueryTriggerInteraction queryTriggerInteraction, bool acceptInitialOverlap);
     virtual void TestParticlesAgainstColliders(dynamic_array<ParticleQueryPacket>& packets, Collider* const* colliders, int colliderCount);
-    virtual bool Raycast(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, RaycastHit& hitOut, float maxDistance);
-    virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
+    virtual bool Raycast(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, RaycastHit& hitOut, float maxDistance);
+    virtual void RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
                             float maxDistance);
     virtual GameObject* GetHitGameObject(const RaycastHit& hit);
 };

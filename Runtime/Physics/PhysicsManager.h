@@ -16,6 +16,7 @@ class Collider;
 class PhysicMaterial;
 struct ColliderWarning;
 struct OverlapCallback;
+enum class QueryTriggerInteraction : int32_t;
 
 // Ray through the scene: origin, then a direction of unit length.
 struct Ray
@@ -96,12 +97,12 @@ public:
     void FlushPendingWarnings();
 
     // --- Queries ---
-    bool Raycast(const Ray& ray, RaycastHit& hitOut, uint32_t layerMask, int queryTriggerInteraction, float maxDistance);
-    bool RaycastTest(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, float maxDistance);
+    bool Raycast(const Ray& ray, RaycastHit& hitOut, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance);
+    bool RaycastTest(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance);
     // Valid until the next all-hits query.
-    const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, float maxDistance);
+    const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance);
     void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
-                    int queryTriggerInteraction, OverlapCallback& callback);
+                    QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback);
 
 private:
     void ReadLayerCollisionMatrix(const dynamic_array<uint32_t>& stored);

@@ -250,7 +250,7 @@ void PhysicsModuleShutdown()
 // --- IPhysics -----------------------------------------------------------------------------------------
 
 void PhysicsModule::OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
-                               int queryTriggerInteraction, OverlapCallback& callback)
+                               QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback)
 {
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->OverlapBox(center, halfExtents, rotation, layerMask, queryTriggerInteraction, callback);

@@ -15,6 +15,7 @@ class Object;
 class GameObject;
 struct ModuleCallbacks;
 struct OverlapCallback;
+enum class QueryTriggerInteraction : int32_t;
 
 // The physics module: brings the kit up and down (PhysicsModuleStart / PhysicsModuleShutdown, the
 // PhysicsManager's class callbacks), holds the module-wide kit objects, and implements IPhysics.
@@ -66,7 +67,7 @@ class PhysicsModule : public IPhysics
 {
 public:
     virtual void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
-                            int queryTriggerInteraction, OverlapCallback& callback);
+                            QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback);
     virtual bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
     virtual void GetColliders(GameObject& gameObject, bool includeInactive, bool includeDisabled, dynamic_array<Collider*>& out);
     virtual Vector3f GetGravity();

@@ -54,12 +54,12 @@ private:
 };
 } // namespace
 
-CastFilter::CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, int queryTriggerInteraction, const PhysicsKit::Actor* ignoredActor)
+CastFilter::CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, const PhysicsKit::Actor* ignoredActor)
     : m_HitKind(hitKind), m_IgnoredActor(ignoredActor), m_LayerMask(layerMask)
 {
-    if (queryTriggerInteraction == kQueryTriggerCollide)
+    if (queryTriggerInteraction == QueryTriggerInteraction::Collide)
         m_HitTriggers = true;
-    else if (queryTriggerInteraction == kQueryTriggerIgnore)
+    else if (queryTriggerInteraction == QueryTriggerInteraction::Ignore)
         m_HitTriggers = false;
     else
     {
@@ -118,7 +118,7 @@ void RaycastHit::ResolveCollider(RaycastHit& hit)
         hit.collider = reinterpret_cast<Collider*>(GetScriptingObjectForNative(hit.collider));
 }
 
-bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hitOut, uint32_t layerMask, int queryTriggerInteraction, float maxDistance)
+bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hitOut, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance)
 {
     PhysicsKit::Scene* scene = GetKitScene();
     if (scene == nullptr || !PrepareRay(ray, maxDistance))
@@ -134,7 +134,7 @@ bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hitOut, uint32_t layerM
     return true;
 }
 
-bool PhysicsManager::RaycastTest(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, float maxDistance)
+bool PhysicsManager::RaycastTest(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance)
 {
     PhysicsKit::Scene* scene = GetKitScene();
     if (scene == nullptr || !PrepareRay(ray, maxDistance))
@@ -146,7 +146,7 @@ bool PhysicsManager::RaycastTest(const Ray& ray, uint32_t layerMask, int queryTr
     return buffer.hasBlock;
 }
 
-const dynamic_array<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, uint32_t layerMask, int queryTriggerInteraction, float maxDistance)
+const dynamic_array<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, float maxDistance)
 {
     m_RaycastHits.clear();
     PhysicsKit::Scene* scene = GetKitScene();
@@ -163,7 +163,7 @@ const dynamic_array<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, uint
 // The filter is asked for its post-filter stage only, so the mask and the trigger rule do not restrict
 // which shapes reach the callback.
 void PhysicsManager::OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
-                                int queryTriggerInteraction, OverlapCallback& callback)
+                                QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback)
 {
     PhysicsKit::Scene* scene = GetKitScene();
     if (scene == nullptr)

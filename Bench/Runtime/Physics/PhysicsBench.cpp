@@ -159,7 +159,7 @@ void BM_PhysicsManagerRaycast(benchmark::State& state)
         for (const Ray& ray : rays)
         {
             RaycastHit hit;
-            hits += manager.Raycast(ray, hit, 0xFFFFFFFFu, kQueryTriggerUseGlobal, 1000.0f) ? 1 : 0;
+            hits += manager.Raycast(ray, hit, 0xFFFFFFFFu, QueryTriggerInteraction::UseGlobal, 1000.0f) ? 1 : 0;
         }
     }
     benchmark::DoNotOptimize(hits);

@@ -178,6 +178,7 @@ protected:
     // The shape whose geometry the main object uses directly (a static actor with one shape).
     Shape* m_DirectShape = nullptr;
     bool m_InWorld = false;
+    uint32_t m_SceneIndex = 0;
 
     friend class Shape;
     friend class Scene;

@@ -161,7 +161,7 @@ bool SceneDesc::isValid() const
            sanityBoundsMin.x <= sanityBoundsMax.x && sanityBoundsMin.y <= sanityBoundsMax.y && sanityBoundsMin.z <= sanityBoundsMax.z;
 }
 
-Scene::Scene(const SceneDesc& desc) : m_Desc(desc)
+Scene::Scene(const SceneDesc& desc) : m_Desc(desc), m_Actors(MemoryLabel::Physics)
 {
     m_Configuration = new btDefaultCollisionConfiguration();
     m_Dispatcher = new btCollisionDispatcher(m_Configuration);
@@ -194,13 +194,8 @@ Scene::~Scene()
 void Scene::release()
 {
     // Actors still in the scene leave it; their owners release them.
-    btCollisionObjectArray& objects = m_World->getCollisionObjectArray();
-    while (objects.size() > 0)
-    {
-        Actor* actor = ActorOfSolverObject(objects[objects.size() - 1]);
-        removeActor(*actor, false);
-        actor->m_Scene = nullptr;
-    }
+    while (!m_Actors.empty())
+        removeActor(*m_Actors.back(), false);
     this->~Scene();
     KitFree(this);
 }
@@ -235,6 +230,8 @@ void Scene::addActor(Actor& actor)
         return;
     }
     actor.AddToWorld(*this);
+    actor.m_SceneIndex = static_cast<uint32_t>(m_Actors.size());
+    m_Actors.push_back(&actor);
     ++(actor.isRigidDynamic() ? m_DynamicCount : m_StaticCount);
 }
 
@@ -247,6 +244,10 @@ void Scene::removeActor(Actor& actor, bool /*wakeOnLostTouch*/)
     }
     actor.RemoveFromWorld();
     actor.m_Scene = nullptr;
+    Actor* last = m_Actors.back();
+    m_Actors[actor.m_SceneIndex] = last;
+    last->m_SceneIndex = actor.m_SceneIndex;
+    m_Actors.pop_back();
     --(actor.isRigidDynamic() ? m_DynamicCount : m_StaticCount);
 }
 
@@ -282,12 +283,8 @@ bool Scene::fetchResults(bool /*block*/)
     if (!m_Simulating)
         return true;
     m_Simulating = false;
-    btCollisionObjectArray& objects = m_World->getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i)
+    for (Actor* actor : m_Actors)
     {
-        if (objects[i]->getUserIndex() != kSolverObjectActor)
-            continue;
-        Actor* actor = static_cast<Actor*>(objects[i]->getUserPointer());
         if (actor->isRigidDynamic())
             static_cast<RigidDynamic*>(actor)->ReadPoseFromSolver();
     }

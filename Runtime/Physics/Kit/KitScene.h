@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Physics/Kit/KitQueries.h"
 #include "Runtime/Physics/Kit/KitTypes.h"
 
@@ -124,6 +125,8 @@ private:
     btDiscreteDynamicsWorld* m_World = nullptr;
     btOverlapFilterCallback* m_PairFilter = nullptr;
     btITaskScheduler* m_TaskScheduler = nullptr;
+    // Every actor in the scene; an actor knows its index (swap removal).
+    dynamic_array<Actor*> m_Actors;
     uint32_t m_StaticCount = 0;
     uint32_t m_DynamicCount = 0;
     bool m_Simulating = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/Kit/KitTypes.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -261,8 +262,8 @@ TEST(PhysicsKitNotUp, StartFailsCleanlyAndSettingsStillLoad)
     BoxCollider* box = gameObject->GetComponent<BoxCollider>();
     EXPECT_EQ(box->GetShape(), nullptr);
     RaycastHit hit{};
-    EXPECT_FALSE(manager->Raycast(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, hit, 0xFFFFFFFFu, 0, INFINITY));
-    EXPECT_TRUE(manager->RaycastAll(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, 0xFFFFFFFFu, 0, INFINITY).empty());
+    EXPECT_FALSE(manager->Raycast(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, hit, 0xFFFFFFFFu, QueryTriggerInteraction::UseGlobal, INFINITY));
+    EXPECT_TRUE(manager->RaycastAll(Ray{Vector3f(0, 0, -5), Vector3f(0, 0, 1)}, 0xFFFFFFFFu, QueryTriggerInteraction::UseGlobal, INFINITY).empty());
     manager->Simulate();
     PhysicsManager::RecreateSceneIfEmpty();
     DestroyGameObjectHierarchy(*gameObject);

@@ -29,18 +29,18 @@ TEST_F(PhysicsQueryTest, ClosestHitOnABox)
     BoxCollider* box = Make<BoxCollider>("Tile", Vector3f(0, 0, 2));
     Make<BoxCollider>("Behind", Vector3f(0, 0, 6));
     RaycastHit hit{};
-    ASSERT_TRUE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, kQueryTriggerUseGlobal, std::numeric_limits<float>::infinity()));
+    ASSERT_TRUE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, std::numeric_limits<float>::infinity()));
     EXPECT_EQ(hit.collider, box);
     EXPECT_NEAR(hit.point.z, 1.5f, 1e-3f);
     EXPECT_NEAR(hit.distance, 11.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
     EXPECT_EQ(hit.faceID, -1);
-    EXPECT_TRUE(m_Manager->RaycastTest(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, 100.0f));
-    EXPECT_FALSE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, kQueryTriggerUseGlobal, 5.0f));
+    EXPECT_TRUE(m_Manager->RaycastTest(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, 100.0f));
+    EXPECT_FALSE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, 5.0f));
 
     PhysXRaycast* raycast = static_cast<PhysXRaycast*>(GetIRaycast());
     RaycastHit viaModule{};
-    ASSERT_TRUE(raycast->Raycast(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, viaModule, 100.0f));
+    ASSERT_TRUE(raycast->Raycast(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, viaModule, 100.0f));
     EXPECT_EQ(raycast->GetHitGameObject(viaModule), box->GetGameObjectPtr());
 }
 
@@ -50,10 +50,10 @@ TEST_F(PhysicsQueryTest, BadRaysAnswerNoHit)
     Make<BoxCollider>("Tile", Vector3f(0, 0, 2));
     RaycastHit hit{};
     hit.distance = 42.0f;
-    EXPECT_FALSE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, kQueryTriggerUseGlobal, NAN));
-    EXPECT_FALSE(m_Manager->Raycast(Ray{Vector3f(NAN, 0, 0), Vector3f(0, 0, 1)}, hit, kAllLayers, kQueryTriggerUseGlobal, 10.0f));
-    EXPECT_FALSE(m_Manager->RaycastTest(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, NAN));
-    EXPECT_TRUE(m_Manager->RaycastAll(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, NAN).empty());
+    EXPECT_FALSE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, NAN));
+    EXPECT_FALSE(m_Manager->Raycast(Ray{Vector3f(NAN, 0, 0), Vector3f(0, 0, 1)}, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, 10.0f));
+    EXPECT_FALSE(m_Manager->RaycastTest(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, NAN));
+    EXPECT_TRUE(m_Manager->RaycastAll(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, NAN).empty());
     EXPECT_EQ(hit.distance, 42.0f);
 }
 
@@ -62,7 +62,7 @@ TEST_F(PhysicsQueryTest, RayStartingInsideHitsTheNextCollider)
     Make<BoxCollider>("Around", Vector3f(0, 0, 0));
     BoxCollider* next = Make<BoxCollider>("Next", Vector3f(0, 0, 3));
     RaycastHit hit{};
-    ASSERT_TRUE(m_Manager->Raycast(Ray{Vector3f(0, 0, 0), Vector3f(0, 0, 1)}, hit, kAllLayers, kQueryTriggerUseGlobal, 100.0f));
+    ASSERT_TRUE(m_Manager->Raycast(Ray{Vector3f(0, 0, 0), Vector3f(0, 0, 1)}, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, 100.0f));
     EXPECT_EQ(hit.collider, next);
 }
 
@@ -75,23 +75,23 @@ TEST_F(PhysicsQueryTest, TriggerInteractionAndLayerMask)
     struct Case
     {
         bool global;
-        int interaction;
+        QueryTriggerInteraction interaction;
         uint32_t mask;
         Collider* expected;
     };
     const Case cases[] = {
-        {true, kQueryTriggerUseGlobal, kAllLayers, trigger},
-        {true, kQueryTriggerIgnore, kAllLayers, solid},
-        {false, kQueryTriggerUseGlobal, kAllLayers, solid},
-        {false, kQueryTriggerCollide, kAllLayers, trigger},
-        {true, kQueryTriggerIgnore, ~(1u << 2), nullptr},
+        {true, QueryTriggerInteraction::UseGlobal, kAllLayers, trigger},
+        {true, QueryTriggerInteraction::Ignore, kAllLayers, solid},
+        {false, QueryTriggerInteraction::UseGlobal, kAllLayers, solid},
+        {false, QueryTriggerInteraction::Collide, kAllLayers, trigger},
+        {true, QueryTriggerInteraction::Ignore, ~(1u << 2), nullptr},
     };
     for (const Case& c : cases)
     {
         m_Manager->SetQueriesHitTriggers(c.global);
         RaycastHit hit{};
         const bool found = m_Manager->Raycast(kAlongZ, hit, c.mask, c.interaction, 100.0f);
-        EXPECT_EQ(found ? hit.collider : nullptr, c.expected) << c.global << " " << c.interaction;
+        EXPECT_EQ(found ? hit.collider : nullptr, c.expected) << c.global << " " << static_cast<int>(c.interaction);
     }
 }
 
@@ -101,14 +101,14 @@ TEST_F(PhysicsQueryTest, AllHitsHoldEveryCollider)
     constexpr int kCount = 300;
     for (int i = 0; i < kCount; ++i)
         Make<BoxCollider>("Box", Vector3f(0, 0, 2.0f * static_cast<float>(i)));
-    const dynamic_array<RaycastHit>& hits = m_Manager->RaycastAll(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, INFINITY);
+    const dynamic_array<RaycastHit>& hits = m_Manager->RaycastAll(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY);
     EXPECT_EQ(hits.size(), static_cast<size_t>(kCount));
     for (const RaycastHit& hit : hits)
         EXPECT_NE(hit.collider, nullptr);
 
     dynamic_array<RaycastHit> appended(MemoryLabel::TempAlloc);
     appended.push_back(RaycastHit{});
-    static_cast<PhysXRaycast*>(GetIRaycast())->RaycastAll(kAlongZ, kAllLayers, kQueryTriggerUseGlobal, appended, INFINITY);
+    static_cast<PhysXRaycast*>(GetIRaycast())->RaycastAll(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, appended, INFINITY);
     EXPECT_EQ(appended.size(), static_cast<size_t>(kCount) + 1);
 }
 
@@ -120,7 +120,7 @@ TEST_F(PhysicsQueryTest, OverlapBoxReachesTheCallback)
     trigger->SetIsTrigger(true);
     Make<BoxCollider>("Far", Vector3f(10, 0, 0));
     Recorder recorder;
-    m_Manager->OverlapBox(Vector3f(0.5f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Quaternionf::identity, kAllLayers, kQueryTriggerIgnore, recorder);
+    m_Manager->OverlapBox(Vector3f(0.5f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Quaternionf::identity, kAllLayers, QueryTriggerInteraction::Ignore, recorder);
     ASSERT_EQ(recorder.colliders.size(), 2u);
     EXPECT_NE(std::find(recorder.colliders.begin(), recorder.colliders.end(), near), recorder.colliders.end());
     EXPECT_NE(std::find(recorder.colliders.begin(), recorder.colliders.end(), trigger), recorder.colliders.end());
@@ -147,7 +147,7 @@ TEST_F(PhysicsQueryTest, ParticlePacketsAgainstTheScene)
     }
     PhysXRaycast* raycast = static_cast<PhysXRaycast*>(GetIRaycast());
     dynamic_array<ParticleSceneHit> hits(MemoryLabel::TempAlloc);
-    raycast->SweepParticlesAgainstScene(packets, 4, hits, kAllLayers, true, 8, kQueryTriggerUseGlobal, false);
+    raycast->SweepParticlesAgainstScene(packets, 4, hits, kAllLayers, true, 8, QueryTriggerInteraction::UseGlobal, false);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].particleIndex, 0);
     EXPECT_EQ(hits[0].colliderInstanceID, box->GetInstanceID());
@@ -184,7 +184,7 @@ TEST_F(PhysicsQueryTest, TheGamesPickFindsTheTile)
     const Vector3f camera(0, 1, -10);
     const Ray ray{camera, Normalize(Vector3f(1, 0, 0) - camera)};
     RaycastHit hit{};
-    ASSERT_TRUE(m_Manager->Raycast(ray, hit, kAllLayers, kQueryTriggerUseGlobal, INFINITY));
+    ASSERT_TRUE(m_Manager->Raycast(ray, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY));
     EXPECT_EQ(hit.collider, tile);
     EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
