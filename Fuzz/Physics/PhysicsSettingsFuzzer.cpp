@@ -105,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzReadStream<StreamReader>(*object, bytes);
     else
         FuzzReadConverting(*object, *g_Trees[classIndex][(data[0] >> 3) & 1], bytes, false);
+    // The stored owner link names whatever the bytes say; the harness attaches the collider itself.
+    if (classIndex != 0)
+        static_cast<Collider*>(object)->SetGameObjectInternal(nullptr);
     object->CheckConsistency();
 
     if (classIndex == 0)
