@@ -60,6 +60,7 @@ void RegisterClass_Physics2DSettings();
 void RegisterClass_GraphicsSettings();
 void RegisterClass_TextAsset();
 void RegisterClass_PhysicsManager();
+void RegisterClass_PhysicMaterial();
 void RegisterClass_TagManager();
 void RegisterClass_ScriptMapper();
 void RegisterClass_DelayedCallManager();
@@ -181,6 +182,7 @@ void RegisterAllNativeClasses()
     RegisterClass_GraphicsSettings();
     RegisterClass_TextAsset();
     RegisterClass_PhysicsManager();
+    RegisterClass_PhysicMaterial();
     RegisterClass_TagManager();
     RegisterClass_ScriptMapper();
     RegisterClass_DelayedCallManager();

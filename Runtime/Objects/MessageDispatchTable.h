@@ -61,8 +61,8 @@ public:
             static_cast<size_t>(classIndex) + static_cast<size_t>(messageId) * static_cast<size_t>(m_ClassCount);
         return (m_HandledBits[bit >> 5] & (1u << (bit & 31))) != 0;
     }
-    // Sets or clears the class's bit of the message without touching its handlers (the 2D physics
-    // manager silences "OnTransformChanged" of the collider classes while it writes transforms);
+    // Sets or clears the class's bit of the message without touching its handlers (the physics
+    // managers silence "OnTransformChanged" of the collider classes while they write poses back);
     // false for an index or id out of range.
     bool SetHandledBit(int classIndex, int messageId, bool handled)
     {

@@ -2,12 +2,15 @@
 
 #include "Runtime/Physics/Collider.h"
 
-// A shape made of a mesh. Registered with its ClassID and base only: its fields and behaviour arrive with
-// its subsystem.
+// A collider with a mesh shape. Registered with its ClassID and the collider base; its fields, its
+// cooked kit mesh and its shape arrive with its own issue, so until then it never holds a shape.
 class MeshCollider : public Collider
 {
     TAVIX_DECLARE_OBJECT(MeshCollider, Collider)
 
 public:
     MeshCollider(MemoryLabel label, ObjectCreationMode mode) : Collider(label, mode) {}
+
+    void Create(const Rigidbody* /*ignoredBody*/) override { Cleanup(); }
+    void ScaleChanged() override {}
 };

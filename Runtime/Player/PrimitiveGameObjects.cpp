@@ -4,33 +4,45 @@
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
 
 // What the primitive code can set up today, and what waits for other subsystems:
 // - the mesh filter has no mesh reference yet (its issue adds SetSharedMesh): the built-in mesh is
 //   looked up, so a missing resource is reported, but not assigned;
-// - colliders carry no fields yet (the physics issue adds sizes, meshes and the capsule height of 2):
-//   the cube, plane and quad colliders are reset after the mesh so they will fit it once they can;
+// - the capsule and cylinder colliders get height 2 through the physics module; the cube, plane and
+//   quad colliders are reset after the mesh so they fit it once renderers keep their bounds and mesh
+//   colliders their meshes;
 // - there is no default material yet (the materials issue adds Material::GetDefaultMaterial): the
 //   renderer gets one material slot holding an empty reference.
 namespace
 {
+enum class ColliderSetUp
+{
+    None,
+    CapsuleHeight,
+    ResetToMesh,
+};
+
 struct PrimitiveDesc
 {
     const char* name;
     const char* colliderClass;
     const char* meshName;
-    bool resetCollider;
+    ColliderSetUp setUp;
 };
 
+// The capsule collider of the capsule and cylinder meshes.
+constexpr float kPrimitiveCapsuleHeight = 2.0f;
+
 constexpr PrimitiveDesc kPrimitives[] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx", false},
-    {"Capsule", "CapsuleCollider", "New-Capsule.fbx", false},
-    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", false},
-    {"Cube", "BoxCollider", "Cube.fbx", true},
-    {"Plane", "MeshCollider", "New-Plane.fbx", true},
-    {"Quad", "MeshCollider", "Quad.fbx", true},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx", ColliderSetUp::None},
+    {"Capsule", "CapsuleCollider", "New-Capsule.fbx", ColliderSetUp::CapsuleHeight},
+    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", ColliderSetUp::CapsuleHeight},
+    {"Cube", "BoxCollider", "Cube.fbx", ColliderSetUp::ResetToMesh},
+    {"Plane", "MeshCollider", "New-Plane.fbx", ColliderSetUp::ResetToMesh},
+    {"Quad", "MeshCollider", "Quad.fbx", ColliderSetUp::ResetToMesh},
 };
 
 bool IsPrimitiveType(int32_t type)
@@ -56,7 +68,13 @@ GameObject* CreatePrimitiveGameObject(const char* name, PrimitiveType type)
     if (const BuiltinResourceManager* resources = GetBuiltinResourceManager())
         resources->GetResource<Mesh>(desc.meshName);
 
-    if (desc.resetCollider)
+    if (desc.setUp == ColliderSetUp::CapsuleHeight)
+    {
+        PhysicsModule* physics = static_cast<PhysicsModule*>(GetIPhysics());
+        if (physics != nullptr)
+            physics->SetCapsuleHeight(gameObject->GetComponent<Collider>(), kPrimitiveCapsuleHeight);
+    }
+    else if (desc.setUp == ColliderSetUp::ResetToMesh)
     {
         if (Collider* collider = gameObject->GetComponent<Collider>())
         {

@@ -44,3 +44,6 @@ void InitializeModules(ModuleCallbacks& callbacks);
 void RegisterModule_Physics2D(ModuleCallbacks& callbacks);
 
 void RegisterStaticModules(ModuleCallbacks& callbacks);
+
+// Registrations of modules above the script bridge, defined in their own folders.
+void RegisterModule_Physics(ModuleCallbacks& callbacks); // Runtime/Physics/PhysicsModule.cpp

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Objects/EngineCallbackTable.h"
@@ -35,13 +37,14 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 }
 
 // The test run installs no player-loop hooks of its own, so the table is as the static start and the
-// class callbacks left it: only the 2D physics module, started by its settings class, holds two slots.
+// class callbacks left it: only the physics modules, started by their settings classes, hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
+    constexpr int kPhysicsSlots[] = {38, 39, 42, 43};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {
-        if (slot == 39 || slot == 43)
+        if (std::find(std::begin(kPhysicsSlots), std::end(kPhysicsSlots), slot) != std::end(kPhysicsSlots))
             continue;
         EXPECT_EQ(table.entries[slot], nullptr) << "slot " << slot;
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Objects/GameObject.h"
@@ -278,5 +279,24 @@ TEST_F(ContentDataFolderTest, TheBundledLevelsCameraIsWrittenWithItsFields)
     ASSERT_NE(gameObject, nullptr);
     EXPECT_STREQ(gameObject->GetName(), "Main Camera");
     DestroyObjectChecked(gameObject, true);
+    DestroyPersistentManager();
+}
+
+// The bundled level's board and tile carry box colliders with their sizes from the sources.
+TEST_F(ContentDataFolderTest, TheBundledLevelCarriesBoxColliders)
+{
+    std::string error;
+    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (m_Folder / "Out").string(), true, error)) << error;
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "Out" / "level0").string();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    auto* board = DynamicObjectCast<BoxCollider>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 8)));
+    auto* tile = DynamicObjectCast<BoxCollider>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 9)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(board->GetSize(), Vector3f(4, 0.1f, 4));
+    EXPECT_EQ(board->GetCenter(), Vector3f(0, -0.55f, 0));
+    EXPECT_EQ(tile->GetSize(), Vector3f(1, 1, 1));
+    EXPECT_TRUE(tile->GetEnabled());
     DestroyPersistentManager();
 }

@@ -5,6 +5,9 @@
 
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PrimitiveGameObjects.h"
 
@@ -52,6 +55,28 @@ TEST(PrimitiveGameObjects, EachTypeHasItsNameColliderAndComponentOrder)
         EXPECT_EQ(renderer->GetMaterialCount(), 1);
         EXPECT_EQ(DestroyObjectChecked(primitive, false), 1);
     }
+}
+
+// The capsule and the cylinder carry capsule colliders of height 2 (set through the physics module); the
+// cube's box fits the unit cube.
+TEST(PrimitiveGameObjects, CollidersFitTheirMeshes)
+{
+    PhysicsModule module; // published as the engine's module registration does
+    SetIPhysics(&module);
+    for (int32_t type : {kPrimitiveCapsule, kPrimitiveCylinder})
+    {
+        GameObject* primitive = CreatePrimitive(type);
+        const CapsuleCollider* capsule = primitive->GetComponent<CapsuleCollider>();
+        ASSERT_NE(capsule, nullptr);
+        EXPECT_EQ(capsule->GetHeight(), 2.0f);
+        EXPECT_EQ(capsule->GetRadius(), 0.5f);
+        EXPECT_EQ(DestroyObjectChecked(primitive, false), 1);
+    }
+    GameObject* cube = CreatePrimitive(kPrimitiveCube);
+    EXPECT_EQ(cube->GetComponent<BoxCollider>()->GetSize(), Vector3f::one);
+    EXPECT_EQ(cube->GetComponent<BoxCollider>()->GetCenter(), Vector3f::zero);
+    EXPECT_EQ(DestroyObjectChecked(cube, false), 1);
+    SetIPhysics(nullptr);
 }
 
 TEST(PrimitiveGameObjects, ValuesOutsideTheTypesCreateNothing)

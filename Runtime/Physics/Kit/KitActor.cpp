@@ -1,0 +1,406 @@
+#include <new>
+
+#include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitObjects.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitSolver.h"
+
+namespace PhysicsKit
+{
+Shape* ShapeOfSolverObject(const btCollisionObject* object, int childIndex)
+{
+    if (object->getUserIndex() == kSolverObjectTrigger)
+        return static_cast<Shape*>(object->getUserPointer());
+    const Actor* actor = static_cast<const Actor*>(object->getUserPointer());
+    return actor != nullptr ? actor->ShapeOfSolverChild(childIndex) : nullptr;
+}
+
+Actor* ActorOfSolverObject(const btCollisionObject* object)
+{
+    if (object->getUserIndex() == kSolverObjectTrigger)
+        return static_cast<Shape*>(object->getUserPointer())->getActor();
+    return static_cast<Actor*>(object->getUserPointer());
+}
+
+Actor::Actor(ActorType type, const Pose& pose) : m_Type(type), m_Pose(pose), m_Shapes(MemoryLabel::Physics)
+{
+}
+
+Actor::~Actor()
+{
+    for (Shape* shape : m_Shapes)
+    {
+        shape->~Shape();
+        KitFree(shape);
+    }
+    delete m_Object;
+    delete m_Compound;
+}
+
+void Actor::release()
+{
+    if (m_Scene != nullptr)
+        m_Scene->removeActor(*this);
+    this->~Actor();
+    KitFree(this);
+}
+
+Pose Actor::GetSolverObjectPose() const
+{
+    return m_Pose;
+}
+
+void Actor::CreateSolverObject()
+{
+    m_Object = new btCollisionObject();
+    m_Object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+}
+
+void Actor::setGlobalPose(const Pose& pose, bool /*wakeUp: statics never sleep*/)
+{
+    if (!pose.IsValid())
+    {
+        KIT_REPORT_INVALID_PARAMETER("Actor::setGlobalPose: invalid pose");
+        return;
+    }
+    m_Pose = pose;
+    if (m_Object != nullptr)
+    {
+        const Pose objectPose = m_DirectShape != nullptr ? GetSolverObjectPose().Transform(m_DirectShape->getLocalPose())
+                                                         : GetSolverObjectPose();
+        m_Object->setWorldTransform(ToSolver(objectPose));
+        if (m_InWorld && m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+            m_Scene->GetSolverWorld()->updateSingleAabb(m_Object);
+    }
+    UpdateTriggerPoses();
+}
+
+void Actor::UpdateTriggerPoses()
+{
+    for (Shape* shape : m_Shapes)
+    {
+        btCollisionObject* trigger = shape->GetTriggerObject();
+        if (trigger == nullptr)
+            continue;
+        trigger->setWorldTransform(ToSolver(m_Pose.Transform(shape->getLocalPose())));
+        if (m_InWorld && m_Scene != nullptr && trigger->getBroadphaseHandle() != nullptr)
+            m_Scene->GetSolverWorld()->updateSingleAabb(trigger);
+    }
+}
+
+Shape* Actor::createShape(const Geometry& geometry, Material& material, uint8_t flags)
+{
+    if (!geometry.IsValid())
+    {
+        KIT_REPORT_INVALID_PARAMETER("Actor::createShape: invalid geometry");
+        return nullptr;
+    }
+    if ((flags & kShapeSimulation) != 0 && (flags & kShapeTrigger) != 0)
+    {
+        KIT_REPORT_INVALID_PARAMETER("Actor::createShape: a trigger shape cannot take part in the simulation");
+        return nullptr;
+    }
+    void* memory = KitAllocate(sizeof(Shape), "Shape");
+    if (memory == nullptr)
+        return nullptr;
+    Shape* shape = new (memory) Shape(*this, geometry, &material, flags);
+    m_Shapes.push_back(shape);
+    SyncSolverObjects();
+    return shape;
+}
+
+void Actor::detachShape(Shape& shape, bool /*wakeOnLostTouch*/)
+{
+    for (size_t i = 0; i < m_Shapes.size(); ++i)
+    {
+        if (m_Shapes[i] != &shape)
+            continue;
+        const bool inWorld = m_InWorld;
+        Scene* scene = m_Scene;
+        if (inWorld)
+            RemoveFromWorld();
+        m_Shapes.erase(i, i + 1);
+        if (m_DirectShape == &shape)
+            m_DirectShape = nullptr;
+        shape.~Shape();
+        KitFree(&shape);
+        SyncSolverObjects();
+        if (inWorld)
+            AddToWorld(*scene);
+        return;
+    }
+    KIT_REPORT_INVALID_PARAMETER("Actor::detachShape: the shape is not attached to this actor");
+}
+
+uint32_t Actor::getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex) const
+{
+    uint32_t written = 0;
+    for (size_t i = startIndex; i < m_Shapes.size() && written < bufferSize; ++i)
+        buffer[written++] = m_Shapes[i];
+    return written;
+}
+
+Shape* Actor::ShapeOfSolverChild(int childIndex) const
+{
+    if (m_DirectShape != nullptr)
+        return m_DirectShape;
+    if (m_Compound == nullptr || childIndex < 0 || childIndex >= m_Compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<Shape*>(m_Compound->getChildShape(childIndex)->getUserPointer());
+}
+
+// 1. Out of the world while the objects change. 2. The main object: a static actor with a single
+//    member shape uses that shape's geometry at pose × local pose; otherwise a compound of the
+//    member shapes in the object's frame. 3. One object without contact response per trigger shape.
+void Actor::SyncSolverObjects()
+{
+    const bool inWorld = m_InWorld;
+    Scene* scene = m_Scene;
+    if (inWorld)
+        RemoveFromWorld();
+
+    if (m_Object == nullptr)
+    {
+        CreateSolverObject();
+        m_Object->setUserPointer(this);
+        m_Object->setUserIndex(kSolverObjectActor);
+    }
+    int members = 0;
+    Shape* single = nullptr;
+    for (Shape* shape : m_Shapes)
+    {
+        if (shape->TakesPartInWorld() && !shape->IsTriggerShape())
+        {
+            ++members;
+            single = shape;
+        }
+    }
+    delete m_Compound;
+    m_Compound = nullptr;
+    m_DirectShape = nullptr;
+    const Pose objectPose = GetSolverObjectPose();
+    if (m_Type == ActorType::RigidStatic && members == 1)
+    {
+        m_DirectShape = single;
+        m_Object->setCollisionShape(single->GetSolverShape());
+        m_Object->setWorldTransform(ToSolver(objectPose.Transform(single->getLocalPose())));
+    }
+    else
+    {
+        m_Compound = new btCompoundShape(true, members);
+        // Children sit in the object's frame: inverse(object pose relative to the actor) × local pose.
+        const Pose toObject = m_Pose.GetInverse().Transform(objectPose).GetInverse();
+        for (Shape* shape : m_Shapes)
+        {
+            if (shape->TakesPartInWorld() && !shape->IsTriggerShape())
+                m_Compound->addChildShape(ToSolver(toObject.Transform(shape->getLocalPose())), shape->GetSolverShape());
+        }
+        m_Object->setCollisionShape(m_Compound);
+        m_Object->setWorldTransform(ToSolver(objectPose));
+    }
+
+    for (Shape* shape : m_Shapes)
+    {
+        if (shape->IsTriggerShape())
+        {
+            if (shape->m_TriggerObject == nullptr)
+            {
+                shape->m_TriggerObject = new btCollisionObject();
+                shape->m_TriggerObject->setUserPointer(shape);
+                shape->m_TriggerObject->setUserIndex(kSolverObjectTrigger);
+            }
+            int collisionFlags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            if (m_Type == ActorType::RigidStatic)
+                collisionFlags |= btCollisionObject::CF_STATIC_OBJECT;
+            else
+                collisionFlags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            shape->m_TriggerObject->setCollisionFlags(collisionFlags);
+            shape->m_TriggerObject->setCollisionShape(shape->GetSolverShape());
+            shape->m_TriggerObject->setWorldTransform(ToSolver(m_Pose.Transform(shape->getLocalPose())));
+        }
+        else if (shape->m_TriggerObject != nullptr)
+        {
+            delete shape->m_TriggerObject;
+            shape->m_TriggerObject = nullptr;
+        }
+    }
+
+    if (inWorld)
+        AddToWorld(*scene);
+}
+
+void Actor::AddToWorld(Scene& scene)
+{
+    m_Scene = &scene;
+    if (m_Object == nullptr)
+        SyncSolverObjects();
+    btDiscreteDynamicsWorld* world = scene.GetSolverWorld();
+    const bool isStatic = m_Type == ActorType::RigidStatic;
+    const int group = isStatic ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
+    const int mask = isStatic ? (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) : btBroadphaseProxy::AllFilter;
+    const bool hasMembers = m_DirectShape != nullptr || (m_Compound != nullptr && m_Compound->getNumChildShapes() > 0);
+    if (hasMembers || !isStatic)
+    {
+        if (btRigidBody* body = btRigidBody::upcast(m_Object))
+            world->addRigidBody(body, group, mask);
+        else
+            world->addCollisionObject(m_Object, group, mask);
+    }
+    for (Shape* shape : m_Shapes)
+    {
+        if (shape->GetTriggerObject() != nullptr)
+            world->addCollisionObject(shape->GetTriggerObject(), btBroadphaseProxy::SensorTrigger,
+                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::SensorTrigger);
+    }
+    m_InWorld = true;
+}
+
+void Actor::RemoveFromWorld()
+{
+    if (!m_InWorld || m_Scene == nullptr)
+        return;
+    btDiscreteDynamicsWorld* world = m_Scene->GetSolverWorld();
+    if (m_Object != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+    {
+        if (btRigidBody* body = btRigidBody::upcast(m_Object))
+            world->removeRigidBody(body);
+        else
+            world->removeCollisionObject(m_Object);
+    }
+    for (Shape* shape : m_Shapes)
+    {
+        if (shape->GetTriggerObject() != nullptr && shape->GetTriggerObject()->getBroadphaseHandle() != nullptr)
+            world->removeCollisionObject(shape->GetTriggerObject());
+    }
+    m_InWorld = false;
+}
+
+// --- Bodies ---------------------------------------------------------------------------------------
+
+RigidDynamic::RigidDynamic(const Pose& pose) : Actor(ActorType::RigidDynamic, pose)
+{
+}
+
+void RigidDynamic::CreateSolverObject()
+{
+    btRigidBody::btRigidBodyConstructionInfo info(m_Mass, nullptr, nullptr, btVector3(1.0f, 1.0f, 1.0f));
+    m_Object = new btRigidBody(info);
+}
+
+btRigidBody* RigidDynamic::GetSolverBody() const
+{
+    return btRigidBody::upcast(m_Object);
+}
+
+// The body's transform is the mass frame's world pose.
+Pose RigidDynamic::GetSolverObjectPose() const
+{
+    return m_Pose.Transform(m_MassFrame);
+}
+
+void RigidDynamic::setGlobalPose(const Pose& pose, bool wakeUp)
+{
+    Actor::setGlobalPose(pose, wakeUp);
+    if (btRigidBody* body = GetSolverBody(); body != nullptr && wakeUp && m_Scene != nullptr)
+        body->activate(true);
+}
+
+void RigidDynamic::setCMassLocalPose(const Pose& pose)
+{
+    if (!pose.IsValid())
+    {
+        KIT_REPORT_INVALID_PARAMETER("RigidDynamic::setCMassLocalPose: invalid pose");
+        return;
+    }
+    m_MassFrame = pose;
+    SyncSolverObjects();
+}
+
+void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)
+{
+    m_BodyFlags = static_cast<uint8_t>(value ? (m_BodyFlags | flag) : (m_BodyFlags & ~flag));
+    btRigidBody* body = GetSolverBody();
+    if (body == nullptr)
+        return;
+    if (flag == kRigidBodyKinematic)
+    {
+        int flags = body->getCollisionFlags();
+        flags = value ? (flags | btCollisionObject::CF_KINEMATIC_OBJECT) : (flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setCollisionFlags(flags);
+    }
+}
+
+void RigidDynamic::setMass(float mass)
+{
+    if (!(mass >= 0.0f) || !IsFinite(mass))
+    {
+        KIT_REPORT_INVALID_PARAMETER("RigidDynamic::setMass: the mass must be finite and not negative");
+        return;
+    }
+    m_Mass = mass;
+    if (btRigidBody* body = GetSolverBody())
+        body->setMassProps(mass, body->getLocalInertia());
+}
+
+Vector3f RigidDynamic::getLinearVelocity() const
+{
+    const btRigidBody* body = GetSolverBody();
+    return body != nullptr ? FromSolver(body->getLinearVelocity()) : Vector3f::zero;
+}
+
+Vector3f RigidDynamic::getAngularVelocity() const
+{
+    const btRigidBody* body = GetSolverBody();
+    return body != nullptr ? FromSolver(body->getAngularVelocity()) : Vector3f::zero;
+}
+
+void RigidDynamic::setLinearVelocity(const Vector3f& velocity, bool wakeUp)
+{
+    if (!IsFinite(velocity))
+    {
+        KIT_REPORT_INVALID_PARAMETER("RigidDynamic::setLinearVelocity: not finite");
+        return;
+    }
+    if (btRigidBody* body = GetSolverBody())
+    {
+        body->setLinearVelocity(ToSolver(velocity));
+        if (wakeUp)
+            body->activate(true);
+    }
+}
+
+void RigidDynamic::setAngularVelocity(const Vector3f& velocity, bool wakeUp)
+{
+    if (!IsFinite(velocity))
+    {
+        KIT_REPORT_INVALID_PARAMETER("RigidDynamic::setAngularVelocity: not finite");
+        return;
+    }
+    if (btRigidBody* body = GetSolverBody())
+    {
+        body->setAngularVelocity(ToSolver(velocity));
+        if (wakeUp)
+            body->activate(true);
+    }
+}
+
+bool RigidDynamic::isSleeping() const
+{
+    const btRigidBody* body = GetSolverBody();
+    return body != nullptr && !body->isActive();
+}
+
+void RigidDynamic::wakeUp()
+{
+    if (btRigidBody* body = GetSolverBody())
+        body->activate(true);
+}
+
+void RigidDynamic::ReadPoseFromSolver()
+{
+    if (const btRigidBody* body = GetSolverBody())
+        m_Pose = FromSolver(body->getWorldTransform()).Transform(m_MassFrame.GetInverse());
+    UpdateTriggerPoses();
+}
+} // namespace PhysicsKit

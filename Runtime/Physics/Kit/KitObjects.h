@@ -1,0 +1,225 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
+
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btRigidBody;
+
+// Kit objects: materials, actors and their shapes. A static actor is one static collision object of the
+// solver: its shape's own geometry when it carries one shape, else a compound. A body is a rigid body
+// whose shape is a compound with one child per simulation or query shape, placed in the body's mass
+// frame (the kit keeps that frame itself: actor pose = body transform × inverse mass frame). Trigger
+// shapes are separate objects without contact response that follow their actor. Main thread, except
+// reads of filter data and flags by the pair filter during a step.
+namespace PhysicsKit
+{
+class Scene;
+class Actor;
+
+enum class CombineMode : int32_t
+{
+    Average = 0,
+    Min = 1,
+    Multiply = 2,
+    Max = 3,
+};
+
+class Material
+{
+public:
+    void setDynamicFriction(float value) { m_DynamicFriction = value; }
+    void setStaticFriction(float value) { m_StaticFriction = value; }
+    // Clamped to [0, 1], as the solver's restitution must be.
+    void setRestitution(float value);
+    void setFrictionCombineMode(CombineMode mode) { m_FrictionCombine = mode; }
+    void setRestitutionCombineMode(CombineMode mode) { m_RestitutionCombine = mode; }
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getRestitution() const { return m_Restitution; }
+    CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    void release();
+
+    void* userData = nullptr;
+
+private:
+    friend class Physics;
+    Material() = default;
+
+    float m_DynamicFriction = 0.0f;
+    float m_StaticFriction = 0.0f;
+    float m_Restitution = 0.0f;
+    CombineMode m_FrictionCombine = CombineMode::Average;
+    CombineMode m_RestitutionCombine = CombineMode::Average;
+};
+
+class Shape
+{
+public:
+    GeometryType getGeometryType() const { return m_Geometry.type; }
+    const Geometry& getGeometry() const { return m_Geometry; }
+    // False (record untouched) when the shape's geometry is of another kind.
+    bool getBoxGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Box, out); }
+    bool getSphereGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Sphere, out); }
+    bool getCapsuleGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Capsule, out); }
+    // Refused (invalid parameter) for another kind or invalid sizes.
+    void setGeometry(const Geometry& geometry);
+
+    const Pose& getLocalPose() const { return m_LocalPose; }
+    // Refused (invalid parameter) when not finite.
+    void setLocalPose(const Pose& pose);
+    const FilterData& getSimulationFilterData() const { return m_SimulationFilter; }
+    // Writing the simulation filter data makes the pair filter see this shape's pairs again.
+    void setSimulationFilterData(const FilterData& data);
+    const FilterData& getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
+    uint8_t getFlags() const { return m_Flags; }
+    // A shape with both simulation and trigger set is refused (invalid parameter).
+    void setFlags(uint8_t flags);
+    void setRestOffset(float offset);
+    // Refused unless above the rest offset and finite. The solver keeps its own margins; the value is
+    // the shape's record (contacts start at the solver's contact threshold).
+    void setContactOffset(float offset);
+    float getRestOffset() const { return m_RestOffset; }
+    float getContactOffset() const { return m_ContactOffset; }
+    void setMaterials(Material* const* materials, uint16_t count);
+    Material* getMaterial() const { return m_Material; }
+    Actor* getActor() const { return m_Actor; }
+
+    // The collider that owns the shape.
+    void* userData = nullptr;
+
+    // Solver side, for the kit's own files.
+    btCollisionShape* GetSolverShape() const { return m_SolverShape; }
+    btCollisionObject* GetTriggerObject() const { return m_TriggerObject; }
+    bool IsTriggerShape() const { return (m_Flags & kShapeTrigger) != 0; }
+    bool TakesPartInWorld() const { return (m_Flags & (kShapeSimulation | kShapeSceneQuery | kShapeTrigger)) != 0; }
+    // Bumped whenever the simulation filter data is written.
+    uint32_t GetFilterStamp() const { return m_FilterStamp; }
+
+private:
+    friend class Actor;
+    Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t flags);
+    ~Shape();
+    bool GetGeometryOf(GeometryType type, Geometry& out) const;
+    void RebuildSolverShape();
+
+    Actor* m_Actor;
+    Geometry m_Geometry;
+    Pose m_LocalPose;
+    FilterData m_SimulationFilter;
+    FilterData m_QueryFilter;
+    Material* m_Material;
+    float m_RestOffset = 0.0f;
+    float m_ContactOffset = 0.02f;
+    uint32_t m_FilterStamp = 0;
+    uint8_t m_Flags;
+    btCollisionShape* m_SolverShape = nullptr;
+    btCollisionObject* m_TriggerObject = nullptr;
+};
+
+enum class ActorType : int32_t
+{
+    RigidStatic = 0,
+    RigidDynamic = 1,
+};
+
+class Actor
+{
+public:
+    ActorType getType() const { return m_Type; }
+    bool isRigidDynamic() const { return m_Type == ActorType::RigidDynamic; }
+    Scene* getScene() const { return m_Scene; }
+    Pose getGlobalPose() const { return m_Pose; }
+    // Refused (invalid parameter) when not a valid pose.
+    virtual void setGlobalPose(const Pose& pose, bool wakeUp = true);
+
+    // An exclusive shape on this actor; null (invalid parameter) for an invalid geometry or a missing
+    // material.
+    Shape* createShape(const Geometry& geometry, Material& material, uint8_t flags);
+    // Releases the shape.
+    void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+    uint32_t getNbShapes() const { return static_cast<uint32_t>(m_Shapes.size()); }
+    uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+    // Leaves the scene and releases the shapes and the actor.
+    void release();
+
+    // The engine object that owns the actor (a body), or null.
+    void* userData = nullptr;
+
+    // Solver side, for the kit's own files.
+    btCollisionObject* GetSolverObject() const { return m_Object; }
+    // The shape of a solver object and child index (-1 for the object's own geometry).
+    Shape* ShapeOfSolverChild(int childIndex) const;
+    // Puts the solver objects in step with the shapes (after shape, flag or pose changes).
+    void SyncSolverObjects();
+    void AddToWorld(Scene& scene);
+    void RemoveFromWorld();
+
+protected:
+    Actor(ActorType type, const Pose& pose);
+    virtual ~Actor();
+    // The world transform of the main solver object for the current pose.
+    virtual Pose GetSolverObjectPose() const;
+    virtual void CreateSolverObject();
+    void UpdateTriggerPoses();
+
+    ActorType m_Type;
+    Pose m_Pose;
+    Scene* m_Scene = nullptr;
+    dynamic_array<Shape*> m_Shapes;
+    btCollisionObject* m_Object = nullptr;
+    btCompoundShape* m_Compound = nullptr;
+    // The shape whose geometry the main object uses directly (a static actor with one shape).
+    Shape* m_DirectShape = nullptr;
+    bool m_InWorld = false;
+    uint32_t m_SceneIndex = 0;
+
+    friend class Shape;
+    friend class Scene;
+};
+
+class RigidStatic : public Actor
+{
+public:
+    explicit RigidStatic(const Pose& pose) : Actor(ActorType::RigidStatic, pose) {}
+};
+
+// A body; part of the kit for bodies to build on (mass frame, flags, velocities).
+class RigidDynamic : public Actor
+{
+public:
+    explicit RigidDynamic(const Pose& pose);
+
+    void setGlobalPose(const Pose& pose, bool wakeUp = true) override;
+    const Pose& getCMassLocalPose() const { return m_MassFrame; }
+    void setCMassLocalPose(const Pose& pose);
+    uint8_t getRigidBodyFlags() const { return m_BodyFlags; }
+    void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    void setMass(float mass);
+    float getMass() const { return m_Mass; }
+    Vector3f getLinearVelocity() const;
+    Vector3f getAngularVelocity() const;
+    void setLinearVelocity(const Vector3f& velocity, bool wakeUp = true);
+    void setAngularVelocity(const Vector3f& velocity, bool wakeUp = true);
+    bool isSleeping() const;
+    void wakeUp();
+    // After a step: the pose the solver reached.
+    void ReadPoseFromSolver();
+    btRigidBody* GetSolverBody() const;
+
+protected:
+    Pose GetSolverObjectPose() const override;
+    void CreateSolverObject() override;
+
+private:
+    Pose m_MassFrame;
+    float m_Mass = 1.0f;
+    uint8_t m_BodyFlags = 0;
+};
+} // namespace PhysicsKit

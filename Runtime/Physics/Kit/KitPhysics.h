@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Physics/Kit/KitObjects.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
+
+// The kit's physics object: makes scenes, materials and actors. One per foundation. Main thread.
+namespace PhysicsKit
+{
+class Foundation;
+
+// A piece of kit work handed to the engine: run, then release.
+class BaseTask
+{
+public:
+    virtual ~BaseTask() = default;
+    virtual void run() = 0;
+    virtual void release() = 0;
+};
+
+// Runs kit work on the engine's threads.
+class CpuDispatcher
+{
+public:
+    virtual ~CpuDispatcher() = default;
+    virtual void submitTask(BaseTask& task) = 0;
+    virtual uint32_t getWorkerCount() const = 0;
+};
+
+class Physics
+{
+public:
+    const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+    Foundation& getFoundation() { return m_Foundation; }
+
+    // Null (invalid parameter) for an invalid description.
+    Scene* createScene(const SceneDesc& desc);
+    Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    uint32_t getNbMaterials() const { return static_cast<uint32_t>(m_Materials.size()); }
+    // The materials from startIndex, in creation order; answers how many were written.
+    uint32_t getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+    // Null (invalid parameter) for a pose that is not valid, or while creation failure is forced.
+    RigidStatic* createRigidStatic(const Pose& pose);
+    RigidDynamic* createRigidDynamic(const Pose& pose);
+
+    // The kit offers no visual debugger: this answers null.
+    void* getVisualDebugger() const { return nullptr; }
+
+    void release();
+
+    // Materials leave the list when released.
+    void ForgetMaterial(Material& material);
+
+private:
+    friend Physics* CreatePhysics(uint32_t, Foundation&, const TolerancesScale&, bool, void*);
+    Physics(Foundation& foundation, const TolerancesScale& scale);
+    ~Physics();
+
+    Foundation& m_Foundation;
+    TolerancesScale m_Scale;
+    dynamic_array<Material*> m_Materials;
+};
+
+// Null for a wrong version, a second physics object, or while creation failure is forced.
+Physics* CreatePhysics(uint32_t version, Foundation& foundation, const TolerancesScale& scale, bool trackOutstandingAllocations,
+                       void* profileZoneManager);
+Physics* GetPhysics();
+
+// Kit memory through the foundation's allocator callback, for the kit's own objects.
+void* KitAllocate(size_t size, const char* typeName);
+void KitFree(void* pointer);
+template <class T, class... Args>
+T* KitNew(const char* typeName, Args&&... args)
+{
+    void* memory = KitAllocate(sizeof(T), typeName);
+    return memory != nullptr ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
+}
+template <class T>
+void KitDelete(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    KitFree(object);
+}
+} // namespace PhysicsKit

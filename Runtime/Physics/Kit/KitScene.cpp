@@ -1,0 +1,317 @@
+#include "Runtime/Physics/Kit/KitScene.h"
+
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <LinearMath/btThreads.h>
+
+#include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitObjects.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitSolver.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+bool IsSingleShapeObject(const btCollisionObject* object)
+{
+    if (object->getUserIndex() == kSolverObjectTrigger)
+        return true;
+    const Actor* actor = static_cast<const Actor*>(object->getUserPointer());
+    return actor != nullptr && actor->ShapeOfSolverChild(-1) != nullptr && !object->getCollisionShape()->isCompound();
+}
+
+// Decides the pair of two solver objects that each stand for one shape; pairs with a compound are
+// decided per child pair (CompoundChildPairFilter). Objects of one actor never pair.
+bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b)
+{
+    if (ActorOfSolverObject(a) == ActorOfSolverObject(b))
+        return false;
+    if (!IsSingleShapeObject(a) || !IsSingleShapeObject(b))
+        return true;
+    const Shape* shapeA = ShapeOfSolverObject(a, -1);
+    const Shape* shapeB = ShapeOfSolverObject(b, -1);
+    const Scene* scene = shapeA->getActor()->getScene();
+    uint32_t pairFlags = 0;
+    return scene == nullptr || scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
+}
+
+// The broad phase's pair test: group and mask first, then the filter shader.
+struct PairFilter : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0 ||
+            (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0)
+            return false;
+        return ObjectPairPasses(static_cast<const btCollisionObject*>(proxy0->m_clientObject),
+                                static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    }
+};
+
+// Every step: the pairs the broad phase kept are decided again, so layer-matrix and ignore-set
+// changes take effect at the next step.
+void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    if (!ObjectPairPasses(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                          static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+bool CompoundChildPairFilter(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    const Shape* a = static_cast<const Shape*>(shape0->getUserPointer());
+    const Shape* b = static_cast<const Shape*>(shape1->getUserPointer());
+    if (a == nullptr || b == nullptr)
+        return true;
+    const Scene* scene = a->getActor()->getScene();
+    uint32_t pairFlags = 0;
+    return scene == nullptr || scene->FilterShapePair(*a, *b, pairFlags);
+}
+
+// The solver's parallel loops become kit tasks on the scene's dispatcher; the caller waits for them.
+class DispatcherTaskScheduler : public btITaskScheduler
+{
+public:
+    explicit DispatcherTaskScheduler(CpuDispatcher& dispatcher) : btITaskScheduler("TavixJobs"), m_Dispatcher(dispatcher) {}
+
+    int getMaxNumThreads() const override { return static_cast<int>(m_Dispatcher.getWorkerCount()) + 1; }
+    int getNumThreads() const override { return getMaxNumThreads(); }
+    void setNumThreads(int) override {}
+
+    void parallelFor(int begin, int end, int grainSize, const btIParallelForBody& body) override
+    {
+        std::atomic<int> pending{0};
+        RunChunks(begin, end, grainSize, pending, [&](int first, int last) { body.forLoop(first, last); });
+    }
+
+    btScalar parallelSum(int begin, int end, int grainSize, const btIParallelSumBody& body) override
+    {
+        // Sums stay on the calling thread: their order must not change the result.
+        (void)grainSize;
+        return begin < end ? body.sumLoop(begin, end) : btScalar(0);
+    }
+
+private:
+    template <class Function>
+    struct ChunkTask : BaseTask
+    {
+        Function* function;
+        int first, last;
+        std::atomic<int>* pending;
+        void run() override { (*function)(first, last); }
+        void release() override { pending->fetch_sub(1, std::memory_order_acq_rel); }
+    };
+
+    template <class Function>
+    void RunChunks(int begin, int end, int grainSize, std::atomic<int>& pending, Function&& function)
+    {
+        using Task = ChunkTask<std::remove_reference_t<Function>>;
+        constexpr int kMaxChunks = 64;
+        if (end <= begin)
+            return;
+        const int grain = grainSize > 0 ? grainSize : 1;
+        const int count = (end - begin + grain - 1) / grain;
+        if (count <= 1)
+        {
+            function(begin, end);
+            return;
+        }
+        const int chunks = count < kMaxChunks ? count : kMaxChunks;
+        const int perChunk = (end - begin + chunks - 1) / chunks;
+        Task tasks[kMaxChunks];
+        int made = 0;
+        for (int first = begin; first < end; first += perChunk)
+        {
+            Task& task = tasks[made++];
+            task.function = &function;
+            task.first = first;
+            task.last = first + perChunk < end ? first + perChunk : end;
+            task.pending = &pending;
+        }
+        pending.store(made, std::memory_order_release);
+        for (int i = 0; i < made; ++i)
+            m_Dispatcher.submitTask(tasks[i]);
+        while (pending.load(std::memory_order_acquire) > 0)
+            std::this_thread::yield();
+    }
+
+    CpuDispatcher& m_Dispatcher;
+};
+} // namespace
+
+SceneDesc::SceneDesc(const TolerancesScale& scale)
+    : meshContactMargin(0.01f * scale.length),
+      contactCorrelationDistance(0.025f * scale.length),
+      bounceThresholdVelocity(0.2f * scale.speed),
+      frictionOffsetThreshold(0.04f * scale.length),
+      sanityBoundsMin(-1e37f, -1e37f, -1e37f),
+      sanityBoundsMax(1e37f, 1e37f, 1e37f)
+{
+}
+
+bool SceneDesc::isValid() const
+{
+    return filterShader != nullptr && cpuDispatcher != nullptr && IsFinite(gravity) && bounceThresholdVelocity > 0.0f &&
+           staticStructure == 1 && dynamicStructure == 1 && solverBatchSize > 0 && wakeCounterResetValue > 0.0f &&
+           sanityBoundsMin.x <= sanityBoundsMax.x && sanityBoundsMin.y <= sanityBoundsMax.y && sanityBoundsMin.z <= sanityBoundsMax.z;
+}
+
+Scene::Scene(const SceneDesc& desc) : m_Desc(desc), m_Actors(MemoryLabel::Physics)
+{
+    m_Configuration = new btDefaultCollisionConfiguration();
+    m_Dispatcher = new btCollisionDispatcher(m_Configuration);
+    m_Dispatcher->setNearCallback(&FilteringNearCallback);
+    m_Broadphase = new btDbvtBroadphase();
+    m_Solver = new btSequentialImpulseConstraintSolver();
+    m_World = new btDiscreteDynamicsWorld(m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
+    m_PairFilter = new PairFilter();
+    m_World->getPairCache()->setOverlapFilterCallback(m_PairFilter);
+    m_World->setGravity(ToSolver(desc.gravity));
+    m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    m_World->getSolverInfo().m_minimumSolverBatchSize = static_cast<int>(desc.solverBatchSize);
+    gCompoundChildShapePairCallback = &CompoundChildPairFilter;
+    m_TaskScheduler = new DispatcherTaskScheduler(*desc.cpuDispatcher);
+    btSetTaskScheduler(m_TaskScheduler);
+}
+
+Scene::~Scene()
+{
+    btSetTaskScheduler(btGetSequentialTaskScheduler());
+    delete m_TaskScheduler;
+    delete m_World;
+    delete m_PairFilter;
+    delete m_Solver;
+    delete m_Broadphase;
+    delete m_Dispatcher;
+    delete m_Configuration;
+}
+
+void Scene::release()
+{
+    // Actors still in the scene leave it; their owners release them.
+    while (!m_Actors.empty())
+        removeActor(*m_Actors.back(), false);
+    this->~Scene();
+    KitFree(this);
+}
+
+void Scene::setGravity(const Vector3f& gravity)
+{
+    if (!IsFinite(gravity))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Scene::setGravity: not finite");
+        return;
+    }
+    m_Desc.gravity = gravity;
+    m_World->setGravity(ToSolver(gravity));
+}
+
+void Scene::setBounceThresholdVelocity(float velocity)
+{
+    if (!(velocity > 0.0f) || !IsFinite(velocity))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Scene::setBounceThresholdVelocity: must be finite and above 0");
+        return;
+    }
+    m_Desc.bounceThresholdVelocity = velocity;
+    m_World->getSolverInfo().m_restitutionVelocityThreshold = velocity;
+}
+
+void Scene::addActor(Actor& actor)
+{
+    if (actor.m_Scene != nullptr)
+    {
+        ReportError(kErrorInvalidOperation, __FILE__, __LINE__, "Scene::addActor: the actor is already in a scene");
+        return;
+    }
+    actor.AddToWorld(*this);
+    actor.m_SceneIndex = static_cast<uint32_t>(m_Actors.size());
+    m_Actors.push_back(&actor);
+    ++(actor.isRigidDynamic() ? m_DynamicCount : m_StaticCount);
+}
+
+void Scene::removeActor(Actor& actor, bool /*wakeOnLostTouch*/)
+{
+    if (actor.m_Scene != this)
+    {
+        ReportError(kErrorInvalidOperation, __FILE__, __LINE__, "Scene::removeActor: the actor is not in this scene");
+        return;
+    }
+    actor.RemoveFromWorld();
+    actor.m_Scene = nullptr;
+    Actor* last = m_Actors.back();
+    m_Actors[actor.m_SceneIndex] = last;
+    last->m_SceneIndex = actor.m_SceneIndex;
+    m_Actors.pop_back();
+    --(actor.isRigidDynamic() ? m_DynamicCount : m_StaticCount);
+}
+
+uint32_t Scene::getNbActors(uint32_t actorTypeFlags) const
+{
+    uint32_t count = 0;
+    if ((actorTypeFlags & kActorRigidStatic) != 0)
+        count += m_StaticCount;
+    if ((actorTypeFlags & kActorRigidDynamic) != 0)
+        count += m_DynamicCount;
+    return count;
+}
+
+uint32_t Scene::GetActorCount() const
+{
+    return m_StaticCount + m_DynamicCount;
+}
+
+// The solver steps at once; fetchResults then reads the bodies' poses back into their actors.
+void Scene::simulate(float elapsedTime)
+{
+    if (!(elapsedTime > 0.0f) || !IsFinite(elapsedTime))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Scene::simulate: the elapsed time must be finite and above 0");
+        return;
+    }
+    m_World->stepSimulation(elapsedTime, 0);
+    m_Simulating = true;
+}
+
+bool Scene::fetchResults(bool /*block*/)
+{
+    if (!m_Simulating)
+        return true;
+    m_Simulating = false;
+    for (Actor* actor : m_Actors)
+    {
+        if (actor->isRigidDynamic())
+            static_cast<RigidDynamic*>(actor)->ReadPoseFromSolver();
+    }
+    return true;
+}
+
+void Scene::getSimulationStatistics(SimulationStatistics& statistics) const
+{
+    statistics.nbDynamicBodies = m_DynamicCount;
+    statistics.nbStaticBodies = m_StaticCount;
+    statistics.nbActiveDynamicBodies = 0;
+    const btCollisionObjectArray& objects = m_World->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+    {
+        if (btRigidBody::upcast(objects[i]) != nullptr && objects[i]->isActive())
+            ++statistics.nbActiveDynamicBodies;
+    }
+}
+
+bool Scene::FilterShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const
+{
+    if (m_Desc.filterShader == nullptr)
+        return true;
+    const uint32_t attributesA = a.IsTriggerShape() ? kFilterObjectTrigger : 0u;
+    const uint32_t attributesB = b.IsTriggerShape() ? kFilterObjectTrigger : 0u;
+    const uint32_t answer = m_Desc.filterShader(attributesA, a.getSimulationFilterData(), attributesB, b.getSimulationFilterData(),
+                                                pairFlags, m_Desc.filterShaderData, m_Desc.filterShaderDataSize);
+    return (answer & (kFilterSuppress | kFilterKill)) == 0;
+}
+} // namespace PhysicsKit

@@ -1,0 +1,3 @@
+#include "Runtime/Physics/PhysicMaterial.h"
+
+TAVIX_IMPLEMENT_OBJECT(PhysicMaterial, 134)

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+
+class Collider;
+class Object;
+class GameObject;
+struct ModuleCallbacks;
+struct OverlapCallback;
+enum class QueryTriggerInteraction : int32_t;
+
+// The physics module: brings the kit up and down (PhysicsModuleStart / PhysicsModuleShutdown, the
+// PhysicsManager's class callbacks), holds the module-wide kit objects, and implements IPhysics.
+
+// Kit memory under the physics label, 16-byte aligned.
+class NovodexAllocator : public PhysicsKit::AllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char* typeName, const char* file, int line) override;
+    void deallocate(void* pointer) override;
+};
+
+// Kit messages into the engine log: debug information as a plain line, debug and performance warnings
+// dropped, everything else an error with the kit's file and line.
+class ErrorStream : public PhysicsKit::ErrorCallback
+{
+public:
+    void reportError(int32_t code, const char* message, const char* file, int line) override;
+};
+
+// Kit tasks as jobs of the job system; nothing waits on their tickets.
+class PhysxJobDispatcher : public PhysicsKit::CpuDispatcher
+{
+public:
+    void submitTask(PhysicsKit::BaseTask& task) override;
+    uint32_t getWorkerCount() const override;
+};
+
+// What DescribeColliderShape writes.
+struct ColliderShapeDescription
+{
+    enum Kind : int32_t
+    {
+        kMesh = 0,
+        kBox = 1,
+        kSphere = 2,
+        kCapsule = 3,
+    };
+    Collider* collider = nullptr;
+    int32_t kind = kBox;
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity;
+    Vector3f size = Vector3f::zero;
+    void* mesh = nullptr;
+};
+
+// IPhysics as far as the colliders and settings go; the body and mesh operations arrive with them.
+class PhysicsModule : public IPhysics
+{
+public:
+    virtual void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
+                            QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback);
+    virtual bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);
+    virtual void GetColliders(GameObject& gameObject, bool includeInactive, bool includeDisabled, dynamic_array<Collider*>& out);
+    virtual Vector3f GetGravity();
+    virtual void SetCapsuleHeight(Collider* capsule, float height);
+    virtual int32_t GetColliderMaterialID(Collider* collider);
+    virtual void ReleaseKitObject(PhysicsKit::Actor* object);
+    virtual void FreeBuffer(void* pointer);
+};
+
+// The module-wide kit objects; null while the kit is not up.
+PhysicsKit::Foundation* GetKitFoundation();
+PhysicsKit::Physics* GetKitPhysics();
+PhysicsKit::Scene* GetKitScene();
+void SetKitScene(PhysicsKit::Scene* scene);
+PhysicsKit::Material* GetDefaultKitMaterial();
+void SetDefaultKitMaterial(PhysicsKit::Material* material);
+PhysxJobDispatcher& GetPhysxJobDispatcher();
+bool IsPhysicsKitUp();
+
+// The widening of query bounds.
+constexpr float kPhysicsBoundsEpsilon = 1e-5f;
+
+// The visual-debugger host: the loopback address unless set.
+const core::string& GetVisualDebuggerHost();
+void SetVisualDebuggerHost(const core::string& host);
+void ConnectVisualDebugger();
+
+void PhysicsModuleStart();
+void PhysicsModuleShutdown();

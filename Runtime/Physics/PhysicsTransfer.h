@@ -1,0 +1,45 @@
+#pragma once
+
+#include <type_traits>
+
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Objects/TransformFieldTransfer.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+
+// The stored Vector3f fields of the physics classes carry this type-tree node flag.
+constexpr TransferMetaFlags kPhysicsVector3NodeFlag = 0x200000;
+
+// A Vector3f field ("x", "y", "z" floats) in every back-end, JSON included.
+template <class TransferFunction>
+void TransferPhysicsVector3(TransferFunction& transfer, Vector3f& value, const char* name)
+{
+    if constexpr (kIsJsonTransfer<TransferFunction>)
+    {
+        transfer.Transfer(value, name);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        transfer.BeginTransfer(name, "Vector3f", &value, kPhysicsVector3NodeFlag);
+        transfer.Transfer(value.x, "x");
+        transfer.Transfer(value.y, "y");
+        transfer.Transfer(value.z, "z");
+        transfer.EndTransfer();
+    }
+    else
+    {
+        TransferFloatComponents(transfer, value, name, "Vector3f");
+    }
+}
+
+// Whether the field just transferred was in the stored data (always, except for the converting reader
+// and JSON, which leave missing fields as they were).
+template <class TransferFunction>
+bool LastFieldWasStored(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        return transfer.DidReadLastField();
+    else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
+        return transfer.LastMemberFound();
+    else
+        return true;
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitQueries.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Tests/Common/LogCapture.h"
+
+using namespace PhysicsKit;
+
+namespace
+{
+// A scene of its own on the module's physics object, with a filter shader that accepts every pair.
+uint32_t AcceptAll(uint32_t, const FilterData&, uint32_t, const FilterData&, uint32_t& pairFlags, const void*, uint32_t)
+{
+    pairFlags = kPairSolveContact;
+    return kFilterDefault;
+}
+
+class KitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(GetKitPhysics(), nullptr);
+        SceneDesc desc(GetKitPhysics()->getTolerancesScale());
+        desc.filterShader = &AcceptAll;
+        desc.cpuDispatcher = &GetPhysxJobDispatcher();
+        m_Scene = GetKitPhysics()->createScene(desc);
+        ASSERT_NE(m_Scene, nullptr);
+        m_Material = GetKitPhysics()->createMaterial(0.5f, 0.5f, 0.0f);
+    }
+    void TearDown() override
+    {
+        for (Actor* actor : m_Actors)
+            actor->release();
+        m_Scene->release();
+        m_Material->release();
+    }
+    Shape* AddBox(const Vector3f& position, const Vector3f& halfExtents, uint8_t flags = kShapeSimulation | kShapeSceneQuery)
+    {
+        RigidStatic* actor = GetKitPhysics()->createRigidStatic(Pose(position, Quaternionf::identity));
+        Shape* shape = actor->createShape(Geometry::Box(halfExtents), *m_Material, flags);
+        m_Scene->addActor(*actor);
+        m_Actors.push_back(actor);
+        return shape;
+    }
+
+    Scene* m_Scene = nullptr;
+    Material* m_Material = nullptr;
+    std::vector<Actor*> m_Actors;
+};
+
+class Touches : public HitCallback<PhysicsKit::RaycastHit>
+{
+public:
+    Touches() : HitCallback(m_Buffer, 2) {}
+    bool processTouches(const PhysicsKit::RaycastHit* buffer, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            hits.push_back(buffer[i]);
+        return true;
+    }
+    std::vector<PhysicsKit::RaycastHit> hits;
+
+private:
+    PhysicsKit::RaycastHit m_Buffer[2];
+};
+
+class TouchEverything : public QueryFilterCallback
+{
+public:
+    QueryHitType preFilter(const FilterData&, const Shape*, const Actor*, uint32_t&) override { return QueryHitType::Touch; }
+    QueryHitType postFilter(const FilterData&, const QueryHit&) override { return QueryHitType::Touch; }
+};
+} // namespace
+
+// Debug information is a plain line, an invalid parameter an error with the kit's file and line, warnings
+// are never written.
+TEST(PhysicsKitErrors, ErrorStreamMapsTheKitCodes)
+{
+    LogCapture log;
+    ErrorStream stream;
+    stream.reportError(kErrorDebugInfo, "kit says hello", "kit.cpp", 7);
+    stream.reportError(kErrorDebugWarning, "debug warning", "kit.cpp", 8);
+    stream.reportError(kErrorPerfWarning, "slow path", "kit.cpp", 9);
+    stream.reportError(kErrorInvalidParameter, "bad value", "kit.cpp", 10);
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "kit says hello");
+    EXPECT_EQ(entries[0].logType, kLogTypeLog);
+    EXPECT_EQ(entries[1].message, "bad value");
+    EXPECT_EQ(entries[1].logType, kLogTypeError);
+}
+
+// The kit's own checks reach the log through the foundation, and its level masks the warnings.
+TEST_F(KitTest, InvalidParametersAreReportedAndRefused)
+{
+    LogCapture log;
+    EXPECT_EQ(GetKitFoundation()->getErrorLevel() & (kErrorDebugWarning | kErrorPerfWarning), 0u);
+    RigidStatic* actor = GetKitPhysics()->createRigidStatic(Pose());
+    m_Actors.push_back(actor);
+    EXPECT_EQ(actor->createShape(Geometry::Box(Vector3f(1, NAN, 1)), *m_Material, kShapeSceneQuery), nullptr);
+    EXPECT_EQ(GetKitPhysics()->createRigidStatic(Pose(Vector3f(INFINITY, 0, 0), Quaternionf::identity)), nullptr);
+    EXPECT_EQ(log.CountContaining("invalid", kLogTypeError), 2u);
+}
+
+TEST_F(KitTest, ClosestRayHitIsOnTheNearestFace)
+{
+    AddBox(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    Shape* near = AddBox(Vector3f(0, 0, 2), Vector3f(0.5f, 0.5f, 0.5f));
+    RaycastBuffer buffer;
+    EXPECT_TRUE(m_Scene->raycast(Vector3f(0, 0, -10), Vector3f(0, 0, 1), std::numeric_limits<float>::max(), buffer, kHitPosition | kHitNormal,
+                                 QueryFilterData(), nullptr));
+    ASSERT_TRUE(buffer.hasBlock);
+    EXPECT_EQ(buffer.block.shape, near);
+    EXPECT_NEAR(buffer.block.distance, 11.5f, 1e-3f);
+    EXPECT_NEAR(buffer.block.position.z, 1.5f, 1e-3f);
+    EXPECT_NEAR(buffer.block.normal.z, -1.0f, 1e-4f);
+}
+
+// Touches go out in batches of the buffer's size, the last batch included.
+TEST_F(KitTest, TouchesArriveInBatches)
+{
+    for (int i = 0; i < 5; ++i)
+        AddBox(Vector3f(0, 0, 3.0f * static_cast<float>(i)), Vector3f(1, 1, 1));
+    Touches touches;
+    TouchEverything filter;
+    m_Scene->raycast(Vector3f(0, 0, -5), Vector3f(0, 0, 1), 100.0f, touches, kHitPosition,
+                     QueryFilterData(FilterData(), kQueryStatic | kQueryPreFilter), &filter);
+    EXPECT_EQ(touches.hits.size(), 5u);
+    EXPECT_FALSE(touches.hasBlock);
+}
+
+TEST_F(KitTest, InvalidRaysAnswerNoHit)
+{
+    AddBox(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    LogCapture log;
+    RaycastBuffer buffer;
+    EXPECT_FALSE(m_Scene->raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), NAN, buffer, 0, QueryFilterData(), nullptr));
+    EXPECT_FALSE(m_Scene->raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 2), 10.0f, buffer, 0, QueryFilterData(), nullptr));
+    EXPECT_EQ(log.CountContaining("Scene::raycast", kLogTypeError), 2u);
+}
+
+TEST_F(KitTest, OverlapFindsOnlyTouchingShapes)
+{
+    Shape* touched = AddBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    AddBox(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    HitBuffer<OverlapHit> buffer;
+    EXPECT_TRUE(m_Scene->overlap(Geometry::Sphere(0.5f), Pose(Vector3f(1.2f, 0, 0), Quaternionf::identity), buffer, QueryFilterData(), nullptr));
+    EXPECT_EQ(buffer.block.shape, touched);
+}
+
+TEST_F(KitTest, TriggerShapesAreSeparateObjectsThatFollowTheirActor)
+{
+    Shape* trigger = AddBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1), kShapeSceneQuery | kShapeTrigger);
+    m_Actors.back()->setGlobalPose(Pose(Vector3f(0, 0, 10), Quaternionf::identity));
+    RaycastBuffer buffer;
+    m_Scene->raycast(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 100.0f, buffer, kHitPosition, QueryFilterData(), nullptr);
+    ASSERT_TRUE(buffer.hasBlock);
+    EXPECT_EQ(buffer.block.shape, trigger);
+    EXPECT_NEAR(buffer.block.distance, 9.0f, 1e-3f);
+}
+
+TEST(PhysicsKitGeometry, SweepAndBounds)
+{
+    SweepHit hit;
+    const Geometry box = Geometry::Box(Vector3f(1, 1, 1));
+    ASSERT_TRUE(GeometryQuery::sweep(Vector3f(1, 0, 0), 10.0f, Geometry::Sphere(0.5f), Pose(Vector3f(-5, 0, 0), Quaternionf::identity), box,
+                                     Pose(), hit, kHitPosition | kHitNormal | kHitDistance));
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+    EXPECT_TRUE(GeometryQuery::sweep(Vector3f(1, 0, 0), 1.0f, Geometry::Sphere(0.5f), Pose(), box, Pose(), hit, 0));
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_FALSE(GeometryQuery::sweep(Vector3f(0, 1, 0), 10.0f, Geometry::Sphere(0.5f), Pose(Vector3f(-5, 0, 0), Quaternionf::identity), box,
+                                      Pose(), hit, 0));
+
+    Vector3f min, max;
+    const Quaternionf quarterTurnZ(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+    ComputeGeometryWorldBounds(Geometry::Capsule(0.5f, 2.0f), Pose(Vector3f(1, 0, 0), quarterTurnZ), 1.0f, min, max);
+    EXPECT_NEAR(max.y, 2.5f, 1e-5f);
+    EXPECT_NEAR(max.x, 1.5f, 1e-5f);
+}
