@@ -11,6 +11,9 @@
     X(Math)                           \
     X(VortanBehaviour)                \
     X(ScriptObject)                   \
+    X(Object)                         \
+    X(Component)                      \
+    X(Transform)                      \
     X(AssetBundle)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
