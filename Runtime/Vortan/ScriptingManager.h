@@ -99,6 +99,7 @@ protected:
              LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>>
         m_ScriptCaches{LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>(MemoryLabel::ScriptManager)};
     dynamic_array<ClassToNativeType> m_ClassToNativeType{MemoryLabel::Vortan}; // sorted by class, no duplicates
+    uint32_t m_ClassTableGeneration = 0; // changes whenever m_ClassToNativeType is rebuilt
 };
 
 ScriptingManager* GetScriptingManager(); // manager slot 5; null before it is loaded

@@ -65,11 +65,6 @@ GameObject* Component::get_gameObject()
     return static_cast<GameObject*>(VortanCallInternal<Component_get_gameObject>(this));
 }
 
-System::Object* Component::GetComponentFastPath(System::Type* type, void* resultMarker)
-{
-    return VortanCallInternal<Component_GetComponentFastPath>(this, type, resultMarker);
-}
-
 Component* Component::GetComponent(System::String* typeName)
 {
     return static_cast<Component*>(VortanCallInternal<Component_GetComponent>(this, typeName));

@@ -89,11 +89,6 @@ Component* GameObject::GetComponent(System::Type* type)
     return static_cast<Component*>(VortanCallInternal<GameObject_GetComponent>(this, type));
 }
 
-System::Object* GameObject::GetComponentFastPath(System::Type* type, void* resultMarker)
-{
-    return VortanCallInternal<GameObject_GetComponentFastPath>(this, type, resultMarker);
-}
-
 Component* GameObject::GetComponentInChildren(System::Type* type, bool includeInactive)
 {
     return static_cast<Component*>(VortanCallInternal<GameObject_GetComponentInChildren>(this, type, includeInactive));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Scripts/EngineApi/Object.h"
 
 // The object model's script classes: Component (everything attached to a game object), Behaviour (a
@@ -56,7 +57,10 @@ public:
     Transform* get_transform();
     GameObject* get_gameObject();
     // The first component of the type on the game object, written into result; one engine call.
-    System::Object* GetComponentFastPath(System::Type* type, void* resultMarker);
+    System::Object* GetComponentFastPath(System::Type* type, void* resultMarker)
+    {
+        return VortanCallInternal<Component_GetComponentFastPath>(this, type, resultMarker);
+    }
     Component* GetComponent(System::String* typeName);
     void GetComponentsForListInternal(System::Type* searchType, System::Object* resultList);
     bool CompareTag(System::String* tag);
@@ -138,7 +142,10 @@ public:
     static void Internal_CreateGameObject(GameObject* self, System::String* name);
     static GameObject* CreatePrimitive(PrimitiveType type);
     Component* GetComponent(System::Type* type);
-    System::Object* GetComponentFastPath(System::Type* type, void* resultMarker);
+    System::Object* GetComponentFastPath(System::Type* type, void* resultMarker)
+    {
+        return VortanCallInternal<GameObject_GetComponentFastPath>(this, type, resultMarker);
+    }
     Component* GetComponentInChildren(System::Type* type, bool includeInactive);
     Component* GetComponentInChildren(System::Type* type) { return GetComponentInChildren(type, false); }
     Component* GetComponentInParent(System::Type* type);
