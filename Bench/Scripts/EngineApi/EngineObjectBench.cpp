@@ -24,6 +24,7 @@ namespace
 constexpr int kLookups = 100000;
 constexpr int kObjects = 4096;
 constexpr int kComponents = 8;
+constexpr int kPositionMask = 1023; // positions cycle through exact small values
 
 // Seven components that are no behaviours, then one behaviour: both lookups walk the whole list.
 struct LookupScene
@@ -144,7 +145,7 @@ void BM_TransformPositionScript(benchmark::State& state)
         for (int i = 0; i < kLookups; ++i)
         {
             TavixEngine::Vector3 position = transform->get_position();
-            position.x += 1.0f;
+            position.x = static_cast<float>(i & kPositionMask); // always a change, always exact
             transform->set_position(position);
         }
     }
@@ -159,7 +160,7 @@ void BM_TransformPositionEngine(benchmark::State& state)
         for (int i = 0; i < kLookups; ++i)
         {
             Vector3f position = transform->GetPosition();
-            position.x += 1.0f;
+            position.x = static_cast<float>(i & kPositionMask);
             transform->SetPosition(position);
         }
     }
