@@ -61,9 +61,12 @@ TEST(EngineObject, ADestroyedWrapperBehavesAsNullEverywhereWithoutTouchingFreedM
     EXPECT_FALSE(Api::Object::Equal(kept, other));
     EXPECT_TRUE(Api::Object::IsAlive(kept));
     EXPECT_FALSE(kept->Equals(nullptr));
-    EXPECT_NE(kept->ReadInstanceId(), 0);
+    const int32_t id = kept->ReadInstanceId();
+    EXPECT_NE(id, 0);
+    EXPECT_TRUE(Api::Object::DoesObjectWithInstanceIDExist(id));
 
     Api::Object::DestroyImmediate(kept, false);
+    EXPECT_FALSE(Api::Object::DoesObjectWithInstanceIDExist(id));
     Api::Object::DestroyImmediate(other, false);
     // The engine object is freed; every test below reads only the wrapper (ASan checks it).
     EXPECT_TRUE(Api::Object::Equal(kept, nullptr));
@@ -84,6 +87,7 @@ TEST(EngineObject, TheInstanceIdIsReadFromTheEngineObjectAtTheOffsetTheEngineAns
 {
     ScriptGameObject go("Reader");
     EXPECT_EQ(Api::Object::GetOffsetOfInstanceIDInCPlusPlusObject(), 8);
+    EXPECT_EQ(Raised([] { Api::Object::EnsureRunningOnMainThread(); }), "nothing");
     EXPECT_EQ(go->ReadInstanceId(), NativeOf(go.Get())->GetInstanceID());
     EXPECT_EQ(Api::Object::instanceIdOffset, 8) << "asked once, then kept";
     EXPECT_TRUE(Api::Object::DoesObjectWithInstanceIDExist(go->ReadInstanceId()));
