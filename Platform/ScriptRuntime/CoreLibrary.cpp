@@ -64,6 +64,14 @@ void RegisterTypeMembers(VortanClassBuilder& builder)
     using ThisClass = System::Type;
     VortanMembers<ThisClass> members(builder, false);
     VORTAN_FIELD(m_Class, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(get_BaseType, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_Name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_FullName, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(IsSubclassOf, kVortanMethodAttrPublic);
+    VORTAN_METHOD(IsAssignableFrom, kVortanMethodAttrPublic);
+    VORTAN_METHOD(IsInstanceOfType, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetCustomAttributes, kVortanMethodAttrPublic);
 }
 
 void RegisterCoreClass(VortanClass* klass, const char* namespaze, const char* name, VortanClass* parent,

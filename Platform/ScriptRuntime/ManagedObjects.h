@@ -97,6 +97,22 @@ class Type : public Object
 {
 public:
     static VortanClass* StaticClass();
+
+    // Reflection on the class (VortanReflection.cpp).
+    Type* get_BaseType(); // null for System.Object and interfaces
+    String* get_Name();
+    String* get_FullName();
+    String* ToString() { return get_FullName(); }
+    // A strict base: false for the type itself.
+    bool IsSubclassOf(Type* other);
+    // Whether a value of other's type may be stored in a variable of this type.
+    bool IsAssignableFrom(Type* other);
+    bool IsInstanceOfType(Object* object);
+    // Instances of the type's attributes that are attributeType or derive from it (every attribute for
+    // null), the type's own first, then with inherit each base's in turn; the array's element class is
+    // attributeType's.
+    ArrayOf<Object*>* GetCustomAttributes(Type* attributeType, bool inherit);
+
     VortanClass* m_Class;
 };
 } // namespace System

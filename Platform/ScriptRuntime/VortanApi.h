@@ -87,6 +87,12 @@ bool VortanApiClassHasAttribute(VortanClass* klass, VortanClass* attributeClass)
 // process ends; null and 0 when it has none); null past the last.
 VortanClass* VortanApiClassGetAttribute(VortanClass* klass, int index, const VortanAttributeArgument** arguments,
                                        int* argumentCount);
+// Instances of the class's attributes whose class is attributeClass or derives from it (all of them for
+// a null attributeClass): its own in declaration order, then with inherit those of each base class. An
+// instance runs its parameterless constructor, then takes the constructor arguments into its instance
+// fields in order (base class fields first); an argument of another kind than its field is left out.
+// The array's element class is attributeClass (System.Attribute for null).
+System::Array* VortanApiClassGetCustomAttributes(VortanClass* klass, VortanClass* attributeClass, bool inherit);
 
 // --- Methods ------------------------------------------------------------------------------------
 const char* VortanApiMethodGetName(VortanMethod* method);
@@ -183,6 +189,8 @@ System::Object* VortanApiGCHandleGetTarget(VortanGCHandle handle); // null for h
 void VortanApiGCHandleFree(VortanGCHandle handle);                 // ignores handles not in use
 int VortanApiGCHandleCount();                                      // handles in use
 size_t VortanApiGCGetHeapSize();
+// Bytes allocated in collector memory since start-up (collections do not lower it).
+size_t VortanApiGCGetTotalAllocatedBytes();
 
 // Reachability walk: reports the live objects of the filter class (and its subclasses) reachable from
 // the given roots, in batches of at most maxCount, through report. The two hooks run around the walk.

@@ -119,3 +119,8 @@ size_t VortanApiGCGetHeapSize()
 {
     return GC_get_heap_size();
 }
+
+size_t VortanApiGCGetTotalAllocatedBytes()
+{
+    return GC_get_total_bytes();
+}

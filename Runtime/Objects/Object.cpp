@@ -109,7 +109,11 @@ void Object::AttachScriptWrapper(ScriptingObjectPtr wrapper)
 
 int Object::GetInstanceIDOffset()
 {
-    return 8;
+    // Where the compiler put the field, so the script layer's direct reads follow any layout change.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    return static_cast<int>(offsetof(Object, m_InstanceID));
+#pragma GCC diagnostic pop
 }
 
 void Object::RegisterClass()

@@ -198,13 +198,36 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
     return array;
 }
 
+namespace
+{
+// The engine type a script type stands for. Type objects live as long as their class, so the thread's
+// last answer is kept by type object, for the table it came from.
+const TypeRecord* NativeTypeOfSearchType(const ScriptingManager* manager, ScriptingSystemType* type)
+{
+    struct LastLookup
+    {
+        const ScriptingManager* manager;
+        uint32_t generation;
+        ScriptingSystemType* type;
+        const TypeRecord* native;
+    };
+    thread_local LastLookup t_Last = {nullptr, 0, nullptr, nullptr};
+    if (manager == nullptr)
+        return nullptr;
+    if (t_Last.type == type && t_Last.manager == manager && t_Last.generation == manager->GetClassTableGeneration())
+        return t_Last.native;
+    ScriptingClass* klass = ScriptingClassFromSystemType(type);
+    const TypeRecord* native = klass != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr;
+    t_Last = {manager, manager->GetClassTableGeneration(), type, native};
+    return native;
+}
+} // namespace
+
 ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType* type)
 {
     if (type == nullptr)
         RaiseArgumentException("Type cannot be null.");
-    const ScriptingManager* manager = GetScriptingManager();
-    ScriptingClass* klass = ScriptingClassFromSystemType(type);
-    if (const TypeRecord* native = manager != nullptr && klass != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr)
+    if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type))
         return WrapperOf(gameObject.FindComponentOfType(native));
     ComponentSearchRequest request;
     request.gameObject = &gameObject;

@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/ScriptingManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -38,10 +39,24 @@ void ScriptingManager::SetClassForNativeType(const TypeRecord* type, ScriptingCl
 
 const TypeRecord* ScriptingManager::NativeTypeForScriptingClass(ScriptingClass* klass) const
 {
+    // Script code asks for one class many times in a row (a component lookup in a loop): each thread
+    // keeps its last answer for the table it came from.
+    struct LastLookup
+    {
+        const ScriptingManager* manager;
+        uint32_t generation;
+        ScriptingClass* klass;
+        const TypeRecord* type;
+    };
+    thread_local LastLookup t_Last = {nullptr, 0, nullptr, nullptr};
+    if (t_Last.klass == klass && t_Last.manager == this && t_Last.generation == m_ClassTableGeneration)
+        return t_Last.type;
     const auto found = std::lower_bound(m_ClassToNativeType.begin(), m_ClassToNativeType.end(), klass,
                                         [](const ClassToNativeType& entry, ScriptingClass* key)
                                         { return std::less<ScriptingClass*>()(entry.klass, key); });
-    return found != m_ClassToNativeType.end() && found->klass == klass ? found->type : nullptr;
+    const TypeRecord* type = found != m_ClassToNativeType.end() && found->klass == klass ? found->type : nullptr;
+    t_Last = {this, m_ClassTableGeneration, klass, type};
+    return type;
 }
 
 VortanScriptCache* ScriptingManager::FindScriptCache(ScriptingClass* klass) const
@@ -104,6 +119,9 @@ void ScriptingManager::CacheEngineClasses()
     m_NativeTypeClasses.clear_dealloc();
     m_NativeTypeClasses.resize_initialized(static_cast<size_t>(registry.GetNumberedTypeCount()), nullptr);
     m_ClassToNativeType.clear_dealloc();
+    // Unique across managers: a new manager at a freed one's address never matches its old answers.
+    static std::atomic<uint32_t> s_Generations{0};
+    m_ClassTableGeneration = ++s_Generations;
 
     ScriptingClass* const objectClass = GetScriptingClassByName(kEngineAssembly, "TavixEngine", "Object");
     for (const TypeRecord* type : types)

@@ -63,6 +63,8 @@ public:
     // The native type whose own engine-API class is exactly klass (or the message-argument type of a
     // managed value class); null when none. Bisection of the sorted class-to-native-type map.
     const TypeRecord* NativeTypeForScriptingClass(ScriptingClass* klass) const;
+    // Changes whenever the class-to-native-type table is rebuilt (unique across managers).
+    uint32_t GetClassTableGeneration() const { return m_ClassTableGeneration; }
 
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
 
@@ -99,6 +101,7 @@ protected:
              LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>>
         m_ScriptCaches{LabelAllocator<std::pair<ScriptingClass* const, VortanScriptCache*>>(MemoryLabel::ScriptManager)};
     dynamic_array<ClassToNativeType> m_ClassToNativeType{MemoryLabel::Vortan}; // sorted by class, no duplicates
+    uint32_t m_ClassTableGeneration = 0; // changes whenever m_ClassToNativeType is rebuilt
 };
 
 ScriptingManager* GetScriptingManager(); // manager slot 5; null before it is loaded

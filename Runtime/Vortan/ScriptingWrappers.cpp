@@ -96,19 +96,6 @@ ScriptingObject* BindScriptingWrapper(ScriptingObject* wrapper, Object* object)
     return wrapper;
 }
 
-Object* ScriptingObjectToNative(ScriptingObject* wrapper)
-{
-    return wrapper != nullptr ? GetCachedNativePointer(wrapper) : nullptr;
-}
-
-Object* ScriptingObjectToNativeOrRaise(ScriptingObject* wrapper)
-{
-    Object* object = ScriptingObjectToNative(wrapper);
-    if (object == nullptr)
-        RaiseNullExceptionObject(wrapper);
-    return object;
-}
-
 void ScriptingSetNativePointer(ScriptingObject* wrapper, Object* object)
 {
     SetCachedNativePointer(wrapper, object);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Vortan/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Object;
@@ -32,11 +33,22 @@ ScriptingObject* ScriptingWrapperNewForNativeWithInit(ScriptingClass* klass, Obj
 // one stays unbound); otherwise the new wrapper is bound and attached.
 ScriptingObject* BindScriptingWrapper(ScriptingObject* wrapper, Object* object);
 
-// The bound engine object; null for a null or unbound wrapper.
-Object* ScriptingObjectToNative(ScriptingObject* wrapper);
+[[noreturn]] void RaiseNullExceptionObject(void* object); // ScriptingExceptions.h
+
+// The bound engine object; null for a null or unbound wrapper. Inline: every internal call starts here.
+inline Object* ScriptingObjectToNative(ScriptingObject* wrapper)
+{
+    return wrapper != nullptr ? GetCachedNativePointer(wrapper) : nullptr;
+}
 // As above; a null wrapper or a destroyed object raises NullReferenceException (empty message) into
 // the calling script. Internal calls only.
-Object* ScriptingObjectToNativeOrRaise(ScriptingObject* wrapper);
+inline Object* ScriptingObjectToNativeOrRaise(ScriptingObject* wrapper)
+{
+    Object* object = ScriptingObjectToNative(wrapper);
+    if (object == nullptr)
+        RaiseNullExceptionObject(wrapper);
+    return object;
+}
 void ScriptingSetNativePointer(ScriptingObject* wrapper, Object* object); // null unbinds
 int32_t GetInstanceIDFromScriptingObject(ScriptingObject* wrapper);      // 0 for null or unbound
 // Null for 0; otherwise the object of that id (loaded when needed) and its wrapper.

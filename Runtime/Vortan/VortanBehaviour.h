@@ -113,6 +113,10 @@ public:
     void StopAllCoroutines();
     CoroutineList& GetCoroutines() { return m_Coroutines; }
 
+    // Whether the behaviour's immediate-mode GUI runs the layout pass (on until script code turns it off).
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+
 protected:
     void RegisterWithUpdateManager() override;
     void UnregisterFromUpdateManager() override;
@@ -145,6 +149,7 @@ private:
     uint8_t m_AwakeCalled = 0;
     uint8_t m_StartCalled = 0;
     uint8_t m_Destroying = 0;
+    uint8_t m_UseGUILayout = 1;
     VortanScriptCache* m_ScriptCache = nullptr; // one counted reference
     const ScriptMethodEntry* m_Methods = nullptr; // the cache's entries while an instance exists
     size_t m_MethodCount = 0;

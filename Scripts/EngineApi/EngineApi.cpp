@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
+#include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/StringFormatter.h"
@@ -14,13 +15,10 @@
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/EngineApi/Transform.h"
 
 using namespace TavixEngine;
-
-VORTAN_CLASS_BEGIN(TavixEngine::Object, kImage, "TavixEngine", "Object",
-                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
-    VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::StackTraceUtility, kImage, "TavixEngine", "StackTraceUtility",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -169,6 +167,11 @@ void TavixEngine::LinkEngineApi()
         RectOffset::StaticClass(),
         GUIStyle::StaticClass(),
         SetupCoroutine::StaticClass(),
+        Component::StaticClass(),
+        GameObject::StaticClass(),
+        Transform::StaticClass(),
+        VortanBehaviour::StaticClass(),
+        AttributeHelperEngine::StaticClass(),
     };
     (void)s_Units;
 }

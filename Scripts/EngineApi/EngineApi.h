@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Scripts/EngineApi/Object.h"
 
 // The engine scripting API's image, "TavixEngine.dll": the classes the engine looks up by name. The
 // API's classes arrive with the script API; these are the ones the script bridge itself needs.
@@ -12,15 +13,6 @@ constexpr const char* kImage = "TavixEngine.dll";
 
 // Keeps every unit of the image in the link; the player calls it before the script runtime starts.
 void LinkEngineApi();
-
-// The root of every engine-API class: the bound engine object's pointer is the first field.
-class Object : public System::Object
-{
-    VORTAN_CLASS(Object, System::Object)
-
-public:
-    void* nativePtr; // filled by the engine before any constructor runs
-};
 
 // Managed stack traces for the engine's log.
 class StackTraceUtility : public System::Object

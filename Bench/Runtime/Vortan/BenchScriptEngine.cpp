@@ -18,6 +18,6 @@ void BehaviourBench::StartBenchScriptRuntime()
         InitManagerSlotTypes();
     }
     const char* const arguments[] = {"", nullptr};
-    if (VortanApiDomainGet() == nullptr)
+    if (!VortanApiIsInitialized()) // the domain object exists before the runtime is up
         StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
 }

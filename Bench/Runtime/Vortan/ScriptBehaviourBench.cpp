@@ -74,9 +74,6 @@ struct CompactSpinner final : CompactBehaviour
 
 using namespace BehaviourBench;
 
-VORTAN_CLASS_BEGIN(CoreBehaviour, "TavixEngine.dll", "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-
 VORTAN_CLASS_BEGIN(Spinner, "BehaviourBench.dll", "BehaviourBench", "Spinner", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
     VORTAN_FIELD(m_Angle, kVortanFieldAttrPublic);

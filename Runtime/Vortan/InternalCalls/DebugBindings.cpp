@@ -1,9 +1,11 @@
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 
 #include "Platform/Shell/UncaughtException.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
@@ -16,6 +18,24 @@ int32_t ContextInstanceID(ScriptingObject* context)
         return 0;
     Object* object = ScriptingObjectToNative(context);
     return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+int LogModeForType(int32_t logType)
+{
+    switch (logType)
+    {
+        case kLogTypeError: return kLogModeError;
+        case kLogTypeAssert: return kLogModeAssert;
+        case kLogTypeWarning: return kLogModeWarning;
+        case kLogTypeException: return kLogModeErrorMessage;
+        default: return kLogModeLog;
+    }
+}
+
+void DebugLogHandler_Internal_Log_Impl(int32_t logType, ScriptingString* message, ScriptingObject* context)
+{
+    const core::string text = ScriptingStringToUtf8(message);
+    LogMessage(text.c_str(), 0, "", 0, LogModeForType(logType), ContextInstanceID(context), 0, 0);
 }
 
 void DebugLogHandler_Internal_LogException_Impl(ScriptingException* exception, ScriptingObject* context)
@@ -34,6 +54,7 @@ void UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl()
 
 void RegisterDebugBindings()
 {
+    RegisterInternalCall<DebugLogHandler_Internal_Log>(&DebugLogHandler_Internal_Log_Impl);
     RegisterInternalCall<DebugLogHandler_Internal_LogException>(&DebugLogHandler_Internal_LogException_Impl);
     RegisterInternalCall<UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
         &UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl);

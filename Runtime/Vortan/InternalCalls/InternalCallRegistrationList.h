@@ -11,6 +11,9 @@
     X(Math)                           \
     X(VortanBehaviour)                \
     X(ScriptObject)                   \
+    X(Object)                         \
+    X(Component)                      \
+    X(Transform)                      \
     X(AssetBundle)                    \
     X(Text)
 

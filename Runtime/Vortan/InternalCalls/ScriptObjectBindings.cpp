@@ -162,13 +162,20 @@ ScriptingObject* CreateInstanceFromTypeImpl(ScriptingSystemType* type)
 // The result goes into the pointer-sized slot that ends at slotEnd, and is returned too.
 ScriptingObject* WriteFastPathSlot(void* slotEnd, ScriptingObject* result)
 {
-    if (slotEnd != nullptr)
-        std::memcpy(static_cast<char*>(slotEnd) - sizeof(result), &result, sizeof(result));
+    std::memcpy(static_cast<char*>(slotEnd) - sizeof(result), &result, sizeof(result));
     return result;
+}
+
+// A zero address has no slot before it: writing there would land below address zero.
+void RequireFastPathSlot(void* slotEnd)
+{
+    if (slotEnd == nullptr)
+        RaiseArgumentException("The component lookup needs a result slot.");
 }
 
 ScriptingObject* GameObjectGetComponentFastPathImpl(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd)
 {
+    RequireFastPathSlot(slotEnd);
     auto* gameObject = DynamicObjectCast<GameObject>(ScriptingObjectToNative(self));
     if (gameObject == nullptr)
     {
@@ -181,6 +188,7 @@ ScriptingObject* GameObjectGetComponentFastPathImpl(ScriptingObject* self, Scrip
 
 ScriptingObject* ComponentGetComponentFastPathImpl(ScriptingObject* self, ScriptingSystemType* type, void* slotEnd)
 {
+    RequireFastPathSlot(slotEnd);
     auto* component = DynamicObjectCast<Tavix::Component>(ScriptingObjectToNative(self));
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)

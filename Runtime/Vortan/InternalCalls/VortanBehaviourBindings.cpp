@@ -13,7 +13,10 @@ namespace
 {
 VortanBehaviour& Receiver(ScriptingObject* self)
 {
-    return *static_cast<VortanBehaviour*>(ScriptingObjectToNativeOrRaise(self));
+    auto* behaviour = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNativeOrRaise(self));
+    if (behaviour == nullptr)
+        RaiseNullException("%s", "");
+    return *behaviour;
 }
 
 // The coroutine calls also accept only script behaviours with an instance id.
@@ -96,6 +99,16 @@ void StopAllCoroutinesImpl(ScriptingObject* self)
     Receiver(self).StopAllCoroutines();
 }
 
+bool GetUseGUILayoutImpl(ScriptingObject* self)
+{
+    return Receiver(self).GetUseGUILayout();
+}
+
+void SetUseGUILayoutImpl(ScriptingObject* self, bool use)
+{
+    Receiver(self).SetUseGUILayout(use);
+}
+
 void ReleaseCoroutineImpl(ScriptingObject* self)
 {
     Coroutine* coroutine = GetScriptingNativeRecord<Coroutine>(self);
@@ -121,5 +134,7 @@ void RegisterVortanBehaviourBindings()
     RegisterInternalCall<VortanBehaviour_StopCoroutineViaEnumerator_Auto>(&StopCoroutineViaEnumeratorImpl);
     RegisterInternalCall<VortanBehaviour_StopCoroutine_Auto>(&StopCoroutineAutoImpl);
     RegisterInternalCall<VortanBehaviour_StopAllCoroutines>(&StopAllCoroutinesImpl);
+    RegisterInternalCall<VortanBehaviour_get_useGUILayout>(&GetUseGUILayoutImpl);
+    RegisterInternalCall<VortanBehaviour_set_useGUILayout>(&SetUseGUILayoutImpl);
     RegisterInternalCall<Coroutine_ReleaseCoroutine>(&ReleaseCoroutineImpl);
 }

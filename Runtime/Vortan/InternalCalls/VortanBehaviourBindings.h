@@ -3,7 +3,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
-// "TavixEngine.VortanBehaviour": delayed calls by name and coroutines; "TavixEngine.Coroutine": the
+// "TavixEngine.VortanBehaviour": delayed calls by name, coroutines and the GUI layout switch; "TavixEngine.Coroutine": the
 // release from its finalizer. Receivers resolve through ScriptingObjectToNativeOrRaise.
 VORTAN_DECLARE_INTERNAL_CALL(VortanBehaviour_Internal_CancelInvokeAll, "TavixEngine.VortanBehaviour::Internal_CancelInvokeAll()",
                              void(ScriptingObject* self))
@@ -34,5 +34,9 @@ VORTAN_DECLARE_INTERNAL_CALL(VortanBehaviour_StopCoroutine_Auto,
                              void(ScriptingObject* self, ScriptingObject* routine))
 VORTAN_DECLARE_INTERNAL_CALL(VortanBehaviour_StopAllCoroutines, "TavixEngine.VortanBehaviour::StopAllCoroutines()",
                              void(ScriptingObject* self))
+VORTAN_DECLARE_INTERNAL_CALL(VortanBehaviour_get_useGUILayout, "TavixEngine.VortanBehaviour::get_useGUILayout()",
+                             bool(ScriptingObject* self))
+VORTAN_DECLARE_INTERNAL_CALL(VortanBehaviour_set_useGUILayout, "TavixEngine.VortanBehaviour::set_useGUILayout(System.Boolean)",
+                             void(ScriptingObject* self, bool use))
 VORTAN_DECLARE_INTERNAL_CALL(Coroutine_ReleaseCoroutine, "TavixEngine.Coroutine::ReleaseCoroutine()",
                              void(ScriptingObject* self))

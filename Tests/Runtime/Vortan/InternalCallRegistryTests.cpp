@@ -101,3 +101,29 @@ TEST(InternalCallRegistry, DeclaredCallsRegisterWithoutTheirParameterList)
     VortanCallInternal<DebugLogHandler_Internal_LogException>(exception, nullptr);
     EXPECT_EQ(log.CountContaining("", kLogTypeException), 1u);
 }
+
+// The object model's classes have every call of the list registered.
+TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
+{
+    const char* const kFullyRegistered[] = {
+        "TavixEngine.Object::",      "TavixEngine.GameObject::",    "TavixEngine.ScriptableObject::",
+        "TavixEngine.Component::",   "TavixEngine.Behaviour::",     "TavixEngine.Transform::",
+        "TavixEngine.RectTransform::", "TavixEngine.VortanBehaviour::", "TavixEngine.Coroutine::",
+        "TavixEngine.Resources::",
+    };
+    std::set<std::string> registeredNames;
+    for (const char* name : GetRegisteredInternalCallNames())
+        registeredNames.insert(name);
+    size_t checked = 0;
+    for (const std::string& text : ReadNameList())
+    {
+        for (const char* prefix : kFullyRegistered)
+        {
+            if (text.rfind(prefix, 0) != 0)
+                continue;
+            ++checked;
+            EXPECT_EQ(registeredNames.count(RegisteredName(text)), 1u) << "not registered: " << text;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}

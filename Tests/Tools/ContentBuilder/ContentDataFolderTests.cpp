@@ -25,9 +25,6 @@
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 
-VORTAN_CLASS_BEGIN(ContentTests::CoreBehaviour, TavixEngine::kImage, "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-
 VORTAN_CLASS_BEGIN(ContentTests::Spinner, ContentTests::kImage, "ContentTests", "Spinner", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
     VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);

@@ -2,17 +2,14 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
 
 // Script classes linked into the content builder's tests, in their own image.
 namespace ContentTests
 {
 constexpr const char* kImage = "ContentTests.dll";
 
-// The engine image's behaviour class ("TavixEngine.VortanBehaviour"), which the engine image lacks so far.
-class CoreBehaviour : public TavixEngine::Object
-{
-    VORTAN_CLASS(CoreBehaviour, TavixEngine::Object)
-};
+using CoreBehaviour = TavixEngine::VortanBehaviour;
 
 class Spinner : public CoreBehaviour
 {

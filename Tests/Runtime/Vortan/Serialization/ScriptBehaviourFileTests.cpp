@@ -19,6 +19,7 @@
 #include "Runtime/Vortan/TextAsset.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanScript.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialization/SerializedFiles/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Serialization/StoredByteSwapper.h"
@@ -28,11 +29,7 @@
 // Script behaviours stored by the serialized-file writer and loaded back by the persistent manager.
 namespace FileTests
 {
-// The engine's script behaviour class of the engine image.
-class CoreBehaviour : public TavixEngine::Object
-{
-    VORTAN_CLASS(CoreBehaviour, TavixEngine::Object)
-};
+using CoreBehaviour = TavixEngine::VortanBehaviour;
 
 namespace SavedV1
 {
@@ -69,9 +66,6 @@ public:
 
 using namespace FileTests;
 using FieldTests::Utf8;
-
-VORTAN_CLASS_BEGIN(FileTests::CoreBehaviour, TavixEngine::kImage, "TavixEngine", "VortanBehaviour", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(SavedV1::Mover, FieldTests::kImage, "SavedV1", "Mover", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Speed, kVortanFieldAttrPublic);
