@@ -226,8 +226,12 @@ TEST_F(ObjectUserListTest, ReceiversMayRemoveEntriesOrClearTheListDuringTheWalk)
             expected.push_back(probes[static_cast<size_t>(i)]->GetInstanceID());
         EXPECT_EQ(Receivers(), expected);
         for (ObjectUserListNode* node : nodes)
+        {
             if (node->IsRegistered())
+            {
                 EXPECT_EQ(list.GetUserOwner(static_cast<size_t>(node->GetIndex())), node->GetOwner());
+            }
+        }
         probes[3]->m_OnMessage = nullptr;
     }
 }
