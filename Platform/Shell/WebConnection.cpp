@@ -487,6 +487,8 @@ bool ShellWWWConnectionIsDone(ShellWWWConnection* connection)
 
 void ShellWaitWWWConnection(ShellWWWConnection* connection)
 {
+    if (connection == nullptr)
+        return;
     std::unique_lock<std::mutex> lock(connection->mutex);
     connection->condition.wait(lock, [connection] { return connection->ended; });
 }

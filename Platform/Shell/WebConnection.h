@@ -36,6 +36,8 @@ ShellWWWConnection* ShellStartWWWConnection(void* udata, const char* method, con
 // the transfer; blocking waits for its end, and then a redirect ends the transfer with its response.
 void ShellSendWWWConnection(ShellWWWConnection* connection, const void* body, uint32_t length, bool blocking);
 bool ShellWWWConnectionIsDone(ShellWWWConnection* connection);
+// Returns once the transfer has ended, at once when it already has. Wait, abort and destroy take a
+// null connection: the wait returns at once, the others do nothing.
 void ShellWaitWWWConnection(ShellWWWConnection* connection);
 // Stops the transfer (no further reports) and wakes every waiter.
 void ShellAbortWWWConnection(ShellWWWConnection* connection);

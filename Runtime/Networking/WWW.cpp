@@ -160,6 +160,18 @@ void WWW::Release()
         TAVIX_DELETE(this, MemoryLabel::WebRequest);
 }
 
+const char* WWW::GetError()
+{
+    Mutex::AutoLock lock(m_ErrorMutex);
+    return m_Error.empty() ? nullptr : m_Error.c_str();
+}
+
+void WWW::SetError(const core::string& text)
+{
+    Mutex::AutoLock lock(m_ErrorMutex);
+    m_Error = text;
+}
+
 bool WWW::IsDone()
 {
     if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
@@ -206,7 +218,7 @@ void WWW::FeedAssetBundleStream(bool final)
         {
             m_StreamDecided = true;
             AssetBundleStream* created = CreateAssetBundleStream(GetUrl(), m_VersionHash, m_Crc, m_UseCache);
-            created->SetPriority(m_ThreadPriority);
+            created->SetPriority(m_Priority);
             created->Retain();
             m_Stream.store(created, std::memory_order_release);
         }
@@ -250,9 +262,9 @@ bool WWW::IsCached() const
     return stream != nullptr && stream->IsCached();
 }
 
-void WWW::SetThreadPriority(int priority)
+void WWW::SetPriority(int priority)
 {
-    m_ThreadPriority = priority;
+    m_Priority = priority;
     if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
         stream->SetPriority(priority);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 
 class AssetBundleStream;
 
@@ -150,8 +151,10 @@ public:
     virtual bool IsDone();
     virtual float GetProgress() = 0;
     virtual float GetUploadProgress() = 0;
-    // Null when there is none.
-    virtual const char* GetError() = 0;
+    // The error text, null when there is none. A platform request may answer its transport's text.
+    virtual const char* GetError();
+    // Replaces the error text.
+    virtual void SetError(const core::string& text);
     virtual core::string GetUrl() = 0;
     virtual core::string GetResponseHeaders() = 0;
     virtual bool IsDownloadHandlerDone() = 0;
@@ -167,8 +170,13 @@ public:
     // The total size the stream knows, 0 without one.
     uint64_t GetStreamSize() const;
     bool IsCached() const;
-    void SetThreadPriority(int priority);
-    int GetThreadPriority() const { return m_ThreadPriority; }
+    // The priority an asset-bundle stream made from the download works at (2 until set).
+    virtual int GetPriority() const { return m_Priority; }
+    // Stores it and forwards it to the stream, when there is one.
+    virtual void SetPriority(int priority);
+    // The object that owns the request (the script's wrapper), null until set.
+    virtual void* GetOwner() const { return m_Owner; }
+    virtual void SetOwner(void* owner) { m_Owner = owner; }
 
 protected:
     // The download will not go on (cancelled): a bundle being streamed from it fails as cancelled.
@@ -181,7 +189,10 @@ protected:
 
 private:
     std::atomic<int32_t> m_References{1};
-    int m_ThreadPriority = 2;
+    void* m_Owner = nullptr;
+    core::string m_Error;
+    Mutex m_ErrorMutex; // the error text is set and read from any thread
+    int m_Priority = 2;
     std::atomic<AssetBundleStream*> m_Stream{nullptr}; // made on the receiving thread
     bool m_StreamDecided = false;
     uint64_t m_StreamFed = 0;

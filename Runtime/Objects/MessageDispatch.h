@@ -4,6 +4,8 @@
 
 #include "Runtime/Objects/MessageDispatchTable.h"
 
+class Object;
+
 // How a game object's component list meets the dispatch table. The list is read through two
 // callables so that it stays the owner's: count() -> int, and receiverAt(int index) ->
 // MessageReceiver (the entry's stored runtime type index and its component).
@@ -59,3 +61,7 @@ inline void SendMessageToReceiver(const MessageDispatchTable& table, const Messa
 
 // Only to that component, by its own runtime type index; nothing for null.
 void SendMessageToComponent(Tavix::Component* component, const EngineMessage& message, MessageData* data);
+// Any engine object, by its own runtime type index (the process table covers every class); nothing for
+// null. A handler of a class outside the components gets the object in the receiver slot and casts it
+// back to its own class.
+void SendMessageToObject(Object* object, const EngineMessage& message, MessageData* data);

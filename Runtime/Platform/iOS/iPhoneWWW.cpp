@@ -51,6 +51,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, c
                      const Hash128& versionHash, uint32_t crc)
     : WWW(useCache, versionHash, crc)
 {
+    ClearConnection(m_Connection);
     m_StartTime = GetTimeSinceStartup();
     if (body != nullptr && bodyLength >= 1)
         m_Upload = TAVIX_NEW(iPhoneWWWUploadHandler, MemoryLabel::WebRequest, body, static_cast<uint32_t>(bodyLength), this);
@@ -62,15 +63,52 @@ iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, c
 iPhoneWWW::~iPhoneWWW()
 {
     // A running transfer ends before the request goes: its reports point at this object.
-    if (m_Connection.handle != nullptr)
-    {
-        ShellWaitWWWConnection(m_Connection.handle);
-        ShellAbortWWWConnection(m_Connection.handle);
-    }
+    WaitThenAbort(m_Connection);
     if (m_Upload != nullptr)
         m_Upload->Release();
     m_Download->Release();
-    ShellDestroyWWWConnection(m_Connection.handle);
+    DestroyConnection(m_Connection);
+}
+
+void iPhoneWWW::ClearConnection(iPhoneWWWConnection& connection)
+{
+    connection.uploadHandler = nullptr;
+    connection.downloadHandler.store(nullptr);
+    connection.statusHelper = nullptr;
+    connection.error.clear();
+    connection.handle = nullptr;
+    connection.aborted.store(false);
+    connection.completionPending.store(false);
+}
+
+void iPhoneWWW::DestroyConnection(iPhoneWWWConnection& connection)
+{
+    if (connection.handle != nullptr)
+    {
+        ShellDestroyWWWConnection(connection.handle);
+        connection.handle = nullptr;
+    }
+    core::string().swap(connection.error);
+}
+
+void iPhoneWWW::AbortConnection(iPhoneWWWConnection& connection)
+{
+    if (connection.handle == nullptr)
+        return;
+    ShellAbortWWWConnection(connection.handle);
+    connection.aborted.store(true);
+}
+
+void iPhoneWWW::WaitThenAbort(iPhoneWWWConnection& connection)
+{
+    // The shell takes a null handle: the wait returns and the abort does nothing.
+    ShellWaitWWWConnection(connection.handle);
+    ShellAbortWWWConnection(connection.handle);
+}
+
+void iPhoneWWW::WaitForConnection(iPhoneWWWConnection& connection)
+{
+    ShellWaitWWWConnection(connection.handle);
 }
 
 void iPhoneWWW::StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
@@ -132,10 +170,8 @@ double iPhoneWWW::GetETA()
 
 void iPhoneWWW::Cancel()
 {
-    m_Connection.aborted.store(true);
-    m_Connection.downloadHandler.store(nullptr);
-    if (m_Connection.handle != nullptr)
-        ShellAbortWWWConnection(m_Connection.handle);
+    m_Connection.downloadHandler.store(nullptr); // data arriving later is dropped
+    AbortConnection(m_Connection);
     CancelAssetBundleStream();
 }
 
@@ -161,8 +197,7 @@ bool iPhoneWWW::IsDownloadHandlerDone()
 
 void iPhoneWWW::BlockUntilDone()
 {
-    if (m_Connection.handle != nullptr)
-        ShellWaitWWWConnection(m_Connection.handle);
+    WaitForConnection(m_Connection);
     if (AssetBundleStream* stream = GetAssetBundleStream())
         stream->WaitForData();
 }

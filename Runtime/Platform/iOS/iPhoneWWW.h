@@ -74,6 +74,17 @@ public:
     int64_t GetStatusCode() const { return m_Status.GetStatusCode(); }
     const StatusHelper& GetStatus() const { return m_Status; }
 
+    // The connection record's life. Clear empties every field (the constructor's first step).
+    // Destroy gives the shell handle back, when there is one, and frees the error text. Abort cancels
+    // a started transfer and marks the record aborted; without a handle it does nothing. WaitThenAbort
+    // waits for the transfer's end and then aborts it, so that no report can reach a request being
+    // destroyed; it leaves the aborted mark alone. WaitForConnection only waits.
+    static void ClearConnection(iPhoneWWWConnection& connection);
+    static void DestroyConnection(iPhoneWWWConnection& connection);
+    static void AbortConnection(iPhoneWWWConnection& connection);
+    static void WaitThenAbort(iPhoneWWWConnection& connection);
+    static void WaitForConnection(iPhoneWWWConnection& connection);
+
     // Methods by index: 0 GET, 1 POST, 2 PUT, 3 HEAD, 4 custom.
     static void StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
                                 const WWWHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
