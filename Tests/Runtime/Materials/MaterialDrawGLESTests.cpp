@@ -206,15 +206,12 @@ TEST_F(MaterialsGLESTest, ShaderWithoutUsableSubShaderTakesErrorForm)
                                       result, error));
     SerializedPass& stored = result.parsedForm->m_SubShaders[0].m_Passes[0];
     stored.m_ProgramMask &= ~(1u << kShaderStageFragment);
-    Shader* shader = Keep(NewObject<Shader>());
-    shader->SetParsedForm(std::move(result.parsedForm));
-    shader->OnAfterLoadThreaded();
-    shader->OnAfterLoad(3);
+    Shader* shader = Keep(LoadBuiltTestShader(result));
     EXPECT_FALSE(Shader::IsSupported(shader));
     EXPECT_EQ(shader->GetRuntimeForm(), Shader::GetErrorRuntimeForm());
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     const std::string text = console.Text();
-    EXPECT_NE(text.find("Unsupported: 'Test/NoFragment' - Pass 'P' has no fragment shader"), std::string::npos);
+    EXPECT_NE(text.find("Unsupported: 'Test/NoFragment' - Pass 'P' has no fragment shader"), std::string::npos) << text;
     EXPECT_NE(text.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"),
               std::string::npos);
     EXPECT_NE(text.find("WARNING: Shader Unsupported: 'Test/NoFragment' - Setting to default shader."), std::string::npos);

@@ -63,24 +63,9 @@ inline std::string OnePassShader(const std::string& name, const std::string& pro
 inline const char* const kColorProperty = "{\"name\": \"_Color\", \"type\": \"Color\", \"default\": [1, 1, 1, 1]}";
 inline const char* const kTextureProperty = "{\"name\": \"_MainTex\", \"type\": \"Texture\", \"default\": \"white\"}";
 
-// A shader as the player gets it: built from its description, written, read back into a new object
-// and built after load. programs: file name -> GLSL text. Null when the description fails.
-inline Shader* LoadTestShader(const std::string& description, const std::map<std::string, std::string>& programs)
+// A built description as the player gets it: written, read back into a new object and built after load.
+inline Shader* LoadBuiltTestShader(ShaderSourceBuildResult& result)
 {
-    ShaderSourceBuildResult result;
-    core::string error;
-    const ShaderSourceFileReader readFile = [&programs](const core::string& name, core::string& text) {
-        auto found = programs.find(core::ToStd(name));
-        if (found == programs.end())
-            return false;
-        text = core::ToCore(found->second);
-        return true;
-    };
-    if (!BuildShaderFromSource(core::ToCore(description), readFile, result, error))
-    {
-        ADD_FAILURE() << error.c_str();
-        return nullptr;
-    }
     Shader* built = NewObject<Shader>();
     built->SetName(result.parsedForm->m_Name.c_str());
     built->SetParsedForm(std::move(result.parsedForm));
@@ -105,6 +90,27 @@ inline Shader* LoadTestShader(const std::string& description, const std::map<std
     shader->OnAfterLoadThreaded();
     shader->OnAfterLoad(3);
     return shader;
+}
+
+// A shader built from its description and loaded as the player does. programs: file name -> GLSL
+// text. Null when the description fails.
+inline Shader* LoadTestShader(const std::string& description, const std::map<std::string, std::string>& programs)
+{
+    ShaderSourceBuildResult result;
+    core::string error;
+    const ShaderSourceFileReader readFile = [&programs](const core::string& name, core::string& text) {
+        auto found = programs.find(core::ToStd(name));
+        if (found == programs.end())
+            return false;
+        text = core::ToCore(found->second);
+        return true;
+    };
+    if (!BuildShaderFromSource(core::ToCore(description), readFile, result, error))
+    {
+        ADD_FAILURE() << error.c_str();
+        return nullptr;
+    }
+    return LoadBuiltTestShader(result);
 }
 
 // The GLES device with the shared pass context and a magenta error shader, and the objects a test
