@@ -155,7 +155,8 @@ TEST(AudioWeakPointers, ACopyOutlivesItsTargetAndReadsEmpty)
     WeakPtr<Target> first(target->shared);
     WeakPtr<Target> copy = first;
     EXPECT_EQ(target->shared->GetRefCount(), 3);
-    copy = copy; // self-assignment keeps the count
+    WeakPtr<Target>& alias = copy;
+    copy = alias; // self-assignment keeps the count
     EXPECT_EQ(target->shared->GetRefCount(), 3);
     EXPECT_EQ(copy.Get(), target);
     TAVIX_DELETE(target, MemoryLabel::Audio);
