@@ -40,21 +40,6 @@ struct ValueParameter
     uint32_t StreamElementSize() const { return IsMatrix() ? 64u : columnCount == 1 ? 4u : 16u; }
 };
 
-struct TextureParameter
-{
-    int32_t nameID;
-    int32_t index; // binding unit
-    int32_t samplerIndex;
-    int32_t dimension;
-};
-
-struct UAVParameter
-{
-    int32_t nameID;
-    int32_t index;
-    int32_t value;
-};
-
 struct BufferParameter
 {
     int32_t nameID;
@@ -107,6 +92,21 @@ struct UniformValueCache
 class GpuProgramParamLayout
 {
 public:
+    // Scoped to the layout: the stored shader form has records of the same names.
+    struct TextureParameter
+    {
+        int32_t nameID;
+        int32_t index; // binding unit
+        int32_t samplerIndex;
+        int32_t dimension;
+    };
+    struct UAVParameter
+    {
+        int32_t nameID;
+        int32_t index;
+        int32_t value;
+    };
+
     GpuProgramParamLayout();
 
     // Adders intern the name; with nameList, the id goes into that sorted list unless it is built-in.

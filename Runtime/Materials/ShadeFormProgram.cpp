@@ -97,7 +97,7 @@ void SubProgram::CreateGpuProgram()
             };
             for (const ValueParameter& p : params->m_ValueParams)
                 addName(p.nameID);
-            for (const TextureParameter& p : params->m_TextureParams)
+            for (const GpuProgramParamLayout::TextureParameter& p : params->m_TextureParams)
                 addName(p.nameID);
         }
     }
