@@ -255,6 +255,10 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
         }
         return true;
     };
+    // A cell larger than a block fits none: walking every empty block would find the same, and a
+    // small block in a large texture makes that walk millions long.
+    if (cellWidth > side || cellHeight > side)
+        return false;
     int64_t x = 0;
     int64_t y = 0;
     for (;;)
