@@ -4,6 +4,7 @@
 //   bit 2: edit a valid stored mesh instead of reading the bytes as they are: the rest of the input
 //          is (16-bit position, byte) edits; bit 3 picks the compressed template.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -118,6 +119,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Mesh mesh(MemoryLabel::BaseObject, kCreateObjectUnregistered);
     g_Tree = new TypeTree(MemoryLabel::TypeTree);
     GenerateTypeTree(mesh, *g_Tree, 0);
+    if (const char* folder = FuzzSeedFolder())
+    {
+        // The stored quad plain and compressed for the plain reader, and the edit modes with no edit.
+        WriteFuzzSeedWithMode(folder, "mesh-plain", 0, g_Templates[0].data(), g_Templates[0].size());
+        WriteFuzzSeedWithMode(folder, "mesh-compressed", 0, g_Templates[1].data(), g_Templates[1].size());
+        WriteFuzzSeedWithMode(folder, "edit-plain", 4, "", 0);
+        WriteFuzzSeedWithMode(folder, "edit-compressed", 12, "", 0);
+        std::exit(0);
+    }
     return 0;
 }
 

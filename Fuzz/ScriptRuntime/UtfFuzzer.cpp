@@ -13,7 +13,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
 {

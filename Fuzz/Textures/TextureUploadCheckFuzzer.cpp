@@ -10,7 +10,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Codecs/TextureDecompression.h"
 #include "Runtime/Textures/TextureSizes.h"
 #include "Runtime/Textures/TextureUploadCheck.h"

@@ -5,6 +5,8 @@
 //   bits 2-3: 0 = TextAsset, 1 = VortanScript (a text asset with a class name), 2 and 3 = VortanManager;
 //   bit 4:    0 = the rest of the input is the data; 1 = a stored sample with the rest XORed over it.
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
@@ -61,6 +63,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Samples[0] = MakeSample<TextAsset>();
     g_Samples[1] = MakeSample<VortanScript>();
     g_Samples[2] = MakeSample<VortanManager>();
+    if (const char* folder = FuzzSeedFolder())
+    {
+        // Each stored sample for the stream reader, and the sample-XOR mode with nothing XORed.
+        const char* const names[3] = {"text-asset", "script", "manager"};
+        for (unsigned char kind = 0; kind < 3; ++kind)
+        {
+            const dynamic_array<uint8_t>& bytes = *g_Samples[kind].bytes;
+            WriteFuzzSeedWithMode(folder, names[kind], static_cast<unsigned char>(kind << 2), bytes.data(), bytes.size());
+            WriteFuzzSeedWithMode(folder, (std::string(names[kind]) + "-xor").c_str(),
+                                  static_cast<unsigned char>(16 | kind << 2), "", 0);
+        }
+        std::exit(0);
+    }
     return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 using System::String;
 

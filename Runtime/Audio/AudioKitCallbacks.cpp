@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioKitCallbacks.h"
 
 #include "Runtime/FileSystem/FileAccessor.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"

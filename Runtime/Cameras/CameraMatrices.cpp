@@ -5,7 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace

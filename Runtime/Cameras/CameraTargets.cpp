@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 bool Camera::SetTargetBuffers(RenderTexture* texture, int count, RenderSurfaceBase* const colour[], RenderSurfaceBase* depth,

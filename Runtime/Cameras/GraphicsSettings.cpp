@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GI/CameraRegistry.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Files/FileTimeStamp.h"
+#include "Runtime/FileSystem/Files/FileTimeStamp.h"
 
 class FileEntryData;
 

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Platform/iOS/ProcessorCount.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
 namespace

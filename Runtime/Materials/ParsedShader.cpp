@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/SerializedShader.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/SerializedShader.h"

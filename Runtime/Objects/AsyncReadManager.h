@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/FileSystem/Files/File.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"

@@ -53,7 +53,7 @@ void Component::SetEnabled(bool /*enabled*/)
 {
     const core::string message = Format(
         "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetType()->className);
-    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0, 0);
+    LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, 0, 0, 0);
 }
 
 void Component::DispatchMessage(const EngineMessage& message, MessageData* data)

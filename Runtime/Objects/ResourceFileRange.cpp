@@ -1,7 +1,7 @@
 #include "Runtime/Objects/ResourceFileRange.h"
 
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/AsyncReadManager.h"

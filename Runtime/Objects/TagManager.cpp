@@ -31,7 +31,7 @@ void LogDuplicate(const char* prefix, const LabeledString& name, int instanceID)
     core::string message(prefix);
     message += name.c_str();
     message += " already registered";
-    LogMessage(message.c_str(), 0, "", __LINE__, kLogModeLog, instanceID, 0, 0);
+    LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, instanceID, 0, 0);
 }
 } // namespace
 

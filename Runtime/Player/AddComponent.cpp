@@ -278,7 +278,7 @@ void LogAddFailure(const core::string& error, int32_t instanceID)
     if (error.empty())
         return;
     const int32_t reportedID = FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
-    LogMessage(LogTextOf(error), 0, "", __LINE__, kLogModeLog, reportedID, 0, 0);
+    LogMessage(LogTextOf(error), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, reportedID, 0, 0);
 }
 } // namespace
 

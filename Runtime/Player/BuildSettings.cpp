@@ -6,7 +6,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Text/StringCompare.h"

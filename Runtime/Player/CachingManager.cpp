@@ -8,12 +8,12 @@
 #include <string>
 
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Files/FileContents.h"
-#include "Runtime/Foundation/Files/FileQueries.h"
-#include "Runtime/Foundation/Files/FolderContents.h"
-#include "Runtime/Foundation/Files/PathOperations.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/File.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/FolderContents.h"
+#include "Runtime/FileSystem/Files/PathOperations.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Hash/Sha1.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"

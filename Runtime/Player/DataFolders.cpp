@@ -1,7 +1,7 @@
 #include "Runtime/Player/DataFolders.h"
 
-#include "Runtime/Foundation/Files/FileQueries.h"
-#include "Runtime/Foundation/Files/PathOperations.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/PathOperations.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 
 namespace

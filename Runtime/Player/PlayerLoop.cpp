@@ -401,7 +401,7 @@ void PlayerRender(bool presentNow)
     {
         if (!device.HandleInvalidState())
         {
-            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", __LINE__,
+            LogMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, TAVIX_LOG_FILE, __LINE__,
                        kLogModeLog, 0, 0, 0);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,13 +14,26 @@
 
 namespace
 {
-void DoNothing()
+int ColorSpaceOfLoadedSettings()
 {
+    const PlayerSettings* settings = GetPlayerSettingsFromSlotTable();
+    return settings != nullptr ? settings->GetColorSpaceSetting() : kNoColorSpace;
+}
+
+void InitializePlayerSettingsClass()
+{
+    PlayerSettings::RegisterFieldRenames();
+    SetActiveColorSpaceSource(&ColorSpaceOfLoadedSettings);
+}
+
+void CleanupPlayerSettingsClass()
+{
+    SetActiveColorSpaceSource(nullptr);
 }
 } // namespace
 
-TAVIX_IMPLEMENT_OBJECT(PlayerSettings, 129, .initialize = &PlayerSettings::RegisterFieldRenames,
-                       .postInitialize = &PlayerSettings::ApplyDefaultCursor, .cleanup = &DoNothing)
+TAVIX_IMPLEMENT_OBJECT(PlayerSettings, 129, .initialize = &InitializePlayerSettingsClass,
+                       .postInitialize = &PlayerSettings::ApplyDefaultCursor, .cleanup = &CleanupPlayerSettingsClass)
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/FileSystem/FileSystemHandler.h"
-#include "Runtime/Foundation/Files/FileQueries.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"

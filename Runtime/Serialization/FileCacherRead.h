@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/FileSystem/Files/File.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 // --- Methods --------------------------------------------------------------------------------------
 const char* ScriptingMethodGetName(ScriptingMethod* method) { return VortanApiMethodGetName(method); }

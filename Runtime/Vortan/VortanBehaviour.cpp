@@ -1,12 +1,7 @@
 #include "Runtime/Vortan/VortanBehaviour.h"
 
 #include <atomic>
-#include <cmath>
-#include <limits>
 
-#include <cstring>
-
-#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -34,44 +29,11 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
+#include "Runtime/Vortan/VortanBehaviourAnimationBinding.h"
+#include "Runtime/Vortan/VortanBehaviourCalls.h"
 
 namespace
 {
-constexpr int kScriptBehaviourClassID = 114;
-
-// Animates a script behaviour's enabled state: a float near zero is off.
-class VortanBehaviourPropertyBinding final : public IAnimationBinding
-{
-public:
-    static constexpr int kBindingType = 24;
-    static constexpr int kBoolValueType = 100001;
-
-    float GetFloatValue(const BoundProperty& bound) const override
-    {
-        auto* behaviour = DynamicObjectCast<VortanBehaviour>(bound.targetObject);
-        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
-    }
-    void SetFloatValue(const BoundProperty& bound, float value) const override
-    {
-        if (auto* behaviour = DynamicObjectCast<VortanBehaviour>(bound.targetObject))
-            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
-    }
-    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
-    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
-    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding&) const override
-    {
-        return !pptrCurve && attribute != nullptr && std::strcmp(attribute, "m_Enabled") == 0;
-    }
-    int GetBindingType(Object*, const GenericBinding&, int32_t& outIndex) const override
-    {
-        outIndex = 0;
-        return kBoolValueType;
-    }
-    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
-    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
-};
-VortanBehaviourPropertyBinding g_EnabledBinding;
-
 // What the script layer's attribute helper says about a class, for adding components.
 ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 {
@@ -95,8 +57,7 @@ void InitializeVortanBehaviourClass()
                                                  &VortanBehaviour::HandlesMessage);
     RegisterFieldRename("VortanBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
-    RegisterAnimationBinding(kScriptBehaviourClassID, VortanBehaviourPropertyBinding::kBindingType,
-                             &g_EnabledBinding);
+    RegisterVortanBehaviourAnimationBinding();
     EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Register(&ClearLazyScriptCache, nullptr, nullptr);
     SetScriptComponentQueries(&kScriptComponentQueries);
 }
@@ -105,8 +66,7 @@ void CleanupVortanBehaviourClass()
 {
     SetScriptComponentQueries(nullptr);
     EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Unregister(&ClearLazyScriptCache, nullptr);
-    if (GetAnimationBinding(VortanBehaviourPropertyBinding::kBindingType) == &g_EnabledBinding)
-        UnregisterAnimationBinding(VortanBehaviourPropertyBinding::kBindingType);
+    UnregisterVortanBehaviourAnimationBinding();
     DestroyScriptLoadOrderTable();
 }
 
@@ -118,23 +78,6 @@ VortanScript* ResolveScript(int32_t instanceID)
     return instanceID != 0 ? static_cast<VortanScript*>(PPtr<VortanScript>(instanceID)) : nullptr;
 }
 
-const char* TextOrEmpty(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
-// A float converted to an int parameter: NaN gives 0, values beyond the range the nearest bound, the
-// fraction is cut off.
-int32_t FloatToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
 } // namespace
 
 TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &InitializeVortanBehaviourClass,
@@ -789,278 +732,6 @@ void VortanBehaviour::CleanupBeforeDestroy()
         m_ScriptCache = nullptr;
         cache->Release();
     }
-}
-
-// --- Calls with arguments and messages ---------------------------------------------------------------
-
-bool VortanBehaviour::CallMethodByName(const char* name)
-{
-    ScriptingClass* klass = GetScriptClass();
-    if (klass == nullptr || name == nullptr)
-        return false;
-    ScriptingMethod* method =
-        FindMethodInHierarchy(klass, name, kScriptingMethodInstanceOnly | kScriptingMethodNoParameters);
-    if (method == nullptr)
-        return false;
-    CallMethod(method);
-    return true;
-}
-
-ScriptMethodEntry VortanBehaviour::FindMethodByName(const char* name) const
-{
-    if (GetInstance() == nullptr || name == nullptr)
-        return ScriptMethodEntry();
-    return FindScriptMethodCached(GetScriptClass(), name);
-}
-
-ScriptingObject* VortanBehaviour::InvokeWithOptionalArgument(ScriptingMethod* method, ScriptingObject* argument,
-                                                             ScriptingException** exception)
-{
-    *exception = nullptr;
-    ScriptingObject* instance = GetInstance();
-    if (method == nullptr || instance == nullptr)
-        return nullptr;
-    const int count = ScriptingMethodGetParamCount(method);
-    const char* methodName = TextOrEmpty(ScriptingMethodGetName(method));
-    ScriptingInvocation invocation(instance, method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    invocation.logException = false;
-    if (count == 0)
-        return invocation.Invoke(exception);
-    if (argument == nullptr || count >= 2)
-    {
-        const core::string first =
-            Format("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str());
-        const core::string second =
-            argument == nullptr
-                ? Format("Calling function %s with no parameters but the function requires %d.", methodName, count)
-                : Format("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
-        ErrorStringObject(first + second, GetInstanceID());
-        return nullptr;
-    }
-
-    ScriptingType* parameterType = ScriptingMethodGetParamType(method, 0);
-    const int p = parameterType != nullptr ? ScriptingTypeGetTypeCode(parameterType) : 0;
-    ScriptingClass* parameterClass = parameterType != nullptr ? ScriptingClassFromType(parameterType) : nullptr;
-    ScriptingClass* argumentClass = ScriptingObjectGetClass(argument);
-    ScriptingType* argumentType = argumentClass != nullptr ? ScriptingClassGetType(argumentClass) : nullptr;
-    const int a = argumentType != nullptr ? ScriptingTypeGetTypeCode(argumentType) : 0;
-    const ScriptingManager* manager = GetScriptingManager();
-    const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-
-    bool passed = true;
-    if (p >= kVortanTypeBoolean && p <= kVortanTypeR8)
-    {
-        const void* data = ScriptingObjectUnbox(argument);
-        if (a == p)
-        {
-            if (p == kVortanTypeBoolean)
-                invocation.AddBoolean(*static_cast<const uint8_t*>(data) != 0); // any nonzero byte is true
-            else
-                invocation.AddStruct(const_cast<void*>(data));
-        }
-        else if (p == kVortanTypeR8 && (a == kVortanTypeR4 || a == kVortanTypeI4))
-        {
-            const double value = a == kVortanTypeR4 ? static_cast<double>(*static_cast<const float*>(data))
-                                                    : static_cast<double>(*static_cast<const int32_t*>(data));
-            ScriptingObject* box = common != nullptr ? ScriptingValueBox(common->doubleType, &value) : nullptr;
-            passed = box != nullptr;
-            if (passed)
-                invocation.AddStruct(ScriptingObjectUnbox(box));
-        }
-        else if (p == kVortanTypeR4 && (a == kVortanTypeR8 || a == kVortanTypeI4))
-        {
-            const float value = a == kVortanTypeR8 ? static_cast<float>(*static_cast<const double*>(data))
-                                                   : static_cast<float>(*static_cast<const int32_t*>(data));
-            invocation.AddFloat(value);
-        }
-        else if (p == kVortanTypeI4 && (a == kVortanTypeR8 || a == kVortanTypeR4))
-        {
-            const double value = a == kVortanTypeR8 ? *static_cast<const double*>(data)
-                                                    : static_cast<double>(*static_cast<const float*>(data));
-            invocation.AddInt(FloatToInt32(value));
-        }
-        else
-            passed = false;
-    }
-    else if (p == kVortanTypeString)
-    {
-        passed = a == kVortanTypeString;
-        if (passed)
-            invocation.AddObject(argument);
-    }
-    else if (p == kVortanTypeObject)
-        invocation.AddObject(argument);
-    else if (p == kVortanTypeValueType)
-    {
-        passed = argumentClass == parameterClass;
-        if (passed)
-            invocation.AddStruct(ScriptingObjectUnbox(argument));
-    }
-    else if (p == kVortanTypeClass)
-    {
-        passed = parameterClass != nullptr && ScriptingClassIsSubclassOf(argumentClass, parameterClass);
-        if (passed)
-            invocation.AddObject(argument);
-    }
-    else
-        passed = false;
-
-    if (passed)
-        return invocation.Invoke(exception);
-
-    ScriptingMethod* invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember;
-    if (invokeMember == nullptr)
-        return nullptr;
-    ScriptingInvocation fallback(invokeMember);
-    fallback.objectInstanceIDContextForException = GetInstanceID();
-    fallback.logException = false;
-    fallback.AddObject(instance);
-    fallback.AddString(methodName);
-    fallback.AddObject(argument);
-    return fallback.Invoke(exception);
-}
-
-ScriptingObject* VortanBehaviour::CallMethodAndStartCoroutine(ScriptingMethod* method, ScriptingObject* argument,
-                                                              Coroutine** started)
-{
-    const int32_t selfID = GetInstanceID();
-    ScriptingException* exception = nullptr;
-    ScriptingObject* result = InvokeWithOptionalArgument(method, argument, &exception);
-    if (exception != nullptr)
-    {
-        ScriptingLogException(exception, selfID, nullptr);
-        return nullptr;
-    }
-    if (result == nullptr || FindBoundVortanBehaviour(selfID) != this)
-        return nullptr;
-    Coroutine* coroutine = TryStartCoroutineFromResult(method, result);
-    if (started != nullptr)
-        *started = coroutine;
-    return result;
-}
-
-bool VortanBehaviour::HandlesMessage(Tavix::Component* receiver, int messageId, MessageData* /*data*/)
-{
-    auto* behaviour = static_cast<VortanBehaviour*>(receiver);
-    return messageId >= 0 && behaviour->GetInstance() != nullptr &&
-           behaviour->Method(kScriptMethodFirstMessage + messageId) != nullptr;
-}
-
-void VortanBehaviour::HandleMessage(Tavix::Component* receiver, int messageId, MessageData* data)
-{
-    auto* behaviour = static_cast<VortanBehaviour*>(receiver);
-    ScriptingObject* instance = behaviour->GetInstance();
-    if (messageId < 0 || instance == nullptr || behaviour->IsStateMachineScript())
-        return;
-    ScriptingMethod* method = behaviour->Method(kScriptMethodFirstMessage + messageId);
-    if (method == nullptr)
-        return;
-    const EngineMessage message = GetMessageDispatchTable().GetMessageEntry(messageId);
-    if (!behaviour->GetEnabled() && (message.options & kMessageOnlyEnabledScripts) != 0)
-        return;
-
-    const int32_t selfID = behaviour->GetInstanceID();
-    ScriptingInvocation invocation(instance, method);
-    invocation.objectInstanceIDContextForException = selfID;
-    const TypeRecord* type = data != nullptr ? data->type : nullptr;
-    const int parameterCount = ScriptingMethodGetParamCount(method);
-    if (type != nullptr && parameterCount > 0)
-    {
-        switch (type->classID)
-        {
-            case kMessageArgumentInt:
-                invocation.AddInt(data->GetInt());
-                break;
-            case kMessageArgumentFloat:
-                invocation.AddFloat(data->GetFloat());
-                break;
-            case kMessageArgumentBool:
-                invocation.AddBoolean(data->GetBool());
-                break;
-            case kMessageArgumentCollision:
-            case kMessageArgumentCollision2D:
-                // No physics module here makes managed collision records.
-                invocation.AddObject(nullptr);
-                break;
-            case kMessageArgumentVortanObject:
-            {
-                ScriptingObject* object = data->scriptObject;
-                ScriptingType* parameterType = ScriptingMethodGetParamType(method, 0);
-                ScriptingClass* parameterClass = parameterType != nullptr ? ScriptingClassFromType(parameterType) : nullptr;
-                ScriptingClass* objectClass = object != nullptr ? ScriptingObjectGetClass(object) : nullptr;
-                if (object != nullptr && parameterClass != nullptr &&
-                    !ScriptingClassIsSubclassOf(objectClass, parameterClass))
-                {
-                    ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
-                                             TextOrEmpty(ScriptingMethodGetName(method)),
-                                             TextOrEmpty(ScriptingClassGetName(parameterClass)),
-                                             TextOrEmpty(ScriptingClassGetName(objectClass))),
-                                      selfID);
-                    return;
-                }
-                invocation.AddObject(object);
-                break;
-            }
-            default:
-                invocation.AddObject(GetScriptingObjectForNative(data->GetPointer<Object>()));
-                break;
-        }
-    }
-    ScriptingException* exception = nullptr;
-    ScriptingObject* result = invocation.Invoke(&exception);
-    if (result != nullptr && exception == nullptr && FindBoundVortanBehaviour(selfID) == behaviour)
-        behaviour->TryStartCoroutineFromResult(method, result);
-}
-
-namespace
-{
-constexpr int kBuiltinLoadOrderClass = 14;
-struct LoadOrderEntry
-{
-    int32_t loadOrderClass;
-    int32_t executionOrder;
-};
-dynamic_array<LoadOrderEntry>* g_LoadOrderTable = nullptr;
-
-const LoadOrderEntry* LoadOrderEntryFor(const TypeRecord* type)
-{
-    if (g_LoadOrderTable == nullptr || type == nullptr || type->runtimeTypeIndex < 0 ||
-        static_cast<size_t>(type->runtimeTypeIndex) >= g_LoadOrderTable->size())
-        return nullptr;
-    return &(*g_LoadOrderTable)[static_cast<size_t>(type->runtimeTypeIndex)];
-}
-} // namespace
-
-void CreateScriptLoadOrderTable()
-{
-    DestroyScriptLoadOrderTable();
-    g_LoadOrderTable = new dynamic_array<LoadOrderEntry>(MemoryLabel::DynamicArray);
-    g_LoadOrderTable->resize_initialized(static_cast<size_t>(GetTypeRegistry().GetNumberedTypeCount()),
-                                         LoadOrderEntry{kBuiltinLoadOrderClass, 0});
-}
-
-void DestroyScriptLoadOrderTable()
-{
-    delete g_LoadOrderTable;
-    g_LoadOrderTable = nullptr;
-}
-
-int GetScriptLoadOrderClass(const TypeRecord* type)
-{
-    const LoadOrderEntry* entry = LoadOrderEntryFor(type);
-    return entry != nullptr ? entry->loadOrderClass : kBuiltinLoadOrderClass;
-}
-
-int GetScriptExecutionOrderForObject(int32_t instanceID, const TypeRecord* type)
-{
-    if (Object* object = FindRegisteredObject(instanceID); object != nullptr && object->Is<VortanBehaviour>())
-    {
-        const VortanScriptCache* cache = static_cast<VortanBehaviour*>(object)->GetScriptCache();
-        return cache != nullptr ? cache->GetExecutionOrder() : 0;
-    }
-    const LoadOrderEntry* entry = LoadOrderEntryFor(type);
-    return entry != nullptr ? entry->executionOrder : 0;
 }
 
 ScriptingClass* GetVortanBehaviourScriptingClass()

@@ -11,6 +11,10 @@
 
 struct MessageData;
 
+// Files: VortanBehaviour.cpp (set-up, life cycle, serialization), VortanBehaviourCalls.cpp (calls with
+// an argument and engine messages), VortanBehaviourCoroutines.cpp, VortanBehaviourAnimationBinding.cpp
+// (the enabled-state binding), ScriptLoadOrder.cpp (the per-type load order table below).
+//
 // A behaviour implemented by a script: its script asset names the script class, and its script
 // instance is a managed object of that class bound to it (the object's cached script object). The
 // engine reaches the script only through the methods its class's cache accepted (VortanScriptCache.h):

@@ -59,7 +59,7 @@ bool VortanBehaviour::CreateCoroutine(ScriptingObject* enumerator, ScriptingMeth
         const char* name = startMethod != nullptr ? ScriptingMethodGetName(startMethod) : nullptr;
         const core::string text = name != nullptr ? Format("Coroutine '%s' couldn't be started!", name)
                                                   : core::string("Coroutine couldn't be started!");
-        LogMessage(text.c_str(), 0, "", __LINE__, kLogModeLog, GetInstanceID(), 0, 0);
+        LogMessage(text.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, GetInstanceID(), 0, 0);
         return false;
     }
 

@@ -309,10 +309,12 @@ TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ReadFile(logPath).find("-> first scene loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool loadedBeforeSignal = ReadFile(logPath).find("-> first scene loaded") != std::string::npos;
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few frames
     kill(pid, SIGTERM);
     const int status = WaitFor(pid);
     const std::string log = ReadFile(logPath);
+    EXPECT_TRUE(loadedBeforeSignal) << "the signal must reach a running loop\n" << log;
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find("-> signal 15: terminating"), std::string::npos) << log;
     EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;

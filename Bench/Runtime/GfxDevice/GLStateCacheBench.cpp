@@ -8,7 +8,7 @@
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 // A material-sorted frame as the device core issues it: every object sets its whole pipeline state
 // (program, blend and depth enables, culling, stencil, four textures, its vertex buffer), but objects

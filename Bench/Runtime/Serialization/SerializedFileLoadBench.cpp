@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"

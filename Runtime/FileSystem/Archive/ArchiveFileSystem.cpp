@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveReadFile.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/FileEntryData.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 
 ArchiveFileSystem::ArchiveFileSystem(const char* mountPoint)
     : m_MountPoint(mountPoint != nullptr ? mountPoint : ""), m_Readers(MemoryLabel::DynamicArray),

@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/FileAccessor.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 
 int ReadLegacyStreamHeader(FileAccessor& accessor, ArchiveStorageHeader* header, ArchiveBlocksInfo* blocks)
 {

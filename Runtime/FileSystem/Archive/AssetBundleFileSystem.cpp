@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFileSystem.h"
 #include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/FileSystem/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Foundation/Containers/String.h"
-#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/FileSystem/Files/File.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 

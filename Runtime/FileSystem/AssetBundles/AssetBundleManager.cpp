@@ -7,7 +7,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
 #include "Runtime/Foundation/Text/StringCompare.h"

@@ -6,7 +6,7 @@
 #include "Runtime/FileSystem/FileSystemHandler.h"
 #include "Runtime/FileSystem/MemoryFiles/IFileForwardingHandler.h"
 #include "Runtime/Foundation/Containers/String.h"
-#include "Runtime/Foundation/Files/FileTimeStamp.h"
+#include "Runtime/FileSystem/Files/FileTimeStamp.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 

@@ -8,7 +8,7 @@ bool FixedCallbackList::Register(GenericCallback callback, GenericCallback callb
     if (m_Count >= static_cast<uint32_t>(kMaxCallback))
     {
         const core::string message = Format("Callback registration failed. Increase kMaxCallback.");
-        LogMessage(message.c_str(), 0, "", __LINE__, kLogModeErrorMessage, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeErrorMessage, 0, 0, 0);
         return false;
     }
     Entry& entry = m_Entries[m_Count];

@@ -1,11 +1,19 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 
-#include "Runtime/Player/PlayerSettings.h"
+#include <atomic>
+
+namespace
+{
+std::atomic<ActiveColorSpaceSource> s_Source{nullptr};
+} // namespace
+
+void SetActiveColorSpaceSource(ActiveColorSpaceSource source)
+{
+    s_Source.store(source, std::memory_order_release);
+}
 
 int GetActiveColorSpace()
 {
-    const PlayerSettings* settings = GetPlayerSettingsFromSlotTable();
-    if (settings == nullptr)
-        return kNoColorSpace;
-    return settings->GetColorSpaceSetting();
+    const ActiveColorSpaceSource source = s_Source.load(std::memory_order_acquire);
+    return source != nullptr ? source() : kNoColorSpace;
 }

@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
@@ -118,4 +120,21 @@ void DispatchLogMessage(const LogMessageRecord& record)
         PrintLongForm(record, level);
     else
         PrintAtLevel(level, "%s\n", OrEmpty(record.message));
+}
+
+const char* EngineSourcePath(const char* file)
+{
+    // This file's own path carries the prefix the build gave every engine source ("../" through the
+    // compiler cache, the absolute source folder without it).
+    constexpr std::string_view kOwnPath = __FILE__;
+    constexpr std::string_view kOwnTail = "Runtime/Foundation/Logging/LogMessage.cpp";
+    constexpr size_t kPrefixLength = kOwnPath.size() >= kOwnTail.size() &&
+                                             kOwnPath.substr(kOwnPath.size() - kOwnTail.size()) == kOwnTail
+                                         ? kOwnPath.size() - kOwnTail.size()
+                                         : 0;
+    if (file == nullptr)
+        return "";
+    if (kPrefixLength > 0 && std::strncmp(file, kOwnPath.data(), kPrefixLength) == 0)
+        return file + kPrefixLength;
+    return file;
 }

@@ -88,13 +88,18 @@ using LogMessageCallback = void (*)(const core::string& message, const core::str
 using LogMessageCallbackWithData = void (*)(void* userData, const core::string& message,
                                             const core::string& strippedStackTrace, int logType, bool isMainThread);
 
-// Engine call sites: empty file name, their own line.
-#define ErrorString(message) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeError, 0, 0, 0)
-#define ErrorStringObject(message, instanceID) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeError, (instanceID), 0, 0)
-#define WarningString(message) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeWarning, 0, 0, 0)
-#define WarningStringObject(message, instanceID) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeWarning, (instanceID), 0, 0)
-#define LogString(message) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeLog, 0, 0, 0)
-#define AssertString(message) LogMessage(LogTextOf(message), 0, "", __LINE__, kLogModeAssert, 0, 0, 0)
+// The engine source path of a __FILE__ value, relative to the source root ("Runtime/..."), so log
+// records name the file whatever folder the build ran in; other texts come back unchanged.
+const char* EngineSourcePath(const char* file);
+#define TAVIX_LOG_FILE EngineSourcePath(__FILE__)
+
+// Engine call sites: their own file and line.
+#define ErrorString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0)
+#define ErrorStringObject(message, instanceID) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, (instanceID), 0, 0)
+#define WarningString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, 0, 0, 0)
+#define WarningStringObject(message, instanceID) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, (instanceID), 0, 0)
+#define LogString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, 0, 0, 0)
+#define AssertString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeAssert, 0, 0, 0)
 
 inline const char* LogTextOf(const char* text) { return text; }
 inline const char* LogTextOf(const core::string& text) { return text.c_str(); }

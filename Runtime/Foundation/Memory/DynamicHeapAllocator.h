@@ -208,7 +208,7 @@ void* DynamicHeapAllocator<LowLevel>::Allocate(size_t size, int alignment)
     size_t rounded = 0;
     if (!RoundRequest(size, static_cast<size_t>(alignment), rounded))
     {
-        LogMessage(Format("Size overflow in allocator.").c_str(), 0, "", __LINE__, kLogModeErrorMessage, 0, 0, 0);
+        LogMessage(Format("Size overflow in allocator.").c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeErrorMessage, 0, 0, 0);
         return nullptr;
     }
 

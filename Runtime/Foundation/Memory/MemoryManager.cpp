@@ -48,7 +48,7 @@ void ReportOverflow(unsigned options)
 {
     const core::string message = Format("Overflow in memory allocator.");
     const int mode = (options & kAllocateOptionQuiet) ? kLogModeWarning : kLogModeErrorMessage;
-    LogMessage(message.c_str(), 0, "", __LINE__, mode, 0, 0, 0);
+    LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, mode, 0, 0, 0);
 }
 
 // The arena holds the fallback heap and the largest set of allocators the manager creates.
@@ -279,7 +279,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemoryLab
     {
         const core::string message = Format("Could not reallocate memory: the block belongs to no allocator. MemoryLabel: %s",
                                             GetMemoryLabelName(label));
-        LogMessage(message.c_str(), 0, "", __LINE__, kLogModeErrorMessage, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeErrorMessage, 0, 0, 0);
         return nullptr;
     }
     void* fresh = Allocate(size, alignment, label, options, file, line);
@@ -553,7 +553,7 @@ void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, 
     if (written < 0 || written >= bufferSize)
     {
         ConsolePrintf("%s", kHeadline);
-        LogMessage(kHeadline, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+        LogMessage(kHeadline, 0, TAVIX_LOG_FILE, __LINE__, kLogModeOutOfMemory, 0, 0, 0);
         if (heapBuffer != nullptr)
             MemFree(heapBuffer, MemoryLabel::TempAlloc);
         return;
@@ -585,7 +585,7 @@ void ReportOutOfMemory(size_t size, int alignment, MemoryLabel label, int line, 
         }
     }
     ConsolePrintf("%s", buffer);
-    LogMessage(buffer, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+    LogMessage(buffer, 0, TAVIX_LOG_FILE, __LINE__, kLogModeOutOfMemory, 0, 0, 0);
     if (heapBuffer != nullptr)
         MemFree(heapBuffer, MemoryLabel::TempAlloc);
 }

@@ -26,7 +26,7 @@ TLSAllocator<Alloc>::TLSAllocator(const char* name)
     : BaseAllocator(name)
 {
     if (s_InstanceCount.fetch_add(1) != 0)
-        LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", __LINE__,
+        LogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, TAVIX_LOG_FILE, __LINE__,
                    kLogModeError, 0, 0, 0);
     for (Alloc*& entry : m_ThreadAllocators)
         entry = nullptr;

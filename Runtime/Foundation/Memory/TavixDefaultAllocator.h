@@ -73,7 +73,7 @@ inline void* TavixDefaultAllocator<LowLevel>::Allocate(size_t size, int alignmen
     if (result != AddressTracker::RegisterResult::Registered)
     {
         if (result == AddressTracker::RegisterResult::NoFreeRegion)
-            LogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0, 0);
+            LogMessage("Using memoryadresses from more that 16GB of memory", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         // A block the tracker cannot record could never be freed through us: give it back instead.
         LowLevel::Free(block);
         return nullptr;

@@ -209,7 +209,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     const bool overflow = (tag & kTagOverflowBit) != 0;
     if (!HasLiveMagic(tag) || (!overflow && blockIndex >= m_BlockCount.load()))
     {
-        LogMessage(Format("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!").c_str(), 0, "",
+        LogMessage(Format("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!").c_str(), 0, TAVIX_LOG_FILE,
                    __LINE__, kLogModeError, 0, 0, 0);
         return;
     }
@@ -243,7 +243,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, int alignmen
     // Copying out of a freed or foreign block would read garbage of unknown size.
     if (!HasLiveMagic(GetTag(ptr)))
     {
-        LogMessage(Format("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!").c_str(), 0, "",
+        LogMessage(Format("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!").c_str(), 0, TAVIX_LOG_FILE,
                    __LINE__, kLogModeError, 0, 0, 0);
         return nullptr;
     }

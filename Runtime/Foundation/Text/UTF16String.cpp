@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 UTF16String::UTF16String(const char* utf8, MemoryLabel label)
     : m_Label(label)
@@ -15,9 +16,7 @@ UTF16String::UTF16String(const char* utf8, MemoryLabel label)
     if (m_Text == nullptr)
         return;
     m_Owns = true;
-    int length = 0;
-    ConvertUTF8ToUTF16(utf8, byteLength, m_Text, &length);
-    m_Length = length;
+    m_Length = ConvertUtf8ToUtf16WithSurrogatePairs(utf8, byteLength, m_Text);
 }
 
 UTF16String::UTF16String(const UTF16String& other, MemoryLabel label)
@@ -46,14 +45,4 @@ void UTF16String::FreeOwnedText()
     m_Text = nullptr;
     m_Length = 0;
     m_Owns = false;
-}
-
-void UTF16String::Assign(ScriptingStringPtr string)
-{
-    FreeOwnedText();
-    const int32_t length = VortanApiStringLength(string);
-    if (length <= 0)
-        return;
-    m_Text = const_cast<uint16_t*>(VortanApiStringChars(string));
-    m_Length = length;
 }

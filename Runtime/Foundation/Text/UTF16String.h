@@ -3,7 +3,11 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Vortan/ScriptingStrings.h"
+
+namespace System
+{
+class String;
+}
 
 // UTF-16 code units (not terminated) that either own their buffer or borrow a script string's
 // characters. Empty is text null, length 0, not owning.
@@ -20,8 +24,9 @@ public:
     ~UTF16String();
 
     // Points at the script string's own characters without copying; null or empty gives the empty
-    // state. This record must not outlive the script string.
-    void Assign(ScriptingStringPtr string);
+    // state. This record must not outlive the script string. Defined with the script bridge's strings
+    // (Runtime/Vortan/ScriptingStrings.cpp), which can read them.
+    void Assign(System::String* string);
 
     const uint16_t* GetText() const { return m_Text; }
     int32_t GetLength() const { return m_Length; }

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
 #include "Runtime/GfxDevice/opengles/GLESCaps.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GLESApiLayer* gGLESApi = nullptr;
 

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 ContextRecordGLES::ContextRecordGLES(GLContextID h, GLESApiLayer& layer, FramebufferDeviceHooksGLES* hooks)
     : handle(h), api(&layer)

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

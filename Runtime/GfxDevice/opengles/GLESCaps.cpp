@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GLVersionInfo ParseGLVersionText(const char* text)
 {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

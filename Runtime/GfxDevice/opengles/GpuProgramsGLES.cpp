@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
 #include "Runtime/Materials/FastPropertyName.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -463,7 +463,7 @@ bool GlslGpuProgramGLES::CompileAndLink(GLESApiLayer& api, const GlslStageTexts&
         case GL_TRIANGLES: m_GeometryInputTopology = kPrimitiveTriangles; break;
         case GL_TRIANGLE_STRIP: m_GeometryInputTopology = kPrimitiveTriangleStrip; break;
         default:
-            LogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0, "", __LINE__,
+            LogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0, TAVIX_LOG_FILE, __LINE__,
                        kLogModeError | kLogModeNoStackTrace, 0, 0, 0);
             api.DeleteProgram(m_Program);
             m_Program = 0;

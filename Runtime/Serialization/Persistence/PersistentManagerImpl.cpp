@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Foundation/Files/FileContents.h"
-#include "Runtime/Foundation/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 

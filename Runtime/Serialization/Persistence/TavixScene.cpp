@@ -1,6 +1,6 @@
 #include "Runtime/Serialization/Persistence/TavixScene.h"
 
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"

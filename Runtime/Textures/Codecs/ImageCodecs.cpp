@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/SharedTextureData.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 #include "Tests/Platform/ScriptRuntime/TestScriptClasses.h"
 
 // The layout facts engine code reads at fixed offsets, checked on objects the runtime made.

@@ -244,6 +244,10 @@ TEST_F(WebConnection, AbortEndsTheTransferAtOnceAndStopsTheReports)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        EXPECT_FALSE(recorder.body.empty()) << "the abort must come after the first body bytes";
+    }
     ShellAbortWWWConnection(connection);
     EXPECT_TRUE(ShellWWWConnectionIsDone(connection));
     ShellWaitWWWConnection(connection); // returns at once
@@ -256,6 +260,7 @@ TEST_F(WebConnection, AbortEndsTheTransferAtOnceAndStopsTheReports)
     {
         std::lock_guard<std::mutex> lock(recorder.mutex);
         EXPECT_EQ(recorder.body.size(), received);
+        EXPECT_LT(received, 200000u) << "the transfer ended before the whole body";
         EXPECT_EQ(std::find(recorder.events.begin(), recorder.events.end(), "done"), recorder.events.end());
     }
     ShellAbortWWWConnection(connection); // after the end: nothing changes

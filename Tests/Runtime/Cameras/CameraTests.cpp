@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GI/CameraRegistry.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/GI/CameraRegistry.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
@@ -446,23 +446,48 @@ TEST_F(GfxDeviceBase, EndingAJobWaitsForItsWork)
 {
     ASSERT_FALSE(JobSystemExists());
     CreateJobSystem(2);
+    // The job holds until the gate opens, and the gate opens only once the test is inside the wait:
+    // an end that did not wait would see the job unfinished.
     static std::atomic<int> s_Done;
+    static std::atomic<bool> s_Gate;
     s_Done = 0;
-    const auto slowJob = [](void*) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto gatedJob = [](void*) {
+        while (!s_Gate.load())
+            std::this_thread::yield();
         s_Done++;
     };
+    const auto openGateSoon = [](std::atomic<bool>& waiting) {
+        return std::thread([&waiting] {
+            while (!waiting.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            s_Gate = true;
+        });
+    };
+
+    std::atomic<bool> waiting{false};
+    s_Gate = false;
     JobTicket geometry;
-    ScheduleJob(geometry, slowJob, nullptr);
+    ScheduleJob(geometry, gatedJob, nullptr);
     const uint32_t fence = m_Device.AddGeometryJob(geometry);
+    std::thread opener = openGateSoon(waiting);
+    EXPECT_EQ(s_Done, 0);
+    waiting = true;
     m_Device.EndGeometryJob(fence);
     EXPECT_EQ(s_Done, 1);
+    opener.join();
 
+    waiting = false;
+    s_Gate = false;
     JobTicket pending;
-    ScheduleJob(pending, slowJob, nullptr);
+    ScheduleJob(pending, gatedJob, nullptr);
     m_Device.AddPendingJobFence(pending);
+    opener = openGateSoon(waiting);
+    EXPECT_EQ(s_Done, 1);
+    waiting = true;
     m_Device.WaitForPendingJobFences();
     EXPECT_EQ(s_Done, 2);
+    opener.join();
     DestroyJobSystem();
 }
 

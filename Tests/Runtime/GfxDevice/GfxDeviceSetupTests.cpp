@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/ResourceFileRange.h"
 #include "Runtime/Serialization/StreamReader.h"

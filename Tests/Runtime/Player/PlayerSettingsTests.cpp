@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -268,5 +269,10 @@ TEST_F(PlayerSettingsTest, SlotAccessorsAndTheColorSpace)
     SetManagerBySlot(kPlayerSettingsSlot, m_Settings);
     EXPECT_EQ(GetPlayerSettings(), m_Settings);
     EXPECT_EQ(GetPlayerSettingsFromSlotTable(), m_Settings);
+    EXPECT_EQ(GetActiveColorSpace(), 1);
+    m_Settings->m_ActiveColorSpace = 0;
+    EXPECT_EQ(GetActiveColorSpace(), 0);
+    SetManagerBySlot(kPlayerSettingsSlot, nullptr);
+    EXPECT_EQ(GetActiveColorSpace(), kNoColorSpace);
     SetManagerBySlot(kPlayerSettingsSlot, previous);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -39,6 +40,38 @@ float FloatAt(const ImageView& image, int x, int y, int component)
     std::memcpy(&value, PixelAt(image, x, y) + component * 4, 4);
     return value;
 }
+// An image between guard bytes, in a buffer of its own.
+struct GuardedImage
+{
+    static constexpr size_t kGuardBytes = 64;
+
+    GuardedImage(int width, int height, TextureFormat format, uint8_t fill, uint8_t guard)
+        : rowBytes(OwnedImage(width, height, format).GetRowBytes())
+        , rowsSize(size_t(rowBytes) * size_t(height))
+        , bytes(2 * kGuardBytes + rowsSize, guard)
+        , view(width, height, rowBytes, format, bytes.data() + kGuardBytes)
+    {
+        std::memset(bytes.data() + kGuardBytes, fill, rowsSize);
+    }
+
+    bool GuardsHold(uint8_t guard) const
+    {
+        for (size_t i = 0; i < kGuardBytes; ++i)
+            if (bytes[i] != guard || bytes[kGuardBytes + rowsSize + i] != guard)
+                return false;
+        return true;
+    }
+
+    std::vector<uint8_t> Rows() const
+    {
+        return std::vector<uint8_t>(bytes.begin() + kGuardBytes, bytes.begin() + kGuardBytes + rowsSize);
+    }
+
+    int rowBytes;
+    size_t rowsSize;
+    std::vector<uint8_t> bytes;
+    ImageView view;
+};
 } // namespace
 
 TEST(ImageBlit, CopyModeTakesTheCommonTopLeftRectangle)
@@ -112,18 +145,27 @@ TEST(ImageBlit, BilinearBetweenFormatsScalesInARGB32ThenConverts)
 
 TEST(ImageBlit, ScaledConversionsReadOnlyTheirSourceRows)
 {
-    // Odd sizes both ways, through every path with converted rows; the sanitizer build checks the reads.
+    // Odd sizes both ways, through every path with converted rows. The images sit between guard bytes:
+    // the result may not depend on the source's guards (a read outside its rows) and the target's
+    // guards stay as they were (a write outside its rows).
     const TextureFormat formats[] = {1, 2, 3, 4, 5, 7, 8, 13, 14, 1000, 15, 17, 18, 20, 23};
     for (TextureFormat from : formats)
         for (TextureFormat to : formats)
             for (int mode : {kImageBlitPoint, kImageBlitBilinear})
-            {
-                OwnedImage source(7, 5, from);
-                std::memset(source.GetData(), 0x3C, size_t(source.GetRowBytes()) * 5);
-                OwnedImage down(3, 2, to), up(11, 9, to);
-                down.Blit(source, mode);
-                up.Blit(source, mode);
-            }
+                for (const auto& size : {std::pair{3, 2}, std::pair{11, 9}})
+                {
+                    std::vector<uint8_t> results[2];
+                    for (int pass = 0; pass < 2; ++pass)
+                    {
+                        const uint8_t guard = pass == 0 ? 0x00 : 0xFF;
+                        GuardedImage source(7, 5, from, 0x3C, guard);
+                        GuardedImage target(size.first, size.second, to, 0x00, guard);
+                        target.view.Blit(source.view, mode);
+                        EXPECT_TRUE(target.GuardsHold(guard)) << from << " -> " << to << " mode " << mode;
+                        results[pass] = target.Rows();
+                    }
+                    EXPECT_EQ(results[0], results[1]) << from << " -> " << to << " mode " << mode;
+                }
 }
 
 TEST(ImageBlit, FloatPathsScaleBilinearly)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 #include "Tests/Runtime/Vortan/BridgeTestClasses.h"
 
 using namespace BridgeTests;

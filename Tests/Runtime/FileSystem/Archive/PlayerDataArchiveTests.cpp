@@ -6,7 +6,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFileSystem.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/Archive/ArchiveTestSupport.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/File.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Hash/Sha1.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"

@@ -82,6 +82,17 @@ TEST_F(LogMessageTest, WarningUsesLongFormEvenWithoutStackTraces)
     EXPECT_EQ(OnlyConsoleLine().text, "careful\n \n(Filename: File.cpp Line: 7)\n\n");
 }
 
+TEST_F(LogMessageTest, EngineCallSitesNameTheirSourceFileFromTheRoot)
+{
+    SetStackTraceMode(kLogTypeWarning, kStackTraceNone);
+    const int line = __LINE__ + 1;
+    WarningString("careful");
+    EXPECT_EQ(OnlyConsoleLine().text, "careful\n \n(Filename: Tests/Runtime/Foundation/Logging/LogMessageTests.cpp Line: " +
+                                          std::to_string(line) + ")\n\n");
+    EXPECT_STREQ(EngineSourcePath("Script.cs"), "Script.cs");
+    EXPECT_STREQ(EngineSourcePath(nullptr), "");
+}
+
 TEST_F(LogMessageTest, ShortFormWhenTypeHasNoStackTraceMode)
 {
     SetStackTraceMode(kLogTypeError, kStackTraceNone);

@@ -158,7 +158,7 @@ TEST_F(CollisionPlaneCacheTest, InvalidInputIsRejectedWithAnError)
         ConsoleCapture console;
         EXPECT_FALSE(m_Cache.Store(c.position, kPlusX, Vector3f(1, 1, 1), Vector3f(0, 1, 0), 1, 1, c.cellSize));
         EXPECT_EQ(FoundId(c.position, kPlusX, c.cellSize), -1);
-        EXPECT_EQ(console.Count("CollisionPlaneCache"), 2u);
+        EXPECT_EQ(console.Count("CollisionPlaneCache: "), 2u);
     }
     EXPECT_EQ(m_Cache.Size(), 0u);
 }

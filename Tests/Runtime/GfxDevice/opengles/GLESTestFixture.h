@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 // Mesa's software rasteriser, headless through EGL's surfaceless platform, with its shader cache kept in

@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
 TEST(GlslStageSplitting, StagesGetTheSharedTextAndShortBlocksAreAbsent)

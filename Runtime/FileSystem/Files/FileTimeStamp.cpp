@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Files/FileTimeStamp.h"
+#include "Runtime/FileSystem/Files/FileTimeStamp.h"
 
 void FileTimeStamp::Clear()
 {

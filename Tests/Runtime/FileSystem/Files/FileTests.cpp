@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/FileSystem/FileSystemHandler.h"
-#include "Runtime/Foundation/Files/File.h"
-#include "Runtime/Foundation/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/File.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/FakeFileSystemHandler.h"

@@ -163,11 +163,6 @@ struct GraphicsCaps
     void ReleaseStrings();
 };
 
-// Why the project cannot run on this GPU, or "" when it can. renderer is the device's renderer kind
-// (GfxDeviceRenderer), colorSpace the active colour space (1 linear).
-std::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer, int colorSpace);
-// The same for the current device and colour space.
-std::string GetGraphicsRequirementsError(const GraphicsCaps& caps);
 // Physical memory in MB, 0 when it cannot be determined.
 uint64_t GetPhysicalMemoryMB();
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "Runtime/Foundation/Files/FileQueries.h"
-#include "Runtime/Foundation/Files/PathOperations.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/PathOperations.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/FakeFileSystemHandler.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Runtime/Foundation/Files/FolderContents.h"
+#include "Runtime/FileSystem/Files/FolderContents.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 
 using FolderContentsTest = TempFolderTest;

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Text/Preferences.h"
+#include "Runtime/Platform/iOS/Preferences.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Files/FileTimeStamp.h"
+#include "Runtime/FileSystem/Files/FileTimeStamp.h"
 
 TEST(FileTimeStamp, SplitsSecondsIntoHighAndLowBits)
 {

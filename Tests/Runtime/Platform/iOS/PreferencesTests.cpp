@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Text/Preferences.h"
+#include "Runtime/Platform/iOS/Preferences.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 
 TEST(Preferences, BoolsAreStoredAsYesAndNo)

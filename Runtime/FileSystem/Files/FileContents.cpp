@@ -1,7 +1,7 @@
-#include "Runtime/Foundation/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
 
 #include "Runtime/FileSystem/FileSystemHandler.h"
-#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/FileSystem/Files/File.h"
 
 bool ReadTextFile(core::string& out, const core::string& path)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 
 #include <cstring>
 #include <string_view>

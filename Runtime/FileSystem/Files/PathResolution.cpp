@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 
 #include "Runtime/FileSystem/FileSystem.h"
 

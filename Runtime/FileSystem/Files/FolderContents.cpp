@@ -1,7 +1,7 @@
-#include "Runtime/Foundation/Files/FolderContents.h"
+#include "Runtime/FileSystem/Files/FolderContents.h"
 
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "Runtime/Foundation/Files/FileQueries.h"
+#include "Runtime/FileSystem/Files/FileQueries.h"
 
 #include "Runtime/FileSystem/FileEntryData.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 
 bool DirectoryExists(const core::string& path)
 {

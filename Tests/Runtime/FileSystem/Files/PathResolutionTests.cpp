@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Tests/Runtime/FileSystem/FakeFileSystemHandler.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 

@@ -1,8 +1,8 @@
-#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/FileSystem/Files/File.h"
 
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileEntryData.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
@@ -68,7 +68,7 @@ bool File::Close()
     if (m_Accessor != nullptr && !m_Accessor->Close())
     {
         const core::string message = core::string("Closing file ") + (m_Entry != nullptr ? m_Entry->GetPath() : "");
-        LogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         result = false;
     }
     ReleaseHandles();

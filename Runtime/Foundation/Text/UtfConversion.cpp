@@ -1,4 +1,4 @@
-#include "Platform/ScriptRuntime/VortanUtf.h"
+#include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Runtime/Foundation/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/FileContents.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 
 using FileContentsTest = TempFolderTest;

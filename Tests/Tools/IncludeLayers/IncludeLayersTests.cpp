@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "Tools/IncludeLayers/IncludeLayers.h"
+
+using namespace IncludeLayers;
+
+namespace
+{
+const char* const kTable = R"(# comment line
+0 Low
+2 High
+1 High/Startup   # a file prefix inside a higher folder
+1 Mid
+)";
+
+class IncludeLayersTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Root = std::filesystem::temp_directory_path() /
+                 ("include-layers-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(m_Root);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Root); }
+
+    void Write(const std::string& path, const std::string& text)
+    {
+        std::filesystem::create_directories((m_Root / path).parent_path());
+        std::ofstream(m_Root / path) << text;
+    }
+
+    std::filesystem::path m_Root;
+};
+} // namespace
+
+TEST(IncludeLayerTable, LongestPrefixDecidesOnWholeComponents)
+{
+    std::vector<std::string> errors;
+    const LayerTable table = ParseLayerTable(kTable, errors);
+    EXPECT_TRUE(errors.empty());
+    const struct
+    {
+        const char* path;
+        int layer;
+    } cases[] = {{"Low/a.h", 0},           {"High/b.cpp", 2},         {"High/Startup.cpp", 1},
+                 {"High/StartupMore.h", 1}, {"High/Startup/x.h", 1},   {"Lower/c.h", -1},
+                 {"HighX/d.h", -1},         {"Mid", 1},                {"Other/Low/e.h", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(table.LayerOf(c.path), c.layer) << c.path;
+}
+
+TEST(IncludeLayerTable, MalformedLinesAreReported)
+{
+    std::vector<std::string> errors;
+    const LayerTable table = ParseLayerTable("0 Low\nx High\n1\n2 High extra\n-1 Neg\n3 Top\n", errors);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("line 2"), std::string::npos);
+    EXPECT_EQ(table.rows.size(), 2u);
+
+    errors.clear();
+    const auto allowed = ParseAllowList("to-remove A B\nsomeday A B\ncomposition-root A\n", errors);
+    EXPECT_EQ(allowed.size(), 1u);
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST(IncludeLayerIncludes, OnlyQuotedIncludesAreRead)
+{
+    const auto includes = ReadIncludes("Low/a.cpp", "#include <vector>\n  #  include \"High/b.h\"\n"
+                                                    "// #include \"High/c.h\"\n#include \"Mid/d.h\" // why\n");
+    ASSERT_EQ(includes.size(), 2u);
+    EXPECT_EQ(includes[0].included, "High/b.h");
+    EXPECT_EQ(includes[0].line, 2);
+    EXPECT_EQ(includes[1].included, "Mid/d.h");
+}
+
+TEST_F(IncludeLayersTree, UpwardIncludesAreFoundAndComparedWithTheAllowList)
+{
+    Write("Low/a.h", "#include \"High/b.h\"\n#include \"Low/z.h\"\n");
+    Write("Low/z.h", "#pragma once\n");
+    Write("High/b.h", "#include \"Low/a.h\"\n#include \"Mid/m.h\"\n");
+    Write("High/Startup.cpp", "#include \"High/b.h\"\n");
+    Write("Mid/m.h", "#include \"Low/z.h\"\n");
+    Write("Mid/notes.txt", "#include \"High/b.h\"\n");
+
+    std::vector<std::string> errors;
+    const LayerTable table = ParseLayerTable(kTable, errors);
+    const auto upward = FindUpwardIncludes(m_Root, {"Low", "High", "Mid"}, table, errors);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(upward.size(), 2u);
+    EXPECT_EQ(upward[0], (Include{"High/Startup.cpp", "High/b.h", 1}));
+    EXPECT_EQ(upward[1], (Include{"Low/a.h", "High/b.h", 1}));
+
+    EXPECT_TRUE(CompareWithAllowList(upward, {{AllowReason::kToRemove, "Low/a.h", "High/b.h"},
+                                              {AllowReason::kCompositionRoot, "High/Startup.cpp", "High/b.h"}},
+                                     table)
+                    .empty());
+
+    const auto messages = CompareWithAllowList(upward, {{AllowReason::kToRemove, "Low/a.h", "High/b.h"},
+                                                        {AllowReason::kToRemove, "Mid/m.h", "High/b.h"}},
+                                               table);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("High/Startup.cpp:1: upward include of High/b.h"), std::string::npos);
+    EXPECT_NE(messages[1].find("Mid/m.h -> High/b.h is gone"), std::string::npos);
+}
+
+TEST_F(IncludeLayersTree, FilesOutsideTheTableAndMissingFoldersAreErrors)
+{
+    Write("Stray/s.cpp", "#include \"Low/a.h\"\n");
+    std::vector<std::string> errors;
+    const LayerTable table = ParseLayerTable(kTable, errors);
+    FindUpwardIncludes(m_Root, {"Stray", "Gone"}, table, errors);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "no folder Gone under " + m_Root.string());
+    EXPECT_EQ(errors[1], "Stray/s.cpp is in no layer of the table");
+}

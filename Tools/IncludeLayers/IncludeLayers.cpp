@@ -1,0 +1,201 @@
+#include "Tools/IncludeLayers/IncludeLayers.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace IncludeLayers
+{
+namespace
+{
+bool HasPrefix(const std::string& path, const std::string& prefix)
+{
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    // A folder prefix matches whole path components; a file-name prefix (no trailing slash wanted)
+    // matches the files that start with it, e.g. one start-up file and its companions.
+    return path.size() == prefix.size() || path[prefix.size()] == '/' || prefix.back() == '/' ||
+           path.find('/', prefix.size()) == std::string::npos;
+}
+
+std::string StripComment(const std::string& line)
+{
+    const size_t hash = line.find('#');
+    return hash == std::string::npos ? line : line.substr(0, hash);
+}
+
+bool IsSourceFile(const std::filesystem::path& path)
+{
+    const std::string extension = path.extension().string();
+    return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".inl" || extension == ".mm";
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+} // namespace
+
+int LayerTable::LayerOf(const std::string& path) const
+{
+    int layer = -1;
+    size_t longest = 0;
+    for (const LayerRow& row : rows)
+    {
+        if (row.prefix.size() >= longest && HasPrefix(path, row.prefix))
+        {
+            layer = row.layer;
+            longest = row.prefix.size();
+        }
+    }
+    return layer;
+}
+
+LayerTable ParseLayerTable(const std::string& text, std::vector<std::string>& errors)
+{
+    LayerTable table;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::istringstream fields(StripComment(line));
+        std::string first;
+        if (!(fields >> first))
+            continue;
+        std::istringstream layerText(first);
+        LayerRow row;
+        std::string extra;
+        if (!(layerText >> row.layer) || !layerText.eof() || row.layer < 0 || !(fields >> row.prefix) ||
+            (fields >> extra))
+        {
+            errors.push_back("layer table line " + std::to_string(number) + ": expected \"<layer> <prefix>\"");
+            continue;
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<std::string>& errors)
+{
+    std::vector<AllowedInclude> allowed;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::istringstream fields(StripComment(line));
+        std::string reason;
+        if (!(fields >> reason))
+            continue;
+        AllowedInclude entry;
+        std::string extra;
+        const bool known = reason == "composition-root" || reason == "to-remove";
+        if (!known || !(fields >> entry.source >> entry.included) || (fields >> extra))
+        {
+            errors.push_back("allow-list line " + std::to_string(number) +
+                             ": expected \"<composition-root|to-remove> <source> <included>\"");
+            continue;
+        }
+        entry.reason = reason == "composition-root" ? AllowReason::kCompositionRoot : AllowReason::kToRemove;
+        allowed.push_back(std::move(entry));
+    }
+    return allowed;
+}
+
+std::vector<Include> ReadIncludes(const std::string& source, const std::string& text)
+{
+    std::vector<Include> includes;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line[at] != '#')
+            continue;
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+            continue;
+        const size_t open = line.find('"', at + 7);
+        const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos)
+            continue;
+        includes.push_back(Include{source, line.substr(open + 1, close - open - 1), number});
+    }
+    return includes;
+}
+
+std::vector<Include> FindUpwardIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                        const LayerTable& table, std::vector<std::string>& errors)
+{
+    std::vector<std::filesystem::path> files;
+    for (const std::string& folder : folders)
+    {
+        const std::filesystem::path base = root / folder;
+        std::error_code error;
+        if (!std::filesystem::is_directory(base, error))
+        {
+            errors.push_back("no folder " + folder + " under " + root.string());
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
+        {
+            if (entry.is_regular_file() && IsSourceFile(entry.path()))
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+
+    std::vector<Include> upward;
+    for (const std::filesystem::path& file : files)
+    {
+        const std::string source = std::filesystem::relative(file, root).generic_string();
+        const int sourceLayer = table.LayerOf(source);
+        if (sourceLayer < 0)
+        {
+            errors.push_back(source + " is in no layer of the table");
+            continue;
+        }
+        for (Include& include : ReadIncludes(source, ReadWholeFile(file)))
+        {
+            if (table.LayerOf(include.included) > sourceLayer)
+                upward.push_back(std::move(include));
+        }
+    }
+    return upward;
+}
+
+std::vector<std::string> CompareWithAllowList(const std::vector<Include>& upward,
+                                              const std::vector<AllowedInclude>& allowed, const LayerTable& table)
+{
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const AllowedInclude& entry : allowed)
+        listed.emplace(entry.source, entry.included);
+
+    std::vector<std::string> messages;
+    std::set<std::pair<std::string, std::string>> found;
+    for (const Include& include : upward)
+    {
+        const auto key = std::make_pair(include.source, include.included);
+        found.insert(key);
+        if (listed.count(key) == 0)
+        {
+            messages.push_back(include.source + ":" + std::to_string(include.line) + ": upward include of " +
+                               include.included + " (layer " + std::to_string(table.LayerOf(include.source)) +
+                               " includes layer " + std::to_string(table.LayerOf(include.included)) +
+                               "): go through an interface of the lower layer, or move the code");
+        }
+    }
+    for (const AllowedInclude& entry : allowed)
+    {
+        if (found.count(std::make_pair(entry.source, entry.included)) == 0)
+            messages.push_back("allowed upward include " + entry.source + " -> " + entry.included +
+                               " is gone: remove it from the allow-list");
+    }
+    return messages;
+}
+} // namespace IncludeLayers

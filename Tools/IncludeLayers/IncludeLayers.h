@@ -1,0 +1,67 @@
+#pragma once
+
+// Checks every quoted #include of the engine's sources against the layer table: a file may include
+// its own layer and the ones below it. Upward includes already in the tree are listed in an
+// allow-list that may only shrink: a listed include that is gone is reported too, so the list is
+// kept exact.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace IncludeLayers
+{
+// One row of the table: a folder or file prefix (relative to the source root) and its layer; the
+// longest matching prefix decides.
+struct LayerRow
+{
+    int layer = 0;
+    std::string prefix;
+};
+
+struct LayerTable
+{
+    std::vector<LayerRow> rows;
+    // The layer of a source-relative path, or -1 when no row matches.
+    int LayerOf(const std::string& path) const;
+};
+
+// "<layer> <prefix>" per line; '#' starts a comment. Malformed lines are reported in errors.
+LayerTable ParseLayerTable(const std::string& text, std::vector<std::string>& errors);
+
+struct Include
+{
+    std::string source;   // the including file, relative to the root
+    std::string included; // the path written in the include
+    int line = 0;
+    bool operator==(const Include& other) const { return source == other.source && included == other.included; }
+};
+
+enum class AllowReason
+{
+    kCompositionRoot, // stays: a composition root's own file
+    kToRemove,        // a debt, to go through an interface or a move
+};
+
+struct AllowedInclude
+{
+    AllowReason reason = AllowReason::kToRemove;
+    std::string source;
+    std::string included;
+};
+
+// "<composition-root|to-remove> <source> <included>" per line; '#' starts a comment.
+std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<std::string>& errors);
+
+// The quoted includes of one file's text whose target has a layer in the table.
+std::vector<Include> ReadIncludes(const std::string& source, const std::string& text);
+
+// Walks the folders under root (C++ sources and headers) and returns every include that goes up a
+// layer; a source file outside the table is reported in errors.
+std::vector<Include> FindUpwardIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                        const LayerTable& table, std::vector<std::string>& errors);
+
+// The messages for upward includes missing from the allow-list and for list entries no longer found.
+std::vector<std::string> CompareWithAllowList(const std::vector<Include>& upward,
+                                              const std::vector<AllowedInclude>& allowed, const LayerTable& table);
+} // namespace IncludeLayers
