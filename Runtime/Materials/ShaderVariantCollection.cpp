@@ -72,12 +72,12 @@ void WarmUpPass(ShadeForm::Pass& pass, int passIndex, Shader& shader, const Shad
     VertexDeclaration* declaration = format->GetVertexDeclaration(assigns.channelMask, nullptr);
     GetGfxDevice().GetDynamicVBO().DrawChunk(chunk, assigns, kWarmUpChannelMask, declaration, nullptr, 0);
 }
-
 } // namespace
 
 void ShaderVariantCollection::Add(const Shader* shader, const ShaderVariant& variant)
 {
-    m_Shaders[shader != nullptr ? shader->GetInstanceID() : 0].push_back(variant);
+    const int32_t instanceID = shader != nullptr ? shader->GetInstanceID() : 0;
+    m_Shaders.try_emplace(instanceID, m_Shaders.get_allocator().GetLabel()).first->second.push_back(variant);
 }
 
 void ShaderVariantCollection::WarmUp()

@@ -5,8 +5,9 @@
 // Only what the warm-up uses is here. Main thread.
 #include <cstdint>
 #include <map>
-#include <vector>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Materials/ShaderKeywords.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -15,13 +16,16 @@ class Shader;
 class ShaderVariantCollection
 {
 public:
+    explicit ShaderVariantCollection(MemoryLabel label = MemoryLabel::Shader) : m_Shaders(LabelAllocator<ShaderMap::value_type>(label)) {}
+
     struct ShaderVariant
     {
         ShaderKeywordSet keywords;
         int32_t passType = 0; // the pass light mode (ShaderLightMode)
     };
     // Shaders by instance id (the order of their references), each with its variants in list order.
-    using ShaderMap = std::map<int32_t, std::vector<ShaderVariant>>;
+    using VariantList = dynamic_array<ShaderVariant>;
+    using ShaderMap = std::map<int32_t, VariantList, std::less<int32_t>, LabelAllocator<std::pair<const int32_t, VariantList>>>;
 
     // Pass types above this one are not warmed up.
     static constexpr int32_t kMaxWarmUpPassType = 12;
