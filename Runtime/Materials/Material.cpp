@@ -38,6 +38,9 @@ Material* MaterialForShaderNamed(const char* name)
     Shader* shader = ScriptMapper::FindShader(GetScriptMapper(), name);
     if (shader == nullptr)
         shader = Material::GetErrorShader();
+    // Without the built-in resources the error shader installed by the shader system stands in.
+    if (shader == nullptr)
+        shader = Shader::GetErrorShaderObject();
     return Material::CreateMaterial(shader, Material::kDefaultMaterialHideFlags);
 }
 } // namespace

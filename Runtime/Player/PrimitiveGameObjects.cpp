@@ -1,5 +1,6 @@
 #include "Runtime/Player/PrimitiveGameObjects.h"
 
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,8 +15,8 @@
 // - the capsule and cylinder colliders get height 2 through the physics module; the cube, plane and
 //   quad colliders are reset after the mesh so they fit it once renderers keep their bounds and mesh
 //   colliders their meshes;
-// - there is no default material yet (the materials issue adds Material::GetDefaultMaterial): the
-//   renderer gets one material slot holding an empty reference.
+// - the renderer gets one material slot holding the default material ("Standard", or the error
+//   shader's material when the project has no such shader).
 namespace
 {
 enum class ColliderSetUp
@@ -87,7 +88,7 @@ GameObject* CreatePrimitiveGameObject(const char* name, PrimitiveType type)
     {
         if (renderer->GetMaterialCount() < 1)
             renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(), 0);
+        renderer->SetMaterial(PPtr<Material>(Material::GetDefaultMaterial()), 0);
     }
     return gameObject;
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
@@ -22,7 +23,8 @@ void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
 }
 } // namespace
 
-bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error)
+bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error,
+                           std::vector<ContentShaderEntry>* shaders)
 {
     const std::filesystem::path listPath = std::filesystem::path(folder) / kBuiltinResourcesListFile;
     std::ifstream stream(listPath, std::ios::binary);
@@ -68,6 +70,8 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
                 return false;
             }
             built.push_back(ContentBuiltinObject{localID, shader});
+            if (shaders != nullptr)
+                shaders->push_back(ContentShaderEntry{shader->GetName(), BuiltinResourceManager::kResourcePath, localID});
         }
         else
         {

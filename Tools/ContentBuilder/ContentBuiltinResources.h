@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 // The built-in resources file ("tavix default resources" in the data folder): the objects listed in
 // Content/BuiltinResources/BuiltinResources.json, each written at the fixed local id the engine's
@@ -8,7 +11,9 @@
 // "shader": description file beside the list}; later kinds of resource add their own key. The built-in
 // font (ContentBuiltinFont.h) is added to every such file.
 // False with error set when the list or an entry does not build.
-bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error);
+// shaders (when given) receives an entry per built-in shader under the built-in resources path.
+bool BuildBuiltinResources(const std::string& folder, const std::string& outputPath, std::string& error,
+                           std::vector<ContentShaderEntry>* shaders = nullptr);
 
 constexpr const char* kBuiltinResourcesListFile = "BuiltinResources.json";
 constexpr const char* kBuiltinResourcesFileName = "tavix default resources";

@@ -11,6 +11,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
@@ -86,7 +88,8 @@ public:
             DestroyPersistentManager();
     }
 
-    bool Run(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error)
+    bool Run(const std::string& contentFolder, const std::string& outFolder, bool loose, const std::vector<ContentShaderEntry>& shaders,
+             std::string& error)
     {
         m_FormerScriptManager = GetManagerBySlot(kVortanManagerSlot);
         if (GetPathNamePersistentManager() == nullptr)
@@ -94,7 +97,10 @@ public:
             CreatePersistentManager();
             m_OwnsPersistence = true;
         }
-        return Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error) && Write(outFolder, loose, error);
+        if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error)))
+            return false;
+        ListShaders(shaders);
+        return Write(outFolder, loose, error);
     }
 
 private:
@@ -341,6 +347,24 @@ private:
         return true;
     }
 
+    // The shaders are found by name through the script mapper, so it lists each shader the build wrote
+    // (the first name of a shader wins). Written with the map always stored: see ScriptMapper.h.
+    void ListShaders(const std::vector<ContentShaderEntry>& shaders)
+    {
+        PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                auto* mapper = DynamicObjectCast<ScriptMapper>(source.object);
+                if (mapper == nullptr)
+                    continue;
+                for (const ContentShaderEntry& shader : shaders)
+                    mapper->AddShader(persistence.InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID), shader.name);
+            }
+        }
+    }
+
     bool Write(const std::string& outFolder, bool loose, std::string& error)
     {
         std::error_code code;
@@ -401,8 +425,9 @@ private:
 };
 } // namespace
 
-bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error)
+bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
+                            const std::vector<ContentShaderEntry>& shaders)
 {
     ContentBuild build;
-    return build.Run(contentFolder, outFolder, loose, error);
+    return build.Run(contentFolder, outFolder, loose, shaders, error);
 }

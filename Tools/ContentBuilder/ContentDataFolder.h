@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 // Builds the player's data files from the object sources in DIR/Data: one "<file>.json" per output
 // file ("globalgamemanagers.json" -> "globalgamemanagers"), each {"objects": [{"id": localID,
@@ -8,6 +11,8 @@
 // first, then the fields are read with references resolved to the target objects, so a reference
 // may point forward or into another file. The files are then written with type trees; packed into
 // "data.tavix3d" (the default) or, with loose, as separate files (no archive).
-bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error);
+// Every script mapper of the content lists the shaders given (the builder's own).
+bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
+                            const std::vector<ContentShaderEntry>& shaders = {});
 
 constexpr const char* kContentDataArchiveName = "data.tavix3d";

@@ -102,11 +102,16 @@ void DestroyContentShaders(std::vector<Shader*>& shaders)
     shaders.clear();
 }
 
-bool WriteContentShaders(const std::vector<Shader*>& shaders, const std::string& path)
+bool WriteContentShaders(const std::vector<Shader*>& shaders, const std::string& path, const std::string& storedPath,
+                         std::vector<ContentShaderEntry>* listing)
 {
     SerializedFileWriter writer;
     int64_t localID = 1;
     for (Shader* shader : shaders)
+    {
+        if (listing != nullptr)
+            listing->push_back(ContentShaderEntry{shader->GetName(), storedPath, localID});
         writer.AddObject(*shader, localID++);
+    }
     return writer.WriteToFile(core::ToCore(path));
 }

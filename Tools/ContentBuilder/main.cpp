@@ -30,20 +30,20 @@ const char* ArgumentValue(int argc, char** argv, const char* name)
     return nullptr;
 }
 
-bool BuildShaders(const std::string& content, const std::string& out)
+bool BuildShaders(const std::string& content, const std::string& out, std::vector<ContentShaderEntry>& listing)
 {
     std::vector<Shader*> shaders;
     std::string error;
     bool ok = BuildContentShaders(content + "/Shaders", shaders, error);
     if (!ok)
         std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
-    else if (!(ok = WriteContentShaders(shaders, out + "/" + kContentShadersFileName)))
+    else if (!(ok = WriteContentShaders(shaders, out + "/" + kContentShadersFileName, kContentShadersFileName, &listing)))
         std::fprintf(stderr, "tavix-content: cannot write %s/%s\n", out.c_str(), kContentShadersFileName);
     DestroyContentShaders(shaders);
     return ok;
 }
 
-bool BuildBuiltins(const std::string& content, const std::string& out)
+bool BuildBuiltins(const std::string& content, const std::string& out, std::vector<ContentShaderEntry>& listing)
 {
     // A content folder without built-in resources (a test's) writes none.
     const std::string folder = content + "/BuiltinResources";
@@ -51,7 +51,7 @@ bool BuildBuiltins(const std::string& content, const std::string& out)
     if (!std::filesystem::exists(folder + "/" + kBuiltinResourcesListFile, code))
         return true;
     std::string error;
-    if (BuildBuiltinResources(folder, out + "/" + kBuiltinResourcesFileName, error))
+    if (BuildBuiltinResources(folder, out + "/" + kBuiltinResourcesFileName, error, &listing))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
     return false;
@@ -67,10 +67,10 @@ bool HasFlag(int argc, char** argv, const char* name)
     return false;
 }
 
-bool BuildDataFiles(const std::string& content, const std::string& out, bool loose)
+bool BuildDataFiles(const std::string& content, const std::string& out, bool loose, const std::vector<ContentShaderEntry>& listing)
 {
     std::string error;
-    if (BuildContentDataFolder(content, out, loose, error))
+    if (BuildContentDataFolder(content, out, loose, error, listing))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
     return false;
@@ -102,7 +102,9 @@ int main(int argc, char** argv)
     bool ok = StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, scriptArguments);
     if (!ok)
         std::fprintf(stderr, "tavix-content: the script runtime did not start\n");
-    ok = ok && BuildShaders(content, out) && BuildBuiltins(content, out) && BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"));
+    std::vector<ContentShaderEntry> shaders; // every shader written, for the script mapper
+    ok = ok && BuildShaders(content, out, shaders) && BuildBuiltins(content, out, shaders) &&
+         BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"), shaders);
     ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
     GetMessageDispatchTable().Clear();

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
@@ -272,4 +277,56 @@ TEST_F(MaterialsGLESTest, FallBackWithoutErrorShaderAppliesNothing)
     // The repair leaves the shader without a form rather than on a freed one; nothing draws.
     Shader::UpdateAllActiveSubShaders();
     EXPECT_EQ(material->SetPass(0, *g_SharedPassContext), nullptr);
+}
+
+namespace
+{
+std::string ReadContentFile(const std::string& relative)
+{
+    std::ifstream stream(std::string(TAVIX_CONTENT_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+} // namespace
+
+TEST_F(MaterialsGLESTest, DefaultMaterialDrawsWithTheStandardShaderFoundByName)
+{
+    // The built-in "Standard" as the content builder builds it, listed by the script mapper.
+    Shader* standard = Keep(LoadTestShader(ReadContentFile("BuiltinResources/Standard.shader"),
+                                           {{"Standard.glsl", ReadContentFile("BuiltinResources/Standard.glsl")}}));
+    ASSERT_NE(standard, nullptr);
+    ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+    mapper->AddShader(standard->GetInstanceID(), standard->GetName());
+    SetManagerBySlot(kScriptMapperSlot, mapper);
+    Material::ForgetCachedMaterials();
+
+    Material* material = Material::GetDefaultMaterial();
+    ASSERT_NE(material, nullptr);
+    Keep(material);
+    EXPECT_EQ(material->GetShader(), standard);
+    EXPECT_EQ(Material::GetDefaultMaterial(), material);
+    Texture2D* texture = Keep(NewObject<Texture2D>());
+    ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0));
+    texture->SetPixel(0, 0, ColorRGBAf(1, 1, 1, 1));
+    texture->Apply(false, false);
+    material->SetTexture(Name("_MainTex"), texture);
+    material->SetColor(Name("_Color"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    // Standard culls back faces: the quad is drawn with both windings, one of which faces the camera.
+    Mesh* quad = MakeQuad(true);
+    const int32_t bothWindings[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(quad->SetIndices(bothWindings, 12, 0, kPrimitiveTriangles, 0));
+    quad->UploadToGfxDevice();
+    DrawWith(*material, *quad);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 128, 0));
+    EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
+
+    // A shader the mapper does not list: the error shader.
+    Material* stencil = Material::GetStencilWriteMaterial();
+    ASSERT_NE(stencil, nullptr);
+    Keep(stencil);
+    EXPECT_EQ(stencil->GetShader(), m_ErrorShader);
+
+    SetManagerBySlot(kScriptMapperSlot, nullptr);
+    Material::ForgetCachedMaterials();
 }

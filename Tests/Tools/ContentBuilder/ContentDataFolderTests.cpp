@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Tests/Tools/ContentBuilder/ContentTestScripts.h"
+#include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 
@@ -295,5 +297,50 @@ TEST_F(ContentDataFolderTest, TheBundledLevelCarriesBoxColliders)
     EXPECT_EQ(board->GetCenter(), Vector3f(0, -0.55f, 0));
     EXPECT_EQ(tile->GetSize(), Vector3f(1, 1, 1));
     EXPECT_TRUE(tile->GetEnabled());
+    // Loaded objects outlive the persistent manager; the next one hands out the same ids again.
+    const int32_t owners[] = {board->GetGameObjectPtr() != nullptr ? board->GetGameObjectPtr()->GetInstanceID() : 0,
+                              tile->GetGameObjectPtr() != nullptr ? tile->GetGameObjectPtr()->GetInstanceID() : 0};
+    for (int32_t owner : owners) // one may be below the other: look each up again
+    {
+        if (auto* gameObject = owner != 0 ? DynamicObjectCast<GameObject>(InstanceIDToObject(owner)) : nullptr)
+            DestroyObjectChecked(gameObject, true);
+    }
+    DestroyPersistentManager();
+}
+
+// The script mapper of the global managers lists every shader the builder writes, with references
+// into the files that hold them.
+TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
+{
+    std::vector<ContentShaderEntry> shaders;
+    std::string error;
+    const std::string builtins = (m_Folder / "builtins").string();
+    ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", builtins, error, &shaders)) << error;
+    shaders.push_back(ContentShaderEntry{"Tests/Game", kContentShadersFileName, 1});
+    fs::remove(builtins);
+    ASSERT_EQ(shaders.size(), 5u);
+
+    const std::string managers = R"({"objects": [{"id": 5, "class": "ScriptMapper"}]})";
+    fs::remove_all(m_Folder / "Data");
+    fs::create_directories(m_Folder / "Data");
+    std::ofstream(m_Folder / "Data" / "globalgamemanagers.json") << managers;
+    // A folder of its own: files read by earlier tests under the same path may still be cached.
+    ASSERT_TRUE(BuildContentDataFolder(m_Folder.string(), (m_Folder / "MapperOut").string(), true, error, shaders)) << error;
+
+    CreatePersistentManager();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    const std::string path = (m_Folder / "MapperOut" / "globalgamemanagers").string();
+    auto* mapper = DynamicObjectCast<ScriptMapper>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 5)));
+    ASSERT_NE(mapper, nullptr);
+    const NameToObjectMap& map = mapper->GetShaders();
+    EXPECT_EQ(map.m_ObjectToName.size(), shaders.size());
+    for (const ContentShaderEntry& shader : shaders)
+    {
+        const auto found = map.m_NameToObject.find(shader.name);
+        ASSERT_NE(found, map.m_NameToObject.end()) << shader.name.c_str();
+        EXPECT_EQ(found->second, persistence.InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID)) << shader.name.c_str();
+    }
+    EXPECT_NE(map.m_NameToObject.find(core::string("Standard")), map.m_NameToObject.end());
+    DestroyObjectChecked(mapper, true);
     DestroyPersistentManager();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -53,6 +54,10 @@ TEST(PrimitiveGameObjects, EachTypeHasItsNameColliderAndComponentOrder)
         const Renderer* renderer = primitive->GetComponent<Renderer>();
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->GetMaterialCount(), 1);
+        // The default material (the error shader's here: the test project lists no "Standard").
+        const Material* material = Material::GetDefaultMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), material->GetInstanceID());
         EXPECT_EQ(DestroyObjectChecked(primitive, false), 1);
     }
 }
