@@ -238,7 +238,9 @@ void Texture::SetReloadHooks(const ReloadHooks& hooks)
 
 void RegisterTextureID(uint32_t textureID, Texture* texture)
 {
-    GetTextureIDMap().emplace(textureID, texture);
+    // Without a device every id is 0: nothing to find by it.
+    if (textureID != 0)
+        GetTextureIDMap().emplace(textureID, texture);
 }
 
 void UnregisterTextureID(uint32_t textureID, const Texture* texture)

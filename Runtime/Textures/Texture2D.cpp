@@ -764,6 +764,12 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         RebuildMipMap();
 }
 
+void Texture2D::ReadPixelsFromActiveTarget(int x, int y, int width, int height, int destX, int destY, bool recalculateMipMaps)
+{
+    const bool flip = IsGfxDevicePresent() && GetGfxDevice().GetInvertProjectionMatrix();
+    ReadPixels(0, x, y, width, height, destX, destY, (recalculateMipMaps ? kReadPixelsRebuildMipsFlag : 0) | (flip ? 1 : 0));
+}
+
 bool Texture2D::EncodeTo(dynamic_array<uint8_t>& out, int kind, int quality)
 {
     if (IsCompressedTextureFormat(GetTextureFormat()))

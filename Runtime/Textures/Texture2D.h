@@ -101,6 +101,8 @@ public:
     // Copies the rectangle (x, y, width, height) of the device's active render target into mip 0 of
     // the image at (destX, destY), clipped to the texture. Not uploaded: the caller applies it.
     void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, int flags);
+    // What the script binding asks: image 0, flipped when the device's projection is.
+    void ReadPixelsFromActiveTarget(int x, int y, int width, int height, int destX, int destY, bool recalculateMipMaps);
 
     enum EncodeKind
     {
