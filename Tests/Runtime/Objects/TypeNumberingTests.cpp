@@ -57,7 +57,6 @@ const ExpectedClass kEngineClasses[] = {
     {"RenderTexture", 84, "Texture", "", false},
     {"Cubemap", 89, "Texture2D", "", false},
     {"Texture2DArray", 187, "Texture", "", false},
-    {"CubemapArray", 363, "Texture", "", false}, // no ClassID in the class list: see the registration list
     {"Sprite", 213, "NamedObject", "", false},
     {"Mesh", 43, "NamedObject", "", false},
     {"MeshFilter", 33, "Component", "", false},

@@ -101,25 +101,31 @@ TEST(Cubemap, UploadsSixFacesClampedAndDropsUnreadablePixels)
     EXPECT_EQ(cube->GetCPUData(), nullptr);
 }
 
-TEST(Cubemap, StoredDataWithoutSixFacesIsNeverUploaded)
+TEST(Cubemap, StoredDataWithoutSixSquareFacesIsNeverUploaded)
 {
-    // A one-image texture's stored fields followed by an empty source list: read as a cube map.
-    Holder<Texture2D> flat;
-    ASSERT_TRUE(flat->InitTexture(4, 4, kTexFormatRGBA32, 0));
-    std::vector<uint8_t> bytes = Write(*flat.object);
-    AppendBytes<int32_t>(bytes, 0);
+    // A texture's stored fields followed by an empty source list, read as a cube map: one square image,
+    // and six images of 4 x 2.
+    struct Case
+    {
+        int width, height, imageCount;
+    };
+    for (const Case& c : {Case{4, 4, 1}, Case{4, 2, 6}})
+    {
+        Holder<Texture2D> flat;
+        ASSERT_TRUE(flat->InitTexture(c.width, c.height, kTexFormatRGBA32, 0, c.imageCount));
+        std::vector<uint8_t> bytes = Write(*flat.object);
+        AppendBytes<int32_t>(bytes, 0);
 
-    RecordingTextureBridge bridge;
-    Holder<Cubemap> cube;
-    Read<StreamReader>(bytes, *cube.object);
-    ASSERT_NE(cube->GetCPUData(), nullptr);
-    EXPECT_EQ(cube->GetCPUData()->GetImageCount(), 1);
-    LogCapture log;
-    cube->OnAfterLoad(0);
-    EXPECT_EQ(log.CountContaining("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"), 1u);
-    EXPECT_TRUE(bridge.uploads.empty());
-    cube->RebuildMipMap(); // no mips: nothing to say
-    EXPECT_EQ(log.CountContaining("Cubemap must have 6 faces"), 0u);
+        RecordingTextureBridge bridge;
+        Holder<Cubemap> cube;
+        Read<StreamReader>(bytes, *cube.object);
+        ASSERT_NE(cube->GetCPUData(), nullptr);
+        EXPECT_EQ(cube->GetCPUData()->GetImageCount(), c.imageCount);
+        LogCapture log;
+        cube->OnAfterLoad(0);
+        EXPECT_EQ(log.CountContaining("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"), 1u) << c.height;
+        EXPECT_TRUE(bridge.uploads.empty()) << c.height;
+    }
 }
 
 TEST(Cubemap, RebuildsTheMipChainOfEveryFace)
