@@ -167,6 +167,36 @@ TEST(Cubemap, SourceTexturesGoThroughTheStoredForm)
     EXPECT_EQ(read->GetSourceTextures()[0].GetInstanceID(), 0);
     ASSERT_NE(read->GetCPUData(), nullptr);
     EXPECT_EQ(read->GetCPUData()->GetImageCount(), 6);
+
+    // The remapping back-end visits all six entries and writes the new ids back.
+    struct Negate : GenerateIDFunctor
+    {
+        int visited = 0;
+        int32_t GenerateInstanceID(int32_t id, TransferMetaFlags) override
+        {
+            ++visited;
+            return -id;
+        }
+    } negate;
+    PPtrRemapper remapper(0, 1);
+    remapper.SetGenerateIDFunctor(&negate);
+    read->VirtualTransfer(remapper);
+    EXPECT_EQ(negate.visited, 6);
+    EXPECT_EQ(read->GetSourceTextures()[2].GetInstanceID(), -face->GetInstanceID());
+}
+
+TEST(TextureIDMap, KeepsTheFirstTextureOfAnIdUntilItIsDestroyed)
+{
+    RecordingTextureBridge bridge;
+    Texture2D* first = NewObject<Texture2D>();
+    Holder<Texture2D> second;
+    const uint32_t id = first->GetTextureID();
+    RegisterTextureID(id, first);
+    RegisterTextureID(id, second.object);
+    EXPECT_EQ(FindTextureByID(id), first);
+    DestroyAndFreeObject(first);
+    EXPECT_EQ(FindTextureByID(id), nullptr);
+    EXPECT_EQ(FindTextureByID(0), nullptr);
 }
 
 TEST(CubemapArray, InitTextureChecksInOrder)
