@@ -51,11 +51,11 @@ void Use(Texture2D& texture)
         return;
     for (int mip = 0; mip < texture.CountMipmaps() + 1; ++mip)
     {
-        texture.GetPixel(1, -1, mip);
-        texture.GetPixelBilinear(0.3f, 0.7f, mip);
+        texture.GetPixel(mip, 1, -1);
+        texture.GetPixelBilinear(mip, 0.3f, 0.7f);
         ColorRGBAf colors[4];
-        texture.GetPixels(0, 0, 2, 2, mip, colors);
-        texture.SetPixels(0, 0, 2, 2, colors, 4, mip);
+        texture.GetPixels(0, 0, 2, 2, mip, colors, 0);
+        texture.SetPixels(0, 0, 2, 2, 4, colors, mip, 0);
     }
     OwnedImage image(5, 3, kTexFormatRGBA32);
     texture.ExtractImage(image, kImageBlitCopy, true, 0);

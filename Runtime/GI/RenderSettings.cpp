@@ -1,3 +1,6 @@
 #include "Runtime/GI/RenderSettings.h"
 
-TAVIX_IMPLEMENT_OBJECT(RenderSettings, 104)
+#include "Runtime/Textures/BuiltinTextures.h"
+
+// The graphics-initialisation callback makes the built-in textures once the device exists.
+TAVIX_IMPLEMENT_OBJECT(RenderSettings, 104, .postInitialize = &CreateBuiltinTextures)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
 namespace
@@ -44,6 +45,42 @@ public:
             GetGfxDevice().UploadTexture2D(textureID, dimension, pixels, byteCount, width, height, format, mipCount, uploadFlags,
                                            usageMode, colorSpace);
     }
+    void UploadTextureCube(uint32_t textureID, const uint8_t* pixels, size_t byteCount, int faceSize, int width, int32_t format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UploadTextureCube(textureID, pixels, byteCount, faceSize, width, format, mipCount, uploadFlags, colorSpace);
+    }
+    void UploadTexture3D(uint32_t textureID, const uint8_t* pixels, size_t byteCount, int width, int height, int depth, int32_t format,
+                         int mipCount, uint32_t uploadFlags) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UploadTexture3D(textureID, pixels, byteCount, width, height, depth, format, mipCount, uploadFlags);
+    }
+    void UploadTexture2DArray(uint32_t textureID, const uint8_t* pixels, size_t sliceSize, int width, int height, int depth,
+                              int32_t format, int mipCount, uint32_t uploadFlags, int colorSpace) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UploadTexture2DArray(textureID, pixels, sliceSize, width, height, depth, format, mipCount, uploadFlags,
+                                                colorSpace);
+    }
+    void UploadTextureCubeArray(uint32_t textureID, const uint8_t* pixels, size_t faceSize, int width, int count, int32_t format,
+                                int mipCount, uint32_t uploadFlags, int colorSpace) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().UploadTextureCubeArray(textureID, pixels, faceSize, width, count, format, mipCount, uploadFlags, colorSpace);
+    }
+    void ReleaseSharedTextureData(SharedTextureData* data) override
+    {
+        if (IsGfxDevicePresent())
+            GetGfxDevice().ReleaseSharedTextureData(data);
+        else
+            TextureDeviceBridge::ReleaseSharedTextureData(data);
+    }
+    bool Has3DTextures() const override { return GetGraphicsCaps().has3DTextures; }
+    bool Has2DArrayTextures() const override { return GetGraphicsCaps().has2DArrayTextures; }
+    bool HasCubeArrayTextures() const override { return GetGraphicsCaps().hasCubeArrayTextures; }
+    int GetMaxTextureArraySlices() const override { return GetGraphicsCaps().maxTextureArraySlices; }
     void DeleteTexture(uint32_t textureID) override
     {
         if (IsGfxDevicePresent())

@@ -113,6 +113,8 @@ void RegisterClass_AssetBundle();
 // The 2D physics tests' concrete colliders (Tests/Runtime/Physics2D) take 58, 60, 61, 68 and 70, their stand-in
 // joint 246.
 void RegisterClass_PhysicsBody2D();
+// Cube-map arrays have no ClassID of their own in the class list: 363 is unused by every other class.
+void RegisterClass_CubemapArray();
 
 void RegisterAllNativeClasses()
 {
@@ -175,6 +177,7 @@ void RegisterAllNativeClasses()
     RegisterClass_PreloadData();
     RegisterClass_Cubemap();
     RegisterClass_Texture2DArray();
+    RegisterClass_CubemapArray();
     RegisterClass_TimeManager();
     RegisterClass_AudioManager();
     RegisterClass_InputManager();

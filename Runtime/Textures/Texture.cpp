@@ -1,7 +1,10 @@
 #include "Runtime/Textures/Texture.h"
 
+#include <map>
+
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -17,6 +20,13 @@ constexpr int kForcedMaxAniso = 16;
 int s_AnisotropicFilteringMode = 1;
 int s_MasterTextureLimit = 0;
 Texture::ReloadHooks s_ReloadHooks;
+
+using TextureIDMap = std::map<uint32_t, Texture*, std::less<uint32_t>, LabelAllocator<std::pair<const uint32_t, Texture*>>>;
+TextureIDMap& GetTextureIDMap()
+{
+    static TextureIDMap* s_Map = new TextureIDMap(LabelAllocator<std::pair<const uint32_t, Texture*>>(MemoryLabel::Texture));
+    return *s_Map;
+}
 
 bool IsPowerOfTwo(int value)
 {
@@ -45,6 +55,7 @@ Texture::Texture(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label
 
 Texture::~Texture()
 {
+    UnregisterTextureID(m_TexID, this);
     if (m_CPUData != nullptr)
         m_CPUData->Release();
     m_CPUData = nullptr;
@@ -53,6 +64,7 @@ Texture::~Texture()
 void Texture::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
+    UnregisterTextureID(m_TexID, this);
     if (m_TexID != 0)
     {
         if (TextureDeviceBridge* bridge = GetTextureDeviceBridge())
@@ -222,4 +234,26 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnloadAll)
 void Texture::SetReloadHooks(const ReloadHooks& hooks)
 {
     s_ReloadHooks = hooks;
+}
+
+void RegisterTextureID(uint32_t textureID, Texture* texture)
+{
+    // Without a device every id is 0: nothing to find by it.
+    if (textureID != 0)
+        GetTextureIDMap().emplace(textureID, texture);
+}
+
+void UnregisterTextureID(uint32_t textureID, const Texture* texture)
+{
+    TextureIDMap& map = GetTextureIDMap();
+    const TextureIDMap::iterator it = map.find(textureID);
+    if (it != map.end() && it->second == texture)
+        map.erase(it);
+}
+
+Texture* FindTextureByID(uint32_t textureID)
+{
+    const TextureIDMap& map = GetTextureIDMap();
+    const TextureIDMap::const_iterator it = map.find(textureID);
+    return it != map.end() ? it->second : nullptr;
 }

@@ -62,6 +62,8 @@ public:
     void SetAnisoLevel(int level);
     void SetUsageMode(int mode);
     void SetColorSpace(int colorSpace);
+    // Stores the settings without applying them (for textures not uploaded yet).
+    void SetSettingsNoApply(const GLTextureSettings& settings) { m_TextureSettings = settings; }
     // Stores the colour space without applying it.
     void SetStoredColorSpaceNoDirtyNoApply(int colorSpace) { m_ColorSpace = colorSpace; }
 
@@ -116,3 +118,11 @@ protected:
     Vector2f m_TexelSize = Vector2f(1.0f, 1.0f);
     int32_t m_MipCount = 1;
 };
+
+// The process-wide ordered map from device texture id to the texture that owns it, filled by uploads
+// and emptied by texture clean-up (main thread). An id already present keeps its first texture.
+void RegisterTextureID(uint32_t textureID, Texture* texture);
+// Removes the id when it maps to texture.
+void UnregisterTextureID(uint32_t textureID, const Texture* texture);
+// Null for an id no upload registered.
+Texture* FindTextureByID(uint32_t textureID);

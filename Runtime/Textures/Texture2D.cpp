@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/TransferKinds.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
 #include "Runtime/Textures/Codecs/TextureDecompression.h"
 #include "Runtime/Textures/ImageOperations.h"
@@ -22,6 +25,9 @@ namespace
 constexpr int kClassVersion = 2;
 constexpr TransferMetaFlags kSizeMetaFlags = 0x10;
 constexpr TransferMetaFlags kHiddenMetaFlags = 0x1;
+constexpr const char* kUnsupportedFormatMessage =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
+constexpr const char* kNoImageReferenceMessage = "Unable to retrieve image reference";
 
 bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -469,6 +475,7 @@ void Texture2D::UploadTexture()
 
     if (bridge != nullptr)
         upload(mainImage, m_TexID, m_IsReadable ? 17 : 1);
+    RegisterTextureID(m_TexID, this);
     m_Uploaded = true;
     mainImage->Release();
     if (m_UsageMode == 6 || (m_Width == m_GLWidth && m_Height == m_GLHeight))
@@ -540,96 +547,247 @@ bool Texture2D::GetWritableImageView(ImageView& view, int image, int mip)
     return m_CPUData->GetImageView(view, image, mip);
 }
 
-bool Texture2D::GetLevel(int image, int mip, const uint8_t*& pixels, int& width, int& height, size_t& bytes) const
+bool Texture2D::CheckReadable() const
 {
-    if (m_CPUData == nullptr)
+    if (m_CPUData != nullptr)
     {
-        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+        if (m_CPUData->GetWidth() != 0 && m_CPUData->GetHeight() != 0)
+            return true;
+        LogMessageOnce(Format("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_CPUData->GetWidth(), m_CPUData->GetHeight()),
+                       kLogModeError, GetInstanceID());
         return false;
     }
+    if (m_IsReadable)
+        LogMessageOnce(Format("Texture '%s' has no data", GetName()), kLogModeError, GetInstanceID());
+    else
+        LogMessageOnce(Format(kNotReadableMessage, GetName()), kLogModeError, GetInstanceID());
+    return false;
+}
+
+bool Texture2D::CheckImageIndex(int image, const char* operation) const
+{
+    const int imageCount = m_CPUData != nullptr ? m_CPUData->GetImageCount() : 0;
+    if (image >= 0 && image < imageCount)
+        return true;
+    ErrorStringObject(Format("%s called on an undefined image (valid values are 0 - %d", operation, imageCount - 1), GetInstanceID());
+    return false;
+}
+
+bool Texture2D::GetLevel(int image, int mip, uint8_t*& pixels, int& width, int& height, size_t& bytes) const
+{
     const SharedTextureData& data = *m_CPUData;
-    if (image < 0 || image >= data.GetImageCount() || mip < 0 || mip >= data.GetMipCount())
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
     width = std::max(1, data.GetWidth() >> mip);
     height = std::max(1, data.GetHeight() >> mip);
     const size_t offset = data.GetImageSize() * image + ComputeMipChainSize(data.GetWidth(), data.GetHeight(), data.GetFormat(), mip);
     bytes = ComputeTextureSize(width, height, data.GetFormat());
     if (bytes == 0 || offset > data.GetDataSize() || data.GetDataSize() - offset < bytes)
         return false;
-    pixels = data.GetData() + offset;
+    pixels = const_cast<uint8_t*>(data.GetData()) + offset;
     return true;
 }
 
-ColorRGBAf Texture2D::GetPixel(int x, int y, int mip) const
+void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
 {
-    const uint8_t* pixels;
-    int width, height;
-    size_t bytes;
-    if (!GetLevel(0, mip, pixels, width, height, bytes))
-        return ColorRGBAf(1, 1, 1, 1);
-    return GetPixelFromData(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, x, y);
-}
-
-ColorRGBAf Texture2D::GetPixelBilinear(float u, float v, int mip) const
-{
-    const uint8_t* pixels;
-    int width, height;
-    size_t bytes;
-    if (!GetLevel(0, mip, pixels, width, height, bytes))
-        return ColorRGBAf(1, 1, 1, 1);
-    return ::GetPixelBilinear(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, u, v);
-}
-
-bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out) const
-{
-    const uint8_t* pixels;
-    int levelWidth, levelHeight;
-    size_t bytes;
-    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
-        return false;
-    return GetImagePixels(pixels, levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, out);
-}
-
-bool Texture2D::GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out) const
-{
-    const uint8_t* pixels;
-    int levelWidth, levelHeight;
-    size_t bytes;
-    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
-        return false;
-    return GetImagePixels32(pixels, levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, out);
-}
-
-void Texture2D::SetPixel(int x, int y, const ColorRGBAf& color, int mip)
-{
-    ImageView view;
-    if (m_CPUData == nullptr)
-    {
-        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+    if (!CheckReadable() || !CheckImageIndex(image, "SetPixel"))
         return;
-    }
-    if (!GetWritableImageView(view, 0, mip) || !view.HasData())
+    ImageView view;
+    if (!GetWritableImageView(view, image, 0) || !view.HasData())
     {
-        ErrorString("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats");
+        ErrorStringObject(IsCompressedTextureFormat(GetTextureFormat()) ? kUnsupportedFormatMessage : kNoImageReferenceMessage, GetInstanceID());
         return;
     }
     view.SetPixel(x, y, GetWrapMode() != 0, color);
 }
 
-bool Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mip)
+ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
 {
-    const uint8_t* pixels;
-    int levelWidth, levelHeight;
+    const ColorRGBAf white(1, 1, 1, 1);
+    uint8_t* pixels;
+    int width, height;
     size_t bytes;
-    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+    if (!CheckReadable() || !CheckImageIndex(image, "GetPixel") || !GetLevel(image, 0, pixels, width, height, bytes))
+        return white;
+    return GetPixelFromData(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, x, y);
+}
+
+ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
+{
+    const ColorRGBAf white(1, 1, 1, 1);
+    uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!CheckReadable() || !CheckImageIndex(image, "GetPixelBilinear") || !GetLevel(image, 0, pixels, width, height, bytes))
+        return white;
+    return ::GetPixelBilinear(pixels, bytes, width, height, m_CPUData->GetFormat(), GetWrapMode() != 0, u, v);
+}
+
+bool Texture2D::CheckBlockLevel(int mip, int image, const char* operation) const
+{
+    if (!CheckReadable())
+        return false;
+    if (mip < 0 || mip >= m_CPUData->GetMipCount())
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return false;
+    }
+    return CheckImageIndex(image, operation);
+}
+
+bool Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBAf* out, int image) const
+{
+    if (blockWidth == 0 || blockHeight == 0)
+        return true;
+    uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!CheckBlockLevel(mip, image, "GetPixels") || !GetLevel(image, mip, pixels, width, height, bytes))
+        return false;
+    return GetImagePixels(pixels, width, height, m_CPUData->GetFormat(), x, y, blockWidth, blockHeight, out);
+}
+
+bool Texture2D::GetPixels32(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBA32* out, int image) const
+{
+    if (blockWidth == 0 || blockHeight == 0)
+        return true;
+    uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!CheckBlockLevel(mip, image, "GetPixels") || !GetLevel(image, mip, pixels, width, height, bytes))
+        return false;
+    return GetImagePixels32(pixels, width, height, m_CPUData->GetFormat(), x, y, blockWidth, blockHeight, out);
+}
+
+bool Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors, int mip, int image)
+{
+    if (blockWidth == 0 || blockHeight == 0)
+        return false;
+    if (!CheckBlockLevel(mip, image, "SetPixels"))
         return false;
     UnshareCPUData();
-    if (!GetLevel(0, mip, pixels, levelWidth, levelHeight, bytes))
+    uint8_t* pixels;
+    int width, height;
+    size_t bytes;
+    if (!GetLevel(image, mip, pixels, width, height, bytes))
         return false;
-    return SetImagePixels(const_cast<uint8_t*>(pixels), levelWidth, levelHeight, m_CPUData->GetFormat(), x, y, width, height, colorCount, colors);
+    return SetImagePixels(pixels, width, height, m_CPUData->GetFormat(), x, y, blockWidth, blockHeight, colorCount, colors);
+}
+
+void Texture2D::SetPixels32(int mip, const ColorRGBA32* colors, int count)
+{
+    ImageView view;
+    if (colors == nullptr || !GetWritableImageView(view, 0, mip) || !view.HasData() ||
+        static_cast<int64_t>(count) != static_cast<int64_t>(view.GetWidth()) * view.GetHeight())
+        return;
+    const ImageView source(view.GetWidth(), view.GetHeight(), view.GetWidth() * 4, kTexFormatRGBA32, const_cast<ColorRGBA32*>(colors));
+    view.Blit(source, kImageBlitCopy);
+}
+
+bool IsReadPixelsFormatSupported(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat: return true;
+    case kTexFormatAlpha8:
+    {
+        if (!IsGfxDevicePresent())
+            return false;
+        const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
+        return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal;
+    }
+    default: return false;
+    }
+}
+
+void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, int flags)
+{
+    const int instanceID = GetInstanceID();
+    if (destX < 0 || destY < 0 || destX >= GetDataWidth() || destY >= GetDataHeight())
+    {
+        ErrorStringObject("Trying to read pixels out of bounds", instanceID);
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        ErrorStringObject("Negative read pixels rectangle width|height", instanceID);
+        return;
+    }
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame() && device.GetActiveRenderColorSurface(0) == device.GetBackBufferColorSurface())
+        ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", instanceID);
+    const int imageCount = m_CPUData != nullptr ? m_CPUData->GetImageCount() : 0;
+    if (image < 0 || image >= imageCount)
+    {
+        ErrorStringObject(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", image, imageCount - 1), instanceID);
+        return;
+    }
+    if (!IsReadPixelsFormatSupported(GetTextureFormat()))
+    {
+        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf", instanceID);
+        return;
+    }
+    ImageView view;
+    if (!GetWritableImageView(view, image, 0) || !view.HasData())
+    {
+        ErrorStringObject(kNoImageReferenceMessage, instanceID);
+        return;
+    }
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, GetDataWidth() - destX);
+    height = std::min(height, GetDataHeight() - destY);
+    // A rectangle clipped to nothing reads nothing.
+    if (width <= 0 || height <= 0)
+        return;
+    ImageReference reference(view);
+    device.ReadbackImage(reference, x, y, width, height, destX, destY);
+    if ((flags & kReadPixelsFlipMask) != 0)
+    {
+        ImageView written = view.GetSubView(destX, destY, width, height);
+        written.FlipVertically();
+    }
+    if ((flags & kReadPixelsRebuildMipsFlag) != 0 && ((m_CreationFlags & kMipmapMask) != 0 || HasMipMap()))
+        RebuildMipMap();
+}
+
+void Texture2D::ReadPixelsFromActiveTarget(int x, int y, int width, int height, int destX, int destY, bool recalculateMipMaps)
+{
+    const bool flip = IsGfxDevicePresent() && GetGfxDevice().GetInvertProjectionMatrix();
+    ReadPixels(0, x, y, width, height, destX, destY, (recalculateMipMaps ? kReadPixelsRebuildMipsFlag : 0) | (flip ? 1 : 0));
+}
+
+bool Texture2D::EncodeTo(dynamic_array<uint8_t>& out, int kind, int quality)
+{
+    if (IsCompressedTextureFormat(GetTextureFormat()))
+    {
+        ErrorStringObject(kUnsupportedFormatMessage, GetInstanceID());
+        return false;
+    }
+    ImageView view;
+    if (!GetWritableImageView(view, 0, 0) || !view.HasData())
+    {
+        ErrorStringObject(kNoImageReferenceMessage, GetInstanceID());
+        return false;
+    }
+    const bool encoded = kind == kEncodePNG ? EncodeImageToPNG(view, out) : EncodeImageToJPG(view, out, quality);
+    if (encoded && !out.empty())
+        return true;
+    ErrorString(Format("Failed to encode to %s", kind == kEncodePNG ? "PNG" : "JPG"));
+    return false;
 }
 
 // Stored form: see the field list below; a read checks every size against the bytes it announces.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Serialization/StreamingInfo.h"
@@ -77,13 +78,41 @@ public:
     void UnshareCPUData();
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
 
-    // Pixel access on a mip level of image 0 (errors are logged; white or false without data).
-    ColorRGBAf GetPixel(int x, int y, int mip = 0) const;
-    ColorRGBAf GetPixelBilinear(float u, float v, int mip = 0) const;
-    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out) const;
-    bool GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out) const;
-    void SetPixel(int x, int y, const ColorRGBAf& color, int mip = 0);
-    bool SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mip = 0);
+    // Pixel access for scripts and engine code. Each first checks that the CPU pixels can be read
+    // (CheckReadable) and the image index, logging what fails; reads then answer white or false.
+    // Writers make the CPU data private first. Coordinates outside the image wrap (wrap mode 0) or
+    // clamp (1).
+    // CheckReadable logs each of its three failures once per texture.
+    bool CheckReadable() const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    // A block of a mip level of an image; a block of width or height 0 does nothing.
+    bool SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBAf* out, int image) const;
+    bool GetPixels32(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBA32* out, int image) const;
+    // The whole mip level of image 0 from RGBA32 colours; nothing unless count is its pixel count.
+    void SetPixels32(int mip, const ColorRGBA32* colors, int count);
+
+    // ReadPixels flags: the low byte flips the written rectangle vertically (the device's projection
+    // is flipped, as when rendering into a render texture); this bit rebuilds the mip maps.
+    static constexpr int kReadPixelsFlipMask = 0xFF;
+    static constexpr int kReadPixelsRebuildMipsFlag = 1 << 8;
+    // Copies the rectangle (x, y, width, height) of the device's active render target into mip 0 of
+    // the image at (destX, destY), clipped to the texture. Not uploaded: the caller applies it.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, int flags);
+    // What the script binding asks: image 0, flipped when the device's projection is.
+    void ReadPixelsFromActiveTarget(int x, int y, int width, int height, int destX, int destY, bool recalculateMipMaps);
+
+    enum EncodeKind
+    {
+        kEncodePNG = 0,
+        kEncodeJPG = 1,
+    };
+    // Appends the encoded file of mip 0 of image 0 to out (quality for JPG only); false, logged, when
+    // the format is compressed or the encoder fails.
+    bool EncodeTo(dynamic_array<uint8_t>& out, int kind, int quality);
+    bool EncodeToPNG(dynamic_array<uint8_t>& out) { return EncodeTo(out, kEncodePNG, 0); }
 
     // The device texture size of an edge: rounded up to the block size, then to a power of two unless
     // the device takes NPOT textures (full support when hasMipMap, any support otherwise).
@@ -95,8 +124,13 @@ protected:
     void ReleaseCpuDataAndGfxTextures();
     void DeleteGfxTextures();
     void UpdatePOTFlag();
-    // The level's pointer, size and byte count inside the CPU data; false without it.
-    bool GetLevel(int image, int mip, const uint8_t*& pixels, int& width, int& height, size_t& bytes) const;
+    // The level's pointer, size and byte count inside the CPU data (which must exist); false when the
+    // data is too short for it.
+    bool GetLevel(int image, int mip, uint8_t*& pixels, int& width, int& height, size_t& bytes) const;
+    // Logs the undefined-image message of the operation when image is not one of the CPU data's.
+    bool CheckImageIndex(int image, const char* operation) const;
+    // CheckReadable, then the mip level and image index checks of the block operations.
+    bool CheckBlockLevel(int mip, int image, const char* operation) const;
 
     int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;
@@ -117,3 +151,12 @@ protected:
 // Fills destination from one image of data (see Texture2D::ExtractImage); compressed levels are
 // decoded first. False when a compressed level has no decoder.
 bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image);
+
+// The message of a texture whose CPU pixels scripts may not read (the texture's name for %s).
+inline constexpr const char* kNotReadableMessage =
+    "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture "
+    "Import Settings.";
+
+// Whether ReadPixels can write the format: RGB24, RGBA32, ARGB32, RGBAFloat, RGBAHalf and ARGBFloat,
+// and Alpha8 on the OpenGL ES and Metal renderers.
+bool IsReadPixelsFormatSupported(TextureFormat format);

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
+#include "Runtime/Textures/SharedTextureData.h"
+
 namespace
 {
 TextureDeviceBridge* s_Bridge = nullptr;
@@ -13,4 +15,10 @@ TextureDeviceBridge* GetTextureDeviceBridge()
 void SetTextureDeviceBridge(TextureDeviceBridge* bridge)
 {
     s_Bridge = bridge;
+}
+
+void TextureDeviceBridge::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
 }

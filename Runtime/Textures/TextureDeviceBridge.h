@@ -8,6 +8,8 @@
 // runs; until then (and in tools without a device) texture ids are 0 and settings reach nothing,
 // while every CPU-side texture and image path keeps working. Main thread.
 
+class SharedTextureData;
+
 // Device capabilities read by sampler settings.
 struct TextureSamplerCaps
 {
@@ -40,6 +42,34 @@ public:
                                  int /*colorSpace*/)
     {
     }
+    // Six faces of faceSize bytes each (every face with its mip chain), in the device's face order.
+    virtual void UploadTextureCube(uint32_t /*textureID*/, const uint8_t* /*pixels*/, size_t /*byteCount*/, int /*faceSize*/, int /*width*/,
+                                   int32_t /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/, int /*colorSpace*/)
+    {
+    }
+    // Levels one after another, each a stack of depth slices.
+    virtual void UploadTexture3D(uint32_t /*textureID*/, const uint8_t* /*pixels*/, size_t /*byteCount*/, int /*width*/, int /*height*/,
+                                 int /*depth*/, int32_t /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/)
+    {
+    }
+    // depth slices of sliceSize bytes, each with its mip chain.
+    virtual void UploadTexture2DArray(uint32_t /*textureID*/, const uint8_t* /*pixels*/, size_t /*sliceSize*/, int /*width*/, int /*height*/,
+                                      int /*depth*/, int32_t /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/, int /*colorSpace*/)
+    {
+    }
+    // count x 6 faces of faceSize bytes, each with its mip chain.
+    virtual void UploadTextureCubeArray(uint32_t /*textureID*/, const uint8_t* /*pixels*/, size_t /*faceSize*/, int /*width*/, int /*count*/,
+                                        int32_t /*format*/, int /*mipCount*/, uint32_t /*uploadFlags*/, int /*colorSpace*/)
+    {
+    }
+    // Hands the device one reference the caller took on pixel data it uploaded; the device drops it
+    // once its own thread is done with the data.
+    virtual void ReleaseSharedTextureData(SharedTextureData* data);
+    // Texture shapes beyond 2D and cube, and the array layer limit.
+    virtual bool Has3DTextures() const { return true; }
+    virtual bool Has2DArrayTextures() const { return true; }
+    virtual bool HasCubeArrayTextures() const { return true; }
+    virtual int GetMaxTextureArraySlices() const { return 2048; }
     virtual void DeleteTexture(uint32_t /*textureID*/) {}
     virtual void SetTextureName(uint32_t /*textureID*/, const char* /*name*/) {}
     virtual void RegisterNativeTexture(uint32_t /*textureID*/, intptr_t /*nativeTexture*/, int /*dimension*/) {}

@@ -128,3 +128,23 @@ size_t ComputeFullMipChainSize(int width, int height, TextureFormat format)
 {
     return ComputeMipChainSize(width, height, format, ComputeMipmapCount(width, height, 1));
 }
+
+size_t ComputeTexture3DDataSize(int width, int height, int depth, TextureFormat format, int levelCount)
+{
+    if (width <= 0 || height <= 0 || depth <= 0)
+        return 0;
+    const uint64_t bytesPerPixel = static_cast<uint64_t>(GetBytesPerPixel(format));
+    uint64_t total = 0;
+    for (int level = 0; level < levelCount && level < 32; ++level)
+    {
+        const uint64_t pixels = static_cast<uint64_t>(std::max(width >> level, 1)) * static_cast<uint64_t>(std::max(height >> level, 1)) *
+                                static_cast<uint64_t>(std::max(depth >> level, 1));
+        // Edges below 2^31 each: one level is below 2^93 pixels only in theory; stop once the sum is absurd.
+        if (pixels > (std::numeric_limits<uint64_t>::max() >> 5) / std::max<uint64_t>(bytesPerPixel, 1))
+            return 0;
+        total += pixels * bytesPerPixel;
+        if (total > std::numeric_limits<size_t>::max() / 2)
+            return 0;
+    }
+    return static_cast<size_t>(total);
+}

@@ -59,8 +59,8 @@ TEST_F(MaterialsGLESTest, TexturedShaderSamplesTextureSetOnMaterial)
     Texture2D* texture = Keep(NewObject<Texture2D>());
     ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0));
     texture->SetFilterMode(0);
-    texture->SetPixel(0, 0, ColorRGBAf(1, 0, 0, 1));
-    texture->SetPixel(1, 0, ColorRGBAf(0, 1, 0, 1));
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1, 0, 0, 1));
+    texture->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 0, 1));
     texture->Apply(false, false);
     Material* material = Keep(Material::CreateMaterial(shader, 0));
     material->SetTexture(Name("_MainTex"), texture);

@@ -173,12 +173,14 @@ TEST(Texture2D, PixelAccessApplyAndErrors)
     TextureHolder texture;
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kMipmapMask));
     const std::vector<ColorRGBAf> red(16, ColorRGBAf(1, 0, 0, 1));
-    ASSERT_TRUE(texture->SetPixels(0, 0, 4, 4, red.data(), 16, 0));
-    texture->SetPixel(1, 1, ColorRGBAf(0, 0, 1, 1));
-    EXPECT_EQ(texture->GetPixel(1, 1).b, 1.0f);
+    ASSERT_TRUE(texture->SetPixels(0, 0, 4, 4, 16, red.data(), 0, 0));
+    texture->SetPixel(0, 1, 1, ColorRGBAf(0, 0, 1, 1));
+    EXPECT_EQ(texture->GetPixel(0, 1, 1).b, 1.0f);
     texture->Apply(true, false);
     // Level 1 was rebuilt from level 0 (box filter: one of four blue).
-    EXPECT_NEAR(texture->GetPixel(0, 0, 1).b, 0.25f, 0.01f);
+    ColorRGBAf level1;
+    ASSERT_TRUE(texture->GetPixels(0, 0, 1, 1, 1, &level1, 0));
+    EXPECT_NEAR(level1.b, 0.25f, 0.01f);
     ASSERT_EQ(bridge.uploads.size(), 1u);
     EXPECT_EQ(bridge.uploads[0].mipCount, 3);
 
@@ -187,8 +189,8 @@ TEST(Texture2D, PixelAccessApplyAndErrors)
     EXPECT_FALSE(texture->IsReloadable());
     LogCapture log;
     ColorRGBAf out[1];
-    EXPECT_FALSE(texture->GetPixels(0, 0, 1, 1, 0, out));
-    EXPECT_EQ(log.CountContaining("Texture is not accessible."), 1u);
+    EXPECT_FALSE(texture->GetPixels(0, 0, 1, 1, 0, out, 0));
+    EXPECT_EQ(log.CountContaining("is not readable, the texture memory can not be accessed from scripts"), 1u);
     texture->UploadTexture();
     EXPECT_EQ(log.CountContaining("No texture data available to upload"), 1u);
 
@@ -204,7 +206,7 @@ TEST(Texture2D, StoredFormRoundTripAndCorruptSizes)
     std::vector<ColorRGBAf> colors;
     for (int i = 0; i < 8; ++i)
         colors.emplace_back(i / 8.0f, 0.5f, 1.0f, 1.0f);
-    ASSERT_TRUE(texture->SetPixels(0, 0, 4, 2, colors.data(), 8));
+    ASSERT_TRUE(texture->SetPixels(0, 0, 4, 2, 8, colors.data(), 0, 0));
     texture->SetName("bricks");
     const std::vector<uint8_t> bytes = WriteWithOptions(TransferOptions(0), [&](StreamWriter& writer) { texture->VirtualTransfer(writer); });
 
