@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Materials/ComputeBuffer.h"
-#include "Runtime/Materials/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
