@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+// The engine inlines the hash (ShaderKeywords.cpp); the baseline does the same.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstdlib>

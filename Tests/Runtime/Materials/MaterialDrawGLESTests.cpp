@@ -308,7 +308,7 @@ TEST_F(MaterialsGLESTest, DefaultMaterialDrawsWithTheStandardShaderFoundByName)
     EXPECT_EQ(Material::GetDefaultMaterial(), material);
     Texture2D* texture = Keep(NewObject<Texture2D>());
     ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0));
-    texture->SetPixel(0, 0, ColorRGBAf(1, 1, 1, 1));
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 1, 1));
     texture->Apply(false, false);
     material->SetTexture(Name("_MainTex"), texture);
     material->SetColor(Name("_Color"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
