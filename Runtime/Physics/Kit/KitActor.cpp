@@ -325,7 +325,7 @@ void RigidDynamic::OnSolverObjectsSynced()
 
 btRigidBody* RigidDynamic::GetSolverBody() const
 {
-    return btRigidBody::upcast(m_Object);
+    return m_Object != nullptr ? btRigidBody::upcast(m_Object) : nullptr;
 }
 
 // The body's transform is the mass frame's world pose.
