@@ -661,12 +661,61 @@ void RigidDynamic::PrepareStep(float dt, const Vector3f& gravity)
     }
     if (!body->isActive())
         return;
+    m_PreStepPose = FromSolver(body->getWorldTransform());
     const bool gravityOn = (m_ActorFlags & kActorDisableGravity) == 0;
     body->setGravity(gravityOn ? ToSolver(gravity) : btVector3(0.0f, 0.0f, 0.0f));
     if (m_LinearDamping > 0.0f)
         body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + dt * m_LinearDamping)));
     if (m_AngularDamping > 0.0f)
         body->setAngularVelocity(body->getAngularVelocity() * (1.0f / (1.0f + dt * m_AngularDamping)));
+}
+
+namespace
+{
+// The swept probe meets what the body would collide with: not itself, no trigger, no suppressed pair.
+struct SweptMotionCallback : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweptMotionCallback(const btCollisionObject* me, btOverlappingPairCache* pairs, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), m_Me(me), m_Pairs(pairs)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == m_Me || !ClosestConvexResultCallback::needsCollision(proxy) || !other->hasContactResponse())
+            return false;
+        return m_Pairs->getOverlapFilterCallback() == nullptr ||
+               m_Pairs->getOverlapFilterCallback()->needBroadphaseCollision(proxy, const_cast<btBroadphaseProxy*>(m_Me->getBroadphaseHandle()));
+    }
+    const btCollisionObject* m_Me;
+    btOverlappingPairCache* m_Pairs;
+};
+} // namespace
+
+void RigidDynamic::ClampSweptMotion()
+{
+    btRigidBody* body = GetSolverBody();
+    if (body == nullptr || m_Scene == nullptr || (m_BodyFlags & (kRigidBodyEnableCCD | kRigidBodyKinematic)) != kRigidBodyEnableCCD ||
+        body->getCcdSweptSphereRadius() <= 0.0f || body->getBroadphaseHandle() == nullptr)
+        return;
+    const btTransform from = ToSolver(m_PreStepPose);
+    btTransform to = body->getWorldTransform();
+    const btScalar motion2 = (to.getOrigin() - from.getOrigin()).length2();
+    if (motion2 <= body->getCcdSquareMotionThreshold())
+        return;
+    btDiscreteDynamicsWorld* world = m_Scene->GetSolverWorld();
+    SweptMotionCallback callback(body, world->getPairCache(), from.getOrigin(), to.getOrigin());
+    callback.m_collisionFilterGroup = body->getBroadphaseHandle()->m_collisionFilterGroup;
+    callback.m_collisionFilterMask = body->getBroadphaseHandle()->m_collisionFilterMask;
+    btSphereShape probe(body->getCcdSweptSphereRadius());
+    btTransform sweepTo(from.getBasis(), to.getOrigin());
+    world->convexSweepTest(&probe, from, sweepTo, callback, 0.0f);
+    if (!callback.hasHit() || !(callback.m_closestHitFraction < 1.0f))
+        return;
+    to.setOrigin(from.getOrigin().lerp(to.getOrigin(), callback.m_closestHitFraction));
+    body->setWorldTransform(to);
+    body->setInterpolationWorldTransform(to);
+    world->updateSingleAabb(body);
 }
 
 void RigidDynamic::ReadPoseFromSolver()

@@ -262,6 +262,9 @@ public:
 
     // Before a step of dt seconds: gravity, damping and the kinematic target become velocities.
     void PrepareStep(float dt, const Vector3f& gravity);
+    // After a step of a body with swept collision: a motion beyond its threshold is swept, and the body
+    // stops where the sweep first meets a shape it collides with (the contact resolves in the next step).
+    void ClampSweptMotion();
     // After a step: the pose the solver reached, the angular limit, the target cleared.
     void ReadPoseFromSolver();
     btRigidBody* GetSolverBody() const;
@@ -277,6 +280,8 @@ private:
 
     Pose m_MassFrame;
     Pose m_KinematicTarget;
+    // The mass frame's world pose before the step (bodies with swept collision).
+    Pose m_PreStepPose;
     Vector3f m_InertiaTensor = Vector3f(1.0f, 1.0f, 1.0f);
     float m_Mass = 1.0f;
     float m_LinearDamping = 0.0f;

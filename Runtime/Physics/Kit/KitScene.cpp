@@ -367,7 +367,10 @@ bool Scene::fetchResults(bool block)
     for (Actor* actor : m_Actors)
     {
         if (actor->isRigidDynamic())
+        {
+            static_cast<RigidDynamic*>(actor)->ClampSweptMotion();
             static_cast<RigidDynamic*>(actor)->ReadPoseFromSolver();
+        }
     }
     DeliverReports();
     return true;

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -10,7 +11,7 @@
 namespace
 {
 // The engine start's class steps with the message probe (the physics module starts with the
-// PhysicsManager class), the message table with the colliders', bodies' and probe's handlers, and the
+// PhysicsManager class), a job system, the message table with the colliders', bodies' and probe's handlers, and the
 // converting reader's conversions.
 class PhysicsEnvironment : public EngineClassesEnvironment
 {
@@ -28,6 +29,13 @@ public:
         Rigidbody::RegisterMessageHandlers(table);
         PhysicsMessageProbe::RegisterMessageHandlers(table);
         table.BuildHandledBits();
+        // The step runs as a job while the main thread waits and helps, as in the player.
+        CreateJobSystem(2);
+    }
+    void TearDown() override
+    {
+        DestroyJobSystem();
+        EngineClassesEnvironment::TearDown();
     }
 };
 
