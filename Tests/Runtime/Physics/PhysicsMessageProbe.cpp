@@ -28,6 +28,10 @@ void RecordCollision(Tavix::Component* receiver, const char* message, MessageDat
     const CollisionRecord* record = data->GetPointer<const CollisionRecord>();
     PhysicsMessageProbe::s_Log.back().side = record->side;
     PhysicsMessageProbe::s_Log.back().events = record->events;
+    PhysicsMessageProbe::s_Log.back().body1 = record->body1;
+    PhysicsMessageProbe::s_Log.back().relativeVelocity = record->relativeVelocity;
+    PhysicsMessageProbe::s_Log.back().impulse = record->impulse;
+    PhysicsMessageProbe::s_Log.back().contacts = record->contacts.size();
 }
 
 template <const EngineMessage& Message>

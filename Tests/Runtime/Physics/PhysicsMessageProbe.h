@@ -26,6 +26,11 @@ public:
         int side = -1;      // collision messages: the record's side while delivered
         int events = 0;     // collision messages: the record's events
         float value = 0.0f; // "OnJointBreak": the break force
+        // Collision messages: the record's participants, relative velocity, impulse and contact count.
+        const void* body1 = nullptr;
+        Vector3f relativeVelocity = Vector3f::zero;
+        Vector3f impulse = Vector3f::zero;
+        size_t contacts = 0;
     };
     static std::vector<Entry> s_Log;
     // A component the handler of "OnCollisionEnter" tries to destroy at once (refused by the engine).
