@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/CharacterControllers.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CompletionTask.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -75,7 +76,7 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
     SetKitScene(scene);
     if (scene == nullptr)
         return;
-    // The character-controller manager has no user in this engine and arrives with the controllers.
+    RecreateControllerManager();
     ConnectVisualDebugger();
     scene->setGravity(kSceneGravity);
     if (PhysicsKit::Material* material = GetDefaultKitMaterial())

@@ -66,5 +66,7 @@ void PhysicsMessageProbe::RegisterMessageHandlers(MessageDispatchTable& table)
     table.AddMessageCallback(type, EngineMessages::OnCollisionStay, &CollisionHandler<EngineMessages::OnCollisionStay>, nullptr);
     table.AddMessageCallback(type, EngineMessages::OnCollisionExit, &CollisionHandler<EngineMessages::OnCollisionExit>, nullptr);
     table.AddMessageCallback(type, EngineMessages::OnJointBreak, &JointBreakHandler, nullptr);
+    table.AddMessageCallback(type, EngineMessages::OnControllerColliderHit, &TriggerHandler<EngineMessages::OnControllerColliderHit>,
+                             nullptr);
     table.AddMessageCallback(type, EngineMessages::OnDidVelocityChange, &TriggerHandler<EngineMessages::OnDidVelocityChange>, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CharacterControllers.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/ScriptCollision.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -283,4 +284,38 @@ TEST_F(PhysicsReportTest, CollisionRecordsConvertForTheReceivingSide)
         EXPECT_EQ(data.contacts[0].otherColliderInstanceID, c.otherID);
         EXPECT_FLOAT_EQ(data.contacts[0].separation, -0.01f);
     }
+}
+
+// Two controllers on layers whose matrix bit is clear never collide, whatever their ignore sets; hits
+// are kept only for a game object that handles "OnControllerColliderHit".
+TEST_F(PhysicsReportTest, ControllerCallbacks)
+{
+    ASSERT_NE(GetControllerManager(), nullptr);
+    BoxCollider* a = Make<BoxCollider>("A");
+    BoxCollider* b = Make<BoxCollider>("B", Vector3f(3, 0, 0));
+    PhysicsKit::Controller controllerA(a->GetShape()->getActor());
+    PhysicsKit::Controller controllerB(b->GetShape()->getActor());
+    controllerA.setUserData(a);
+    controllerB.setUserData(b);
+    ControllerFilterCallback& filter = GetControllerFilterCallback();
+    EXPECT_TRUE(filter.filter(controllerA, controllerB));
+    a->IgnoreCollision(*b, true);
+    EXPECT_FALSE(filter.filter(controllerA, controllerB));
+    a->IgnoreCollision(*b, false);
+    b->GetGameObjectPtr()->SetLayer(5);
+    m_Manager->IgnoreLayerCollision(0, 5, true);
+    EXPECT_FALSE(filter.filter(controllerA, controllerB));
+
+    ControllerHitReport report;
+    PhysicsKit::ControllerShapeHit hit;
+    hit.controller = &controllerA;
+    hit.shape = b->GetShape();
+    hit.worldPos.y = 2.0;
+    report.onShapeHit(hit);
+    EXPECT_TRUE(report.GetHits().empty());
+    AddProbe(a->GetGameObjectPtr(), 0);
+    report.onShapeHit(hit);
+    ASSERT_EQ(report.GetHits().size(), 1u);
+    EXPECT_EQ(report.GetHits()[0].other, b);
+    EXPECT_EQ(report.GetHits()[0].point, Vector3f(0, 2, 0));
 }
