@@ -25,6 +25,17 @@ Actor* ActorOfSolverObject(const btCollisionObject* object)
     return static_cast<Actor*>(object->getUserPointer());
 }
 
+namespace
+{
+// Within float noise of the identity: the frame a lone shape shares with its body.
+bool IsIdentityPose(const Pose& pose)
+{
+    constexpr float kPositionTolerance = 1e-5f;
+    constexpr float kRotationTolerance = 1e-6f;
+    return SqrMagnitude(pose.p) < kPositionTolerance * kPositionTolerance && std::fabs(std::fabs(pose.q.w) - 1.0f) < kRotationTolerance;
+}
+} // namespace
+
 Actor::Actor(ActorType type, const Pose& pose) : m_Type(type), m_Pose(pose), m_Shapes(MemoryLabel::Physics)
 {
 }
@@ -69,8 +80,9 @@ void Actor::setGlobalPose(const Pose& pose, bool /*wakeUp: statics never sleep*/
     m_Pose = pose;
     if (m_Object != nullptr)
     {
-        const Pose objectPose = m_DirectShape != nullptr ? GetSolverObjectPose().Transform(m_DirectShape->getLocalPose())
-                                                         : GetSolverObjectPose();
+        const Pose objectPose = m_DirectShape != nullptr && m_Type == ActorType::RigidStatic
+                                    ? GetSolverObjectPose().Transform(m_DirectShape->getLocalPose())
+                                    : GetSolverObjectPose();
         m_Object->setWorldTransform(ToSolver(objectPose));
         if (m_InWorld && m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
             m_Scene->GetSolverWorld()->updateSingleAabb(m_Object);
@@ -189,17 +201,24 @@ void Actor::SyncSolverObjects()
     m_Compound = nullptr;
     m_DirectShape = nullptr;
     const Pose objectPose = GetSolverObjectPose();
+    // Children sit in the object's frame: inverse(object pose relative to the actor) × local pose.
+    const Pose toObject = m_Pose.GetInverse().Transform(objectPose).GetInverse();
     if (m_Type == ActorType::RigidStatic && members == 1)
     {
         m_DirectShape = single;
         m_Object->setCollisionShape(single->GetSolverShape());
         m_Object->setWorldTransform(ToSolver(objectPose.Transform(single->getLocalPose())));
     }
+    else if (members == 1 && IsIdentityPose(toObject.Transform(single->getLocalPose())))
+    {
+        // A body whose one shape sits at its mass frame collides through that shape itself.
+        m_DirectShape = single;
+        m_Object->setCollisionShape(single->GetSolverShape());
+        m_Object->setWorldTransform(ToSolver(objectPose));
+    }
     else
     {
         m_Compound = new btCompoundShape(true, members);
-        // Children sit in the object's frame: inverse(object pose relative to the actor) × local pose.
-        const Pose toObject = m_Pose.GetInverse().Transform(objectPose).GetInverse();
         for (Shape* shape : m_Shapes)
         {
             if (shape->TakesPartInWorld() && !shape->IsTriggerShape())
@@ -352,14 +371,16 @@ void RigidDynamic::ApplySweptCollision()
     btRigidBody* body = GetSolverBody();
     if (body == nullptr)
         return;
-    if ((m_BodyFlags & kRigidBodyEnableCCD) == 0 || m_Compound == nullptr || m_Compound->getNumChildShapes() == 0)
+    const btCollisionShape* shape = body->getCollisionShape();
+    const bool empty = shape == nullptr || (m_Compound != nullptr && m_Compound->getNumChildShapes() == 0);
+    if ((m_BodyFlags & kRigidBodyEnableCCD) == 0 || empty)
     {
         body->setCcdMotionThreshold(0.0f);
         body->setCcdSweptSphereRadius(0.0f);
         return;
     }
     btVector3 min, max;
-    m_Compound->getAabb(btTransform::getIdentity(), min, max);
+    shape->getAabb(btTransform::getIdentity(), min, max);
     const btVector3 half = (max - min) * 0.5f;
     const btScalar thinnest = std::min(half.x(), std::min(half.y(), half.z()));
     body->setCcdMotionThreshold(thinnest * kSweptMotionShare);

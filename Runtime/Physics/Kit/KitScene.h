@@ -235,7 +235,8 @@ public:
     {
         Shape* shapes[2];
         int manifold;
-        int firstPoint;
+        int firstPoint; // -1: every touching point of the manifold
+
     };
 
 private:

@@ -97,6 +97,8 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
         const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* object0 = manifold->getBody0();
         const btCollisionObject* object1 = manifold->getBody1();
+        // Without a compound every point of the manifold joins the same two shapes: one candidate.
+        const bool perPoint = object0->getCollisionShape()->isCompound() || object1->getCollisionShape()->isCompound();
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
@@ -113,8 +115,10 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
             candidate.shapes[0] = swap ? b : a;
             candidate.shapes[1] = swap ? a : b;
             candidate.manifold = m;
-            candidate.firstPoint = p;
+            candidate.firstPoint = perPoint ? p : -1;
             candidates.push_back(candidate);
+            if (!perPoint)
+                break;
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const PairCandidate& x, const PairCandidate& y) { return KeyLess(x, y); });
@@ -239,19 +243,28 @@ void Scene::DeliverReports()
             for (size_t c = report.firstCandidate; c < candidates.size() && SameKey(candidates[c], state); ++c)
             {
                 const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(candidates[c].manifold);
-                const btManifoldPoint& point = manifold->getContactPoint(candidates[c].firstPoint);
-                // The solver's normal points from its body 1 to body 0; ours from shape 1 to shape 0.
-                const btCollisionObject* object0 = manifold->getBody0();
-                const bool sameOrder = ShapeOfSolverObject(object0, ChildIndexOf(object0, point.m_index0)) == state.shapes[0];
-                const Vector3f normal = FromSolver(point.m_normalWorldOnB) * (sameOrder ? 1.0f : -1.0f);
-                ContactPairPoint out;
-                out.position = FromSolver(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
-                out.separation = point.getDistance();
-                out.normal = normal;
-                out.internalFaceIndex0 = 0;
-                out.internalFaceIndex1 = 0;
-                out.impulse = normal * point.getAppliedImpulse();
-                points.push_back(out);
+                const bool allPoints = candidates[c].firstPoint < 0;
+                const int first = allPoints ? 0 : candidates[c].firstPoint;
+                const int last = allPoints ? manifold->getNumContacts() : first + 1;
+                const float threshold = state.shapes[0]->getContactOffset() + state.shapes[1]->getContactOffset();
+                for (int p = first; p < last; ++p)
+                {
+                    const btManifoldPoint& point = manifold->getContactPoint(p);
+                    if (allPoints && !(point.getDistance() <= threshold))
+                        continue;
+                    // The solver's normal points from its body 1 to body 0; ours from shape 1 to shape 0.
+                    const btCollisionObject* object0 = manifold->getBody0();
+                    const bool sameOrder = ShapeOfSolverObject(object0, ChildIndexOf(object0, point.m_index0)) == state.shapes[0];
+                    const Vector3f normal = FromSolver(point.m_normalWorldOnB) * (sameOrder ? 1.0f : -1.0f);
+                    ContactPairPoint out;
+                    out.position = FromSolver(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+                    out.separation = point.getDistance();
+                    out.normal = normal;
+                    out.internalFaceIndex0 = 0;
+                    out.internalFaceIndex1 = 0;
+                    out.impulse = normal * point.getAppliedImpulse();
+                    points.push_back(out);
+                }
             }
             pair.flags |= kContactPairHasImpulses;
         }
