@@ -319,7 +319,8 @@ void PhysicsManager::PromotePairsWhere(Matches&& matches)
         if (entry.removed != 0 || !matches(entry))
             continue;
         const TriggerPairKey current{entry.trigger->GetShape(), entry.other->GetShape()};
-        m_StayPairs[current] = TriggerPairEntry{0, entry.trigger, entry.other};
+        if (current.trigger != nullptr && current.other != nullptr)
+            m_StayPairs[current] = TriggerPairEntry{0, entry.trigger, entry.other};
     }
 }
 
