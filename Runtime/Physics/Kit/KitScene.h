@@ -103,8 +103,8 @@ struct ConstraintInfo
 };
 
 // Receives the scene's reports from fetchResults, on the thread that calls it: trigger pairs first,
-// then one contact report per shape pair (pairs whose touch was found or persists in the solver's
-// manifold order, then lost pairs in the order they were found), then broken constraints.
+// then one contact report per shape pair; within each, pairs of removed shapes, then lost pairs in the
+// order they were found, then pairs whose touch was found or persists in the solver's manifold order.
 class SimulationEventCallback
 {
 public:

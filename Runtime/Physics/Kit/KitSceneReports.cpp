@@ -185,17 +185,23 @@ void Scene::DeliverReports()
             m_Touching.push_back(report.state);
     }
 
-    // Current pairs in manifold order, then lost pairs in the order they were found, then removed ones.
+    // Pairs of removed shapes first, then lost pairs in the order they were found, then current pairs in
+    // manifold order: a shape replaced in place loses its old pair before the new one is found.
     std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) {
         const bool lostX = x.events == kPairNotifyTouchLost;
         const bool lostY = y.events == kPairNotifyTouchLost;
         if (lostX != lostY)
-            return lostY;
+            return lostX;
         return lostX ? x.state.order < y.state.order : x.sortKey < y.sortKey;
     });
     std::stable_sort(m_RemovedPairs.begin(), m_RemovedPairs.end(), [](const PairState& x, const PairState& y) { return x.order < y.order; });
-    for (const PairState& removed : m_RemovedPairs)
-        reports.push_back({removed, kPairNotifyTouchLost, 0, 0});
+    dynamic_array<Report> ordered(MemoryLabel::TempAlloc);
+    ordered.reserve(m_RemovedPairs.size() + reports.size());
+    for (const PairState& state : m_RemovedPairs)
+        ordered.push_back({state, kPairNotifyTouchLost, 0, 0});
+    for (const Report& report : reports)
+        ordered.push_back(report);
+    reports = static_cast<dynamic_array<Report>&&>(ordered);
     m_RemovedPairs.clear();
 
     if (m_EventCallback == nullptr)

@@ -319,3 +319,15 @@ TEST_F(PhysicsReportTest, ControllerCallbacks)
     EXPECT_EQ(report.GetHits()[0].other, b);
     EXPECT_EQ(report.GetHits()[0].point, Vector3f(0, 2, 0));
 }
+
+// A shape replaced while its collider stays: the old pair exits through the removed-shape path, the new
+// shape enters, and the stays go on for the new pair.
+TEST_F(PhysicsReportTest, AReplacedShapeExitsAndEntersAgain)
+{
+    BoxCollider* trigger = MakeTrigger();
+    AddProbe(trigger->GetGameObjectPtr(), kMaskTriggerStay);
+    Rigidbody* sphere = MakeMovingSphere("Sphere", Vector3f(0, 0.5f, 0), Vector3f::zero);
+    EXPECT_EQ(StepTrace("Trigger", 2), "Enter,Stay|Stay");
+    sphere->GetGameObjectPtr()->GetComponent<SphereCollider>()->ReCreate();
+    EXPECT_EQ(StepTrace("Trigger", 2), "Exit,Enter,Stay|Stay");
+}
