@@ -290,6 +290,18 @@ void ForEachBodyInList(ListElement& head, Visit&& visit)
         element = next;
     }
 }
+// The interpolation records of a list; the next is taken first.
+template <class Visit>
+void ForEachRecord(ListElement& head, Visit&& visit)
+{
+    ListElement* element = head.next;
+    while (element != &head)
+    {
+        ListElement* next = element->next;
+        visit(*static_cast<RigidbodyListNode*>(element)->record);
+        element = next;
+    }
+}
 } // namespace
 
 // Depth 0 first, so a parent's transform is written before its children's.
@@ -333,16 +345,13 @@ void PhysicsManager::Simulate()
     PhysicsKit::Scene* scene = GetKitScene();
     if (scene == nullptr)
         return;
-    ForEachBodyInList(m_InterpolatedBodies, [](Rigidbody& body) {
-        RigidbodyInterpolationRecord* record = body.GetInterpolationRecord();
-        if (record == nullptr)
-            return;
-        record->reset = 0;
-        if (body.GetInterpolation() == Rigidbody::kInterpolate && body.GetActor() != nullptr)
+    ForEachRecord(m_InterpolatedBodies, [](RigidbodyInterpolationRecord& record) {
+        record.reset = 0;
+        if (record.mode == Rigidbody::kInterpolate && record.actor != nullptr)
         {
-            const PhysicsKit::Pose pose = body.GetActor()->getGlobalPose();
-            record->previousPosition = pose.p;
-            record->previousRotation = pose.q;
+            const PhysicsKit::Pose pose = record.actor->getGlobalPose();
+            record.previousPosition = pose.p;
+            record.previousRotation = pose.q;
         }
     });
     PhysicsKit::SimulationStatistics statistics;
@@ -370,16 +379,14 @@ void PhysicsManager::InterpolateBodies()
     const float fixedStep = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
     const float elapsed = time != nullptr ? static_cast<float>(time->GetFrameTime() - time->GetFixedStepTime()) : 0.0f;
     const float f = std::clamp(fixedStep > 0.0f ? elapsed / fixedStep : 1.0f, 0.0f, 1.0f);
-    ForEachBodyInList(m_InterpolatedBodies, [&](Rigidbody& body) {
-        const RigidbodyInterpolationRecord* record = body.GetInterpolationRecord();
-        PhysicsKit::RigidDynamic* actor = body.GetActor();
-        Transform* transform = body.GetTransform();
-        if (record == nullptr || record->reset != 0 || actor == nullptr || actor->isSleeping() || transform == nullptr)
+    ForEachRecord(m_InterpolatedBodies, [&](RigidbodyInterpolationRecord& record) {
+        PhysicsKit::RigidDynamic* actor = record.actor;
+        if (record.reset != 0 || actor == nullptr || record.transform == nullptr || actor->isSleeping())
             return;
         const PhysicsKit::Pose pose = actor->getGlobalPose();
         Vector3f position;
         Quaternionf rotation;
-        if (body.GetInterpolation() == Rigidbody::kExtrapolate)
+        if (record.mode == Rigidbody::kExtrapolate)
         {
             position = pose.p + actor->getLinearVelocity() * elapsed;
             const Vector3f omega = actor->getAngularVelocity();
@@ -395,10 +402,10 @@ void PhysicsManager::InterpolateBodies()
         }
         else
         {
-            position = pose.p * f + record->previousPosition * (1.0f - f);
-            rotation = Slerp(record->previousRotation, pose.q, f);
+            position = pose.p * f + record.previousPosition * (1.0f - f);
+            rotation = Slerp(record.previousRotation, pose.q, f);
         }
-        transform->SetPositionAndRotation(position, rotation);
+        record.transform->SetPositionAndRotation(position, rotation);
     });
 }
 

@@ -451,8 +451,12 @@ void Rigidbody::UpdateInterpolationRecord()
         {
             m_InterpolationRecord = TAVIX_NEW(RigidbodyInterpolationRecord, MemoryLabel::Physics);
             m_InterpolationRecord->node.owner = this;
+            m_InterpolationRecord->node.record = m_InterpolationRecord;
             manager->LinkInterpolatedBody(m_InterpolationRecord->node);
         }
+        m_InterpolationRecord->actor = m_Actor;
+        m_InterpolationRecord->transform = GetTransform();
+        m_InterpolationRecord->mode = m_Interpolate;
         return;
     }
     if (m_InterpolationRecord != nullptr)

@@ -15,9 +15,12 @@ class Transform;
 struct RootMotionData;
 
 // An element of one of the physics manager's body lists, embedded in its body.
+struct RigidbodyInterpolationRecord;
 struct RigidbodyListNode : ListElement
 {
     Rigidbody* owner = nullptr;
+    // In the list of interpolated bodies: the record the node sits in.
+    RigidbodyInterpolationRecord* record = nullptr;
 };
 
 // A mesh collider's membership of its body's list of shapes usable only while the body is kinematic.
@@ -35,6 +38,11 @@ struct RigidbodyInterpolationRecord
     Quaternionf previousRotation = Quaternionf::identity;
     // Non-zero: the manager leaves the transform alone this frame (set by a teleport, cleared by a step).
     int32_t reset = 1;
+    // Copies the body keeps current, so the per-frame pass reads no more than the record: its kit body,
+    // its transform and its mode.
+    PhysicsKit::RigidDynamic* actor = nullptr;
+    Transform* transform = nullptr;
+    uint8_t mode = 0;
 };
 
 // Makes the game object and the colliders on it and below it one moving body of the physics kit, and
