@@ -97,6 +97,8 @@ public:
     void PostFixedUpdate();
     void SetTransformMessagesEnabled(bool enabled);
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
+    // The time manager's current inverse frame delta (0 without one), for root motion.
+    static float GetFrameInverseDeltaTime();
 
     // --- Bodies ---
     // Moves the node to the front of the list for its depth (63 and deeper share the last list).

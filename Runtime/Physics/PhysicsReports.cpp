@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/ScriptCollision.h"
-#include "Runtime/Player/ObjectDestruction.h"
 
 namespace
 {
@@ -253,8 +253,9 @@ void PhysicsManager::DispatchReports()
             joint->GetGameObjectPtr()->DispatchMessage(EngineMessages::OnJointBreak, &data);
         }
         joint = DynamicObjectCast<Tavix::Component>(InstanceIDToObject(broken[i].instanceID));
+        // The engine's checked destroy, outside the no-immediate-destroy guard.
         if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
-            DestroyObjectChecked(joint, true);
+            DestroyObjectForDelayedCall(joint);
     }
 }
 

@@ -421,6 +421,12 @@ void PhysicsManager::PostFixedUpdate()
     SetBodyTransformMessagesEnabled(true);
 }
 
+float PhysicsManager::GetFrameInverseDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+}
+
 void PhysicsSimulateHook()
 {
     if (!GetPlayStateAtFrameStart())

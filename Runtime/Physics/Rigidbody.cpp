@@ -14,7 +14,6 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
@@ -915,8 +914,7 @@ void Rigidbody::ApplyRootMotion(RootMotionData& data)
     {
         const Quaternionf q = pose.q;
         const Quaternionf inverse = Inverse(q);
-        const TimeManager* time = GetTimeManager();
-        const float inverseDeltaTime = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const float inverseDeltaTime = PhysicsManager::GetFrameInverseDeltaTime();
         const Vector3f localVelocity = RotateVectorByQuat(inverse, m_Actor->getLinearVelocity());
         const Vector3f animationVelocity = RotateVectorByQuat(inverse, data.deltaPosition * inverseDeltaTime);
         const float w = data.gravityWeight;
