@@ -84,6 +84,9 @@ void Collider::CleanupBeforeDestroy()
     for (Collider* other : others)
         other->IgnoreCollision(*this, false);
     m_IgnoreSet.clear_dealloc();
+    // Trigger pairs must not name a freed collider.
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->ForgetColliderPairs(*this);
     // A collider destroyed without being deactivated first must not leave a shape whose user data
     // would name freed memory.
     Cleanup();
@@ -112,7 +115,8 @@ void Collider::OnAfterLoad(unsigned modeFlags)
 
 void Collider::Deactivate(int /*deactivateMode*/)
 {
-    // The contact and trigger pairs this collider is part of go with the reports (Part of the bodies' issue).
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->ForgetColliderPairs(*this);
     Cleanup();
 }
 
@@ -121,6 +125,11 @@ void Collider::SetEnabled(bool enabled)
     if (m_Enabled == enabled)
         return;
     m_Enabled = enabled;
+    if (!enabled)
+    {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->ForgetColliderPairs(*this);
+    }
     Cleanup();
     CreateIfNeeded();
 }

@@ -35,6 +35,8 @@ public:
     static constexpr uint32_t kWord2Continuous = 4;
     static constexpr uint32_t kWord2ContinuousDynamic = 12;
     static constexpr uint32_t kWord2CollisionsDisabled = 16;
+    // Notification mask bit 9: a component handles "OnTriggerStay".
+    static constexpr uint32_t kNotifyTriggerStay = 0x200;
     // TransformChanged masks the colliders send themselves.
     static constexpr uint32_t kForcePoseUpdate = 0x80000000u;
     static constexpr uint32_t kCenterChanged = 0x80000003u;
@@ -74,8 +76,7 @@ public:
     virtual void SetStaticPose();
 
     // The body a new shape must hang on: the collider's own game object's, else the nearest parent's,
-    // among bodies whose game object is active in the hierarchy and that are not ignoredBody. Bodies
-    // arrive with their own issue: until then no game object has one and this answers null.
+    // among bodies whose game object is active in the hierarchy and that are not ignoredBody.
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoredBody) const;
     void CreateShape(const PhysicsKit::Geometry& geometry, const Rigidbody* ignoredBody);
     void SetMaterial(PPtr<PhysicMaterial> material);

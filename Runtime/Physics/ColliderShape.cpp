@@ -60,9 +60,24 @@ bool IsFiniteMatrix(const Matrix4x4f& m)
 }
 } // namespace
 
-// Bodies arrive with their own issue; until then no game object carries one the kit knows.
-Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* /*ignoredBody*/) const
+// The collider's own game object first, then the parents upward: the first body whose game object is
+// active in the hierarchy and that is not the ignored one. Kinematic or detect-collisions play no part.
+Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoredBody) const
 {
+    const auto usable = [ignoredBody](GameObject* gameObject) -> Rigidbody* {
+        Rigidbody* body = gameObject != nullptr ? gameObject->GetComponent<Rigidbody>() : nullptr;
+        if (body != nullptr && body != ignoredBody && body->GetGameObjectPtr()->IsActiveInHierarchy())
+            return body;
+        return nullptr;
+    };
+    if (Rigidbody* own = usable(GetGameObjectPtr()))
+        return own;
+    Transform* transform = GetTransform();
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+    {
+        if (Rigidbody* body = usable(parent->GetGameObjectPtr()))
+            return body;
+    }
     return nullptr;
 }
 
@@ -92,7 +107,27 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, const Rigidbody
     PhysicsKit::Scene* scene = GetKitScene();
     if (physics == nullptr || scene == nullptr)
         return;
-    (void)FindNewAttachedRigidbody(ignoredBody);
+    if (Rigidbody* body = FindNewAttachedRigidbody(ignoredBody))
+    {
+        body->Create(true);
+        PhysicsKit::RigidDynamic* kitBody = body->GetActor();
+        if (kitBody == nullptr)
+        {
+            LogMessage(kCouldNotCreateActor, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+            return;
+        }
+        const int mode = body->GetCollisionDetectionMode();
+        kitBody->setRigidBodyFlag(PhysicsKit::kRigidBodyEnableCCD, mode == 1 || mode == 2);
+        SetupShape(geometry, *kitBody, mode, !body->GetDetectCollisions());
+        if (m_Shape == nullptr)
+            return;
+        Transform* bodyTransform = body->GetTransform();
+        PhysicsKit::Pose localPose;
+        if (bodyTransform != nullptr && ComputeLocalPose(*bodyTransform, localPose))
+            SetShapeLocalPose(localPose);
+        UpdateBodyMass();
+        return;
+    }
 
     PhysicsKit::RigidStatic* actor = physics->createRigidStatic(PhysicsKit::Pose());
     if (actor == nullptr)
@@ -178,9 +213,10 @@ void Collider::RecreateIgnoringBody(const Rigidbody* body)
         Create(body);
 }
 
-// Mass distribution is the body's; bodies arrive with their own issue.
 void Collider::UpdateBodyMass()
 {
+    if (Rigidbody* body = GetAttachedRigidbody())
+        body->UpdateMassDistribution();
 }
 
 PhysicsKit::Pose Collider::GetWorldPose()
@@ -303,6 +339,11 @@ void Collider::OnNotificationMaskChanged(unsigned mask)
 {
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
         return;
+    if ((mask & kNotifyTriggerStay) != 0)
+    {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->PromoteColliderPairsToStay(*this);
+    }
     PhysicsKit::FilterData data = m_Shape->getSimulationFilterData();
     const uint32_t word0 = (data.word0 & 0xFFu) | ReportBitsForMask(mask);
     // Unchanged words would only make the kit pair the shape again, to the same decisions.

@@ -43,6 +43,13 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
       m_EnableAdaptiveForce(false),
       m_TransformMessagesEnabled(true),
       m_DefaultMaterialCache(nullptr),
+      m_TriggerEvents(MemoryLabel::Physics),
+      m_CollisionRecords(MemoryLabel::Physics),
+      m_BrokenJoints(MemoryLabel::Physics),
+      m_StayPairs(LabelAllocator<std::pair<const TriggerPairKey, TriggerPairEntry>>(MemoryLabel::Physics)),
+      m_PlainPairs(LabelAllocator<std::pair<const TriggerPairKey, TriggerPairEntry>>(MemoryLabel::Physics)),
+      m_StayRemovals(MemoryLabel::Physics),
+      m_PlainRemovals(MemoryLabel::Physics),
       m_DefaultSolverIterations(kDefaultSolverIterations),
       m_DefaultSolverVelocityIterations(kDefaultSolverVelocityIterations),
       m_ColliderClassIndices(MemoryLabel::Physics),
@@ -54,6 +61,9 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
       m_QueriesHitBackfaces(false)
 {
     m_PendingWarnings.InitAsHead();
+    m_InterpolatedBodies.InitAsHead();
+    for (ListElement& list : m_DepthLists)
+        list.InitAsHead();
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
     m_KitHitPool.resize_initialized(kQueryPoolSize, PhysicsKit::RaycastHit());
     m_RaycastHits.reserve(kQueryPoolSize);
@@ -72,10 +82,21 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     m_BodiesPresent = true;
 }
 
-PhysicsManager::~PhysicsManager() = default;
+PhysicsManager::~PhysicsManager()
+{
+    for (CollisionRecord* record : m_CollisionRecords)
+        TAVIX_DELETE(record, MemoryLabel::Physics);
+}
 
 void PhysicsManager::CleanupBeforeDestroy()
 {
+    while (!m_InterpolatedBodies.IsEmptyHead())
+        m_InterpolatedBodies.next->RemoveFromList();
+    for (ListElement& list : m_DepthLists)
+    {
+        while (!list.IsEmptyHead())
+            list.next->RemoveFromList();
+    }
     while (!m_PendingWarnings.IsEmptyHead())
         m_PendingWarnings.next->RemoveFromList();
     if (PhysicsKit::Scene* scene = GetKitScene(); scene != nullptr && scene->getSimulationEventCallback() == this)
@@ -105,7 +126,7 @@ void PhysicsManager::Reset()
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
     m_DefaultSolverIterations = kDefaultSolverIterations;
     m_DefaultSolverVelocityIterations = kDefaultSolverVelocityIterations;
-    // The trigger-pair tables arrive with the contact reports.
+    ClearTriggerPairs();
 }
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)

@@ -1,20 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/CollisionRecords.h"
 #include "Runtime/Physics/Kit/KitQueries.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/RaycastHit.h"
 
 class Collider;
 class PhysicMaterial;
+class Rigidbody;
+struct RigidbodyListNode;
 struct ColliderWarning;
+struct EngineMessage;
 struct OverlapCallback;
 enum class QueryTriggerInteraction : int32_t;
 
@@ -41,6 +47,7 @@ public:
     static constexpr int kMinSolverIterations = 1;
     static constexpr int kMaxSolverIterations = 255;
     static constexpr int kDeepestBodyList = 63;
+    static constexpr int kDepthListCount = 64;
     static constexpr size_t kQueryPoolSize = 128;
 
     PhysicsManager(MemoryLabel label, ObjectCreationMode mode);
@@ -90,6 +97,34 @@ public:
     void PostFixedUpdate();
     void SetTransformMessagesEnabled(bool enabled);
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
+    // The time manager's current inverse frame delta (0 without one), for root motion.
+    static float GetFrameInverseDeltaTime();
+
+    // --- Bodies ---
+    // Moves the node to the front of the list for its depth (63 and deeper share the last list).
+    void LinkBodyAtDepth(int depth, RigidbodyListNode& node);
+    void LinkInterpolatedBody(RigidbodyListNode& node);
+    // Frozen position axes from the transform, frozen velocity components and rotation inertia zeroed.
+    void EnforceBodyConstraints(Rigidbody& body);
+    ListElement& GetDepthList(int depth) { return m_DepthLists[depth]; }
+
+    // --- Reports ---
+    void onConstraintBreak(PhysicsKit::ConstraintInfo* constraints, uint32_t count) override;
+    void onContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs, uint32_t count) override;
+    void onTrigger(PhysicsKit::TriggerPair* pairs, uint32_t count) override;
+    void DispatchReports();
+    void EraseRemovedTriggerPairs();
+    void SendTriggerMessage(Collider& trigger, Collider& other, const EngineMessage& message);
+    void ForgetColliderPairs(const Collider& collider);
+    void ForgetBodyPairs(const Rigidbody& body);
+    void PromoteColliderPairsToStay(const Collider& collider);
+    void PromoteBodyPairsToStay(const Rigidbody& body);
+    void ClearTriggerPairs();
+    using TriggerPairMap =
+        std::map<TriggerPairKey, TriggerPairEntry, std::less<TriggerPairKey>, LabelAllocator<std::pair<const TriggerPairKey, TriggerPairEntry>>>;
+    const TriggerPairMap& GetStayPairs() const { return m_StayPairs; }
+    const TriggerPairMap& GetPlainPairs() const { return m_PlainPairs; }
+    const dynamic_array<CollisionRecord*>& GetCollisionRecords() const { return m_CollisionRecords; }
 
     // Pending collider warnings, logged at the next step.
     void AddPendingWarning(ColliderWarning& warning);
@@ -106,6 +141,14 @@ public:
 
 private:
     void ReadLayerCollisionMatrix(const dynamic_array<uint32_t>& stored);
+    void WriteBackBodies();
+    void InterpolateBodies();
+    void MarkRemoved(TriggerPairMap& map, dynamic_array<TriggerPairKey>& removals, TriggerPairMap::iterator it);
+    template <class Matches>
+    void ForgetPairsWhere(Matches&& matches);
+    template <class Matches>
+    void PromotePairsWhere(Matches&& matches);
+    void SetBodyTransformMessagesEnabled(bool enabled);
     template <class TransferFunction>
     void ApplyLoadedSettings(TransferFunction& transfer, float sleepThreshold, float contactOffset, int solverIterations,
                              int velocityIterations, bool hitBackfaces, const bool present[5]);
@@ -119,9 +162,23 @@ private:
     bool m_TransformMessagesEnabled;
     PPtr<PhysicMaterial> m_DefaultMaterial;
     PhysicMaterial* m_DefaultMaterialCache;
+    dynamic_array<TriggerEvent> m_TriggerEvents;
+    dynamic_array<CollisionRecord*> m_CollisionRecords;
+    struct BrokenJoint
+    {
+        int32_t instanceID;
+        const PhysicsKit::Joint* joint;
+    };
+    dynamic_array<BrokenJoint> m_BrokenJoints;
+    TriggerPairMap m_StayPairs;
+    TriggerPairMap m_PlainPairs;
+    dynamic_array<TriggerPairKey> m_StayRemovals;
+    dynamic_array<TriggerPairKey> m_PlainRemovals;
     int32_t m_DefaultSolverIterations;
     int32_t m_DefaultSolverVelocityIterations;
     dynamic_array<int32_t> m_ColliderClassIndices;
+    ListElement m_InterpolatedBodies;
+    ListElement m_DepthLists[kDepthListCount];
     ListElement m_PendingWarnings;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
     dynamic_array<PhysicsKit::RaycastHit> m_KitHitPool;
@@ -132,6 +189,9 @@ private:
 };
 
 PhysicsManager* GetPhysicsManager();
+
+// The collider of a kit shape (its user data); null for none.
+Collider* ColliderOfShape(const PhysicsKit::Shape* shape);
 
 // Player-loop slots 38 and 42.
 void PhysicsSimulateHook();

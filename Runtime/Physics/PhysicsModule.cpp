@@ -13,8 +13,11 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterControllers.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/ScriptCollision.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -205,6 +208,7 @@ void PhysicsModuleStart()
             LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
     }
     PhysicsManager::CreateScene(false, true);
+    CreateControllerManager();
 
     GetPlayerLoopCallbacks().entries[kPhysicsSimulateSlot] = &PhysicsSimulateHook;
     GetPlayerLoopCallbacks().entries[kPhysicsPostFixedSlot] = &PhysicsPostFixedHook;
@@ -226,6 +230,7 @@ void PhysicsModuleShutdown()
     {
         if (s_Scene != nullptr)
             s_Scene->setSimulationEventCallback(nullptr);
+        ReleaseControllerManager();
         PhysicsManager::ReleaseScene();
         if (s_DefaultMaterial != nullptr)
         {
@@ -370,4 +375,40 @@ void PhysicsModule::FreeBuffer(void* pointer)
 {
     if (pointer != nullptr)
         ::operator delete(pointer);
+}
+
+void PhysicsModule::SetRigidbodyState(Rigidbody* body, const RigidbodyState& state)
+{
+    if (body == nullptr)
+        return;
+    body->SetPosition(state.position);
+    body->SetRotation(state.rotation);
+    body->SetVelocity(state.velocity);
+    body->SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(Rigidbody* body, RigidbodyState& state)
+{
+    if (body == nullptr || body->GetActor() == nullptr)
+        return;
+    const PhysicsKit::Pose pose = body->GetActor()->getGlobalPose();
+    state.position = pose.p;
+    state.rotation = pose.q;
+    state.velocity = body->GetVelocity();
+    state.angularVelocity = body->GetAngularVelocity();
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody* body)
+{
+    return body != nullptr ? body->GetVelocity() : Vector3f::zero;
+}
+
+bool PhysicsModule::IsRigidbodyKinematic(Rigidbody* body)
+{
+    return body != nullptr && body->IsKinematic();
+}
+
+void PhysicsModule::ConvertCollisionToScripting(const CollisionRecord& record, ScriptCollisionData& out)
+{
+    ::ConvertCollisionToScripting(record, out);
 }

@@ -12,6 +12,9 @@
 
 class Collider;
 class Object;
+class Rigidbody;
+struct CollisionRecord;
+struct ScriptCollisionData;
 class GameObject;
 struct ModuleCallbacks;
 struct OverlapCallback;
@@ -62,10 +65,26 @@ struct ColliderShapeDescription
     void* mesh = nullptr;
 };
 
-// IPhysics as far as the colliders and settings go; the body and mesh operations arrive with them.
+// A body's whole state as IPhysics reads and writes it.
+struct RigidbodyState
+{
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity;
+    Vector3f velocity = Vector3f::zero;
+    Vector3f angularVelocity = Vector3f::zero;
+};
+
+// IPhysics as far as the colliders, bodies and settings go; the mesh operations arrive with the mesh
+// collider.
 class PhysicsModule : public IPhysics
 {
 public:
+    // Position, rotation, velocity, angular velocity in that order; each refuses non-finite values.
+    virtual void SetRigidbodyState(Rigidbody* body, const RigidbodyState& state);
+    virtual void GetRigidbodyState(Rigidbody* body, RigidbodyState& state);
+    virtual Vector3f GetRigidbodyVelocity(Rigidbody* body);
+    virtual bool IsRigidbodyKinematic(Rigidbody* body);
+    virtual void ConvertCollisionToScripting(const CollisionRecord& record, ScriptCollisionData& out);
     virtual void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
                             QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback);
     virtual bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);

@@ -123,6 +123,15 @@ private:
     btCollisionObject* m_TriggerObject = nullptr;
 };
 
+// Actor flags.
+enum ActorFlag : uint8_t
+{
+    kActorVisualization = 1,
+    kActorDisableGravity = 2,
+    kActorSendSleepNotifies = 4,
+    kActorDisableSimulation = 8,
+};
+
 enum class ActorType : int32_t
 {
     RigidStatic = 0,
@@ -138,6 +147,8 @@ public:
     Pose getGlobalPose() const { return m_Pose; }
     // Refused (invalid parameter) when not a valid pose.
     virtual void setGlobalPose(const Pose& pose, bool wakeUp = true);
+    uint8_t getActorFlags() const { return m_ActorFlags; }
+    void setActorFlag(uint8_t flag, bool value);
 
     // An exclusive shape on this actor; null (invalid parameter) for an invalid geometry or a missing
     // material.
@@ -167,6 +178,7 @@ protected:
     // The world transform of the main solver object for the current pose.
     virtual Pose GetSolverObjectPose() const;
     virtual void CreateSolverObject();
+    virtual void OnSolverObjectsSynced() {}
     void UpdateTriggerPoses();
 
     ActorType m_Type;
@@ -178,6 +190,7 @@ protected:
     // The shape whose geometry the main object uses directly (a static actor with one shape).
     Shape* m_DirectShape = nullptr;
     bool m_InWorld = false;
+    uint8_t m_ActorFlags = kActorVisualization;
     uint32_t m_SceneIndex = 0;
 
     friend class Shape;
@@ -190,10 +203,24 @@ public:
     explicit RigidStatic(const Pose& pose) : Actor(ActorType::RigidStatic, pose) {}
 };
 
-// A body; part of the kit for bodies to build on (mass frame, flags, velocities).
+// Force modes of RigidDynamic::addForce: the kit receives forces and impulses only.
+enum class ForceMode : int32_t
+{
+    Force = 0,
+    Impulse = 1,
+};
+
+// A body. The kit keeps what the solver has no per-body place for (damping above 1, the kinematic
+// target, the angular velocity limit, solver counts) and applies it around each step: damping and the
+// target before, the limit after. Sleeping: the threshold is mass-normalised kinetic energy, mapped onto
+// the solver's velocity thresholds; the scene's wake counter is the solver's deactivation time.
 class RigidDynamic : public Actor
 {
 public:
+    static constexpr float kDefaultMaxAngularVelocity = 7.0f;
+    static constexpr float kDefaultMaxDepenetrationVelocity = 1e32f;
+    static constexpr float kDefaultSleepThreshold = 0.005f;
+
     explicit RigidDynamic(const Pose& pose);
 
     void setGlobalPose(const Pose& pose, bool wakeUp = true) override;
@@ -201,25 +228,104 @@ public:
     void setCMassLocalPose(const Pose& pose);
     uint8_t getRigidBodyFlags() const { return m_BodyFlags; }
     void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+    // Refused unless finite and not negative.
     void setMass(float mass);
     float getMass() const { return m_Mass; }
+    // A zero component is an infinite inertia about that axis; negative or non-finite is refused.
+    void setMassSpaceInertiaTensor(const Vector3f& tensor);
+    Vector3f getMassSpaceInertiaTensor() const { return m_InertiaTensor; }
     Vector3f getLinearVelocity() const;
     Vector3f getAngularVelocity() const;
     void setLinearVelocity(const Vector3f& velocity, bool wakeUp = true);
     void setAngularVelocity(const Vector3f& velocity, bool wakeUp = true);
+    // Refused for a non-finite vector; nothing for a kinematic body or outside a scene.
+    void addForce(const Vector3f& force, ForceMode mode = ForceMode::Force, bool wakeUp = true);
+    void setLinearDamping(float damping);
+    void setAngularDamping(float damping);
+    float getLinearDamping() const { return m_LinearDamping; }
+    float getAngularDamping() const { return m_AngularDamping; }
+    void setMaxAngularVelocity(float velocity);
+    float getMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+    void setMaxDepenetrationVelocity(float velocity);
+    float getMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
+    void setSleepThreshold(float threshold);
+    float getSleepThreshold() const { return m_SleepThreshold; }
+    // Counts are clamped to [1, 255].
+    void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+    void getSolverIterationCounts(uint32_t& positionIterations, uint32_t& velocityIterations) const;
+    // Kinematic bodies only (invalid operation otherwise); the body reaches the target in the next step.
+    void setKinematicTarget(const Pose& target);
+    bool getKinematicTarget(Pose& target) const;
     bool isSleeping() const;
     void wakeUp();
-    // After a step: the pose the solver reached.
+    void putToSleep();
+
+    // Before a step of dt seconds: gravity, damping and the kinematic target become velocities.
+    void PrepareStep(float dt, const Vector3f& gravity);
+    // After a step of a body with swept collision: a motion beyond its threshold is swept, and the body
+    // stops where the sweep first meets a shape it collides with (the contact resolves in the next step).
+    void ClampSweptMotion();
+    // After a step: the pose the solver reached, the angular limit, the target cleared.
     void ReadPoseFromSolver();
     btRigidBody* GetSolverBody() const;
 
 protected:
     Pose GetSolverObjectPose() const override;
     void CreateSolverObject() override;
+    void OnSolverObjectsSynced() override;
 
 private:
+    void ApplySolverMass();
+    void ApplySweptCollision();
+
     Pose m_MassFrame;
+    Pose m_KinematicTarget;
+    // The mass frame's world pose before the step (bodies with swept collision).
+    Pose m_PreStepPose;
+    Vector3f m_InertiaTensor = Vector3f(1.0f, 1.0f, 1.0f);
     float m_Mass = 1.0f;
+    float m_LinearDamping = 0.0f;
+    float m_AngularDamping = 0.05f;
+    float m_MaxAngularVelocity = kDefaultMaxAngularVelocity;
+    float m_MaxDepenetrationVelocity = kDefaultMaxDepenetrationVelocity;
+    float m_SleepThreshold = kDefaultSleepThreshold;
+    uint8_t m_PositionIterations = 4;
+    uint8_t m_VelocityIterations = 1;
     uint8_t m_BodyFlags = 0;
+    bool m_HasKinematicTarget = false;
+};
+
+// Mass properties from the shapes' volumes (box, sphere and capsule; trigger shapes and, unless asked,
+// shapes outside the simulation are left out): the mass frame on the principal axes and the diagonal
+// tensor. False, with nothing changed, when no shape counts.
+namespace RigidBodyExt
+{
+// Mass spread over the shapes by volume; massCenter (when given) replaces the computed centre.
+bool setMassAndUpdateInertia(RigidDynamic& body, float mass, const Vector3f* massCenter = nullptr, bool includeNonSimShapes = false);
+// Mass = density × volume.
+bool updateMassAndInertia(RigidDynamic& body, float density, const Vector3f* massCenter = nullptr, bool includeNonSimShapes = false);
+} // namespace RigidBodyExt
+
+
+// A joint as far as the engine reads it: the object it stands for and the forces of its constraint.
+class Joint
+{
+public:
+    void getForce(Vector3f& linear, Vector3f& angular) const
+    {
+        linear = m_LinearForce;
+        angular = m_AngularForce;
+    }
+    void SetForce(const Vector3f& linear, const Vector3f& angular)
+    {
+        m_LinearForce = linear;
+        m_AngularForce = angular;
+    }
+
+    void* userData = nullptr;
+
+private:
+    Vector3f m_LinearForce = Vector3f::zero;
+    Vector3f m_AngularForce = Vector3f::zero;
 };
 } // namespace PhysicsKit

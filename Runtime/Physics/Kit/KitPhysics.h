@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -11,6 +12,7 @@
 namespace PhysicsKit
 {
 class Foundation;
+class CpuDispatcher;
 
 // A piece of kit work handed to the engine: run, then release.
 class BaseTask
@@ -19,6 +21,27 @@ public:
     virtual ~BaseTask() = default;
     virtual void run() = 0;
     virtual void release() = 0;
+};
+
+// A task that runs once its references are all removed: the last removeReference hands it to the task
+// manager (the scene's dispatcher), which runs it and releases it.
+class LightCpuTask : public BaseTask
+{
+public:
+    // Ready for one use on taskManager: one reference, no continuation.
+    void setContinuation(CpuDispatcher& taskManager, LightCpuTask* continuation);
+    void addReference() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    void removeReference();
+    int32_t getReference() const { return m_RefCount.load(std::memory_order_acquire); }
+    virtual const char* getName() const = 0;
+    void release() override;
+
+protected:
+    uint16_t m_EventID = 0xFFFF;
+    uint16_t m_ProfileStat = 0;
+    CpuDispatcher* m_TaskManager = nullptr;
+    LightCpuTask* m_Continuation = nullptr;
+    std::atomic<int32_t> m_RefCount{0};
 };
 
 // Runs kit work on the engine's threads.

@@ -144,6 +144,23 @@ private:
 };
 } // namespace
 
+// The step as a task: the solver's step, then the completion task loses its reference.
+struct Scene::StepTask : BaseTask
+{
+    Scene* scene = nullptr;
+    float elapsedTime = 0.0f;
+    LightCpuTask* completion = nullptr;
+    void run() override { scene->m_World->stepSimulation(elapsedTime, 0, elapsedTime); }
+    void release() override
+    {
+        LightCpuTask* done = completion;
+        completion = nullptr;
+        scene->m_StepDone.store(true, std::memory_order_release);
+        if (done != nullptr)
+            done->removeReference();
+    }
+};
+
 SceneDesc::SceneDesc(const TolerancesScale& scale)
     : meshContactMargin(0.01f * scale.length),
       contactCorrelationDistance(0.025f * scale.length),
@@ -161,7 +178,8 @@ bool SceneDesc::isValid() const
            sanityBoundsMin.x <= sanityBoundsMax.x && sanityBoundsMin.y <= sanityBoundsMax.y && sanityBoundsMin.z <= sanityBoundsMax.z;
 }
 
-Scene::Scene(const SceneDesc& desc) : m_Desc(desc), m_Actors(MemoryLabel::Physics)
+Scene::Scene(const SceneDesc& desc)
+    : m_Desc(desc), m_Actors(MemoryLabel::Physics), m_Touching(MemoryLabel::Physics), m_RemovedPairs(MemoryLabel::Physics)
 {
     m_Configuration = new btDefaultCollisionConfiguration();
     m_Dispatcher = new btCollisionDispatcher(m_Configuration);
@@ -174,6 +192,8 @@ Scene::Scene(const SceneDesc& desc) : m_Desc(desc), m_Actors(MemoryLabel::Physic
     m_World->setGravity(ToSolver(desc.gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     m_World->getSolverInfo().m_minimumSolverBatchSize = static_cast<int>(desc.solverBatchSize);
+    // A body sleeps once it has stayed below its thresholds for the wake counter's time.
+    gDeactivationTime = desc.wakeCounterResetValue;
     gCompoundChildShapePairCallback = &CompoundChildPairFilter;
     m_TaskScheduler = new DispatcherTaskScheduler(*desc.cpuDispatcher);
     btSetTaskScheduler(m_TaskScheduler);
@@ -181,6 +201,9 @@ Scene::Scene(const SceneDesc& desc) : m_Desc(desc), m_Actors(MemoryLabel::Physic
 
 Scene::~Scene()
 {
+    while (!m_StepDone.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    delete m_StepTask;
     btSetTaskScheduler(btGetSequentialTaskScheduler());
     delete m_TaskScheduler;
     delete m_World;
@@ -242,6 +265,7 @@ void Scene::removeActor(Actor& actor, bool /*wakeOnLostTouch*/)
         ReportError(kErrorInvalidOperation, __FILE__, __LINE__, "Scene::removeActor: the actor is not in this scene");
         return;
     }
+    ForgetActorPairs(actor);
     actor.RemoveFromWorld();
     actor.m_Scene = nullptr;
     Actor* last = m_Actors.back();
@@ -266,28 +290,89 @@ uint32_t Scene::GetActorCount() const
     return m_StaticCount + m_DynamicCount;
 }
 
-// The solver steps at once; fetchResults then reads the bodies' poses back into their actors.
-void Scene::simulate(float elapsedTime)
+void LightCpuTask::setContinuation(CpuDispatcher& taskManager, LightCpuTask* continuation)
+{
+    m_TaskManager = &taskManager;
+    m_Continuation = continuation;
+    m_RefCount.store(1, std::memory_order_release);
+    if (continuation != nullptr)
+        continuation->addReference();
+}
+
+void LightCpuTask::removeReference()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (m_TaskManager != nullptr)
+    {
+        m_TaskManager->submitTask(*this);
+    }
+    else
+    {
+        run();
+        release();
+    }
+}
+
+void LightCpuTask::release()
+{
+    if (LightCpuTask* continuation = m_Continuation)
+    {
+        m_Continuation = nullptr;
+        continuation->removeReference();
+    }
+}
+
+// The solver steps at once; fetchResults then reads the bodies' poses back into their actors and
+// delivers the step's reports.
+void Scene::simulate(float elapsedTime, LightCpuTask* completion)
 {
     if (!(elapsedTime > 0.0f) || !IsFinite(elapsedTime))
     {
         KIT_REPORT_INVALID_PARAMETER("Scene::simulate: the elapsed time must be finite and above 0");
         return;
     }
-    m_World->stepSimulation(elapsedTime, 0);
+    for (Actor* actor : m_Actors)
+    {
+        if (actor->isRigidDynamic())
+            static_cast<RigidDynamic*>(actor)->PrepareStep(elapsedTime, m_Desc.gravity);
+    }
     m_Simulating = true;
+    if (completion == nullptr || m_Desc.cpuDispatcher == nullptr)
+    {
+        m_World->stepSimulation(elapsedTime, 0, elapsedTime);
+        return;
+    }
+    if (m_StepTask == nullptr)
+        m_StepTask = new StepTask();
+    m_StepTask->scene = this;
+    m_StepTask->elapsedTime = elapsedTime;
+    m_StepTask->completion = completion;
+    completion->addReference();
+    m_StepDone.store(false, std::memory_order_release);
+    m_Desc.cpuDispatcher->submitTask(*m_StepTask);
 }
 
-bool Scene::fetchResults(bool /*block*/)
+bool Scene::fetchResults(bool block)
 {
     if (!m_Simulating)
         return true;
+    while (!m_StepDone.load(std::memory_order_acquire))
+    {
+        if (!block)
+            return false;
+        std::this_thread::yield();
+    }
     m_Simulating = false;
     for (Actor* actor : m_Actors)
     {
         if (actor->isRigidDynamic())
+        {
+            static_cast<RigidDynamic*>(actor)->ClampSweptMotion();
             static_cast<RigidDynamic*>(actor)->ReadPoseFromSolver();
+        }
     }
+    DeliverReports();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -20,6 +21,7 @@ namespace PhysicsKit
 {
 class Actor;
 class CpuDispatcher;
+class LightCpuTask;
 class Shape;
 
 // Decides a new shape pair: answers kFilterDefault, kFilterSuppress or kFilterKill and writes the pair
@@ -29,11 +31,89 @@ using SimulationFilterShader = uint32_t (*)(uint32_t attributes0, const FilterDa
                                             const FilterData& filterData1, uint32_t& pairFlags,
                                             const void* constantBlock, uint32_t constantBlockSize);
 
-// Receives the scene's reports; part of the scene record (the events are delivered from fetchResults).
+class Joint;
+
+// Contact pair header flags: an actor of the pair left the scene or was released.
+enum ContactPairHeaderFlag : uint16_t
+{
+    kContactHeaderRemovedActor0 = 1,
+    kContactHeaderRemovedActor1 = 2,
+};
+// Contact pair flags.
+enum ContactPairFlag : uint16_t
+{
+    kContactPairRemovedShape0 = 1,
+    kContactPairRemovedShape1 = 2,
+    kContactPairHasImpulses = 0x20,
+    kContactPairContactsFlipped = 0x40,
+};
+// Trigger pair flags.
+enum TriggerPairFlag : uint8_t
+{
+    kTriggerPairRemovedTrigger = 1,
+    kTriggerPairRemovedOther = 2,
+};
+
+struct ContactPairHeader
+{
+    Actor* actors[2] = {nullptr, nullptr};
+    uint16_t flags = 0;
+};
+
+// One contact point: the normal points from shape 1 towards shape 0; the impulse is the one the solver
+// applied along it in the step (zero for pairs that are not resolved).
+struct ContactPairPoint
+{
+    Vector3f position;
+    float separation;
+    Vector3f normal;
+    uint32_t internalFaceIndex0;
+    Vector3f impulse;
+    uint32_t internalFaceIndex1;
+};
+
+// A shape pair whose touch was found, persists or was lost in the step. The shapes of a removed pair
+// may be gone: compare their addresses, never read them.
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    const ContactPairPoint* points = nullptr;
+    uint16_t contactCount = 0;
+    uint16_t flags = 0;
+    uint16_t events = 0; // kPairNotifyTouchFound, kPairNotifyTouchPersists, kPairNotifyTouchLost
+    // Copies at most bufferSize points; answers how many.
+    uint32_t extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const;
+};
+
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    Actor* triggerActor = nullptr;
+    Shape* otherShape = nullptr;
+    Actor* otherActor = nullptr;
+    uint32_t status = 0; // kPairNotifyTouchFound or kPairNotifyTouchLost
+    uint8_t flags = 0;
+};
+
+struct ConstraintInfo
+{
+    void* constraint = nullptr;
+    Joint* externalReference = nullptr;
+    uint32_t type = 0;
+};
+
+// Receives the scene's reports from fetchResults, on the thread that calls it: trigger pairs first,
+// then one contact report per shape pair; within each, pairs of removed shapes, then lost pairs in the
+// order they were found, then pairs whose touch was found or persists in the solver's manifold order.
 class SimulationEventCallback
 {
 public:
     virtual ~SimulationEventCallback() = default;
+    virtual void onConstraintBreak(ConstraintInfo* /*constraints*/, uint32_t /*count*/) {}
+    virtual void onWake(Actor** /*actors*/, uint32_t /*count*/) {}
+    virtual void onSleep(Actor** /*actors*/, uint32_t /*count*/) {}
+    virtual void onContact(const ContactPairHeader& /*header*/, const ContactPair* /*pairs*/, uint32_t /*count*/) {}
+    virtual void onTrigger(TriggerPair* /*pairs*/, uint32_t /*count*/) {}
 };
 
 struct SceneDesc
@@ -89,8 +169,10 @@ public:
     void removeActor(Actor& actor, bool wakeOnLostTouch = true);
     uint32_t getNbActors(uint32_t actorTypeFlags) const;
 
-    // One step of elapsed seconds; fetchResults ends it.
-    void simulate(float elapsedTime);
+    // One step of elapsed seconds; fetchResults ends it. With a completion task the step runs as a task
+    // on the dispatcher and removes its reference from completion when done.
+    void simulate(float elapsedTime, LightCpuTask* completion = nullptr);
+    CpuDispatcher* getTaskManager() const { return m_Desc.cpuDispatcher; }
     bool fetchResults(bool block);
     void getSimulationStatistics(SimulationStatistics& statistics) const;
 
@@ -110,6 +192,9 @@ public:
     btDiscreteDynamicsWorld* GetSolverWorld() const { return m_World; }
     // Every actor in the scene, in the order added.
     uint32_t GetActorCount() const;
+    // A shape or actor that leaves: its touching pairs become lost pairs flagged removed.
+    void ForgetShapePairs(const Shape& shape);
+    void ForgetActorPairs(const Actor& actor);
 
 private:
     friend class Physics;
@@ -130,5 +215,36 @@ private:
     uint32_t m_StaticCount = 0;
     uint32_t m_DynamicCount = 0;
     bool m_Simulating = false;
+    std::atomic<bool> m_StepDone{true};
+    struct StepTask;
+    StepTask* m_StepTask = nullptr;
+
+public:
+    // Touching shape pairs of the last step, sorted by key, and pairs whose shapes left since (the
+    // report files' records).
+    struct PairState
+    {
+        Shape* shapes[2];
+        Actor* actors[2];
+        uint32_t pairFlags;
+        uint32_t order;
+        bool trigger;
+        uint8_t removed; // bit 0: shape 0, bit 1: shape 1, bit 2: actor 0, bit 3: actor 1
+    };
+    struct PairCandidate
+    {
+        Shape* shapes[2];
+        int manifold;
+        int firstPoint; // -1: every touching point of the manifold
+
+    };
+
+private:
+    void FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates) const;
+    void DeliverReports();
+    void ForgetPairsWhere(bool (*matches)(const PairState&, const void*), const void* what, bool actorRemoved);
+    dynamic_array<PairState> m_Touching;
+    dynamic_array<PairState> m_RemovedPairs;
+    uint32_t m_NextPairOrder = 0;
 };
 } // namespace PhysicsKit

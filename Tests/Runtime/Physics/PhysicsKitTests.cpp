@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -184,4 +185,63 @@ TEST(PhysicsKitGeometry, SweepAndBounds)
     ComputeGeometryWorldBounds(Geometry::Capsule(0.5f, 2.0f), Pose(Vector3f(1, 0, 0), quarterTurnZ), 1.0f, min, max);
     EXPECT_NEAR(max.y, 2.5f, 1e-5f);
     EXPECT_NEAR(max.x, 1.5f, 1e-5f);
+}
+
+// Mass spread by shape volume: the centre is the volume-weighted mean of the solid shapes, triggers and
+// query-only shapes are left out, and the tensor sits on the principal axes.
+TEST_F(KitTest, MassPropertiesFromShapeVolumes)
+{
+    constexpr float kPi = 3.14159265f;
+    struct Case
+    {
+        Geometry geometry;
+        float volume;
+        Vector3f unitInertia;
+    };
+    const Case cases[] = {
+        {Geometry::Box(Vector3f(1, 2, 3)), 48.0f, Vector3f(13, 10, 5) / 3.0f},
+        {Geometry::Sphere(2.0f), 32.0f / 3.0f * kPi, Vector3f(1.6f, 1.6f, 1.6f)},
+        // A capsule of radius 1 with no core is a unit sphere.
+        {Geometry::Capsule(1.0f, 0.0f), 4.0f / 3.0f * kPi, Vector3f(0.4f, 0.4f, 0.4f)},
+    };
+    for (const Case& c : cases)
+    {
+        RigidDynamic* body = GetKitPhysics()->createRigidDynamic(Pose());
+        m_Actors.push_back(body);
+        Shape* solid = body->createShape(c.geometry, *m_Material, kShapeSimulation | kShapeSceneQuery);
+        solid->setLocalPose(Pose(Vector3f(0, 1, 0), Quaternionf::identity));
+        body->createShape(Geometry::Box(Vector3f(5, 5, 5)), *m_Material, kShapeTrigger | kShapeSceneQuery);
+        body->createShape(Geometry::Sphere(3.0f), *m_Material, kShapeSceneQuery);
+        ASSERT_TRUE(RigidBodyExt::updateMassAndInertia(*body, 2.0f));
+        EXPECT_NEAR(body->getMass(), 2.0f * c.volume, 1e-3f * c.volume);
+        const Pose frame = body->getCMassLocalPose();
+        EXPECT_NEAR(frame.p.y, 1.0f, 1e-5f);
+        // Sorted, the principal moments match the shape's own (the axes may come in any order).
+        float expected[3] = {c.unitInertia.x, c.unitInertia.y, c.unitInertia.z};
+        const Vector3f tensor = body->getMassSpaceInertiaTensor() / body->getMass();
+        float actual[3] = {tensor.x, tensor.y, tensor.z};
+        std::sort(expected, expected + 3);
+        std::sort(actual, actual + 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-3f * expected[i]);
+    }
+    // Two unit boxes a unit either side of the centre: the offsets add m·d² about y and z.
+    RigidDynamic* pair = GetKitPhysics()->createRigidDynamic(Pose());
+    m_Actors.push_back(pair);
+    for (const float x : {-1.0f, 1.0f})
+        pair->createShape(Geometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), *m_Material, kShapeSimulation)->setLocalPose(Pose(Vector3f(x, 0, 0), Quaternionf::identity));
+    ASSERT_TRUE(RigidBodyExt::setMassAndUpdateInertia(*pair, 2.0f));
+    EXPECT_NEAR(pair->getCMassLocalPose().p.x, 0.0f, 1e-6f);
+    float moments[3] = {pair->getMassSpaceInertiaTensor().x, pair->getMassSpaceInertiaTensor().y, pair->getMassSpaceInertiaTensor().z};
+    std::sort(moments, moments + 3);
+    EXPECT_NEAR(moments[0], 1.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(moments[1], 7.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(moments[2], 7.0f / 3.0f, 1e-4f);
+
+    // Nothing solid: nothing computed.
+    RigidDynamic* empty = GetKitPhysics()->createRigidDynamic(Pose());
+    m_Actors.push_back(empty);
+    empty->createShape(Geometry::Box(Vector3f(1, 1, 1)), *m_Material, kShapeTrigger | kShapeSceneQuery);
+    EXPECT_FALSE(RigidBodyExt::setMassAndUpdateInertia(*empty, 3.0f));
+    EXPECT_FLOAT_EQ(empty->getMass(), 1.0f);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 
 // A physics manager in slot 9 on the running kit, and game objects made for the test and destroyed after it.
@@ -24,6 +25,8 @@ protected:
     void SetUp() override
     {
         ClearLogMessageOnceSet();
+        m_Time = NewObject<TimeManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
         m_Manager = NewObject<PhysicsManager>();
         SetManagerBySlot(kPhysicsManagerSlot, m_Manager);
     }
@@ -39,6 +42,29 @@ protected:
         m_ObjectIDs.clear();
         SetManagerBySlot(kPhysicsManagerSlot, nullptr);
         DestroyAndFreeObject(m_Manager);
+        SetManagerBySlot(kTimeManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Time);
+    }
+
+    // A game object with a transform at position, under parent when given.
+    GameObject* MakeObject(const char* name, const Vector3f& position = Vector3f::zero, GameObject* parent = nullptr)
+    {
+        GameObject* gameObject = CreateGameObject(name, {"Transform"});
+        m_ObjectIDs.push_back(gameObject->GetInstanceID());
+        if (parent != nullptr)
+            gameObject->FindTransform()->SetParent(parent->FindTransform());
+        gameObject->FindTransform()->SetPosition(position);
+        return gameObject;
+    }
+    template <class T>
+    T* Add(GameObject* gameObject)
+    {
+        return static_cast<T*>(AddComponentByName(gameObject, TypeOf<T>()->className, nullptr));
+    }
+    void Step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            m_Manager->Simulate();
     }
 
     // A game object with a transform at position and the collider class T.
@@ -52,5 +78,6 @@ protected:
     }
 
     PhysicsManager* m_Manager = nullptr;
+    TimeManager* m_Time = nullptr;
     std::vector<int32_t> m_ObjectIDs;
 };

@@ -1,0 +1,23 @@
+#include "Runtime/Physics/CompletionTask.h"
+
+#include <thread>
+
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+
+void CompletionTask::Init(PhysicsKit::Scene& scene)
+{
+    m_Done.store(false, std::memory_order_release);
+    m_Scene = &scene;
+    if (PhysicsKit::CpuDispatcher* taskManager = scene.getTaskManager())
+        setContinuation(*taskManager, nullptr);
+}
+
+void CompletionTask::Wait()
+{
+    while (!IsDone())
+    {
+        if (!ExecuteOneJob())
+            std::this_thread::yield();
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+
+#include "Runtime/Physics/Kit/KitPhysics.h"
+
+// The continuation the physics step hands the kit: run when the step's work is done. The main thread
+// waits for it, running pending jobs of the job system meanwhile. Reused for every step: Init, hand to
+// the kit, remove the reference, Wait.
+class CompletionTask : public PhysicsKit::LightCpuTask
+{
+public:
+    // Ready for one use on the scene's task manager: one reference, not done.
+    void Init(PhysicsKit::Scene& scene);
+    void Wait();
+    bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+
+    void run() override { m_Done.store(true, std::memory_order_release); }
+    const char* getName() const override { return "Completion Task"; }
+
+private:
+    std::atomic<bool> m_Done{false};
+    PhysicsKit::Scene* m_Scene = nullptr;
+};

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CompletionTask.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
+#include "Tests/Runtime/Physics/PhysicsMessageProbe.h"
+#include "Tests/Runtime/Physics/PhysicsTestFixture.h"
+
+namespace
+{
+class PhysicsStepTest : public PhysicsTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        PhysicsMessageProbe::s_Log.clear();
+    }
+    // A static ground whose top face is at y = 0.
+    BoxCollider* MakeGround()
+    {
+        BoxCollider* ground = Make<BoxCollider>("Ground", Vector3f(0, -0.5f, 0));
+        ground->SetSize(Vector3f(40, 1, 40));
+        return ground;
+    }
+    template <class ColliderType = BoxCollider>
+    Rigidbody* MakeBody(const char* name, const Vector3f& position, GameObject* parent = nullptr)
+    {
+        GameObject* gameObject = MakeObject(name, position, parent);
+        Rigidbody* body = Add<Rigidbody>(gameObject);
+        Add<ColliderType>(gameObject);
+        return body;
+    }
+    Vector3f PositionOf(const Rigidbody& body) const { return body.GetTransform()->GetPosition(); }
+};
+} // namespace
+
+// A box dropped on the ground comes to rest on it and falls asleep; a sleeping body is left alone.
+TEST_F(PhysicsStepTest, AFallingBoxComesToRestAndSleeps)
+{
+    MakeGround();
+    Rigidbody* box = MakeBody("Box", Vector3f(0, 3, 0));
+    Step(40);
+    EXPECT_LT(PositionOf(*box).y, 2.0f);
+    Step(260);
+    EXPECT_NEAR(PositionOf(*box).y, 0.5f, 0.03f);
+    EXPECT_NEAR(PositionOf(*box).x, 0.0f, 0.01f);
+    EXPECT_TRUE(box->GetActor()->isSleeping());
+    const Vector3f rested = PositionOf(*box);
+    Step(5);
+    EXPECT_EQ(PositionOf(*box), rested);
+}
+
+// A fast sphere against a thin wall: continuous detection stops it; discrete steps pass through.
+TEST_F(PhysicsStepTest, ContinuousDetectionStopsAFastSphereAtAThinWall)
+{
+    BoxCollider* wall = Make<BoxCollider>("Wall", Vector3f(5, 0, 0));
+    wall->SetSize(Vector3f(0.05f, 10, 10));
+    for (const int mode : {1, 0})
+    {
+        Rigidbody* sphere = MakeBody<SphereCollider>(mode == 1 ? "Continuous" : "Discrete", Vector3f(0, 0, 0));
+        sphere->SetUseGravity(false);
+        sphere->SetCollisionDetectionMode(mode);
+        sphere->SetVelocity(Vector3f(150, 0, 0));
+        Step(5);
+        if (mode == 1)
+            EXPECT_LT(PositionOf(*sphere).x, 5.0f);
+        else
+            EXPECT_GT(PositionOf(*sphere).x, 5.0f);
+        DestroyGameObjectHierarchy(*sphere->GetGameObjectPtr());
+    }
+}
+
+// Frozen position axes come from the transform; frozen rotation axes keep their inertia at zero.
+TEST_F(PhysicsStepTest, FrozenAxesHold)
+{
+    Rigidbody* body = MakeBody("Body", Vector3f(1, 5, 0));
+    body->SetUseGravity(false);
+    body->SetConstraints(Rigidbody::kFreezePositionX | Rigidbody::kFreezeRotationZ);
+    body->GetActor()->setLinearVelocity(Vector3f(3, 0, 2), true);
+    Step(10);
+    EXPECT_NEAR(PositionOf(*body).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(PositionOf(*body).z, 0.4f, 1e-3f);
+    EXPECT_EQ(body->GetActor()->getMassSpaceInertiaTensor().z, 0.0f);
+    // Unfreezing does not restore the inertia here; the next mass update does.
+    body->SetConstraints(0);
+    EXPECT_GT(body->GetActor()->getMassSpaceInertiaTensor().z, 0.0f);
+}
+
+// Parents are written before children, so the child's world pose is the one its kit body reached.
+TEST_F(PhysicsStepTest, WriteBackRunsParentsFirst)
+{
+    Rigidbody* parent = MakeBody("Parent", Vector3f(0, 10, 0));
+    Rigidbody* child = MakeBody("Child", Vector3f(3, 10, 0), parent->GetGameObjectPtr());
+    child->SetUseGravity(false);
+    Step(3);
+    const PhysicsKit::Pose childPose = child->GetActor()->getGlobalPose();
+    EXPECT_LT(std::fabs(PositionOf(*child).y - childPose.p.y), 1e-4f);
+    EXPECT_LT(PositionOf(*parent).y, 10.0f);
+    EXPECT_NEAR(PositionOf(*child).y, 10.0f, 1e-4f);
+}
+
+// A kinematic body follows its transform through a target and keeps the transform as it was set; a
+// moved kinematic body pushes a dynamic one through the velocity the target gives it.
+TEST_F(PhysicsStepTest, KinematicBodiesFollowTheirTargets)
+{
+    Rigidbody* pusher = MakeBody("Pusher", Vector3f(0, 0.5f, 0));
+    pusher->SetIsKinematic(true);
+    Rigidbody* pushed = MakeBody("Pushed", Vector3f(1.05f, 0.5f, 0));
+    pushed->SetUseGravity(false);
+    pusher->GetTransform()->SetPosition(Vector3f(0.02f, 0.5f, 0));
+    EXPECT_NE(pusher->GetPoseFlags() & Rigidbody::kTransformOwnsPose, 0u);
+    Step();
+    EXPECT_EQ(PositionOf(*pusher), Vector3f(0.02f, 0.5f, 0));
+    PhysicsKit::Pose target;
+    EXPECT_FALSE(pusher->GetActor()->getKinematicTarget(target));
+
+    pusher->MovePosition(Vector3f(0.3f, 0.5f, 0));
+    EXPECT_EQ(pusher->GetPoseFlags() & Rigidbody::kTransformOwnsPose, 0u);
+    Step();
+    EXPECT_NEAR(PositionOf(*pusher).x, 0.3f, 1e-5f);
+    EXPECT_GT(pushed->GetVelocity().x, 0.0f);
+}
+
+// Interpolation blends the last two poses by the time since the last step; extrapolation moves on by
+// the velocity. A teleport leaves the transform alone until the next step.
+TEST_F(PhysicsStepTest, InterpolationAndExtrapolation)
+{
+    m_Time->SetFixedTimestep(0.02f);
+    Rigidbody* interpolated = MakeBody("Interpolated", Vector3f(0, 0, 0));
+    Rigidbody* extrapolated = MakeBody("Extrapolated", Vector3f(10, 0, 0));
+    for (Rigidbody* body : {interpolated, extrapolated})
+    {
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0f);
+        body->SetVelocity(Vector3f(0, 5, 0));
+    }
+    interpolated->SetInterpolation(Rigidbody::kInterpolate);
+    extrapolated->SetInterpolation(Rigidbody::kExtrapolate);
+    m_Time->SetFixedStepTime(1.0);
+    m_Time->SetFrameTime(1.01);
+    m_Manager->PostFixedUpdate();
+    EXPECT_EQ(PositionOf(*interpolated), Vector3f(0, 0, 0));
+
+    Step();
+    m_Manager->PostFixedUpdate();
+    EXPECT_NEAR(PositionOf(*interpolated).y, 0.05f, 1e-4f);
+    EXPECT_NEAR(PositionOf(*extrapolated).y, 0.1f + 0.05f, 1e-4f);
+
+    interpolated->SetPosition(Vector3f(0, 7, 0));
+    m_Manager->PostFixedUpdate();
+    EXPECT_NEAR(PositionOf(*interpolated).y, 0.05f, 1e-4f);
+}
+
+TEST_F(PhysicsStepTest, VelocityChangeReachesHandlersAfterTheWriteBack)
+{
+    Rigidbody* body = MakeBody("Body", Vector3f(0, 5, 0));
+    PhysicsMessageProbe* probe = Add<PhysicsMessageProbe>(body->GetGameObjectPtr());
+    Step();
+    EXPECT_TRUE(PhysicsMessageProbe::s_Log.empty());
+    probe->mask = 0x20;
+    body->GetGameObjectPtr()->RefreshNotificationMask();
+    Step();
+    ASSERT_EQ(PhysicsMessageProbe::s_Log.size(), 1u);
+    EXPECT_EQ(PhysicsMessageProbe::s_Log[0].message, "OnDidVelocityChange");
+}
+
+TEST_F(PhysicsStepTest, CompletionTaskWaitsForItsLastReference)
+{
+    PhysicsKit::Scene* scene = GetKitScene();
+    ASSERT_NE(scene, nullptr);
+    CompletionTask task;
+    task.Init(*scene);
+    EXPECT_FALSE(task.IsDone());
+    task.addReference();
+    task.removeReference();
+    EXPECT_FALSE(task.IsDone());
+    task.removeReference();
+    task.Wait();
+    EXPECT_TRUE(task.IsDone());
+    task.Init(*scene);
+    EXPECT_FALSE(task.IsDone());
+    EXPECT_STREQ(task.getName(), "Completion Task");
+}
