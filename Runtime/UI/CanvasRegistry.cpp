@@ -1,0 +1,172 @@
+#include "Runtime/UI/CanvasRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/UI/Canvas.h"
+
+namespace UI
+{
+namespace
+{
+CanvasRegistry* g_CanvasRegistry = nullptr;
+
+size_t IndexOf(const dynamic_array<Canvas*>& list, const Canvas* canvas)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i] == canvas)
+            return i;
+    }
+    return list.size();
+}
+
+// A NaN distance (stored data) sorts as the nearest, so that the order stays a strict weak one.
+float OrderedDistance(float distance)
+{
+    return std::isnan(distance) ? -std::numeric_limits<float>::infinity() : distance;
+}
+} // namespace
+
+CanvasRegistry::CanvasRegistry()
+    : m_RootCanvases(MemoryLabel::Renderer),
+      m_Pending(std::less<const Canvas*>(),
+                LabelAllocator<std::pair<const Canvas* const, PendingRendererSet>>(MemoryLabel::Renderer))
+{
+}
+
+CanvasRegistry::~CanvasRegistry() = default;
+
+void CanvasRegistry::Create()
+{
+    if (g_CanvasRegistry == nullptr)
+        g_CanvasRegistry = TAVIX_NEW(CanvasRegistry, MemoryLabel::Renderer);
+}
+
+void CanvasRegistry::Destroy()
+{
+    TAVIX_DELETE(g_CanvasRegistry, MemoryLabel::Renderer);
+    g_CanvasRegistry = nullptr;
+}
+
+CanvasRegistry* GetCanvasRegistry()
+{
+    return g_CanvasRegistry;
+}
+
+void CanvasRegistry::AddRootCanvas(Canvas* canvas)
+{
+    if (canvas == nullptr || ContainsRootCanvas(canvas))
+        return;
+    if (canvas->GetRenderMode() != kScreenSpaceOverlay)
+    {
+        m_RootCanvases.push_back(canvas);
+        return;
+    }
+    const int order = canvas->GetSortingCanvas()->GetStoredSortingOrder();
+    size_t at = 0;
+    while (at < m_RootCanvases.size() && m_RootCanvases[at]->GetSortingCanvas()->GetStoredSortingOrder() <= order)
+        ++at;
+    m_RootCanvases.insert(at, canvas);
+}
+
+void CanvasRegistry::RemoveRootCanvas(Canvas* canvas)
+{
+    const size_t at = IndexOf(m_RootCanvases, canvas);
+    if (at < m_RootCanvases.size())
+        m_RootCanvases.erase(at, at + 1);
+    DropPendingRenderers(canvas);
+}
+
+bool CanvasRegistry::ContainsRootCanvas(const Canvas* canvas) const
+{
+    return IndexOf(m_RootCanvases, canvas) < m_RootCanvases.size();
+}
+
+void CanvasRegistry::SortRootCanvases()
+{
+    std::stable_sort(m_RootCanvases.begin(), m_RootCanvases.end(), CompareRootCanvases);
+}
+
+void CanvasRegistry::MarkRendererPending(Canvas* canvas, CanvasRenderer* renderer)
+{
+    if (canvas == nullptr)
+        return;
+    const GameObject* gameObject = canvas->GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    GetPendingRenderers(canvas).insert(renderer);
+}
+
+void CanvasRegistry::ForgetRenderer(const Canvas* canvas, CanvasRenderer* renderer)
+{
+    if (canvas == nullptr)
+        return;
+    const PendingMap::iterator found = m_Pending.find(canvas);
+    if (found != m_Pending.end())
+        found->second.erase(renderer);
+}
+
+PendingRendererSet& CanvasRegistry::GetPendingRenderers(Canvas* canvas)
+{
+    PendingMap::iterator found = m_Pending.find(canvas);
+    if (found == m_Pending.end())
+        found = m_Pending.emplace(canvas, PendingRendererSet(LabelAllocator<CanvasRenderer*>(MemoryLabel::Renderer))).first;
+    return found->second;
+}
+
+const PendingRendererSet* CanvasRegistry::FindPendingRenderers(const Canvas* canvas) const
+{
+    const PendingMap::const_iterator found = m_Pending.find(canvas);
+    return found != m_Pending.end() ? &found->second : nullptr;
+}
+
+void CanvasRegistry::DropPendingRenderers(const Canvas* canvas)
+{
+    m_Pending.erase(canvas);
+}
+
+bool CompareRootCanvases(const Canvas* a, const Canvas* b)
+{
+    const CanvasRenderMode modeA = a->GetRenderMode();
+    const CanvasRenderMode modeB = b->GetRenderMode();
+    if (modeA != modeB)
+        return modeA < modeB;
+    if (modeA == kScreenSpaceCamera)
+    {
+        const float distanceA = OrderedDistance(a->GetPlaneDistance());
+        const float distanceB = OrderedDistance(b->GetPlaneDistance());
+        if (distanceA != distanceB)
+            return distanceA > distanceB; // farther canvases are drawn first
+    }
+    if (modeA == kScreenSpaceOverlay)
+    {
+        const int orderA = a->GetSortingOrder();
+        const int orderB = b->GetSortingOrder();
+        if (orderA != orderB)
+            return orderA < orderB;
+    }
+    return a->GetInstanceID() < b->GetInstanceID();
+}
+
+bool CompareChildCanvases(const Canvas* a, const Canvas* b)
+{
+    if (a->GetRenderMode() != kScreenSpaceOverlay)
+    {
+        const int16_t layerA = a->GetSortingLayerIndex();
+        const int16_t layerB = b->GetSortingLayerIndex();
+        if (layerA != layerB)
+            return layerA < layerB;
+    }
+    const int orderA = a->GetSortingOrder();
+    const int orderB = b->GetSortingOrder();
+    if (orderA != orderB)
+        return orderA < orderB;
+    if (a->GetOrderInParent() == -1.0f)
+        return false;
+    return a->GetOrderInParent() < b->GetOrderInParent() || b->GetOrderInParent() == -1.0f;
+}
+} // namespace UI
