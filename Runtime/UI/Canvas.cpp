@@ -204,12 +204,19 @@ void Canvas::CleanupBeforeDestroy()
         m_BatchRendererUsers.next->RemoveFromList();
 }
 
+void Canvas::WillDestroyGameObject()
+{
+    Super::WillDestroyGameObject();
+    DropRenderersOfThisCanvas();
+}
+
 void Canvas::DropRenderersOfThisCanvas()
 {
     GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = GetTransform();
     if (gameObject == nullptr || transform == nullptr || gameObject->IsBeingDestroyed())
         return;
+    bool dropped = false;
     dynamic_array<Transform*> stack(MemoryLabel::TempAlloc);
     stack.push_back(transform);
     while (!stack.empty())
@@ -220,10 +227,20 @@ void Canvas::DropRenderersOfThisCanvas()
         {
             CanvasRenderer* renderer = owner->GetComponent<CanvasRenderer>();
             if (renderer != nullptr && renderer->GetCanvas() == this)
+            {
                 renderer->DropCanvas();
+                dropped = true;
+            }
         }
         for (size_t i = 0; i < current->GetChildrenCount(); ++i)
             stack.push_back(current->GetChild(i));
+    }
+    // The canvas above takes the renderers in at its next gather.
+    const GameObject* above = transform->GetParent() != nullptr ? transform->GetParent()->GetGameObjectPtr() : nullptr;
+    if (dropped && above != nullptr)
+    {
+        if (Canvas* canvas = static_cast<Canvas*>(FindComponentInParents(*above, ComponentClassID::kCanvas)))
+            canvas->MarkChainForRebuild();
     }
 }
 

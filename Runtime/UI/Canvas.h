@@ -67,6 +67,8 @@ public:
 
     // Unregisters, detaches every renderer, releases the batch data and lets the batch renderers go.
     void CleanupBeforeDestroy() override;
+    // A canvas destroyed on its own (not with its game object) lets the renderers below forget it.
+    void WillDestroyGameObject() override;
     void OnAfterLoad(unsigned modeFlags) override;
     void CheckConsistency() override;
     // Releases the batch data; the next update builds everything again.
