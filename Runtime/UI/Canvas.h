@@ -218,7 +218,7 @@ private:
     void BroadcastToSubtree(const struct EngineMessage& message);
     // Sets the hierarchy-changed byte of every renderer below, not below other canvases.
     void MarkRenderersHierarchyChanged();
-    void GatherElements(Transform& transform, int& counter);
+    void GatherElements(Transform& transform, Canvas* nearest, int& counter);
     void NumberAbsoluteDepths(int& depth);
     // Renderers below that still name this canvas let go of it (a canvas destroyed while disabled).
     void DropRenderersOfThisCanvas();

@@ -9,8 +9,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ComponentClassIDs.h"
-#include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRegistry.h"
@@ -90,7 +88,8 @@ void Canvas::AppendElement(CanvasElementLink* link)
         link->canvas = this;
         m_Links.push_back(link);
     }
-    m_Elements.push_back(CanvasElement());
+    static const CanvasElement kDefaultElement;
+    m_Elements.push_back(kDefaultElement);
     SetDirty(RebuildBatches | RebuildElements);
 }
 
@@ -104,7 +103,7 @@ void Canvas::RebuildElementList()
         child->m_OrderInParent = -1.0f;
     int counter = 0;
     if (Transform* transform = GetTransform())
-        GatherElements(*transform, counter);
+        GatherElements(*transform, this, counter);
     if (!m_ChildCanvases.empty())
         std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(), CompareChildCanvases);
     AssignAbsoluteDepths();
@@ -112,14 +111,20 @@ void Canvas::RebuildElementList()
     SetDirty(RebuildBatches);
 }
 
-void Canvas::GatherElements(Transform& transform, int& counter)
+// nearest is the first canvas on the path from this canvas's game object down to the transform's
+// parent: the walk keeps it, so that no renderer searches its ancestors for its canvas.
+void Canvas::GatherElements(Transform& transform, Canvas* nearest, int& counter)
 {
     GameObject* gameObject = transform.GetGameObjectPtr();
-    CanvasRenderer* renderer = gameObject != nullptr ? gameObject->GetComponent<CanvasRenderer>() : nullptr;
+    if (gameObject == nullptr)
+        return;
+    if (Canvas* own = gameObject->GetComponent<Canvas>())
+        nearest = own;
+    CanvasRenderer* renderer = gameObject->GetComponent<CanvasRenderer>();
     bool ownRenderer = false;
     if (renderer != nullptr && gameObject->IsActiveInHierarchy())
     {
-        Canvas* owner = static_cast<Canvas*>(FindComponentInParents(*gameObject, ComponentClassID::kCanvas));
+        Canvas* owner = nearest;
         if (owner == this)
         {
             renderer->AttachToCanvas(CanvasRenderer::kMainLink, this);
@@ -157,7 +162,7 @@ void Canvas::GatherElements(Transform& transform, int& counter)
         }
     }
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        GatherElements(*transform.GetChild(i), counter);
+        GatherElements(*transform.GetChild(i), nearest, counter);
     if (ownRenderer && renderer->GetHasPopInstruction() && gameObject->IsActiveInHierarchy())
         renderer->AttachToCanvas(CanvasRenderer::kPopLink, this);
 }
@@ -195,10 +200,8 @@ void Canvas::SyncPendingRenderers()
     CanvasRegistry* registry = GetCanvasRegistry();
     if (registry == nullptr)
         return;
-    PendingRendererSet& pending = registry->GetPendingRenderers(this);
-    for (CanvasRenderer* renderer : pending)
+    for (CanvasRenderer* renderer : registry->TakePendingRenderers(this))
         renderer->SyncToElements();
-    pending.clear();
 }
 
 // --- Renderer side ---

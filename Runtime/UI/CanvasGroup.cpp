@@ -22,10 +22,14 @@ constexpr unsigned kQuietAfterLoadModes = 1u | 4u;
 // The first enabled group of the game object, if any.
 const CanvasGroup* FindEnabledGroup(const GameObject& gameObject)
 {
+    // The list's type indices are tested first: most game objects have no group at all.
+    const TypeRecord* groupType = TypeOf<CanvasGroup>();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
+        if (!IsDerivedFromRuntimeIndex(static_cast<uint32_t>(gameObject.GetComponentTypeIndexAtIndex(i)), groupType))
+            continue;
         const Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component != nullptr && component->Is<CanvasGroup>() && component->GetEnabled())
+        if (component != nullptr && component->GetEnabled())
             return static_cast<const CanvasGroup*>(component);
     }
     return nullptr;

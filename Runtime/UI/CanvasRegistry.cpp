@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace UI
 {
@@ -34,7 +35,8 @@ float OrderedDistance(float distance)
 CanvasRegistry::CanvasRegistry()
     : m_RootCanvases(MemoryLabel::Renderer),
       m_Pending(std::less<const Canvas*>(),
-                LabelAllocator<std::pair<const Canvas* const, PendingRendererSet>>(MemoryLabel::Renderer))
+                LabelAllocator<std::pair<const Canvas* const, PendingRendererSet>>(MemoryLabel::Renderer)),
+      m_Taken(MemoryLabel::Renderer)
 {
 }
 
@@ -98,35 +100,76 @@ void CanvasRegistry::MarkRendererPending(Canvas* canvas, CanvasRenderer* rendere
     const GameObject* gameObject = canvas->GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    GetPendingRenderers(canvas).insert(renderer);
+    PendingRendererSlot& slot = renderer->GetPendingSlot();
+    if (slot.canvas == canvas)
+        return;
+    RemoveFromSet(renderer);
+    PendingMap::iterator found = m_Pending.find(canvas);
+    if (found == m_Pending.end())
+        found = m_Pending.emplace(canvas, PendingRendererSet(MemoryLabel::Renderer)).first;
+    slot.canvas = canvas;
+    slot.index = static_cast<int32_t>(found->second.size());
+    found->second.push_back(renderer);
+}
+
+void CanvasRegistry::RemoveFromSet(CanvasRenderer* renderer)
+{
+    PendingRendererSlot& slot = renderer->GetPendingSlot();
+    if (slot.canvas == nullptr)
+        return;
+    const PendingMap::iterator found = m_Pending.find(slot.canvas);
+    if (found != m_Pending.end())
+    {
+        // The last renderer takes the freed place.
+        PendingRendererSet& set = found->second;
+        const size_t at = static_cast<size_t>(slot.index);
+        if (at < set.size() && set[at] == renderer)
+        {
+            set[at] = set.back();
+            set[at]->GetPendingSlot().index = slot.index;
+            set.pop_back();
+        }
+    }
+    slot = PendingRendererSlot();
 }
 
 void CanvasRegistry::ForgetRenderer(const Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
-        return;
+    if (canvas != nullptr && renderer->GetPendingSlot().canvas == canvas)
+        RemoveFromSet(renderer);
+}
+
+void CanvasRegistry::ForgetRendererEverywhere(CanvasRenderer* renderer)
+{
+    RemoveFromSet(renderer);
+}
+
+bool CanvasRegistry::IsRendererPending(const Canvas* canvas, const CanvasRenderer* renderer) const
+{
+    return canvas != nullptr && renderer->GetPendingSlot().canvas == canvas;
+}
+
+const dynamic_array<CanvasRenderer*>& CanvasRegistry::TakePendingRenderers(const Canvas* canvas)
+{
+    m_Taken.clear();
     const PendingMap::iterator found = m_Pending.find(canvas);
-    if (found != m_Pending.end())
-        found->second.erase(renderer);
-}
-
-PendingRendererSet& CanvasRegistry::GetPendingRenderers(Canvas* canvas)
-{
-    PendingMap::iterator found = m_Pending.find(canvas);
     if (found == m_Pending.end())
-        found = m_Pending.emplace(canvas, PendingRendererSet(LabelAllocator<CanvasRenderer*>(MemoryLabel::Renderer))).first;
-    return found->second;
-}
-
-const PendingRendererSet* CanvasRegistry::FindPendingRenderers(const Canvas* canvas) const
-{
-    const PendingMap::const_iterator found = m_Pending.find(canvas);
-    return found != m_Pending.end() ? &found->second : nullptr;
+        return m_Taken;
+    std::swap(m_Taken, found->second);
+    for (CanvasRenderer* renderer : m_Taken)
+        renderer->GetPendingSlot() = PendingRendererSlot();
+    std::sort(m_Taken.begin(), m_Taken.end(), std::less<CanvasRenderer*>());
+    return m_Taken;
 }
 
 void CanvasRegistry::DropPendingRenderers(const Canvas* canvas)
 {
-    m_Pending.erase(canvas);
+    const PendingMap::iterator found = m_Pending.find(canvas);
+    if (found == m_Pending.end())
+        return;
+    for (CanvasRenderer* renderer : found->second)
+        renderer->GetPendingSlot() = PendingRendererSlot();
+    m_Pending.erase(found);
 }
 
 bool CompareRootCanvases(const Canvas* a, const Canvas* b)

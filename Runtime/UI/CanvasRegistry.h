@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
@@ -12,9 +12,17 @@ namespace UI
 class Canvas;
 class CanvasRenderer;
 
-// Renderers of one canvas whose state changed since the canvas last synchronised its elements,
-// ordered by address.
-using PendingRendererSet = std::set<CanvasRenderer*, std::less<CanvasRenderer*>, LabelAllocator<CanvasRenderer*>>;
+// Renderers of one canvas whose state changed since the canvas last synchronised its elements: each
+// at most once, visited in address order. Kept unsorted between synchronisations; every renderer
+// remembers where it stands (PendingRendererSlot), so insertion and removal cost no search.
+using PendingRendererSet = dynamic_array<CanvasRenderer*>;
+
+// The set that holds a renderer and its position there; (null, -1) while it is in none.
+struct PendingRendererSlot
+{
+    const Canvas* canvas = nullptr;
+    int32_t index = -1;
+};
 
 // Every active root canvas (and every active nested canvas that overrides sorting) in drawing order,
 // and the pending renderers of each canvas. An active canvas stands in exactly one place: this root
@@ -47,17 +55,24 @@ public:
     // Removes the renderer from the canvas's set; nothing for a null canvas. The canvas is only a key
     // here: it may be gone already.
     void ForgetRenderer(const Canvas* canvas, CanvasRenderer* renderer);
-    PendingRendererSet& GetPendingRenderers(Canvas* canvas);
-    // Null when the canvas has no set.
-    const PendingRendererSet* FindPendingRenderers(const Canvas* canvas) const;
+    // Removes the renderer from whichever set holds it (a renderer that goes).
+    void ForgetRendererEverywhere(CanvasRenderer* renderer);
+    bool IsRendererPending(const Canvas* canvas, const CanvasRenderer* renderer) const;
+    // Empties the canvas's set and answers its renderers in address order; the array is the registry's
+    // and stays valid until the next call.
+    const dynamic_array<CanvasRenderer*>& TakePendingRenderers(const Canvas* canvas);
     void DropPendingRenderers(const Canvas* canvas);
 
 private:
     using PendingMap = std::map<const Canvas*, PendingRendererSet, std::less<const Canvas*>,
                                 LabelAllocator<std::pair<const Canvas* const, PendingRendererSet>>>;
 
+    void RemoveFromSet(CanvasRenderer* renderer);
+
     dynamic_array<Canvas*> m_RootCanvases;
     PendingMap m_Pending;
+    // What the last TakePendingRenderers handed over; its storage moves back and forth with the sets'.
+    dynamic_array<CanvasRenderer*> m_Taken;
 };
 
 // Null outside the Canvas class's lifetime.

@@ -124,7 +124,7 @@ void CanvasRenderer::CleanupBeforeDestroy()
         DetachFromCanvas(kPopLink);
     Clear();
     if (CanvasRegistry* registry = GetCanvasRegistry())
-        registry->ForgetRenderer(m_Canvas, this);
+        registry->ForgetRendererEverywhere(this);
     m_Canvas = nullptr;
     Super::CleanupBeforeDestroy();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/UI/CanvasElement.h"
+#include "Runtime/UI/CanvasRegistry.h"
 
 class Material;
 class Mesh;
@@ -124,6 +125,9 @@ public:
     bool GetHierarchyChanged() const { return m_HierarchyChanged; }
     void SetHierarchyChanged(bool changed) { m_HierarchyChanged = changed; }
     const CanvasElementLink& GetLink(WhichLink which) const { return which == kMainLink ? m_MainLink : m_PopLink; }
+    // Kept by the canvas registry only.
+    PendingRendererSlot& GetPendingSlot() { return m_PendingSlot; }
+    const PendingRendererSlot& GetPendingSlot() const { return m_PendingSlot; }
 
     // --- The element list's side (CanvasElementList.cpp) ---
     // Appends an element for the chosen link to canvas and marks everything changed.
@@ -176,5 +180,6 @@ private:
     bool m_HierarchyChanged;
     CanvasElementLink m_MainLink;
     CanvasElementLink m_PopLink;
+    PendingRendererSlot m_PendingSlot;
 };
 } // namespace UI

@@ -23,8 +23,7 @@ protected:
 
     bool IsPending() const
     {
-        const UI::PendingRendererSet* pending = UI::GetCanvasRegistry()->FindPendingRenderers(m_Canvas);
-        return pending != nullptr && pending->count(m_Renderer) != 0;
+        return UI::GetCanvasRegistry()->IsRendererPending(m_Canvas, m_Renderer);
     }
 
     Texture2D* MakeTexture(int size, TextureFormat format)
