@@ -397,3 +397,33 @@ TEST_F(CanvasTest, CheckConsistencyGivesTheCanvasARectTransform)
     EXPECT_EQ(gameObject->CountDerivedComponents(ComponentClassID::kTransform), 1);
     EXPECT_TRUE(canvas->IsDirty(Canvas::RebuildBatches));
 }
+
+TEST_F(CanvasTest, DeactivatingTheCanvasObjectLeavesItsPlaceAndDropsItsElements)
+{
+    Canvas* root = MakeRoot("Root", UI::kWorldSpace);
+    Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
+    UI::CanvasRenderer* renderer = MakeRenderer("R", ObjectOf(root));
+    renderer->SetMesh(MakeMesh({4}));
+    UpdateAllElements();
+    ASSERT_EQ(root->GetElements().size(), 1u);
+    EXPECT_EQ(root->GetVertexTotal(), 4);
+
+    ObjectOf(root)->SetActive(false);
+    EXPECT_TRUE(Roots().empty());
+    EXPECT_TRUE(root->GetChildCanvases().empty());
+    EXPECT_EQ(nested->GetParentCanvas(), nullptr);
+    EXPECT_TRUE(root->GetElements().empty());
+    EXPECT_EQ(root->GetElements().capacity(), 0u);
+    EXPECT_EQ(root->GetVertexTotal(), 0);
+    EXPECT_EQ(renderer->GetAbsoluteDepth(), -1);
+    EXPECT_FALSE(renderer->GetLink(UI::CanvasRenderer::kMainLink).IsAttached());
+
+    ObjectOf(root)->SetActive(true);
+    EXPECT_EQ(RootList(), std::vector<Canvas*>{root});
+    EXPECT_EQ(nested->GetParentCanvas(), root);
+    EXPECT_EQ(root->GetChildCanvases().size(), 1u);
+    UpdateAllElements();
+    EXPECT_EQ(root->GetElements().size(), 1u);
+    EXPECT_EQ(renderer->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(root->GetVertexTotal(), 4);
+}
