@@ -176,11 +176,8 @@ public:
     void ClearLinkSlot(int32_t linkIndex);
     int GetVertexTotal() const { return m_VertexTotal; }
     int GetIndexTotal() const { return m_IndexTotal; }
-    void AdjustTotals(int vertexDelta, int indexDelta)
-    {
-        m_VertexTotal += vertexDelta;
-        m_IndexTotal += indexDelta;
-    }
+    // Saturates at the int32 range.
+    void AdjustTotals(int64_t vertexDelta, int64_t indexDelta);
 
     uint16_t GetDirtyFlags() const { return m_DirtyFlags; }
     bool IsDirty(DirtyFlags flag) const { return (m_DirtyFlags & flag) != 0; }
@@ -218,7 +215,8 @@ private:
     void BroadcastToSubtree(const struct EngineMessage& message);
     // Sets the hierarchy-changed byte of every renderer below, not below other canvases.
     void MarkRenderersHierarchyChanged();
-    void GatherElements(Transform& transform, Canvas* nearest, int& counter);
+    void GatherElements(Transform& start, int& counter);
+    bool GatherNestedCanvas(Canvas& owner, int& counter);
     void NumberAbsoluteDepths(int& depth);
     // Renderers below that still name this canvas let go of it (a canvas destroyed while disabled).
     void DropRenderersOfThisCanvas();

@@ -2,6 +2,7 @@
 // copying pending renderer changes into the elements bit by bit.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -73,6 +74,15 @@ void Canvas::FreeElementList()
     m_Elements.clear_dealloc();
 }
 
+void Canvas::AdjustTotals(int64_t vertexDelta, int64_t indexDelta)
+{
+    auto saturate = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    m_VertexTotal = saturate(int64_t(m_VertexTotal) + vertexDelta);
+    m_IndexTotal = saturate(int64_t(m_IndexTotal) + indexDelta);
+}
+
 void Canvas::ClearLinkSlot(int32_t linkIndex)
 {
     if (linkIndex >= 0 && static_cast<size_t>(linkIndex) < m_Links.size())
@@ -103,7 +113,7 @@ void Canvas::RebuildElementList()
         child->m_OrderInParent = -1.0f;
     int counter = 0;
     if (Transform* transform = GetTransform())
-        GatherElements(*transform, this, counter);
+        GatherElements(*transform, counter);
     if (!m_ChildCanvases.empty())
         std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(), CompareChildCanvases);
     AssignAbsoluteDepths();
@@ -111,60 +121,95 @@ void Canvas::RebuildElementList()
     SetDirty(RebuildBatches);
 }
 
-// nearest is the first canvas on the path from this canvas's game object down to the transform's
-// parent: the walk keeps it, so that no renderer searches its ancestors for its canvas.
-void Canvas::GatherElements(Transform& transform, Canvas* nearest, int& counter)
+namespace
 {
-    GameObject* gameObject = transform.GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    if (Canvas* own = gameObject->GetComponent<Canvas>())
-        nearest = own;
-    CanvasRenderer* renderer = gameObject->GetComponent<CanvasRenderer>();
-    bool ownRenderer = false;
-    if (renderer != nullptr && gameObject->IsActiveInHierarchy())
-    {
-        Canvas* owner = nearest;
-        if (owner == this)
+// One transform of the walk: its nearest canvas (the first one on the path from this canvas's game
+// object down to it), the next child to visit and the renderer whose pop element follows its subtree.
+struct GatherFrame
+{
+    Transform* transform;
+    Canvas* nearest;
+    size_t nextChild;
+    CanvasRenderer* popRenderer;
+};
+} // namespace
+
+// Depth-first with an explicit stack: hierarchies as deep as stored data makes them cost no call
+// stack. The nearest canvas travels down the walk, so that no renderer searches its ancestors.
+void Canvas::GatherElements(Transform& start, int& counter)
+{
+    dynamic_array<GatherFrame> stack(MemoryLabel::TempAlloc);
+    auto enter = [&](Transform& transform, Canvas* nearest) {
+        GameObject* gameObject = transform.GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return;
+        if (Canvas* own = gameObject->GetComponent<Canvas>())
+            nearest = own;
+        CanvasRenderer* renderer = gameObject->GetComponent<CanvasRenderer>();
+        CanvasRenderer* popRenderer = nullptr;
+        if (renderer != nullptr && gameObject->IsActiveInHierarchy())
         {
-            renderer->AttachToCanvas(CanvasRenderer::kMainLink, this);
-            ownRenderer = true;
-        }
-        else if (owner != nullptr)
-        {
-            // The nested canvas directly below this one that draws the renderer gathers this subtree; a
-            // renderer of a canvas linked nowhere (disabled) is drawn by nobody.
-            Canvas* nested = owner;
-            while (nested != nullptr && nested->m_ParentCanvas != this)
-                nested = nested->m_ParentCanvas;
-            if (nested != nullptr)
+            if (nearest == this)
             {
-                // A nested canvas that sorts itself is no element here at all.
-                if (!nested->m_OverrideSorting && nested->m_OrderInParent == -1.0f)
-                {
-                    CanvasElement marker;
-                    marker.childCanvasMarker = true;
-                    marker.index = static_cast<int32_t>(m_Elements.size());
-                    Transform* nestedTransform = nested->GetTransform();
-                    if (nestedTransform != nullptr)
-                        marker.matrix = nested->GetRootWorldToLocal() * nestedTransform->GetLocalToWorldMatrix();
-                    Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
-                    if (RectTransform* rectTransform = nested->GetRectTransform())
-                        rect = rectTransform->GetRect();
-                    marker.localBounds.min = Vector3f(std::min(rect.x, rect.x + rect.width), std::min(rect.y, rect.y + rect.height), 0.0f);
-                    marker.localBounds.max = Vector3f(std::max(rect.x, rect.x + rect.width), std::max(rect.y, rect.y + rect.height), 0.0f);
-                    UpdateElementBounds(marker);
-                    m_Elements.push_back(marker);
-                    nested->m_OrderInParent = static_cast<float>(counter++);
-                }
-                return;
+                renderer->AttachToCanvas(CanvasRenderer::kMainLink, this);
+                popRenderer = renderer;
+            }
+            else if (nearest != nullptr && GatherNestedCanvas(*nearest, counter))
+            {
+                return; // the nested canvas gathers this subtree
             }
         }
+        stack.push_back(GatherFrame{&transform, nearest, 0, popRenderer});
+    };
+
+    enter(start, this);
+    while (!stack.empty())
+    {
+        GatherFrame& frame = stack.back();
+        if (frame.nextChild < frame.transform->GetChildrenCount())
+        {
+            Transform* child = frame.transform->GetChild(frame.nextChild++);
+            enter(*child, frame.nearest); // may grow the stack: frame is not used after this
+            continue;
+        }
+        CanvasRenderer* popRenderer = frame.popRenderer;
+        stack.pop_back();
+        if (popRenderer != nullptr && popRenderer->GetHasPopInstruction())
+        {
+            const GameObject* gameObject = popRenderer->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+                popRenderer->AttachToCanvas(CanvasRenderer::kPopLink, this);
+        }
     }
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        GatherElements(*transform.GetChild(i), nearest, counter);
-    if (ownRenderer && renderer->GetHasPopInstruction() && gameObject->IsActiveInHierarchy())
-        renderer->AttachToCanvas(CanvasRenderer::kPopLink, this);
+}
+
+// A renderer drawn by another canvas: the nested canvas directly below this one that draws it gets its
+// marker where its first renderer stands. False when no canvas below this one draws it (a renderer of
+// a canvas linked nowhere, such as a disabled one, is drawn by nobody).
+bool Canvas::GatherNestedCanvas(Canvas& owner, int& counter)
+{
+    Canvas* nested = &owner;
+    while (nested != nullptr && nested->m_ParentCanvas != this)
+        nested = nested->m_ParentCanvas;
+    if (nested == nullptr)
+        return false;
+    // A nested canvas that sorts itself is no element here at all.
+    if (nested->m_OverrideSorting || nested->m_OrderInParent != -1.0f)
+        return true;
+    CanvasElement marker;
+    marker.childCanvasMarker = true;
+    marker.index = static_cast<int32_t>(m_Elements.size());
+    if (Transform* nestedTransform = nested->GetTransform())
+        marker.matrix = nested->GetRootWorldToLocal() * nestedTransform->GetLocalToWorldMatrix();
+    Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
+    if (RectTransform* rectTransform = nested->GetRectTransform())
+        rect = rectTransform->GetRect();
+    marker.localBounds.min = Vector3f(std::min(rect.x, rect.x + rect.width), std::min(rect.y, rect.y + rect.height), 0.0f);
+    marker.localBounds.max = Vector3f(std::max(rect.x, rect.x + rect.width), std::max(rect.y, rect.y + rect.height), 0.0f);
+    UpdateElementBounds(marker);
+    m_Elements.push_back(marker);
+    nested->m_OrderInParent = static_cast<float>(counter++);
+    return true;
 }
 
 void Canvas::AssignAbsoluteDepths()
@@ -240,15 +285,16 @@ void CanvasRenderer::UpdateContribution()
 {
     if (m_Canvas == nullptr)
         return;
-    int vertices = 0;
-    int indices = 0;
+    // Counts of stored meshes may be anything: the sums saturate rather than wrap.
+    int64_t vertices = 0;
+    int64_t indices = 0;
     if (!m_Cull)
     {
         const size_t count = std::min(m_SubMeshes.size(), static_cast<size_t>(kMaxCanvasElementSubMeshes));
         for (size_t i = 0; i < count; ++i)
         {
-            vertices += static_cast<int>(m_SubMeshes[i].vertexCount);
-            indices += static_cast<int>(m_SubMeshes[i].indexCount);
+            vertices += m_SubMeshes[i].vertexCount;
+            indices += m_SubMeshes[i].indexCount;
         }
     }
     if (m_HasPopInstruction)
@@ -256,9 +302,11 @@ void CanvasRenderer::UpdateContribution()
         vertices *= 2;
         indices *= 2;
     }
-    m_Canvas->AdjustTotals(vertices - m_VertexContribution, indices - m_IndexContribution);
-    m_VertexContribution = vertices;
-    m_IndexContribution = indices;
+    const int32_t newVertices = static_cast<int32_t>(std::min<int64_t>(vertices, INT32_MAX));
+    const int32_t newIndices = static_cast<int32_t>(std::min<int64_t>(indices, INT32_MAX));
+    m_Canvas->AdjustTotals(int64_t(newVertices) - m_VertexContribution, int64_t(newIndices) - m_IndexContribution);
+    m_VertexContribution = newVertices;
+    m_IndexContribution = newIndices;
 }
 
 void CanvasRenderer::SyncToElements()
