@@ -85,7 +85,7 @@ void Canvas::OnCanvasHierarchyChangedHandler(Tavix::Component* receiver, int, Me
 
 Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode),
-      m_RenderMode(kWorldSpace),
+      m_RenderMode(WorldSpace),
       m_OverlayProjection(Matrix4x4f::identity),
       m_RootWorldToLocal(Matrix4x4f::identity),
       m_Links(MemoryLabel::DynamicArray),
@@ -303,7 +303,7 @@ void Canvas::CheckConsistency()
             registry->RemoveRootCanvas(this);
         }
     }
-    if (registry != nullptr && GetRenderMode() == kScreenSpaceOverlay)
+    if (registry != nullptr && GetRenderMode() == ScreenSpaceOverlay)
         registry->SortRootCanvases();
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && gameObject->GetComponent<RectTransform>() == nullptr)
@@ -347,9 +347,9 @@ Camera* Canvas::GetWorldCameraResolved() const
 CanvasRenderMode Canvas::GetRenderMode() const
 {
     const Canvas* root = GetRootCanvas();
-    if (root->m_RenderMode == kScreenSpaceCamera)
-        return root->GetWorldCameraResolved() != nullptr ? kScreenSpaceCamera : kScreenSpaceOverlay;
-    return root->m_RenderMode > kScreenSpaceCamera ? kWorldSpace : kScreenSpaceOverlay;
+    if (root->m_RenderMode == ScreenSpaceCamera)
+        return root->GetWorldCameraResolved() != nullptr ? ScreenSpaceCamera : ScreenSpaceOverlay;
+    return root->m_RenderMode > ScreenSpaceCamera ? WorldSpace : ScreenSpaceOverlay;
 }
 
 Canvas* Canvas::GetSortingCanvas() const
@@ -470,7 +470,7 @@ void Canvas::SetSortingOrder(int order)
     if (m_ParentCanvas != nullptr && !m_OverrideSorting)
         return;
     m_SortingOrder = static_cast<int16_t>(order);
-    if (GetRenderMode() == kScreenSpaceOverlay)
+    if (GetRenderMode() == ScreenSpaceOverlay)
     {
         if (CanvasRegistry* registry = GetCanvasRegistry())
             registry->SortRootCanvases();
@@ -479,7 +479,7 @@ void Canvas::SetSortingOrder(int order)
 
 void Canvas::SetSortingLayerID(int id)
 {
-    if (GetRenderMode() == kScreenSpaceOverlay || (m_ParentCanvas != nullptr && !m_OverrideSorting))
+    if (GetRenderMode() == ScreenSpaceOverlay || (m_ParentCanvas != nullptr && !m_OverrideSorting))
         return;
     const TagManager* tags = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
     if (tags == nullptr || !tags->IsValidSortingLayerUniqueID(id))

@@ -30,9 +30,9 @@ class RectTransform;
 // The space a canvas's elements live in.
 enum CanvasRenderMode
 {
-    kScreenSpaceOverlay = 0, // drawn over the display after all cameras
-    kScreenSpaceCamera = 1,  // placed in front of a camera and drawn by it
-    kWorldSpace = 2,         // an ordinary object of the scene
+    ScreenSpaceOverlay = 0, // drawn over the display after all cameras
+    ScreenSpaceCamera = 1,  // placed in front of a camera and drawn by it
+    WorldSpace = 2,         // an ordinary object of the scene
 };
 
 // A canvas collects the canvas renderers below it into its element list, orders itself against the

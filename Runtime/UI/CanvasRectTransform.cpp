@@ -55,10 +55,10 @@ Vector3f ForwardOf(const Quaternionf& q)
 void Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
 {
     RectTransform* rect = GetRectTransform();
-    if (rect != nullptr && m_ParentCanvas == nullptr && m_RenderMode <= kScreenSpaceCamera)
+    if (rect != nullptr && m_ParentCanvas == nullptr && m_RenderMode <= ScreenSpaceCamera)
     {
         uint32_t changed = 0;
-        const bool overlayStored = m_RenderMode <= kScreenSpaceOverlay;
+        const bool overlayStored = m_RenderMode <= ScreenSpaceOverlay;
         if (overlayStored)
         {
             const Vector3f position = rect->GetLocalPosition();
@@ -75,7 +75,7 @@ void Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
         float width = 0.0f;
         float height = 0.0f;
         float unit = m_ScaleFactor;
-        const Camera* camera = GetRenderMode() == kScreenSpaceCamera ? GetWorldCameraResolved() : nullptr;
+        const Camera* camera = GetRenderMode() == ScreenSpaceCamera ? GetWorldCameraResolved() : nullptr;
         if (camera != nullptr)
         {
             const Rectf pixels = camera->GetPixelRect();
@@ -137,7 +137,7 @@ void Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
 
 uint32_t Canvas::AlignWithCameraNoted()
 {
-    if (m_ParentCanvas != nullptr || GetRenderMode() != kScreenSpaceCamera)
+    if (m_ParentCanvas != nullptr || GetRenderMode() != ScreenSpaceCamera)
         return 0;
     Camera* camera = GetWorldCameraResolved();
     const GameObject* cameraObject = camera != nullptr ? camera->GetGameObjectPtr() : nullptr;

@@ -63,7 +63,7 @@ void CanvasRegistry::AddRootCanvas(Canvas* canvas)
 {
     if (canvas == nullptr || ContainsRootCanvas(canvas))
         return;
-    if (canvas->GetRenderMode() != kScreenSpaceOverlay)
+    if (canvas->GetRenderMode() != ScreenSpaceOverlay)
     {
         m_RootCanvases.push_back(canvas);
         return;
@@ -178,14 +178,14 @@ bool CompareRootCanvases(const Canvas* a, const Canvas* b)
     const CanvasRenderMode modeB = b->GetRenderMode();
     if (modeA != modeB)
         return modeA < modeB;
-    if (modeA == kScreenSpaceCamera)
+    if (modeA == ScreenSpaceCamera)
     {
         const float distanceA = OrderedDistance(a->GetPlaneDistance());
         const float distanceB = OrderedDistance(b->GetPlaneDistance());
         if (distanceA != distanceB)
             return distanceA > distanceB; // farther canvases are drawn first
     }
-    if (modeA == kScreenSpaceOverlay)
+    if (modeA == ScreenSpaceOverlay)
     {
         const int orderA = a->GetSortingOrder();
         const int orderB = b->GetSortingOrder();
@@ -197,7 +197,7 @@ bool CompareRootCanvases(const Canvas* a, const Canvas* b)
 
 bool CompareChildCanvases(const Canvas* a, const Canvas* b)
 {
-    if (a->GetRenderMode() != kScreenSpaceOverlay)
+    if (a->GetRenderMode() != ScreenSpaceOverlay)
     {
         const int16_t layerA = a->GetSortingLayerIndex();
         const int16_t layerB = b->GetSortingLayerIndex();

@@ -187,7 +187,7 @@ void CanvasRenderer::OnTransformChanged(uint32_t mask)
         // The canvas itself moved: the element stays where it is relative to the canvas unless pixel
         // snapping depends on the world position.
         m_HierarchyChanged = false;
-        const bool pixelPerfect = m_Canvas != nullptr && m_Canvas->GetRenderMode() != kWorldSpace && m_Canvas->GetPixelPerfect();
+        const bool pixelPerfect = m_Canvas != nullptr && m_Canvas->GetRenderMode() != WorldSpace && m_Canvas->GetPixelPerfect();
         if ((mask & kChangedThroughParent) != 0 && !pixelPerfect)
         {
             Mark(kMarkMoved);
@@ -203,7 +203,7 @@ void CanvasRenderer::OnTransformChanged(uint32_t mask)
         rebuild = false;
     }
     if ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) != 0 && m_Canvas != nullptr &&
-        m_Canvas->GetRenderMode() != kWorldSpace && m_Canvas->GetPixelPerfect())
+        m_Canvas->GetRenderMode() != WorldSpace && m_Canvas->GetPixelPerfect())
     {
         if (GameObject* gameObject = GetGameObjectPtr())
             gameObject->DispatchMessage(EngineMessages::OnRectTransformDimensionsChange);

@@ -174,7 +174,7 @@ TEST_F(CanvasRendererTest, TransformChangesMarkAccordingToWhatMoved)
     m_Canvas->SyncPendingRenderers();
 
     // A pixel-perfect screen canvas also tells the renderer's game object its dimensions changed.
-    m_Canvas->SetStoredRenderMode(UI::kScreenSpaceOverlay);
+    m_Canvas->SetStoredRenderMode(UI::ScreenSpaceOverlay);
     m_Canvas->SetOwnPixelPerfect(true);
     TransformOf(m_Canvas).SetLocalPositionNotify(Vector3f(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(m_Renderer->GetChangeBits(), 0x813);

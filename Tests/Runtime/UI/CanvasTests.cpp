@@ -51,14 +51,14 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, float toleranc
 TEST_F(CanvasTest, StoredFormKeepsItsOrderAndSurvivesEveryBackend)
 {
     Canvas* canvas = NewObject<Canvas>();
-    EXPECT_EQ(canvas->GetStoredRenderMode(), UI::kWorldSpace);
+    EXPECT_EQ(canvas->GetStoredRenderMode(), UI::WorldSpace);
     EXPECT_EQ(canvas->GetPlaneDistance(), 100.0f);
     EXPECT_EQ(canvas->GetReferencePixelsPerUnit(), 100.0f);
     EXPECT_EQ(canvas->GetOwnScaleFactor(), 1.0f);
     EXPECT_TRUE(canvas->GetReceivesEvents());
     EXPECT_TRUE(canvas->IsRootCanvas());
 
-    canvas->SetStoredRenderMode(UI::kScreenSpaceCamera);
+    canvas->SetStoredRenderMode(UI::ScreenSpaceCamera);
     canvas->SetPlaneDistance(42.5f);
     canvas->SetOwnPixelPerfect(true);
     canvas->SetOverridePixelPerfect(true);
@@ -92,7 +92,7 @@ TEST_F(CanvasTest, StoredFormKeepsItsOrderAndSurvivesEveryBackend)
 TEST_F(CanvasTest, NestedCanvasTakesRootValuesAndSortsWithItsRoot)
 {
     Camera* camera = MakeCamera();
-    Canvas* root = MakeRoot("Root", UI::kScreenSpaceCamera, 3, camera);
+    Canvas* root = MakeRoot("Root", UI::ScreenSpaceCamera, 3, camera);
     root->SetStoredTargetDisplay(2);
     root->SetScaleFactor(2.0f);
     root->SetReferencePixelsPerUnit(50.0f);
@@ -103,7 +103,7 @@ TEST_F(CanvasTest, NestedCanvasTakesRootValuesAndSortsWithItsRoot)
     EXPECT_FALSE(nested->IsRootCanvas());
     EXPECT_EQ(nested->GetRootCanvas(), root);
     EXPECT_EQ(nested->GetSortingCanvas(), root);
-    EXPECT_EQ(nested->GetRenderMode(), UI::kScreenSpaceCamera);
+    EXPECT_EQ(nested->GetRenderMode(), UI::ScreenSpaceCamera);
     EXPECT_EQ(static_cast<Camera*>(nested->GetWorldCamera()), camera);
     EXPECT_EQ(nested->GetScaleFactor(), 2.0f);
     EXPECT_EQ(nested->GetReferencePixelsPerUnit(), 50.0f);
@@ -124,12 +124,12 @@ TEST_F(CanvasTest, NestedCanvasTakesRootValuesAndSortsWithItsRoot)
 
     // Without a live camera the whole tree behaves as an overlay.
     DestroyObjectChecked(camera->GetGameObjectPtr(), true);
-    EXPECT_EQ(nested->GetRenderMode(), UI::kScreenSpaceOverlay);
+    EXPECT_EQ(nested->GetRenderMode(), UI::ScreenSpaceOverlay);
 }
 
 TEST_F(CanvasTest, OverrideSortingMovesANestedCanvasBetweenTheLists)
 {
-    Canvas* root = MakeRoot("Root", UI::kScreenSpaceOverlay);
+    Canvas* root = MakeRoot("Root", UI::ScreenSpaceOverlay);
     Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
     root->ClearDirty(Canvas::RebuildElements);
 
@@ -159,15 +159,15 @@ TEST_F(CanvasTest, OverrideSortingMovesANestedCanvasBetweenTheLists)
 
 TEST_F(CanvasTest, RootListOrdersOverlaysThenCameraThenWorldCanvases)
 {
-    Canvas* a = MakeRoot("A", UI::kScreenSpaceOverlay, 5);
-    Canvas* b = MakeRoot("B", UI::kScreenSpaceOverlay, -3);
-    Canvas* c = MakeRoot("C", UI::kScreenSpaceOverlay, 5);
+    Canvas* a = MakeRoot("A", UI::ScreenSpaceOverlay, 5);
+    Canvas* b = MakeRoot("B", UI::ScreenSpaceOverlay, -3);
+    Canvas* c = MakeRoot("C", UI::ScreenSpaceOverlay, 5);
     EXPECT_EQ(RootList(), (std::vector<Canvas*>{b, a, c}));
 
     Camera* camera = MakeCamera();
-    Canvas* world = MakeRoot("World", UI::kWorldSpace);
-    Canvas* near = MakeRoot("Near", UI::kScreenSpaceCamera, 0, camera);
-    Canvas* far = MakeRoot("Far", UI::kScreenSpaceCamera, 0, camera);
+    Canvas* world = MakeRoot("World", UI::WorldSpace);
+    Canvas* near = MakeRoot("Near", UI::ScreenSpaceCamera, 0, camera);
+    Canvas* far = MakeRoot("Far", UI::ScreenSpaceCamera, 0, camera);
     near->SetPlaneDistance(10.0f);
     far->SetPlaneDistance(50.0f);
     far->OnAfterLoad(16); // a property write sorts the list
@@ -206,7 +206,7 @@ TEST_F(CanvasTest, SortingLayerIdsAreCheckedAgainstTheTagManager)
     GameManager* previous = GetManagerBySlot(kTagManagerSlot);
     SetManagerBySlot(kTagManagerSlot, tags);
 
-    Canvas* world = MakeRoot("World", UI::kWorldSpace);
+    Canvas* world = MakeRoot("World", UI::WorldSpace);
     world->SetSortingLayerID(77);
     EXPECT_EQ(world->GetSortingLayerID(), 77);
     EXPECT_EQ(world->GetSortingLayerIndex(), 1);
@@ -214,7 +214,7 @@ TEST_F(CanvasTest, SortingLayerIdsAreCheckedAgainstTheTagManager)
     EXPECT_EQ(world->GetSortingLayerID(), 0) << "an unknown layer becomes the default";
     EXPECT_EQ(world->GetSortingLayerIndex(), 0);
 
-    Canvas* overlay = MakeRoot("Overlay", UI::kScreenSpaceOverlay);
+    Canvas* overlay = MakeRoot("Overlay", UI::ScreenSpaceOverlay);
     overlay->SetSortingLayerID(77);
     EXPECT_EQ(overlay->GetSortingLayerID(), 0) << "overlays ignore sorting layers";
 
@@ -224,7 +224,7 @@ TEST_F(CanvasTest, SortingLayerIdsAreCheckedAgainstTheTagManager)
 
 TEST_F(CanvasTest, ScaleFactorAndPixelsPerUnitSettersGuardTheirValues)
 {
-    Canvas* root = MakeRoot("Root", UI::kScreenSpaceOverlay);
+    Canvas* root = MakeRoot("Root", UI::ScreenSpaceOverlay);
     Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
     const struct
     {
@@ -246,7 +246,7 @@ TEST_F(CanvasTest, ScaleFactorAndPixelsPerUnitSettersGuardTheirValues)
 
 TEST_F(CanvasTest, PropertyWritesClampTheBucketSizeAndApplyOnce)
 {
-    Canvas* canvas = MakeRoot("Root", UI::kWorldSpace);
+    Canvas* canvas = MakeRoot("Root", UI::WorldSpace);
     const struct
     {
         float set;
@@ -269,7 +269,7 @@ TEST_F(CanvasTest, PropertyWritesClampTheBucketSizeAndApplyOnce)
 
 TEST_F(CanvasTest, OverlayCanvasCoversTheScreen)
 {
-    Canvas* canvas = MakeRoot("Overlay", UI::kScreenSpaceOverlay);
+    Canvas* canvas = MakeRoot("Overlay", UI::ScreenSpaceOverlay);
     UI::RectTransform* rect = canvas->GetRectTransform();
     ASSERT_NE(rect, nullptr);
     rect->SetLocalPositionNotify(Vector3f(5.0f, 6.0f, 7.0f));
@@ -291,7 +291,7 @@ TEST_F(CanvasTest, OverlayCanvasCoversTheScreen)
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(kScreenWidth, kScreenHeight));
 
     // A world-space canvas keeps whatever it was given.
-    canvas->SetStoredRenderMode(UI::kWorldSpace);
+    canvas->SetStoredRenderMode(UI::WorldSpace);
     rect->SetSizeDelta(Vector2f(10.0f, 20.0f));
     canvas->UpdateCanvasRectTransform(true);
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(10.0f, 20.0f));
@@ -302,7 +302,7 @@ TEST_F(CanvasTest, CameraCanvasFillsTheViewAtItsPlaneDistance)
     Camera* camera = MakeCamera();
     Transform& cameraTransform = TransformOf(camera);
     cameraTransform.SetPositionAndRotation(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));
-    Canvas* canvas = MakeRoot("Canvas", UI::kScreenSpaceCamera, 0, camera);
+    Canvas* canvas = MakeRoot("Canvas", UI::ScreenSpaceCamera, 0, camera);
     canvas->SetPlaneDistance(10.0f);
     canvas->UpdateCanvasRectTransform(true);
     UI::RectTransform* rect = canvas->GetRectTransform();
@@ -324,11 +324,11 @@ TEST_F(CanvasTest, CameraCanvasFillsTheViewAtItsPlaneDistance)
 
 TEST_F(CanvasTest, CanvasCarryingItsOwnCameraIsNotMovedInFrontOfIt)
 {
-    Canvas* canvas = MakeRoot("Canvas", UI::kWorldSpace);
+    Canvas* canvas = MakeRoot("Canvas", UI::WorldSpace);
     GameObject* cameraObject = MakeObject("Camera", ObjectOf(canvas), {"Camera"});
     Camera* camera = cameraObject->GetComponent<Camera>();
     TransformOf(cameraObject).SetLocalPositionNotify(Vector3f(0.0f, 0.0f, -5.0f));
-    canvas->SetStoredRenderMode(UI::kScreenSpaceCamera);
+    canvas->SetStoredRenderMode(UI::ScreenSpaceCamera);
     canvas->SetStoredCamera(camera);
     TransformOf(canvas).SetPositionAndRotation(Vector3f(7.0f, 8.0f, 9.0f), Quaternionf::identity);
 
@@ -338,7 +338,7 @@ TEST_F(CanvasTest, CanvasCarryingItsOwnCameraIsNotMovedInFrontOfIt)
 
 TEST_F(CanvasTest, HierarchyBoundsJoinChildCanvasesAndStayCachedUntilMarked)
 {
-    Canvas* root = MakeRoot("Root", UI::kWorldSpace);
+    Canvas* root = MakeRoot("Root", UI::WorldSpace);
     Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
     EXPECT_EQ(root->GetHierarchyBounds().min.x, std::numeric_limits<float>::infinity()) << "empty without batches";
 
@@ -362,7 +362,7 @@ TEST_F(CanvasTest, HierarchyBoundsJoinChildCanvasesAndStayCachedUntilMarked)
 // under one that stands in no list (and would dangle once it is destroyed).
 TEST_F(CanvasTest, NestedCanvasLinksPastADisabledCanvasAndSurvivesItsDestruction)
 {
-    Canvas* root = MakeRoot("Root", UI::kWorldSpace);
+    Canvas* root = MakeRoot("Root", UI::WorldSpace);
     Canvas* middle = MakeCanvas("Middle", ObjectOf(root));
     Canvas* inner = MakeCanvas("Inner", ObjectOf(middle));
     EXPECT_EQ(inner->GetParentCanvas(), middle);
@@ -400,7 +400,7 @@ TEST_F(CanvasTest, CheckConsistencyGivesTheCanvasARectTransform)
 
 TEST_F(CanvasTest, DeactivatingTheCanvasObjectLeavesItsPlaceAndDropsItsElements)
 {
-    Canvas* root = MakeRoot("Root", UI::kWorldSpace);
+    Canvas* root = MakeRoot("Root", UI::WorldSpace);
     Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
     UI::CanvasRenderer* renderer = MakeRenderer("R", ObjectOf(root));
     renderer->SetMesh(MakeMesh({4}));
