@@ -13,9 +13,6 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ComponentClassIDs.h"
-#include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/UI/CanvasRegistry.h"
@@ -43,6 +40,18 @@ constexpr uint32_t kSiblingOrderChanged = 0x100;
 bool Contains(const dynamic_array<Canvas*>& list, const Canvas* canvas)
 {
     return std::find(list.begin(), list.end(), canvas) != list.end();
+}
+
+// A new rect transform that takes the place of the plain transform, keeping its pose and place.
+void AddRectTransform(GameObject& gameObject)
+{
+    RectTransform* rect = NewObject<RectTransform>();
+    if (rect == nullptr)
+        return;
+    rect->Reset();
+    gameObject.AttachComponent(rect);
+    rect->ApplyCreationDefaults();
+    gameObject.EnsureUniqueTransform(false, false);
 }
 
 void SetRebuildElementsRecursive(Canvas& canvas)
@@ -239,7 +248,7 @@ void Canvas::DropRenderersOfThisCanvas()
     const GameObject* above = transform->GetParent() != nullptr ? transform->GetParent()->GetGameObjectPtr() : nullptr;
     if (dropped && above != nullptr)
     {
-        if (Canvas* canvas = static_cast<Canvas*>(FindComponentInParents(*above, ComponentClassID::kCanvas)))
+        if (Canvas* canvas = FindCanvasInParents(*above))
             canvas->MarkChainForRebuild();
     }
 }
@@ -307,7 +316,7 @@ void Canvas::CheckConsistency()
         registry->SortRootCanvases();
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && gameObject->GetComponent<RectTransform>() == nullptr)
-        AddComponentInternal(gameObject, ComponentClassID::kRectTransform, nullptr, nullptr, nullptr);
+        AddRectTransform(*gameObject);
     SetDirty(RebuildBatches | RebuildElements);
 }
 
@@ -319,6 +328,19 @@ void Canvas::ReleaseBatchData()
 }
 
 // --- Queries ---
+
+Canvas* FindCanvasInParents(const GameObject& gameObject)
+{
+    for (const GameObject* current = &gameObject; current != nullptr;)
+    {
+        if (Canvas* canvas = current->GetComponent<Canvas>())
+            return canvas;
+        const Transform* transform = current->FindTransform();
+        const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        current = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
+    return nullptr;
+}
 
 Transform* Canvas::GetTransform() const
 {
@@ -531,7 +553,7 @@ void Canvas::UpdateParentCanvas()
         const GameObject* gameObject = searchFrom->GetGameObjectPtr();
         if (gameObject == nullptr)
             break;
-        Canvas* candidate = static_cast<Canvas*>(FindComponentInParents(*gameObject, ComponentClassID::kCanvas));
+        Canvas* candidate = FindCanvasInParents(*gameObject);
         if (candidate == nullptr)
             break;
         if (candidate->IsAddedToManager())

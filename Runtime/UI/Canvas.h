@@ -18,6 +18,7 @@
 #include "Runtime/UI/CanvasElement.h"
 
 class Camera;
+class GameObject;
 class MessageDispatchTable;
 class Transform;
 struct MessageData;
@@ -256,4 +257,12 @@ private:
     dynamic_array<Canvas*> m_ChildCanvases;
     ListElement m_BatchRendererUsers;
 };
+// The first canvas on the game object or on one of its ancestors, enabled or not; null when none.
+Canvas* FindCanvasInParents(const GameObject& gameObject);
+
+// Where screen-space canvases learn the size of a display other than the main screen. The player
+// installs it (displays are the shell's); while none is installed, or when it answers false for a
+// display it does not have, the screen manager's size is used.
+using CanvasDisplaySizeSource = bool (*)(int display, int& width, int& height);
+void SetCanvasDisplaySizeSource(CanvasDisplaySizeSource source);
 } // namespace UI

@@ -6,7 +6,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TransformHierarchy.h"
-#include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/UI/Canvas.h"
 
@@ -18,6 +17,8 @@ namespace
 constexpr float kOverlayDepthTolerance = 1e-6f;
 constexpr double kPi = 3.1415927;
 
+CanvasDisplaySizeSource g_DisplaySizeSource = nullptr;
+
 struct ScreenSize
 {
     float width;
@@ -27,11 +28,10 @@ struct ScreenSize
 // Display index at least 1 and present: its size; otherwise the main screen's.
 ScreenSize TargetDisplaySize(int display)
 {
-    if (display >= 1)
-    {
-        if (const ExternalScreenSize* size = GetExternalScreenSize(display))
-            return ScreenSize{float(size->width), float(size->height)};
-    }
+    int width = 0;
+    int height = 0;
+    if (display >= 1 && g_DisplaySizeSource != nullptr && g_DisplaySizeSource(display, width, height))
+        return ScreenSize{float(width), float(height)};
     if (const ScreenManager* screen = GetScreenManagerPtr())
         return ScreenSize{float(screen->GetWidth()), float(screen->GetHeight())};
     return ScreenSize{0.0f, 0.0f};
@@ -43,6 +43,11 @@ Vector3f ForwardOf(const Quaternionf& q)
     return Vector3f(2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
 }
 } // namespace
+
+void SetCanvasDisplaySizeSource(CanvasDisplaySizeSource source)
+{
+    g_DisplaySizeSource = source;
+}
 
 // 1. Nested and world-space canvases do not drive their rectangle.
 // 2. Overlay: back into the screen plane.

@@ -12,8 +12,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
-#include "Runtime/Player/ComponentClassIDs.h"
-#include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/UI/Canvas.h"
@@ -163,7 +161,7 @@ void CanvasRenderer::DropCanvas()
 Canvas* CanvasRenderer::FindCanvas() const
 {
     const GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr ? static_cast<Canvas*>(FindComponentInParents(*gameObject, ComponentClassID::kCanvas)) : nullptr;
+    return gameObject != nullptr ? FindCanvasInParents(*gameObject) : nullptr;
 }
 
 void CanvasRenderer::Mark(uint16_t bits)

@@ -285,10 +285,21 @@ TEST_F(CanvasTest, OverlayCanvasCoversTheScreen)
     EXPECT_EQ(rect->GetRotation(), Quaternionf::identity);
     EXPECT_EQ(rect->GetLocalScale(), Vector3f(2.0f, 2.0f, 2.0f));
 
-    // A display that does not exist falls back to the main screen.
-    canvas->SetStoredTargetDisplay(5);
+    // Other displays come from the installed source; one it does not have falls back to the main screen.
+    UI::SetCanvasDisplaySizeSource([](int display, int& width, int& height) {
+        if (display != 2)
+            return false;
+        width = 320;
+        height = 240;
+        return true;
+    });
+    canvas->SetStoredTargetDisplay(2);
     canvas->SetScaleFactor(1.0f);
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(320.0f, 240.0f));
+    canvas->SetStoredTargetDisplay(5);
+    canvas->UpdateCanvasRectTransform(true);
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(kScreenWidth, kScreenHeight));
+    UI::SetCanvasDisplaySizeSource(nullptr);
 
     // A world-space canvas keeps whatever it was given.
     canvas->SetStoredRenderMode(UI::WorldSpace);
