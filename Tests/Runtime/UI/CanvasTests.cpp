@@ -438,3 +438,28 @@ TEST_F(CanvasTest, DeactivatingTheCanvasObjectLeavesItsPlaceAndDropsItsElements)
     EXPECT_EQ(renderer->GetAbsoluteDepth(), 0);
     EXPECT_EQ(root->GetVertexTotal(), 4);
 }
+
+TEST_F(CanvasTest, LoadedOverrideSortingIsBroughtInLineByTheRepairsAndTheAfterLoad)
+{
+    Canvas* root = MakeRoot("Root", UI::WorldSpace);
+    Canvas* nested = MakeCanvas("Nested", ObjectOf(root));
+    // The stored flag sits after the Behaviour's 16 bytes, the mode, the camera, the distance and two flags.
+    constexpr size_t kOverrideSortingOffset = 16 + 4 + 12 + 4 + 1 + 1;
+    std::vector<uint8_t> bytes = StreamBytesOf(*nested);
+    ASSERT_EQ(bytes[kOverrideSortingOffset], 0);
+
+    bytes[kOverrideSortingOffset] = 1;
+    ASSERT_TRUE(ReadStreamInto(*nested, bytes));
+    EXPECT_TRUE(nested->GetOverrideSorting());
+    nested->CheckConsistency();
+    EXPECT_EQ(RootList(), (std::vector<Canvas*>{root, nested}));
+    EXPECT_TRUE(root->GetChildCanvases().empty());
+    nested->OnAfterLoad(16);
+    EXPECT_EQ(RootList(), (std::vector<Canvas*>{root, nested})) << "applying it again changes nothing";
+
+    bytes[kOverrideSortingOffset] = 0;
+    ASSERT_TRUE(ReadStreamInto(*nested, bytes));
+    nested->OnAfterLoad(16);
+    EXPECT_EQ(RootList(), std::vector<Canvas*>{root});
+    EXPECT_EQ(root->GetChildCanvases().size(), 1u);
+}
