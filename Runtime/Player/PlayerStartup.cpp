@@ -45,7 +45,9 @@
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 
@@ -64,6 +66,17 @@ constexpr const char* kBuiltinExtraPath = "Resources/tavix_builtin_extra";
 void InvokeList(FixedCallbackList& list)
 {
     list.Invoke();
+}
+
+// Screen-space canvases on a display other than the main one take the shell's size of it.
+bool CanvasDisplaySize(int display, int& width, int& height)
+{
+    const ExternalScreenSize* size = GetExternalScreenSize(display);
+    if (size == nullptr)
+        return false;
+    width = size->width;
+    height = size->height;
+    return true;
 }
 } // namespace
 
@@ -232,6 +245,7 @@ bool InitializeEngineNoGraphics()
     modules.initialize.Invoke();
     InitScreenManager();
     GetTypeRegistry().CallInitializeCallbacks();
+    UI::SetCanvasDisplaySizeSource(&CanvasDisplaySize);
     InstallPlayerLoopCallbacks();
     g_EngineNoGraphicsInitialized = true;
     return true;
