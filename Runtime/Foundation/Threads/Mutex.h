@@ -32,3 +32,6 @@ public:
 private:
     pthread_mutex_t m_Mutex;
 };
+
+// The scoped guard under the name the platform layer uses.
+using ScopedMutexLock = Mutex::AutoLock;
