@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,17 @@ bool ShellIsIPhone()
 {
     const char* model = ShellDeviceModel();
     return model != nullptr && StartsWith(model, "iPhone");
+}
+
+int ShellDeviceCPUCount()
+{
+    static int s_Count = 0;
+    if (s_Count <= 0)
+    {
+        const long count = sysconf(_SC_NPROCESSORS_ONLN);
+        s_Count = count > 0 ? static_cast<int>(count) : 0;
+    }
+    return s_Count;
 }
 
 const char* ShellSystemName()

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // The current VR device as the engine's VR support sees it. This engine has no VR device of its own:
-// one exists only when a VR implementation installs it (SetVRDeviceInterface).
+// one exists only when a VR implementation installs it (SetVRDeviceInterface); until then
+// GetVRDeviceInterface (ModuleInterfaces.h) answers null like the other absent modules.
 class VRDeviceInterface
 {
 public:

@@ -32,6 +32,3 @@ public:
 private:
     pthread_mutex_t m_Mutex;
 };
-
-// The scoped guard under the name the platform layer uses.
-using ScopedMutexLock = Mutex::AutoLock;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/ScopedMutexLock.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // Messages from native code to the scripts of a game object named by path: native code appends them on

@@ -155,6 +155,11 @@ int ShellSetNoBackupFlag(const char* path, bool set)
 
 bool SetFileAttributesiPhone(const char* path, uint32_t mask, uint32_t value)
 {
+    return ShellSetFileFlags(path, mask, value);
+}
+
+bool ShellSetFileFlags(const char* path, uint32_t mask, uint32_t value)
+{
     const uint32_t backupBits = kAttributeNoBackup | kAttributeNoBackupKeep;
     if ((mask & backupBits) == 0)
         return true;

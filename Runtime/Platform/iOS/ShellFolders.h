@@ -27,4 +27,6 @@ int ShellSetNoBackupFlag(const char* path, bool set);
 // The device rule of attribute bits 1 and 8 (the backup exclusion): true without a call when mask
 // has neither bit, or when mask lacks bit 8 and value has neither; otherwise the mark is set when
 // value has bit 1 or 8, removed when not, and the answer is whether that succeeded.
+bool ShellSetFileFlags(const char* path, uint32_t mask, uint32_t value);
+// The engine file system's name for ShellSetFileFlags.
 bool SetFileAttributesiPhone(const char* path, uint32_t mask, uint32_t value);

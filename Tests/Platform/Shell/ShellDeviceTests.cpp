@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ TEST(ShellDevice, SystemNameAndVersionComeFromTheKernel)
     EXPECT_STREQ(ShellSystemName(), names.sysname);
     EXPECT_STREQ(ShellSystemVersion(), names.release);
     EXPECT_EQ(ShellSystemName(), ShellSystemName()) << "kept, not made again";
+    EXPECT_EQ(ShellDeviceCPUCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 TEST(ShellDevice, HeadlessScreenSleepIsAKeptFlagAndThereIsNoAdvertisingService)
