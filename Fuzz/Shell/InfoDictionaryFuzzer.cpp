@@ -7,6 +7,12 @@
 
 #include "Platform/Shell/ShellInfoDictionary.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ShellSetInfoDictionaryLogFunction([](const char*) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     InfoDictionary dictionary;

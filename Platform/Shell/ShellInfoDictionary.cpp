@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +39,15 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+std::atomic<ShellInfoDictionaryLogFunction> g_LogFunction{nullptr};
+
 void LogProblem(const std::string& what)
 {
-    std::fprintf(stderr, "Info dictionary: %s\n", what.c_str());
+    const std::string line = "Info dictionary: " + what;
+    if (ShellInfoDictionaryLogFunction function = g_LogFunction.load())
+        function(line.c_str());
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // The deepest nesting of dictionaries and arrays the text opens (closing tags count down).
@@ -303,6 +310,11 @@ bool WriteInfoDictionary(const InfoDictionary& dictionary, const std::string& pa
     if (!ok)
         error = path + ": cannot be written";
     return ok;
+}
+
+void ShellSetInfoDictionaryLogFunction(ShellInfoDictionaryLogFunction function)
+{
+    g_LogFunction.store(function);
 }
 
 void ShellSetBundleResourceFolder(const char* folder)

@@ -79,5 +79,10 @@ std::string ShellInstallerName(ApplicationInfo& info);
 // "ProvisionedDevices" 2 or 3 by "get-task-allow" of "Entitlements".
 int32_t InstallModeFromProfile(const void* bytes, size_t size);
 
+// Where the reader's problem lines go (one line each, no line break; null: standard error). Fuzz
+// targets keep them quiet.
+using ShellInfoDictionaryLogFunction = void (*)(const char* line);
+void ShellSetInfoDictionaryLogFunction(ShellInfoDictionaryLogFunction function);
+
 // Reads a whole file of at most limit bytes; false (and error set) when it is missing or larger.
 bool ReadBoundedFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& error);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "Platform/Shell/ShellInfoDictionary.h"
@@ -100,8 +101,16 @@ TEST(InfoDictionary, BadBytesGiveNoDictionaryAndAReason)
     }
 }
 
+std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> s_Lines;
+    return s_Lines;
+}
+
 TEST_F(BundleFolder, AMissingTruncatedOrOversizedDictionaryLeavesTheQueriesEmpty)
 {
+    LoggedLines().clear();
+    ShellSetInfoDictionaryLogFunction([](const char* line) { LoggedLines().push_back(line); });
     Use();
     ApplicationInfo info;
     EXPECT_EQ(ShellBundleIdentifier(info), "");
@@ -118,6 +127,12 @@ TEST_F(BundleFolder, AMissingTruncatedOrOversizedDictionaryLeavesTheQueriesEmpty
     Use();
     EXPECT_EQ(ShellBundleIdentifier(info), "");
     EXPECT_TRUE(ShellInfoDictionary().strings.empty());
+
+    ShellSetInfoDictionaryLogFunction(nullptr);
+    ASSERT_EQ(LoggedLines().size(), 3u) << "one line per refused file";
+    EXPECT_NE(LoggedLines()[0].find("cannot be opened"), std::string::npos) << LoggedLines()[0];
+    EXPECT_EQ(LoggedLines()[1], "Info dictionary: Info.plist: not an XML property list");
+    EXPECT_NE(LoggedLines()[2].find("more than the 1048576 read"), std::string::npos) << LoggedLines()[2];
 }
 
 TEST(InstallMode, ProfilesGiveTheirModes)
