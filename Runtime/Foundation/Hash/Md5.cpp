@@ -19,6 +19,8 @@ constexpr uint32_t kSines[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the block words are read in the machine's order");
+
 inline uint32_t Rotate(uint32_t value, int bits)
 {
     return (value << bits) | (value >> (32 - bits));
@@ -37,39 +39,49 @@ void Md5::Reset()
 
 void Md5::ProcessBlock(const uint8_t* block)
 {
+    // The words are little-endian, as this machine's are.
     uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-        m[i] = uint32_t(block[i * 4]) | (uint32_t(block[i * 4 + 1]) << 8) | (uint32_t(block[i * 4 + 2]) << 16) |
-               (uint32_t(block[i * 4 + 3]) << 24);
+    std::memcpy(m, block, sizeof(m));
     uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
-    for (int i = 0; i < 64; ++i)
+    // Four rounds of 16 steps, each with its own function and message order (g).
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
     {
-        uint32_t f;
-        int g;
-        if (i < 16)
-        {
-            f = (b & c) | (~b & d);
-            g = i;
-        }
-        else if (i < 32)
-        {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) & 15;
-        }
-        else if (i < 48)
-        {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) & 15;
-        }
-        else
-        {
-            f = c ^ (b | ~d);
-            g = (7 * i) & 15;
-        }
+        const uint32_t f = d ^ (b & (c ^ d)); // (b & c) | (~b & d)
         const uint32_t next = d;
         d = c;
         c = b;
-        b = b + Rotate(a + f + kSines[i] + m[g], kShifts[i]);
+        b = b + Rotate(a + f + kSines[i] + m[i], kShifts[i]);
+        a = next;
+    }
+#pragma GCC unroll 16
+    for (int i = 16; i < 32; ++i)
+    {
+        const uint32_t f = c ^ (d & (b ^ c)); // (d & b) | (~d & c)
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + Rotate(a + f + kSines[i] + m[(5 * i + 1) & 15], kShifts[i]);
+        a = next;
+    }
+#pragma GCC unroll 16
+    for (int i = 32; i < 48; ++i)
+    {
+        const uint32_t f = b ^ c ^ d;
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + Rotate(a + f + kSines[i] + m[(3 * i + 5) & 15], kShifts[i]);
+        a = next;
+    }
+#pragma GCC unroll 16
+    for (int i = 48; i < 64; ++i)
+    {
+        const uint32_t f = c ^ (b | ~d);
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + Rotate(a + f + kSines[i] + m[(7 * i) & 15], kShifts[i]);
         a = next;
     }
     m_State[0] += a;

@@ -31,36 +31,27 @@ void Sha1::ProcessBlock(const uint8_t* block)
     for (int i = 16; i < 80; ++i)
         w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3], e = m_State[4];
-    for (int i = 0; i < 80; ++i)
-    {
-        uint32_t f, k;
-        if (i < 20)
-        {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        }
-        else if (i < 40)
-        {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        }
-        else if (i < 60)
-        {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        }
-        else
-        {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        const uint32_t t = Rotate(a, 5) + f + e + k + w[i];
+    // Four rounds of 20 steps, each with its own function and constant.
+    const auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
+        const uint32_t t = Rotate(a, 5) + f + e + k + word;
         e = d;
         d = c;
         c = Rotate(b, 30);
         b = a;
         a = t;
-    }
+    };
+#pragma GCC unroll 20
+    for (int i = 0; i < 20; ++i)
+        step(d ^ (b & (c ^ d)), 0x5A827999u, w[i]); // (b & c) | (~b & d)
+#pragma GCC unroll 20
+    for (int i = 20; i < 40; ++i)
+        step(b ^ c ^ d, 0x6ED9EBA1u, w[i]);
+#pragma GCC unroll 20
+    for (int i = 40; i < 60; ++i)
+        step((b & c) | (d & (b | c)), 0x8F1BBCDCu, w[i]); // majority
+#pragma GCC unroll 20
+    for (int i = 60; i < 80; ++i)
+        step(b ^ c ^ d, 0xCA62C1D6u, w[i]);
     m_State[0] += a;
     m_State[1] += b;
     m_State[2] += c;
@@ -72,6 +63,13 @@ void Sha1::Update(const void* data, size_t length)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     m_Length += length;
+    // Whole blocks straight from the input while nothing is buffered.
+    while (m_Buffered == 0 && length >= sizeof(m_Buffer))
+    {
+        ProcessBlock(bytes);
+        bytes += sizeof(m_Buffer);
+        length -= sizeof(m_Buffer);
+    }
     while (length > 0)
     {
         const size_t take = std::min(length, sizeof(m_Buffer) - m_Buffered);
