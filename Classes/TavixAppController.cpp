@@ -5,6 +5,8 @@
 
 #include "Platform/Audio/AudioKitDrivers.h"
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -119,6 +121,12 @@ void TavixAppController::DidFinishLaunching()
     // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
     if (m_Options.headless)
         AudioKit::SetDeviceOutputEnabled(false);
+    // The bundle's information dictionary and named data are read from the data folder.
+    ShellSetBundleResourceFolder(data.c_str());
+    ApplicationInfo bundle;
+    std::printf("-> bundle %s %s on %s\n", ShellBundleIdentifier(bundle).c_str(), ShellBundleVersion(bundle).c_str(),
+                ShellDeviceModel() != nullptr ? ShellDeviceModel() : "");
+    std::fflush(stdout);
     PlayerLaunchWithDataFolder(data.c_str());
     int width = kScreenWidth;
     int height = kScreenHeight;

@@ -20,6 +20,8 @@ struct PlayerOptions
     long long frames = -1;
     std::string inputFile;
     std::string screenshotFile;
+    // The model the device queries answer for; empty: this machine's name.
+    std::string deviceModel;
 };
 
 // The application controller: receives the life-cycle events of the shell's run loop, starts the

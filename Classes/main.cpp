@@ -1,6 +1,6 @@
 // Process entry of the player.
-//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--screenshot FILE.png] [--help] [--version]
-//                [engine options]
+//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--device-model NAME] [--screenshot FILE.png]
+//                [--help] [--version] [engine options]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Classes/TavixAppController.h"
+#include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -23,6 +24,7 @@ constexpr const char* kUsageLines[] = {
     "  --headless            no window: draw off screen",
     "  --frames N            run N player loops (the start frame included), then quit",
     "  --input FILE          replay the input events of a JSON file",
+    "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
     "  --screenshot FILE.png save the last frame (not available yet)",
     "  --help                print this text and exit",
     "  --version             print the engine's version line and exit",
@@ -64,7 +66,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
         if (std::strcmp(argument, "--headless") == 0)
             options.headless = true;
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
-                 std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0)
+                 std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
+                 std::strcmp(argument, "--device-model") == 0)
         {
             if (!hasValue)
             {
@@ -78,6 +81,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                 options.inputFile = value;
             else if (std::strcmp(argument, "--screenshot") == 0)
                 options.screenshotFile = value;
+            else if (std::strcmp(argument, "--device-model") == 0)
+                options.deviceModel = value;
             else
             {
                 char* end = nullptr;
@@ -138,6 +143,10 @@ int main(int argc, char** argv)
     if (options.dataFolder.empty())
         options.dataFolder = DefaultDataFolder(argc > 0 ? argv[0] : nullptr);
 
+    // The build's feature switches start cleared, before the application exists.
+    ShellResetFeatureSwitches();
+    if (!options.deviceModel.empty())
+        ShellSetDeviceModel(options.deviceModel.c_str());
     TavixEngine::LinkEngineApi();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();

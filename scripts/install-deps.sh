@@ -9,7 +9,8 @@ PACKAGES=(
   libtbb-dev
   rapidjson-dev liblz4-dev lzma-dev libgc-dev libstb-dev
   libpng-dev libjpeg62-turbo-dev libastcenc-dev zlib1g-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libplist-dev
+  libssl-dev
   clang-14 libfuzzer-14-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev

@@ -1,5 +1,7 @@
 #include "Platform/Shell/ShellWindow.h"
 
+#include "Platform/Shell/ShellDevice.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
@@ -63,6 +65,7 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
         return false;
     }
     m_PointerDown = false;
+    ShellApplyScreenSleep();
     return true;
 }
 

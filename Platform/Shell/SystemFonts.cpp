@@ -1,5 +1,7 @@
 #include "Platform/Shell/SystemFonts.h"
 
+#include "Platform/Shell/ShellLanguage.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -16,10 +18,7 @@ std::unique_ptr<std::vector<std::string>> g_FallbackNames;
 // Weights from this one up carry the bold trait.
 constexpr int kBoldWeight = FC_WEIGHT_BOLD;
 
-// Families the fallback list names first, before the families the machine has.
-constexpr const char* kEastAsianDefaultOrder[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"};
-constexpr const char* kEastAsianKoreanOrder[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
-constexpr const char* kEastAsianChineseOrder[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+// Families the fallback list names after the East Asian ones, before the rest the machine has.
 constexpr const char* kWellKnownFamilies[] = {".Sukhumvit Set UI", "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue",
                                               "Arial Hebrew", "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu",
                                               "Lao Sangam MN", ".LastResort"};
@@ -184,12 +183,8 @@ const std::vector<std::string>& GetSystemFallbackFontNames()
     };
 
     const std::string language = GetPreferredLanguage();
-    const char* const* eastAsian = kEastAsianDefaultOrder;
-    if (language.compare(0, 2, "ko") == 0)
-        eastAsian = kEastAsianKoreanOrder;
-    else if (language.compare(0, 2, "zh") == 0)
-        eastAsian = kEastAsianChineseOrder;
-    for (size_t i = 0; i < std::size(kEastAsianDefaultOrder); ++i)
+    const char* const* eastAsian = FallbackFontNamesForLanguage(language.c_str());
+    for (int i = 0; i < kFallbackFontNameCount; ++i)
     {
         if (IsInstalled(eastAsian[i]))
             add(eastAsian[i]);

@@ -87,6 +87,7 @@ std::once_flag g_CurlOnce;
 struct ShellWWWConnection
 {
     void* udata = nullptr;
+    ShellWWWReportFunctions reports; // the engine's, or the caller's own
     std::string method;
     std::string url;
     std::string user;
@@ -184,8 +185,8 @@ void ReportResponse(ShellWWWConnection* connection, CURL* curl)
         return;
     if (connection->isFile)
     {
-        if (g_Reports.response != nullptr)
-            Deliver(connection, [&] { g_Reports.response(connection->udata, 200, 0, nullptr); });
+        if (connection->reports.response != nullptr)
+            Deliver(connection, [&] { connection->reports.response(connection->udata, 200, 0, nullptr); });
         return;
     }
     std::string block;
@@ -203,10 +204,10 @@ void ReportResponse(ShellWWWConnection* connection, CURL* curl)
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     connection->estimatedLength = length >= 1 && !IsRedirectStatus(connection->status) ? static_cast<uint32_t>(length) : 0;
-    if (connection->status >= 400 && g_Reports.status != nullptr)
-        Deliver(connection, [&] { g_Reports.status(connection->udata, connection->status, ShellHTTPStatusText(connection->status)); });
-    if (g_Reports.response != nullptr)
-        Deliver(connection, [&] { g_Reports.response(connection->udata, connection->status, connection->estimatedLength, block.c_str()); });
+    if (connection->status >= 400 && connection->reports.status != nullptr)
+        Deliver(connection, [&] { connection->reports.status(connection->udata, connection->status, ShellHTTPStatusText(connection->status)); });
+    if (connection->reports.response != nullptr)
+        Deliver(connection, [&] { connection->reports.response(connection->udata, connection->status, connection->estimatedLength, block.c_str()); });
 }
 
 std::string ResolveURL(const std::string& base, const std::string& reference)
@@ -292,9 +293,9 @@ size_t OnData(char* bytes, size_t size, size_t count, void* user)
     if (!Reporting(connection))
         return 0;
     ReportResponse(connection, context.curl);
-    if (g_Reports.data != nullptr && length > 0)
+    if (connection->reports.data != nullptr && length > 0)
         Deliver(connection, [&] {
-            g_Reports.data(connection->udata, reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(length), connection->estimatedLength);
+            connection->reports.data(connection->udata, reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(length), connection->estimatedLength);
         });
     return Reporting(connection) ? length : 0;
 }
@@ -322,8 +323,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     if (connection->hasBody && uploaded > 0 && static_cast<uint64_t>(uploaded) != connection->uploadTotal)
     {
         connection->uploadTotal = static_cast<uint64_t>(uploaded);
-        if (g_Reports.sent != nullptr)
-            Deliver(connection, [&] { g_Reports.sent(connection->udata, static_cast<uint32_t>(uploaded), static_cast<uint32_t>(connection->body.size())); });
+        if (connection->reports.sent != nullptr)
+            Deliver(connection, [&] { connection->reports.sent(connection->udata, static_cast<uint32_t>(uploaded), static_cast<uint32_t>(connection->body.size())); });
     }
     return 0;
 }
@@ -385,12 +386,12 @@ void RunTransfer(ShellWWWConnection* connection)
         {
             ReportResponse(connection, curl);
         }
-        else if (g_Reports.status != nullptr)
+        else if (connection->reports.status != nullptr)
         {
-            Deliver(connection, [&] { g_Reports.status(connection->udata, -static_cast<int32_t>(result), curl_easy_strerror(result)); });
+            Deliver(connection, [&] { connection->reports.status(connection->udata, -static_cast<int32_t>(result), curl_easy_strerror(result)); });
         }
-        if (g_Reports.done != nullptr)
-            Deliver(connection, [&] { g_Reports.done(connection->udata); });
+        if (connection->reports.done != nullptr)
+            Deliver(connection, [&] { connection->reports.done(connection->udata); });
     }
     curl_slist_free_all(headerList);
     curl_easy_cleanup(curl);
@@ -410,9 +411,16 @@ void ShellSetWWWStallTimeout(int seconds)
 
 ShellWWWConnection* ShellStartWWWConnection(void* udata, const char* method, const ShellWWWHeaders* headers, const char* url)
 {
+    return ShellStartWWWConnectionWithReports(udata, g_Reports, method, headers, url);
+}
+
+ShellWWWConnection* ShellStartWWWConnectionWithReports(void* udata, const ShellWWWReportFunctions& reports, const char* method,
+                                                       const ShellWWWHeaders* headers, const char* url)
+{
     std::call_once(g_CurlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     ShellWWWConnection* connection = new ShellWWWConnection();
     connection->udata = udata;
+    connection->reports = reports;
     connection->method = method != nullptr ? method : "GET";
     if (headers != nullptr)
         connection->headers = *headers;

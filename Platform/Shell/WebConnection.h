@@ -32,6 +32,9 @@ void ShellSetWWWReportFunctions(const ShellWWWReportFunctions& functions);
 // Creates the connection; nothing is sent yet. A user and password in the URL are taken out of it
 // and answer the first authentication challenge only.
 ShellWWWConnection* ShellStartWWWConnection(void* udata, const char* method, const ShellWWWHeaders* headers, const char* url);
+// The same with report functions of the caller's own in place of the engine's.
+ShellWWWConnection* ShellStartWWWConnectionWithReports(void* udata, const ShellWWWReportFunctions& reports, const char* method,
+                                                       const ShellWWWHeaders* headers, const char* url);
 // Sets the body (only when bytes and length are both given, with its "Content-Length") and queues
 // the transfer; blocking waits for its end, and then a redirect ends the transfer with its response.
 void ShellSendWWWConnection(ShellWWWConnection* connection, const void* body, uint32_t length, bool blocking);

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Platform/iOS/NativeMessageQueue.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -259,6 +260,7 @@ const InstalledSlot kPlayerSlots[] = {
     {62, &SlotAuxiliary105},
     {64, &SlotAuxiliary99And100},
     {67, &SlotDelayedCalls2},
+    {kSlotNativeMessages, &DeliverQueuedSendMessagesSlot},
     {79, &SlotAuxiliary102And101},
     {80, &SlotRender},
     {82, &SlotDelayedCalls32},

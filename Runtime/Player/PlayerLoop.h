@@ -25,6 +25,7 @@ enum PlayerLoopSlot : int
     kSlotFixedUpdate = 34,
     kSlotBehaviourUpdate = 49,
     kSlotLateUpdate = 61,
+    kSlotNativeMessages = 75,
     kSlotRender = 80,
     kSlotEndFrame = 84,
     kSlotApplyResolution = 87,

@@ -31,6 +31,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Platform/iOS/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
@@ -161,6 +162,8 @@ void PlayerLaunchWithDataFolder(const char* dataFolder)
     const core::string data(dataFolder);
     const core::string scripts = JoinPath(data, "Managed");
     const char* const arguments[] = {"", nullptr};
+    // "res:" paths are readable from the engine's first step on.
+    MountAssetCatalogFileSystem();
     if (!StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, arguments))
         ExitAfterStartupFailure("Vortan intialization failed");
     if (!PlayerInitEngineNoGraphics(data))
@@ -444,6 +447,7 @@ void PlayerShutdown()
     g_PlayerShutDown = true;
     PlayerCleanup(true);
     DestroyGfxDevice();
+    UnmountAssetCatalogFileSystem();
     CleanupRuntime();
 }
 

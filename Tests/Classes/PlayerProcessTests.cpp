@@ -376,3 +376,22 @@ TEST_F(PlayerProcessTest, ReplayedPausesChangeOnlyOnceAndAPauseNeverResumedStill
         EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
     }
 }
+
+TEST_F(PlayerProcessTest, ThePlayerReadsItsInfoDictionaryAndPosesAsTheGivenModel)
+{
+    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--device-model", "iPhone9,3"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("-> bundle com.tavix.puzzle 1.0 on iPhone9,3\n"), std::string::npos) << run.log;
+
+    // A data folder whose dictionary is junk still plays, with a line saying so and no bundle answers.
+    const fs::path data = m_Folder / "Data";
+    fs::copy(TAVIX_BUILT_DATA, data, fs::copy_options::recursive);
+    std::ofstream(data / "Info.plist", std::ios::binary) << std::string("\x00\xff<plist><dict><key>", 20);
+    const ProcessRun junk = RunPlayer(data.string(), {"--frames", "2"});
+    EXPECT_EQ(junk.status, 0) << junk.log;
+    EXPECT_NE(junk.log.find("Info dictionary: Info.plist: not an XML property list"), std::string::npos) << junk.log;
+    EXPECT_NE(junk.log.find("-> bundle   on "), std::string::npos) << junk.log;
+
+    const ProcessRun missing = RunTool({TAVIX_PLAYER, "--device-model"});
+    EXPECT_EQ(missing.status, 2) << missing.log;
+}

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
+#include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
@@ -365,6 +367,19 @@ private:
         }
     }
 
+    PlayerSettings* FindPlayerSettings() const
+    {
+        for (const SourceFile& file : m_Files)
+        {
+            for (const SourceObject& source : file.objects)
+            {
+                if (auto* settings = DynamicObjectCast<PlayerSettings>(source.object))
+                    return settings;
+            }
+        }
+        return nullptr;
+    }
+
     bool Write(const std::string& outFolder, bool loose, std::string& error)
     {
         std::error_code code;
@@ -384,6 +399,8 @@ private:
             }
             written.emplace_back(file.name, std::move(bytes));
         }
+        if (!WriteContentInfoDictionary(FindPlayerSettings(), outFolder, error))
+            return false;
         // One form only: stale files of the other would shadow or duplicate the fresh ones.
         for (const auto& [name, bytes] : written)
             std::filesystem::remove(outFolder + "/" + name, code);

@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
+#include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
@@ -70,7 +71,7 @@ bool HasFlag(int argc, char** argv, const char* name)
 bool BuildDataFiles(const std::string& content, const std::string& out, bool loose, const std::vector<ContentShaderEntry>& listing)
 {
     std::string error;
-    if (BuildContentDataFolder(content, out, loose, error, listing))
+    if (BuildContentDataFolder(content, out, loose, error, listing) && CopyContentNamedData(content, out, error))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
     return false;

@@ -24,5 +24,10 @@ private:
     size_t m_Buffered;
 };
 
+// Blocks go through the processor's SHA instructions when it has them (x86-64), else the portable
+// rounds. Tests switch the instructions off to check the portable rounds; answers what is now used.
+bool Sha1UsesProcessorInstructions();
+bool SetSha1ProcessorInstructionsAllowed(bool allowed);
+
 // The digest of the bytes as 40 lowercase hexadecimal digits.
 core::string Sha1HexDigest(const void* data, size_t length);

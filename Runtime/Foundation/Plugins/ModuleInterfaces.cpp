@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 
+#include "Runtime/Foundation/Plugins/VRDeviceInterface.h"
+
 // Pure virtual destructors still need a body: the implementations' destructors call them.
 IAnimation::~IAnimation() = default;
 IAnimationStateNetworkProvider::~IAnimationStateNetworkProvider() = default;
@@ -52,9 +54,13 @@ void SetIRaycast(IRaycast* module) { g_IRaycast = module; }
 TextRendering::ITextRendering* GetTextRenderingInterface() { return g_ITextRendering; }
 void SetTextRenderingInterface(TextRendering::ITextRendering* module) { g_ITextRendering = module; }
 
+// Installed by a VR implementation; none by default.
+static VRDeviceInterface* g_VRDeviceInterface = nullptr;
+VRDeviceInterface* GetVRDeviceInterface() { return g_VRDeviceInterface; }
+void SetVRDeviceInterface(VRDeviceInterface* device) { g_VRDeviceInterface = device; }
+
 // No module of this engine implements these.
 TerrainModuleInterface* GetTerrainModuleInterface() { return nullptr; }
 RendererCullingInterface* GetRendererCullingInterface() { return nullptr; }
-VRDeviceInterface* GetVRDeviceInterface() { return nullptr; }
 FramePreUpdateInterface* GetFramePreUpdateInterface() { return nullptr; }
 PauseResumeInterface* GetPauseResumeInterface() { return nullptr; }

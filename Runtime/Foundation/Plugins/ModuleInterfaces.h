@@ -130,8 +130,8 @@ public:
 };
 }
 
-// Interfaces of modules this engine does not have: their getters always answer null and every
-// caller takes its plain path.
+// Interfaces of modules this engine does not have: their getters answer null (the VR device's unless
+// one was installed, Runtime/Foundation/Plugins/VRDeviceInterface.h) and every caller takes its plain path.
 class TerrainModuleInterface;
 class RendererCullingInterface;
 class VRDeviceInterface;

@@ -15,7 +15,8 @@
     X(Component)                      \
     X(Transform)                      \
     X(AssetBundle)                    \
-    X(Text)
+    X(Text)                           \
+    X(Application)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

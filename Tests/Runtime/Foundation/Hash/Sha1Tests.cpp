@@ -13,8 +13,14 @@ TEST(Sha1, KnownDigestsAcrossBlockBoundaries)
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Sha1HexDigest(c.first.data(), c.first.size()), c.second) << c.first.size() << " bytes";
+    // Both the processor's instructions (where there are some) and the portable rounds.
+    for (bool hardware : {true, false})
+    {
+        const bool used = SetSha1ProcessorInstructionsAllowed(hardware);
+        for (const auto& c : cases)
+            EXPECT_EQ(Sha1HexDigest(c.first.data(), c.first.size()), c.second) << c.first.size() << " bytes, instructions " << used;
+    }
+    SetSha1ProcessorInstructionsAllowed(true);
 }
 
 TEST(Sha1, PiecesGiveTheDigestOfTheWhole)

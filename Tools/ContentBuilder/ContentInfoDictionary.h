@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class PlayerSettings;
+
+// The bundle's information dictionary ("Info.plist" in the data folder) made from the player settings:
+// bundle identifier and versions, names, supported orientations, status bar, launch storyboard and the
+// loading activity indicator. Without settings the fields take the player settings' defaults.
+bool WriteContentInfoDictionary(const PlayerSettings* settings, const std::string& outFolder, std::string& error);
+
+// Copies the content's named data ("NamedData/", any depth) into the data folder's store, replacing
+// what an earlier build left there. A content folder without one writes an empty store.
+bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error);
