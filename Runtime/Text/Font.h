@@ -245,8 +245,7 @@ inline int Font::MapCharacter(uint32_t code) const
     return static_cast<int>(static_cast<uint32_t>(mapped) - static_cast<uint32_t>(impl.m_AsciiStartOffset));
 }
 
-// Clears the text caches after glyphs moved: the text generator's cache and every text mesh. Empty
-// until the layout and text meshes exist.
+// Clears the text caches after glyphs moved: the text generator's cache.
 void RefreshTextAfterFontChange();
 // Resets the texture of every live font, then refreshes the text.
 void RebuildAllFontTextures();
