@@ -171,6 +171,9 @@ public:
     float GetCharacterAdvance(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     bool IsCharacterCached(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale);
     bool HasCharacter(uint32_t code, int size, uint32_t style);
+    // The glyph record of a lookup (the key as GetCharacterInfo forms it); null when missing. Valid
+    // until the font's glyphs change (a request or a texture reset).
+    const CharacterInfo* FindGlyph(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     int32_t GetTexture() const;
     PPtr<Material> GetMaterial() const { return m_DefaultMaterial; }
     bool IsDynamic() const { return m_Impl->m_ConvertCase == kDynamicFont; }
@@ -213,7 +216,6 @@ private:
     void TransferImpl(TransferFunction& transfer);
     bool AllCharactersCached(const uint16_t* chars, int count, int size, uint32_t style, const TextFormatChange* changes,
                              int changeCount, float scale);
-    const CharacterInfo* FindGlyph(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     void ConvertGridFont(float pixelScale);
     void ReadGridFont(ConvertingBinaryReader& transfer);
     void DestroyImpl();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Runtime/Foundation/Text/UTF16String.h"
 #include "Runtime/Text/Font.h"
 
@@ -18,7 +19,7 @@ constexpr int kAlignmentFromAnchor[] = {2, 0, 0, 2, 0, 0, 2};
 
 int PixelSize(float size)
 {
-    return std::min(kMaxFontSize, static_cast<int>(std::floor(size)));
+    return std::min(kMaxFontSize, FloatToInt32Truncated(std::floor(size)));
 }
 
 float RoundWhole(float v)

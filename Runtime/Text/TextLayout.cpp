@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
 #include "Runtime/Text/Font.h"
@@ -53,6 +54,8 @@ TextLayoutState::TextLayoutState(MemoryLabel label)
 {
     for (dynamic_array<uint16_t>& list : m_IndexLists)
         list.set_label(label);
+    for (GlyphCacheEntry& entry : m_GlyphCache)
+        entry.valid = false;
 }
 
 void TextLayoutState::Init(const uint16_t* text, int length, Font& font, const TextLayoutSettings& settings,
@@ -61,7 +64,7 @@ void TextLayoutState::Init(const uint16_t* text, int length, Font& font, const T
     m_Output = &output;
     m_Font = &font;
     const float size = static_cast<float>(settings.fontSize != 0 ? settings.fontSize : font.GetFontSize());
-    m_FontSize = static_cast<int32_t>(std::floor(size * settings.sizeRatio + 0.5f));
+    m_FontSize = FloatToInt32Truncated(std::floor(size * settings.sizeRatio + 0.5f));
     m_ScaleFactor = settings.scaleFactor;
     m_Text.assign(text, text + std::max(length, 0));
     m_Alignment = settings.alignment;
@@ -124,8 +127,8 @@ void TextLayoutState::Prepare(uint32_t* errorFlags)
             continue;
         if ((change.flags & kFormatSize) != 0)
         {
-            change.size = change.size != 0 ? static_cast<int32_t>(static_cast<float>(change.size) * m_ScaleFactor * m_SizeRatio)
-                                           : static_cast<int32_t>(static_cast<float>(m_FontSize) * m_ScaleFactor);
+            change.size = change.size != 0 ? FloatToInt32Truncated(static_cast<float>(change.size) * m_ScaleFactor * m_SizeRatio)
+                                           : FloatToInt32Truncated(static_cast<float>(m_FontSize) * m_ScaleFactor);
         }
         if ((change.flags & (kFormatMaterial | kFormatQuad)) != 0)
         {
@@ -150,7 +153,7 @@ void TextLayoutState::Prepare(uint32_t* errorFlags)
     float spaceAdvance = m_Font->GetCharacterAdvance(kSpace, m_FontSize, static_cast<uint32_t>(m_Style), m_ErrorFlags, m_PixelsPerUnit);
     if (spaceAdvance == 0.0f)
         spaceAdvance = kTabAdvanceWithoutSpace;
-    m_TabWidth = static_cast<int32_t>(static_cast<float>(m_TabWidth) * spaceAdvance);
+    m_TabWidth = FloatToInt32Truncated(static_cast<float>(m_TabWidth) * spaceAdvance);
 
     m_PreviousDescent = 0.0f;
     m_Bottom = 0.0f;
@@ -172,6 +175,24 @@ void TextLayoutState::Prepare(uint32_t* errorFlags)
     m_CharSizes.resize_initialized(entries, 0.0f);
     m_VertexBase = m_VertexCursor = m_Output->data();
     m_Fits = true;
+    for (GlyphCacheEntry& entry : m_GlyphCache)
+        entry.valid = false;
+}
+
+const CharacterInfo* TextLayoutState::LookupGlyph(uint16_t c, int size, uint32_t style)
+{
+    GlyphCacheEntry& entry = m_GlyphCache[c % kGlyphCacheSize];
+    if (!entry.valid || entry.code != c || entry.size != size || entry.style != style)
+    {
+        entry.flags = 0;
+        entry.glyph = m_Font->FindGlyph(c, size, style, &entry.flags, m_PixelsPerUnit);
+        entry.code = c;
+        entry.size = size;
+        entry.style = style;
+        entry.valid = true;
+    }
+    *m_ErrorFlags |= entry.flags;
+    return entry.glyph;
 }
 
 void TextLayoutState::WriteFlatQuad(float x, float y, float width)
@@ -337,10 +358,11 @@ bool TextLayoutState::PlaceGlyph(int i, uint16_t c)
     const FontImpl& impl = m_Font->Impl();
     const TextFormatState& top = Top();
     const float p = m_PixelsPerUnit;
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font->GetCharacterInfo(c, top.size, top.style, m_ErrorFlags, p, vert, uv, flipped);
-    const float a = Round(m_Font->GetCharacterAdvance(c, top.size, top.style, m_ErrorFlags, p));
+    const CharacterInfo* glyph = LookupGlyph(c, top.size, top.style);
+    Rectf vert = glyph != nullptr ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    Rectf uv = glyph != nullptr ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool flipped = glyph != nullptr && glyph->flipped;
+    const float a = Round(glyph != nullptr ? glyph->advance * impl.m_Tracking : 0.0f);
     m_CharAdvances[size_t(i)] = a;
     if (vert.width == 0.0f)
     {
@@ -437,7 +459,8 @@ bool TextLayoutState::PlaceGlyph(int i, uint16_t c)
 void TextLayoutState::PlaceSpace(int i)
 {
     const TextFormatState& top = Top();
-    const float a = Round(m_Font->GetCharacterAdvance(kSpace, top.size, top.style, m_ErrorFlags, m_PixelsPerUnit));
+    const CharacterInfo* glyph = LookupGlyph(kSpace, top.size, top.style);
+    const float a = Round(glyph != nullptr ? glyph->advance * m_Font->Impl().m_Tracking : 0.0f);
     WriteFlatQuad(m_Cursor.x, m_Cursor.y, a);
     m_CharAdvances[size_t(i)] = a;
     if (m_SpaceCount == 0)
@@ -596,7 +619,7 @@ bool TextLayoutState::FinishLine(int first, int end, float& height)
         m_Bottom = std::max(m_Bottom, m_Cursor.y - descent);
     }
     m_PreviousDescent = descent;
-    m_Lines.push_back(UILineInfo{m_LineStart, static_cast<int32_t>(Scaled(m_Font->GetLineSpacing(), m)), m_Cursor.y - ascent});
+    m_Lines.push_back(UILineInfo{m_LineStart, FloatToInt32Truncated(Scaled(m_Font->GetLineSpacing(), m)), m_Cursor.y - ascent});
     return true;
 }
 

@@ -19,6 +19,7 @@ namespace TextRendering
 {
 class Font;
 class TextMeshGenerator;
+struct CharacterInfo;
 
 // The 60-byte vertex shared with the UI and copied verbatim into script arrays.
 struct UIVertex
@@ -109,6 +110,7 @@ public:
 
 private:
     float Round(float v) const;
+    const CharacterInfo* LookupGlyph(uint16_t c, int size, uint32_t style);
     float Scaled(float metric, float size) const;
     const TextFormatState& Top() const { return m_Formats.back(); }
     UIVertex* CharVertices(int i) { return m_VertexBase + 4 * i; }
@@ -174,5 +176,18 @@ private:
     UIVertex* m_VertexBase = nullptr;
     uint32_t* m_ErrorFlags = nullptr;
     uint32_t m_IgnoredFlags = 0; // where the font's flags go when the caller takes none
+
+    // Glyph records of this run by code unit (the font's glyphs do not change while it lays out).
+    struct GlyphCacheEntry
+    {
+        const CharacterInfo* glyph;
+        int32_t size;
+        uint32_t style;
+        uint32_t flags;
+        uint16_t code;
+        bool valid;
+    };
+    static constexpr int kGlyphCacheSize = 256;
+    GlyphCacheEntry m_GlyphCache[kGlyphCacheSize];
 };
 } // namespace TextRendering

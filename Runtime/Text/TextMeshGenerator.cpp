@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StaticContainer.h"
@@ -70,6 +71,15 @@ TextMeshGenerator& EmptyGenerator()
     return *s_Empty;
 }
 
+// FNV-1a over the code units: one word compared per cached generator before any text.
+uint32_t HashText(const uint16_t* text, int length)
+{
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ text[i]) * 16777619u;
+    return hash;
+}
+
 void DestroyGenerator(TextMeshGenerator* generator)
 {
     TAVIX_DELETE(generator, MemoryLabel::Font);
@@ -116,7 +126,7 @@ void TextMeshGenerator::BuildMesh()
     settings.pixelsPerUnit = m_PixelsPerUnit;
     settings.sizeRatio = 1.0f;
     settings.alignment = m_Alignment;
-    settings.tabSize = static_cast<int32_t>(m_TabSize);
+    settings.tabSize = FloatToInt32Truncated(m_TabSize);
     settings.pixelCorrect = m_PixelCorrect;
     settings.buildIndices = true;
     TextLayoutState state(MemoryLabel::TempAlloc);
@@ -275,10 +285,12 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     const int clampedSize = std::min(fontSize, kMaxFontSize);
     length = std::max(length, 0);
     const int32_t fontID = font->GetInstanceID();
+    const uint32_t textHash = HashText(text, length);
     GeneratorList& generators = Generators();
     for (TextMeshGenerator* g : generators)
     {
-        if (g->m_Font != fontID || (anchor != kTextAnchorAny && (g->m_Anchor != anchor || g->m_Alignment != alignment)))
+        if (g->m_TextHash != textHash || g->m_Font != fontID ||
+            (anchor != kTextAnchorAny && (g->m_Anchor != anchor || g->m_Alignment != alignment)))
             continue;
         if (g->m_WrapWidth != wrapWidth || g->m_TabSize != tabSize || g->m_LineSpacing != lineSpacing)
             continue;
@@ -307,6 +319,7 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     g->m_Style = style;
     g->m_Color = color;
     g->m_Text.assign(text, text + length);
+    g->m_TextHash = textHash;
     g->BuildMesh();
     g->m_LastUsedFrame = CurrentFrame();
     Generators().push_back(g);

@@ -68,6 +68,7 @@ private:
     int32_t m_Style = 0;
     ColorRGBA32 m_Color = ColorRGBA32::white;
     dynamic_array<uint16_t> m_Text;
+    uint32_t m_TextHash = 0; // compared before the text itself
     dynamic_array<Vector2f> m_CursorPositions;
     int32_t m_LastUsedFrame = 0;
 };
