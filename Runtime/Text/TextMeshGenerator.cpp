@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/StaticContainer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -40,6 +41,11 @@ constexpr int kAnchorColumns = 3;
 constexpr int kPositionChannel = int(VertexChannel::Position);
 constexpr int kColorChannel = int(VertexChannel::Color);
 constexpr int kUVChannel = int(VertexChannel::TexCoord0);
+
+// The layout GUI text draws with: position, colour and first texture coordinate.
+constexpr uint32_t kTextVertexChannels = (1u << kPositionChannel) | (1u << kColorChannel) | (1u << kUVChannel);
+StaticMeshVertexFormat s_TextVertexFormat;
+const bool s_TextVertexFormatRegistered = StaticMeshVertexFormat::Register(s_TextVertexFormat, kTextVertexChannels);
 
 GeneratorList& Generators()
 {
@@ -153,7 +159,7 @@ void TextLayoutState::FillMesh(TextMeshGenerator& generator) const
         generator.m_Mesh = mesh;
     }
     const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(GetVertexCount()), kMaxMeshVertices);
-    const uint32_t channels = (1u << kPositionChannel) | (1u << kColorChannel) | (1u << kUVChannel);
+    const uint32_t channels = kTextVertexChannels;
     if (mesh->ResizeVertices(n, channels) && n > 0)
     {
         mesh->SyncDeviceColorOrder(false);
@@ -185,6 +191,12 @@ void TextLayoutState::FillMesh(TextMeshGenerator& generator) const
     mesh->SetLocalAABB(AABB(center, extent));
     mesh->SetChangedFlags(channels, true);
     generator.m_CursorPositions = m_CharPositions;
+}
+
+StaticMeshVertexFormat& GetTextVertexFormat()
+{
+    (void)s_TextVertexFormatRegistered;
+    return s_TextVertexFormat;
 }
 
 Vector2f TextOrigin(const TextMeshGenerator& generator, const Rectf& rect)

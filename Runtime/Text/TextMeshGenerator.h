@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 
 class Mesh;
+struct StaticMeshVertexFormat;
 
 namespace TextRendering
 {
@@ -83,6 +84,9 @@ void ReleaseUnusedTextMeshGenerators();
 // Drops every generator.
 void FlushTextMeshGenerators();
 int GetTextMeshGeneratorCount();
+
+// The vertex format cached text meshes are drawn with (channel mask 13).
+StaticMeshVertexFormat& GetTextVertexFormat();
 
 // Where a generator's text starts inside a rectangle, by its anchor.
 Vector2f TextOrigin(const TextMeshGenerator& generator, const Rectf& rect);

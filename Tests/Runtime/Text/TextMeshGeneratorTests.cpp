@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -71,6 +72,8 @@ TEST_F(TextMeshGenerators, EqualRequestsShareOneGeneratorAndItsMesh)
     EXPECT_EQ(positions[4], Vector3f(6.0f, 0.0f, 0.0f)) << "y down, as laid out";
     EXPECT_EQ(first->GetRect(), Rectf(0, 0, 22, 10));
     EXPECT_EQ(mesh.GetHideFlags(), 61u);
+    EXPECT_EQ(mesh.GetAvailableChannels(), GetTextVertexFormat().channelMask);
+    EXPECT_EQ(GetTextVertexFormat().channelMask, 13u) << "position, colour, first texture coordinate";
 
     // A static font keeps no size or style: the request is served at its own, with a warning once built.
     LogCapture log;
@@ -146,4 +149,16 @@ TEST_F(TextMeshGenerators, CursorPositionsAndIndicesFollowTheLines)
     TextMeshGenerator* corner = Get("cd", m_Font, 8);
     EXPECT_EQ(TextOrigin(*corner, rect), Vector2f(100.0f, 90.0f));
     EXPECT_EQ(corner->GetCursorPosition(rect, 0), Vector2f(88.0f, 90.0f));
+}
+
+TEST_F(TextMeshGenerators, TextsBeyond16382CharactersAreCutToFitSixteenBitIndices)
+{
+    LogCapture log;
+    TextMeshGenerator* g = Get(std::string(16400, 'c'), m_Font);
+    EXPECT_EQ(log.CountContaining("String too long for TextMeshGenerator. Cutting off characters."), 1u);
+    ASSERT_NE(g->GetMesh(), nullptr);
+    EXPECT_EQ(g->GetMesh()->GetVertexCount(), 65532u);
+    EXPECT_EQ(g->GetCursorPositions().size(), 16383u);
+    EXPECT_EQ(g->GetCursorPosition(Rectf(0, 0, 10, 10), 16399), g->GetCursorPositions()[16382])
+        << "indices past the cut answer the last position";
 }
