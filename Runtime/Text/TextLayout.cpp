@@ -177,6 +177,8 @@ void TextLayoutState::Prepare(uint32_t* errorFlags)
     m_Fits = true;
     for (GlyphCacheEntry& entry : m_GlyphCache)
         entry.valid = false;
+    m_AscentSize = m_FontSize;
+    m_RoundedAscent = Round(Scaled(m_Font->Impl().m_Ascent, static_cast<float>(m_FontSize)));
 }
 
 const CharacterInfo* TextLayoutState::LookupGlyph(uint16_t c, int size, uint32_t style)
@@ -246,7 +248,12 @@ bool TextLayoutState::Layout()
             break;
         m_CharIndex = i;
         const uint16_t c = i < m_MaxChars && i < length ? m_Text[size_t(i)] : kLineFeed;
-        m_CharPositions[size_t(i)] = Vector2f(m_Cursor.x, m_Cursor.y - Round(Scaled(m_Font->Impl().m_Ascent, static_cast<float>(Top().size))));
+        if (Top().size != m_AscentSize)
+        {
+            m_AscentSize = Top().size;
+            m_RoundedAscent = Round(Scaled(m_Font->Impl().m_Ascent, static_cast<float>(m_AscentSize)));
+        }
+        m_CharPositions[size_t(i)] = Vector2f(m_Cursor.x, m_Cursor.y - m_RoundedAscent);
         bool placed = true;
         switch (c)
         {

@@ -176,6 +176,8 @@ private:
     UIVertex* m_VertexBase = nullptr;
     uint32_t* m_ErrorFlags = nullptr;
     uint32_t m_IgnoredFlags = 0; // where the font's flags go when the caller takes none
+    int32_t m_AscentSize = 0;      // the size m_RoundedAscent was computed for
+    float m_RoundedAscent = 0.0f;
 
     // Glyph records of this run by code unit (the font's glyphs do not change while it lays out).
     struct GlyphCacheEntry
