@@ -227,6 +227,9 @@ private:
     FontImpl* m_Impl = nullptr;
 };
 
+// The frame count glyphs and cached text meshes are stamped with (0 without a time manager).
+int GetTextFrameCount();
+
 // The built-in "Arial.ttf", loaded on demand; null when the resources hold none.
 Font* GetBuiltinFont();
 

@@ -17,7 +17,6 @@
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayout.h"
 
@@ -50,12 +49,6 @@ const bool s_TextVertexFormatRegistered = StaticMeshVertexFormat::Register(s_Tex
 GeneratorList& Generators()
 {
     return *CreateStaticContainer(s_Generators);
-}
-
-int CurrentFrame()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetFrameCount() : 0;
 }
 
 // The built-in font, looked up once (by id, so a font destroyed since is not reused).
@@ -311,7 +304,7 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
         if (g->m_FontSize != clampedSize || g->m_PixelsPerUnit != pixelsPerUnit || g->m_Style != style ||
             g->m_RichText != richText || g->m_PixelCorrect != pixelCorrect || g->m_Color != color)
             continue;
-        g->m_LastUsedFrame = CurrentFrame();
+        g->m_LastUsedFrame = GetTextFrameCount();
         return g;
     }
 
@@ -333,7 +326,7 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     g->m_Text.assign(text, text + length);
     g->m_TextHash = textHash;
     g->BuildMesh();
-    g->m_LastUsedFrame = CurrentFrame();
+    g->m_LastUsedFrame = GetTextFrameCount();
     Generators().push_back(g);
     return g;
 }
@@ -343,7 +336,7 @@ void ReleaseUnusedTextMeshGenerators()
     GeneratorList* generators = s_Generators.Get();
     if (generators == nullptr)
         return;
-    const int frame = CurrentFrame();
+    const int frame = GetTextFrameCount();
     for (size_t i = generators->size(); i-- > 0;)
     {
         TextMeshGenerator* g = (*generators)[i];
