@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/RichTextMarkup.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -414,30 +416,6 @@ bool Font::ResetDynamicTexture()
 
 namespace
 {
-// The format stack of a request: a closing record pops (never the base state), any other pushes a
-// changed copy of the top.
-void ApplyFormatChange(dynamic_array<TextFormatState>& formats, const TextFormatChange& record)
-{
-    if ((record.flags & kFormatClosing) != 0)
-    {
-        if (formats.size() > 1)
-            formats.pop_back();
-        return;
-    }
-    TextFormatState state = formats.back();
-    if ((record.flags & kFormatBold) != 0)
-        state.style |= kFontStyleBold;
-    if ((record.flags & kFormatItalic) != 0)
-        state.style |= kFontStyleItalic;
-    if ((record.flags & kFormatColor) != 0)
-        std::memcpy(state.color, record.color, sizeof(state.color));
-    if ((record.flags & kFormatSize) != 0)
-        state.size = record.size;
-    if ((record.flags & kFormatMaterial) != 0)
-        state.material = record.material;
-    formats.push_back(state);
-}
-
 // Walks the characters of a request through its format changes: visit(code unit, top state) for
 // each character a tag does not cover.
 template <class Visit>
@@ -631,8 +609,8 @@ int GetFontRebuildNotificationCount()
 
 void RefreshTextAfterFontChange()
 {
-    // The text generator's cache and the text meshes arrive with the text layout; nothing holds
-    // glyph positions until then.
+    // Cached text meshes hold texture coordinates of glyphs that may have moved.
+    FlushTextMeshGenerators();
 }
 
 void RebuildAllFontTextures()

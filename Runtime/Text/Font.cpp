@@ -25,6 +25,11 @@ int CurrentFrame()
 }
 } // namespace
 
+int GetTextFrameCount()
+{
+    return CurrentFrame();
+}
+
 Font* GetBuiltinFont()
 {
     const BuiltinResourceManager* resources = GetBuiltinResourceManager();

@@ -171,6 +171,9 @@ public:
     float GetCharacterAdvance(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     bool IsCharacterCached(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale);
     bool HasCharacter(uint32_t code, int size, uint32_t style);
+    // The glyph record of a lookup (the key as GetCharacterInfo forms it); null when missing. Valid
+    // until the font's glyphs change (a request or a texture reset).
+    const CharacterInfo* FindGlyph(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     int32_t GetTexture() const;
     PPtr<Material> GetMaterial() const { return m_DefaultMaterial; }
     bool IsDynamic() const { return m_Impl->m_ConvertCase == kDynamicFont; }
@@ -213,7 +216,6 @@ private:
     void TransferImpl(TransferFunction& transfer);
     bool AllCharactersCached(const uint16_t* chars, int count, int size, uint32_t style, const TextFormatChange* changes,
                              int changeCount, float scale);
-    const CharacterInfo* FindGlyph(uint32_t code, int size, uint32_t style, uint32_t* flags, float scale) const;
     void ConvertGridFont(float pixelScale);
     void ReadGridFont(ConvertingBinaryReader& transfer);
     void DestroyImpl();
@@ -224,6 +226,9 @@ private:
     PPtr<Texture> m_Texture;
     FontImpl* m_Impl = nullptr;
 };
+
+// The frame count glyphs and cached text meshes are stamped with (0 without a time manager).
+int GetTextFrameCount();
 
 // The built-in "Arial.ttf", loaded on demand; null when the resources hold none.
 Font* GetBuiltinFont();
@@ -245,8 +250,7 @@ inline int Font::MapCharacter(uint32_t code) const
     return static_cast<int>(static_cast<uint32_t>(mapped) - static_cast<uint32_t>(impl.m_AsciiStartOffset));
 }
 
-// Clears the text caches after glyphs moved: the text generator's cache and every text mesh. Empty
-// until the layout and text meshes exist.
+// Clears the text caches after glyphs moved: the text generator's cache.
 void RefreshTextAfterFontChange();
 // Resets the texture of every live font, then refreshes the text.
 void RebuildAllFontTextures();

@@ -11,6 +11,7 @@
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/ScriptingManager.h"
+#include "Runtime/Vortan/ScriptingList.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
@@ -18,19 +19,6 @@
 
 namespace
 {
-// The first fields of a managed List<T>.
-struct ManagedListFields
-{
-    ScriptingArray* items;
-    int32_t size;
-    int32_t version;
-};
-
-ManagedListFields* ListFields(ScriptingObject* list)
-{
-    return reinterpret_cast<ManagedListFields*>(reinterpret_cast<unsigned char*>(list) + kVortanObjectHeaderSize);
-}
-
 struct Matcher
 {
     ComponentSearchKind kind;
@@ -177,7 +165,7 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
     if (request.resultList != nullptr)
     {
         // Refilled in place: a backing array long enough is reused, so repeated queries allocate nothing.
-        ManagedListFields* list = ListFields(request.resultList);
+        ScriptingListFields* list = GetScriptingListFields(request.resultList);
         if (list->items == nullptr || ScriptingArrayLength(list->items) < count)
         {
             ScriptingArray* grown = ScriptingArrayNew(elementClass, sizeof(ScriptingObject*), count);

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/StaticObjectHolder.h"
@@ -47,15 +48,35 @@ public:
     {
         return font.FitCharactersInWidth(chars, count, size, style, width);
     }
+    TextRendering::TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, TextRendering::Font* font, int anchor,
+                                                           int alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                                           int fontSize, float wrapWidth, float tabSize, float lineSpacing,
+                                                           float pixelsPerUnit, int style) override
+    {
+        return TextRendering::GetTextMeshGenerator(text, length, font, anchor, alignment, richText, pixelCorrect, color, fontSize,
+                                                   wrapWidth, tabSize, lineSpacing, pixelsPerUnit, style);
+    }
+    Vector2f GetCursorPosition(const TextRendering::TextMeshGenerator& generator, const Rectf& rect, int index) override
+    {
+        return generator.GetCursorPosition(rect, index);
+    }
+    int GetCursorIndex(const TextRendering::TextMeshGenerator& generator, const Rectf& rect, const Vector2f& point) override
+    {
+        return generator.GetCursorIndex(rect, point);
+    }
+    void FlushTextMeshGenerators() override { TextRendering::FlushTextMeshGenerators(); }
 };
 
+// Also installs the per-frame release of cached text meshes and their flushes.
 void InitializeTextRendering()
 {
     SetTextRenderingInterface(TAVIX_NEW(TextRenderingModule, MemoryLabel::Font));
+    TextRendering::InstallTextMeshGeneratorHooks();
 }
 
 void CleanupTextRendering()
 {
+    TextRendering::UninstallTextMeshGeneratorHooks();
     TextRendering::ITextRendering* module = GetTextRenderingInterface();
     SetTextRenderingInterface(nullptr);
     if (module != nullptr)

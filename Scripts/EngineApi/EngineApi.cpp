@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Font.h"
+#include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
@@ -159,6 +160,7 @@ void TavixEngine::LinkEngineApi()
         TavixException::StaticClass(),
         UrlHelper::StaticClass(),
         Font::StaticClass(),
+        TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),
         Keyframe::StaticClass(),

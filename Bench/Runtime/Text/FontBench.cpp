@@ -5,18 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Bench/Runtime/Text/TextBenchSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Objects/TransformChangeDispatch.h"
-#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FreeTypeGlue.h"
@@ -31,28 +27,10 @@
 namespace
 {
 using namespace TextRendering;
+using namespace TextBench;
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kSizes[] = {12, 24, 48};
 constexpr int kCachedTextLength = 200;
-
-void EnsureObjectModel()
-{
-    if (TransformChangeDispatch::Get() != nullptr)
-        return;
-    RegisterAllNativeClasses();
-    GetTypeRegistry().InitializeAllTypes();
-    GetTypeRegistry().CallInitializeCallbacks();
-}
-
-const std::vector<uint8_t>& FontFile()
-{
-    static const std::vector<uint8_t> s_File = [] {
-        std::ifstream in(kFontFile, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    return s_File;
-}
 
 std::vector<uint16_t> PrintableAscii()
 {
@@ -83,27 +61,6 @@ public:
     }
     GfxDeviceGLES* device = nullptr;
 };
-
-Font* NewDynamicFont()
-{
-    Font* font = NewObject<Font>();
-    font->Reset();
-    font->SetFontSize(16);
-    FontImpl& impl = font->Impl();
-    impl.m_ConvertCase = kDynamicFont;
-    impl.m_FontNames.push_back(core::string("Arial"));
-    impl.m_FontData.assign(FontFile().data(), FontFile().data() + FontFile().size());
-    font->SetTexture(NewObject<Texture2D>());
-    font->OnAfterLoad(1);
-    return font;
-}
-
-void DestroyFont(Font* font)
-{
-    if (Object* texture = font->GetTextureReference())
-        DestroyAndFreeObject(texture);
-    DestroyAndFreeObject(font);
-}
 
 // Argument 1: with the device (uploads included); 0: without one (rasterise and pack only).
 void BM_DynamicFontRequestAscii(benchmark::State& state)

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+
 // The optional modules do not link against each other: each publishes one object implementing its
 // interface through a setter when it starts and clears it when it stops. Everyone else reaches the
 // module through the getter and treats null as the module being absent, on every call.
@@ -114,6 +118,7 @@ public:
 namespace TextRendering
 {
 class Font;
+class TextMeshGenerator;
 
 class ITextRendering
 {
@@ -127,6 +132,24 @@ public:
     {
         return 0;
     }
+    // The cached text meshes (Runtime/Text/TextMeshGenerator.h); without the module there are none.
+    virtual TextMeshGenerator* GetTextMeshGenerator(const uint16_t* /*text*/, int /*length*/, Font* /*font*/, int /*anchor*/,
+                                                    int /*alignment*/, bool /*richText*/, bool /*pixelCorrect*/,
+                                                    ColorRGBA32 /*color*/, int /*fontSize*/, float /*wrapWidth*/,
+                                                    float /*tabSize*/, float /*lineSpacing*/, float /*pixelsPerUnit*/,
+                                                    int /*style*/)
+    {
+        return nullptr;
+    }
+    virtual Vector2f GetCursorPosition(const TextMeshGenerator& /*generator*/, const Rectf& /*rect*/, int /*index*/)
+    {
+        return Vector2f(0.0f, 0.0f);
+    }
+    virtual int GetCursorIndex(const TextMeshGenerator& /*generator*/, const Rectf& /*rect*/, const Vector2f& /*point*/)
+    {
+        return 0;
+    }
+    virtual void FlushTextMeshGenerators() {}
 };
 }
 

@@ -55,3 +55,31 @@ inline std::string PrintableAscii()
         text.push_back(c);
     return text;
 }
+
+// A static font with round metrics: size 10, ascent 8, descent -2, line spacing 12; letters advance 6
+// with a 5 x 8 quad on the baseline, the space 4. Kerning pairs as given.
+inline TextRendering::Font* MakeMetricFont(std::initializer_list<TextRendering::KerningEntry> kerning = {})
+{
+    using namespace TextRendering;
+    Font* font = NewObject<Font>();
+    font->Reset();
+    font->SetFontSize(10);
+    font->SetLineSpacing(12.0f);
+    FontImpl& impl = font->Impl();
+    impl.m_Ascent = 8.0f;
+    impl.m_Descent = -2.0f;
+    for (const KerningEntry& entry : kerning)
+        impl.kerning.push_back(entry);
+    for (uint32_t code = 32; code < 127; ++code)
+    {
+        CharacterInfo glyph;
+        glyph.index = code;
+        glyph.size = 10;
+        glyph.advance = code == ' ' ? 4.0f : 6.0f;
+        glyph.vert = code == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0.0f, 8.0f, 5.0f, -8.0f);
+        glyph.uv = Rectf(float(code) / 128.0f, 0.5f, 1.0f / 128.0f, -0.5f);
+        impl.m_CharacterRects.push_back(glyph);
+    }
+    font->OnAfterLoad(1);
+    return font;
+}
