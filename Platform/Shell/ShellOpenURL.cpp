@@ -1,0 +1,37 @@
+#include "Platform/Shell/ShellOpenURL.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace
+{
+// A player running for a long time keeps only the latest requests.
+constexpr size_t kMaxRecordedRequests = 64;
+
+std::mutex g_Mutex;
+std::vector<std::string> g_Requests;
+} // namespace
+
+void ShellOpenURL(const std::string& url)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        if (g_Requests.size() == kMaxRecordedRequests)
+            g_Requests.erase(g_Requests.begin());
+        g_Requests.push_back(url);
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetKeyboardFocus() == nullptr)
+        return;
+    if (SDL_OpenURL(url.c_str()) != 0)
+        std::fprintf(stderr, "Could not open URL %s: %s\n", url.c_str(), SDL_GetError());
+}
+
+std::vector<std::string> ShellTakeOpenURLRequests()
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    std::vector<std::string> taken;
+    taken.swap(g_Requests);
+    return taken;
+}
