@@ -152,6 +152,8 @@ System::String* ScriptLogger::MessageText(System::Object* message)
 {
     if (message == nullptr)
         return System::String::New(kNullMessageText);
+    if (message->m_VortanClass == System::String::StaticClass()) // a string's text is itself
+        return static_cast<System::String*>(message);
     return VortanCallVirtual<&System::Object::ToString>(message);
 }
 
@@ -164,8 +166,12 @@ void ScriptLogger::LogWithContext(LogType type, System::Object* message, TavixEn
 {
     if (!AllowsLogType(type))
         return;
+    System::String* text = MessageText(message);
+    // The engine's handler would format "{0}" with the text alone: the text itself.
+    if (handler != nullptr && handler->m_VortanClass == DebugLogHandler::StaticClass())
+        return DebugLogHandler::Internal_Log(type, text, context);
     auto* arguments = System::ArrayOf<System::Object*>::New(1);
-    (*arguments)[0] = MessageText(message);
+    (*arguments)[0] = text;
     LogHandlerInterface::LogFormatted(handler, type, context, System::String::New(kSingleItemFormat), arguments);
 }
 

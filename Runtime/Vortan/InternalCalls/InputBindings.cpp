@@ -100,10 +100,11 @@ bool Input_get_mousePresent_Impl()
 
 void Input_INTERNAL_CALL_GetTouch_Impl(int32_t index, Touch& out)
 {
+    if (index >= 0 && GetFrameTouch(static_cast<uint32_t>(index), out))
+        return;
     if (index < 0 || static_cast<uint32_t>(index) >= GetFrameTouchCount())
         RaiseArgumentException("%s", kTouchIndexOutOfBounds);
-    if (!GetFrameTouch(static_cast<uint32_t>(index), out))
-        RaiseEngineException("%s", kTouchCopyFailed);
+    RaiseEngineException("%s", kTouchCopyFailed);
 }
 
 int32_t Input_get_touchCount_Impl()
