@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -11,6 +12,15 @@ namespace
 constexpr size_t kMaxRecordedRequests = 64;
 
 std::mutex g_Mutex;
+
+// The window's video driver shows windows on a real display (not SDL's dummy or offscreen drivers).
+bool HasDisplay()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
 std::vector<std::string> g_Requests;
 } // namespace
 
@@ -22,7 +32,7 @@ void ShellOpenURL(const std::string& url)
             g_Requests.erase(g_Requests.begin());
         g_Requests.push_back(url);
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetKeyboardFocus() == nullptr)
+    if (!HasDisplay())
         return;
     if (SDL_OpenURL(url.c_str()) != 0)
         std::fprintf(stderr, "Could not open URL %s: %s\n", url.c_str(), SDL_GetError());
