@@ -1,6 +1,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 
-#include "Runtime/Vortan/InternalCalls/DebugBindings.h"
+#include "Scripts/EngineApi/Logging.h"
+
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/InternalCalls/VortanBehaviourBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -137,10 +138,7 @@ void VortanBehaviour::set_useGUILayout(bool value)
 
 void VortanBehaviour::PrintMessage(System::Object* message)
 {
-    constexpr int32_t kLogTypeLog = 3;
-    System::String* text = message != nullptr ? VortanCallVirtual<&System::Object::ToString>(message)
-                                              : System::String::New("Null");
-    VortanCallInternal<DebugLogHandler_Internal_Log>(kLogTypeLog, text, nullptr);
+    Debug::Log(message);
 }
 
 // --- ScriptableObject ---------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #include "Scripts/EngineApi/Transform.h"
 
+#include "Scripts/EngineApi/Logging.h"
+
 #include <bit>
 
-#include "Runtime/Vortan/InternalCalls/DebugBindings.h"
 #include "Runtime/Vortan/InternalCalls/TransformBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -88,7 +89,6 @@ VORTAN_CLASS_END()
 
 namespace
 {
-constexpr int32_t kLogTypeWarning = 2;
 constexpr const char* kLayoutParentWarning =
     "Parent of RectTransform is being set with parent property. Consider using the SetParent method instead, with "
     "the worldPositionStays argument set to false. This will retain local orientation and scale rather than world "
@@ -187,8 +187,7 @@ void Transform::AssignParent(Transform* parent)
 {
     if (m_VortanClass == RectTransform::StaticClass())
     {
-        VortanCallInternal<DebugLogHandler_Internal_Log>(kLogTypeWarning, System::String::New(kLayoutParentWarning),
-                                                         this);
+        Debug::LogWarningWithContext(System::String::New(kLayoutParentWarning), this);
     }
     set_parentInternal(parent);
 }

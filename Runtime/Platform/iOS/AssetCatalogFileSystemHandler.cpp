@@ -5,7 +5,7 @@
 #include "Platform/Shell/ShellNamedData.h"
 #include "Runtime/FileSystem/FileEntryData.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Foundation/Files/PathText.h"
+#include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace

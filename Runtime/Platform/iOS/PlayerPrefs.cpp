@@ -25,3 +25,20 @@ bool PlayerPrefs::SetString(const core::string& key, const core::string& value)
     UserDefaults::Standard().SetString(UserDefaultsKey(key), core::ToStd(value));
     return true;
 }
+
+int32_t PlayerPrefs::GetInt(const core::string& key, int32_t defaultValue)
+{
+    std::optional<int64_t> stored = UserDefaults::Standard().GetInteger(UserDefaultsKey(key));
+    return stored ? static_cast<int32_t>(*stored) : defaultValue;
+}
+
+bool PlayerPrefs::SetInt(const core::string& key, int32_t value)
+{
+    UserDefaults::Standard().SetInteger(UserDefaultsKey(key), value);
+    return true;
+}
+
+bool PlayerPrefs::HasKey(const core::string& key)
+{
+    return UserDefaults::Standard().HasKey(UserDefaultsKey(key));
+}

@@ -20,22 +20,19 @@ int32_t ContextInstanceID(ScriptingObject* context)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-int LogModeForType(int32_t logType)
-{
-    switch (logType)
-    {
-        case kLogTypeError: return kLogModeError;
-        case kLogTypeAssert: return kLogModeAssert;
-        case kLogTypeWarning: return kLogModeWarning;
-        case kLogTypeException: return kLogModeErrorMessage;
-        default: return kLogModeLog;
-    }
-}
+// Where the log says script entries come from.
+constexpr const char* kScriptLogFile = "artifacts/generated/common/runtime/DebugBindings.gen";
+constexpr int kScriptLogLine = 51;
 
 void DebugLogHandler_Internal_Log_Impl(int32_t logType, ScriptingString* message, ScriptingObject* context)
 {
     const core::string text = ScriptingStringToUtf8(message);
-    LogMessage(text.c_str(), 0, "", 0, LogModeForType(logType), ContextInstanceID(context), 0, 0);
+    LogMessage(text.c_str(), 0, kScriptLogFile, kScriptLogLine, ScriptLogModeForType(logType) | kScriptLogModeFlag,
+               ContextInstanceID(context), 0, 0);
+}
+
+void Debug_INTERNAL_CALL_DrawLine_Impl(Vector3f&, Vector3f&, ColorRGBAf&, float, bool)
+{
 }
 
 void DebugLogHandler_Internal_LogException_Impl(ScriptingException* exception, ScriptingObject* context)
@@ -52,10 +49,25 @@ void UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl()
 }
 } // namespace
 
+int ScriptLogModeForType(int32_t logType)
+{
+    constexpr int kError = 0x100, kAssert = 0x200000, kWarning = 0x200, kLog = 0x400, kException = 0x20000;
+    switch (logType)
+    {
+        case kLogTypeError: return kError;
+        case kLogTypeAssert: return kAssert;
+        case kLogTypeWarning: return kWarning;
+        case kLogTypeLog: return kLog;
+        case kLogTypeException: return kException;
+        default: return kAssert;
+    }
+}
+
 void RegisterDebugBindings()
 {
     RegisterInternalCall<DebugLogHandler_Internal_Log>(&DebugLogHandler_Internal_Log_Impl);
     RegisterInternalCall<DebugLogHandler_Internal_LogException>(&DebugLogHandler_Internal_LogException_Impl);
+    RegisterInternalCall<Debug_INTERNAL_CALL_DrawLine>(&Debug_INTERNAL_CALL_DrawLine_Impl);
     RegisterInternalCall<UnhandledExceptionHandler_NativeUnhandledExceptionHandler>(
         &UnhandledExceptionHandler_NativeUnhandledExceptionHandler_Impl);
 }

@@ -16,7 +16,9 @@
     X(Transform)                      \
     X(AssetBundle)                    \
     X(Text)                           \
-    X(Application)
+    X(Input)                          \
+    X(Application)                    \
+    X(PlayerPrefs)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -88,7 +88,7 @@ TEST(EngineApi, ALogFromScriptCodeCarriesTheScriptStack)
     ASSERT_EQ(exception, nullptr);
     const std::vector<LogCapture::Entry> entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NE(entries[0].stackTrace.find("Game.Logger.WarnFromScript"), std::string::npos) << entries[0].stackTrace;
+    EXPECT_NE(entries[0].stackTrace.find("Game.Logger:WarnFromScript()"), std::string::npos) << entries[0].stackTrace;
     EXPECT_EQ(entries[0].stackTrace.find("StackTraceUtility"), std::string::npos) << "the utility's own frames are cut";
 }
 

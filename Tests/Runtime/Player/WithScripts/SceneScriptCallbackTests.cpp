@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Scripts/EngineApi/Application.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 
@@ -11,40 +12,33 @@ namespace SceneScriptTests
 {
 void LinkSceneScriptClasses();
 
-// The script side of the scene events; the scene value arrives as its handle.
-class SceneManager : public System::Object
-{
-    VORTAN_CLASS(SceneManager, System::Object)
-
-public:
-    static void Internal_SceneLoaded(int32_t scene, int32_t mode) { s_Calls.push_back("loaded " + std::to_string(scene) + " " + std::to_string(mode)); }
-    static void Internal_SceneUnloaded(int32_t scene) { s_Calls.push_back("unloaded " + std::to_string(scene)); }
-    static void Internal_ActiveSceneChanged(int32_t previous, int32_t scene)
-    {
-        s_Calls.push_back("active " + std::to_string(previous) + " " + std::to_string(scene));
-    }
-
-    static inline std::vector<std::string> s_Calls;
-};
-
-VORTAN_CLASS_BEGIN(SceneManager, "TavixEngine.dll", "TavixEngine.SceneManagement", "SceneManager", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Internal_SceneLoaded, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Internal_SceneUnloaded, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Internal_ActiveSceneChanged, kVortanMethodAttrPublic);
-VORTAN_CLASS_END()
+std::vector<std::string> g_Calls;
 
 void LinkSceneScriptClasses()
 {
-    SceneManager::StaticClass();
+    TavixEngine::SceneManagement::SceneManager::StaticClass();
 }
 } // namespace SceneScriptTests
 
 TEST(SceneScriptCallbacks, SceneEventsReachTheScriptMethodsWithTheSceneHandles)
 {
-    using SceneScriptTests::SceneManager;
+    namespace Scenes = TavixEngine::SceneManagement;
+    using Scenes::SceneManager;
+    using SceneScriptTests::g_Calls;
     DestroyRuntimeSceneManager();
     CreateRuntimeSceneManager();
-    SceneManager::s_Calls.clear();
+    g_Calls.clear();
+    // The script side's handlers see each event with its scene values.
+    SceneManager::sceneLoadedHandler = VortanDelegateForCallable<Scenes::SceneLoadedAction, void, Scenes::Scene, Scenes::LoadSceneMode>(
+        [](Scenes::Scene scene, Scenes::LoadSceneMode mode) {
+            g_Calls.push_back("loaded " + std::to_string(scene.m_Handle) + " " + std::to_string(static_cast<int>(mode)));
+        });
+    SceneManager::sceneUnloadedHandler = VortanDelegateForCallable<Scenes::SceneAction, void, Scenes::Scene>(
+        [](Scenes::Scene scene) { g_Calls.push_back("unloaded " + std::to_string(scene.m_Handle)); });
+    SceneManager::activeSceneChangedHandler = VortanDelegateForCallable<Scenes::ScenePairAction, void, Scenes::Scene, Scenes::Scene>(
+        [](Scenes::Scene previous, Scenes::Scene scene) {
+            g_Calls.push_back("active " + std::to_string(previous.m_Handle) + " " + std::to_string(scene.m_Handle));
+        });
     RuntimeSceneManager& scenes = *GetRuntimeSceneManager();
     scenes.CreateInitialScene();
     TavixScene* initial = scenes.GetActiveScene();
@@ -56,7 +50,10 @@ TEST(SceneScriptCallbacks, SceneEventsReachTheScriptMethodsWithTheSceneHandles)
     table.sceneLoadCompleteCallbacks().Invoke<int, void*, int>(second->GetHandle(), nullptr, 1);
     EXPECT_TRUE(scenes.UnloadScene(initial)); // released here
 
-    EXPECT_EQ(SceneManager::s_Calls, (std::vector<std::string>{"active 0 " + first, "active " + first + " " + other, "loaded " + other + " 1",
+    SceneManager::sceneLoadedHandler = nullptr;
+    SceneManager::sceneUnloadedHandler = nullptr;
+    SceneManager::activeSceneChangedHandler = nullptr;
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"active 0 " + first, "active " + first + " " + other, "loaded " + other + " 1",
                                                                "unloaded " + first}));
     DestroyRuntimeSceneManager();
     CreateRuntimeSceneManager();

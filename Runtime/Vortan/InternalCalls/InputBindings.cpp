@@ -1,0 +1,189 @@
+#include "Runtime/Vortan/InternalCalls/InputBindings.h"
+
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingExceptions.h"
+
+namespace
+{
+constexpr const char* kInvalidKeyCode = "Invalid KeyCode enum.";
+constexpr const char* kInvalidMouseButton = "Invalid mouse button index.";
+constexpr const char* kTouchIndexOutOfBounds = "Index out of bounds.";
+constexpr const char* kTouchCopyFailed = "Internal error.";
+
+// Input calls run inside the player loop, where the manager exists; before it they raise.
+InputManager& Manager()
+{
+    InputManager* input = GetInputManager();
+    if (input == nullptr)
+        RaiseNullException("The input manager is not loaded");
+    return *input;
+}
+
+std::string_view NameOf(ScriptingString* name, core::string& storage)
+{
+    if (name == nullptr)
+        RaiseArgumentNullException("axisName");
+    storage = ScriptingStringToUtf8(name);
+    return std::string_view(storage.c_str(), storage.size());
+}
+
+void CheckMouseButton(int32_t button)
+{
+    if (button < 0 || button >= kMouseButtonCount)
+        RaiseArgumentException("%s", kInvalidMouseButton);
+}
+
+bool Input_GetKeyDownInt_Impl(int32_t key)
+{
+    if (key == 0)
+        return false;
+    if (key < 1 || key >= kKeyCodeCount)
+        RaiseArgumentException("%s", kInvalidKeyCode);
+    return Manager().GetKeyDown(key);
+}
+
+float Input_GetAxis_Impl(ScriptingString* name)
+{
+    core::string storage;
+    return Manager().GetAxis(NameOf(name, storage));
+}
+
+float Input_GetAxisRaw_Impl(ScriptingString* name)
+{
+    core::string storage;
+    return Manager().GetAxisRaw(NameOf(name, storage));
+}
+
+bool Input_GetButtonDown_Impl(ScriptingString* name)
+{
+    core::string storage;
+    return Manager().GetButtonDown(NameOf(name, storage));
+}
+
+bool Input_GetMouseButton_Impl(int32_t button)
+{
+    CheckMouseButton(button);
+    return Manager().GetKeyOrDownThisFrame(kMouseButtonKeyCode + button);
+}
+
+bool Input_GetMouseButtonDown_Impl(int32_t button)
+{
+    CheckMouseButton(button);
+    return Manager().GetKeyDown(kMouseButtonKeyCode + button);
+}
+
+bool Input_GetMouseButtonUp_Impl(int32_t button)
+{
+    CheckMouseButton(button);
+    return Manager().GetKeyUp(kMouseButtonKeyCode + button);
+}
+
+void Input_INTERNAL_get_mousePosition_Impl(Vector3f& out)
+{
+    const Vector2f& position = Manager().GetMousePosition();
+    out = Vector3f(position.x, position.y, 0.0f);
+}
+
+void Input_INTERNAL_get_mouseScrollDelta_Impl(Vector2f& out)
+{
+    out = Manager().GetScrollDelta();
+}
+
+bool Input_get_mousePresent_Impl()
+{
+    return IsMousePresent();
+}
+
+void Input_INTERNAL_CALL_GetTouch_Impl(int32_t index, Touch& out)
+{
+    if (index >= 0 && GetFrameTouch(static_cast<uint32_t>(index), out))
+        return;
+    if (index < 0 || static_cast<uint32_t>(index) >= GetFrameTouchCount())
+        RaiseArgumentException("%s", kTouchIndexOutOfBounds);
+    RaiseEngineException("%s", kTouchCopyFailed);
+}
+
+int32_t Input_get_touchCount_Impl()
+{
+    return static_cast<int32_t>(GetFrameTouchCount());
+}
+
+bool Input_get_touchSupported_Impl()
+{
+    return IsTouchSupported();
+}
+
+int32_t Input_get_imeCompositionMode_Impl()
+{
+    return Manager().GetIMECompositionMode();
+}
+
+void Input_set_imeCompositionMode_Impl(int32_t mode)
+{
+    Manager().SetIMECompositionMode(mode);
+}
+
+ScriptingString* Input_get_compositionString_Impl()
+{
+    return ScriptingStringNew(Manager().GetCompositionString().c_str());
+}
+
+void Input_INTERNAL_get_compositionCursorPos_Impl(Vector2f& out)
+{
+    out = Manager().GetCompositionCursorPosition();
+}
+
+void Input_INTERNAL_set_compositionCursorPos_Impl(Vector2f& value)
+{
+    Manager().SetCompositionCursorPosition(value);
+}
+
+int32_t Screen_get_width_Impl()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : 0;
+}
+
+int32_t Screen_get_height_Impl()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : 0;
+}
+
+int32_t Cursor_get_lockState_Impl()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCursorLockState() : 0;
+}
+} // namespace
+
+void RegisterInputBindings()
+{
+    RegisterInternalCall<Input_GetKeyDownInt>(&Input_GetKeyDownInt_Impl);
+    RegisterInternalCall<Input_GetAxis>(&Input_GetAxis_Impl);
+    RegisterInternalCall<Input_GetAxisRaw>(&Input_GetAxisRaw_Impl);
+    RegisterInternalCall<Input_GetButtonDown>(&Input_GetButtonDown_Impl);
+    RegisterInternalCall<Input_GetMouseButton>(&Input_GetMouseButton_Impl);
+    RegisterInternalCall<Input_GetMouseButtonDown>(&Input_GetMouseButtonDown_Impl);
+    RegisterInternalCall<Input_GetMouseButtonUp>(&Input_GetMouseButtonUp_Impl);
+    RegisterInternalCall<Input_INTERNAL_get_mousePosition>(&Input_INTERNAL_get_mousePosition_Impl);
+    RegisterInternalCall<Input_INTERNAL_get_mouseScrollDelta>(&Input_INTERNAL_get_mouseScrollDelta_Impl);
+    RegisterInternalCall<Input_get_mousePresent>(&Input_get_mousePresent_Impl);
+    RegisterInternalCall<Input_INTERNAL_CALL_GetTouch>(&Input_INTERNAL_CALL_GetTouch_Impl);
+    RegisterInternalCall<Input_get_touchCount>(&Input_get_touchCount_Impl);
+    RegisterInternalCall<Input_get_touchSupported>(&Input_get_touchSupported_Impl);
+    RegisterInternalCall<Input_get_imeCompositionMode>(&Input_get_imeCompositionMode_Impl);
+    RegisterInternalCall<Input_set_imeCompositionMode>(&Input_set_imeCompositionMode_Impl);
+    RegisterInternalCall<Input_get_compositionString>(&Input_get_compositionString_Impl);
+    RegisterInternalCall<Input_INTERNAL_get_compositionCursorPos>(&Input_INTERNAL_get_compositionCursorPos_Impl);
+    RegisterInternalCall<Input_INTERNAL_set_compositionCursorPos>(&Input_INTERNAL_set_compositionCursorPos_Impl);
+    RegisterInternalCall<Screen_get_width>(&Screen_get_width_Impl);
+    RegisterInternalCall<Screen_get_height>(&Screen_get_height_Impl);
+    RegisterInternalCall<Cursor_get_lockState>(&Cursor_get_lockState_Impl);
+    // Screen.get_dpi and the TouchScreenKeyboard calls wait for the shell's display density and
+    // on-screen keyboard.
+}
