@@ -329,10 +329,9 @@ void CullingGroupManager::DisposePendingGroups()
 
 // --- Cull ---
 
-void CullAndSendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, const SceneCullingParameters& parameters,
-                                   int32_t cameraInstanceID, const JobTicket& dependency)
+void CullCullingGroups(dynamic_array<CullingGroup*>& groups, const SceneCullingParameters& parameters,
+                       int32_t cameraInstanceID, const JobTicket& dependency)
 {
-    CullingGroupManager::DisposePendingGroups();
     const size_t groupCount = groups.size();
     size_t total = 0;
     for (const CullingGroup* group : groups)
@@ -389,7 +388,10 @@ void CullAndSendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, const S
                                  &FreeCullingGroupJobData);
         WaitForJobs(ticket);
     }
+}
 
+void SendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, int32_t cameraInstanceID)
+{
     // Handlers may add or dispose groups: the size is read again after each group.
     for (size_t i = 0; i < groups.size();)
     {
@@ -405,4 +407,12 @@ void CullAndSendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, const S
         if (i < groups.size() && groups[i] == group)
             ++i;
     }
+}
+
+void CullAndSendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, const SceneCullingParameters& parameters,
+                                   int32_t cameraInstanceID, const JobTicket& dependency)
+{
+    CullingGroupManager::DisposePendingGroups();
+    CullCullingGroups(groups, parameters, cameraInstanceID, dependency);
+    SendCullingGroupEvents(groups, cameraInstanceID);
 }

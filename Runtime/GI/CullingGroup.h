@@ -112,5 +112,10 @@ public:
 void CullAndSendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, const SceneCullingParameters& parameters,
                                    int32_t cameraInstanceID, const JobTicket& dependency);
 
+// The two halves: the state jobs (waited for), then the events of the groups that target the camera.
+void CullCullingGroups(dynamic_array<CullingGroup*>& groups, const SceneCullingParameters& parameters,
+                       int32_t cameraInstanceID, const JobTicket& dependency);
+void SendCullingGroupEvents(dynamic_array<CullingGroup*>& groups, int32_t cameraInstanceID);
+
 constexpr int kCullingGroupMinimumSpheresPerJob = 256;
 constexpr int kMaxCullingGroupBands = 127;
