@@ -251,9 +251,21 @@ void RendererScene::NotifyVisibleRenderers(const IndexList& staticVisible, const
         if (handle >= m_StaticCount && handle < count)
             m_Visibility[static_cast<size_t>(handle)] |= kVisibleThisFrame;
     }
+    // Only a listed node can read exactly "seen now, not before, not told": every other node seen this
+    // frame was told when it was first listed.
     SetPreventAddRemoveRenderer(true);
-    for (int32_t handle = 0; handle < count; ++handle)
+    NotifyBecameVisible(staticVisible, 0, m_StaticCount);
+    NotifyBecameVisible(dynamicVisible, m_StaticCount, count);
+    SetPreventAddRemoveRenderer(false);
+}
+
+void RendererScene::NotifyBecameVisible(const IndexList& visible, int32_t offset, int32_t end)
+{
+    for (int32_t i = 0; i < visible.count; ++i)
     {
+        const int32_t handle = offset + visible.indices[i];
+        if (handle < offset || handle >= end)
+            continue;
         uint8_t& visibility = m_Visibility[static_cast<size_t>(handle)];
         const SceneNode& node = m_Nodes[static_cast<size_t>(handle)];
         if (visibility != kVisibleThisFrame || node.renderer == nullptr || (node.flags & kSceneNodePendingRemoval) != 0)
@@ -261,7 +273,6 @@ void RendererScene::NotifyVisibleRenderers(const IndexList& staticVisible, const
         visibility |= kBecameVisibleSent;
         node.renderer->BecameVisible();
     }
-    SetPreventAddRemoveRenderer(false);
 }
 
 void RendererScene::NotifyInvisibleRenderers()

@@ -98,6 +98,7 @@ public:
                         int32_t instanceIDCount);
 
 private:
+    void NotifyBecameVisible(const IndexList& visible, int32_t offset, int32_t end);
     void RemoveNodeAt(int32_t handle);
     void MoveNode(int32_t from, int32_t to);
     void AppendNode(const SceneNode& node, const AABB& bounds);
