@@ -86,41 +86,33 @@ void CullSpheres(const CullingGroupJobData& data, const CullingGroupJobEntry& gr
 {
     uint8_t* states = group.states + first;
     const Sphere* spheres = group.spheres + first;
-    if ((group.mode & kCullingGroupModeDistanceBands) != 0)
+    const bool bands = (group.mode & kCullingGroupModeDistanceBands) != 0;
+    const bool visibility = (group.mode & kCullingGroupModeVisibility) != 0;
+    RendererCullingInterface* occlusion =
+        visibility && data.occlusionQuery != nullptr ? GetRendererCullingInterface() : nullptr;
+    const SceneCullingParameters& parameters = *data.parameters;
+    // One pass per sphere: band, then the plane test (unless occlusion answers it below), then the
+    // beyond-the-last-band rule.
+    for (size_t i = 0; i < count; ++i)
     {
-        for (size_t i = 0; i < count; ++i)
-            states[i] = DistanceBand(spheres[i], group);
+        uint8_t state = bands ? DistanceBand(spheres[i], group) : static_cast<uint8_t>(states[i] & kCullingGroupBandMask);
+        if (visibility && occlusion == nullptr &&
+            IntersectSphereOptimizedPlanes(spheres[i], parameters.optimizedPlanes, parameters.optimizedPlaneCount))
+            state |= kCullingGroupVisibleBit;
+        if (group.clearBeyondLastBand && (state & kCullingGroupBandMask) >= group.thresholdCount)
+            state &= kCullingGroupBandMask;
+        states[i] = state;
     }
-    if ((group.mode & kCullingGroupModeVisibility) != 0)
+    if (occlusion != nullptr)
     {
-        RendererCullingInterface* occlusion = data.occlusionQuery != nullptr ? GetRendererCullingInterface() : nullptr;
-        if (occlusion != nullptr)
+        occlusion->CullSpheres(data.occlusionQuery, spheres, static_cast<int>(count), states, kCullingGroupVisibleBit);
+        if (group.clearBeyondLastBand)
         {
-            occlusion->CullSpheres(data.occlusionQuery, spheres, static_cast<int>(count), states, kCullingGroupVisibleBit);
-        }
-        else
-        {
-            const SceneCullingParameters& parameters = *data.parameters;
             for (size_t i = 0; i < count; ++i)
             {
-                const bool visible =
-                    IntersectSphereOptimizedPlanes(spheres[i], parameters.optimizedPlanes, parameters.optimizedPlaneCount);
-                states[i] = visible ? static_cast<uint8_t>(states[i] | kCullingGroupVisibleBit)
-                                    : static_cast<uint8_t>(states[i] & kCullingGroupBandMask);
+                if ((states[i] & kCullingGroupBandMask) >= group.thresholdCount)
+                    states[i] &= kCullingGroupBandMask;
             }
-        }
-    }
-    else
-    {
-        for (size_t i = 0; i < count; ++i)
-            states[i] &= kCullingGroupBandMask;
-    }
-    if (group.clearBeyondLastBand)
-    {
-        for (size_t i = 0; i < count; ++i)
-        {
-            if ((states[i] & kCullingGroupBandMask) >= group.thresholdCount)
-                states[i] &= kCullingGroupBandMask;
         }
     }
 }

@@ -233,6 +233,12 @@ void RendererScene::SetWillRenderObject(int32_t handle, bool handlesMessage)
 
 void RendererScene::SetPreventAddRemoveRenderer(bool prevent)
 {
+    // An unmatched release would leave the scene refusing every addition from then on.
+    if (!prevent && m_BusyCount == 0)
+    {
+        ErrorString("The renderer scene was released more often than it was held");
+        return;
+    }
     m_BusyCount += prevent ? 1 : -1;
 }
 
@@ -497,14 +503,26 @@ void RendererCullJob(void* userData, unsigned jobIndex)
     const CullingNodeList& list = parameters.renderers[job.listIndex];
     JobRange& range = job.ranges[jobIndex];
     const int first = static_cast<int>(range.start);
+    const int end = first + static_cast<int>(range.count);
     IndexList survivors{job.output->visible[job.listIndex].indices + first, 0};
-    CullNodesByLayer(parameters, list.nodes, first, first + static_cast<int>(range.count), survivors);
     RendererCullingInterface* occlusion = job.output->useOcclusion ? GetRendererCullingInterface() : nullptr;
     if (occlusion != nullptr)
+    {
+        CullNodesByLayer(parameters, list.nodes, first, end, survivors);
         occlusion->FilterVisibleBounds(job.occlusionQuery, list.bounds, survivors);
+        FilterByLayerDistance(parameters, list.nodes, list.bounds, survivors);
+    }
     else
-        FilterByPlanes(parameters, list.bounds, survivors);
-    FilterByLayerDistance(parameters, list.nodes, list.bounds, survivors);
+    {
+        // The layer, plane and distance tests in one pass over the range.
+        for (int i = first; i < end; ++i)
+        {
+            if (IsNodeVisibleByLayer(list.nodes[i], parameters) &&
+                IntersectAABBOptimizedPlanes(list.bounds[i], parameters.optimizedPlanes, parameters.optimizedPlaneCount) &&
+                IsNodeInLayerDistance(list.nodes[i], list.bounds[i], parameters))
+                survivors.indices[survivors.count++] = i;
+        }
+    }
     if (parameters.cullingCallback != nullptr)
         parameters.cullingCallback(parameters, list.nodes, list.bounds, survivors, parameters.cullingCallbackUserData);
     range.count = static_cast<size_t>(survivors.count);

@@ -85,6 +85,9 @@ TEST_F(SceneFixture, AddingWhileBusyIsRefusedWithTheRenderersName)
     ASSERT_NE(component, nullptr);
     EXPECT_EQ(m_Scene.AddRenderer(*component), -1);
     m_Scene.SetPreventAddRemoveRenderer(false);
+    m_Scene.SetPreventAddRemoveRenderer(false);
+    EXPECT_EQ(m_Scene.GetBusyCount(), 0) << "an unmatched release is refused";
+    EXPECT_EQ(log.CountContaining("released more often than it was held", kLogTypeError), 1u);
 
     EXPECT_EQ(log.CountContaining("Enabling or adding a Renderer during rendering; this is not allowed. Renderer "
                                   "'<null>' will not be added.",
