@@ -1,11 +1,14 @@
 #include "Runtime/Meshes/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 
 TAVIX_IMPLEMENT_OBJECT(Renderer, 25, .isAbstract = true)
 
@@ -80,4 +83,30 @@ void Renderer::ClearPropertyBlock()
 void Renderer::BoundsChanged()
 {
     m_BoundsDirty = true;
+}
+
+int Renderer::GetLayer() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    UpdateLocalAABB();
+    const GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    RendererData& data = m_RendererData;
+    data.m_WorldMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    // The box about the transformed centre whose extent holds the transformed extent on every axis.
+    const Matrix4x4f& m = data.m_WorldMatrix;
+    const Vector3f& c = data.m_LocalAABB.m_Center;
+    const Vector3f& e = data.m_LocalAABB.m_Extent;
+    Vector3f center, extent;
+    for (int row = 0; row < 3; ++row)
+    {
+        center[row] = m.Get(row, 0) * c.x + m.Get(row, 1) * c.y + m.Get(row, 2) * c.z + m.Get(row, 3);
+        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
+    }
+    data.m_WorldAABB = AABB(center, extent);
 }

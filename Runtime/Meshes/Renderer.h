@@ -25,8 +25,11 @@ public:
     // Renderer-scene membership follows the flag once the renderer scene exists.
     void SetEnabled(bool enabled) override { m_Enabled = enabled; }
 
-    // BecameVisible, BecameInvisible, GetLayer and UpdateTransformInfo come before these; they arrive
-    // with the renderer subsystem. The last three serve the BaseRenderer side as well.
+    // The game object's layer; 0 while not attached.
+    int GetLayer() const override;
+    // World matrix from the transform (identity without one) and world bounds from the local bounds
+    // that UpdateLocalAABB leaves. The renderer subsystem's own transform handling replaces this.
+    void UpdateTransformInfo() override;
 
     // Subclasses compute their local bounds here.
     virtual void UpdateLocalAABB() {}

@@ -33,6 +33,7 @@ public:
     static constexpr int kDidInitializePlayerGraphicsCallbacks = 26;
     static constexpr int kBeforeFirstSceneLoadCallbacks = 27;
     static constexpr int kPlayerCleanupCallbacks = 28;
+    static constexpr int kCullingFinishedCallbacks = 29;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -83,6 +84,9 @@ public:
     // () at shutdown: before any object is destroyed, and once the scene objects are gone.
     FixedCallbackList& cleanupBeforeObjects() { return m_Lists[kCleanupBeforeObjectsCallbacks]; }
     FixedCallbackList& cleanupAfterSceneObjects() { return m_Lists[kCleanupAfterSceneObjectsCallbacks]; }
+    // (const IndexList* staticVisible, const IndexList* dynamicVisible) at the end of every camera's
+    // scene cull and after a light's shadow casters are culled: the visible nodes of the renderer scene.
+    FixedCallbackList& cullingFinished() { return m_Lists[kCullingFinishedCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

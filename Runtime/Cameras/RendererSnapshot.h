@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Cameras/BaseRenderer.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+
+class BaseRenderer;
+class PagedLinearBuffer;
+class ShaderPropertySheet;
+class SharedMaterialData;
+struct RendererSnapshot;
+
+// One material of a render node: the shared data it holds one reference on, and the custom render
+// queue (-1 for the default material that stands in for a missing one).
+struct RendererSnapshotMaterial
+{
+    SharedMaterialData* sharedMaterialData;
+    int32_t customRenderQueue;
+};
+
+// The light-probe interpolation of a node: a tetrahedron and its barycentric weights, or the probe
+// anchor's SH index.
+struct LightProbeInterpolation
+{
+    int32_t tetrahedronIndex = -1;
+    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+using RendererSnapshotCleanup = void (*)(RendererSnapshot& node);
+
+// A visible renderer as the render jobs read it: a self-contained copy taken when the frame's render
+// node queue is built. Holds one reference on its custom property sheet and one on the shared data of
+// each of its materials; the queue releases them when it is destroyed.
+struct RendererSnapshot
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    uint32_t transformType;
+    StaticBatchInfo staticBatchInfo;
+    uint16_t sortingLayer;
+    uint16_t sortingOrder;
+    ShaderPropertySheet* customProperties;
+    Vector4f lightmapST;
+    Vector4f dynamicLightmapST;
+    uint16_t lightmapIndex;
+    uint16_t dynamicLightmapIndex;
+    int32_t probeIndex;
+    uint16_t flags;
+    uint8_t lightProbeUsage;
+    uint32_t nodeKind; // 0 material node, 1 callback node
+    uint32_t layer;
+    int32_t materialCount;
+    uint32_t meshID;
+    float lodFade;
+    float sortingFudge;
+    uint32_t customPropertiesHash;
+    uint32_t instancedPropertiesLayoutID;
+    int16_t lightProbeProxyVolumeIndex;
+    uint16_t canvasOrder;
+    int16_t probeAnchorIndices[2];
+    AABB probeBounds;
+    LightProbeInterpolation lightProbeInterpolation;
+    RendererSnapshotMaterial* materials;
+    void* extraData;
+    void (*singleDrawCallback)(const RendererSnapshot& node);
+    void (*drawWithExtraDataCallback)(const RendererSnapshot& node, void* extraData);
+    void (*batchDrawCallback)(const RendererSnapshot* nodes, int count);
+    // A node that owns something beyond its sheet and materials stores its clean-up here.
+    RendererSnapshotCleanup rendererSpecificCleanup;
+    uint32_t batchFlags;
+    int32_t rendererInstanceID;
+    BaseRenderer* renderer;
+};
+
+// What a renderer needs to write its node: the node index in the queue's array, its LOD fade and the
+// frame's paged buffer for material arrays.
+struct RenderNodeCullEntry
+{
+    BaseRenderer* renderer;
+    float lodFade;
+    uint32_t nodeIndex;
+    PagedLinearBuffer* pagedBuffer;
+};
