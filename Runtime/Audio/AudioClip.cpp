@@ -6,6 +6,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(AudioClip, 83)
@@ -83,7 +84,10 @@ void AudioClip::OnAfterLoadThreaded()
     if (m_PendingInstance != nullptr)
         DestroySoundInstance(m_PendingInstance);
     m_PendingInstance = nullptr;
-    CreateFMODSound(m_Resource.m_Source.c_str(), CalculateFMODMode(), this, static_cast<unsigned>(m_Resource.m_Size),
+    core::string path;
+    if (!ResolveResourceFileRangePath(m_Resource.m_Source, path) || !ResourceRangeFitsKit(m_Resource))
+        return;
+    CreateFMODSound(path.c_str(), CalculateFMODMode(), this, static_cast<unsigned>(m_Resource.m_Size),
                     static_cast<unsigned>(m_Resource.m_Offset), nullptr, &m_PendingInstance);
 }
 

@@ -41,6 +41,16 @@ AudioKit::System* KitSystem()
 }
 } // namespace
 
+bool ResourceRangeFitsKit(const StreamedResource& resource)
+{
+    // The kit addresses files with 32-bit offsets and sizes.
+    if (resource.m_Offset <= UINT32_MAX && resource.m_Size <= UINT32_MAX)
+        return true;
+    ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", resource.m_Source.c_str(),
+                       AudioKitErrorText(AudioKit::kErrFileBad)));
+    return false;
+}
+
 SoundManager* GetSoundManager()
 {
     AudioManager* audio = GetAudioManagerPtr();
@@ -160,9 +170,13 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
                 return SoundHandle(instance);
         }
     }
+    // Sources come from data files: only paths inside the data folder or a mounted archive are read.
+    core::string path;
+    if (!ResolveResourceFileRangePath(resource.m_Source, path) || !ResourceRangeFitsKit(resource))
+        return SoundHandle();
     SoundHandle::Instance* instance = nullptr;
-    if (CreateFMODSound(resource.m_Source.c_str(), mode, clip, static_cast<unsigned>(resource.m_Size),
-                        static_cast<unsigned>(resource.m_Offset), nullptr, &instance) != AudioKit::kOK)
+    if (CreateFMODSound(path.c_str(), mode, clip, static_cast<unsigned>(resource.m_Size), static_cast<unsigned>(resource.m_Offset),
+                        nullptr, &instance) != AudioKit::kOK)
         return SoundHandle();
     return IntegrateFMODSound(instance, resource, flags, subSoundIndex, SoundHandle::kLoadStateLoading);
 }

@@ -62,5 +62,7 @@ SoundManager* GetSoundManager();
 // success the instance's container is the new sound. Any thread (the loading thread uses it).
 int CreateFMODSound(const char* nameOrData, unsigned mode, SampleClip* clip, unsigned length, unsigned fileOffset,
                     AudioKit::CreateSoundExInfo* info, SoundHandle::Instance** result);
+// Whether a resource's offset and size fit the kit's 32-bit file positions (an error when not).
+bool ResourceRangeFitsKit(const StreamedResource& resource);
 // Destroys and frees an instance made by CreateFMODSound that was never linked.
 void DestroySoundInstance(SoundHandle::Instance* instance);

@@ -7,6 +7,7 @@
 #include "Platform/Audio/AudioKitBank.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Foundation/Files/PathResolution.h"
 #include "Runtime/Objects/Object.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/Audio/AudioFixtures.h"
@@ -30,13 +31,17 @@ protected:
         m_Manager->SetDSPBufferSize(static_cast<int>(kBlock));
         m_Manager->OnAfterLoad(0);
         ASSERT_NE(m_Manager->GetSoundManager(), nullptr);
-        m_Path = testing::TempDir() + "/sound-layer-" + std::to_string(s_FileCounter++) + ".resource";
+        // Clip sources resolve inside the data folder: the scratch folder stands for it.
+        SetCurrentDirectory(core::string(testing::TempDir().c_str()));
+        m_Name = "sound-layer-" + std::to_string(s_FileCounter++) + ".resource";
+        m_Path = testing::TempDir() + "/" + m_Name;
     }
     void TearDown() override
     {
         for (AudioClip* clip : m_Clips)
             DestroyAndFreeObject(clip);
         AudioManagerTest::TearDown();
+        ResetCurrentDirectory();
         std::remove(m_Path.c_str());
     }
 
@@ -48,7 +53,7 @@ protected:
         std::copy(bank.begin(), bank.end(), file.begin() + 64);
         AudioFixtures::WriteFile(m_Path, file);
         StreamedResource resource;
-        resource.m_Source = m_Path.c_str();
+        resource.m_Source = m_Name.c_str();
         resource.m_Offset = 64;
         resource.m_Size = bank.size();
         return resource;
@@ -136,6 +141,7 @@ protected:
     }
 
     std::vector<AudioClip*> m_Clips;
+    std::string m_Name;
     std::string m_Path;
     uint64_t m_Mixed = 0;
     static int s_FileCounter;
@@ -267,7 +273,9 @@ TEST_F(SoundLayerTest, ResourcesOutsideTheFileOrCorruptFailWithAnError)
     beyond.m_Offset += 100;
     StreamedResource corrupt = beyond;
     corrupt.m_Offset = 0; // the leading filler is no bank, WAV or compressed file
-    for (const StreamedResource& resource : {beyond, corrupt})
+    StreamedResource outside = beyond;
+    outside.m_Source = "../elsewhere.resource";
+    for (const StreamedResource& resource : {beyond, corrupt, outside})
     {
         for (bool background : {false, true})
         {
@@ -285,7 +293,9 @@ TEST_F(SoundLayerTest, ResourcesOutsideTheFileOrCorruptFailWithAnError)
             {
                 EXPECT_FALSE(channel.IsValid());
                 // Once for the load, once more for the channel, which loads again.
-                EXPECT_EQ(log.CountContaining("Error: Cannot create FMOD::Sound instance for resource"), 2u);
+                EXPECT_EQ(log.CountContaining("Error: Cannot create FMOD::Sound instance for resource") +
+                              log.CountContaining("is outside the data folder and mounted archives"),
+                          2u);
             }
         }
     }
