@@ -50,18 +50,19 @@ SoundHandle& SoundHandle::operator=(const SoundHandle& other)
 
 SoundHandle::~SoundHandle()
 {
-    if (m_Data == nullptr)
-        return;
-    Instance* instance = GetInstance();
-    m_Data->Release();
-    m_Data = nullptr;
-    if (instance != nullptr)
-        instance->ReleaseIfNotReferenced();
+    Release();
 }
 
 void SoundHandle::Release()
 {
-    *this = SoundHandle();
+    SharedData* old = m_Data;
+    if (old == nullptr)
+        return;
+    Instance* instance = GetInstance();
+    m_Data = nullptr;
+    old->Release();
+    if (instance != nullptr)
+        instance->ReleaseIfNotReferenced();
 }
 
 const SoundHandle::API* SoundHandle::operator->() const
