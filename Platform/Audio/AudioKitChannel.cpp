@@ -539,7 +539,12 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
             const uint64_t loopStart = m_Sound->LoopStart();
             const uint64_t loopEnd = m_Sound->LoopEnd();
             float a[kMaxSoundChannels];
-            for (unsigned j = first; j < last; ++j)
+            unsigned j = first;
+            // At the output's own rate on a whole frame no sample is interpolated: runs of frames are
+            // copied straight from the decoded data.
+            if (step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2))
+                j = RenderUnresampled(out, first, last, outChannels, gains, loops, loopStart, loopEnd);
+            for (; j < last; ++j)
             {
                 const uint64_t index = static_cast<uint64_t>(m_Position);
                 const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
@@ -593,6 +598,65 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         m_Paused.store(true, std::memory_order_relaxed);
         m_Delay[kDelayTypeDSPClockPause].store(0, std::memory_order_relaxed);
     }
+}
+
+unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, int /*outChannels*/, const float* gains, bool loops,
+                                    uint64_t loopStart, uint64_t loopEnd)
+{
+    const int channels = m_Sound->Channels();
+    const uint64_t length = m_Sound->LengthFrames();
+    unsigned j = first;
+    while (j < last)
+    {
+        const uint64_t index = static_cast<uint64_t>(m_Position);
+        const float* samples = nullptr;
+        if (!Fetch(index, &samples))
+        {
+            if (!m_Starving)
+                m_Ended.store(true, std::memory_order_release);
+            return last;
+        }
+        // The frames available from here: to the end of the decoded window, the loop or the sound.
+        uint64_t available = m_Sound->Samples() != nullptr ? length - index : m_WindowStart + m_WindowFrames - index;
+        const uint64_t limit = loops ? loopEnd + 1 : length;
+        available = std::min<uint64_t>({available, limit > index ? limit - index : 1, static_cast<uint64_t>(last - j)});
+        const unsigned run = static_cast<unsigned>(available);
+        // Stereo output (the caller checks): the decoded data and the block never overlap.
+        float* __restrict target = out + static_cast<size_t>(j) * 2;
+        const float* __restrict source = samples;
+        const float left = gains[0];
+        const float right = gains[1];
+        if (channels == 1)
+        {
+            for (unsigned k = 0; k < run; ++k)
+            {
+                target[2 * k] += source[k] * left;
+                target[2 * k + 1] += source[k] * right;
+            }
+        }
+        else
+        {
+            for (unsigned k = 0; k < run; ++k)
+            {
+                target[2 * k] += source[2 * k] * left;
+                target[2 * k + 1] += source[2 * k + 1] * right;
+            }
+        }
+        j += run;
+        m_Position += run;
+        if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
+        {
+            m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
+            if (m_LoopsLeft > 0)
+                --m_LoopsLeft;
+        }
+        else if (!loops && m_Position >= static_cast<double>(length))
+        {
+            m_Ended.store(true, std::memory_order_release);
+            return last;
+        }
+    }
+    return j;
 }
 
 int Channel::UnitRead(DSPState* state, float* /*in*/, float* out, unsigned length, int /*inChannels*/, int outChannels)

@@ -90,6 +90,9 @@ private:
     // first output sample is clock.
     void Render(float* out, unsigned length, int outChannels, uint64_t clock);
     void Advance(unsigned length, uint64_t clock);
+    // Frames [first, last) at step 1 from a whole frame; returns where the general path goes on.
+    unsigned RenderUnresampled(float* out, unsigned first, unsigned last, int outChannels, const float* gains, bool loops,
+                               uint64_t loopStart, uint64_t loopEnd);
     bool Fetch(uint64_t frame, const float** samples);
     bool FillWindow(uint64_t frame);
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
