@@ -284,7 +284,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
 }
 
 // Plays the instance's sound for channel (paused) and binds it; the three failure reports of a start.
-int SoundManager::PlayOn(SoundHandle::Instance* instance, SoundChannelInstance* channel, bool /*keepOnOverload*/)
+int SoundManager::PlayOn(SoundHandle::Instance* instance, SoundChannelInstance* channel, bool report)
 {
     AudioManager* audio = GetAudioManagerPtr();
     AudioKit::System* system = audio != nullptr ? audio->GetFMODSystem() : nullptr;
@@ -298,6 +298,8 @@ int SoundManager::PlayOn(SoundHandle::Instance* instance, SoundChannelInstance* 
         channel->SetFMODChannel(kitChannel);
         return AudioKit::kOK;
     }
+    if (!report)
+        return result == AudioKit::kOK ? AudioKit::kErrInvalidHandle : result;
     if (result == AudioKit::kErrChannelAlloc)
         WarningStringObject("Ran out of virtual channels. Sound will not be played.", clipID);
     else if (result == AudioKit::kErrNotReady)

@@ -262,8 +262,7 @@ void SoundManager::UpdateChannels()
     ForEachOwner<SoundChannelInstance>(m_Channels, [](SoundChannelInstance* channel) { channel->Update(); });
 }
 
-// Starts the channels waiting for a loaded instance. Returns whether every one had been stopped.
-bool SoundManager::StartPendingChannels(SoundHandle::Instance* instance)
+bool SoundManager::StartPendingChannels(SoundHandle::Instance* instance, bool report)
 {
     bool allStopped = true;
     ForEachOwner<SoundChannelInstance>(instance->m_PendingStart, [&](SoundChannelInstance* channel) {
@@ -273,7 +272,7 @@ bool SoundManager::StartPendingChannels(SoundHandle::Instance* instance)
             return;
         }
         allStopped = false;
-        if (PlayOn(instance, channel, true) == AudioKit::kOK)
+        if (PlayOn(instance, channel, report) == AudioKit::kOK)
             channel->m_PendingLink.RemoveFromList();
     });
     return allStopped;
@@ -292,7 +291,7 @@ void SoundManager::Update()
                 MoveToBack(m_Loaded, instance->m_ListLink);
                 return;
             }
-            if (StartPendingChannels(instance))
+            if (StartPendingChannels(instance, true))
                 DisposeSound(instance);
             else
                 MoveToBack(m_Loaded, instance->m_ListLink);
@@ -303,11 +302,12 @@ void SoundManager::Update()
         }
     });
     // Channels left waiting on a loaded sound (the kit was not ready, or the start failed) are retried
-    // here: without it they would wait for ever while their source reports them playing.
+    // here, quietly (the first failure was reported): without it they would wait for ever while their
+    // source reports them playing.
     ForEachOwner<SoundHandle::Instance>(m_Loaded, [this](SoundHandle::Instance* instance) {
         if (instance->m_PendingStart.IsEmptyHead())
             return;
-        if (StartPendingChannels(instance) && instance->m_Channels.IsEmptyHead())
+        if (StartPendingChannels(instance, false) && instance->m_Channels.IsEmptyHead())
             instance->ReleaseIfNotReferenced();
     });
     ForEachOwner<SoundHandle::Instance>(m_Disposed, [](SoundHandle::Instance* instance) {

@@ -44,9 +44,13 @@ public:
 private:
     friend class SoundHandle::Instance;
     friend class SoundChannelInstance;
-    bool StartPendingChannels(SoundHandle::Instance* instance);
+    // Starts the channels waiting for a loaded instance (reporting failures when report is set);
+    // true when every one had been stopped before it could start.
+    bool StartPendingChannels(SoundHandle::Instance* instance, bool report);
     void UnlinkAll();
-    int PlayOn(SoundHandle::Instance* instance, SoundChannelInstance* channel, bool keepOnOverload);
+    // Plays the instance's sound for channel (paused) and binds it; with report, the warnings and error
+    // of a failed start.
+    int PlayOn(SoundHandle::Instance* instance, SoundChannelInstance* channel, bool report);
 
     ListElement m_Channels;
     ListElement m_Loading;

@@ -419,3 +419,38 @@ TEST_F(SoundLayerTest, AKitEndCallbackCarryingASoundTagIsIgnored)
     EXPECT_TRUE(channel.IsValid());
     kit->setUserData(own);
 }
+
+// A channel left waiting on a sound that has loaded (its start failed) is started by a later update
+// once the kit can, instead of waiting for ever.
+TEST_F(SoundLayerTest, AChannelLeftWaitingOnALoadedSoundIsRetried)
+{
+    m_Manager->SetVirtualVoiceCount(1);
+    m_Manager->ResetSoundSystem();
+    std::vector<float> reference;
+    std::vector<BankPayload> payloads = ToneBank(kCodecPCM, 1, kRate, &reference);
+    const StreamedResource resource = WriteBankFile(payloads);
+    AudioClip* busy = MakeClip(resource, SampleClip::kDecompressOnLoad, SampleClip::kCompressionPCM, 1, 1.0f);
+    SoundChannel holding = Play(busy);
+    ASSERT_TRUE(holding.IsValid());
+
+    AudioClip* waiting = MakeClip(resource, SampleClip::kDecompressOnLoad, SampleClip::kCompressionPCM, 1, 1.0f);
+    waiting->SetLoadInBackground(true);
+    LogCapture log;
+    SoundChannel pending = Play(waiting);
+    ASSERT_TRUE(pending.IsValid());
+    for (int i = 0; i < 1000 && waiting->GetLoadState() != SoundHandle::kLoadStateLoaded; ++i)
+    {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Frame();
+    EXPECT_EQ(pending->GetFMODChannel(), nullptr) << "the only voice is taken";
+    EXPECT_TRUE(pending->IsPendingStart());
+    EXPECT_EQ(log.CountContaining("Ran out of virtual channels. Sound will not be played."), 1u) << "reported once";
+
+    holding->Stop();
+    Frame();
+    ASSERT_TRUE(pending.IsValid());
+    EXPECT_NE(pending->GetFMODChannel(), nullptr);
+    EXPECT_FALSE(pending->IsPendingStart());
+}
