@@ -14,6 +14,7 @@ PACKAGES=(
   clang-14 libfuzzer-14-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev
+  libvorbis-dev libogg-dev libmpg123-dev libsndfile1-dev
   libbullet-dev libbox2d-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )

@@ -188,6 +188,7 @@ int ChannelGroup::release()
     if (this == m_System->m_Master)
         return kErrInvalidParam;
     std::lock_guard<std::recursive_mutex> lock(m_System->m_GraphLock);
+    m_System->MoveChannelsToMaster(this);
     while (!m_Children.empty())
         m_System->m_Master->addGroup(m_Children.back());
     if (m_Parent != nullptr)

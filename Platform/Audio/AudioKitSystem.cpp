@@ -580,6 +580,12 @@ int System::close()
 {
     if (!m_Initialized)
         return kOK;
+    // Channels end (their callbacks run) and sounds go before the graph they play into.
+    while (!m_Channels.empty())
+        EndChannel(m_Channels.back());
+    while (!m_Sounds.empty())
+        ReleaseSound(m_Sounds.back());
+    StopLoader();
     CloseOutput();
     // Whatever the owner left alive goes now: groups first (their units with them), then free units
     // (their release callbacks run).
@@ -611,6 +617,8 @@ int System::update()
 {
     if (!m_Initialized)
         return Fail(kErrUninitialized, "update");
+    DeliverEndedChannels();
+    ChooseVirtualVoices();
     // Asking the devices costs a scan on some back-ends: at most a few times a second.
     const auto now = std::chrono::steady_clock::now();
     if (m_DriversCheckedOnce && now - m_DriversChecked < std::chrono::milliseconds(kDriverCheckIntervalMs))

@@ -6,9 +6,16 @@
 #include <mutex>
 #include <vector>
 
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "Platform/Audio/AudioKitChannel.h"
 #include "Platform/Audio/AudioKitChannelGroup.h"
 #include "Platform/Audio/AudioKitDSP.h"
+#include "Platform/Audio/AudioKitDecoder.h"
 #include "Platform/Audio/AudioKitDrivers.h"
+#include "Platform/Audio/AudioKitSound.h"
 #include "Platform/Audio/AudioKitTypes.h"
 
 // The audio kit's system object: drivers, output, software format and the mixing graph (a root unit
@@ -72,9 +79,22 @@ public:
     // maxChannels: the virtual voices (1-4095).
     int init(int maxChannels, unsigned flags, void* extraDriverData);
     int close();
-    // Per frame, main thread: notices driver list changes (looked at every 250 ms) and tells the
-    // system callback.
+    // Per frame, main thread: delivers the end callbacks of channels that ended, chooses the real and
+    // virtual voices (their callbacks), notices driver list changes (looked at every 250 ms) and
+    // tells the system callback.
     int update();
+
+    // Sounds (AudioKitSystemSounds.cpp). nameOrData is a path, or the data with kModeOpenMemory, or
+    // unused with kModeOpenUser; info may be null except for those two. With kModeNonBlocking the
+    // sound is returned at once in the loading open state.
+    int createSound(const char* nameOrData, unsigned mode, CreateSoundExInfo* info, Sound** sound);
+    int createStream(const char* nameOrData, unsigned mode, CreateSoundExInfo* info, Sound** sound);
+    // channelIndex -1: any free channel. kErrNotReady while the sound is opening, kErrChannelAlloc
+    // when every virtual voice plays; a stream already playing is stopped first.
+    int playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    int getChannelsPlaying(int* channels) const;
+    // Channels mixed as real voices since the last update.
+    int getRealChannelsPlaying(int* channels) const;
 
     int getMasterChannelGroup(ChannelGroup** group);
     int createChannelGroup(const char* name, ChannelGroup** group);
@@ -93,11 +113,18 @@ public:
     // Time spent mixing blocks since init, on whichever thread mixed them.
     uint64_t getMixNanoseconds() const { return m_MixNanoseconds.load(std::memory_order_relaxed); }
     int getVirtualChannelCount() const { return m_MaxChannels; }
+    int MixRate() const { return m_MixRate; }
+    // The first output sample of the block being mixed (the mixer side).
+    uint64_t BlockClock() const { return m_DSPClock.load(std::memory_order_acquire); }
+    // The file callbacks set with setFileSystem; false when none are.
+    bool GetFileCallbacks(FileCallbacks* callbacks) const;
     bool isInitialized() const { return m_Initialized; }
 
 private:
     friend class DSP;
     friend class ChannelGroup;
+    friend class Sound;
+    friend class Channel;
     template <class T, class... Args>
     friend T* KitNew(Args&&... arguments);
     template <class T>
@@ -116,6 +143,15 @@ private:
     void MixBlock(float* out);
     const float* ProcessUnit(DSP* unit);
     int Fail(int result, const char* call) const;
+    int ReleaseSound(Sound* sound);
+    int EndChannel(Channel* channel);
+    int RouteChannel(Channel* channel, ChannelGroup* group);
+    void MoveChannelsToMaster(ChannelGroup* group);
+    void ChooseVirtualVoices();
+    void DeliverEndedChannels();
+    void StopLoader();
+    void LoaderMain();
+    void CancelLoad(Sound* sound);
     const DriverInfo* CurrentDriver() const;
 
     // Configuration.
@@ -154,6 +190,19 @@ private:
     ChannelGroup* m_Master = nullptr;
     std::vector<ChannelGroup*, KitAllocator<ChannelGroup*>> m_Groups;
     std::vector<DSP*, KitAllocator<DSP*>> m_Units;
+
+    // Sounds and channels (main thread), and the loader thread's queue.
+    std::vector<Sound*, KitAllocator<Sound*>> m_Sounds;
+    std::vector<Channel*, KitAllocator<Channel*>> m_Channels;
+    uint64_t m_PlayOrder = 0;
+    int m_RealChannels = 0;
+    std::mutex m_LoaderLock;
+    std::condition_variable m_LoaderWake;
+    std::condition_variable m_LoaderDone;
+    std::deque<Sound*, KitAllocator<Sound*>> m_LoaderQueue;
+    Sound* m_LoaderCurrent = nullptr;
+    std::thread m_Loader;
+    bool m_LoaderStop = false;
 
     // Mixer side. The graph lock is held by every graph edit and by the mixer for one block.
     mutable std::recursive_mutex m_GraphLock;

@@ -15,19 +15,23 @@ class DSPConnection;
 enum Result : int
 {
     kOK = 0,
-    kErrDSPConnection = 10,     // the connection would make a loop, or joins a unit to itself
-    kErrFileBad = 19,           // a file callback failed
+    kErrChannelAlloc = 10,      // no free channel: every virtual voice is in use
+    kErrDSPConnection = 11,     // the connection would make a loop, or joins a unit to itself
+    kErrFileBad = 19,           // a file callback failed, or the data is corrupt or out of range
     kErrFileCouldNotSeek = 20,
     kErrFileEOF = 22,
     kErrFileNotFound = 23,
-    kErrFormat = 25,            // a sample format the mixer does not run
+    kErrFormat = 25,            // a file or sample format the kit does not read or run
     kErrInvalidFileHandle = 33, // a file callback got a null handle
     kErrInitialized = 34,       // allowed only before System::init
     kErrInvalidFloat = 35,      // a gain, mix or parameter that is NaN or infinite
     kErrInvalidHandle = 36,
     kErrInvalidParam = 37,
+    kErrInvalidPosition = 38,   // a position beyond the sound
     kErrMemory = 43,
-    kErrUninitialized = 54,     // needs System::init first
+    kErrNeedsSoftware = 47,     // a sound that is still opening, or failed to open, cannot play
+    kErrNotReady = 54,          // the sound's data (a stream, a growing download) is not ready yet
+    kErrUninitialized = 79,     // needs System::init first
     kErrOutputInit = 60,        // the output device could not start
     kErrUnsupported = 80,
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/Audio/AudioKitSystem.h"
+#include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/Foundation/Containers/String.h"
@@ -17,8 +18,11 @@
 // AudioManagerStart.cpp (start, close, reset, after-load, reroute), AudioKitCallbacks.cpp (memory,
 // file and result callbacks), AudioEffectPlugins.cpp (the plug-in list), ScriptAudioBufferCache.cpp.
 
+class AudioClip;
+class AudioDataStream;
 class AudioPluginEntry;
 class ScriptAudioBufferCache;
+class SoundManager;
 
 // What the manager asks of the audio components in its lists (sources, listeners); each implements
 // the steps it has.
@@ -120,6 +124,13 @@ public:
     ScriptAudioBufferCache* GetScriptBufferCache() const { return m_ScriptBufferCache; }
 
     AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
+    // Made at the end of every successful kit start, destroyed when the kit closes.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Kit sounds of the clips fed by a data stream or a movie (null on failure: the last failure text
+    // and code take the kit's error). The result is a sound instance for the SoundManager.
+    SoundHandle::Instance* CreateStreamSound(AudioDataStream* stream, int audioType, int sampleFormat, int frequency,
+                                             int channels, bool streamed, bool compressed, AudioClip* clip);
+    SoundHandle::Instance* CreateMovieSound(AudioClip* clip);
     AudioKit::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     AudioKit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -190,6 +201,7 @@ private:
 
     // Kit objects.
     AudioKit::System* m_FMODSystem = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     AudioKit::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     AudioKit::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
     AudioKit::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;

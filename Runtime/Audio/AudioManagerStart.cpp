@@ -2,10 +2,13 @@
 // the group tree), close, reset, after-load and the reverb reroute.
 #include <cstring>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioDataStream.h"
 #include "Runtime/Audio/AudioEffectPlugins.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/DSPClockInfo.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -128,6 +131,9 @@ bool AudioManager::InitFMOD()
     m_Applied.virtualVoiceCount = m_VirtualVoiceCount;
     m_Applied.realVoiceCount = m_RealVoiceCount;
     m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    if (m_SoundManager != nullptr)
+        TAVIX_DELETE(m_SoundManager, MemoryLabel::Audio);
+    m_SoundManager = TAVIX_NEW(SoundManager, MemoryLabel::Audio);
     return true;
 }
 
@@ -248,7 +254,16 @@ void AudioManager::CloseFMOD()
     if (m_FMODSystem == nullptr)
         return;
     // Custom filters, sources, listeners, reverb zones and mixers release their kit objects here once
-    // they exist in the engine; none holds any yet.
+    // they exist in the engine. Every clip lets its sound go, then the sound manager destroys them all.
+    if (m_SoundManager != nullptr)
+    {
+        dynamic_array<Object*> clips(MemoryLabel::Audio);
+        Object::FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->ReleaseSound();
+        TAVIX_DELETE(m_SoundManager, MemoryLabel::Audio);
+        m_SoundManager = nullptr;
+    }
     AudioKit::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                                &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (AudioKit::ChannelGroup** group : groups)
@@ -270,6 +285,10 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseFMOD();
     InitFMOD();
+    dynamic_array<Object*> clips(MemoryLabel::Audio);
+    Object::FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }
@@ -305,4 +324,65 @@ void AudioManager::OnAfterLoad(unsigned /*modeFlags*/)
     if (m_ChannelGroup_NoFX_UseVolume != nullptr)
         TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_ChannelGroup_NoFX_UseVolume->setVolume(m_Volume));
     TAVIX_AUDIO_KIT_CHECK(kAudioManagerSourcePath, m_FMODSystem->set3DSettings(0.0f, 1.0f, m_RolloffScale));
+}
+
+SoundHandle::Instance* AudioManager::CreateStreamSound(AudioDataStream* stream, int audioType, int sampleFormat, int frequency,
+                                                       int channels, bool streamed, bool compressed, AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    constexpr unsigned kDecodeBufferSize = 0x4000;
+    AudioKit::CreateSoundExInfo exinfo = {};
+    exinfo.size = AudioKit::kCreateSoundExInfoSize;
+    exinfo.format = sampleFormat;
+    exinfo.decodeBufferSize = kDecodeBufferSize;
+    exinfo.suggestedSoundType = audioType;
+    exinfo.numChannels = channels;
+    exinfo.defaultFrequency = frequency;
+    exinfo.userData = stream;
+    exinfo.userOpen = &StreamFileOpen;
+    exinfo.userClose = &StreamFileClose;
+    exinfo.userRead = &StreamFileRead;
+    exinfo.userSeek = &StreamFileSeek;
+    unsigned mode = audioType == AudioKit::kSoundTypeMPEG ? 0x8051u : 0x2000051u;
+    mode |= streamed ? AudioKit::kModeCreateStream : (compressed ? AudioKit::kModeCreateCompressed : AudioKit::kModeCreateSample);
+    if (audioType == AudioKit::kSoundTypeRaw)
+        mode |= AudioKit::kModeOpenRaw;
+    SoundHandle::Instance* instance = nullptr;
+    const int result = CreateFMODSound(reinterpret_cast<const char*>(stream), mode, clip, 0, 0, &exinfo, &instance);
+    if (result != AudioKit::kOK)
+    {
+        m_LastErrorString = AudioKitErrorText(result);
+        m_LastFMODResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateMovieSound(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    constexpr unsigned kMovieLength = 0xFFFFFFFFu;
+    constexpr int kMovieFrequency = 22050;
+    constexpr unsigned kMovieDecodeBufferSize = 0x1000;
+    constexpr unsigned kMovieMode = 0x20004D1u;
+    AudioKit::CreateSoundExInfo exinfo = {};
+    exinfo.size = AudioKit::kCreateSoundExInfoSize;
+    exinfo.length = kMovieLength;
+    exinfo.numChannels = 1;
+    exinfo.defaultFrequency = kMovieFrequency;
+    exinfo.format = AudioKit::kPCMFormat16;
+    exinfo.decodeBufferSize = kMovieDecodeBufferSize;
+    exinfo.pcmReadCallback = &AudioClip::moviepcmread;
+    exinfo.userData = clip;
+    SoundHandle::Instance* instance = nullptr;
+    const int result = CreateFMODSound(nullptr, kMovieMode, clip, 0, 0, &exinfo, &instance);
+    if (result != AudioKit::kOK)
+    {
+        m_LastErrorString = AudioKitErrorText(result);
+        m_LastFMODResult = result;
+        return nullptr;
+    }
+    return instance;
 }

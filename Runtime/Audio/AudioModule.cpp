@@ -1,6 +1,10 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioDataStream.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -81,9 +85,12 @@ void AudioModule::FixedUpdate()
 
 void AudioModule::Update()
 {
-    // The sound manager's update follows once sounds exist in the engine.
     if (AudioManager* manager = GetAudioManagerPtr())
+    {
         manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->Update();
+    }
 }
 
 void AudioModule::OnFocusChanged()
@@ -120,14 +127,23 @@ void AudioModule::NotifyRegistryB()
 
 // Clips made from streams, the type table and custom filters arrive with the clip and filter classes;
 // until then the module makes none and the caller keeps its stream.
-AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, bool, bool, int)
+AudioClip* AudioModule::CreateAudioClipFromStream(void* stream, const char* url, bool streamed, bool keepFlag, int audioType)
 {
-    return nullptr;
+    AudioClip* clip = NewObject<AudioClip>(MemoryLabel::BaseObject);
+    clip->MakeLegacyDataForStream();
+    clip->Reset();
+    if (!clip->InitStream(static_cast<AudioDataStream*>(stream), url, nullptr, streamed, keepFlag, audioType))
+    {
+        // InitStream has destroyed the stream object.
+        DestroyAndFreeObject(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
-bool AudioModule::IsSupportedAudioType(const char*)
+bool AudioModule::IsSupportedAudioType(const char* url)
 {
-    return false;
+    return IsSupportedAudioExtension(url);
 }
 
 AudioKit::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*)

@@ -5,13 +5,14 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 template <class TransferFunction>
 void ResourceFileRange::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Source, "m_Source");
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_Offset, "m_Offset");
     transfer.Transfer(m_Size, "m_Size");
 }
@@ -19,6 +20,7 @@ void ResourceFileRange::Transfer(TransferFunction& transfer)
 #define TAVIX_INSTANTIATE_RESOURCE_RANGE_TRANSFER(Arg, Backend) template void ResourceFileRange::Transfer<Backend>(Backend&);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_RESOURCE_RANGE_TRANSFER, )
 #undef TAVIX_INSTANTIATE_RESOURCE_RANGE_TRANSFER
+TAVIX_IMPLEMENT_JSON_TRANSFER(ResourceFileRange)
 
 namespace
 {

@@ -14,6 +14,9 @@ struct ResourceFileRange
     uint64_t m_Offset = 0;
     uint64_t m_Size = 0;
 
+    // Audio clips store it under this type name.
+    static const char* GetTypeString() { return "StreamedResource"; }
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

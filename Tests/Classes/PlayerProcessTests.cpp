@@ -128,6 +128,7 @@ protected:
         const fs::path content = m_Folder / "Content";
         fs::create_directories(content / "Data");
         fs::copy(fs::path(TAVIX_CONTENT_DIR) / "Shaders", content / "Shaders", fs::copy_options::recursive);
+        fs::copy(fs::path(TAVIX_CONTENT_DIR) / "Sounds", content / "Sounds", fs::copy_options::recursive);
         for (const auto& entry : fs::directory_iterator(fs::path(TAVIX_CONTENT_DIR) / "Data"))
             fs::copy(entry.path(), content / "Data" / entry.path().filename());
         for (const auto& [name, text] : replaced)

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
@@ -26,12 +27,15 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
+#include "Tools/ContentBuilder/ContentAudio.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
+constexpr const char* kResourceExtension = ".resource";
+
 struct SourceObject
 {
     int64_t localID = 0;
@@ -44,6 +48,7 @@ struct SourceFile
     std::string name;
     std::unique_ptr<JsonTransferReader> reader;
     std::vector<SourceObject> objects;
+    std::vector<uint8_t> resource; // "<name>.resource": the banks of the file's audio clips
 };
 
 bool ReadText(const std::filesystem::path& path, std::string& text)
@@ -99,7 +104,8 @@ public:
             CreatePersistentManager();
             m_OwnsPersistence = true;
         }
-        if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error)))
+        if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error) &&
+              BuildSounds(contentFolder, error)))
             return false;
         ListShaders(shaders);
         return Write(outFolder, loose, error);
@@ -208,6 +214,15 @@ private:
                 }
                 if (entry.HasMember("fields"))
                     source.fields = &entry["fields"];
+                if (entry.HasMember("sound"))
+                {
+                    if (!entry["sound"].IsString() || !source.object->Is<AudioClip>())
+                    {
+                        error = where + ": \"sound\" names the source file (a text) of an AudioClip";
+                        return false;
+                    }
+                    source.sound = &entry["sound"];
+                }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.push_back(source);
             }
@@ -380,10 +395,61 @@ private:
         return nullptr;
     }
 
+    // Each clip's source becomes a bank appended to its file's resource; the clip stores where it lies.
+    bool BuildSounds(const std::string& contentFolder, std::string& error)
+    {
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                if (source.sound == nullptr)
+                    continue;
+                ContentSound sound;
+                if (!BuildContentSound(contentFolder + "/" + source.sound->GetString(), sound, error))
+                {
+                    error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
+                    return false;
+                }
+                AudioClip& clip = *static_cast<AudioClip*>(source.object);
+                StreamedResource resource;
+                resource.m_Source = core::ToCore(file.name + kResourceExtension);
+                resource.m_Offset = file.resource.size();
+                resource.m_Size = sound.bank.size();
+                clip.SetResource(resource);
+                clip.SetFormat(sound.frequency, sound.channels, sound.bitsPerSample, sound.length, sound.compressionFormat);
+                file.resource.insert(file.resource.end(), sound.bank.begin(), sound.bank.end());
+            }
+        }
+        return true;
+    }
+
+    // Resources stay beside the data files (never in the archive): the audio kit reads them by path.
+    bool WriteResources(const std::string& outFolder, std::string& error)
+    {
+        std::error_code code;
+        for (const SourceFile& file : m_Files)
+        {
+            const std::string path = outFolder + "/" + file.name + kResourceExtension;
+            std::filesystem::remove(path, code);
+            if (file.resource.empty())
+                continue;
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.resource.data()), static_cast<std::streamsize>(file.resource.size()));
+            if (!out)
+            {
+                error = "cannot write " + path;
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool Write(const std::string& outFolder, bool loose, std::string& error)
     {
         std::error_code code;
         std::filesystem::create_directories(outFolder, code);
+        if (!WriteResources(outFolder, error))
+            return false;
         const std::string archivePath = outFolder + "/" + kContentDataArchiveName;
         std::vector<std::pair<std::string, dynamic_array<uint8_t>>> written;
         for (SourceFile& file : m_Files)

@@ -257,6 +257,8 @@ TEST_F(ContentDataFolderTest, TheBundledLevelsCameraIsWrittenWithItsFields)
     std::ifstream source(std::string(TAVIX_CONTENT_DIR) + "/Data/level0.json");
     const std::string level((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(level.empty());
+    // The level's audio clip names its sound source.
+    fs::copy(std::string(TAVIX_CONTENT_DIR) + "/Sounds", m_Folder / "Sounds", fs::copy_options::recursive);
     std::string error;
     ASSERT_TRUE(Build({{"level0", level}}, true, error)) << error;
 

@@ -1,0 +1,672 @@
+#include "Platform/Audio/AudioKitChannel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Audio/AudioKitDecoder.h"
+#include "Platform/Audio/AudioKitSound.h"
+#include "Platform/Audio/AudioKitSystem.h"
+
+namespace AudioKit
+{
+namespace
+{
+constexpr int kLowestPriority = 256;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+} // namespace
+
+Channel::Channel(System* system, Sound* sound) : m_System(system), m_Sound(sound) {}
+
+Channel::~Channel()
+{
+    if (m_OwnsDecoder && m_Decoder != nullptr)
+        CloseDecoder(m_Decoder);
+    KitFree(m_Window, kMemoryStreamDecode);
+}
+
+int Channel::stop()
+{
+    return m_System->EndChannel(this);
+}
+
+int Channel::setPaused(bool paused)
+{
+    m_Paused.store(paused, std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getPaused(bool* paused) const
+{
+    if (paused == nullptr)
+        return kErrInvalidParam;
+    *paused = m_Paused.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setVolume(float volume)
+{
+    if (!std::isfinite(volume))
+        return kErrInvalidFloat;
+    m_Volume.store(std::max(volume, 0.0f), std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getVolume(float* volume) const
+{
+    if (volume == nullptr)
+        return kErrInvalidParam;
+    *volume = m_Volume.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setFrequency(float frequency)
+{
+    if (!std::isfinite(frequency))
+        return kErrInvalidFloat;
+    if (frequency < 0.0f)
+        return kErrInvalidParam;
+    m_Frequency.store(frequency, std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getFrequency(float* frequency) const
+{
+    if (frequency == nullptr)
+        return kErrInvalidParam;
+    *frequency = m_Frequency.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setPan(float pan)
+{
+    if (!std::isfinite(pan))
+        return kErrInvalidFloat;
+    m_Pan.store(std::clamp(pan, -1.0f, 1.0f), std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getPan(float* pan) const
+{
+    if (pan == nullptr)
+        return kErrInvalidParam;
+    *pan = m_Pan.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setMute(bool mute)
+{
+    m_Mute.store(mute, std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getMute(bool* mute) const
+{
+    if (mute == nullptr)
+        return kErrInvalidParam;
+    *mute = m_Mute.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setPriority(int priority)
+{
+    if (priority < 0 || priority > kLowestPriority)
+        return kErrInvalidParam;
+    m_Priority = priority;
+    return kOK;
+}
+
+int Channel::getPriority(int* priority) const
+{
+    if (priority == nullptr)
+        return kErrInvalidParam;
+    *priority = m_Priority;
+    return kOK;
+}
+
+int Channel::setPosition(unsigned position, unsigned unit)
+{
+    const int rate = m_Sound->Rate();
+    uint64_t frame = position;
+    if (unit == kTimeUnitMS)
+        frame = static_cast<uint64_t>(position) * static_cast<uint64_t>(rate) / kMillisecondsPerSecond;
+    else if (unit == kTimeUnitPCMBytes)
+        frame = position / std::max<uint64_t>(1, static_cast<uint64_t>(m_Sound->Channels()) * (m_Sound->m_SourceBits / 8));
+    else if (unit != kTimeUnitPCM)
+        return kErrInvalidParam;
+    if (frame >= m_Sound->LengthFrames())
+        return kErrInvalidPosition;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Decoder != nullptr)
+    {
+        // Decoded now, so that a stream position whose data has not arrived is refused at once.
+        m_WindowFrames = 0;
+        if (!FillWindow(frame) && m_Starving)
+            return kErrNotReady;
+    }
+    m_Position = static_cast<double>(frame);
+    return kOK;
+}
+
+int Channel::getPosition(unsigned* position, unsigned unit) const
+{
+    if (position == nullptr)
+        return kErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const uint64_t frame = static_cast<uint64_t>(m_Position);
+    uint64_t value = frame;
+    if (unit == kTimeUnitMS)
+        value = m_Sound->Rate() > 0 ? frame * kMillisecondsPerSecond / static_cast<uint64_t>(m_Sound->Rate()) : 0;
+    else if (unit == kTimeUnitPCMBytes)
+        value = frame * static_cast<uint64_t>(m_Sound->Channels()) * static_cast<uint64_t>(m_Sound->m_SourceBits / 8);
+    else if (unit != kTimeUnitPCM)
+        return kErrInvalidParam;
+    *position = static_cast<unsigned>(std::min<uint64_t>(value, UINT32_MAX));
+    return kOK;
+}
+
+int Channel::setMode(unsigned mode)
+{
+    const unsigned loop = mode & kModeLoopBits;
+    if (loop == 0)
+        return kErrInvalidParam;
+    m_LoopMode.store(loop, std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getMode(unsigned* mode) const
+{
+    if (mode == nullptr)
+        return kErrInvalidParam;
+    *mode = (m_Sound->Mode() & ~kModeLoopBits) | m_LoopMode.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::setLoopCount(int count)
+{
+    if (count < -1)
+        return kErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_LoopsLeft = count;
+    return kOK;
+}
+
+int Channel::getLoopCount(int* count) const
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    *count = m_LoopsLeft;
+    return kOK;
+}
+
+int Channel::setDelay(int delayType, unsigned high, unsigned low)
+{
+    if (delayType < 0 || delayType >= kDelayTypeCount)
+        return kErrInvalidParam;
+    m_Delay[delayType].store((static_cast<uint64_t>(high) << 32) | low, std::memory_order_release);
+    return kOK;
+}
+
+int Channel::getDelay(int delayType, unsigned* high, unsigned* low) const
+{
+    if (delayType < 0 || delayType >= kDelayTypeCount)
+        return kErrInvalidParam;
+    const uint64_t value = m_Delay[delayType].load(std::memory_order_acquire);
+    if (high != nullptr)
+        *high = static_cast<unsigned>(value >> 32);
+    if (low != nullptr)
+        *low = static_cast<unsigned>(value & 0xFFFFFFFFu);
+    return kOK;
+}
+
+int Channel::setChannelGroup(ChannelGroup* group)
+{
+    return m_System->RouteChannel(this, group);
+}
+
+int Channel::getChannelGroup(ChannelGroup** group) const
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    *group = m_Group;
+    return kOK;
+}
+
+int Channel::getCurrentSound(Sound** sound) const
+{
+    if (sound == nullptr)
+        return kErrInvalidParam;
+    *sound = m_Sound;
+    return kOK;
+}
+
+int Channel::isPlaying(bool* playing) const
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    *playing = !m_Ended.load(std::memory_order_acquire);
+    return kOK;
+}
+
+int Channel::isVirtual(bool* isVirtual) const
+{
+    if (isVirtual == nullptr)
+        return kErrInvalidParam;
+    *isVirtual = m_Virtual.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::getAudibility(float* audibility) const
+{
+    if (audibility == nullptr)
+        return kErrInvalidParam;
+    float group = 1.0f;
+    if (m_Group != nullptr)
+        m_Group->getAudibility(&group);
+    *audibility = m_Mute.load(std::memory_order_relaxed) ? 0.0f : m_Volume.load(std::memory_order_relaxed) * group;
+    return kOK;
+}
+
+int Channel::setUserData(void* userData)
+{
+    m_UserData = userData;
+    return kOK;
+}
+
+int Channel::getUserData(void** userData) const
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    *userData = m_UserData;
+    return kOK;
+}
+
+int Channel::setCallback(ChannelCallback callback)
+{
+    m_Callback = callback;
+    return kOK;
+}
+
+int Channel::getSystemObject(System** system) const
+{
+    if (system == nullptr)
+        return kErrInvalidParam;
+    *system = m_System;
+    return kOK;
+}
+
+int Channel::set3DAttributes(const Vector* position, const Vector* velocity)
+{
+    if (position != nullptr)
+        m_Position3D = *position;
+    if (velocity != nullptr)
+        m_Velocity3D = *velocity;
+    return kOK;
+}
+
+int Channel::get3DAttributes(Vector* position, Vector* velocity) const
+{
+    if (position != nullptr)
+        *position = m_Position3D;
+    if (velocity != nullptr)
+        *velocity = m_Velocity3D;
+    return kOK;
+}
+
+int Channel::set3DConeOrientation(const Vector* orientation)
+{
+    if (orientation == nullptr)
+        return kErrInvalidParam;
+    m_ConeOrientation = *orientation;
+    return kOK;
+}
+
+int Channel::get3DConeOrientation(Vector* orientation) const
+{
+    if (orientation == nullptr)
+        return kErrInvalidParam;
+    *orientation = m_ConeOrientation;
+    return kOK;
+}
+
+int Channel::set3DDopplerLevel(float level)
+{
+    if (!std::isfinite(level))
+        return kErrInvalidFloat;
+    if (level < 0.0f || level > 5.0f)
+        return kErrInvalidParam;
+    m_DopplerLevel = level;
+    return kOK;
+}
+
+int Channel::get3DDopplerLevel(float* level) const
+{
+    if (level == nullptr)
+        return kErrInvalidParam;
+    *level = m_DopplerLevel;
+    return kOK;
+}
+
+int Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    if (!std::isfinite(minDistance) || !std::isfinite(maxDistance))
+        return kErrInvalidFloat;
+    if (minDistance < 0.0f || maxDistance < minDistance)
+        return kErrInvalidParam;
+    m_MinDistance = minDistance;
+    m_MaxDistance = maxDistance;
+    return kOK;
+}
+
+int Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance) const
+{
+    if (minDistance != nullptr)
+        *minDistance = m_MinDistance;
+    if (maxDistance != nullptr)
+        *maxDistance = m_MaxDistance;
+    return kOK;
+}
+
+int Channel::set3DPanLevel(float level)
+{
+    if (!std::isfinite(level))
+        return kErrInvalidFloat;
+    if (level < 0.0f || level > 1.0f)
+        return kErrInvalidParam;
+    m_PanLevel3D = level;
+    return kOK;
+}
+
+int Channel::get3DPanLevel(float* level) const
+{
+    if (level == nullptr)
+        return kErrInvalidParam;
+    *level = m_PanLevel3D;
+    return kOK;
+}
+
+int Channel::set3DSpread(float angle)
+{
+    if (!std::isfinite(angle))
+        return kErrInvalidFloat;
+    if (angle < 0.0f || angle > 360.0f)
+        return kErrInvalidParam;
+    m_Spread = angle;
+    return kOK;
+}
+
+int Channel::get3DSpread(float* angle) const
+{
+    if (angle == nullptr)
+        return kErrInvalidParam;
+    *angle = m_Spread;
+    return kOK;
+}
+
+int Channel::setReverbProperties(const ReverbChannelProperties* properties)
+{
+    if (properties == nullptr)
+        return kErrInvalidParam;
+    m_Reverb = *properties;
+    return kOK;
+}
+
+int Channel::getReverbProperties(ReverbChannelProperties* properties) const
+{
+    if (properties == nullptr)
+        return kErrInvalidParam;
+    *properties = m_Reverb;
+    return kOK;
+}
+
+// --- Mixer side ---------------------------------------------------------------------------------
+
+bool Channel::LoopsNow() const
+{
+    return (m_LoopMode.load(std::memory_order_relaxed) & (kModeLoopNormal | kModeLoopBidi)) != 0 && m_LoopsLeft != 0;
+}
+
+float Channel::Step() const
+{
+    return m_Frequency.load(std::memory_order_relaxed) / static_cast<float>(m_System->MixRate());
+}
+
+bool Channel::FillWindow(uint64_t frame)
+{
+    m_Starving = false;
+    if (frame != m_DecoderFrame || m_DecoderEnded)
+    {
+        if (m_Decoder->Seek(frame) != kOK)
+            return false;
+        m_DecoderFrame = frame;
+        m_DecoderEnded = false;
+    }
+    unsigned got = 0;
+    const int result = m_Decoder->Read(m_Window, kWindowFrames, &got);
+    m_WindowStart = frame;
+    m_WindowFrames = got;
+    m_DecoderFrame = frame + got;
+    if (result == kErrNotReady)
+        m_Starving = got == 0;
+    else if (result != kOK || got < kWindowFrames)
+        m_DecoderEnded = true;
+    return got > 0;
+}
+
+// The frame's samples, or false past the end of the data (or while a stream starves).
+bool Channel::Fetch(uint64_t frame, const float** samples)
+{
+    const size_t channels = static_cast<size_t>(m_Sound->Channels());
+    if (const float* data = m_Sound->Samples())
+    {
+        if (frame >= m_Sound->LengthFrames())
+            return false;
+        *samples = data + frame * channels;
+        return true;
+    }
+    if (frame < m_WindowStart || frame >= m_WindowStart + m_WindowFrames)
+    {
+        if (frame >= m_Sound->LengthFrames() || !FillWindow(frame))
+            return false;
+    }
+    *samples = m_Window + (frame - m_WindowStart) * channels;
+    return true;
+}
+
+void Channel::Advance(unsigned length, uint64_t /*clock*/)
+{
+    const double step = Step();
+    m_Position += step * length;
+    const double end = static_cast<double>(m_Sound->LoopEnd()) + 1.0;
+    const double start = m_Sound->LoopStart();
+    if (LoopsNow() && end > start)
+    {
+        while (m_Position >= end)
+            m_Position = start + std::fmod(m_Position - end, end - start);
+    }
+    else if (m_Position >= static_cast<double>(m_Sound->LengthFrames()))
+    {
+        m_Ended.store(true, std::memory_order_release);
+    }
+}
+
+void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock)
+{
+    if (m_Ended.load(std::memory_order_acquire))
+        return;
+    unsigned first = 0;
+    unsigned last = length;
+    const uint64_t startClock = m_Delay[kDelayTypeDSPClockStart].load(std::memory_order_acquire);
+    if (startClock > clock)
+    {
+        if (startClock >= clock + length)
+            return;
+        first = static_cast<unsigned>(startClock - clock);
+    }
+    bool endsHere = false;
+    const uint64_t endClock = m_Delay[kDelayTypeDSPClockEnd].load(std::memory_order_acquire);
+    if (endClock != 0 && endClock < clock + length)
+    {
+        last = endClock > clock ? static_cast<unsigned>(endClock - clock) : 0;
+        endsHere = true;
+    }
+    bool pausesHere = false;
+    const uint64_t pauseClock = m_Delay[kDelayTypeDSPClockPause].load(std::memory_order_acquire);
+    if (pauseClock != 0 && pauseClock < clock + length)
+    {
+        last = std::min(last, pauseClock > clock ? static_cast<unsigned>(pauseClock - clock) : 0u);
+        pausesHere = true;
+    }
+    if (m_Paused.load(std::memory_order_relaxed))
+        return;
+
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (first < last)
+    {
+        if (m_Virtual.load(std::memory_order_relaxed))
+        {
+            Advance(last - first, clock);
+        }
+        else
+        {
+            const int channels = m_Sound->Channels();
+            const float gain = m_Mute.load(std::memory_order_relaxed) ? 0.0f : m_Volume.load(std::memory_order_relaxed);
+            const float pan = m_Pan.load(std::memory_order_relaxed);
+            float gains[2] = {gain * (pan > 0.0f ? 1.0f - pan : 1.0f), gain * (pan < 0.0f ? 1.0f + pan : 1.0f)};
+            const double step = Step();
+            const bool loops = LoopsNow();
+            const uint64_t loopStart = m_Sound->LoopStart();
+            const uint64_t loopEnd = m_Sound->LoopEnd();
+            float a[kMaxSoundChannels];
+            unsigned j = first;
+            // At the output's own rate on a whole frame no sample is interpolated: runs of frames are
+            // copied straight from the decoded data.
+            if (step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2))
+                j = RenderUnresampled(out, first, last, outChannels, gains, loops, loopStart, loopEnd);
+            for (; j < last; ++j)
+            {
+                const uint64_t index = static_cast<uint64_t>(m_Position);
+                const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
+                const float* current = nullptr;
+                if (!Fetch(index, &current))
+                {
+                    if (!m_Starving)
+                        m_Ended.store(true, std::memory_order_release);
+                    break;
+                }
+                std::memcpy(a, current, sizeof(float) * static_cast<size_t>(channels));
+                const float* next = nullptr;
+                uint64_t nextIndex = index + 1;
+                if (loops && index == loopEnd)
+                    nextIndex = loopStart;
+                if (fraction == 0.0f || !Fetch(nextIndex, &next))
+                    next = a;
+                float* frame = out + static_cast<size_t>(j) * static_cast<size_t>(outChannels);
+                for (int c = 0; c < channels; ++c)
+                {
+                    const float value = a[c] + (next[c] - a[c]) * fraction;
+                    if (channels == 1)
+                    {
+                        for (int o = 0; o < outChannels; ++o)
+                            frame[o] += value * (outChannels == 2 ? gains[o] : gain);
+                    }
+                    else if (outChannels == 1)
+                    {
+                        frame[0] += value * gain / static_cast<float>(channels);
+                    }
+                    else
+                    {
+                        const int o = c % outChannels;
+                        frame[o] += value * (outChannels == 2 ? gains[o] : gain);
+                    }
+                }
+                m_Position += step;
+                if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
+                {
+                    m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
+                    if (m_LoopsLeft > 0)
+                        --m_LoopsLeft;
+                }
+            }
+        }
+    }
+    if (endsHere)
+        m_Ended.store(true, std::memory_order_release);
+    if (pausesHere)
+    {
+        m_Paused.store(true, std::memory_order_relaxed);
+        m_Delay[kDelayTypeDSPClockPause].store(0, std::memory_order_relaxed);
+    }
+}
+
+unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, int /*outChannels*/, const float* gains, bool loops,
+                                    uint64_t loopStart, uint64_t loopEnd)
+{
+    const int channels = m_Sound->Channels();
+    const uint64_t length = m_Sound->LengthFrames();
+    unsigned j = first;
+    while (j < last)
+    {
+        const uint64_t index = static_cast<uint64_t>(m_Position);
+        const float* samples = nullptr;
+        if (!Fetch(index, &samples))
+        {
+            if (!m_Starving)
+                m_Ended.store(true, std::memory_order_release);
+            return last;
+        }
+        // The frames available from here: to the end of the decoded window, the loop or the sound.
+        uint64_t available = m_Sound->Samples() != nullptr ? length - index : m_WindowStart + m_WindowFrames - index;
+        const uint64_t limit = loops ? loopEnd + 1 : length;
+        available = std::min<uint64_t>({available, limit > index ? limit - index : 1, static_cast<uint64_t>(last - j)});
+        const unsigned run = static_cast<unsigned>(available);
+        // Stereo output (the caller checks): the decoded data and the block never overlap.
+        float* __restrict target = out + static_cast<size_t>(j) * 2;
+        const float* __restrict source = samples;
+        const float left = gains[0];
+        const float right = gains[1];
+        if (channels == 1)
+        {
+            for (unsigned k = 0; k < run; ++k)
+            {
+                target[2 * k] += source[k] * left;
+                target[2 * k + 1] += source[k] * right;
+            }
+        }
+        else
+        {
+            for (unsigned k = 0; k < run; ++k)
+            {
+                target[2 * k] += source[2 * k] * left;
+                target[2 * k + 1] += source[2 * k + 1] * right;
+            }
+        }
+        j += run;
+        m_Position += run;
+        if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
+        {
+            m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
+            if (m_LoopsLeft > 0)
+                --m_LoopsLeft;
+        }
+        else if (!loops && m_Position >= static_cast<double>(length))
+        {
+            m_Ended.store(true, std::memory_order_release);
+            return last;
+        }
+    }
+    return j;
+}
+
+int Channel::UnitRead(DSPState* state, float* /*in*/, float* out, unsigned length, int /*inChannels*/, int outChannels)
+{
+    std::memset(out, 0, sizeof(float) * length * static_cast<size_t>(outChannels));
+    void* userData = nullptr;
+    state->instance->getUserData(&userData);
+    Channel* channel = static_cast<Channel*>(userData);
+    if (channel != nullptr)
+        channel->Render(out, length, outChannels, channel->m_System->BlockClock());
+    return kOK;
+}
+} // namespace AudioKit

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "Platform/Audio/AudioKitSoundTypes.h"
+
+// A channel: one playback (voice) of a sound, routed into a channel group through a unit of its own.
+// System::playSound makes it; it lives until it ends (its sound ended, its end clock came, or stop),
+// when its end callback runs and it is freed: inside stop for a stop, else in System::update.
+// Resampling for pitch and frequency is linear interpolation between neighbouring frames.
+// When more channels play than the system has real voices, the least audible (by priority, then
+// volume times group audibility) become virtual: silent, their position still advancing.
+// Setters and getters run on the main thread; the mixer reads the atomics.
+namespace AudioKit
+{
+class System;
+class Sound;
+class Decoder;
+class ChannelGroup;
+class DSP;
+
+class Channel
+{
+public:
+    int stop();
+    int setPaused(bool paused);
+    int getPaused(bool* paused) const;
+    int setVolume(float volume);
+    int getVolume(float* volume) const;
+    int setFrequency(float frequency); // Hz; negative plays backwards is not supported (kErrInvalidParam)
+    int getFrequency(float* frequency) const;
+    int setPan(float pan); // -1 left .. 1 right
+    int getPan(float* pan) const;
+    int setMute(bool mute);
+    int getMute(bool* mute) const;
+    int setPriority(int priority); // 0 most important .. 256 least
+    int getPriority(int* priority) const;
+    // kErrNotReady when a stream's data at that position has not arrived yet.
+    int setPosition(unsigned position, unsigned unit);
+    int getPosition(unsigned* position, unsigned unit) const;
+    int setMode(unsigned mode); // the loop bits
+    int getMode(unsigned* mode) const;
+    int setLoopCount(int count); // -1 for ever, 0 once, n: n more times
+    int getLoopCount(int* count) const;
+    int setDelay(int delayType, unsigned high, unsigned low);
+    int getDelay(int delayType, unsigned* high, unsigned* low) const;
+    int setChannelGroup(ChannelGroup* group);
+    int getChannelGroup(ChannelGroup** group) const;
+    int getCurrentSound(Sound** sound) const;
+    int isPlaying(bool* playing) const;
+    int isVirtual(bool* isVirtual) const;
+    int getAudibility(float* audibility) const;
+    int setUserData(void* userData);
+    int getUserData(void** userData) const;
+    int setCallback(ChannelCallback callback);
+    int getSystemObject(System** system) const;
+
+    // 3D state is kept for the caller (the mixer does not pan in 3D).
+    int set3DAttributes(const Vector* position, const Vector* velocity);
+    int get3DAttributes(Vector* position, Vector* velocity) const;
+    int set3DConeOrientation(const Vector* orientation);
+    int get3DConeOrientation(Vector* orientation) const;
+    int set3DDopplerLevel(float level);
+    int get3DDopplerLevel(float* level) const;
+    int set3DMinMaxDistance(float minDistance, float maxDistance);
+    int get3DMinMaxDistance(float* minDistance, float* maxDistance) const;
+    int set3DPanLevel(float level);
+    int get3DPanLevel(float* level) const;
+    int set3DSpread(float angle);
+    int get3DSpread(float* angle) const;
+    int setReverbProperties(const ReverbChannelProperties* properties);
+    int getReverbProperties(ReverbChannelProperties* properties) const;
+
+private:
+    friend class System;
+    template <class T, class... Args>
+    friend T* KitNew(Args&&... arguments);
+    template <class T>
+    friend void KitDelete(T* object);
+
+    // Frames a decoding channel keeps decoded ahead.
+    static constexpr unsigned kWindowFrames = 4096;
+
+    Channel(System* system, Sound* sound);
+    ~Channel();
+
+    // Mixer side: renders length frames into out (outChannels interleaved), from the block whose
+    // first output sample is clock.
+    void Render(float* out, unsigned length, int outChannels, uint64_t clock);
+    void Advance(unsigned length, uint64_t clock);
+    // Frames [first, last) at step 1 from a whole frame; returns where the general path goes on.
+    unsigned RenderUnresampled(float* out, unsigned first, unsigned last, int outChannels, const float* gains, bool loops,
+                               uint64_t loopStart, uint64_t loopEnd);
+    bool Fetch(uint64_t frame, const float** samples);
+    bool FillWindow(uint64_t frame);
+    static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
+    bool LoopsNow() const;
+    float Step() const;
+
+    System* m_System;
+    Sound* m_Sound;
+    ChannelGroup* m_Group = nullptr;
+    DSP* m_Unit = nullptr;
+    Decoder* m_Decoder = nullptr; // owned unless the sound is a stream
+    bool m_OwnsDecoder = false;
+
+    // Under m_Lock: the play position and the decode window (mixer and setPosition).
+    mutable std::mutex m_Lock;
+    double m_Position = 0.0;          // frames of the sound
+    float* m_Window = nullptr;        // decoded frames [m_WindowStart, m_WindowStart + m_WindowFrames)
+    uint64_t m_WindowStart = 0;
+    unsigned m_WindowFrames = 0;
+    uint64_t m_DecoderFrame = 0;      // where the decoder would read next
+    bool m_DecoderEnded = false;
+    bool m_Starving = false;
+    int m_LoopsLeft = -1;
+
+    std::atomic<bool> m_Paused{false};
+    std::atomic<bool> m_Mute{false};
+    std::atomic<bool> m_Ended{false};
+    std::atomic<bool> m_Virtual{false};
+    std::atomic<float> m_Volume{1.0f};
+    std::atomic<float> m_Frequency{0.0f};
+    std::atomic<float> m_Pan{0.0f};
+    std::atomic<unsigned> m_LoopMode{kModeLoopOff};
+    std::atomic<uint64_t> m_Delay[kDelayTypeCount] = {};
+    int m_Priority = 128;
+    bool m_NotifiedVirtual = false;
+    void* m_UserData = nullptr;
+    ChannelCallback m_Callback = nullptr;
+
+    Vector m_Position3D = {};
+    Vector m_Velocity3D = {};
+    Vector m_ConeOrientation = {0.0f, 0.0f, 1.0f};
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 10000.0f;
+    float m_PanLevel3D = 1.0f;
+    float m_Spread = 0.0f;
+    ReverbChannelProperties m_Reverb = {};
+    uint64_t m_Order = 0; // play order, to keep the virtual choice stable among equals
+};
+} // namespace AudioKit
