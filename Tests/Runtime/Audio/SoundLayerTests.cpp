@@ -7,7 +7,7 @@
 #include "Platform/Audio/AudioKitBank.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/sound/SoundManager.h"
-#include "Runtime/Foundation/Files/PathResolution.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Objects/Object.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/Audio/AudioFixtures.h"
