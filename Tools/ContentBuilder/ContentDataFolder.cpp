@@ -40,6 +40,7 @@ struct SourceObject
 {
     int64_t localID = 0;
     const JsonValue* fields = nullptr;
+    const JsonValue* sound = nullptr; // an AudioClip's source file, relative to the content folder
     Object* object = nullptr;
 };
 
