@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/FastPropertyName.h"
@@ -80,9 +81,17 @@ float Saturate(float value) { return std::clamp(value, 0.0f, 1.0f); }
 template <class T>
 T* MakeTexture(unsigned hideFlags)
 {
-    T* texture = NewObject<T>(MemoryLabel::BaseObject);
-    texture->Reset();
-    texture->OnAfterLoad(kAfterLoadDefaultMode);
+    T* texture = nullptr;
+    if constexpr (std::is_same_v<T, Texture2D>)
+        texture = CreateTexture2DInstance(kAfterLoadDefaultMode, MemoryLabel::BaseObject);
+    else if constexpr (std::is_same_v<T, Texture3D>)
+        texture = CreateTexture3DInstance(kAfterLoadDefaultMode, MemoryLabel::BaseObject);
+    else
+    {
+        texture = NewObject<T>(MemoryLabel::BaseObject);
+        texture->Reset();
+        texture->OnAfterLoad(kAfterLoadDefaultMode);
+    }
     texture->SetHideFlags(hideFlags);
     return texture;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/TransferKinds.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
@@ -904,3 +905,11 @@ void Texture2D::Transfer(TransferFunction& transfer)
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Texture2D)
+
+Texture2D* CreateTexture2DInstance(unsigned afterLoadMode, MemoryLabel label)
+{
+    Texture2D* texture = NewObject<Texture2D>(label);
+    texture->Reset();
+    texture->OnAfterLoad(afterLoadMode);
+    return texture;
+}

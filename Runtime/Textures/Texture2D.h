@@ -160,3 +160,7 @@ inline constexpr const char* kNotReadableMessage =
 // Whether ReadPixels can write the format: RGB24, RGBA32, ARGB32, RGBAFloat, RGBAHalf and ARGBFloat,
 // and Alpha8 on the OpenGL ES and Metal renderers.
 bool IsReadPixelsFormatSupported(TextureFormat format);
+
+// A new run-time texture: constructed under label with a runtime instance id, reset, and its
+// after-load step run with afterLoadMode (textures made at run time pass 4).
+Texture2D* CreateTexture2DInstance(unsigned afterLoadMode, MemoryLabel label);

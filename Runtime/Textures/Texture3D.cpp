@@ -204,6 +204,14 @@ bool Texture3D::SetPixels(int colorCount, const ColorRGBAf* colors, int mip)
     return SetImagePixels(m_Data.GetData() + offset, width, height, m_Format, 0, 0, width, height, colorCount, colors);
 }
 
+Texture3D* CreateTexture3DInstance(unsigned afterLoadMode, MemoryLabel label)
+{
+    Texture3D* texture = NewObject<Texture3D>(label);
+    texture->Reset();
+    texture->OnAfterLoad(afterLoadMode);
+    return texture;
+}
+
 Texture3D* CreateScriptTexture3D(int width, int height, int depth, TextureFormat format, bool mipmap)
 {
     Texture3D* texture = NewObject<Texture3D>(MemoryLabel::BaseObject);

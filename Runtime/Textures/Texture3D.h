@@ -74,3 +74,5 @@ private:
 // initialised; null (the object destroyed) when the initialisation fails, else uploaded through
 // OnAfterLoad with mode 4. The caller binds the script wrapper.
 Texture3D* CreateScriptTexture3D(int width, int height, int depth, TextureFormat format, bool mipmap);
+// A new run-time volume texture, made as CreateTexture2DInstance makes a 2D one.
+Texture3D* CreateTexture3DInstance(unsigned afterLoadMode, MemoryLabel label);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +35,8 @@ protected:
         ASSERT_NE(m_Manager->GetSoundManager(), nullptr);
         // Clip sources resolve inside the data folder: the scratch folder stands for it.
         SetCurrentDirectory(core::string(testing::TempDir().c_str()));
-        m_Name = "sound-layer-" + std::to_string(s_FileCounter++) + ".resource";
+        // ctest runs each test in a process of its own, side by side: the process id keeps names apart.
+        m_Name = "sound-layer-" + std::to_string(getpid()) + "-" + std::to_string(s_FileCounter++) + ".resource";
         m_Path = testing::TempDir() + "/" + m_Name;
     }
     void TearDown() override
