@@ -103,9 +103,12 @@ int main(int argc, char** argv)
     bool ok = StartScriptingRuntime(scripts.c_str(), scripts.c_str(), 1, scriptArguments);
     if (!ok)
         std::fprintf(stderr, "tavix-content: the script runtime did not start\n");
-    std::vector<ContentShaderEntry> shaders; // every shader written, for the script mapper
-    ok = ok && BuildShaders(content, out, shaders) && BuildBuiltins(content, out, shaders) &&
-         BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"), shaders);
+    {
+        // Every shader written, for the script mapper; gone before the engine's heaps are.
+        std::vector<ContentShaderEntry> shaders;
+        ok = ok && BuildShaders(content, out, shaders) && BuildBuiltins(content, out, shaders) &&
+             BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"), shaders);
+    }
     ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
     GetMessageDispatchTable().Clear();

@@ -11,7 +11,6 @@
 namespace
 {
 constexpr unsigned kNonBlockingBit = AudioKit::kModeNonBlocking;
-constexpr unsigned kStreamBit = AudioKit::kModeCreateStream;
 constexpr int kCompressionFormatWithEncoderDelay = 7;
 constexpr unsigned kEncoderDelayFrames = 2112;
 constexpr double kFlushSleepSeconds = 0.01;
