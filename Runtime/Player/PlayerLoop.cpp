@@ -22,7 +22,7 @@ namespace
 bool g_InsidePlayerLoop = false;
 bool g_FramePendingPresent = true;
 bool g_PresentOnNextFrame = true;
-bool g_ResetRequestedAtSlot44 = false;
+bool g_ResetRequestedBeforeUpdate = false;
 unsigned long long g_PresentedFrames = 0;
 
 PlayerLoopCallback* Slots()
@@ -97,9 +97,9 @@ void SlotProcessInput()
         input->ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
-void SlotDelayedCalls4()
+void SlotDelayedCallsBeforeFixedSteps()
 {
-    UpdateDelayedCalls(4);
+    UpdateDelayedCalls(FrameStartPass);
 }
 
 void SlotFixedUpdate()
@@ -108,16 +108,16 @@ void SlotFixedUpdate()
         GetFixedBehaviourManager().Update();
 }
 
-void SlotDelayedCalls1()
+void SlotDelayedCallsOfFixedStep()
 {
     if (GetPlayStateAtFrameStart())
-        UpdateDelayedCalls(1);
+        UpdateDelayedCalls(FixedStepPass);
 }
 
 void SlotRememberResetRequested()
 {
     InputManager* input = GetInputManager();
-    g_ResetRequestedAtSlot44 = input != nullptr && input->GetResetRequested();
+    g_ResetRequestedBeforeUpdate = input != nullptr && input->GetResetRequested();
 }
 
 void SlotBehaviourUpdate()
@@ -126,9 +126,9 @@ void SlotBehaviourUpdate()
         GetBehaviourManager().Update();
 }
 
-void SlotDelayedCalls2()
+void SlotDelayedCallsOfFrame()
 {
-    UpdateDelayedCalls(2);
+    UpdateDelayedCalls(FramePass);
 }
 
 void SlotLateUpdate()
@@ -160,11 +160,11 @@ void SlotRender()
         PlayerRender(false);
 }
 
-void SlotDelayedCalls32()
+void SlotEndOfFrameDelayedCalls()
 {
     if (!IsRenderingFrame())
         return;
-    UpdateDelayedCalls(32);
+    UpdateDelayedCalls(EndOfFramePass);
     CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 7); // entry 106
 }
 
@@ -210,7 +210,7 @@ void SlotUpdateActiveSubShaders()
 void SlotResetInputIfRequested()
 {
     InputManager* input = GetInputManager();
-    if (input != nullptr && input->GetResetRequested() && !g_ResetRequestedAtSlot44)
+    if (input != nullptr && input->GetResetRequested() && !g_ResetRequestedBeforeUpdate)
         input->ResetInputState();
 }
 
@@ -248,22 +248,22 @@ const InstalledSlot kPlayerSlots[] = {
     {18, &SlotUpdatePreloading},
     {20, &SlotAuxiliaryTextMeshes},
     {23, &SlotProcessInput},
-    {26, &SlotDelayedCalls4},
+    {26, &SlotDelayedCallsBeforeFixedSteps},
     {28, &ProcessDeferredApplicationEvents},
     {31, &SlotEmpty},
     {34, &SlotFixedUpdate},
-    {41, &SlotDelayedCalls1},
+    {41, &SlotDelayedCallsOfFixedStep},
     {44, &SlotRememberResetRequested},
     {49, &SlotBehaviourUpdate},
-    {51, &SlotDelayedCalls2},
+    {51, &SlotDelayedCallsOfFrame},
     {61, &SlotLateUpdate},
     {62, &SlotAuxiliary105},
     {64, &SlotAuxiliary99And100},
-    {67, &SlotDelayedCalls2},
+    {67, &SlotDelayedCallsOfFrame},
     {kSlotNativeMessages, &DeliverQueuedSendMessagesSlot},
     {79, &SlotAuxiliary102And101},
     {80, &SlotRender},
-    {82, &SlotDelayedCalls32},
+    {82, &SlotEndOfFrameDelayedCalls},
     {84, &SlotEndFrame},
     {87, &SlotApplyResolution},
     {88, &SlotInputEndFrame},
