@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -14,7 +15,6 @@ TAVIX_IMPLEMENT_OBJECT(AudioClip, 83)
 namespace
 {
 // OnAfterLoad's mode bit saying the loading thread already ran OnAfterLoadThreaded.
-constexpr unsigned kAfterLoadThreadedBit = 2;
 constexpr int kCreateStateHasSound = 0;
 constexpr const char* kAudioClipSourcePath = "Runtime/Audio/AudioClip";
 } // namespace
@@ -94,7 +94,7 @@ void AudioClip::OnAfterLoadThreaded()
 void AudioClip::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    if ((modeFlags & kAfterLoadThreadedBit) != 0 && m_PendingInstance != nullptr)
+    if ((modeFlags & kAfterLoadThreaded) != 0 && m_PendingInstance != nullptr)
     {
         SoundHandle::Instance* instance = m_PendingInstance;
         m_PendingInstance = nullptr;
@@ -105,7 +105,7 @@ void AudioClip::OnAfterLoad(unsigned modeFlags)
             DestroySoundInstance(instance);
         return;
     }
-    if ((modeFlags & kAfterLoadThreadedBit) == 0 && m_PreloadAudioData && m_LoadType != kStreaming)
+    if ((modeFlags & kAfterLoadThreaded) == 0 && m_PreloadAudioData && m_LoadType != kStreaming)
         ReloadSound();
 }
 

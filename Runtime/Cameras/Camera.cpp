@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,7 +25,7 @@ const ColorRGBAf kDefaultBackgroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f 
 const Rectf kFullViewport(0.0f, 0.0f, 1.0f, 1.0f);
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int kAllEyes = 3;
-constexpr unsigned kAfterLoadKeepsRegistration = 1u << 0;
+constexpr unsigned kAfterLoadKeepsRegistration = kAfterLoadFromDisk;
 
 // A stored value that is not a finite number takes the default.
 void RepairNonFinite(float& value, float fallback)

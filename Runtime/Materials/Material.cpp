@@ -10,14 +10,13 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
 {
-// Created at run time: OnAfterLoad's mode for a material made by code.
-constexpr unsigned kAfterLoadCreatedAtRuntime = 4;
 // Bytes GetRuntimeMemoryBytes counts for the shared data beyond its sheet.
 constexpr size_t kSharedMaterialDataBytes = 152;
 constexpr int kColorComponentCount = 4;
@@ -92,7 +91,7 @@ Material* Material::NewRuntimeMaterial()
 {
     Material* material = NewObject<Material>(MemoryLabel::BaseObject);
     material->Reset();
-    material->OnAfterLoad(kAfterLoadCreatedAtRuntime);
+    material->OnAfterLoad(kAfterLoadCreated);
     return material;
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/PPtr.h"
 
 using namespace ShadeForm;
@@ -443,7 +444,7 @@ Shader* FindDependencyShader(const core::string& name, std::vector<int32_t>& dep
             if (candidate == nullptr)
                 continue;
             if (candidate->NeedsRebuild())
-                candidate->OnAfterLoad(0);
+                candidate->OnAfterLoad(kAfterLoadFromCopy);
             const core::string& candidateName = candidate->GetNameString();
             if (candidateName == name || (legacy != nullptr && std::strcmp(candidateName.c_str(), legacy) == 0))
             {
@@ -457,7 +458,7 @@ Shader* FindDependencyShader(const core::string& name, std::vector<int32_t>& dep
     if (result == nullptr)
         return nullptr;
     if (result->NeedsRebuild())
-        result->OnAfterLoad(0);
+        result->OnAfterLoad(kAfterLoadFromCopy);
     if (std::find(dependencies.begin(), dependencies.end(), result->GetInstanceID()) == dependencies.end())
         dependencies.push_back(result->GetInstanceID());
     return result;

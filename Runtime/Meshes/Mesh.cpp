@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
@@ -524,6 +525,6 @@ Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
     mesh->Reset();
     mesh->SetName(owner.GetName());
     mesh->m_InstantiationOwner = owner.GetInstanceID();
-    mesh->OnAfterLoad(4);
+    mesh->OnAfterLoad(kAfterLoadCreated);
     return mesh;
 }

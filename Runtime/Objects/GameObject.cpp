@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
@@ -62,7 +63,7 @@ void GameObject::SetHideFlags(unsigned flags)
 
 void GameObject::OnAfterLoad(unsigned modeFlags)
 {
-    if (modeFlags == 3)
+    if (modeFlags == kAfterLoadFromFile)
         m_IsActiveCached = kActiveCacheUnknown;
     RefreshNotificationMask();
     UpdateActiveGameObjectList();

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/RectTransform.h"
 
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -79,7 +80,7 @@ void RectTransform::ApplyCreationDefaults()
 void RectTransform::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    UpdateRectTransform((modeFlags & 0x0Du) == 0);
+    UpdateRectTransform((modeFlags & (kAfterLoadFromDisk | kAfterLoadCreated | kAfterLoadActivated)) == 0);
 }
 
 void RectTransform::Deactivate(int deactivateMode)

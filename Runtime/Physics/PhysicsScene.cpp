@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -168,7 +169,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     {
         if (PhysicsKit::Scene* created = GetKitScene())
             created->setSimulationEventCallback(manager);
-        manager->OnAfterLoad(0);
+        manager->OnAfterLoad(kAfterLoadFromCopy);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -30,8 +31,8 @@ constexpr uint32_t kMaskTriggerStay = 0x200u;
 constexpr uint32_t kShapeBatch = 8;
 constexpr uint32_t kMaxSolverCount = 255;
 constexpr int kDeactivateBeforeDestroy = 2;
-constexpr unsigned kAfterLoadKeepKitValues = 1;
-constexpr unsigned kAfterLoadRecreateColliders = 8;
+constexpr unsigned kAfterLoadKeepKitValues = kAfterLoadFromDisk;
+constexpr unsigned kAfterLoadRecreateColliders = kAfterLoadActivated;
 const Vector3f kUnitTensor(1.0f, 1.0f, 1.0f);
 
 void OnTransformChangedHandler(Tavix::Component* receiver, int, MessageData* data)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -421,7 +422,7 @@ Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, Scri
     MessageData data;
     data.SetPointer(component, TypeOf<Tavix::Component>());
     gameObject->DispatchMessage(EngineMessages::OnDidAddComponent, &data);
-    component->OnAfterLoad(4);
+    component->OnAfterLoad(kAfterLoadCreated);
     return component;
 }
 
@@ -508,7 +509,7 @@ Tavix::Component* AddComponentUnchecked(GameObject* gameObject, int classID)
     gameObject->AttachComponent(component);
     component->Reset();
     component->ApplyCreationDefaults();
-    component->OnAfterLoad(4);
+    component->OnAfterLoad(kAfterLoadCreated);
     return component;
 }
 

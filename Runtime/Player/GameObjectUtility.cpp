@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TagManager.h"
@@ -58,7 +59,7 @@ void InitializeNewGameObject(GameObject& gameObject, const char* name)
 {
     gameObject.Reset();
     gameObject.SetName(name);
-    gameObject.OnAfterLoad(4);
+    gameObject.OnAfterLoad(kAfterLoadCreated);
     gameObject.Activate();
 }
 
@@ -83,7 +84,7 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsig
     {
         gameObject->Reset();
         gameObject->SetName(name != nullptr ? name : "");
-        gameObject->OnAfterLoad(4);
+        gameObject->OnAfterLoad(kAfterLoadCreated);
     }
     AddNamedComponents(*gameObject, componentNames);
     return gameObject;

@@ -28,7 +28,7 @@ GameObject* CreateGameObject(const char* name, std::initializer_list<const char*
 // inactive. Then the components are added.
 GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsigned hideFlags,
                                           std::initializer_list<const char*> componentNames);
-// Reset, SetName, OnAfterLoad(4), Activate.
+// Reset, SetName, OnAfterLoad(kAfterLoadCreated), Activate.
 void InitializeNewGameObject(GameObject& gameObject, const char* name);
 
 // To every game object active in the hierarchy; ids are collected first and resolved again in turn,

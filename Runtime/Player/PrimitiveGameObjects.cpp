@@ -3,6 +3,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -81,7 +82,7 @@ GameObject* CreatePrimitiveGameObject(const char* name, PrimitiveType type)
         {
             collider->Reset();
             collider->ApplyCreationDefaults();
-            collider->OnAfterLoad(0);
+            collider->OnAfterLoad(kAfterLoadFromCopy);
         }
     }
     if (Renderer* renderer = gameObject->GetComponent<Renderer>())

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/GameManager.h"
@@ -99,7 +100,7 @@ void AfterSceneLoaded()
         GetGfxDevice().InvalidateState();
     ScriptingGCCollect();
     if (GameManager* physics = GetManagerBySlot(kPhysicsManagerSlot))
-        physics->OnAfterLoad(0);
+        physics->OnAfterLoad(kAfterLoadFromCopy);
     if (DelayedCallManager* delayedCalls = GetDelayedCallManagerPtr())
         delayedCalls->Update(kDelayedCallsAtSceneLoad);
 }

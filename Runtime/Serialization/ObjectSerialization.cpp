@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/ObjectSerialization.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -78,7 +79,7 @@ void CopySerialized(Object& source, Object& destination)
     WriteObjectToBuffer(source, buffer, kCopySerializedFlags);
     ReadObjectFromBuffer(destination, buffer, kCopySerializedFlags);
     destination.CheckConsistency();
-    destination.OnAfterLoad(0);
+    destination.OnAfterLoad(kAfterLoadFromCopy);
 }
 
 void CollectReferencedIDs(Object& object, InstanceIDSet& ids)

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -30,7 +31,6 @@ constinit StaticContainer<GeneratorList> s_Generators = {{nullptr, MemoryLabel::
 StaticContainerRegistrar s_GeneratorsRegistrar(s_Generators, "TextMeshGenerators", "", kStaticContainerCreateAtInit, 0);
 
 constexpr uint32_t kMaxMeshVertices = 65532;
-constexpr unsigned kTextMeshAfterLoadMode = 4;
 constexpr unsigned kTextMeshHideFlags = 61;
 constexpr int kTextMeshLoopEntry = PlayerLoopCallbacks::kLoopSlotCount + 8; // run by player-loop slot 20
 constexpr float kOtherLineLeft = -10000.0f;
@@ -147,7 +147,7 @@ void TextLayoutState::FillMesh(TextMeshGenerator& generator) const
     {
         mesh = NewObject<Mesh>(MemoryLabel::BaseObject);
         mesh->Reset();
-        mesh->OnAfterLoad(kTextMeshAfterLoadMode);
+        mesh->OnAfterLoad(kAfterLoadCreated);
         mesh->SetHideFlags(kTextMeshHideFlags);
         generator.m_Mesh = mesh;
     }

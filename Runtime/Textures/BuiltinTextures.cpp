@@ -9,6 +9,7 @@
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ShaderPropertyLookup.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/ImageView.h"
@@ -22,7 +23,6 @@ namespace
 constexpr int kDimensionCount = 7;
 constexpr unsigned kFilledHideFlags = 125;
 constexpr unsigned kOtherHideFlags = 61;
-constexpr unsigned kAfterLoadDefaultMode = 4;
 constexpr int kColorSpaceLinear = 0;
 constexpr int kColorSpaceSRGB = 1;
 constexpr int kWrapClamp = 1;
@@ -83,14 +83,14 @@ T* MakeTexture(unsigned hideFlags)
 {
     T* texture = nullptr;
     if constexpr (std::is_same_v<T, Texture2D>)
-        texture = CreateTexture2DInstance(kAfterLoadDefaultMode, MemoryLabel::BaseObject);
+        texture = CreateTexture2DInstance(kAfterLoadCreated, MemoryLabel::BaseObject);
     else if constexpr (std::is_same_v<T, Texture3D>)
-        texture = CreateTexture3DInstance(kAfterLoadDefaultMode, MemoryLabel::BaseObject);
+        texture = CreateTexture3DInstance(kAfterLoadCreated, MemoryLabel::BaseObject);
     else
     {
         texture = NewObject<T>(MemoryLabel::BaseObject);
         texture->Reset();
-        texture->OnAfterLoad(kAfterLoadDefaultMode);
+        texture->OnAfterLoad(kAfterLoadCreated);
     }
     texture->SetHideFlags(hideFlags);
     return texture;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/ImageOperations.h"
 #include "Runtime/Textures/ImageView.h"
@@ -18,7 +19,6 @@ namespace
 {
 constexpr TransferMetaFlags kSizeMetaFlags = 0x10;
 constexpr uint64_t kMaxTextureBytes = 1ull << 31;
-constexpr unsigned kAfterLoadDefaultMode = 4;
 constexpr uint8_t kNewDataFill = 0xFF;
 constexpr int kMaxLayersWithoutDevice = 2048;
 
@@ -46,7 +46,7 @@ void CubemapArray::CleanupBeforeDestroy()
 void CubemapArray::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    if ((modeFlags & ~kAfterLoadDefaultMode) != 0 || m_Data.HasData())
+    if ((modeFlags & ~kAfterLoadCreated) != 0 || m_Data.HasData())
         UploadTexture();
 }
 

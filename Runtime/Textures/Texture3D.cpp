@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
@@ -22,7 +23,6 @@ constexpr int kClassVersion = 2;
 constexpr int kVersionWithMipMapFlag = 1;
 constexpr TransferMetaFlags kSizeMetaFlags = 0x10;
 constexpr uint64_t kMaxTextureBytes = 1ull << 31;
-constexpr unsigned kAfterLoadDefaultMode = 4;
 constexpr uint8_t kNewDataFill = 0xCD;
 
 bool IsPowerOfTwoOrZero(int value) { return (value & (value - 1)) == 0; }
@@ -51,7 +51,7 @@ void Texture3D::CleanupBeforeDestroy()
 void Texture3D::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    if ((modeFlags & ~kAfterLoadDefaultMode) != 0 || m_Data.HasData())
+    if ((modeFlags & ~kAfterLoadCreated) != 0 || m_Data.HasData())
         UploadTexture();
 }
 
@@ -221,7 +221,7 @@ Texture3D* CreateScriptTexture3D(int width, int height, int depth, TextureFormat
         DestroyAndFreeObject(texture);
         return nullptr;
     }
-    texture->OnAfterLoad(kAfterLoadDefaultMode);
+    texture->OnAfterLoad(kAfterLoadCreated);
     return texture;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -29,10 +30,6 @@ constexpr int kCanvasClassVersion = 2;
 constexpr float kDefaultPlaneDistance = 100.0f;
 constexpr float kDefaultReferencePixelsPerUnit = 100.0f;
 // After-load mode bits that react (see OnAfterLoad).
-constexpr unsigned kAfterLoadFromFile = 1;
-constexpr unsigned kAfterLoadCreated = 4;
-constexpr unsigned kAfterLoadActivated = 8;
-constexpr unsigned kAfterLoadPropertyWrite = 16;
 // OnTransformChanged mask bits the canvas reacts to.
 constexpr uint32_t kParentChanged = 0x40;
 constexpr uint32_t kSiblingOrderChanged = 0x100;
@@ -257,12 +254,12 @@ void Canvas::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
     SetDirty(RebuildBatches | RebuildElements);
-    if ((modeFlags & (kAfterLoadFromFile | kAfterLoadCreated)) != 0 && IsAddedToManager())
+    if ((modeFlags & (kAfterLoadFromDisk | kAfterLoadCreated)) != 0 && IsAddedToManager())
     {
         UpdateCanvasRectTransform(true);
         BroadcastToSubtree(EngineMessages::OnRectTransformDimensionsChange);
     }
-    if ((modeFlags & (kAfterLoadFromFile | kAfterLoadCreated | kAfterLoadActivated)) != 0)
+    if ((modeFlags & (kAfterLoadFromDisk | kAfterLoadCreated | kAfterLoadActivated)) != 0)
         RefreshSortingLayerIndex();
     if ((modeFlags & kAfterLoadPropertyWrite) == 0)
         return;

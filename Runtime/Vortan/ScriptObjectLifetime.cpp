@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -36,7 +37,7 @@ void DisableBehaviours(GameObject& gameObject)
 void ResetAndAwake(VortanBehaviour& behaviour)
 {
     behaviour.Reset();
-    behaviour.OnAfterLoad(4);
+    behaviour.OnAfterLoad(kAfterLoadCreated);
 }
 
 // Null when the constructor or Awake destroyed it.

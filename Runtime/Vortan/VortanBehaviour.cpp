@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
@@ -582,7 +583,7 @@ void VortanBehaviour::OnAfterLoad(unsigned modeFlags)
     }
     const int32_t selfID = GetInstanceID();
     const bool stateMachine = IsStateMachineScript();
-    if ((modeFlags & 16u) != 0 && IsOwnerActive() && !stateMachine)
+    if ((modeFlags & kAfterLoadPropertyWrite) != 0 && IsOwnerActive() && !stateMachine)
     {
         if (ScriptingMethod* applied = Method(kScriptMethodOnDidApplyAnimationProperties))
         {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/Hash128Transfer.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -185,7 +186,7 @@ VortanScript* CreateVortanScriptForClass(ScriptingClass* klass)
     script->Reset();
     script->Init(TextOrEmpty(ScriptingClassGetName(klass)), TextOrEmpty(ScriptingClassGetNamespace(klass)),
                  TextOrEmpty(ScriptingClassGetAssemblyName(klass)), false);
-    script->OnAfterLoad(4);
+    script->OnAfterLoad(kAfterLoadCreated);
     // Found again by class, so the next add reuses this asset instead of making another.
     if (script->GetScriptClass() != klass)
         script->SetClass(klass);

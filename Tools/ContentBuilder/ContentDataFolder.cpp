@@ -13,6 +13,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
@@ -299,7 +300,7 @@ private:
         // there are scripts to look up) and a script finds its class.
         if (auto* manager = DynamicObjectCast<VortanManager>(source.object); manager != nullptr && hasScripts)
         {
-            manager->OnAfterLoad(0);
+            manager->OnAfterLoad(kAfterLoadFromCopy);
             m_OpenedScriptImages = true;
         }
         else if (auto* script = DynamicObjectCast<VortanScript>(source.object))

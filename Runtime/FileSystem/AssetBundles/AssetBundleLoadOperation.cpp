@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/ShellFolders.h"
@@ -373,7 +374,7 @@ bool AssetBundleLoadFromAsyncOperation::CreateBundleObject(const std::vector<cor
     {
         bundle = NewObject<AssetBundle>();
         bundle->Reset();
-        bundle->OnAfterLoad(4);
+        bundle->OnAfterLoad(kAfterLoadCreated);
         bundle->SetRuntimeCompatibility(0);
     }
 

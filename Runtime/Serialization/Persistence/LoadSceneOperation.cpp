@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameManager.h"
@@ -201,7 +202,7 @@ void LoadSceneOperation::IntegrateMainThread()
         case kLoadFirstScene:
             ReplaceLoadedScenes();
             if (GameManager* physics = GetManagerBySlot(kPhysicsManagerSlot))
-                physics->OnAfterLoad(0);
+                physics->OnAfterLoad(kAfterLoadFromCopy);
             break;
         default:
             ReplaceLoadedScenes();

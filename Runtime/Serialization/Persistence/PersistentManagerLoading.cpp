@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr unsigned kAfterLoadFromFile = 3;
 constexpr int kLoadSceneFileMode = 1;
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/GameManager.h"
@@ -558,7 +559,7 @@ void RuntimeSceneManager::CollectSceneManagers(TavixScene& scene, const AfterLoa
         if (manager == nullptr)
             continue;
         manager->Reset();
-        manager->OnAfterLoad(0);
+        manager->OnAfterLoad(kAfterLoadFromCopy);
         manager->SetName(type->className);
         scene.SetManagerID(i, manager->GetInstanceID());
     }
