@@ -41,7 +41,8 @@ protected:
 std::string Profile(const std::string& dictionaryBody)
 {
     // A signed profile carries its property list between binary bytes.
-    return std::string("\x30\x82\x01\x02junk\0bytes", 16) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+    static const char kLeading[] = "\x30\x82\x01\x02junk\0bytes";
+    return std::string(kLeading, sizeof(kLeading) - 1) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
            "<plist version=\"1.0\"><dict>" + dictionaryBody + "</dict></plist>" + std::string("\xA0\x00\x31\xff", 4);
 }
 } // namespace
