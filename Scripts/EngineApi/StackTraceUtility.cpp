@@ -176,7 +176,7 @@ void StackTraceUtility::SetProjectFolder(System::String* folder)
 {
     std::string text = VortanNotNull(folder)->ToUtf8();
     ReplaceAll(text, Text::kBackslash, Text::kSlash);
-    projectFolder = System::String::New(text.c_str());
+    projectFolder = System::String::New(text.data(), text.size());
 }
 
 System::String* StackTraceUtility::ExtractStackTrace()
@@ -221,7 +221,7 @@ System::String* StackTraceUtility::FormatStackTrace(std::span<const ScriptStackF
         }
         text.append(Text::kLineBreak);
     }
-    return System::String::New(text.c_str());
+    return System::String::New(text.data(), text.size());
 }
 
 System::String* StackTraceUtility::ExtractStringFromExceptionInternal(System::Object* exceptionObject,
@@ -249,7 +249,7 @@ System::String* StackTraceUtility::ExtractStringFromExceptionInternal(System::Ob
         const std::string text = Utf8(current->get_Message());
         if (!Trimmed(text).empty())
             head.append(Text::kMessageSeparator).append(text);
-        message = System::String::New(head.c_str());
+        message = System::String::New(head.data(), head.size());
         System::Exception* inner = current->get_InnerException();
         if (inner == nullptr)
             break;
@@ -259,7 +259,7 @@ System::String* StackTraceUtility::ExtractStringFromExceptionInternal(System::Ob
     }
     builder.append(trace).append(Text::kLineBreak);
     builder.append(Utf8(FormatCurrentStack()));
-    stackTrace = System::String::New(builder.c_str());
+    stackTrace = System::String::New(builder.data(), builder.size());
     return stackTrace;
 }
 
@@ -330,7 +330,7 @@ System::String* StackTraceUtility::PostprocessStacktrace(System::String* trace, 
         }
         result.append(line).append(Text::kLineBreak);
     }
-    return System::String::New(result.c_str());
+    return System::String::New(result.data(), result.size());
 }
 
 // --- UnhandledExceptionHandler -----------------------------------------------------------------------------

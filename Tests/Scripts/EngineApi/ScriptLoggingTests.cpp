@@ -217,6 +217,14 @@ TEST(StackTraceUtility, PostprocessingBeforeTheFolderIsSetDeletesNothing)
     Api::StackTraceUtility::projectFolder = saved;
 }
 
+TEST(StackTraceUtility, PostprocessingKeepsTextAfterAZeroCharacter)
+{
+    const std::string input("Game.A:B()\nGame.C\0D:E()\nGame.F:G()\n", 35);
+    const std::string result =
+        Api::StackTraceUtility::PostprocessStacktrace(System::String::New(input.data(), input.size()), false)->ToUtf8();
+    EXPECT_EQ(result, std::string("Game.A:B()\nGame.C\0D:E()\nGame.F:G()\n", 35));
+}
+
 TEST(StackTraceUtility, RuntimeFrameTestWantsAString)
 {
     EXPECT_TRUE(Api::StackTraceUtility::IsRuntimeFrameType(Text("System.String:Concat()")));
