@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -10,6 +11,7 @@
 
 namespace
 {
+// The order ExtractProjectionPlanes writes.
 enum FrustumPlaneIndex
 {
     kPlaneLeft = 0,
@@ -19,19 +21,6 @@ enum FrustumPlaneIndex
     kPlaneNear,
     kPlaneFar,
 };
-
-// Row r of m as (x, y, z, w).
-Vector4f RowOf(const Matrix4x4f& m, int r)
-{
-    return m.GetRow(r);
-}
-
-Plane PlaneFromRows(const Vector4f& a, const Vector4f& b, float sign)
-{
-    Plane plane(Vector3f(a.x + sign * b.x, a.y + sign * b.y, a.z + sign * b.z), a.w + sign * b.w);
-    plane.NormalizeRobust();
-    return plane;
-}
 } // namespace
 
 void Camera::BuildImplicitProjection(Matrix4x4f& out) const
@@ -226,15 +215,7 @@ void Camera::UpdatePreviousViewProjectionMatrix()
 void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& worldToClip, float& outFarBase, bool exactNearFar,
                                     float farDistance) const
 {
-    // Clip-space -w <= x, y, z <= w as world planes: row 3 plus or minus rows 0, 1, 2.
-    const Vector4f r0 = RowOf(worldToClip, 0), r1 = RowOf(worldToClip, 1), r2 = RowOf(worldToClip, 2),
-                   r3 = RowOf(worldToClip, 3);
-    planes[kPlaneLeft] = PlaneFromRows(r3, r0, 1.0f);
-    planes[kPlaneRight] = PlaneFromRows(r3, r0, -1.0f);
-    planes[kPlaneBottom] = PlaneFromRows(r3, r1, 1.0f);
-    planes[kPlaneTop] = PlaneFromRows(r3, r1, -1.0f);
-    planes[kPlaneNear] = PlaneFromRows(r3, r2, 1.0f);
-    planes[kPlaneFar] = PlaneFromRows(r3, r2, -1.0f);
+    ExtractProjectionPlanes(worldToClip, planes);
 
     if (!m_ImplicitWorldToCameraMatrix && !exactNearFar)
     {

@@ -57,6 +57,9 @@ bool IntersectSphereAABB(const AABB& box, const Sphere& sphere);
 bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& m, int transformFlags, const Sphere& sphere);
 
 // --- Planes ---
+// The six clip planes of a world-to-clip matrix (-w <= x, y, z <= w): left, right, bottom, top, near,
+// far, normalised, normals pointing inwards.
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
 // False as soon as the box lies wholly outside one plane; true for count 0.
 bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int count);
 // The same test for the planes whose bit is set in mask.

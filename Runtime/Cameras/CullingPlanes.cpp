@@ -136,3 +136,16 @@ float PointDistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int
     }
     return outside ? -nearest : 0.0f;
 }
+
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane planes[6])
+{
+    // Row 3 plus or minus rows 0, 1, 2.
+    const Vector4f w = worldToClip.GetRow(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        const Vector4f axis = worldToClip.GetRow(i / 2);
+        const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+        planes[i] = Plane(Vector3f(w.x + sign * axis.x, w.y + sign * axis.y, w.z + sign * axis.z), w.w + sign * axis.w);
+        planes[i].NormalizeRobust();
+    }
+}

@@ -18,17 +18,7 @@ struct CullingScene
         // A 60-degree view from the origin down -z, near 0.3, far 200.
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 200.0f);
-        const Vector4f r0 = projection.GetRow(0), r1 = projection.GetRow(1), r2 = projection.GetRow(2),
-                       r3 = projection.GetRow(3);
-        const Vector4f rows[6][2] = {{r3, r0}, {r3, r0}, {r3, r1}, {r3, r1}, {r3, r2}, {r3, r2}};
-        for (int i = 0; i < 6; ++i)
-        {
-            const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
-            const Vector4f& a = rows[i][0];
-            const Vector4f& b = rows[i][1];
-            planes[i] = Plane(Vector3f(a.x + sign * b.x, a.y + sign * b.y, a.z + sign * b.z), a.w + sign * b.w);
-            planes[i].NormalizeRobust();
-        }
+        ExtractProjectionPlanes(projection, planes);
         paddedCount = PrepareOptimizedPlanes(planes, 6, groups);
         std::mt19937 random(42);
         std::uniform_real_distribution<float> xy(-150.0f, 150.0f), z(-250.0f, 50.0f), size(0.1f, 3.0f);
