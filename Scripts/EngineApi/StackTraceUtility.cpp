@@ -97,12 +97,20 @@ static_assert(Text::kFileMarker.size() == kFileMarkerCut, "the file marker is re
 constexpr size_t kExceptionTextCapacity = 512;
 constexpr size_t kFrameTextCapacity = 255;
 
+// Built into a fresh string: replacing in place lets gcc's optimiser see an overlapping copy.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 {
     if (from.empty())
         return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::string result;
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start))
+    {
+        result.append(text, start, at - start).append(to);
+        start = at + from.size();
+    }
+    result.append(text, start);
+    text.swap(result);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix)
