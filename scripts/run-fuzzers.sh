@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 and runs each for FUZZ_SECONDS (default 60), all at
 # once. Fails when any target finds a crash, a leak-free sanitizer report or a timeout.
-# FUZZ_BUILD_ONLY=1 stops after the build. FUZZ_WITH_TESTS=ON builds the test suites in the same
+# FUZZ_REPLAY=1 runs each target once over its seeds in Fuzz/Seeds/ instead (every input a past
+# run found, so the result does not depend on chance: CI uses it). FUZZ_BUILD_ONLY=1 stops after
+# the build. FUZZ_WITH_TESTS=ON builds the test suites in the same
 # folder too (the sanitizer test run of CI uses them: one instrumented build serves both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +32,28 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+if [ "${FUZZ_REPLAY:-0}" = 1 ]; then
+  status=0
+  for target in "${targets[@]}"; do
+    seed_dir="Fuzz/Seeds/${target#fuzz-}"
+    if [ ! -d "$seed_dir" ]; then
+      echo "== $target: no seeds"
+      continue
+    fi
+    # -runs=0 executes the given corpus once and stops.
+    if "$BUILD_DIR/Fuzz/$target" -runs=0 -timeout=30 -rss_limit_mb=2048 \
+      -artifact_prefix="$BUILD_DIR/$target-" "$seed_dir" > "$BUILD_DIR/$target.log" 2>&1; then
+      echo "== $target: $(ls "$seed_dir" | wc -l) seeds pass"
+    else
+      echo "!! $target failed on a seed:"
+      tail -n 60 "$BUILD_DIR/$target.log"
+      status=1
+    fi
+  done
+  exit $status
+fi
+
 pids=()
 for target in "${targets[@]}"; do
   corpus="$BUILD_DIR/corpus/$target"

@@ -160,7 +160,9 @@ int ArchiveStorageConverter::TryReadHeader()
 {
     if (m_PrefixBytes == 0)
     {
-        if (m_Ring->GetSize() < kLongestSignatureSize)
+        // An incomplete header is parsed again only once the ring has grown by half: pieces of a
+        // few bytes each would otherwise parse it anew for every piece.
+        if (m_Ring->GetSize() < std::max(kLongestSignatureSize, m_HeaderRetrySize))
             return kStepNeedsData;
         if (!m_Input->Seek(0, kSeekBegin))
             return kStepFailed;
@@ -176,6 +178,8 @@ int ArchiveStorageConverter::TryReadHeader()
         accessor.Close();
         if (result == kStepNeedsData && m_Ring->GetSize() >= kMaxHeaderBytes)
             return kStepFailed;
+        if (result == kStepNeedsData)
+            m_HeaderRetrySize = std::min(m_Ring->GetSize() + m_Ring->GetSize() / 2, kMaxHeaderBytes);
         if (result != 0)
             return result;
         // Zero for an archive with its information at the end and no size: it cannot be
@@ -329,6 +333,8 @@ bool ArchiveStorageConverter::Finish(uint32_t* crcOut)
     m_Ring->SetWaitsEnabled(false);
     StopThread();
 
+    // Everything has arrived: the header gets its last parse whatever the ring has grown by.
+    m_HeaderRetrySize = 0;
     if (Step() != kStepDone)
         return false;
 

@@ -96,6 +96,7 @@ private:
     MemoryFile* m_Input = nullptr;
     ArchiveStorageReader* m_Reader = nullptr;
     uint64_t m_PrefixBytes = 0;
+    uint64_t m_HeaderRetrySize = 0;
     std::atomic<uint64_t> m_Position{0};
     std::atomic<uint64_t> m_Total{0};
     std::atomic<bool> m_HeaderReady{false};
