@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
 namespace
@@ -227,9 +227,9 @@ void StartAudioModule()
 {
     SetIAudio(TAVIX_NEW(AudioModule, MemoryLabel::Audio));
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    loop.entries[kAudioFixedUpdateSlot] = &AudioFixedUpdateHook;
-    loop.entries[kAudioUpdateSlot] = &AudioUpdateHook;
-    loop.entries[kAudioEndOfFrameSlot] = &AudioEndOfFrameHook;
+    loop.entries[kLoopAudioFixedUpdate] = &AudioFixedUpdateHook;
+    loop.entries[kLoopAudioUpdate] = &AudioUpdateHook;
+    loop.entries[kLoopAudioEndOfFrame] = &AudioEndOfFrameHook;
     EngineCallbackTable::Instance().playerPauseChanged().Register(&OnPlayerPauseChanged, nullptr, nullptr);
 }
 
@@ -237,9 +237,9 @@ void ShutdownAudioModule()
 {
     EngineCallbackTable::Instance().playerPauseChanged().Unregister(&OnPlayerPauseChanged, nullptr);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    loop.entries[kAudioFixedUpdateSlot] = nullptr;
-    loop.entries[kAudioUpdateSlot] = nullptr;
-    loop.entries[kAudioEndOfFrameSlot] = nullptr;
+    loop.entries[kLoopAudioFixedUpdate] = nullptr;
+    loop.entries[kLoopAudioUpdate] = nullptr;
+    loop.entries[kLoopAudioEndOfFrame] = nullptr;
     IAudio* module = GetIAudio();
     SetIAudio(nullptr);
     if (module != nullptr)

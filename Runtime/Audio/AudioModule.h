@@ -59,10 +59,7 @@ void StartAudioModule();
 // Clears the three slots, frees the module and publishes null.
 void ShutdownAudioModule();
 
-// The hooks (player-loop slots 33, 65, 76).
-constexpr int kAudioFixedUpdateSlot = 33;
-constexpr int kAudioUpdateSlot = 65;
-constexpr int kAudioEndOfFrameSlot = 76;
+// The hooks (player-loop entries kLoopAudioFixedUpdate, kLoopAudioUpdate, kLoopAudioEndOfFrame).
 void AudioFixedUpdateHook();
 void AudioUpdateHook();
 void AudioEndOfFrameHook();

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Platform/iOS/ProcessorCount.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/ActiveRenderTarget.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
@@ -191,7 +191,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     CreateRenderSurfaceOwnerMap();
     InstallGfxDeviceTextureBridge();
     SetBackBufferActive(*device, 0, -1, 0, 0);
-    GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot] = &GfxDeviceFrameHook;
+    GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences] = &GfxDeviceFrameHook;
     return device;
 }
 
@@ -210,7 +210,7 @@ void DestroyGfxDevice()
     if (g_CurrentGfxDevice == nullptr)
         return;
     // The frame hook reads the current device: take it out before the device goes.
-    PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot];
+    PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences];
     if (hook == &GfxDeviceFrameHook)
         hook = nullptr;
     UninstallGfxDeviceTextureBridge();

@@ -82,4 +82,3 @@ GfxThreadingMode GetGfxThreadingMode();
 // The player-loop frame hook: waits for the current device's pending job fences unless the device
 // defers that wait to the end of the frame.
 void GfxDeviceFrameHook();
-constexpr int kGfxDeviceFrameHookSlot = 59;

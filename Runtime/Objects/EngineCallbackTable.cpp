@@ -1,6 +1,6 @@
 #include "Runtime/Objects/EngineCallbackTable.h"
 
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 
 namespace
 {

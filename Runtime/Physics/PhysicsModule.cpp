@@ -19,14 +19,12 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/ScriptCollision.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
 namespace
 {
-constexpr int kPhysicsSimulateSlot = 38;
-constexpr int kPhysicsPostFixedSlot = 42;
 // Every code but debug warnings (2) and performance warnings (128).
 constexpr uint32_t kFoundationErrorLevel = 0xFFFFFF7Du;
 constexpr int kLogModePlainLine = 4;
@@ -210,8 +208,8 @@ void PhysicsModuleStart()
     PhysicsManager::CreateScene(false, true);
     CreateControllerManager();
 
-    GetPlayerLoopCallbacks().entries[kPhysicsSimulateSlot] = &PhysicsSimulateHook;
-    GetPlayerLoopCallbacks().entries[kPhysicsPostFixedSlot] = &PhysicsPostFixedHook;
+    GetPlayerLoopCallbacks().entries[kLoopPhysicsSimulate] = &PhysicsSimulateHook;
+    GetPlayerLoopCallbacks().entries[kLoopPhysicsPostFixed] = &PhysicsPostFixedHook;
     EngineCallbackTable::Instance().didUnloadSceneObjects().Register(&PhysicsManager::RecreateSceneIfEmpty, nullptr, nullptr);
 }
 
@@ -221,10 +219,10 @@ void PhysicsModuleShutdown()
     TAVIX_DELETE(s_Raycast, MemoryLabel::Physics);
     s_Raycast = nullptr;
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    if (loop.entries[kPhysicsSimulateSlot] == &PhysicsSimulateHook)
-        loop.entries[kPhysicsSimulateSlot] = nullptr;
-    if (loop.entries[kPhysicsPostFixedSlot] == &PhysicsPostFixedHook)
-        loop.entries[kPhysicsPostFixedSlot] = nullptr;
+    if (loop.entries[kLoopPhysicsSimulate] == &PhysicsSimulateHook)
+        loop.entries[kLoopPhysicsSimulate] = nullptr;
+    if (loop.entries[kLoopPhysicsPostFixed] == &PhysicsPostFixedHook)
+        loop.entries[kLoopPhysicsPostFixed] = nullptr;
     EngineCallbackTable::Instance().didUnloadSceneObjects().Unregister(&PhysicsManager::RecreateSceneIfEmpty, nullptr);
     if (s_Physics != nullptr)
     {

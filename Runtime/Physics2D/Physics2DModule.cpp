@@ -6,13 +6,11 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
 namespace
 {
-constexpr int kSimulateSlot = 39;
-constexpr int kPostFixedSlot = 43;
 
 Physics2DContext* g_Physics2DContext = nullptr;
 
@@ -36,8 +34,8 @@ void Physics2DModuleStart()
     context->manager = GetIPhysics2D();
     CreatePhysics2DWorld(*context, Physics2DSettings::kDefaultGravity);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    loop.entries[kSimulateSlot] = &Physics2DSimulateHook;
-    loop.entries[kPostFixedSlot] = &Physics2DPostFixedHook;
+    loop.entries[kLoopPhysics2DSimulate] = &Physics2DSimulateHook;
+    loop.entries[kLoopPhysics2DPostFixed] = &Physics2DPostFixedHook;
 }
 
 void Physics2DModuleStop()
@@ -46,10 +44,10 @@ void Physics2DModuleStop()
     if (context == nullptr)
         return;
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    if (loop.entries[kSimulateSlot] == &Physics2DSimulateHook)
-        loop.entries[kSimulateSlot] = nullptr;
-    if (loop.entries[kPostFixedSlot] == &Physics2DPostFixedHook)
-        loop.entries[kPostFixedSlot] = nullptr;
+    if (loop.entries[kLoopPhysics2DSimulate] == &Physics2DSimulateHook)
+        loop.entries[kLoopPhysics2DSimulate] = nullptr;
+    if (loop.entries[kLoopPhysics2DPostFixed] == &Physics2DPostFixedHook)
+        loop.entries[kLoopPhysics2DPostFixed] = nullptr;
     DestroyPhysics2DWorld(*context);
     context->manager = nullptr;
     TAVIX_DELETE(context, MemoryLabel::Physics);

@@ -82,9 +82,9 @@ void SlotUpdatePreloading()
         preload->UpdatePreloading();
 }
 
-void SlotAuxiliaryTextMeshes()
+void SlotReleaseUnusedTemporaries()
 {
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 8); // entry 107
+    CallSlot(kHookTextMeshUpkeep);
 }
 
 void SlotProcessInput()
@@ -137,21 +137,21 @@ void SlotLateUpdate()
         GetLateBehaviourManager().Update();
 }
 
-void SlotAuxiliary105()
+void SlotAfterLateUpdateHook()
 {
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 6);
+    CallSlot(kHookAfterLateUpdate);
 }
 
-void SlotAuxiliary99And100()
+void SlotCanvasPreparation()
 {
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 0);
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 1);
+    CallSlot(kHookCanvasWorldPass);
+    CallSlot(kHookCanvasWillRender);
 }
 
-void SlotAuxiliary102And101()
+void SlotCameraSpaceCanvases()
 {
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 3);
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 2);
+    CallSlot(kHookCameraSpaceCanvasesMode2);
+    CallSlot(kHookCameraSpaceCanvasesMode1);
 }
 
 void SlotRender()
@@ -165,7 +165,7 @@ void SlotEndOfFrameDelayedCalls()
     if (!IsRenderingFrame())
         return;
     UpdateDelayedCalls(EndOfFramePass);
-    CallSlot(PlayerLoopCallbacks::kLoopSlotCount + 7); // entry 106
+    CallSlot(kHookAfterEndOfFrameCalls);
 }
 
 void SlotEndFrame()
@@ -229,7 +229,7 @@ void SlotResetStatsWhenReady()
 void SlotRenderTail()
 {
     if (IsRenderingFrame())
-        CallSlot(kSlotCalledBySlot98);
+        CallSlot(kLoopRenderTailHook);
 }
 
 struct InstalledSlot
@@ -240,39 +240,39 @@ struct InstalledSlot
 
 // The player module's slots whose services exist in this build.
 const InstalledSlot kPlayerSlots[] = {
-    {0, &SlotTimeUpdate},
-    {7, &SlotEmpty},
-    {14, &SlotEmpty},
-    {15, &SlotPresentWhenNotReady},
-    {16, &SlotResetStatsWhenNotReady},
-    {18, &SlotUpdatePreloading},
-    {20, &SlotAuxiliaryTextMeshes},
-    {23, &SlotProcessInput},
-    {26, &SlotDelayedCallsBeforeFixedSteps},
-    {28, &ProcessDeferredApplicationEvents},
-    {31, &SlotEmpty},
-    {34, &SlotFixedUpdate},
-    {41, &SlotDelayedCallsOfFixedStep},
-    {44, &SlotRememberResetRequested},
-    {49, &SlotBehaviourUpdate},
-    {51, &SlotDelayedCallsOfFrame},
-    {61, &SlotLateUpdate},
-    {62, &SlotAuxiliary105},
-    {64, &SlotAuxiliary99And100},
-    {67, &SlotDelayedCallsOfFrame},
-    {kSlotNativeMessages, &DeliverQueuedSendMessagesSlot},
-    {79, &SlotAuxiliary102And101},
-    {80, &SlotRender},
-    {82, &SlotEndOfFrameDelayedCalls},
-    {84, &SlotEndFrame},
-    {87, &SlotApplyResolution},
-    {88, &SlotInputEndFrame},
-    {89, &SlotClearInputEvents},
-    {90, &SlotUpdateActiveSubShaders},
-    {91, &SlotResetInputIfRequested},
-    {94, &SlotAllocatorMaintenance},
-    {97, &SlotResetStatsWhenReady},
-    {98, &SlotRenderTail},
+    {kLoopTimeUpdate, &SlotTimeUpdate},
+    {kLoopEmpty7, &SlotEmpty},
+    {kLoopEmpty14, &SlotEmpty},
+    {kLoopPresentWhenNotReady, &SlotPresentWhenNotReady},
+    {kLoopResetStatsWhenNotReady, &SlotResetStatsWhenNotReady},
+    {kLoopPreloading, &SlotUpdatePreloading},
+    {kLoopReleaseUnusedTemporaries, &SlotReleaseUnusedTemporaries},
+    {kLoopInputProcess, &SlotProcessInput},
+    {kLoopDelayedCallsBeforeFixedSteps, &SlotDelayedCallsBeforeFixedSteps},
+    {kLoopDeferredApplicationEvents, &ProcessDeferredApplicationEvents},
+    {kLoopFixedBlockFirst, &SlotEmpty},
+    {kLoopFixedUpdate, &SlotFixedUpdate},
+    {kLoopDelayedCallsOfFixedStep, &SlotDelayedCallsOfFixedStep},
+    {kLoopRememberResetRequested, &SlotRememberResetRequested},
+    {kLoopBehaviourUpdate, &SlotBehaviourUpdate},
+    {kLoopDelayedCallsOfFrame, &SlotDelayedCallsOfFrame},
+    {kLoopLateUpdate, &SlotLateUpdate},
+    {kLoopAfterLateUpdateHook, &SlotAfterLateUpdateHook},
+    {kLoopCanvasPreparation, &SlotCanvasPreparation},
+    {kLoopDelayedCallsOfFrameAgain, &SlotDelayedCallsOfFrame},
+    {kLoopNativeMessages, &DeliverQueuedSendMessagesSlot},
+    {kLoopCameraSpaceCanvases, &SlotCameraSpaceCanvases},
+    {kLoopRender, &SlotRender},
+    {kLoopEndOfFrameDelayedCalls, &SlotEndOfFrameDelayedCalls},
+    {kLoopEndFrame, &SlotEndFrame},
+    {kLoopApplyResolution, &SlotApplyResolution},
+    {kLoopInputEndFrame, &SlotInputEndFrame},
+    {kLoopClearInputEvents, &SlotClearInputEvents},
+    {kLoopUpdateActiveSubShaders, &SlotUpdateActiveSubShaders},
+    {kLoopResetInputIfRequested, &SlotResetInputIfRequested},
+    {kLoopAllocatorMaintenance, &SlotAllocatorMaintenance},
+    {kLoopResetStatsWhenReady, &SlotResetStatsWhenReady},
+    {kLoopRenderTail, &SlotRenderTail},
 };
 
 // Clears the guard however the frame ends.
@@ -322,7 +322,7 @@ void PlayerLoop()
     if (TimeManager* time = GetTimeManager())
     {
         while (time->StepFixedTime())
-            CallLoopSlots(slots, kSlotFixedBlockFirst, kSlotFixedBlockLast);
+            CallLoopSlots(slots, kLoopFixedBlockFirst, kLoopFixedBlockLast);
     }
     CallLoopSlots(slots, 42, 62);
     CallLoopSlot(slots, 66);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h" // entry names: PlayerLoopEntry
 
 // One engine frame over the hook table, in its fixed order: slots 0, 1, 3, 2, 4-30; slots 31-41 once
 // per due fixed step; then 42-62, 66, 67, 63, 64, 65, 68-85, 98, 87-97 (86 only through 98). A null
@@ -13,25 +13,6 @@ bool IsInsidePlayerLoop();
 void InstallPlayerLoopCallbacks();
 // Clears exactly the slots InstallPlayerLoopCallbacks wrote (engine clean-up).
 void UninstallPlayerLoopCallbacks();
-
-// The player module's slot numbers that other code and tests refer to.
-enum PlayerLoopSlot : int
-{
-    kSlotTimeUpdate = 0,
-    kSlotFixedBlockFirst = 31,
-    kSlotFixedBlockLast = 41,
-    kSlotInputProcess = 23,
-    kSlotDeferredApplicationEvents = 28,
-    kSlotFixedUpdate = 34,
-    kSlotBehaviourUpdate = 49,
-    kSlotLateUpdate = 61,
-    kSlotNativeMessages = 75,
-    kSlotRender = 80,
-    kSlotEndFrame = 84,
-    kSlotApplyResolution = 87,
-    kSlotCalledBySlot98 = 86,
-    kSlotRenderTail = 98,
-};
 
 // Present bookkeeping: a rendered frame waits for its present; after a resolution change the next
 // end of frame presents even when the device does not report itself ready.

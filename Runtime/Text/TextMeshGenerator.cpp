@@ -17,7 +17,7 @@
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayout.h"
 
@@ -32,7 +32,6 @@ StaticContainerRegistrar s_GeneratorsRegistrar(s_Generators, "TextMeshGenerators
 
 constexpr uint32_t kMaxMeshVertices = 65532;
 constexpr unsigned kTextMeshHideFlags = 61;
-constexpr int kTextMeshLoopEntry = PlayerLoopCallbacks::kLoopSlotCount + 8; // run by player-loop slot 20
 constexpr float kOtherLineLeft = -10000.0f;
 constexpr float kOtherLineRight = 10000.0f;
 constexpr int kAnchorColumns = 3;
@@ -368,7 +367,7 @@ int GetTextMeshGeneratorCount()
 
 void InstallTextMeshGeneratorHooks()
 {
-    GetPlayerLoopCallbacks().entries[kTextMeshLoopEntry] = &ReleaseUnusedTextMeshGenerators;
+    GetPlayerLoopCallbacks().entries[kHookTextMeshUpkeep] = &ReleaseUnusedTextMeshGenerators;
     EngineCallbackTable& callbacks = EngineCallbackTable::Instance();
     callbacks.didUnloadSceneObjects().Register(&FlushOnFontChange, nullptr, nullptr);
     callbacks.gfxDeviceEventCallbacks().Register(&FlushOnDeviceEvent, nullptr, nullptr);
@@ -376,7 +375,7 @@ void InstallTextMeshGeneratorHooks()
 
 void UninstallTextMeshGeneratorHooks()
 {
-    PlayerLoopCallback& entry = GetPlayerLoopCallbacks().entries[kTextMeshLoopEntry];
+    PlayerLoopCallback& entry = GetPlayerLoopCallbacks().entries[kHookTextMeshUpkeep];
     if (entry == &ReleaseUnusedTextMeshGenerators)
         entry = nullptr;
     EngineCallbackTable& callbacks = EngineCallbackTable::Instance();

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Player/CachingManager.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ namespace
 {
 void InitAssetBundleStreams(void*)
 {
-    GetPlayerLoopCallbacks().entries[kAssetBundleStreamsLoopSlot] = &ProcessAssetBundleStreams;
+    GetPlayerLoopCallbacks().entries[kLoopAssetBundleStreams] = &ProcessAssetBundleStreams;
 }
 
 InitCleanupRegistrar g_Registrar(&InitAssetBundleStreams, &CleanupAssetBundleStreams, 0, nullptr);
@@ -187,7 +187,7 @@ void ProcessAssetBundleStreams()
 
 void CleanupAssetBundleStreams(void*)
 {
-    PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kAssetBundleStreamsLoopSlot];
+    PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kLoopAssetBundleStreams];
     if (hook == &ProcessAssetBundleStreams)
         hook = nullptr;
     Mutex::AutoLock lock(g_ListMutex);

@@ -61,5 +61,3 @@ AssetBundleStream* CreateAssetBundleStream(const core::string& url, const Hash12
 // The frame step: finishes every listed record whose data is complete.
 void ProcessAssetBundleStreams();
 void ProcessAssetBundleStream(AssetBundleStream* stream);
-// Player-loop slot of the frame step.
-constexpr int kAssetBundleStreamsLoopSlot = 17;

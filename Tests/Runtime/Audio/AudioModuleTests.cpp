@@ -14,7 +14,7 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 

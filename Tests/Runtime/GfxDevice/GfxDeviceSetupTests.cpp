@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -137,7 +137,7 @@ TEST_F(GfxDeviceSetupTest, OpenGLESRunsDirectEvenWhenThreadingIsForced)
     EXPECT_EQ(g_CapsReady, 1);
     EXPECT_NE(GetTextureIdMap(), nullptr);
     EXPECT_TRUE(IsRenderSurfaceOwnerMapCreated());
-    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot], &GfxDeviceFrameHook);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences], &GfxDeviceFrameHook);
 
     // The back buffer became the active target.
     FactoryDevice& recording = static_cast<FactoryDevice&>(*device);
@@ -153,14 +153,14 @@ TEST_F(GfxDeviceSetupTest, OpenGLESRunsDirectEvenWhenThreadingIsForced)
 
     // The frame hook waits for the device's pending fences.
     device->AddPendingJobFence(JobTicket());
-    GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot]();
+    GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences]();
     EXPECT_EQ(device->GetPendingJobFenceCount(), 0u);
 
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDevicePresent());
     EXPECT_EQ(GetTextureIdMap(), nullptr);
     EXPECT_FALSE(IsRenderSurfaceOwnerMapCreated());
-    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot], nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences], nullptr);
     DestroyGfxDevice(); // no device: nothing
 }
 
@@ -179,7 +179,7 @@ TEST_F(GfxDeviceSetupTest, RenderersAndFailures)
     EXPECT_EQ(g_FactoryCalls, (std::vector<GfxDeviceRenderer>{kGfxRendererOpenGLES20}));
     EXPECT_FALSE(IsGfxDevicePresent());
     EXPECT_EQ(GetTextureIdMap(), nullptr);
-    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot], nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences], nullptr);
 }
 
 TEST_F(GfxDeviceSetupTest, MetalGoesThroughTheClientUnlessForcedDirect)

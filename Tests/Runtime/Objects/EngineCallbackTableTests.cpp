@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/EngineCallbackTable.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 
 namespace
 {

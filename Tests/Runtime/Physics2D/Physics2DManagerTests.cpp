@@ -19,7 +19,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 

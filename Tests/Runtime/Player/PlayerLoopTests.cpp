@@ -137,21 +137,21 @@ TEST_F(PlayerLoopTest, AnEmptyTableRunsAFrameAndTheInstallerClearsOnlyItsOwnSlot
     PlayerLoop(); // nothing installed: every slot is skipped
     EXPECT_TRUE(g_Calls.empty());
 
-    GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot] = &Record<59>;
+    GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences] = &Record<59>;
     InstallPlayerLoopCallbacks();
-    EXPECT_NE(GetPlayerLoopCallbacks().entries[kSlotBehaviourUpdate], nullptr);
-    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kSlotCalledBySlot98], nullptr);
+    EXPECT_NE(GetPlayerLoopCallbacks().entries[kLoopBehaviourUpdate], nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopRenderTailHook], nullptr);
     PlayerLoop(); // the player's own callbacks with no managers beyond the clock
     EXPECT_EQ(g_Calls, (std::vector<int>{59}));
     UninstallPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {
-        if (slot != kGfxDeviceFrameHookSlot)
+        if (slot != kLoopGeometryJobFences)
         {
             EXPECT_EQ(GetPlayerLoopCallbacks().entries[slot], nullptr) << "slot " << slot;
         }
     }
-    EXPECT_NE(GetPlayerLoopCallbacks().entries[kGfxDeviceFrameHookSlot], nullptr);
+    EXPECT_NE(GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences], nullptr);
 }
 
 TEST_F(PlayerLoopTest, AnAppliedResolutionRequestMakesTheNextFramePresent)

@@ -7,7 +7,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/TextMeshGenerator.h"
