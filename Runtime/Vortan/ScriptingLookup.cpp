@@ -218,7 +218,10 @@ ScriptingField* GetListItemsField(ScriptingClass* klass)
 
 bool IsPublicFieldFlags(uint32_t fieldFlags)
 {
-    return (fieldFlags & 0xF) == kVortanFieldAttrPublic;
+    // The access bits and the unused bit above them: a field with that bit set is not public,
+    // whatever its access bits say.
+    constexpr uint32_t kPublicTestMask = kVortanFieldAttrAccessMask | (kVortanFieldAttrAccessMask + 1);
+    return (fieldFlags & kPublicTestMask) == kVortanFieldAttrPublic;
 }
 
 core::string UnsupportedEnumFieldMessage(ScriptingField* field)

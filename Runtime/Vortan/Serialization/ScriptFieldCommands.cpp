@@ -12,7 +12,9 @@
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/ScriptingManager.h"
+#include "Runtime/Vortan/ScriptingTypes.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
@@ -22,10 +24,8 @@
 
 namespace
 {
-constexpr uint32_t kFieldStaticInitOnlyNotSerialized = 0xB0;
-constexpr uint32_t kFieldAccessMask = 0xF;
-constexpr uint32_t kFieldPublic = 6;
-constexpr uint32_t kClassSerializable = 0x2000;
+constexpr uint32_t kFieldStaticInitOnlyNotSerialized =
+    kVortanFieldAttrStatic | kVortanFieldAttrInitOnly | kVortanFieldAttrNotSerialized;
 
 struct FieldBuildContext
 {
@@ -147,7 +147,7 @@ bool ShouldSerializeField(SerializationCommandList& list, ScriptingClass* declar
     }
     if (std::strchr(field.name, '.') != nullptr)
         return false;
-    if ((field.attributes & kFieldAccessMask) == kFieldPublic)
+    if (IsPublicFieldFlags(field.attributes))
         return true;
     if (core.serializePrivateVariables != nullptr &&
         ScriptingClassHasAttribute(declaringClass, core.serializePrivateVariables))
@@ -451,7 +451,7 @@ bool IsArrayOrList(ScriptingClass* klass)
 
 bool IsSerializableCustomClass(ScriptingClass* klass)
 {
-    if (klass == nullptr || (ScriptingClassGetFlags(klass) & kClassSerializable) == 0 || ScriptingClassIsAbstract(klass) ||
+    if (klass == nullptr || (ScriptingClassGetFlags(klass) & kVortanTypeAttrSerializable) == 0 || ScriptingClassIsAbstract(klass) ||
         ScriptingClassIsInterface(klass) || IsInCoreLibrary(klass))
         return false;
     VortanManager* manager = GetVortanManager();
