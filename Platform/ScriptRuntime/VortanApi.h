@@ -160,6 +160,13 @@ System::Exception* VortanApiGetExceptionArgumentNull(const char* parameterName);
 void VortanApiUnhandledException(System::Exception* exception);
 using VortanUnhandledExceptionHook = void (*)(System::Exception* exception);
 void VortanApiSetUnhandledExceptionHook(VortanUnhandledExceptionHook hook);
+// The direct call of method (see VortanDirectCall) when it has one and it can run on an instance of
+// its class without checks: a reference class's instance method with a body. Null otherwise.
+VortanDirectCall VortanApiMethodGetDirectCall(VortanMethod* method);
+// Where a managed exception that ended a direct call goes, with the caller's context number; without
+// a hook it is reported as unhandled.
+using VortanDirectCallExceptionHook = void (*)(System::Exception* exception, int32_t context);
+void VortanApiSetDirectCallExceptionHook(VortanDirectCallExceptionHook hook);
 System::String* VortanApiStackTraceCurrent(); // the calling thread's managed frames
 
 // --- Strings ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "Platform/ScriptRuntime/ManagedObjects.h"
 #include "Platform/ScriptRuntime/VortanFrames.h"
+#include "Platform/ScriptRuntime/VortanManagedException.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 
 // Script classes written in C++. A managed class is a C++ class derived from System::Object (or a
@@ -204,6 +205,26 @@ System::Object* VortanInvokeThunk(VortanMethod* method, void* target, void** arg
     }(std::make_index_sequence<Traits::kArity>{});
 }
 
+// Hands a managed exception that ended a direct call to the hook the engine set.
+void VortanReportDirectCallException(System::Exception* exception, int32_t context);
+
+// The direct call of a parameterless void member: the same frame and the same catch as the invoker
+// path, with the member call inlined.
+template <auto Function>
+void VortanDirectCallThunk(void* target, void* method, int32_t context)
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    try
+    {
+        VortanFrameScope frame(static_cast<VortanMethod*>(method));
+        (static_cast<typename Traits::Class*>(target)->*Function)();
+    }
+    catch (const VortanManagedException& thrown)
+    {
+        VortanReportDirectCallException(thrown.Object(), context);
+    }
+}
+
 // The managed ".ctor" of a reference class: runs the C++ default constructor in place. The header is
 // saved and written back, since the constructor treats the storage it builds in as undefined. Fields
 // that engine code fills before the constructor runs (an engine wrapper's native pointer) must have no
@@ -318,9 +339,12 @@ public:
             static_assert(std::is_base_of_v<typename Traits::Class, T>, "a method of another class");
         else
             flags |= kVortanMethodAttrStatic;
-        m_Builder.AddMethod(VortanNewMethod(m_Builder.klass, name, flags,
-                                            VortanTypeOf<typename Traits::Result>(), Traits::ParameterTypes(),
-                                            &VortanInvokeThunk<Function>, {VortanClassOf<Attributes*>()...}));
+        VortanMethod* method = VortanNewMethod(m_Builder.klass, name, flags, VortanTypeOf<typename Traits::Result>(),
+                                               Traits::ParameterTypes(), &VortanInvokeThunk<Function>,
+                                               {VortanClassOf<Attributes*>()...});
+        if constexpr (Traits::kIsMember && Traits::kArity == 0 && std::is_void_v<typename Traits::Result>)
+            method->directCall = &VortanDirectCallThunk<Function>;
+        m_Builder.AddMethod(method);
     }
 
     // A method without a body (an interface or abstract method): Signature is R(A...).

@@ -83,6 +83,7 @@ VortanManagedException::~VortanManagedException()
 namespace
 {
 std::atomic<VortanUnhandledExceptionHook> g_UnhandledHook{nullptr};
+std::atomic<VortanDirectCallExceptionHook> g_DirectCallHook{nullptr};
 
 std::string MethodSignature(const VortanMethod* method)
 {
@@ -179,6 +180,19 @@ System::Exception* VortanApiGetExceptionArgumentNull(const char* parameterName)
 void VortanApiSetUnhandledExceptionHook(VortanUnhandledExceptionHook hook)
 {
     g_UnhandledHook.store(hook);
+}
+
+void VortanApiSetDirectCallExceptionHook(VortanDirectCallExceptionHook hook)
+{
+    g_DirectCallHook.store(hook);
+}
+
+void VortanReportDirectCallException(System::Exception* exception, int32_t context)
+{
+    if (VortanDirectCallExceptionHook hook = g_DirectCallHook.load())
+        hook(exception, context);
+    else
+        VortanApiUnhandledException(exception);
 }
 
 void VortanApiUnhandledException(System::Exception* exception)

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanManagedException.h"
 
 // Managed exceptions. Raising one throws a VortanManagedException that carries the managed exception
 // object; every invoke boundary (VortanApiRuntimeInvoke) catches it into its exception out slot, so
@@ -66,22 +67,6 @@ namespace Collections::Generic
 VORTAN_DECLARE_EXCEPTION(KeyNotFoundException, SystemException)
 }
 } // namespace System
-
-// The C++ exception that carries a managed exception while the stack unwinds. It keeps its object in
-// one traced cell, since the C++ runtime allocates thrown objects in memory the collector does not scan.
-class VortanManagedException
-{
-public:
-    explicit VortanManagedException(System::Exception* exception);
-    VortanManagedException(const VortanManagedException& other);
-    VortanManagedException& operator=(const VortanManagedException&) = delete;
-    ~VortanManagedException();
-
-    System::Exception* Object() const { return *m_Root; }
-
-private:
-    System::Exception** m_Root;
-};
 
 // A new exception of class E with the message (UTF-8, may be null).
 template <class E>

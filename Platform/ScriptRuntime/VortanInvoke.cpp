@@ -96,3 +96,13 @@ System::Object* VortanApiRuntimeInvokeConvertArgs(VortanMethod* method, void* ta
     }
     return InvokeGuarded(method, target, slots, exception);
 }
+
+VortanDirectCall VortanApiMethodGetDirectCall(VortanMethod* method)
+{
+    // The checks InvokeGuarded makes per call, made once: a body, an instance method, a receiver that
+    // is the object itself (not a value type's unboxed data).
+    if (method == nullptr || method->invoker == nullptr || (method->flags & kVortanMethodAttrStatic) != 0 ||
+        method->klass == nullptr || method->klass->IsValueType())
+        return nullptr;
+    return method->directCall;
+}

@@ -48,6 +48,7 @@ struct VortanMethod
     VortanType* returnType = nullptr;
     std::vector<VortanType*> parameters;
     VortanInvoker invoker = nullptr; // null for abstract and interface methods
+    VortanDirectCall directCall = nullptr; // C++ members taking nothing and returning nothing
     VortanAttributeList attributes;
 };
 

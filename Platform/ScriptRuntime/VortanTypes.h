@@ -100,6 +100,10 @@ using VortanGCHandle = uint32_t;
 // by-reference parameters as the address of the variable. Returns the result (boxed for value types,
 // null for void). May throw VortanManagedException.
 using VortanInvoker = System::Object* (*)(VortanMethod* method, void* target, void** arguments);
+// The call of a parameterless void instance method of a reference class, for callers that make it
+// every frame: no argument slots and no per-call checks. A managed exception stops inside and goes to
+// the direct-call exception hook with the caller's context number. method is the VortanMethod.
+using VortanDirectCall = void (*)(void* target, void* method, int32_t context);
 
 // An internal call's implementation, stored without its signature.
 using VortanInternalCallFunction = void (*)();

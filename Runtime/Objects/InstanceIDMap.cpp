@@ -1,6 +1,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -10,6 +11,7 @@ namespace
 {
 InstanceIDToObjectMap* g_InstanceIDMap = nullptr;
 int32_t g_RuntimeInstanceIDCounter = -10;
+std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 // Room for 131072 buckets: the library sizes a new table to stay below half full.
 constexpr size_t kInstanceIDMapExpectedItems = kInstanceIDMapInitialBuckets / 2 - 1;
@@ -45,8 +47,19 @@ void CreateInstanceIDToObjectMap()
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
+uint64_t GetInstanceIDMapRemovals()
+{
+    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
+}
+
+void CountInstanceIDMapRemoval()
+{
+    g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+}
+
 void DestroyInstanceIDToObjectMap()
 {
+    CountInstanceIDMapRemoval();
     TAVIX_DELETE(g_InstanceIDMap, MemoryLabel::BaseObject);
     g_InstanceIDMap = nullptr;
 }

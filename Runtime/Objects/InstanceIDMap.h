@@ -43,6 +43,11 @@ int32_t NextRuntimeInstanceID();
 
 // The object registered under id, or null; no lock, no loading.
 Object* FindRegisteredObject(int32_t instanceID);
+// Counts the entries that ever left the map. While it stays the same, every object found by id is
+// still what the lookup would find: walks that must survive their callbacks destroying objects keep
+// pointers with the count they were found at and look up again only when it has moved.
+uint64_t GetInstanceIDMapRemovals();
+void CountInstanceIDMapRemoval(); // with every erasure
 
 // Stores the object's runtime type index and inserts it under its current id; the caller holds the
 // object-creation lock.

@@ -94,7 +94,10 @@ void Object::FireDestroyEventsAndUnregister(Object* object)
     {
         const InstanceIDToObjectMap::iterator found = map->find(id);
         if (found != map->end() && found->second == object)
+        {
             map->erase(found);
+            CountInstanceIDMapRemoval();
+        }
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;

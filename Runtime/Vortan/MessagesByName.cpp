@@ -21,31 +21,98 @@ GameObject* FindGameObject(int32_t instanceID)
     return object != nullptr && object->Is<GameObject>() ? static_cast<GameObject*>(object) : nullptr;
 }
 
-// The ids of the behaviours that may receive a message, taken before any of them runs.
-void CollectBehaviourIDs(const GameObject& gameObject, dynamic_array<int32_t>& ids)
+// An object held across calls that may destroy it: the pointer serves while no object has left the id
+// map since it was found; after that the id is looked up again.
+template <class T>
+struct HeldObject
 {
-    ids.clear();
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component != nullptr && component->Is<VortanBehaviour>())
-            ids.push_back(component->GetInstanceID());
-    }
+    int32_t id = 0;
+    T* object = nullptr;
+    uint64_t removals = 0;
+
+    static HeldObject Take(T& found) { return {found.GetInstanceID(), &found, GetInstanceIDMapRemovals()}; }
+};
+
+GameObject* Resolve(const HeldObject<GameObject>& held)
+{
+    return held.removals == GetInstanceIDMapRemovals() ? held.object : FindGameObject(held.id);
 }
 
-// The ids of the game objects of the direct children.
-void CollectChildIDs(const GameObject& gameObject, dynamic_array<int32_t>& ids)
+VortanBehaviour* Resolve(const HeldObject<VortanBehaviour>& held)
 {
-    ids.clear();
-    const Transform* transform = gameObject.FindTransform();
-    if (transform == nullptr)
-        return;
-    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-    {
-        if (const GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-            ids.push_back(child->GetInstanceID());
-    }
+    if (held.removals != GetInstanceIDMapRemovals())
+        return FindBoundVortanBehaviour(held.id);
+    // Still registered; the script instance may have been replaced meanwhile.
+    return IsBoundVortanBehaviour(*held.object) ? held.object : nullptr;
 }
+
+// One message on its way: the receivers' buffer is reused from object to object, and the method
+// found for a script class serves the next behaviour of the same class (a broadcast meets few).
+class MessageDispatch
+{
+public:
+    MessageDispatch(const char* name, ScriptingObject* argument)
+        : m_Name(name), m_Argument(argument), m_Behaviours(MemoryLabel::TempAlloc)
+    {
+    }
+
+    // Returns whether a method was called; survived tells whether the game object is still there.
+    bool SendTo(GameObject& gameObject, bool& survived)
+    {
+        survived = true;
+        if (!gameObject.IsActiveInHierarchy() || m_Name == nullptr)
+            return false;
+        const HeldObject<GameObject> self = HeldObject<GameObject>::Take(gameObject);
+        // The receivers as they were before any of them ran.
+        m_Behaviours.clear();
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->Is<VortanBehaviour>())
+                m_Behaviours.push_back(HeldObject<VortanBehaviour>::Take(*static_cast<VortanBehaviour*>(component)));
+        }
+        bool called = false;
+        // By index: a method may send a message itself, which uses another dispatch.
+        for (size_t i = 0; i < m_Behaviours.size(); ++i)
+        {
+            // Resolved again before each call: an earlier method may have destroyed or moved it.
+            VortanBehaviour* behaviour = Resolve(m_Behaviours[i]);
+            if (behaviour == nullptr || behaviour->GetGameObjectPtr() != &gameObject)
+                continue;
+            ScriptingMethod* method = MethodOf(*behaviour);
+            if (method == nullptr)
+                continue;
+            behaviour->CallMethodAndStartCoroutine(method, m_Argument);
+            called = true;
+            if (Resolve(self) != &gameObject)
+            {
+                survived = false;
+                return true;
+            }
+        }
+        return called;
+    }
+
+private:
+    ScriptingMethod* MethodOf(const VortanBehaviour& behaviour)
+    {
+        if (behaviour.GetInstance() == nullptr)
+            return nullptr;
+        ScriptingClass* klass = behaviour.GetScriptClass();
+        if (klass != m_CachedClass || klass == nullptr)
+        {
+            m_CachedClass = klass;
+            m_CachedMethod = behaviour.FindMethodByName(m_Name).method;
+        }
+        return m_CachedMethod;
+    }
+
+    const char* m_Name;
+    ScriptingObject* m_Argument;
+    dynamic_array<HeldObject<VortanBehaviour>> m_Behaviours;
+    ScriptingClass* m_CachedClass = nullptr;
+    ScriptingMethod* m_CachedMethod = nullptr;
+};
 
 bool InvokeDelayedCallback(Object* object, void* userData)
 {
@@ -68,44 +135,32 @@ int NameEquals(void* callUserData, void* name)
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* name, ScriptingObject* argument)
 {
-    if (!gameObject.IsActiveInHierarchy() || name == nullptr)
-        return false;
-    const int32_t gameObjectID = gameObject.GetInstanceID();
-    dynamic_array<int32_t> behaviours(MemoryLabel::TempAlloc);
-    CollectBehaviourIDs(gameObject, behaviours);
-    bool called = false;
-    for (int32_t id : behaviours)
-    {
-        // Re-resolved before each call: an earlier method may have destroyed or moved it.
-        VortanBehaviour* behaviour = FindBoundVortanBehaviour(id);
-        if (behaviour == nullptr || behaviour->GetGameObjectPtr() != &gameObject)
-            continue;
-        ScriptingMethod* method = behaviour->FindMethodByName(name).method;
-        if (method == nullptr)
-            continue;
-        behaviour->CallMethodAndStartCoroutine(method, argument);
-        called = true;
-        if (FindGameObject(gameObjectID) != &gameObject)
-            return true;
-    }
-    return called;
+    MessageDispatch dispatch(name, argument);
+    bool survived = true;
+    return dispatch.SendTo(gameObject, survived);
 }
 
 bool SendMessageUpwardsFrom(GameObject& gameObject, const char* name, ScriptingObject* argument)
 {
+    GameObject* object = FindGameObject(gameObject.GetInstanceID());
+    if (object == nullptr)
+        return false;
+    MessageDispatch dispatch(name, argument);
     bool called = false;
-    int32_t currentID = gameObject.GetInstanceID();
-    while (GameObject* current = FindGameObject(currentID))
+    HeldObject<GameObject> current = HeldObject<GameObject>::Take(*object);
+    while (object != nullptr)
     {
-        called |= SendMessageToGameObject(*current, name, argument);
-        // The parent is read after the call: the method may have re-parented or destroyed this object.
-        current = FindGameObject(currentID);
-        const Transform* transform = current != nullptr ? current->FindTransform() : nullptr;
-        const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
-        const GameObject* next = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-        if (next == nullptr)
+        bool survived = true;
+        called |= dispatch.SendTo(*object, survived);
+        if (!survived)
             break;
-        currentID = next->GetInstanceID();
+        // The parent is read after the call: the method may have re-parented this object.
+        object = Resolve(current);
+        const Transform* transform = object != nullptr ? object->FindTransform() : nullptr;
+        const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        object = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        if (object != nullptr)
+            current = HeldObject<GameObject>::Take(*object);
     }
     return called;
 }
@@ -113,25 +168,33 @@ bool SendMessageUpwardsFrom(GameObject& gameObject, const char* name, ScriptingO
 bool BroadcastMessageFrom(GameObject& gameObject, const char* name, ScriptingObject* argument)
 {
     // Depth first without recursion: a deep hierarchy from a file cannot overflow the stack. Each
-    // level's children are taken as ids after the level ran.
+    // level's children are taken after the level ran.
+    GameObject* root = FindGameObject(gameObject.GetInstanceID());
+    if (root == nullptr)
+        return false;
+    MessageDispatch dispatch(name, argument);
     bool called = false;
-    dynamic_array<int32_t> pending(MemoryLabel::TempAlloc);
-    dynamic_array<int32_t> children(MemoryLabel::TempAlloc);
-    pending.push_back(gameObject.GetInstanceID());
+    dynamic_array<HeldObject<GameObject>> pending(MemoryLabel::TempAlloc);
+    pending.push_back(HeldObject<GameObject>::Take(*root));
     while (!pending.empty())
     {
-        const int32_t id = pending.back();
+        const HeldObject<GameObject> held = pending.back();
         pending.pop_back();
-        GameObject* current = FindGameObject(id);
+        GameObject* current = Resolve(held);
         if (current == nullptr)
             continue;
-        called |= SendMessageToGameObject(*current, name, argument);
-        current = FindGameObject(id);
-        if (current == nullptr)
+        bool survived = true;
+        called |= dispatch.SendTo(*current, survived);
+        if (!survived || (current = Resolve(held)) == nullptr)
             continue;
-        CollectChildIDs(*current, children);
-        for (size_t i = children.size(); i-- > 0;)
-            pending.push_back(children[i]);
+        const Transform* transform = current->FindTransform();
+        if (transform == nullptr)
+            continue;
+        for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+        {
+            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
+                pending.push_back(HeldObject<GameObject>::Take(*child));
+        }
     }
     return called;
 }

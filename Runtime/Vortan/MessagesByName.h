@@ -10,7 +10,8 @@ class VortanBehaviour;
 // method through the delayed-call manager. Main thread.
 //
 // Any message method may add, remove or destroy components and game objects: the walks keep instance
-// ids, never pointers, across a call and look each object up again before the next one.
+// ids across a call and look each object up again before the next one once any object has left the id
+// map (until then the pointer found before is what the lookup would give).
 
 // Each returns whether at least one method was called. An inactive game object receives nothing.
 bool SendMessageToGameObject(GameObject& gameObject, const char* name, ScriptingObject* argument);

@@ -9,6 +9,10 @@ const char* ScriptingMethodGetName(ScriptingMethod* method) { return VortanApiMe
 ScriptingClass* ScriptingMethodGetClass(ScriptingMethod* method) { return VortanApiMethodGetClass(method); }
 bool ScriptingMethodIsInstance(ScriptingMethod* method) { return VortanApiMethodIsInstance(method); }
 int ScriptingMethodGetParamCount(ScriptingMethod* method) { return VortanApiMethodGetParamCount(method); }
+ScriptingDirectCall ScriptingMethodGetDirectCall(ScriptingMethod* method)
+{
+    return VortanApiMethodGetDirectCall(method);
+}
 ScriptingType* ScriptingMethodGetParamType(ScriptingMethod* method, int index)
 {
     return VortanApiMethodGetParamType(method, index);

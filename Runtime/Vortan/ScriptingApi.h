@@ -24,6 +24,11 @@ ScriptingType* ScriptingMethodGetReturnType(ScriptingMethod* method);
 bool ScriptingMethodHasAttribute(ScriptingMethod* method, ScriptingClass* attributeClass);
 // The override of method for the object's class.
 ScriptingMethod* ScriptingObjectGetVirtualMethod(ScriptingObject* object, ScriptingMethod* method);
+// The per-frame call of a parameterless void instance method, chosen once; null when the method needs
+// the generic invoke. Called as call(instance, method, behaviourID): an exception is logged inside,
+// as the invoke path logs it.
+using ScriptingDirectCall = void (*)(void* instance, void* method, int32_t behaviourID);
+ScriptingDirectCall ScriptingMethodGetDirectCall(ScriptingMethod* method);
 
 // --- Classes --------------------------------------------------------------------------------------
 ScriptingClass* ScriptingClassFromName(ScriptingImage* image, const char* namespaze, const char* name);

@@ -129,8 +129,13 @@ VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID)
     auto* behaviour = static_cast<VortanBehaviour*>(FindRegisteredObject(instanceID));
     if (behaviour == nullptr || !behaviour->Is<VortanBehaviour>())
         return nullptr;
-    ScriptingObject* instance = behaviour->GetInstance();
-    return instance != nullptr && ScriptingObjectToNative(instance) == behaviour ? behaviour : nullptr;
+    return IsBoundVortanBehaviour(*behaviour) ? behaviour : nullptr;
+}
+
+bool IsBoundVortanBehaviour(const VortanBehaviour& behaviour)
+{
+    ScriptingObject* instance = behaviour.GetInstance();
+    return instance != nullptr && ScriptingObjectToNative(instance) == &behaviour;
 }
 
 // --- Serialization ----------------------------------------------------------------------------------
@@ -493,8 +498,12 @@ void VortanBehaviour::HandOverPhaseCalls()
                   {m_LateUpdateNode, kScriptMethodLateUpdate}};
     for (const auto& phase : phases)
     {
-        if (ScriptingMethod* method = Method(phase.index); method != nullptr && phase.node.IsInList())
-            BaseBehaviourManager::SetDirectCall(phase.node, {&InvokePhaseMethodDirect, instance, method, GetInstanceID()});
+        ScriptingMethod* method = Method(phase.index);
+        if (method == nullptr || !phase.node.IsInList())
+            continue;
+        ScriptingDirectCall direct = ScriptingMethodGetDirectCall(method);
+        BaseBehaviourManager::SetDirectCall(phase.node, {direct != nullptr ? direct : &InvokePhaseMethodDirect, instance,
+                                                         method, GetInstanceID()});
     }
 }
 

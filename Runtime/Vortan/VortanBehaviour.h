@@ -169,6 +169,8 @@ ScriptingClass* GetVortanBehaviourScriptingClass();
 
 // Answers whether the behaviour with that id still exists and is still bound to its script instance.
 VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID);
+// Whether a live behaviour is still bound to its script instance (one that has none is not).
+bool IsBoundVortanBehaviour(const VortanBehaviour& behaviour);
 
 // The classes klass requires on its game object (the script layer's attribute helper), appended in
 // declaration order; nothing without the helper or when it throws.

@@ -285,6 +285,30 @@ TEST_F(VortanBehaviourTest, StartedBehavioursKeepTheirOrderAndLeaveThePassAtOnce
     EXPECT_EQ(frame(), (std::vector<std::string>{"tick 1"}));
 }
 
+// The first frame calls Update through the invoke path, later frames through the direct call: an
+// exception from either is logged alike, message and script stack trace.
+TEST_F(VortanBehaviourTest, AnUpdateExceptionIsLoggedAlikeOnTheFirstAndLaterFrames)
+{
+    VortanBehaviour* behaviour = Add(Ticker::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    Ticker::s_Hook = [](Ticker&) { VortanThrow<System::InvalidOperationException>("tick failed"); };
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        GetBehaviourManager().Update();
+    Ticker::s_Hook = nullptr;
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_NE(entries[0].message.find("tick failed"), std::string::npos) << entries[0].message;
+    EXPECT_NE(entries[0].stackTrace.find("Ticker"), std::string::npos) << entries[0].stackTrace;
+    for (size_t i = 1; i < entries.size(); ++i)
+    {
+        EXPECT_EQ(entries[i].message, entries[0].message);
+        EXPECT_EQ(entries[i].logType, entries[0].logType);
+        EXPECT_EQ(entries[i].stackTrace, entries[0].stackTrace);
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"tick 0", "tick 0", "tick 0"}));
+}
+
 TEST_F(VortanBehaviourTest, CheckedDestroyCallsOnDisableThenOnDestroyOnce)
 {
     VortanBehaviour* behaviour = Add(Lifecycle::StaticClass());
