@@ -37,6 +37,13 @@ void AnimationClip::ReleaseMuscleClip()
     m_ClipBindingConstant.pptrCurveMapping = dynamic_array<PPtr<Object>>(MemoryLabel::DynamicArray);
 }
 
+ClipMuscleConstant* AnimationClip::GetOrCreateMuscleClip()
+{
+    if (m_MuscleClip == nullptr)
+        m_MuscleClip = CreateDefaultClipMuscleConstant(m_ClipAllocator);
+    return m_MuscleClip;
+}
+
 void AnimationClip::CompressRotationCurves(AnimationList<CompressedAnimationCurve>& target) const
 {
     target.resize(m_RotationCurves.size());

@@ -56,6 +56,9 @@ public:
     // The constant while the stored size is not 0, else null (a clip read without a size counts as
     // having none).
     ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
+    // The constant, made with defaults on the clip's allocator when there is none (null when the
+    // allocator cannot supply it).
+    ClipMuscleConstant* GetOrCreateMuscleClip();
     // The constant whatever the size (null when none was made).
     ClipMuscleConstant* GetMuscleClipConstant() const { return m_MuscleClip; }
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }

@@ -28,6 +28,9 @@ constexpr int kLastVersionWithoutLoopTime = 1; // loop time followed loop blend
 constexpr size_t kBlobRecordAlignment = 8;     // Clip, ValueArrayConstant
 constexpr size_t kBlobArrayAlignment = 4;
 constexpr size_t kConstantAlignment = 16;
+// The blob in memory takes at most this many times the bytes of its stored form (aligned vector
+// slots, 16-byte array headers): a stored size above that many times the data left is corrupt.
+constexpr size_t kBlobBytesPerStoredByte = 2;
 
 template <class TransferFunction>
 constexpr bool kMakesBlob = kIsReadTransfer<TransferFunction> || std::is_same_v<TransferFunction, StreamWriter>;
@@ -448,7 +451,7 @@ void TransferConstantFields(TransferFunction& transfer, ClipMuscleConstant& cons
     TransferAlign(transfer);
 }
 
-// The bytes a reader may still read: a stored size above them is not reserved in full.
+// The bytes a reader may still read.
 template <class TransferFunction>
 size_t BytesLeftToRead(TransferFunction& transfer)
 {
@@ -510,7 +513,7 @@ void TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constan
             {
                 size_t reserved = size;
                 if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
-                    reserved = std::min<size_t>(reserved, BytesLeftToRead(transfer));
+                    reserved = std::min<size_t>(reserved, kBlobBytesPerStoredByte * BytesLeftToRead(transfer));
                 else if constexpr (kIsJsonTransfer<TransferFunction>)
                     reserved = 0; // no byte count to hold it against
                 allocator.Reserve(reserved);

@@ -114,7 +114,7 @@ struct alignas(16) ClipMuscleConstant
 
 // The clip's muscle-clip step: "m_MuscleClipSize", then "m_MuscleClip". Readers and the writer make
 // a default constant on the allocator when the clip has none (after reserving the stored size, but
-// never more than the data left to read); readers fill an existing one in place and give every
+// never more than twice the data left to read); readers fill an existing one in place and give every
 // non-empty blob array fresh storage. Type trees are declared from a default constant; the remapper
 // finds no references.
 template <class TransferFunction>

@@ -101,8 +101,11 @@ size_t ChainedAllocator::GetBlockCount() const
     return count;
 }
 
-size_t ChainedAllocator::GetTailCapacity() const
+size_t ChainedAllocator::GetTotalCapacity() const
 {
-    return m_Tail != nullptr ? m_Tail->capacity : 0;
+    size_t capacity = 0;
+    for (const Block* block = m_Head; block != nullptr; block = block->next)
+        capacity += block->capacity;
+    return capacity;
 }
 } // namespace gaitmor::memory

@@ -53,9 +53,9 @@ public:
     void Reset();
 
     size_t GetBlockSize() const { return m_BlockSize; }
-    // Blocks in the chain, and the capacity of the tail block (0 without blocks).
+    // Blocks in the chain, and the capacity of all of them together.
     size_t GetBlockCount() const;
-    size_t GetTailCapacity() const;
+    size_t GetTotalCapacity() const;
 
 private:
     struct Block
