@@ -31,6 +31,7 @@ struct Vector3Curve
     AnimationCurveVector3 curve;
 
     static const char* GetTypeString() { return "Vector3Curve"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
@@ -45,6 +46,7 @@ struct FloatCurve
     AnimationCurve curve;
 
     static const char* GetTypeString() { return "FloatCurve"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
@@ -70,6 +72,7 @@ struct PPtrCurve
     dynamic_array<PPtrKeyframe> curve{MemoryLabel::DynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
@@ -86,6 +89,7 @@ struct GenericBinding
 
     static constexpr size_t kStoredBytes = 24;
     static const char* GetTypeString() { return "GenericBinding"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
@@ -110,6 +114,7 @@ struct AnimationEvent
     // time, two strings, a reference and three 4-byte values
     static constexpr size_t kLeastStoredBytes = 4 + 2 * 4 + 12 + 3 * 4;
     static const char* GetTypeString() { return "AnimationEvent"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

@@ -80,9 +80,31 @@ void TransferAnimationList(TransferFunction& transfer, List& list, const char* n
         if (found > 0 && transfer.BeginArrayTransfer("Array", "Array", count))
         {
             ResizeExactly(list, size_t(count));
-            for (size_t i = 0; i < list.size() && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+            int element = list.empty() ? ConvertingBinaryReader::kNotStored
+                                       : transfer.BeginTransfer("data", Element::GetTypeString(), nullptr, true);
+            size_t first = 0;
+            if constexpr (ReadsItselfPlainly<Element>)
             {
-                const int element = transfer.BeginTransfer("data", Element::GetTypeString(), nullptr, true);
+                // Elements stored in their own layout: one stream read for all of them.
+                const auto build = [&list](TypeTreeBuilder& builder) {
+                    builder.BeginTransfer("Base", "", &list[0], kNoTransferMetaFlags);
+                    list[0].Transfer(builder);
+                    builder.EndTransfer();
+                };
+                const auto read = [&list](auto& stream) {
+                    for (Element& value : list)
+                        value.Transfer(stream);
+                };
+                if (element > 0 && transfer.ReadElementsInOwnLayout(&kOwnLayoutToken<Element>, build, read))
+                {
+                    transfer.EndTransfer();
+                    first = list.size();
+                }
+            }
+            for (size_t i = first; i < list.size() && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+            {
+                if (i > first)
+                    element = transfer.BeginTransfer("data", Element::GetTypeString(), nullptr, true);
                 if (element == ConvertingBinaryReader::kNotStored)
                     break;
                 if (element > 0)

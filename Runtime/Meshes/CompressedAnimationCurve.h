@@ -12,6 +12,7 @@ struct QuaternionCurve
     AnimationCurveQuaternion curve;
 
     static const char* GetTypeString() { return "QuaternionCurve"; }
+    static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

@@ -68,6 +68,8 @@ struct StoredAnimationCurveT
 {
     using Key = KeyframeT<T>;
     static const char* GetTypeString() { return "AnimationCurve"; }
+    // Stored in its own layout, the converting reader reads it as a stream: keys in one block.
+    static constexpr bool kReadsAsPlainStream = true;
 
     AnimationCurveT<T>& curve;
 
