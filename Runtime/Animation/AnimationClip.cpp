@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/gaitmor/HumanCurveNames.h"
+#include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -72,6 +74,15 @@ void AnimationClip::DecompressRotationCurves(const AnimationList<CompressedAnima
 
 bool AnimationClip::IsHumanMotion() const
 {
+    for (const FloatCurve& curve : m_FloatCurves)
+    {
+        if (curve.classID != kAnimatorClassID)
+            continue;
+        const uint8_t* text = reinterpret_cast<const uint8_t*>(curve.attribute.c_str());
+        const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), text, curve.attribute.size()));
+        if (gaitmor::human::HumanCurveIndexFromHash(hash) > int(kLastRootMotionValueIndex))
+            return true;
+    }
     if (m_MuscleClip == nullptr)
         return false;
     for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)

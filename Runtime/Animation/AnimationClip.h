@@ -73,8 +73,9 @@ public:
     // Entry i into rotation curve i (the list resized to the source's count, entries kept).
     void DecompressRotationCurves(const AnimationList<CompressedAnimationCurve>& source);
 
-    // Whether the clip drives human values of an avatar: a binding on the animator with a built-in
-    // value index above the root and motion values (clips with a constant only).
+    // Whether the clip drives human values of an avatar: a float curve on the animator naming a
+    // built-in value above the root and motion values, or (clips with a constant only) a binding
+    // on the animator with such an index.
     bool IsHumanMotion() const;
 
 private:

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/gaitmor/HumanCurveNames.h"
+#include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Tests/Common/LogCapture.h"
@@ -318,6 +320,17 @@ TEST_F(ClipTest, OldVersionsRenameRootMotionCurvesAndDecideLegacy)
             EXPECT_EQ(std::string(read->GetFloatCurves()[i].attribute.c_str()), c.attributes[i]) << c.version << " " << i;
         EXPECT_EQ(read->IsLegacy(), c.legacy) << c.version;
     }
+
+    // A humanoid clip keeps its names.
+    FloatCurve muscle;
+    muscle.classID = 95;
+    muscle.attribute = "Jaw Close";
+    source->GetFloatCurves().push_back(muscle);
+    TypeTree tree = TreeOf(*source);
+    tree.GetMutableNode(tree.Root()).m_Version = 4;
+    AnimationClip* humanoid = NewClip();
+    ASSERT_TRUE(ReadConverted(tree, Write(*source), *humanoid, "AnimationClip"));
+    EXPECT_EQ(humanoid->GetFloatCurves()[0].attribute, "MotionQ.w");
 }
 
 TEST_F(ClipTest, StoredAnimationTypeDecidesLegacyBeforeVersionSix)
@@ -401,4 +414,36 @@ TEST_F(ClipTest, HumanMotionNeedsABindingAboveTheRootValues)
     EXPECT_TRUE(clip->IsHumanMotion());
     clip->GetBindingConstant().genericBindings[0].classID = 96;
     EXPECT_FALSE(clip->IsHumanMotion());
+
+    // A float curve on the animator naming a human value, whether or not there is a constant.
+    AnimationClip* curves = NewClip();
+    FloatCurve curve;
+    curve.classID = 95;
+    curve.attribute = "RootQ.w";
+    curves->GetFloatCurves().push_back(curve);
+    EXPECT_FALSE(curves->IsHumanMotion());
+    curves->GetFloatCurves()[0].attribute = "Spine Front-Back";
+    EXPECT_TRUE(curves->IsHumanMotion());
+    curves->GetFloatCurves()[0].classID = 23;
+    EXPECT_FALSE(curves->IsHumanMotion());
+}
+
+TEST(HumanCurveNames, NamesMapToTheirIndices)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"MotionT.x", 0},        {"RootQ.w", 13},          {"LeftFootT.x", 14},
+        {"RightHandQ.w", 41},    {"Spine Front-Back", 42}, {"Right Hand In-Out", 93},
+        {"LeftHand.Thumb.1 Stretched", 94}, {"LeftHand.Thumb.Spread", 95}, {"LeftHand.Little.3 Stretched", 113},
+        {"RightHand.Thumb.1 Stretched", 114}, {"SpineTDOF.x", 134}, {"RightShoulderTDOF.z", 154},
+        {"NoSuchValue", -1},
+    };
+    for (const auto& [name, index] : cases)
+    {
+        const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
+        EXPECT_EQ(gaitmor::human::HumanCurveIndexFromHash(hash), index) << name;
+        if (index >= 0)
+        {
+            EXPECT_STREQ(gaitmor::human::HumanCurveName(index), name);
+        }
+    }
 }
