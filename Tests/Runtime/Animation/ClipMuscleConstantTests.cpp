@@ -175,3 +175,27 @@ TEST_F(ClipTest, StoredConstantOfVersionOneLoopsAsItBlends)
         EXPECT_TRUE(read->GetMuscleClip()->m_LoopBlend);
     }
 }
+
+TEST_F(ClipTest, NewValueConstantsMissingATypeKeepTheDefaultType)
+{
+    AnimationClip* source = MakeFullClip();
+    const std::vector<uint8_t> bytes = Write(*source);
+    TypeTree tree = TreeOf(*source);
+    // The stored binding constants lack "m_Type" (stored under another name).
+    TypeTreeIterator node = tree.Root();
+    for (const char* name : {"m_MuscleClip", "m_Clip", "data", "m_Binding", "data", "m_ValueArray", "Array", "data", "m_Type"})
+    {
+        node = node.FirstChild();
+        while (!node.IsNull() && std::strcmp(node.Name(), name) != 0)
+            node = node.Next();
+        ASSERT_FALSE(node.IsNull()) << name;
+    }
+    tree.SetName(node, "m_Kind");
+    AnimationClip* read = NewClip();
+    ASSERT_TRUE(ReadConverted(tree, bytes, *read, "AnimationClip"));
+    const gaitmor::BlobArray<ValueConstant>& values = read->GetMuscleClip()->m_Clip->m_Binding->m_ValueArray;
+    ASSERT_EQ(values.m_Count, 2u);
+    EXPECT_EQ(values[1].m_ID, 101u);
+    EXPECT_EQ(values[1].m_Type, ValueConstant::kDefaultType);
+    EXPECT_EQ(values[1].m_Index, 2u);
+}
