@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Serialization/AnimationCurveStoredForm.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 namespace
@@ -33,7 +34,7 @@ template <class TransferFunction>
 void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Path, "m_Path");
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_Times, "m_Times");
     transfer.Transfer(m_Values, "m_Values");
     transfer.Transfer(m_Slopes, "m_Slopes");
@@ -41,8 +42,21 @@ void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PostInfinity, "m_PostInfinity");
 }
 
-#define TAVIX_INSTANTIATE_COMPRESSED_CURVE_TRANSFER(Arg, Backend) template void CompressedAnimationCurve::Transfer(Backend& transfer);
+template <class TransferFunction>
+void QuaternionCurve::Transfer(TransferFunction& transfer)
+{
+    StoredAnimationCurveT<Quaternionf> stored{curve};
+    transfer.Transfer(stored, "curve");
+    transfer.Transfer(path, "path");
+    TransferAlign(transfer);
+}
+
+#define TAVIX_INSTANTIATE_COMPRESSED_CURVE_TRANSFER(Arg, Backend)                \
+    template void CompressedAnimationCurve::Transfer(Backend& transfer);        \
+    template void QuaternionCurve::Transfer(Backend& transfer);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_COMPRESSED_CURVE_TRANSFER, 0)
+TAVIX_INSTANTIATE_COMPRESSED_CURVE_TRANSFER(0, JsonTransferReader)
+TAVIX_INSTANTIATE_COMPRESSED_CURVE_TRANSFER(0, JsonTransferWriter)
 
 void CompressedAnimationCurve::EncodeTimes(CompressedAnimationCurve& compressed, const AnimationCurveQuaternion& curve)
 {
@@ -61,15 +75,16 @@ void CompressedAnimationCurve::EncodeTimes(CompressedAnimationCurve& compressed,
     PackedBitVector::EncodeInts(compressed.m_Times, steps.data(), steps.size());
 }
 
-void CompressedAnimationCurve::DecodeTimes(const CompressedAnimationCurve& compressed, AnimationCurveQuaternion& curve)
+void CompressedAnimationCurve::DecodeTimes(const CompressedAnimationCurve& compressed, AnimationCurveQuaternion& curve, size_t keyLimit)
 {
+    const size_t count = std::min<size_t>(compressed.m_Times.m_NumItems, keyLimit);
     dynamic_array<uint32_t> steps(MemoryLabel::TempAlloc);
-    steps.resize_initialized(compressed.m_Times.m_NumItems, 0, true);
-    PackedBitVector::DecodeInts(compressed.m_Times, steps.data());
+    steps.resize_initialized(count, 0, true);
+    PackedBitVector::DecodeInts(compressed.m_Times, steps.data(), count);
     dynamic_array<AnimationCurveQuaternion::Keyframe>& keys = curve.GetKeyArray();
-    keys.resize_initialized(steps.size(), AnimationCurveQuaternion::Keyframe(), true);
+    keys.resize_initialized(count, AnimationCurveQuaternion::Keyframe(), true);
     uint32_t sum = 0;
-    for (size_t k = 0; k < steps.size(); ++k)
+    for (size_t k = 0; k < count && k < keys.size(); ++k)
     {
         sum += steps[k];
         keys[k].time = float(double(sum) * 0.01);
@@ -105,32 +120,45 @@ void CompressedAnimationCurve::CompressQuaternionCurve(CompressedAnimationCurve&
     compressed.m_Path = source.path;
 }
 
+// 1. Keys: one per stored time, but no more than there are rotations with bytes behind them.
+// 2. Rotations into the keys.
+// 3. Slopes: 8m values hold the m in-slopes then the m out-slopes; otherwise the first 4m hold both.
+//    Only the slopes of the keys made are decoded, so every allocation is bounded by the data.
 void CompressedAnimationCurve::DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target)
 {
+    const uint32_t m = compressed.m_Values.m_NumItems;
+    const size_t rotations = std::min<size_t>(m, compressed.m_Values.m_Data.size() / sizeof(uint32_t));
     AnimationCurveQuaternion& curve = target.curve;
-    DecodeTimes(compressed, curve);
+    DecodeTimes(compressed, curve, rotations);
     dynamic_array<AnimationCurveQuaternion::Keyframe>& keys = curve.GetKeyArray();
     const size_t n = keys.size();
 
     dynamic_array<float> values(MemoryLabel::TempAlloc);
-    values.resize_initialized(size_t(compressed.m_Values.m_NumItems) * 4, 0.0f, true);
-    PackedBitVector::DecodeQuaternions(compressed.m_Values, values.data());
-    dynamic_array<float> slopes(MemoryLabel::TempAlloc);
-    const size_t slopeCount = compressed.m_Slopes.m_NumItems;
-    slopes.resize_initialized(slopeCount, 0.0f, true);
-    PackedBitVector::DecodeFloats(compressed.m_Slopes, slopes.data(), 1, sizeof(float), 0, -1);
+    values.resize_initialized(n * 4, 0.0f, true);
+    if (values.size() == n * 4)
+        PackedBitVector::DecodeQuaternions(compressed.m_Values, values.data(), n);
 
-    const bool separateOutSlopes = slopeCount == 8 * n;
+    // Slopes past m_NumItems stay 0.
+    const bool separateOutSlopes = uint64_t(compressed.m_Slopes.m_NumItems) == 8 * uint64_t(m);
+    dynamic_array<float> inSlopes(MemoryLabel::TempAlloc);
+    dynamic_array<float> outSlopes(MemoryLabel::TempAlloc);
+    inSlopes.resize_initialized(n * 4, 0.0f, true);
+    if (inSlopes.size() == n * 4)
+        PackedBitVector::DecodeFloats(compressed.m_Slopes, inSlopes.data(), 1, sizeof(float), 0, int(n * 4));
+    if (separateOutSlopes)
+    {
+        outSlopes.resize_initialized(n * 4, 0.0f, true);
+        if (outSlopes.size() == n * 4)
+            PackedBitVector::DecodeFloats(compressed.m_Slopes, outSlopes.data(), 1, sizeof(float), 4 * m, int(n * 4));
+    }
+    const dynamic_array<float>& out = separateOutSlopes ? outSlopes : inSlopes;
     const float zero[4] = {};
     for (size_t k = 0; k < n; ++k)
     {
         AnimationCurveQuaternion::Keyframe& key = keys[k];
         key.value = k * 4 + 4 <= values.size() ? ReadQuaternion(values.data() + k * 4) : Quaternionf(0, 0, 0, 1);
-        const float* in = k * 4 + 4 <= slopeCount ? slopes.data() + k * 4 : zero;
-        const size_t outAt = separateOutSlopes ? (n + k) * 4 : k * 4;
-        const float* out = outAt + 4 <= slopeCount ? slopes.data() + outAt : zero;
-        key.inSlope = ReadQuaternion(in);
-        key.outSlope = ReadQuaternion(out);
+        key.inSlope = ReadQuaternion(k * 4 + 4 <= inSlopes.size() ? inSlopes.data() + k * 4 : zero);
+        key.outSlope = ReadQuaternion(k * 4 + 4 <= out.size() ? out.data() + k * 4 : zero);
     }
     curve.m_PreInfinity = compressed.m_PreInfinity;
     curve.m_PostInfinity = compressed.m_PostInfinity;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/Meshes/TransferKinds.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 namespace
@@ -103,11 +104,12 @@ void EncodeIntsT(PackedIntVector& vector, const T* values, size_t count)
 }
 
 template <class T>
-void DecodeIntsT(const PackedIntVector& vector, T* out)
+void DecodeIntsT(const PackedIntVector& vector, T* out, size_t count)
 {
     const int bits = std::min<int>(vector.m_BitSize, kMaxBitSize);
     BitReader reader(vector.m_Data.data(), vector.m_Data.size(), 0);
-    for (uint32_t i = 0; i < vector.m_NumItems; ++i)
+    count = std::min<size_t>(count, vector.m_NumItems);
+    for (size_t i = 0; i < count; ++i)
         out[i] = static_cast<T>(reader.Read(bits) & MaxValueForBits(bits));
 }
 } // namespace
@@ -129,9 +131,9 @@ void PackedFloatVector::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Range, "m_Range");
     transfer.Transfer(m_Start, "m_Start");
     transfer.Transfer(m_Data, "m_Data");
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_BitSize, "m_BitSize");
-    transfer.Align();
+    TransferAlign(transfer);
 }
 
 template <class TransferFunction>
@@ -139,9 +141,9 @@ void PackedIntVector::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_NumItems, "m_NumItems");
     transfer.Transfer(m_Data, "m_Data");
-    transfer.Align();
+    TransferAlign(transfer);
     transfer.Transfer(m_BitSize, "m_BitSize");
-    transfer.Align();
+    TransferAlign(transfer);
 }
 
 template <class TransferFunction>
@@ -149,8 +151,8 @@ void PackedQuatVector::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_NumItems, "m_NumItems");
     transfer.Transfer(m_Data, "m_Data");
-    transfer.Align();
-    transfer.Align();
+    TransferAlign(transfer);
+    TransferAlign(transfer);
 }
 
 #define TAVIX_INSTANTIATE_PACKED_TRANSFER(Arg, Backend)                  \
@@ -158,6 +160,8 @@ void PackedQuatVector::Transfer(TransferFunction& transfer)
     template void PackedIntVector::Transfer(Backend& transfer);         \
     template void PackedQuatVector::Transfer(Backend& transfer);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_PACKED_TRANSFER, 0)
+TAVIX_INSTANTIATE_PACKED_TRANSFER(0, JsonTransferReader)
+TAVIX_INSTANTIATE_PACKED_TRANSFER(0, JsonTransferWriter)
 
 namespace PackedBitVector
 {
@@ -185,13 +189,14 @@ void EncodeFloats(PackedFloatVector& vector, const float* values, int itemsPerCh
     }
     const uint32_t count = uint32_t(std::max(itemsPerChunk, 0)) * uint32_t(std::max(chunkCount, 0));
     vector.m_NumItems = count;
-    vector.m_Range = count != 0 ? maximum - minimum : 0.0f;
-    vector.m_Start = count != 0 ? minimum : 0.0f;
+    // No values: start +infinity, range -infinity, the requested bit size.
+    vector.m_Range = maximum - minimum;
+    vector.m_Start = minimum;
     int bits = bitSize;
     if (adjustByRange && vector.m_Range > 0.0f && std::isfinite(vector.m_Range))
         bits += int(std::ceil(std::log2(vector.m_Range)));
     bits = std::clamp(bits, 0, kMaxBitSize);
-    if (count == 0 || minimum == maximum)
+    if (minimum == maximum)
         bits = 0;
     vector.m_BitSize = uint8_t(bits);
     vector.m_Data.clear();
@@ -229,7 +234,7 @@ void DecodeFloats(const PackedFloatVector& vector, float* out, int itemsPerChunk
     {
         for (int i = 0; i < itemsPerChunk && item < items; ++i, ++item)
         {
-            const float value = float(start + scale * double(bits == 0 ? 0u : reader.Read(bits)));
+            const float value = bits == 0 ? vector.m_Start : float(start + scale * double(reader.Read(bits)));
             std::memcpy(chunk + size_t(i) * sizeof(float), &value, sizeof(value)); // any alignment
         }
     }
@@ -247,12 +252,17 @@ void EncodeInts(PackedIntVector& vector, const uint16_t* values, size_t count)
 
 void DecodeInts(const PackedIntVector& vector, uint32_t* out)
 {
-    DecodeIntsT(vector, out);
+    DecodeIntsT(vector, out, vector.m_NumItems);
 }
 
 void DecodeInts(const PackedIntVector& vector, uint16_t* out)
 {
-    DecodeIntsT(vector, out);
+    DecodeIntsT(vector, out, vector.m_NumItems);
+}
+
+void DecodeInts(const PackedIntVector& vector, uint32_t* out, size_t count)
+{
+    DecodeIntsT(vector, out, count);
 }
 
 // 3-bit header: the dropped (largest) component and its sign; the others in 9 or 10 bits.
@@ -287,8 +297,14 @@ void EncodeQuaternions(PackedQuatVector& vector, const float* q, size_t count)
 
 void DecodeQuaternions(const PackedQuatVector& vector, float* out)
 {
+    DecodeQuaternions(vector, out, vector.m_NumItems);
+}
+
+void DecodeQuaternions(const PackedQuatVector& vector, float* out, size_t count)
+{
     BitReader reader(vector.m_Data.data(), vector.m_Data.size(), 0);
-    for (uint32_t k = 0; k < vector.m_NumItems; ++k)
+    count = std::min<size_t>(count, vector.m_NumItems);
+    for (size_t k = 0; k < count; ++k)
     {
         float* c = out + size_t(k) * 4;
         const uint32_t header = reader.Read(3);

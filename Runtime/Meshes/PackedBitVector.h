@@ -61,7 +61,11 @@ void EncodeInts(PackedIntVector& vector, const uint16_t* values, size_t count);
 // m_NumItems values into out.
 void DecodeInts(const PackedIntVector& vector, uint32_t* out);
 void DecodeInts(const PackedIntVector& vector, uint16_t* out);
+// The first min(count, m_NumItems) values into out.
+void DecodeInts(const PackedIntVector& vector, uint32_t* out, size_t count);
 // x, y, z, w per quaternion.
 void EncodeQuaternions(PackedQuatVector& vector, const float* quaternions, size_t count);
 void DecodeQuaternions(const PackedQuatVector& vector, float* out);
+// The first min(count, m_NumItems) quaternions into out.
+void DecodeQuaternions(const PackedQuatVector& vector, float* out, size_t count);
 } // namespace PackedBitVector

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Curves/Gradient.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/AnimationCurveStoredForm.h"
 #include "Runtime/Serialization/ContainerTransfers.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackends.h"
@@ -27,82 +28,10 @@ struct StoredColorRGBA
     ColorRGBA32 color = ColorRGBA32::clear;
 };
 
-// One key: time, value, in-slope, out-slope.
-struct StoredKeyframe
-{
-    static constexpr size_t kStoredBytes = 4 * sizeof(float);
-    static const char* GetTypeString() { return "Keyframe"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
-            transfer.SetVersion(2);
-        transfer.Transfer(key.time, "time");
-        transfer.Transfer(key.value, "value");
-        transfer.Transfer(key.inSlope, "inSlope");
-        transfer.Transfer(key.outSlope, "outSlope");
-    }
-
-    Keyframe key{0.0f, 0.0f};
-};
-
 template <class TransferFunction>
 constexpr bool kStoredFormReadsStream = std::is_same_v<TransferFunction, StreamReader> ||
                                         std::is_same_v<TransferFunction, SwappingStreamReader> ||
                                         std::is_same_v<TransferFunction, ConvertingBinaryReader>;
-
-// "m_Curve" (a count and the keys), then the wrap modes and the rotation order as three ints. The
-// stream readers check the key count against the data left (16 bytes a key) before the keys are
-// allocated; a count the data cannot hold leaves the curve without keys and flags the reader.
-struct StoredAnimationCurve
-{
-    static const char* GetTypeString() { return "AnimationCurve"; }
-
-    AnimationCurve& curve;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
-            transfer.SetVersion(2);
-        if constexpr (std::is_same_v<TransferFunction, StreamReader> ||
-                      std::is_same_v<TransferFunction, SwappingStreamReader>)
-        {
-            dynamic_array<Keyframe>& stored = curve.GetKeyArray();
-            size_t count = 0;
-            if (!ReadContainerCount(transfer, StoredKeyframe::kStoredBytes, count))
-                count = 0;
-            stored.resize_uninitialized(count);
-            for (Keyframe& key : stored)
-            {
-                StoredKeyframe record;
-                record.Transfer(transfer);
-                key = record.key;
-            }
-        }
-        else
-        {
-            // The current keys stand in for a missing "m_Curve".
-            dynamic_array<StoredKeyframe> keys(MemoryLabel::TempAlloc);
-            keys.resize_uninitialized(size_t(curve.GetKeyCount()));
-            for (int i = 0; i < curve.GetKeyCount(); ++i)
-                keys[size_t(i)].key = curve.GetKey(i);
-            transfer.Transfer(keys, "m_Curve");
-            if constexpr (kStoredFormReadsStream<TransferFunction>)
-            {
-                dynamic_array<Keyframe>& stored = curve.GetKeyArray();
-                stored.clear();
-                for (const StoredKeyframe& record : keys)
-                    stored.push_back(record.key);
-            }
-        }
-        transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");
-        if constexpr (kStoredFormReadsStream<TransferFunction>)
-            curve.InvalidateCache();
-    }
-};
 
 // Eight colour keys, eight colour-key times, eight alpha-key times (16-bit), the mode, the two key
 // counts (bytes), aligned. Counts read outside [2, 8] are repaired so evaluation stays in the keys.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
@@ -294,8 +295,18 @@ private:
     {
         if (source.object->Is<VortanBehaviour>() && !SetBehaviourScript(source, resolve, why))
             return false;
-        if (source.fields != nullptr && !ReadContentFields(*source.object, *source.fields, resolve, why))
+        // A compressed clip drops the plain rotation curves it reads: the curves are read first, the
+        // flag set after.
+        AnimationClip* clip = DynamicObjectCast<AnimationClip>(source.object);
+        const char* heldBack = clip != nullptr ? "m_Compressed" : nullptr;
+        if (source.fields != nullptr && !ReadContentFields(*source.object, *source.fields, resolve, why, heldBack))
             return false;
+        if (clip != nullptr && source.fields != nullptr)
+        {
+            const auto compressed = source.fields->FindMember("m_Compressed");
+            if (compressed != source.fields->MemberEnd() && compressed->value.IsBool())
+                clip->SetCompressed(compressed->value.GetBool());
+        }
         // The player's load steps that the later stages need: the manager opens its images (only when
         // there are scripts to look up) and a script finds its class.
         if (auto* manager = DynamicObjectCast<VortanManager>(source.object); manager != nullptr && hasScripts)

@@ -14,8 +14,8 @@ namespace
 class FieldWriter
 {
 public:
-    FieldWriter(const dynamic_array<uint8_t>& input, const ContentReferenceResolver& resolve)
-        : m_Input(input.data()), m_InputSize(input.size()), m_Resolve(resolve)
+    FieldWriter(const dynamic_array<uint8_t>& input, const ContentReferenceResolver& resolve, const char* heldBack)
+        : m_Input(input.data()), m_InputSize(input.size()), m_Resolve(resolve), m_HeldBack(heldBack)
     {
     }
 
@@ -63,6 +63,7 @@ private:
     size_t m_InputSize;
     size_t m_InputPosition = 0;
     const ContentReferenceResolver& m_Resolve;
+    const char* m_HeldBack;
     std::vector<uint8_t> m_Output;
     std::string m_Error;
 };
@@ -205,7 +206,8 @@ bool FieldWriter::Walk(const TypeTreeIterator& node, const JsonValue* json, bool
         for (TypeTreeIterator child = firstChild; ok && child; child = child.Next())
         {
             const JsonValue* member = nullptr;
-            if (json != nullptr)
+            const bool heldBack = path.empty() && m_HeldBack != nullptr && std::strcmp(child.Name(), m_HeldBack) == 0;
+            if (json != nullptr && !heldBack)
             {
                 const auto found = json->FindMember(child.Name());
                 if (found != json->MemberEnd())
@@ -220,7 +222,8 @@ bool FieldWriter::Walk(const TypeTreeIterator& node, const JsonValue* json, bool
 }
 } // namespace
 
-bool ReadContentFields(Object& object, const JsonValue& fields, const ContentReferenceResolver& resolve, std::string& error)
+bool ReadContentFields(Object& object, const JsonValue& fields, const ContentReferenceResolver& resolve, std::string& error,
+                       const char* heldBack)
 {
     if (!fields.IsObject())
     {
@@ -232,7 +235,7 @@ bool ReadContentFields(Object& object, const JsonValue& fields, const ContentRef
     dynamic_array<uint8_t> current(MemoryLabel::Serialization);
     WriteObjectToBuffer(object, current, 0);
 
-    FieldWriter writer(current, resolve);
+    FieldWriter writer(current, resolve, heldBack);
     const TypeTreeIterator root(&tree, 0);
     // Every member must name a field: a misspelt name would silently change nothing.
     for (auto member = fields.MemberBegin(); member != fields.MemberEnd(); ++member)

@@ -18,4 +18,6 @@ using ContentReferenceResolver = std::function<int32_t(const JsonValue& referenc
 // names gets the JSON value (numbers, booleans, texts, arrays, nested objects, references), every
 // other field keeps its current value. False with error (naming the field) on a value of the wrong
 // kind or an unresolved reference; the object is then unchanged.
-bool ReadContentFields(Object& object, const JsonValue& fields, const ContentReferenceResolver& resolve, std::string& error);
+// A member named heldBack (when given) is read as if absent, for a field the caller applies itself.
+bool ReadContentFields(Object& object, const JsonValue& fields, const ContentReferenceResolver& resolve, std::string& error,
+                       const char* heldBack = nullptr);

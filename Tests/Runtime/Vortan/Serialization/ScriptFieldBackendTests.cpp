@@ -153,7 +153,7 @@ TEST_F(ScriptFieldBackends, TheTreeDeclaresEachFieldKindsStoredForm)
         {"m_Spots.Array.data", "Spot", 8, 0, 1},
         {"m_Objects.Array.data", "PPtr<$Object>", 12, 0, 1},
         {"m_Wrapped.m_Curve", "AnimationCurve", -1, 0, 2},
-        {"m_Wrapped.m_Curve.m_Curve.Array.data", "Keyframe", 16, 0, 2},
+        {"m_Wrapped.m_Curve.m_Curve.Array.data", "Keyframe", 16, 0x1, 2},
         {"m_Wrapped.m_Gradient.key7", "ColorRGBA", 4, 0x1, 2},
         {"m_Wrapped.m_Gradient.m_NumAlphaKeys", "UInt8", 1, kAlignFlag, 1},
         {"m_Wrapped.m_Offset.m_Bottom", "int", 4, 0, 1},

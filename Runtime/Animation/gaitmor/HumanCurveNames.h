@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace gaitmor::human
+{
+// The animator's built-in values: 14 motion and root components, 4 goals of 7, 52 muscles, 2 hands of
+// 20 finger values and 7 translation degrees of freedom of 3 (155 in all). A value's index in this
+// order is its humanoid curve index.
+constexpr int kHumanCurveCount = 155;
+
+// The name of built-in value index (0 .. 154), else null.
+const char* HumanCurveName(int index);
+// The index of the built-in value whose name has this CRC-32, or -1. Any thread.
+int HumanCurveIndexFromHash(uint32_t hash);
+} // namespace gaitmor::human
