@@ -128,6 +128,19 @@ int32_t SoftCookieInstanceID()
     return soft != 0 && IsObjectAvailable(soft) ? soft : 0;
 }
 
+// Extreme stored values may overflow on the way (a colour of 1e30 in linear space, a probe times a
+// large intensity): the device never receives a non-finite value.
+Vector4f FiniteVector(float x, float y, float z, float w)
+{
+    const auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    return Vector4f(finite(x), finite(y), finite(z), finite(w));
+}
+
+Vector4f FiniteVector(const ColorRGBAf& color)
+{
+    return FiniteVector(color.r, color.g, color.b, color.a);
+}
+
 void ApplyActiveRenderSettings(TavixScene*, TavixScene*)
 {
     if (RenderSettings* settings = GetRenderSettings())
@@ -325,13 +338,25 @@ void RenderSettings::ApplyRenderSettings()
             if (!IsLinearColorSpace())
                 rgb[channel] = LinearToGammaSpace(rgb[channel]);
         }
-        m_IndirectSpecularColor = ColorRGBAf(rgb[0], rgb[1], rgb[2], m_ReflectionIntensity);
+        const Vector4f color = FiniteVector(rgb[0], rgb[1], rgb[2], m_ReflectionIntensity);
+        m_IndirectSpecularColor = ColorRGBAf(color.x, color.y, color.z, color.w);
     }
     else
         m_IndirectSpecularColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void RenderSettings::ComputeRenderingAmbientProbe()
+{
+    ComputeRenderingAmbientProbeTerms();
+    // Extreme colours or intensities may overflow: such a term contributes nothing.
+    for (float& coefficient : m_RenderingAmbientProbe.sh)
+    {
+        if (!std::isfinite(coefficient))
+            coefficient = 0.0f;
+    }
+}
+
+void RenderSettings::ComputeRenderingAmbientProbeTerms()
 {
     const bool hasSkybox = static_cast<Material*>(m_SkyboxMaterial) != nullptr;
     if (m_AmbientMode == kAmbientSkybox && hasSkybox)
@@ -358,10 +383,52 @@ void RenderSettings::ComputeRenderingAmbientProbe()
         Vector3f(0.0f, -1.0f, 0.0f), ColorRGBAf(ground.r - equator.r, ground.g - equator.g, ground.b - equator.b, 0.0f));
 }
 
+RenderSettings::FogValues RenderSettings::CalculateFogValues() const
+{
+    FogValues values;
+    values.mode = m_Fog ? m_FogMode : kFogNone;
+    if (values.mode >= kFogLinear && values.mode <= kFogExponentialSquared)
+    {
+        const float start = m_LinearFogStart;
+        const float end = m_LinearFogEnd;
+        const bool linear = values.mode == kFogLinear;
+        const float inverseRange = linear && std::fabs(end - start) > kLinearFogRangeEpsilon ? 1.0f / (end - start) : 0.0f;
+        values.start = FiniteVector(start, start, start, start);
+        values.end = FiniteVector(end, end, end, end);
+        values.density = FiniteVector(m_FogDensity, m_FogDensity, m_FogDensity, m_FogDensity);
+        values.params = FiniteVector(m_FogDensity * kExponentialSquaredFogFactor, m_FogDensity * kExponentialFogFactor,
+                                     linear ? -inverseRange : 0.0f, linear ? end * inverseRange : 0.0f);
+    }
+    else
+    {
+        values.mode = kFogNone;
+        values.start = Splat(kNoFogStart);
+        values.end = Splat(kNoFogEnd);
+        values.density = Splat(0.0f);
+        values.params = Splat(0.0f);
+    }
+    values.color = FiniteVector(IsLinearColorSpace() ? LinearRGB(m_FogColor) : m_FogColor);
+    return values;
+}
+
+RenderSettings::AmbientValues RenderSettings::CalculateAmbientValues() const
+{
+    const bool linear = IsLinearColorSpace();
+    const ColorRGBAf sky = linear ? LinearRGB(m_AmbientSkyColor) : m_AmbientSkyColor;
+    const ColorRGBAf equator = linear ? LinearRGB(m_AmbientEquatorColor) : m_AmbientEquatorColor;
+    const ColorRGBAf ground = linear ? LinearRGB(m_AmbientGroundColor) : m_AmbientGroundColor;
+    AmbientValues values;
+    values.sky = FiniteVector(sky);
+    values.equator = FiniteVector(equator);
+    values.ground = FiniteVector(ground);
+    values.indirectSpecular = FiniteVector(m_IndirectSpecularColor);
+    values.legacyAmbient = FiniteVector(sky.r * 0.5f, sky.g * 0.5f, sky.b * 0.5f, sky.a * 0.5f);
+    return values;
+}
+
 void RenderSettings::ApplyFog()
 {
-    const int32_t mode = m_Fog ? m_FogMode : kFogNone;
-    const bool hasFog = mode >= kFogLinear && mode <= kFogExponentialSquared;
+    const FogValues values = CalculateFogValues();
     if (IsGfxDevicePresent())
     {
         static const int kFogStart = BuiltinVectorIndex("tavix_FogStart");
@@ -370,36 +437,19 @@ void RenderSettings::ApplyFog()
         static const int kFogParams = BuiltinVectorIndex("tavix_FogParams");
         static const int kFogColor = BuiltinVectorIndex("tavix_FogColor");
         GfxDevice& device = GetGfxDevice();
-        if (hasFog)
-        {
-            const float start = m_LinearFogStart;
-            const float end = m_LinearFogEnd;
-            const bool linear = mode == kFogLinear;
-            const float inverseRange = linear && std::fabs(end - start) > kLinearFogRangeEpsilon ? 1.0f / (end - start) : 0.0f;
-            SetBuiltinVector(device, kFogStart, Splat(start));
-            SetBuiltinVector(device, kFogEnd, Splat(end));
-            SetBuiltinVector(device, kFogDensity, Splat(m_FogDensity));
-            SetBuiltinVector(device, kFogParams,
-                             Vector4f(m_FogDensity * kExponentialSquaredFogFactor, m_FogDensity * kExponentialFogFactor,
-                                      linear ? -inverseRange : 0.0f, linear ? end * inverseRange : 0.0f));
-        }
-        else
-        {
-            SetBuiltinVector(device, kFogStart, Splat(kNoFogStart));
-            SetBuiltinVector(device, kFogEnd, Splat(kNoFogEnd));
-            SetBuiltinVector(device, kFogDensity, Splat(0.0f));
-            SetBuiltinVector(device, kFogParams, Splat(0.0f));
-        }
-        const ColorRGBAf color = IsLinearColorSpace() ? LinearRGB(m_FogColor) : m_FogColor;
-        SetBuiltinVector(device, kFogColor, Vector4f(color.r, color.g, color.b, color.a));
+        SetBuiltinVector(device, kFogStart, values.start);
+        SetBuiltinVector(device, kFogEnd, values.end);
+        SetBuiltinVector(device, kFogDensity, values.density);
+        SetBuiltinVector(device, kFogParams, values.params);
+        SetBuiltinVector(device, kFogColor, values.color);
     }
     if (g_SharedPassContext != nullptr)
     {
         ShaderKeywordSet& keywords = g_SharedPassContext->keywords;
         for (int keyword : kFogKeywords)
             keywords.Disable(keyword);
-        if (hasFog)
-            keywords.Enable(kFogKeywords[mode - kFogLinear]);
+        if (values.mode != kFogNone)
+            keywords.Enable(kFogKeywords[values.mode - kFogLinear]);
     }
 }
 
@@ -418,17 +468,13 @@ void RenderSettings::SetupAmbient() const
     static const int kAmbientGround = BuiltinVectorIndex("tavix_AmbientGround");
     static const int kIndirectSpecular = BuiltinVectorIndex("tavix_IndirectSpecColor");
     static const int kLegacyAmbient = BuiltinVectorIndex("glstate_lightmodel_ambient");
-    const bool linear = IsLinearColorSpace();
-    const ColorRGBAf sky = linear ? LinearRGB(m_AmbientSkyColor) : m_AmbientSkyColor;
-    const ColorRGBAf equator = linear ? LinearRGB(m_AmbientEquatorColor) : m_AmbientEquatorColor;
-    const ColorRGBAf ground = linear ? LinearRGB(m_AmbientGroundColor) : m_AmbientGroundColor;
+    const AmbientValues values = CalculateAmbientValues();
     GfxDevice& device = GetGfxDevice();
-    SetBuiltinVector(device, kAmbientSky, Vector4f(sky.r, sky.g, sky.b, sky.a));
-    SetBuiltinVector(device, kAmbientEquator, Vector4f(equator.r, equator.g, equator.b, equator.a));
-    SetBuiltinVector(device, kAmbientGround, Vector4f(ground.r, ground.g, ground.b, ground.a));
-    const ColorRGBAf& specular = m_IndirectSpecularColor;
-    SetBuiltinVector(device, kIndirectSpecular, Vector4f(specular.r, specular.g, specular.b, specular.a));
-    SetBuiltinVector(device, kLegacyAmbient, Vector4f(sky.r * 0.5f, sky.g * 0.5f, sky.b * 0.5f, sky.a * 0.5f));
+    SetBuiltinVector(device, kAmbientSky, values.sky);
+    SetBuiltinVector(device, kAmbientEquator, values.equator);
+    SetBuiltinVector(device, kAmbientGround, values.ground);
+    SetBuiltinVector(device, kIndirectSpecular, values.indirectSpecular);
+    SetBuiltinVector(device, kLegacyAmbient, values.legacyAmbient);
 }
 
 void RenderSettings::RefreshLightHalosAndFlares(int)

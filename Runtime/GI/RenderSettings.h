@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -59,6 +60,20 @@ public:
     // For halos and flares of every light of the light manager: 0 both, 1 halos, 2 flares.
     void RefreshLightHalosAndFlares(int mode);
 
+    // The device's fog and ambient built-in values as applying and SetupAmbient write them (always
+    // finite); mode is the effective fog mode.
+    struct FogValues
+    {
+        int32_t mode;
+        Vector4f start, end, density, params, color;
+    };
+    struct AmbientValues
+    {
+        Vector4f sky, equator, ground, indirectSpecular, legacyAmbient;
+    };
+    FogValues CalculateFogValues() const;
+    AmbientValues CalculateAmbientValues() const;
+
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
     Texture2D* GetSpotCookie() const;
     // The sun's light data: the stored sun's, else the manager's main directional light.
@@ -100,6 +115,7 @@ private:
     static void CleanupClass();
     void ApplyFog();
     void ComputeRenderingAmbientProbe();
+    void ComputeRenderingAmbientProbeTerms();
 };
 
 // The manager in slot 25, or null.

@@ -35,6 +35,18 @@ Vector3f ForwardOf(const Matrix4x4f& cameraToWorld)
     return length > kMinimumForwardLength ? axis / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+// The stable-fit sphere from the camera's place and view (false for close fit).
+bool StableFitSphereOf(const Vector3f& position, const Vector3f& forward, float shadowDistance, bool orthographic,
+                       float fieldOfView, Vector3f& center, float& radius)
+{
+    if (GetCurrentQualityLevel().shadowProjection == kQualityShadowProjectionCloseFit)
+        return false;
+    const float k = orthographic ? kStableFitShift : kStableFitShift * std::clamp(1.0f - fieldOfView / 180.0f, 0.0f, 1.0f);
+    center = position + forward * (k * shadowDistance);
+    radius = (1.0f - k) * shadowDistance;
+    return true;
+}
+
 // Whether every corner ray of the frustum passes through the camera position.
 bool IsPlainFrustum(const Vector3f corners[8], const Vector3f& position, float projectionNear, float projectionFar)
 {
@@ -107,7 +119,10 @@ void PrepareShadowCullData(const Camera& camera, Shader* replacementShader, int3
     // 7.
     out.stableFitCenter = Vector3f(0.0f, 0.0f, 0.0f);
     out.stableFitRadius = kNoStableFitRadius;
-    out.useStableFit = CalculateStableFitSphere(camera, out.stableFitCenter, out.stableFitRadius) ? 1 : 0;
+    out.useStableFit = StableFitSphereOf(out.position, out.forward, out.shadowDistance, out.orthographic, out.fieldOfView,
+                                         out.stableFitCenter, out.stableFitRadius)
+                           ? 1
+                           : 0;
     out.stableFitSqrRadius = out.stableFitRadius * out.stableFitRadius;
     // 8.
     std::copy_n(camera.GetLayerCullDistances(), Camera::kLayerCount, out.layerCullDistances);
@@ -121,13 +136,9 @@ bool CalculateStableFitSphere(const Camera& camera, Vector3f& center, float& rad
 {
     if (GetCurrentQualityLevel().shadowProjection == kQualityShadowProjectionCloseFit)
         return false;
-    const float shadowDistance = ShadowDistanceOf(camera);
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
-    const float k = camera.GetOrthographic() ? kStableFitShift
-                                             : kStableFitShift * std::clamp(1.0f - camera.GetFieldOfView() / 180.0f, 0.0f, 1.0f);
-    center = cameraToWorld.GetPosition() + ForwardOf(cameraToWorld) * (k * shadowDistance);
-    radius = (1.0f - k) * shadowDistance;
-    return true;
+    return StableFitSphereOf(cameraToWorld.GetPosition(), ForwardOf(cameraToWorld), ShadowDistanceOf(camera),
+                             camera.GetOrthographic(), camera.GetFieldOfView(), center, radius);
 }
 
 bool GetShadowFadeCenterAndType(const Camera& camera, Vector4f& out, float& shadowDistance, float& fadeDistance)
