@@ -375,3 +375,22 @@ TEST_F(RenderSettingsTest, ActiveSceneChangeAppliesTheSceneSettings)
     EXPECT_TRUE(Keyword(kFogLinearKeyword));
     EXPECT_FALSE(Keyword(kFogExpKeyword));
 }
+
+TEST_F(RenderSettingsTest, ExtremeStoredColoursNeverReachTheDeviceAsNonFiniteValues)
+{
+    // Finite but huge: converting to linear space overflows.
+    m_Settings->m_AmbientMode = RenderSettings::kAmbientTrilight;
+    m_Settings->m_AmbientSkyColor = ColorRGBAf(3e38f, 1.0f, 1.0f, 1.0f);
+    m_Settings->m_Fog = true;
+    m_Settings->m_FogMode = RenderSettings::kFogLinear;
+    m_Settings->m_LinearFogStart = -3e38f;
+    m_Settings->m_LinearFogEnd = 3e38f;
+    m_Settings->CheckConsistency();
+    m_Settings->ApplyRenderSettings();
+    for (float coefficient : m_Settings->GetRenderingAmbientProbe().sh)
+        EXPECT_TRUE(std::isfinite(coefficient));
+    const RenderSettings::FogValues fog = m_Settings->CalculateFogValues();
+    for (const Vector4f& value : {fog.start, fog.end, fog.params})
+        EXPECT_TRUE(std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w));
+    EXPECT_EQ(fog.params.z, 0.0f) << "a fog range beyond float's reach has no inverse";
+}
