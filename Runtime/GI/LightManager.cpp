@@ -23,7 +23,7 @@ constexpr float kNearClipTolerance = 1.001f;
 constexpr float kFarClipTolerance = 0.999f;
 
 LightManager* s_LightManager = nullptr;
-FixedCallbackList s_LightCullingCallbacks;
+LightCullingCallbacks s_LightCullingCallbacks;
 
 int32_t LightmapBakeTypeOf(const SharedLightData& light)
 {
@@ -402,7 +402,7 @@ void FillLightRenderData(const SharedLightData& light, LightRenderData& out)
 
 // --- Extra lights ---
 
-FixedCallbackList& GetLightCullingCallbacks()
+LightCullingCallbacks& GetLightCullingCallbacks()
 {
     return s_LightCullingCallbacks;
 }

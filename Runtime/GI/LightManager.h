@@ -190,7 +190,8 @@ using LightCullingCallback = void (*)(const CameraCullingParameters& parameters,
                                       uint64_t* onScreenCount, int lightType);
 using LightCullingCallbackWithData = void (*)(void* userData, const CameraCullingParameters& parameters, void* cullResults,
                                               ActiveLights& lights, uint64_t* onScreenCount, int lightType);
-FixedCallbackList& GetLightCullingCallbacks();
+using LightCullingCallbacks = FixedCallbackList; // at most 64 entries
+LightCullingCallbacks& GetLightCullingCallbacks();
 void InvokeLightCullingCallbacks(const CameraCullingParameters& parameters, void* cullResults, ActiveLights& lights,
                                  uint64_t* onScreenCount, int lightType);
 

@@ -394,3 +394,24 @@ TEST_F(RenderSettingsTest, ExtremeStoredColoursNeverReachTheDeviceAsNonFiniteVal
         EXPECT_TRUE(std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w));
     EXPECT_EQ(fog.params.z, 0.0f) << "a fog range beyond float's reach has no inverse";
 }
+
+TEST_F(RenderSettingsTest, WithASkyboxTheIndirectSpecularColourComesFromTheProbe)
+{
+    Material* skybox = NewObject<Material>();
+    m_Settings->m_SkyboxMaterial = PPtr<Material>(skybox);
+    m_Settings->m_AmbientProbe.GetCoefficient(0, 0) = 0.5f;
+    m_Settings->m_AmbientProbe.GetCoefficient(2, 0) = 0.25f;
+    m_Settings->m_AmbientIntensity = 1.0f;
+    m_Settings->m_ReflectionIntensity = 0.5f;
+    m_Settings->ApplyRenderSettings();
+    // Gamma colour space: the constant terms times the intensity, converted to gamma space.
+    const ColorRGBAf& specular = m_Settings->GetIndirectSpecularColor();
+    EXPECT_NEAR(specular.r, LinearToGammaSpace(0.25f), 1e-5f);
+    EXPECT_EQ(specular.g, 0.0f);
+    EXPECT_NEAR(specular.b, LinearToGammaSpace(0.125f), 1e-5f);
+    EXPECT_EQ(specular.a, 0.5f);
+    // Skybox mode with a material: the stored probe times the intensity in linear space.
+    EXPECT_FLOAT_EQ(m_Settings->GetRenderingAmbientProbe().GetCoefficient(0, 0), 0.5f);
+    m_Settings->m_SkyboxMaterial = PPtr<Material>();
+    DestroyAndFreeObject(skybox);
+}

@@ -250,3 +250,20 @@ TEST_F(SharedLight, ShadowResolutionFallsBackToTheQualityLevel)
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SharedLight, CookieBindingTakesTheTexturesDataSize)
+{
+    Texture2D* cookie = MakeTexture<Texture2D>(256, 128);
+    TextureBindingInfo info;
+    FillTextureBindingInfo(info, cookie, true);
+    EXPECT_EQ(info.textureID, cookie->GetTextureID());
+    EXPECT_EQ(info.dimension, kTexDim2D);
+    EXPECT_EQ(info.width, 256);
+    EXPECT_EQ(info.height, 128);
+    EXPECT_FLOAT_EQ(info.texelSizeX, 1.0f / 256.0f);
+    EXPECT_FLOAT_EQ(info.hdrDecode[0], 1.0f); // plain textures decode as they are
+    EXPECT_EQ(info.renderTextureValue, 0);
+}
+} // namespace
