@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/GI/LightManager.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
@@ -414,4 +416,37 @@ TEST_F(RenderSettingsTest, WithASkyboxTheIndirectSpecularColourComesFromTheProbe
     EXPECT_FLOAT_EQ(m_Settings->GetRenderingAmbientProbe().GetCoefficient(0, 0), 0.5f);
     m_Settings->m_SkyboxMaterial = PPtr<Material>();
     DestroyAndFreeObject(skybox);
+}
+
+namespace
+{
+// Records every reference visited and answers its id + 1000.
+struct RecordingRemap : GenerateIDFunctor
+{
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+    {
+        visited.push_back(instanceID);
+        return instanceID + 1000;
+    }
+    std::vector<int32_t> visited;
+};
+} // namespace
+
+TEST_F(RenderSettingsTest, TheRemapperVisitsTheSixReferencesInOrderAndWritesThemBack)
+{
+    m_Settings->m_SkyboxMaterial.SetInstanceID(1);
+    m_Settings->m_HaloTexture.SetInstanceID(2);
+    m_Settings->m_SpotCookie.SetInstanceID(3);
+    m_Settings->m_CustomReflection.SetInstanceID(4);
+    m_Settings->m_GeneratedSkyboxReflection.SetInstanceID(5);
+    m_Settings->m_Sun.SetInstanceID(6);
+    RecordingRemap remap;
+    PPtrRemapper remapper(0, 1);
+    remapper.SetGenerateIDFunctor(&remap);
+    m_Settings->VirtualTransfer(remapper);
+    EXPECT_EQ(remap.visited, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m_Settings->m_Sun.GetInstanceID(), 1006);
+    EXPECT_EQ(m_Settings->m_SkyboxMaterial.GetInstanceID(), 1001);
+    m_Settings->m_SkyboxMaterial = PPtr<Material>();
+    m_Settings->m_Sun = PPtr<Light>();
 }
