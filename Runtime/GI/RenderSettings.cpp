@@ -152,12 +152,19 @@ RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode) : Lev
 {
     m_AmbientProbe.SetZero();
     m_RenderingAmbientProbe.SetZero();
-    Reset();
+    // Objects may be made on the loading thread: the built-in cookie is looked up by Reset only.
+    SetResetValues();
 }
 
 void RenderSettings::Reset()
 {
     Super::Reset();
+    SetResetValues();
+    m_SpotCookie.SetInstanceID(SoftCookieInstanceID());
+}
+
+void RenderSettings::SetResetValues()
+{
     m_AmbientSkyColor = kResetSkyColor;
     m_AmbientEquatorColor = kResetEquatorColor;
     m_AmbientGroundColor = kResetGroundColor;
@@ -172,7 +179,7 @@ void RenderSettings::Reset()
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = kResetLinearFogEnd;
     m_FogDensity = kResetFogDensity;
-    m_SpotCookie.SetInstanceID(SoftCookieInstanceID());
+    m_SpotCookie = PPtr<Texture2D>();
     m_HaloTexture = PPtr<Texture2D>();
     m_ReflectionIntensity = 1.0f;
     m_DefaultReflectionMode = 0;

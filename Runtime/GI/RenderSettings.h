@@ -113,6 +113,8 @@ public:
 private:
     static void InitializeClass();
     static void CleanupClass();
+    // The table's reset values, the spot cookie cleared.
+    void SetResetValues();
     void ApplyFog();
     void ComputeRenderingAmbientProbe();
     void ComputeRenderingAmbientProbeTerms();
