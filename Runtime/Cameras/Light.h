@@ -2,12 +2,21 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
-// A light source. Registered with its ClassID and base only: its fields and behaviour arrive with its
-// subsystem.
+class SharedLightData;
+
+// A light source. For now it owns its shared light data (reset with the component) so that lighting
+// can reach a light by reference; its stored fields and manager membership arrive with the component.
 class Light : public Behaviour
 {
     TAVIX_DECLARE_OBJECT(Light, Behaviour)
 
 public:
-    Light(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    Light(MemoryLabel label, ObjectCreationMode mode);
+    ~Light() override;
+
+    void Reset() override;
+    SharedLightData& GetSharedLightData() const { return *m_SharedData; }
+
+private:
+    SharedLightData* m_SharedData;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -307,6 +308,23 @@ TEST_F(ContentDataFolderTest, TheBundledLevelCarriesBoxColliders)
         if (auto* gameObject = owner != 0 ? DynamicObjectCast<GameObject>(InstanceIDToObject(owner)) : nullptr)
             DestroyObjectChecked(gameObject, true);
     }
+    DestroyPersistentManager();
+}
+
+TEST_F(ContentDataFolderTest, TheBundledLevelCarriesItsRenderSettings)
+{
+    std::string error;
+    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (m_Folder / "Out").string(), true, error)) << error;
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "Out" / "level0").string();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    auto* settings =
+        DynamicObjectCast<RenderSettings>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 13)));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->m_AmbientMode, RenderSettings::kAmbientFlat);
+    EXPECT_FLOAT_EQ(settings->GetAmbientSkyColor().g, 0.33f);
+    EXPECT_FLOAT_EQ(settings->m_FogDensity, 0.01f) << "fields the source leaves out keep their reset values";
+    DestroyAndFreeObject(settings);
     DestroyPersistentManager();
 }
 
