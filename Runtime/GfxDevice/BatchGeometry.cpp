@@ -140,6 +140,59 @@ bool PlanChannel(int channel, const DynamicBatchVertexSource& source, uint32_t s
     return true;
 }
 
+// Copies count records of N bytes: a constant size lets the compiler inline the copies.
+template <uint32_t N>
+void CopyRecords(uint8_t* out, const uint8_t* in, uint32_t count, uint32_t outStride, uint32_t inStride)
+{
+    for (uint32_t i = 0; i < count; ++i, out += outStride, in += inStride)
+        std::memcpy(out, in, N);
+}
+
+void CopyChannelRecords(uint8_t* out, const uint8_t* in, uint32_t bytes, uint32_t count, uint32_t outStride, uint32_t inStride)
+{
+    switch (bytes)
+    {
+    case 4: CopyRecords<4>(out, in, count, outStride, inStride); break;
+    case 8: CopyRecords<8>(out, in, count, outStride, inStride); break;
+    case 12: CopyRecords<12>(out, in, count, outStride, inStride); break;
+    case 16: CopyRecords<16>(out, in, count, outStride, inStride); break;
+    default:
+        for (uint32_t i = 0; i < count; ++i, out += outStride, in += inStride)
+            std::memcpy(out, in, bytes);
+        break;
+    }
+}
+
+// Transforms the xyz of count records (components past z copied as they are).
+template <bool Point>
+void TransformRecords(const ChannelCopy& copy, uint8_t* out, const uint8_t* in, uint32_t stride, const Matrix4x4f& matrix,
+                      uint32_t count, bool renormalize)
+{
+    if (copy.dimension < 3)
+    {
+        for (uint32_t i = 0; i < count; ++i, out += stride, in += copy.sourceStride)
+        {
+            const Vector3f v = ReadVector3(in, copy.dimension);
+            WriteVector3(out, Point ? matrix.MultiplyPoint3(v) : matrix.MultiplyVector3(v), copy.dimension);
+        }
+        return;
+    }
+    constexpr uint32_t kXYZ = 12;
+    const uint32_t rest = copy.bytes - kXYZ;
+    for (uint32_t i = 0; i < count; ++i, out += stride, in += copy.sourceStride)
+    {
+        float v[3];
+        std::memcpy(v, in, kXYZ);
+        Vector3f r = Point ? matrix.MultiplyPoint3(Vector3f(v[0], v[1], v[2])) : matrix.MultiplyVector3(Vector3f(v[0], v[1], v[2]));
+        if (!Point && renormalize)
+            r = Normalize(r);
+        const float w[3] = {r.x, r.y, r.z};
+        std::memcpy(out, w, kXYZ);
+        if (rest == 4)
+            std::memcpy(out + kXYZ, in + kXYZ, 4); // the tangent's w keeps its sign
+    }
+}
+
 void RunChannel(const ChannelCopy& copy, uint8_t* destination, uint32_t stride, const Matrix4x4f& matrix, uint32_t count,
                 bool renormalize)
 {
@@ -151,28 +204,10 @@ void RunChannel(const ChannelCopy& copy, uint8_t* destination, uint32_t stride, 
         for (uint32_t i = 0; i < count; ++i, out += stride)
             std::memcpy(out, copy.defaultBytes, copy.bytes);
         break;
-    case CopyKind::Copy:
-        for (uint32_t i = 0; i < count; ++i, out += stride, in += copy.sourceStride)
-            std::memcpy(out, in, copy.bytes);
-        break;
-    case CopyKind::Position:
-        for (uint32_t i = 0; i < count; ++i, out += stride, in += copy.sourceStride)
-        {
-            std::memcpy(out, in, copy.bytes); // components past xyz stay as they were
-            WriteVector3(out, matrix.MultiplyPoint3(ReadVector3(in, copy.dimension)), copy.dimension);
-        }
-        break;
+    case CopyKind::Copy: CopyChannelRecords(out, in, copy.bytes, count, stride, copy.sourceStride); break;
+    case CopyKind::Position: TransformRecords<true>(copy, out, in, stride, matrix, count, false); break;
     case CopyKind::Normal:
-    case CopyKind::Tangent:
-        for (uint32_t i = 0; i < count; ++i, out += stride, in += copy.sourceStride)
-        {
-            std::memcpy(out, in, copy.bytes); // the tangent's w keeps its sign
-            Vector3f v = matrix.MultiplyVector3(ReadVector3(in, copy.dimension));
-            if (renormalize)
-                v = Normalize(v);
-            WriteVector3(out, v, copy.dimension);
-        }
-        break;
+    case CopyKind::Tangent: TransformRecords<false>(copy, out, in, stride, matrix, count, renormalize); break;
     }
 }
 } // namespace

@@ -562,3 +562,4 @@ void DrawDynamicBatchJobs(GfxDevice& device, const RenderNodeDrawContext& contex
         device.ReleaseSharedMeshData(mesh);
     device.MarkBatchedDraw(0);
 }
+
