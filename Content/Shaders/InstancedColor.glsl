@@ -1,5 +1,6 @@
 #version 300 es
-// Instanced flat colour: each instance takes its colour and its object-to-world matrix from the
+// Instanced flat colour (read by the instancing tests; the content builder takes no uniform blocks
+// yet, so no .shader lists it): each instance takes its colour and its object-to-world matrix from the
 // instancing buffer; a draw's first instance arrives in tavix_BaseInstanceID (+ 0.5, so the float
 // truncates to the right element).
 

@@ -151,6 +151,11 @@ protected:
 
 TEST_F(InstancedDrawingGLES, ContentShaderReadsColourAndPlacementPerInstance)
 {
+    // The runtime's start made the intermediate renderers' pool, and the device's caps told the unit
+    // whether instancing is there.
+    EXPECT_NE(GetInstancedMeshIntermediateRendererPool(), nullptr);
+    EXPECT_TRUE(GetGraphicsCaps().hasInstancing);
+    EXPECT_TRUE(IsInstancingSupported());
     BindInstancedProgram();
     EXPECT_EQ(m_Summary.maxInstances, 64u);
     EXPECT_TRUE(m_Summary.usesObjectToWorld);
