@@ -6,12 +6,14 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 class BaseRenderer;
 class PagedLinearBuffer;
 class ShaderPropertySheet;
 class SharedMaterialData;
 struct RendererSnapshot;
+class ShaderPassParamSummary;
 
 // One material of a render node: the shared data it holds one reference on, and the custom render
 // queue (-1 for the default material that stands in for a missing one).
@@ -30,6 +32,42 @@ struct LightProbeInterpolation
 };
 
 using RendererSnapshotCleanup = void (*)(RendererSnapshot& node);
+
+// One node of a run the render loops hand to a draw function: the node and its sub-mesh.
+struct RenderNodeEntry
+{
+    uint32_t nodeIndex;
+    uint32_t subsetIndex;
+};
+
+// What the loop knows of the pass it applied: the channels its programs read and, for a pass drawn
+// instanced, its per-instance summary (null otherwise).
+struct ShaderPassDrawInfo
+{
+    ChannelAssigns channels;
+    const ShaderPassParamSummary* instancing = nullptr;
+};
+
+// The loop's side of a draw: the frame's node array and whether the loop batches dynamically.
+struct RenderNodeDrawContext
+{
+    const RendererSnapshot* nodes;
+    int32_t nodeCount;
+    bool dynamicBatching;
+};
+
+using RenderNodeSingleDraw = void (*)(const RenderNodeDrawContext& context, uint32_t nodeIndex,
+                                      const ShaderPassDrawInfo& pass, int subset);
+using RenderNodeBatchDraw = void (*)(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count,
+                                     const ShaderPassDrawInfo& pass);
+
+// Bits of RendererSnapshot::batchFlags.
+enum RenderNodeBatchFlags : uint32_t
+{
+    kRenderNodeCanShareRun = 1,  // may share a run with other nodes
+    kRenderNodeCanInstance = 2,  // may be drawn instanced
+    kRenderNodeNoBatching = 4,   // never merged into a static or dynamic batch
+};
 
 // A visible renderer as the render jobs read it: a self-contained copy taken when the frame's render
 // node queue is built. Holds one reference on its custom property sheet and one on the shared data of
@@ -67,9 +105,9 @@ struct RendererSnapshot
     LightProbeInterpolation lightProbeInterpolation;
     RendererSnapshotMaterial* materials;
     void* extraData;
-    void (*singleDrawCallback)(const RendererSnapshot& node);
+    RenderNodeSingleDraw singleDrawCallback;
     void (*drawWithExtraDataCallback)(const RendererSnapshot& node, void* extraData);
-    void (*batchDrawCallback)(const RendererSnapshot* nodes, int count);
+    RenderNodeBatchDraw batchDrawCallback;
     // A node that owns something beyond its sheet and materials stores its clean-up here.
     RendererSnapshotCleanup rendererSpecificCleanup;
     uint32_t batchFlags;

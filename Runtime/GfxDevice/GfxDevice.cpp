@@ -8,21 +8,10 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/DynamicBatchingState.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/DynamicVBO.h"
-
-namespace
-{
-void WaitForJob(JobTicket& ticket)
-{
-    if (ticket.IsEmpty())
-        return;
-    if (JobSystem* jobs = GetJobSystem())
-        jobs->WaitForJobs(ticket);
-    ticket.Clear();
-}
-} // namespace
 
 // --- Construction and destruction ---
 
@@ -46,6 +35,7 @@ GfxDevice::GfxDevice()
     m_SavedStats.ResetCounters();
 
     m_Immediate = TAVIX_NEW(ImmediateModeState, MemoryLabel::GfxDevice);
+    m_DynamicBatching = TAVIX_NEW(DynamicBatchingState, MemoryLabel::GfxDevice);
     for (ListElement*& head : m_BufferLists)
     {
         head = TAVIX_NEW(ListElement, MemoryLabel::GfxDevice);
@@ -68,6 +58,8 @@ GfxDevice::~GfxDevice()
     }
     TAVIX_DELETE(m_Immediate, MemoryLabel::GfxDevice);
     m_Immediate = nullptr;
+    TAVIX_DELETE(m_DynamicBatching, MemoryLabel::GfxDevice);
+    m_DynamicBatching = nullptr;
 }
 
 // --- Lifetime and plug-in brackets ---
@@ -334,41 +326,6 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelLayout&)
 void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*,
                             const ChannelAssigns&)
 {
-}
-
-void GfxDevice::FinishGeometryJob(size_t index)
-{
-    GeometryJobEntry entry = m_GeometryJobs[index];
-    m_GeometryJobs.erase(index, index + 1);
-    WaitForJob(entry.ticket);
-    m_GeometryJobFences.Free(entry.fence);
-}
-
-void GfxDevice::EndGeometryJob(uint32_t fence)
-{
-    if (!m_GeometryJobFences.IsValid(fence))
-        return;
-    for (size_t i = 0; i < m_GeometryJobs.size(); ++i)
-    {
-        if (m_GeometryJobs[i].fence == fence)
-        {
-            FinishGeometryJob(i);
-            return;
-        }
-    }
-}
-
-void GfxDevice::EndAllGeometryJobs()
-{
-    while (!m_GeometryJobs.empty())
-        FinishGeometryJob(m_GeometryJobs.size() - 1);
-}
-
-void GfxDevice::WaitForPendingJobFences()
-{
-    for (JobTicket& ticket : m_PendingJobFences)
-        WaitForJob(ticket);
-    m_PendingJobFences.clear();
 }
 
 void GfxDevice::CountSetPassCall()

@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 
 class ThreadSharedObject;
 class ShaderPropertySheet;
@@ -50,6 +51,7 @@ struct ComputeResourceBindings;
 struct AsyncUploadRequest;
 class DynamicVBO;
 struct ImmediateModeState;
+struct DynamicBatchingState;
 
 using GeometryJobFunc = void(void* jobData);
 using GeometryJobFinishFunc = void(void* jobData);
@@ -176,6 +178,9 @@ public:
     int GetSinglePassStereo() const { return m_SinglePassStereo; }
     const ImmediateModeState* GetImmediateModeState() const { return m_Immediate; }
     size_t GetPendingJobFenceCount() const { return m_PendingJobFences.size(); }
+    // The pool the callers of ScheduleGeometryJobs and ScheduleDynamicVBOGeometryJobs take their
+    // fences from (device thread only).
+    VersionedHandlePool& GetGeometryJobFences() { return m_GeometryJobFences; }
     // Adds a job that the next WaitForPendingJobFences waits for.
     void AddPendingJobFence(const JobTicket& ticket) { m_PendingJobFences.push_back(ticket); }
 
@@ -185,15 +190,11 @@ protected:
     bool ReserveImmediateChunk();
     void DrawImmediateBlock();
 
-    // A scheduled geometry job: its fence and the job that writes the geometry.
-    struct GeometryJobEntry
-    {
-        uint32_t fence;
-        JobTicket ticket;
-    };
-
-    // Finishes the entry at index: waits for its job, frees its fence, drops it from the list.
-    void FinishGeometryJob(size_t index);
+    // Geometry jobs (GfxDeviceGeometryJobs.cpp): the record of a job index, grown (zero-filled) to
+    // hold it; and the commit of one record: waits for its job, ends its buffer writes or releases
+    // the dynamic chunk it wrote into.
+    GeometryJobRecord& GetGeometryJobRecord(uint32_t jobIndex);
+    void CommitGeometryJob(GeometryJobRecord& record);
 
     Vector4f m_BuiltinVectors[kBuiltinVectorCount];
     Matrix4x4f m_BuiltinMatrices[kBuiltinMatrixCount];
@@ -237,7 +238,8 @@ protected:
 
     ImmediateModeState* m_Immediate = nullptr;
 
-    dynamic_array<GeometryJobEntry> m_GeometryJobs;
+    dynamic_array<GeometryJobRecord> m_GeometryJobs;
+    DynamicBatchingState* m_DynamicBatching = nullptr; // with the current job set's dynamic chunk
     VersionedHandlePool m_GeometryJobFences;
     dynamic_array<JobTicket> m_PendingJobFences;
     dynamic_array<uint8_t> m_ParamByteStream;

@@ -8,8 +8,8 @@
 // X(slot, kind, return type, name, parameter list)
 //   kind BASE:     GfxDevice implements it (GfxDevice*.cpp); derived devices may replace it.
 //   kind PURE:     every concrete device implements it.
-//   kind DEFERRED: the base behaviour belongs to geometry jobs and dynamic batching,
-//                  GPU program creation, the native plug-in list or the asynchronous upload manager,
+//   kind DEFERRED: the base behaviour belongs to GPU program creation, the native plug-in list or
+//                  the asynchronous upload manager,
 //                  none of which exists yet; until it does, every concrete device implements it.
 #define TAVIX_GFX_DEVICE_OPERATIONS(X)                                                                                   \
     /* Lifetime and plug-in brackets */                                                                                  \
@@ -88,22 +88,22 @@
       (GfxBuffer * indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,      \
        int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels))                                  \
     /* Geometry jobs */                                                                                                  \
-    X(62, DEFERRED, void, ScheduleGeometryJobs,                                                                          \
+    X(62, BASE, void, ScheduleGeometryJobs,                                                                          \
       (GeometryJobFunc * function, const GeometryJobInstruction* instructions, int count))                               \
-    X(63, DEFERRED, void, ScheduleDynamicVBOGeometryJobs,                                                                \
+    X(63, BASE, void, ScheduleDynamicVBOGeometryJobs,                                                                \
       (GeometryJobFunc * function, GeometryJobFinishFunc* finish, const DynamicVBOGeometryJob* jobs, int count,           \
        GfxPrimitiveType topology, DynamicVBOChunkHandle* outChunk))                                                      \
     X(64, BASE, void, EndGeometryJob, (uint32_t fence))                                                                  \
     X(65, BASE, void, EndAllGeometryJobs, ())                                                                            \
     X(66, BASE, void, WaitForPendingJobFences, ())                                                                       \
     /* Dynamic batching */                                                                                               \
-    X(67, DEFERRED, void, BeginDynamicBatching,                                                                          \
+    X(67, BASE, void, BeginDynamicBatching,                                                                          \
       (const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride, VertexDeclaration* declaration,      \
        size_t maxVertices, size_t maxIndices, GfxPrimitiveType topology))                                                \
-    X(68, DEFERRED, void, AddDynamicBatchMesh,                                                                           \
+    X(68, BASE, void, AddDynamicBatchMesh,                                                                           \
       (const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount,   \
        const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags))                                           \
-    X(69, DEFERRED, void, EndDynamicBatching, (TransformType type))                                                      \
+    X(69, BASE, void, EndDynamicBatching, (TransformType type))                                                      \
     X(70, BASE, void, CountSetPassCall, ())                                                                              \
     /* Release of shared data on the device's thread */                                                                  \
     X(71, BASE, void, ReleaseSharedMeshData, (ThreadSharedObject * data))                                                \

@@ -101,6 +101,8 @@ enum GfxClearFlags : uint32_t
 enum TransformType : uint32_t
 {
     kNoScaleTransform = 0,
+    kUniformScaleTransform = 1,
+    kNonUniformScaleTransform = 2,
     kOddNegativeScaleTransform = 4, // inverts the winding of the object's faces
 };
 

@@ -158,6 +158,8 @@ public:
     FastPropertyName GetNameAt(int32_t index) const { return FastPropertyName(m_Names[static_cast<size_t>(index)]); }
     uint32_t GetDescriptorAt(int32_t index) const { return m_Descriptors[static_cast<size_t>(index)]; }
     const uint8_t* GetValueData() const { return m_Values.data(); }
+    // For the owner filling arrays it added (instance sheets), before the sheet is shared.
+    uint8_t* GetWritableValueData() { return m_Values.data(); }
     size_t GetValueSize() const { return m_Values.size(); }
     const void* GetValueAt(int32_t index) const { return m_Values.data() + (GetDescriptorAt(index) & kShaderPropOffsetMask); }
     uint8_t GetFlagByte() const { return m_Flag; }

@@ -8,14 +8,13 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 
 namespace
 {
 constexpr int kVertexDataAlignment = 32;
 constexpr uint32_t kStreamAlignment = 16;
 constexpr uint32_t kMaxStreamStride = 255;
-constexpr uint32_t kFloatOnlyChannelMask = (1u << int(VertexChannel::Position)) | (1u << int(VertexChannel::Normal)) |
-                                           (1u << int(VertexChannel::Tangent));
 } // namespace
 
 int GetChannelFormatSize(int format)
@@ -345,19 +344,9 @@ void VertexData::UpdateStreams(uint32_t vertexCount, uint32_t channelsToSet, uin
 
 bool VertexData::ComputeBatchableLayout() const
 {
-    uint32_t texCoordBytes = 0;
-    for (int j = 0; j < kMaxChannels; ++j)
-    {
-        const ChannelInfo& channel = m_Channels[j];
-        if (channel.dimension == 0)
-            continue;
-        const uint32_t bit = 1u << j;
-        if ((bit & kFloatOnlyChannelMask) != 0 && channel.format != uint8_t(VertexChannelFormat::Float32))
-            return false;
-        if ((bit & kTexCoordChannelsMask) != 0)
-            texCoordBytes += uint32_t(GetChannelFormatSize(channel.format)) * channel.dimension;
-    }
-    return texCoordBytes % 4 == 0;
+    VertexChannelLayout layout;
+    std::copy(std::begin(m_Channels), std::end(m_Channels), std::begin(layout.channels));
+    return IsVertexLayoutBatchable(layout);
 }
 
 void VertexData::AllocateData(uint32_t dataSize)

@@ -167,12 +167,23 @@ public:
     uint32_t AddGeometryJob(const JobTicket& ticket)
     {
         const uint32_t fence = this->m_GeometryJobFences.Allocate();
-        this->m_GeometryJobs.push_back({fence, ticket});
+        this->GetGeometryJobRecord(fence & VersionedHandlePool::kIndexMask).ticket = ticket;
+        m_AddedJobFences.push_back(fence);
         return fence;
     }
-    size_t GetGeometryJobCount() const { return this->m_GeometryJobs.size(); }
+    // Jobs added above whose fence has not been ended.
+    size_t GetGeometryJobCount() const
+    {
+        size_t live = 0;
+        for (uint32_t fence : m_AddedJobFences)
+            live += this->m_GeometryJobFences.IsValid(fence) ? 1 : 0;
+        return live;
+    }
+    size_t GetGeometryJobRecordCount() const { return this->m_GeometryJobs.size(); }
 
 private:
+    std::vector<uint32_t> m_AddedJobFences;
+
     GfxBuffer* MakeBuffer(GfxBufferTarget target)
     {
         this->Record(target == kGfxBufferTargetIndex ? "CreateIndexBuffer" : "CreateVertexBuffer");

@@ -906,14 +906,6 @@ void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram* subProgram)
     // Draws run on this thread, so nothing still uses the variant.
     DeleteShadeFormSubProgram(subProgram);
 }
-void GfxDeviceGLES::ScheduleGeometryJobs(GeometryJobFunc*, const GeometryJobInstruction*, int) {}
-void GfxDeviceGLES::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc*, GeometryJobFinishFunc*, const DynamicVBOGeometryJob*, int,
-                                                   GfxPrimitiveType, DynamicVBOChunkHandle*) {}
-void GfxDeviceGLES::BeginDynamicBatching(const ChannelAssigns&, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t,
-                                         GfxPrimitiveType) {}
-void GfxDeviceGLES::AddDynamicBatchMesh(const Matrix4x4f&, const DynamicBatchVertexSource&, uint32_t, uint32_t,
-                                        const uint16_t*, uint32_t, uint32_t) {}
-void GfxDeviceGLES::EndDynamicBatching(TransformType) {}
 void GfxDeviceGLES::SendDeviceEventToPlugins(int) {}
 void GfxDeviceGLES::UploadAsyncResources(int, int, uint32_t) {}
 void GfxDeviceGLES::WaitForAsyncUpload(int, AsyncUploadRequest*, int, int) {}

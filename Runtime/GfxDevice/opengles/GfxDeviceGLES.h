@@ -134,20 +134,9 @@ public:
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
 
-    // GPU programs, geometry jobs, batching, immediate mode, plug-ins, asynchronous uploads: their code
-    // arrives later; until then these do nothing.
+    // Sub-program deletion; plug-ins and asynchronous uploads, whose code arrives later (until then
+    // they do nothing).
     void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
-    void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobInstruction* instructions, int count) override;
-    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
-                                        const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
-                                        DynamicVBOChunkHandle* outChunk) override;
-    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
-                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
-                              GfxPrimitiveType topology) override;
-    void AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
-                             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                             uint32_t transformFlags) override;
-    void EndDynamicBatching(TransformType type) override;
     void SendDeviceEventToPlugins(int event) override;
     void UploadAsyncResources(int timeSliceMs, int bufferSize, uint32_t flags) override;
     void WaitForAsyncUpload(int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize) override;
