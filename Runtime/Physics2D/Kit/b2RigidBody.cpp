@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Physics2D/Kit/b2Contacts.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 
 namespace
@@ -116,6 +117,16 @@ void b2Collider::RefreshRestitutionThreshold()
     const float threshold = b2GetTuningValues().velocityThreshold;
     for (int i = 0; i < m_PartCount; ++i)
         m_Parts[i]->SetRestitutionThreshold(threshold);
+}
+
+bool b2Collider::ContainsPoint(b2Vector point) const
+{
+    for (int i = 0; i < m_PartCount; ++i)
+    {
+        if (m_Parts[i]->TestPoint(ToSolver(point)))
+            return true;
+    }
+    return false;
 }
 
 // --- b2RigidBody: state ----------------------------------------------------------------------------
@@ -245,6 +256,20 @@ void b2RigidBody::WakeUp()
     }
     if (!m_Body->IsAwake())
         m_Body->SetAwake(true);
+}
+
+void b2RigidBody::WakeContactBodies()
+{
+    for (b2ContactEdge* edge = m_Body->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        if (b2IsContactKeptDisabled(edge->contact))
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            if (b2RigidBody* body = b2GetContactBody(edge->contact, side))
+                body->WakeUp();
+        }
+    }
 }
 
 void b2RigidBody::SetRotationLocked(bool locked)
