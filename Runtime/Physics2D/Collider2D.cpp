@@ -4,10 +4,12 @@
 
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ContactModifier2D.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
@@ -15,7 +17,6 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DPose.h"
 #include "Runtime/Physics2D/PhysicsBody2D.h"
-#include "Runtime/Objects/ManagerSlots.h"
 
 TAVIX_IMPLEMENT_OBJECT(Collider2D, 53, .isAbstract = true, .initialize = &Collider2D::InitializeClass)
 
@@ -333,7 +334,7 @@ void Collider2D::OnTransformChanged(int flags)
     const Physics2DManager* manager = static_cast<Physics2DManager*>(GetPhysics2DManager());
     if (!IsAddedToManager() || (manager != nullptr && !manager->AreTransformMessagesEnabled()))
         return;
-    if ((flags & kParentChanged) != 0)
+    if ((flags & kTransformParentChanged) != 0)
     {
         const b2RigidBody* current = m_LibraryColliders.empty() ? nullptr : m_LibraryColliders[0]->GetBody();
         const PhysicsBody2D* currentOwner = current != nullptr ? static_cast<PhysicsBody2D*>(current->GetOwner()) : nullptr;
@@ -355,7 +356,7 @@ void Collider2D::OnTransformChanged(int flags)
         same = std::fabs(matrix[i] - m_Placement[i]) <= kPlacementTolerance;
     if (same)
         return;
-    if ((flags & (kScaleChanged | kPositionChanged | kRotationChanged)) != 0)
+    if ((flags & (kTransformScaleChanged | kTransformPositionChanged | kTransformRotationChanged)) != 0)
         Recreate(true, 0);
 }
 

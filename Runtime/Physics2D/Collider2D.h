@@ -26,11 +26,6 @@ class Collider2D : public Behaviour
     TAVIX_DECLARE_OBJECT(Collider2D, Behaviour)
 
 public:
-    // Transform-change flags the collider reacts to.
-    static constexpr int kPositionChanged = 0x1;
-    static constexpr int kRotationChanged = 0x2;
-    static constexpr int kScaleChanged = 0x8;
-    static constexpr int kParentChanged = 0x40;
     // A placement closer than these to the one the library colliders were built with keeps them.
     static constexpr float kPlacementTolerance = 0.00001f;
     static constexpr float kScaleToleranceSquared = 9.9999994e-11f;
