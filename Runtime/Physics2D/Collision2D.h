@@ -39,10 +39,6 @@ struct Collision2D
     bool isTrigger = false;
     bool reported = false;
     bool enabled = false; // the library contact's enabled flag at the last callback
-    // Instance ids of the four objects above (0 for none): a receiver is reached only while its id
-    // still names it.
-    int32_t rigidbodyIDs[2] = {0, 0};
-    int32_t colliderIDs[2] = {0, 0};
 };
 
 // One contact point of the script-side collision.

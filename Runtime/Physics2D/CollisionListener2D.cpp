@@ -2,7 +2,6 @@
 
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/ContactModifier2D.h"
@@ -24,24 +23,13 @@ PhysicsBody2D* BodyComponentOf(const b2Contact* contact, int side)
     return body != nullptr ? static_cast<PhysicsBody2D*>(body->GetOwner()) : nullptr;
 }
 
-// Whether the object the id was taken from still lives at that address.
-bool IsAlive(const Object* object, int32_t instanceID)
-{
-    return object != nullptr && instanceID != 0 && FindRegisteredObject(instanceID) == object;
-}
-
-int32_t IDOf(const Object* object)
-{
-    return object != nullptr ? object->GetInstanceID() : 0;
-}
-
 // Both sides' modifiers hear of the contact (side A first).
 template <class Notify>
-void NotifyModifiers(b2Contact* contact, Notify&& notify)
+void NotifyModifiers(b2Contact* contact, Collider2D* const (&owners)[2], Notify&& notify)
 {
     for (int side = 0; side < 2; ++side)
     {
-        Collider2D* own = OwnerOf(contact, side);
+        Collider2D* own = owners[side];
         if (own == nullptr || !own->IsUsedByModifier() || own->GetModifier() == nullptr)
             continue;
         ContactModifierRecord record;
@@ -50,7 +38,7 @@ void NotifyModifiers(b2Contact* contact, Notify&& notify)
         record.ownLibraryCollider = b2GetContactCollider(contact, side);
         record.ownChild = b2GetContactChild(contact, side);
         record.otherBody = b2GetContactBody(contact, 1 - side);
-        record.otherCollider = OwnerOf(contact, 1 - side);
+        record.otherCollider = owners[1 - side];
         record.otherLibraryCollider = b2GetContactCollider(contact, 1 - side);
         record.otherChild = b2GetContactChild(contact, 1 - side);
         record.contact = contact;
@@ -91,15 +79,16 @@ Collision2D* CollisionListener2D::FindPair(const Collider2D* a, const Collider2D
 
 void CollisionListener2D::OnTouchBegin(b2Contact* contact)
 {
-    NotifyModifiers(contact, [](ContactModifier2D& modifier, const ContactModifierRecord& record) {
+    Collider2D* const owners[2] = {OwnerOf(contact, 0), OwnerOf(contact, 1)};
+    NotifyModifiers(contact, owners, [](ContactModifier2D& modifier, const ContactModifierRecord& record) {
         if (modifier.AcceptsContact(record.firstSide, record.ownCollider, record.otherCollider, record.contact))
             modifier.GetRecords().push_back(record);
         if (modifier.GetEnabled())
             modifier.OnContactBegin(record);
     });
 
-    Collider2D* colliderA = OwnerOf(contact, 0);
-    Collider2D* colliderB = OwnerOf(contact, 1);
+    Collider2D* colliderA = owners[0];
+    Collider2D* colliderB = owners[1];
     bool inserted = false;
     Collision2D* pair = m_Pairs.Insert(colliderA, colliderB, &inserted);
     if (pair == nullptr)
@@ -126,10 +115,6 @@ void CollisionListener2D::OnTouchBegin(b2Contact* contact)
     record.rigidbodyB = BodyComponentOf(contact, 1);
     record.colliderA = colliderA;
     record.colliderB = colliderB;
-    record.rigidbodyIDs[0] = IDOf(record.rigidbodyA);
-    record.rigidbodyIDs[1] = IDOf(record.rigidbodyB);
-    record.colliderIDs[0] = IDOf(colliderA);
-    record.colliderIDs[1] = IDOf(colliderB);
     record.touchCount = 1;
     record.isTrigger = b2GetContactCollider(contact, 0)->IsSensor() || b2GetContactCollider(contact, 1)->IsSensor();
     record.state = state;
@@ -166,44 +151,41 @@ void CollisionListener2D::OnTouchEnd(b2Contact* contact)
 
 void CollisionListener2D::BeforeSolve(b2Contact* contact, const b2Manifold* /*previous*/)
 {
+    Collider2D* const owners[2] = {OwnerOf(contact, 0), OwnerOf(contact, 1)};
     if (b2IsContactKeptDisabled(contact))
     {
         b2SetContactEnabled(contact, false);
     }
     else
     {
-        NotifyModifiers(contact, [](ContactModifier2D& modifier, const ContactModifierRecord& record) {
+        NotifyModifiers(contact, owners, [](ContactModifier2D& modifier, const ContactModifierRecord& record) {
             if (modifier.GetEnabled())
                 modifier.OnContactPreSolve(record);
         });
     }
 
-    Collision2D* pair = m_Pairs.Find(OwnerOf(contact, 0), OwnerOf(contact, 1));
+    Collision2D* pair = m_Pairs.Find(owners[0], owners[1]);
     if (pair == nullptr)
         return;
     pair->enabled = b2IsContactEnabled(contact);
     if (pair->state != kPairBegan && pair->state != kPairTouching && pair->state != kPairColliderGone)
         return;
     b2WorldContactPoints world;
-    pair->contactPointCount = b2GetContactWorldPoints(contact, world) ? b2GetContactManifold(contact).numPoints : 0;
+    pair->contactPointCount = b2GetContactWorldPoints(contact, world);
     if (pair->contactPointCount == 0)
         return;
-    pair->normal = ToVector2(world.normal);
+    // Another library contact of the pair may list the colliders the other way round; the record keeps
+    // its own A and B.
+    const bool sameOrder = pair->colliderA == owners[0];
+    pair->normal = sameOrder ? ToVector2(world.normal) : -ToVector2(world.normal);
     for (int i = 0; i < pair->contactPointCount; ++i)
     {
         pair->points[i] = ToVector2(world.points[i]);
         pair->separations[i] = world.separations[i];
     }
-    // The pair's A and B are the contact's: a re-initialised record took them from a contact.
-    const bool sameOrder = pair->colliderA == OwnerOf(contact, 0);
     const b2Vector velocityA = VelocityAt(pair->rigidbodyA, world.points[0]);
     const b2Vector velocityB = VelocityAt(pair->rigidbodyB, world.points[0]);
     pair->relativeVelocity = ToVector2(velocityB - velocityA);
-    if (!sameOrder)
-    {
-        // Another contact of the pair lists the colliders the other way round.
-        pair->normal = -pair->normal;
-    }
 }
 
 void CollisionListener2D::SetCollisionPairStates(const Collider2D* collider, int32_t state)
@@ -223,9 +205,34 @@ void CollisionListener2D::SetCollisionPairStates(const Collider2D* collider, int
     }
 }
 
+void CollisionListener2D::ForgetBody(const PhysicsBody2D* body)
+{
+    if (body == nullptr)
+        return;
+    for (size_t i = 0; i < m_Pairs.GetBucketCount(); ++i)
+    {
+        PairMap::Entry& entry = m_Pairs.GetBucket(i);
+        if (!PairMap::IsLive(entry))
+            continue;
+        if (entry.value.rigidbodyA == body)
+            entry.value.rigidbodyA = nullptr;
+        if (entry.value.rigidbodyB == body)
+            entry.value.rigidbodyB = nullptr;
+    }
+    for (Collision2D& queued : m_Pending)
+    {
+        if (queued.rigidbodyA == body)
+            queued.rigidbodyA = nullptr;
+        if (queued.rigidbodyB == body)
+            queued.rigidbodyB = nullptr;
+    }
+}
+
 void CollisionListener2D::DispatchCollisionMessages(const Physics2DSettings* settings)
 {
     m_Pending.clear_dealloc();
+    // Enter and Stay for every pair at most, plus an Enter for each that began and ended.
+    m_Pending.reserve(m_Pairs.GetSize() + m_Pairs.GetSize() / 4);
     for (size_t i = 0; i < m_Pairs.GetBucketCount(); ++i)
     {
         PairMap::Entry& entry = m_Pairs.GetBucket(i);
@@ -245,7 +252,7 @@ void CollisionListener2D::DispatchCollisionMessages(const Physics2DSettings* set
                 for (int side = 0; side < 2 && !queue; ++side)
                 {
                     const PhysicsBody2D* body = side == 0 ? pair.rigidbodyA : pair.rigidbodyB;
-                    queue = IsAlive(body, pair.rigidbodyIDs[side]) && !body->IsSleeping();
+                    queue = body != nullptr && !body->IsSleeping();
                 }
             }
             if (queue)
@@ -277,7 +284,9 @@ void CollisionListener2D::DispatchCollisionMessages(const Physics2DSettings* set
 
 // The record goes to A's body, A's collider, B's body and B's collider in turn (a collider on its
 // body's game object hears it through the body). When a handler voids the record (a collider of it
-// went away) and m_ChangeStopsCallbacks is on, the rest get nothing.
+// went away) and m_ChangeStopsCallbacks is on, the rest get nothing. Nothing a record names is freed by
+// then: no object dies at once inside the dispatch, a collider that goes ends its pairs silently first,
+// and a body component that loses its body is forgotten (ForgetBody).
 void CollisionListener2D::Deliver(size_t index, bool changeStopsCallbacks)
 {
     const Collision2D& queued = m_Pending[index];
@@ -307,8 +316,8 @@ void CollisionListener2D::Deliver(size_t index, bool changeStopsCallbacks)
             return nullptr;
         return collider;
     };
-    auto send = [&](Tavix::Component* receiver, int32_t receiverID, int side) {
-        if (!IsAlive(receiver, receiverID))
+    auto send = [&](Tavix::Component* receiver, int side) {
+        if (receiver == nullptr)
             return;
         MessageData data;
         if (trigger)
@@ -324,23 +333,19 @@ void CollisionListener2D::Deliver(size_t index, bool changeStopsCallbacks)
         receiver->DispatchMessage(*message, &data);
     };
 
-    const Collision2D& p = m_Pending[index];
-    const int32_t bodyA = p.rigidbodyIDs[0], bodyB = p.rigidbodyIDs[1];
-    const int32_t colliderA = p.colliderIDs[0], colliderB = p.colliderIDs[1];
     Tavix::Component* receiverA = receiverFor(0);
     Tavix::Component* receiverB = receiverFor(1);
-
     m_Pending[index].flipped = !trigger;
-    send(m_Pending[index].rigidbodyA, bodyA, 0);
+    send(m_Pending[index].rigidbodyA, 0);
     if (!goesOn())
         return;
-    send(receiverA, colliderA, 0);
+    send(receiverA, 0);
     if (!goesOn())
         return;
     m_Pending[index].flipped = false;
-    send(m_Pending[index].rigidbodyB, bodyB, 1);
+    send(m_Pending[index].rigidbodyB, 1);
     if (goesOn())
-        send(receiverB, colliderB, 1);
+        send(receiverB, 1);
 }
 
 void ConvertCollision2DToScripting(const Collision2D& record, ScriptCollision2D& out)

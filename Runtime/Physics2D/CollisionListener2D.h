@@ -6,6 +6,7 @@
 #include "Runtime/Physics2D/Physics2DColliderPairTable.h"
 
 class Physics2DSettings;
+class PhysicsBody2D;
 
 // The engine's listener of the 2D world's contacts. It reduces the library contacts (one per pair of
 // collider parts) to one record per pair of Collider2D components, follows each pair through its states
@@ -29,6 +30,9 @@ public:
     // Every pair of the collider that is not being removed takes state; queued messages that name it
     // are voided.
     void SetCollisionPairStates(const Collider2D* collider, int32_t state);
+    // A body component that loses its library body is named by no record any more: the pairs it
+    // carried go on (or end) with their colliders as receivers.
+    void ForgetBody(const PhysicsBody2D* body);
 
     // The record of a pair, or null.
     Collision2D* FindPair(const Collider2D* a, const Collider2D* b);

@@ -16,9 +16,15 @@ bool IsEnabled(const Collider2D* collider)
     return collider != nullptr && collider->GetEnabled();
 }
 
+// A library collider made without a component counts as enabled, on layer 0, without modifier.
+bool IsEnabledOrOwnerless(const Collider2D* collider)
+{
+    return collider == nullptr || collider->GetEnabled();
+}
+
 int LayerOf(const Collider2D* collider)
 {
-    const GameObject* gameObject = collider->GetGameObjectPtr();
+    const GameObject* gameObject = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
     return gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
 }
 
@@ -34,7 +40,7 @@ bool HasKinematicContacts(const b2Collider* collider)
 
 bool UsesMaskedModifier(const Collider2D* collider)
 {
-    return collider->IsUsedByModifier() && collider->GetModifier() != nullptr && collider->GetModifier()->GetUseMask();
+    return collider != nullptr && collider->IsUsedByModifier() && collider->GetModifier() != nullptr && collider->GetModifier()->GetUseMask();
 }
 
 bool PassesOneSide(const Collider2D* x, const Collider2D* other)
@@ -61,7 +67,7 @@ bool ContactFilter2D::AcceptPair(b2Collider* libraryA, b2Collider* libraryB)
 {
     const Collider2D* a = Collider2D::FromLibrary(libraryA);
     const Collider2D* b = Collider2D::FromLibrary(libraryB);
-    if (!IsEnabled(a) || !IsEnabled(b))
+    if (!IsEnabledOrOwnerless(a) || !IsEnabledOrOwnerless(b))
         return false;
     if (libraryA->GetBody()->GetKind() != kDynamicBody && libraryB->GetBody()->GetKind() != kDynamicBody)
     {

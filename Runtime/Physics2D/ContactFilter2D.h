@@ -7,7 +7,8 @@ class Collider2D;
 // The engine's filter of the 2D world's pairs: enabled colliders only; two non-dynamic bodies only
 // when one is kinematic with kinematic contacts on, or a sensor is involved; the masks of the
 // colliders' contact modifiers (when one uses its mask) or else the settings' layer matrix; and never
-// a pair the manager ignores. Main thread: called inside the world step and when pairs are re-filtered.
+// a pair the manager ignores. A library collider made without a component counts as an enabled one on
+// layer 0. Main thread: called inside the world step and when pairs are re-filtered.
 class ContactFilter2D final : public b2WorldContactFilter
 {
 public:

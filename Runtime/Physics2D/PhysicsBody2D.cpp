@@ -110,6 +110,8 @@ void PhysicsBody2D::DestroyBody()
         return;
     if (Physics2DManager* manager = GetManager())
         manager->RemoveBody(*this);
+    if (Physics2DContext* context = GetPhysics2DContext())
+        context->listener.ForgetBody(this);
     RemoveAxisJoints();
     b2RigidBody* body = m_Body;
     m_Body = nullptr;

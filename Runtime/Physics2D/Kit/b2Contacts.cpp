@@ -138,11 +138,11 @@ b2ContactManifold b2GetContactManifold(const b2Contact* contact)
     return b2ReadManifold(contact, contact->GetManifold());
 }
 
-bool b2GetContactWorldPoints(const b2Contact* contact, b2WorldContactPoints& out)
+int b2GetContactWorldPoints(const b2Contact* contact, b2WorldContactPoints& out)
 {
     const b2Manifold* manifold = contact->GetManifold();
     if (manifold->pointCount <= 0)
-        return false;
+        return 0;
     const b2Fixture* fixtureA = contact->GetFixtureA();
     const b2Fixture* fixtureB = contact->GetFixtureB();
     b2WorldManifold world;
@@ -154,7 +154,7 @@ bool b2GetContactWorldPoints(const b2Contact* contact, b2WorldContactPoints& out
         out.points[i] = b2Vector(world.points[i].x, world.points[i].y);
         out.separations[i] = world.separations[i];
     }
-    return true;
+    return manifold->pointCount;
 }
 
 b2Contact* b2GetNextContact(b2Contact* contact)

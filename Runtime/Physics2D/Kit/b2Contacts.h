@@ -88,8 +88,9 @@ void b2SetContactKeptDisabled(b2Contact* contact, bool keep);
 // The contact's manifold with the two shapes' radii; a solver manifold given by a callback likewise.
 b2ContactManifold b2GetContactManifold(const b2Contact* contact);
 b2ContactManifold b2ReadManifold(const b2Contact* contact, const b2Manifold* manifold);
-// The contact's manifold in world terms at the bodies' current poses; false (out untouched) without points.
-bool b2GetContactWorldPoints(const b2Contact* contact, b2WorldContactPoints& out);
+// The contact's manifold in world terms at the bodies' current poses; the point count (out untouched
+// without points).
+int b2GetContactWorldPoints(const b2Contact* contact, b2WorldContactPoints& out);
 // The next contact of the world's list, null at the end (b2PhysicsWorld::GetFirstContact starts it).
 b2Contact* b2GetNextContact(b2Contact* contact);
 

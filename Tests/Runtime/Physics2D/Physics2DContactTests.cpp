@@ -223,6 +223,19 @@ TEST_F(Physics2DContactTest, RebuildingAToucherGoesOnWithStayWhenItStillTouchesA
     ground->GetGameObjectPtr()->SetActive(true);
 }
 
+TEST_F(Physics2DContactTest, AToucherThatLosesItsBodyComponentHearsTheExitThroughItsCollider)
+{
+    TestBoxCollider2D* ground = AddGround();
+    PhysicsBody2D* box = MakeBox("Box", Vector3f(0.0f, 0.45f, 0.0f));
+    Probe(box->GetGameObjectPtr());
+    EXPECT_EQ(Step("Box"), "CollisionEnter");
+    Collider2D* collider = ColliderOf(box);
+    DestroyObjectChecked(box, true); // the collider moves to the ground body, beside the ground
+    EXPECT_EQ(collider->GetCollider()->GetBody(), m_Context->groundBody);
+    EXPECT_EQ(Step("Box"), "CollisionExit") << "once, to the collider: the freed body is named nowhere";
+    EXPECT_EQ(Pair(ground, collider), nullptr);
+}
+
 TEST_F(Physics2DContactTest, AReceiverThatDisablesACollidersStopsTheRestOnlyUnderChangeStopsCallbacks)
 {
     for (bool stops : {false, true})
