@@ -58,12 +58,7 @@ bool IsReporting(const Collider2D* collider)
 b2Vector VelocityAt(const PhysicsBody2D* component, b2Vector point)
 {
     const b2RigidBody* body = component != nullptr ? component->GetBody() : GetPhysics2DGroundBody();
-    if (body == nullptr)
-        return b2Vector();
-    const b2Vector linear = body->GetLinearVelocity();
-    const float angular = body->GetAngularVelocity();
-    const b2Vector arm = point - body->GetWorldCenter();
-    return b2Vector(linear.x - angular * arm.y, linear.y + angular * arm.x);
+    return body != nullptr ? body->GetVelocityAtPoint(point) : b2Vector();
 }
 
 Vector2f ToVector2(b2Vector v)
@@ -192,11 +187,11 @@ void CollisionListener2D::SetCollisionPairStates(const Collider2D* collider, int
 {
     for (size_t i = 0; i < m_Pairs.GetBucketCount(); ++i)
     {
-        PairMap::Entry& entry = m_Pairs.GetBucket(i);
-        if (!PairMap::IsLive(entry) || entry.value.state == kPairRemoveSilently)
+        if (!m_Pairs.IsLive(i))
             continue;
-        if (entry.value.colliderA == collider || entry.value.colliderB == collider)
-            entry.value.state = state;
+        Collision2D& pair = m_Pairs.GetValue(i);
+        if (pair.state != kPairRemoveSilently && (pair.colliderA == collider || pair.colliderB == collider))
+            pair.state = state;
     }
     for (Collision2D& queued : m_Pending)
     {
@@ -211,13 +206,13 @@ void CollisionListener2D::ForgetBody(const PhysicsBody2D* body)
         return;
     for (size_t i = 0; i < m_Pairs.GetBucketCount(); ++i)
     {
-        PairMap::Entry& entry = m_Pairs.GetBucket(i);
-        if (!PairMap::IsLive(entry))
+        if (!m_Pairs.IsLive(i))
             continue;
-        if (entry.value.rigidbodyA == body)
-            entry.value.rigidbodyA = nullptr;
-        if (entry.value.rigidbodyB == body)
-            entry.value.rigidbodyB = nullptr;
+        Collision2D& pair = m_Pairs.GetValue(i);
+        if (pair.rigidbodyA == body)
+            pair.rigidbodyA = nullptr;
+        if (pair.rigidbodyB == body)
+            pair.rigidbodyB = nullptr;
     }
     for (Collision2D& queued : m_Pending)
     {
@@ -235,10 +230,9 @@ void CollisionListener2D::DispatchCollisionMessages(const Physics2DSettings* set
     m_Pending.reserve(m_Pairs.GetSize() + m_Pairs.GetSize() / 4);
     for (size_t i = 0; i < m_Pairs.GetBucketCount(); ++i)
     {
-        PairMap::Entry& entry = m_Pairs.GetBucket(i);
-        if (!PairMap::IsLive(entry))
+        if (!m_Pairs.IsLive(i))
             continue;
-        Collision2D& pair = entry.value;
+        Collision2D& pair = m_Pairs.GetValue(i);
         switch (pair.state)
         {
         case kPairBegan:

@@ -17,7 +17,7 @@
 // (never below 32) while the live entries stay under a fifth of it. The table changes size only on
 // insertion, so entries may be erased while walking it.
 //
-// Each bucket keeps the two instance ids beside the pointers: hashing and matching never read a
+// Each key keeps the two instance ids beside the pointers: hashing and matching never read a stored
 // collider, so an entry that names a destroyed collider is still dropped or rehashed safely.
 template <class Value>
 class Physics2DColliderPairTable
@@ -27,17 +27,17 @@ class Physics2DColliderPairTable
 public:
     static constexpr size_t kMinimumBucketCount = 32;
 
-    struct Entry
+    // The key of a bucket; the values sit in an array of their own, so probing reads keys only.
+    struct Key
     {
         const Object* first;
         const Object* second;
         int32_t firstID;
         int32_t secondID;
-        Value value;
     };
 
     Physics2DColliderPairTable() { Allocate(kMinimumBucketCount); }
-    ~Physics2DColliderPairTable() { TAVIX_FREE(MemoryLabel::STL, m_Buckets); }
+    ~Physics2DColliderPairTable() { Free(); }
     Physics2DColliderPairTable(const Physics2DColliderPairTable&) = delete;
     Physics2DColliderPairTable& operator=(const Physics2DColliderPairTable&) = delete;
 
@@ -47,7 +47,7 @@ public:
         if (!IsPair(a, b))
             return nullptr;
         const size_t index = FindIndex(MakeKey(a, b));
-        return index != SIZE_MAX ? &m_Buckets[index].value : nullptr;
+        return index != SIZE_MAX ? &m_Values[index] : nullptr;
     }
     bool Contains(const Object* a, const Object* b) { return Find(a, b) != nullptr; }
 
@@ -58,19 +58,20 @@ public:
             *inserted = false;
         if (!IsPair(a, b))
             return nullptr;
-        const Entry key = MakeKey(a, b);
+        const Key key = MakeKey(a, b);
         size_t index = FindIndex(key);
         if (index != SIZE_MAX)
-            return &m_Buckets[index].value;
+            return &m_Values[index];
         Resize();
         index = FreeIndex(key);
-        if (IsErased(m_Buckets[index]))
+        if (IsErased(m_Keys[index]))
             --m_Erased;
-        m_Buckets[index] = key;
+        m_Keys[index] = key;
+        std::memset(static_cast<void*>(&m_Values[index]), 0, sizeof(Value));
         ++m_Size;
         if (inserted != nullptr)
             *inserted = true;
-        return &m_Buckets[index].value;
+        return &m_Values[index];
     }
 
     bool Erase(const Object* a, const Object* b)
@@ -87,16 +88,13 @@ public:
     // Walking: buckets 0 .. GetBucketCount() - 1, live ones by IsLive.
     size_t GetBucketCount() const { return m_BucketCount; }
     size_t GetSize() const { return m_Size; }
-    Entry& GetBucket(size_t index) { return m_Buckets[index]; }
-    static bool IsLive(const Entry& entry) { return !IsEmpty(entry) && !IsErased(entry); }
+    bool IsLive(size_t index) const { return IsLiveKey(m_Keys[index]); }
+    Value& GetValue(size_t index) { return m_Values[index]; }
     void EraseAt(size_t index)
     {
-        Entry& entry = m_Buckets[index];
-        if (!IsLive(entry))
+        if (!IsLive(index))
             return;
-        std::memset(static_cast<void*>(&entry), 0, sizeof(Entry));
-        entry.first = ErasedMarker();
-        entry.second = ErasedMarker();
+        m_Keys[index] = Key{ErasedMarker(), ErasedMarker(), 0, 0};
         --m_Size;
         ++m_Erased;
         m_ErasedSinceInsert = true;
@@ -104,34 +102,25 @@ public:
 
 private:
     static const Object* ErasedMarker() { return reinterpret_cast<const Object*>(~static_cast<uintptr_t>(0)); }
-    static bool IsEmpty(const Entry& entry) { return entry.first == nullptr && entry.second == nullptr; }
-    static bool IsErased(const Entry& entry) { return entry.first == ErasedMarker() && entry.second == ErasedMarker(); }
+    static bool IsEmpty(const Key& key) { return key.first == nullptr && key.second == nullptr; }
+    static bool IsErased(const Key& key) { return key.first == ErasedMarker() && key.second == ErasedMarker(); }
+    static bool IsLiveKey(const Key& key) { return !IsEmpty(key) && !IsErased(key); }
     static bool IsPair(const Object* a, const Object* b) { return a != nullptr && b != nullptr && a != b; }
 
-    static Entry MakeKey(const Object* a, const Object* b)
+    static Key MakeKey(const Object* a, const Object* b)
     {
-        Entry entry;
-        std::memset(static_cast<void*>(&entry), 0, sizeof(Entry));
-        if (b->GetInstanceID() < a->GetInstanceID())
-        {
-            const Object* swap = a;
-            a = b;
-            b = swap;
-        }
-        entry.first = a;
-        entry.second = b;
-        entry.firstID = a->GetInstanceID();
-        entry.secondID = b->GetInstanceID();
-        return entry;
+        const int32_t idA = a->GetInstanceID();
+        const int32_t idB = b->GetInstanceID();
+        return idB < idA ? Key{b, a, idB, idA} : Key{a, b, idA, idB};
     }
 
-    static bool SameKey(const Entry& a, const Entry& b)
+    static bool SameKey(const Key& a, const Key& b)
     {
         return a.first == b.first && a.second == b.second && a.firstID == b.firstID && a.secondID == b.secondID;
     }
 
     // A mix of the two instance ids.
-    static size_t Hash(const Entry& key)
+    static size_t Hash(const Key& key)
     {
         uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(key.firstID)) << 32) | static_cast<uint32_t>(key.secondID);
         h ^= h >> 33;
@@ -143,13 +132,13 @@ private:
     }
 
     // Triangular probing visits every bucket of a power-of-two table once.
-    size_t FindIndex(const Entry& key) const
+    size_t FindIndex(const Key& key) const
     {
         const size_t mask = m_BucketCount - 1;
         size_t index = Hash(key) & mask;
         for (size_t probe = 1; probe <= m_BucketCount; ++probe)
         {
-            const Entry& bucket = m_Buckets[index];
+            const Key& bucket = m_Keys[index];
             if (IsEmpty(bucket))
                 return SIZE_MAX;
             if (SameKey(bucket, key))
@@ -160,13 +149,13 @@ private:
     }
 
     // The first empty or erased bucket on the key's probe path (one exists: the table is at most half full).
-    size_t FreeIndex(const Entry& key) const
+    size_t FreeIndex(const Key& key) const
     {
         const size_t mask = m_BucketCount - 1;
         size_t index = Hash(key) & mask;
         for (size_t probe = 1; probe <= m_BucketCount; ++probe)
         {
-            if (!IsLive(m_Buckets[index]))
+            if (!IsLiveKey(m_Keys[index]))
                 return index;
             index = (index + probe) & mask;
         }
@@ -176,22 +165,34 @@ private:
     void Allocate(size_t count)
     {
         m_BucketCount = count;
-        m_Buckets = static_cast<Entry*>(TAVIX_MALLOC(MemoryLabel::STL, count * sizeof(Entry)));
-        std::memset(static_cast<void*>(m_Buckets), 0, count * sizeof(Entry));
+        m_Keys = static_cast<Key*>(TAVIX_MALLOC(MemoryLabel::STL, count * sizeof(Key)));
+        std::memset(static_cast<void*>(m_Keys), 0, count * sizeof(Key));
+        m_Values = static_cast<Value*>(TAVIX_MALLOC(MemoryLabel::STL, count * sizeof(Value)));
         m_Erased = 0;
+    }
+
+    void Free()
+    {
+        TAVIX_FREE(MemoryLabel::STL, m_Keys);
+        TAVIX_FREE(MemoryLabel::STL, m_Values);
     }
 
     void Rebuild(size_t count)
     {
-        Entry* old = m_Buckets;
+        Key* oldKeys = m_Keys;
+        Value* oldValues = m_Values;
         const size_t oldCount = m_BucketCount;
         Allocate(count);
         for (size_t i = 0; i < oldCount; ++i)
         {
-            if (IsLive(old[i]))
-                m_Buckets[FreeIndex(old[i])] = old[i];
+            if (!IsLiveKey(oldKeys[i]))
+                continue;
+            const size_t index = FreeIndex(oldKeys[i]);
+            m_Keys[index] = oldKeys[i];
+            std::memcpy(static_cast<void*>(&m_Values[index]), static_cast<const void*>(&oldValues[i]), sizeof(Value));
         }
-        TAVIX_FREE(MemoryLabel::STL, old);
+        TAVIX_FREE(MemoryLabel::STL, oldKeys);
+        TAVIX_FREE(MemoryLabel::STL, oldValues);
     }
 
     // Before an insertion: shrink after erases, then make room.
@@ -215,7 +216,8 @@ private:
         }
     }
 
-    Entry* m_Buckets = nullptr;
+    Key* m_Keys = nullptr;
+    Value* m_Values = nullptr;
     size_t m_BucketCount = 0;
     size_t m_Size = 0;
     size_t m_Erased = 0;

@@ -152,6 +152,10 @@ b2Vector b2RigidBody::GetWorldCenter() const { return FromSolver(m_Body->GetWorl
 b2Vector b2RigidBody::GetLocalCenter() const { return FromSolver(m_Body->GetLocalCenter()); }
 b2Vector b2RigidBody::GetLinearVelocity() const { return FromSolver(m_Body->GetLinearVelocity()); }
 float b2RigidBody::GetAngularVelocity() const { return m_Body->GetAngularVelocity(); }
+b2Vector b2RigidBody::GetVelocityAtPoint(b2Vector point) const
+{
+    return FromSolver(m_Body->GetLinearVelocityFromWorldPoint(ToSolver(point)));
+}
 float b2RigidBody::GetMass() const { return m_Body->GetMass(); }
 float b2RigidBody::GetGravityScale() const { return m_Body->GetGravityScale(); }
 bool b2RigidBody::IsAwake() const { return m_Body->IsAwake(); }

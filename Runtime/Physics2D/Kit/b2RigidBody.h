@@ -152,6 +152,8 @@ public:
     b2Vector GetLocalCenter() const;
     b2Vector GetLinearVelocity() const;
     float GetAngularVelocity() const;
+    // linear + angular x (point - centre of mass), for a world point.
+    b2Vector GetVelocityAtPoint(b2Vector point) const;
     float GetMass() const;
     float GetInverseMass() const;
     // About the centre of mass.

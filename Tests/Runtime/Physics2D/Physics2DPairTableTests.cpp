@@ -82,7 +82,7 @@ TEST_F(Physics2DPairTableTest, EntriesMayBeErasedWhileWalkingAndOnesNamingFreedO
     size_t visited = 0;
     for (size_t i = 0; i < table.GetBucketCount(); ++i)
     {
-        if (!Table::IsLive(table.GetBucket(i)))
+        if (!table.IsLive(i))
             continue;
         ++visited;
         table.EraseAt(i);
