@@ -193,7 +193,7 @@ void Collider2D::CreateLibraryColliders(int /*createFlag*/)
         return;
     m_LibraryColliders.push_back(collider);
     m_World = context->world;
-    m_Placement = matrix;
+    m_Placement = bodyMatrix;
     const PhysicsBody2D* owner = static_cast<PhysicsBody2D*>(body->GetOwner());
     Transform* ownerTransform = owner != nullptr && owner->GetGameObjectPtr() != nullptr ? owner->GetGameObjectPtr()->FindTransform() : nullptr;
     m_PlacementScale = ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f::one;
@@ -328,7 +328,8 @@ bool Collider2D::OverlapPoint(Vector2f point) const
 // Only for a registered collider while the manager is not writing transforms itself.
 // 1. Parent changed and the nearest active body is no longer the one carrying it: rebuild.
 // 2. Otherwise rebuild when the placement or the body's scale moved beyond the tolerances and the
-//    change was a move, a turn or a scale.
+//    change was a move, a turn or a scale. The placement compared is the one relative to the body's
+//    origin: a body of the collider's own game object that the simulation moved leaves it unchanged.
 void Collider2D::OnTransformChanged(int flags)
 {
     const Physics2DManager* manager = static_cast<Physics2DManager*>(GetPhysics2DManager());
@@ -353,7 +354,7 @@ void Collider2D::OnTransformChanged(int flags)
     const Vector3f scaleChange = scale - m_PlacementScale;
     bool same = Dot(scaleChange, scaleChange) <= kScaleToleranceSquared;
     for (int i = 0; i < 16 && same; ++i)
-        same = std::fabs(matrix[i] - m_Placement[i]) <= kPlacementTolerance;
+        same = std::fabs(bodyMatrix[i] - m_Placement[i]) <= kPlacementTolerance;
     if (same)
         return;
     if ((flags & (kTransformScaleChanged | kTransformPositionChanged | kTransformRotationChanged)) != 0)

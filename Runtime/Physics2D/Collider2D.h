@@ -103,7 +103,7 @@ private:
     Vector2f m_Offset = Vector2f::zero;
     dynamic_array<b2Collider*> m_LibraryColliders{MemoryLabel::Physics2D};
     ContactModifier2D* m_Modifier = nullptr;
-    Matrix4x4f m_Placement = Matrix4x4f::identity;
+    Matrix4x4f m_Placement = Matrix4x4f::identity; // relative to the body's origin
     Vector3f m_PlacementScale = Vector3f::one;
     const void* m_World = nullptr; // the world the library colliders live in
 };

@@ -464,6 +464,9 @@ bool b2RigidBody::CreateParts(b2Collider& collider)
     }
     case kCapsuleShape:
     {
+        // The capsule's contacts come from the solver's polygon and circle routines on these three
+        // parts, each part a contact of its own; the engine's listener counts them as touches of one
+        // collider. That stands in for the capsule's own manifold sequences.
         const b2Vector axis = shape.center2 - shape.center1;
         const float length = b2Length(axis);
         if (length > kThinnestCapsuleBox && shape.radius > kThinnestCapsuleBox)
