@@ -147,7 +147,7 @@ void CollisionListener2D::OnTouchEnd(b2Contact* contact)
 void CollisionListener2D::BeforeSolve(b2Contact* contact, const b2Manifold* /*previous*/)
 {
     Collider2D* const owners[2] = {OwnerOf(contact, 0), OwnerOf(contact, 1)};
-    if (b2IsContactKeptDisabled(contact))
+    if ((b2GetContactFlags(contact) & kKeepDisabled) != 0)
     {
         b2SetContactEnabled(contact, false);
     }

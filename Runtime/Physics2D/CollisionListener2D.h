@@ -17,7 +17,7 @@ class PhysicsBody2D;
 class CollisionListener2D final : public b2WorldContactListener
 {
 public:
-    using PairMap = Physics2DColliderPairTable<Collision2D>;
+    using CollisionPairMap = Physics2DColliderPairTable<Collision2D>;
 
     void OnTouchBegin(b2Contact* contact) override;
     void OnTouchEnd(b2Contact* contact) override;
@@ -36,11 +36,11 @@ public:
 
     // The record of a pair, or null.
     Collision2D* FindPair(const Collider2D* a, const Collider2D* b);
-    PairMap& GetPairs() { return m_Pairs; }
+    CollisionPairMap& GetPairs() { return m_Pairs; }
 
 private:
     void Deliver(size_t index, bool changeStopsCallbacks);
 
-    PairMap m_Pairs;
+    CollisionPairMap m_Pairs;
     dynamic_array<Collision2D> m_Pending{MemoryLabel::DynamicArray};
 };

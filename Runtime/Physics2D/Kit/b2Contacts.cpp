@@ -54,7 +54,7 @@ const b2Fixture* FixtureOf(const b2Contact* contact, int side)
 }
 } // namespace
 
-void b2ComputeWorldContactPoints(b2WorldContactPoints& out, const b2ContactManifold& manifold, const b2Pose& poseA,
+void ComputeWorldContactPoints(b2WorldContactPoints& out, const b2ContactManifold& manifold, const b2Pose& poseA,
                                  float radiusA, const b2Pose& poseB, float radiusB)
 {
     if (manifold.numPoints <= 0)
@@ -68,6 +68,18 @@ void b2ComputeWorldContactPoints(b2WorldContactPoints& out, const b2ContactManif
         out.points[i] = b2Vector(world.points[i].x, world.points[i].y);
         out.separations[i] = world.separations[i];
     }
+}
+
+uint32_t b2GetContactFlags(const b2Contact* contact)
+{
+    uint32_t flags = 0;
+    if (contact->IsTouching())
+        flags |= kTouching;
+    if (contact->IsEnabled())
+        flags |= kEnabled;
+    if (b2IsContactKeptDisabled(contact))
+        flags |= kKeepDisabled;
+    return flags;
 }
 
 b2Collider* b2GetContactCollider(const b2Contact* contact, int side)

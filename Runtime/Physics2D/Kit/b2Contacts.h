@@ -70,8 +70,17 @@ struct b2ContactImpulses
 // The world points of a manifold at two poses, through the solver's own conversion; nothing is
 // written when the manifold has no points. A point-to-point manifold whose centres coincide takes the
 // normal (1, 0).
-void b2ComputeWorldContactPoints(b2WorldContactPoints& out, const b2ContactManifold& manifold, const b2Pose& poseA,
+void ComputeWorldContactPoints(b2WorldContactPoints& out, const b2ContactManifold& manifold, const b2Pose& poseA,
                                  float radiusA, const b2Pose& poseB, float radiusB);
+
+// A contact's state as one word: the solver's touching and enabled states and our keep-disabled mark.
+enum b2ContactFlags : uint32_t
+{
+    kTouching = 0x02,
+    kEnabled = 0x04,
+    kKeepDisabled = 0x40
+};
+uint32_t b2GetContactFlags(const b2Contact* contact);
 
 // Side 0 is the contact's first collider (A), side 1 its second (B).
 b2Collider* b2GetContactCollider(const b2Contact* contact, int side);

@@ -128,6 +128,24 @@ TEST_F(Physics2DContactTest, EachSideSeesTheOtherColliderTheNormalTowardsItselfA
     }
 }
 
+TEST_F(Physics2DContactTest, EachSideIsReachedThroughItsBodyThenItsColliderOnAnotherGameObject)
+{
+    TestBoxCollider2D* ground = AddGround();
+    Probe(ground->GetGameObjectPtr());
+    GameObject* parent = Make("Parent", Vector3f(0.0f, 0.45f, 0.0f));
+    AddBody(parent)->SetGravityScale(0.0f);
+    Probe(parent);
+    GameObject* child = MakeChild("Child", parent, Vector3f(0.0f, 0.45f, 0.0f));
+    Add<TestBoxCollider2D>(child);
+    Probe(child);
+    m_Manager->Simulate();
+    std::string order;
+    for (const Physics2DMessageProbe::Entry& entry : Physics2DMessageProbe::s_Log)
+        order += (order.empty() ? "" : ",") + entry.receiver;
+    // Side A's body, side A's collider, side B's body (none for the ground), side B's collider.
+    EXPECT_TRUE(order == "Parent,Child,Ground" || order == "Ground,Parent,Child") << order;
+}
+
 TEST_F(Physics2DContactTest, APairThatTouchesAndSeparatesBeforeADispatchGetsEnterThenExit)
 {
     TestBoxCollider2D* ground = AddGround();
@@ -418,7 +436,13 @@ TEST_F(Physics2DContactTest, ColliderPlacementFollowsTheNearestActiveBody)
     EXPECT_NEAR(centre.y, -std::sin(0.5f), 1e-5f);
     EXPECT_TRUE(circle->OverlapPoint(Vector2f(3.2f, 3.0f))) << "the same place in the world";
 
-    // Re-parented away from the body: back on the ground body.
+    // Re-parented under another body: rebuilt on it; away from every body: back on the ground body.
+    GameObject* other = Make("Other", Vector3f(-4.0f, 0.0f, 0.0f));
+    PhysicsBody2D* otherBody = AddBody(other);
+    otherBody->SetGravityScale(0.0f);
+    child->FindTransform()->SetParent(other->FindTransform());
+    EXPECT_EQ(circle->GetCollider()->GetBody(), otherBody->GetBody());
+    EXPECT_TRUE(circle->OverlapPoint(Vector2f(3.2f, 3.0f)));
     child->FindTransform()->SetParent(nullptr);
     m_Objects.push_back(child);
     EXPECT_EQ(circle->GetCollider()->GetBody(), m_Context->groundBody);

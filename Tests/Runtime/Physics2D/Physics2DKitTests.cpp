@@ -412,19 +412,19 @@ TEST(Physics2DKit, WorldContactPointsComeFromAManifoldWithBothRadii)
     b2ContactManifold empty;
     b2WorldContactPoints out;
     out.normal = b2Vector(7.0f, 7.0f);
-    b2ComputeWorldContactPoints(out, empty, identity, 1.0f, identity, 1.0f);
+    ComputeWorldContactPoints(out, empty, identity, 1.0f, identity, 1.0f);
     EXPECT_EQ(out.normal, b2Vector(7.0f, 7.0f)) << "no points: untouched";
 
     b2ContactManifold circles;
     circles.kind = kPointToPoint;
     circles.numPoints = 1;
-    b2ComputeWorldContactPoints(out, circles, identity, 1.0f, identity, 0.5f);
+    ComputeWorldContactPoints(out, circles, identity, 1.0f, identity, 0.5f);
     EXPECT_EQ(out.normal, b2Vector(1.0f, 0.0f)) << "coincident centres";
     EXPECT_FLOAT_EQ(out.separations[0], -1.5f);
 
     b2Pose right;
     right.position = b2Vector(1.5f, 0.0f);
-    b2ComputeWorldContactPoints(out, circles, identity, 1.0f, right, 1.0f);
+    ComputeWorldContactPoints(out, circles, identity, 1.0f, right, 1.0f);
     EXPECT_FLOAT_EQ(out.normal.x, 1.0f);
     EXPECT_FLOAT_EQ(out.points[0].x, 0.75f) << "midway between the two surfaces";
     EXPECT_FLOAT_EQ(out.separations[0], -0.5f);
@@ -438,7 +438,7 @@ TEST(Physics2DKit, WorldContactPointsComeFromAManifoldWithBothRadii)
     face.points[1].anchor = b2Vector(-0.1f, 1.0f);
     b2Pose turned;
     turned.rotation = b2Rotation(1.5707964f);
-    b2ComputeWorldContactPoints(out, face, turned, 0.01f, identity, 0.01f);
+    ComputeWorldContactPoints(out, face, turned, 0.01f, identity, 0.01f);
     EXPECT_NEAR(out.normal.x, -1.0f, 1e-6f);
     EXPECT_NEAR(out.separations[0], 0.08f, 1e-6f);
     EXPECT_NEAR(out.separations[1], 0.08f, 1e-6f);
@@ -459,7 +459,7 @@ struct RecordingListener final : b2WorldContactListener
     void OnTouchEnd(b2Contact* contact) override
     {
         ++ends;
-        markedAtEnd += b2IsContactKeptDisabled(contact) ? 1 : 0;
+        markedAtEnd += (b2GetContactFlags(contact) & kKeepDisabled) != 0 ? 1 : 0;
     }
     void BeforeSolve(b2Contact* contact, const b2Manifold*) override
     {
