@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Kit/b2RigidBody.h"
 
 class ContactModifier2D;
+class b2PhysicsWorld;
 class GameObject;
 class MessageDispatchTable;
 class PhysicsBody2D;
@@ -105,7 +106,7 @@ private:
     ContactModifier2D* m_Modifier = nullptr;
     Matrix4x4f m_Placement = Matrix4x4f::identity; // relative to the body's origin
     Vector3f m_PlacementScale = Vector3f::one;
-    const void* m_World = nullptr; // the world the library colliders live in
+    const b2PhysicsWorld* m_World = nullptr; // the world the library colliders live in
 };
 
 // The PhysicsBody2D of the game object or of its nearest ancestor that has one, active in the hierarchy
