@@ -113,6 +113,9 @@ void RegisterClass_AssetBundle();
 // The 2D physics tests' concrete colliders (Tests/Runtime/Physics2D) take 58, 60, 61, 68 and 70, their stand-in
 // joint 246.
 void RegisterClass_PhysicsBody2D();
+// The 2D contact modifier has no ClassID of its own in the class list: 1100 is unused by every other class
+// (above the dense table, whose free entries other classes may still take).
+void RegisterClass_ContactModifier2D();
 // Cube-map arrays have no ClassID of their own in the class list: 363 is unused by every other class.
 void RegisterClass_CubemapArray();
 
@@ -213,4 +216,5 @@ void RegisterAllNativeClasses()
     RegisterClass_SphereCollider();
     RegisterClass_AssetBundle();
     RegisterClass_PhysicsBody2D();
+    RegisterClass_ContactModifier2D();
 }

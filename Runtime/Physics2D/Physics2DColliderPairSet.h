@@ -1,46 +1,25 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "Runtime/Physics2D/Physics2DColliderPairTable.h"
 
 class Collider2D;
 
-// A set of unordered collider pairs, keyed by the two colliders ordered by instance id (smaller first).
-// Open addressing with a power-of-two bucket count from 32, triangular probing, an empty key of two
-// nulls and a deleted key of two all-ones pointers; buckets under the label STL. Main thread.
+// A set of unordered collider pairs on the pair table (Physics2DColliderPairTable.h). Main thread.
 class Physics2DColliderPairSet
 {
 public:
-    static constexpr size_t kInitialBucketCount = 32;
-
-    Physics2DColliderPairSet();
-    ~Physics2DColliderPairSet();
-    Physics2DColliderPairSet(const Physics2DColliderPairSet&) = delete;
-    Physics2DColliderPairSet& operator=(const Physics2DColliderPairSet&) = delete;
-
-    // Both refuse a null collider or a pair of one collider with itself.
+    // Each refuses a null collider or a pair of one collider with itself.
     bool Insert(const Collider2D* a, const Collider2D* b);
     bool Erase(const Collider2D* a, const Collider2D* b);
     bool Contains(const Collider2D* a, const Collider2D* b) const;
-    size_t GetSize() const { return m_Size; }
-    size_t GetBucketCount() const { return m_BucketCount; }
+    size_t GetSize() const { return m_Table.GetSize(); }
+    size_t GetBucketCount() const { return m_Table.GetBucketCount(); }
 
 private:
-    struct Key
+    struct NoValue
     {
-        const Collider2D* first;
-        const Collider2D* second;
     };
-
-    static Key MakeKey(const Collider2D* a, const Collider2D* b);
-    static size_t Hash(const Key& key);
-    // The bucket holding key, or (with forInsert) the first free one on its probe path; SIZE_MAX when
-    // neither exists.
-    size_t Find(const Key& key, bool forInsert) const;
-    void Grow();
-
-    Key* m_Buckets = nullptr;
-    size_t m_BucketCount = 0;
-    size_t m_Size = 0;
-    size_t m_Deleted = 0;
+    mutable Physics2DColliderPairTable<NoValue> m_Table;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Physics2DJointRecord.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DPose.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsBody2D.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -213,6 +214,24 @@ void Physics2DManager::Simulate()
     });
 
     BreakJoints(dt);
+
+    ScriptCallbackGuardScope guard(kDisallowImmediateDestroy);
+    context->listener.DispatchCollisionMessages(GetPhysics2DSettings());
+}
+
+void Physics2DManager::CreateScriptCollision2D(const Collision2D& record, ScriptCollision2D& out)
+{
+    ConvertCollision2DToScripting(record, out);
+}
+
+Vector2f Physics2DManager::GetBodyVelocity(const PhysicsBody2D* body)
+{
+    return body != nullptr ? body->GetVelocity() : Vector2f(0.0f, 0.0f);
+}
+
+bool Physics2DManager::GetBodyKinematicContacts(const PhysicsBody2D* body)
+{
+    return body != nullptr && body->GetKinematicContacts();
 }
 
 void Physics2DManager::BreakJoints(float dt)
@@ -257,13 +276,15 @@ void Physics2DManager::InterpolatePoses()
         }
         else if (body->GetInterpolationMode() == 2)
         {
-            b2Vector velocity;
-            if (library != nullptr && body->GetKind() != PhysicsBody2D::kStatic)
-                velocity = library->GetLinearVelocity();
+            const Vector2f velocity = body->GetVelocity();
             position = sync.currentPosition;
             position.x += elapsed * velocity.x;
             position.y += elapsed * velocity.y;
+            // Our choice for the turn: on about z by the angular velocity over the elapsed time.
             rotation = sync.currentRotation;
+            const float angular = body->GetAngularVelocityForExtrapolation();
+            if (angular != 0.0f)
+                rotation = RotationAboutZ(elapsed * angular) * rotation;
         }
         else
         {

@@ -30,9 +30,13 @@ public:
     Physics2DManager& operator=(const Physics2DManager&) = delete;
 
     // One fixed step: previous poses, the world step with the settings' iteration counts, the write-back
-    // of every body in bucket order, the per-step components, joint breaks.
+    // of every body in bucket order, the per-step components, joint breaks, then the step's contact
+    // messages (no immediate destruction inside either).
     void Simulate() override;
     void InterpolatePoses() override;
+    void CreateScriptCollision2D(const Collision2D& record, ScriptCollision2D& out) override;
+    Vector2f GetBodyVelocity(const PhysicsBody2D* body) override;
+    bool GetBodyKinematicContacts(const PhysicsBody2D* body) override;
 
     // Links a body with a library body into its bucket (PhysicsBody2D::GetBucket); RemoveBody unlinks it
     // from every list.

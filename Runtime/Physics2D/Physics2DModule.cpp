@@ -57,6 +57,8 @@ void Physics2DModuleStop()
 void CreatePhysics2DWorld(Physics2DContext& context, Vector2f gravity)
 {
     context.world = TAVIX_NEW(b2PhysicsWorld, MemoryLabel::Physics2D, b2Vector(gravity.x, gravity.y));
+    context.world->InstallContactListener(&context.listener);
+    context.world->InstallContactFilter(&context.filter);
     b2RigidBodyDef ground;
     ground.kind = kStaticBody;
     ground.awake = false;

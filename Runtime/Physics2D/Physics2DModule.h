@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/ContactFilter2D.h"
 
 class IPhysics2D;
 class b2PhysicsWorld;
@@ -18,8 +20,11 @@ struct Physics2DContext
 {
     IPhysics2D* manager = nullptr;
     b2PhysicsWorld* world = nullptr;
-    // Static, at the origin: carries colliders without a rigid body.
+    // Static, at the origin: carries colliders without a rigid body and anchors the axis joints.
     b2RigidBody* groundBody = nullptr;
+    // Installed into every world the context makes.
+    CollisionListener2D listener;
+    ContactFilter2D filter;
 };
 
 // Null outside module start and stop.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
@@ -109,6 +110,9 @@ void PhysicsBody2D::DestroyBody()
         return;
     if (Physics2DManager* manager = GetManager())
         manager->RemoveBody(*this);
+    if (Physics2DContext* context = GetPhysics2DContext())
+        context->listener.ForgetBody(this);
+    RemoveAxisJoints();
     b2RigidBody* body = m_Body;
     m_Body = nullptr;
     // The colliders leave for the ground body before their body goes.
@@ -118,23 +122,101 @@ void PhysicsBody2D::DestroyBody()
         context->world->RemoveBody(body);
 }
 
+namespace
+{
+void RecreateCollidersBelow(Transform& transform)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+    {
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (Collider2D* collider = DynamicObjectCast<Collider2D>(gameObject->GetComponentPtrAtIndex(i)))
+                collider->RecreateCollider();
+        }
+    }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        RecreateCollidersBelow(*transform.GetChild(i));
+}
+} // namespace
+
 void PhysicsBody2D::RebuildGameObjectColliders()
 {
     GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    if (Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr)
+        RecreateCollidersBelow(*transform);
+}
+
+void PhysicsBody2D::RemoveAxisJoints()
+{
+    Physics2DContext* context = GetPhysics2DContext();
+    const bool sameWorld = context != nullptr && m_Body != nullptr && context->world == m_Body->GetWorld();
+    for (b2Joint** joint : {&m_FreezeXJoint, &m_FreezeYJoint})
     {
-        if (Collider2D* collider = DynamicObjectCast<Collider2D>(gameObject->GetComponentPtrAtIndex(i)))
-            collider->RecreateCollider();
+        if (*joint != nullptr && sameWorld)
+            context->world->RemoveJoint(*joint);
+        *joint = nullptr;
     }
 }
 
-void PhysicsBody2D::RefreshBodyConstraints(bool /*noAxisJoints*/)
+void PhysicsBody2D::RefreshBodyConstraints(bool noAxisJoints)
 {
-    // The axis joints of frozen positions arrive with the 2D joints.
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetRotationLocked((m_Constraints & kFreezeRotation) != 0);
+    RemoveAxisJoints();
+    Physics2DContext* context = GetPhysics2DContext();
+    if (context == nullptr || context->world != m_Body->GetWorld())
+        return;
+    if (!GetGlobalPlayStateFlag())
+        context->world->DiscardPendingPairs();
+    if (noAxisJoints || m_Kind == kStatic || context->groundBody == nullptr)
+        return;
+    // The body can then move only along the axis; no spring holds it anywhere on it.
+    const b2Vector centre = m_Body->GetWorldCenter();
+    if ((m_Constraints & kFreezePositionX) != 0)
+        m_FreezeXJoint = context->world->AddAxisJoint(context->groundBody, m_Body, centre, b2Vector(0.0f, 1.0f));
+    if ((m_Constraints & kFreezePositionY) != 0)
+        m_FreezeYJoint = context->world->AddAxisJoint(context->groundBody, m_Body, centre, b2Vector(1.0f, 0.0f));
+}
+
+void PhysicsBody2D::SetKinematicContacts(bool on)
+{
+    m_KinematicContacts = on;
+    // Pairs the filter refused may now be accepted, and the other way round.
     if (m_Body != nullptr)
-        m_Body->SetRotationLocked((m_Constraints & kFreezeRotation) != 0);
+    {
+        for (b2Collider* collider = m_Body->GetColliders(); collider != nullptr; collider = collider->GetNext())
+            collider->RefreshFilter();
+    }
+}
+
+void PhysicsBody2D::SetReportedVelocity(bool valid, Vector2f linear)
+{
+    m_CachedVelocityValid = valid && std::isfinite(linear.x) && std::isfinite(linear.y);
+    m_CachedLinearVelocity = m_CachedVelocityValid ? linear : Vector2f::zero;
+}
+
+void PhysicsBody2D::SetReportedAngularVelocity(bool valid, float angular)
+{
+    m_CachedAngularValid = valid && std::isfinite(angular);
+    m_CachedAngularVelocity = m_CachedAngularValid ? angular : 0.0f;
+}
+
+Vector2f PhysicsBody2D::GetVelocity() const
+{
+    if (m_Body == nullptr || m_Kind == kStatic)
+        return Vector2f::zero;
+    if (m_CachedVelocityValid)
+        return m_CachedLinearVelocity;
+    const b2Vector velocity = m_Body->GetLinearVelocity();
+    return Vector2f(velocity.x, velocity.y);
+}
+
+float PhysicsBody2D::GetAngularVelocityForExtrapolation() const
+{
+    if (m_Body == nullptr || m_Kind == kStatic)
+        return 0.0f;
+    return m_CachedAngularValid ? m_CachedAngularVelocity : m_Body->GetAngularVelocity();
 }
 
 void PhysicsBody2D::SetKind(Kind kind)
@@ -292,6 +374,9 @@ void PhysicsBody2D::ResetNonFiniteBody()
         if (!m_Body->IsRotationLocked())
             m_Body->SetAngularVelocity(0.0f);
     }
+    // Axis joints anchored at the old centre would pull the body back there.
+    if (m_FreezeXJoint != nullptr || m_FreezeYJoint != nullptr)
+        RefreshBodyConstraints(false);
 }
 
 // 1. Only a simulated component with a body, awake (or, past the first bucket, a static one).

@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Physics2DListNode.h"
 
 class PhysicsBody2D;
+class b2Joint;
 
 // A body's poses around the fixed steps, and the velocities a script set for the next write-back.
 struct PhysicsBody2DSyncRecord
@@ -77,6 +78,21 @@ public:
     void SetGravityScale(float scale);
     void SetDamping(float linear, float angular);
     float GetMass() const { return m_MassSettings.mass; }
+    // A kinematic body with this switch collides with static and kinematic bodies too.
+    void SetKinematicContacts(bool on);
+    bool GetKinematicContacts() const { return m_KinematicContacts; }
+    uint32_t GetConstraints() const { return m_Constraints; }
+    // The axis joints of frozen positions (to the ground body), or null.
+    b2Joint* GetFreezeXJoint() const { return m_FreezeXJoint; }
+    b2Joint* GetFreezeYJoint() const { return m_FreezeYJoint; }
+
+    // Velocities reported instead of the body's own while set (a body moved by other means).
+    void SetReportedVelocity(bool valid, Vector2f linear);
+    void SetReportedAngularVelocity(bool valid, float angular);
+    // (0, 0) without a body or for a static component; the reported velocity while set; else the body's.
+    Vector2f GetVelocity() const;
+    // Radians per second, the same way; what extrapolation turns the body by.
+    float GetAngularVelocityForExtrapolation() const;
 
     // Velocities reach the body at the next write-back after a step (or at once when it has none yet).
     void SetVelocity(Vector2f velocity);
@@ -86,13 +102,16 @@ public:
     void ApplyPendingLinearVelocity();
     void ApplyPendingAngularVelocity();
     void WritePoseAfterStep(int bucket);
-    // A body whose pose became non-finite returns to the origin, at rest.
+    // A body whose pose became non-finite returns to the origin, at rest (its axis joints with it).
     void ResetNonFiniteBody();
 
     bool IsSleeping() const;
 
     // b2BodyOwner
     b2BodyMassSettings& GetMassSettings() override { return m_MassSettings; }
+    // Rotation lock from the constraints, then the axis joints made again: for a frozen x a wheel joint
+    // to the ground body along (0, 1), for a frozen y along (1, 0), anchored at the centre of mass; none
+    // with noAxisJoints or for a static component.
     void RefreshBodyConstraints(bool noAxisJoints) override;
 
 protected:
@@ -102,7 +121,9 @@ protected:
 private:
     void CreateBody();
     void DestroyBody();
-    // The colliders of the game object move to this body (or back to the ground body).
+    void RemoveAxisJoints();
+    // The colliders of the game object and its children move to their nearest body (this one, another
+    // or the ground body).
     void RebuildGameObjectColliders();
     int ComputeBucket() const;
 
@@ -118,6 +139,12 @@ private:
     int32_t m_Kind = kDynamic;
     uint32_t m_Constraints = 0;
     b2RigidBody* m_Body = nullptr;
+    b2Joint* m_FreezeXJoint = nullptr;
+    b2Joint* m_FreezeYJoint = nullptr;
+    bool m_CachedVelocityValid = false;
+    Vector2f m_CachedLinearVelocity = Vector2f::zero;
+    bool m_CachedAngularValid = false;
+    float m_CachedAngularVelocity = 0.0f;
     int m_Bucket = 0;
     Physics2DListNode<PhysicsBody2D> m_BucketNode;
     PhysicsBody2DSyncRecord m_Sync;

@@ -99,6 +99,10 @@ public:
     virtual ~IPhysics() = 0;
 };
 
+struct Collision2D;
+struct ScriptCollision2D;
+class PhysicsBody2D;
+
 class IPhysics2D
 {
 public:
@@ -107,6 +111,11 @@ public:
     virtual void Simulate() {}
     // Rigid-body poses between or ahead of the fixed steps (slot 43).
     virtual void InterpolatePoses() {}
+    // The script's view of a collision record, seen from its receiving side.
+    virtual void CreateScriptCollision2D(const Collision2D& /*record*/, ScriptCollision2D& /*out*/) {}
+    // A 2D rigid body's velocity and kinematic-contacts switch, for particles; without the module none.
+    virtual Vector2f GetBodyVelocity(const PhysicsBody2D* /*body*/) { return Vector2f(0.0f, 0.0f); }
+    virtual bool GetBodyKinematicContacts(const PhysicsBody2D* /*body*/) { return false; }
 };
 
 class IRaycast

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_wheel_joint.h>
 #include <box2d/b2_world.h>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Physics2D/Kit/b2SolverCallbacks.h"
 
 namespace
 {
@@ -58,6 +61,9 @@ b2PhysicsWorld::b2PhysicsWorld(b2Vector gravity)
         gravity = b2Vector();
     }
     m_World = TAVIX_NEW(b2World, MemoryLabel::Physics2D, ToSolver(gravity));
+    m_Callbacks = TAVIX_NEW(b2SolverCallbacks, MemoryLabel::Physics2D);
+    m_World->SetContactListener(m_Callbacks);
+    m_World->SetContactFilter(m_Callbacks);
 }
 
 b2PhysicsWorld::~b2PhysicsWorld()
@@ -76,6 +82,7 @@ b2PhysicsWorld::~b2PhysicsWorld()
         TAVIX_DELETE(record, MemoryLabel::Physics2D);
     }
     TAVIX_DELETE(m_World, MemoryLabel::Physics2D);
+    TAVIX_DELETE(m_Callbacks, MemoryLabel::Physics2D);
 }
 
 b2RigidBody* b2PhysicsWorld::AddBody(const b2RigidBodyDef& definition)
@@ -214,4 +221,65 @@ b2RigidBody* b2PhysicsWorld::GetNextBody(const b2RigidBody* body)
 {
     const b2Body* next = body->m_Body->GetNext();
     return next != nullptr ? RecordOf(next) : nullptr;
+}
+
+void b2PhysicsWorld::InstallContactFilter(b2WorldContactFilter* filter)
+{
+    m_Callbacks->filter = filter;
+}
+
+void b2PhysicsWorld::InstallContactListener(b2WorldContactListener* listener)
+{
+    m_Callbacks->listener = listener;
+}
+
+namespace
+{
+// The pair search's receiver that makes nothing of the pairs it is given.
+struct DiscardedPairs
+{
+    void AddPair(void*, void*) {}
+};
+} // namespace
+
+void b2PhysicsWorld::DiscardPendingPairs()
+{
+    if (m_World->IsLocked())
+        return;
+    // The world hands out its contact manager read-only; the manager itself is not const.
+    DiscardedPairs discard;
+    const_cast<b2ContactManager&>(m_World->GetContactManager()).m_broadPhase.UpdatePairs(&discard);
+}
+
+b2Contact* b2PhysicsWorld::GetFirstContact() const
+{
+    return m_World->GetContactList();
+}
+
+b2Joint* b2PhysicsWorld::AddAxisJoint(b2RigidBody* bodyA, b2RigidBody* bodyB, b2Vector anchor, b2Vector axis)
+{
+    if (m_World->IsLocked() || bodyA == nullptr || bodyB == nullptr || bodyA->m_World != this || bodyB->m_World != this)
+        return nullptr;
+    if (!b2IsWithinWorld(anchor) || !b2IsFinite(axis) || b2Length(axis) < b2FloatEpsilon)
+    {
+        ErrorString("2D world: an axis joint needs a finite anchor and a non-zero axis; none was made.");
+        return nullptr;
+    }
+    b2WheelJointDef definition;
+    definition.Initialize(bodyA->m_Body, bodyB->m_Body, ToSolver(anchor), ToSolver((1.0f / b2Length(axis)) * axis));
+    definition.collideConnected = true;
+    definition.enableMotor = false;
+    definition.maxMotorTorque = 0.0f;
+    definition.motorSpeed = 0.0f;
+    definition.stiffness = 0.0f; // no spring: the body slides freely along the axis
+    definition.damping = 0.0f;
+    return m_World->CreateJoint(&definition);
+}
+
+bool b2PhysicsWorld::RemoveJoint(b2Joint* joint)
+{
+    if (joint == nullptr || m_World->IsLocked())
+        return false;
+    m_World->DestroyJoint(joint);
+    return true;
 }

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include "Runtime/Physics2D/Kit/b2Contacts.h"
 #include "Runtime/Physics2D/Kit/b2RigidBody.h"
 
+class b2Joint; // the solver's joint
+class b2SolverCallbacks;
 class b2World;
 
 // One 2D simulation on the solver: its bodies, gravity and the step. The solver keeps its own
@@ -52,8 +55,26 @@ public:
     b2RigidBody* GetFirstBody() const;
     static b2RigidBody* GetNextBody(const b2RigidBody* body);
 
+    // The engine's filter and listener (null: the default pair test, no events); they must outlive the
+    // world or be replaced first.
+    void InstallContactFilter(b2WorldContactFilter* filter);
+    void InstallContactListener(b2WorldContactListener* listener);
+    // Empties the pair search's moved proxies without making contacts: an empty pair search, as the
+    // solver has no call of its own for it. Pairs of those moves appear once a proxy moves again.
+    void DiscardPendingPairs();
+    // Null at the end; b2GetNextContact walks on.
+    b2Contact* GetFirstContact() const;
+
+    // A wheel joint (no spring, no motor, limit off) that lets bodyB move only along axis (world) and
+    // turn, anchored at anchor (world); the two bodies keep colliding. Null while the world steps.
+    b2Joint* AddAxisJoint(b2RigidBody* bodyA, b2RigidBody* bodyB, b2Vector anchor, b2Vector axis);
+    // Refused while the world steps. A joint goes with either of its bodies on its own.
+    bool RemoveJoint(b2Joint* joint);
+
     b2World* GetSolverWorld() const { return m_World; }
+    b2SolverCallbacks* GetSolverCallbacks() const { return m_Callbacks; }
 
 private:
     b2World* m_World = nullptr;
+    b2SolverCallbacks* m_Callbacks = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Physics2D/Kit/b2Contacts.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 
 namespace
@@ -118,6 +119,16 @@ void b2Collider::RefreshRestitutionThreshold()
         m_Parts[i]->SetRestitutionThreshold(threshold);
 }
 
+bool b2Collider::ContainsPoint(b2Vector point) const
+{
+    for (int i = 0; i < m_PartCount; ++i)
+    {
+        if (m_Parts[i]->TestPoint(ToSolver(point)))
+            return true;
+    }
+    return false;
+}
+
 // --- b2RigidBody: state ----------------------------------------------------------------------------
 
 bool b2RigidBody::IsWorldLocked() const
@@ -141,6 +152,10 @@ b2Vector b2RigidBody::GetWorldCenter() const { return FromSolver(m_Body->GetWorl
 b2Vector b2RigidBody::GetLocalCenter() const { return FromSolver(m_Body->GetLocalCenter()); }
 b2Vector b2RigidBody::GetLinearVelocity() const { return FromSolver(m_Body->GetLinearVelocity()); }
 float b2RigidBody::GetAngularVelocity() const { return m_Body->GetAngularVelocity(); }
+b2Vector b2RigidBody::GetVelocityAtPoint(b2Vector point) const
+{
+    return FromSolver(m_Body->GetLinearVelocityFromWorldPoint(ToSolver(point)));
+}
 float b2RigidBody::GetMass() const { return m_Body->GetMass(); }
 float b2RigidBody::GetGravityScale() const { return m_Body->GetGravityScale(); }
 bool b2RigidBody::IsAwake() const { return m_Body->IsAwake(); }
@@ -245,6 +260,20 @@ void b2RigidBody::WakeUp()
     }
     if (!m_Body->IsAwake())
         m_Body->SetAwake(true);
+}
+
+void b2RigidBody::WakeContactBodies()
+{
+    for (b2ContactEdge* edge = m_Body->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        if (b2IsContactKeptDisabled(edge->contact))
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            if (b2RigidBody* body = b2GetContactBody(edge->contact, side))
+                body->WakeUp();
+        }
+    }
 }
 
 void b2RigidBody::SetRotationLocked(bool locked)
@@ -435,6 +464,9 @@ bool b2RigidBody::CreateParts(b2Collider& collider)
     }
     case kCapsuleShape:
     {
+        // The capsule's contacts come from the solver's polygon and circle routines on these three
+        // parts, each part a contact of its own; the engine's listener counts them as touches of one
+        // collider. That stands in for the capsule's own manifold sequences.
         const b2Vector axis = shape.center2 - shape.center1;
         const float length = b2Length(axis);
         if (length > kThinnestCapsuleBox && shape.radius > kThinnestCapsuleBox)

@@ -111,6 +111,8 @@ public:
     void RefreshFilter();
     // The restitution cut-off of the tuning values, into every part.
     void RefreshRestitutionThreshold();
+    // Whether a world point lies inside any part at the body's current pose.
+    bool ContainsPoint(b2Vector point) const;
 
     // Made and freed by its body only.
     b2Collider() = default;
@@ -150,6 +152,8 @@ public:
     b2Vector GetLocalCenter() const;
     b2Vector GetLinearVelocity() const;
     float GetAngularVelocity() const;
+    // linear + angular x (point - centre of mass), for a world point.
+    b2Vector GetVelocityAtPoint(b2Vector point) const;
     float GetMass() const;
     float GetInverseMass() const;
     // About the centre of mass.
@@ -176,6 +180,9 @@ public:
     void WakeUp();
     // Nothing when unchanged; otherwise the flag, angular velocity 0 and RecomputeMass.
     void SetRotationLocked(bool locked);
+    // Wakes both bodies of every contact of this body that is not kept disabled (WakeUp: a static body
+    // stays asleep).
+    void WakeContactBodies();
 
     // Mass data from the colliders and the owner's settings (dynamic bodies), through the solver's
     // mass-data call. Refused while the world steps.

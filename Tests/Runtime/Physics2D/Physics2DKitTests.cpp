@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Physics2D/Kit/b2Contacts.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Kit/b2Shapes.h"
 #include "Runtime/Physics2D/Kit/b2TuningValues.h"
@@ -403,4 +404,172 @@ TEST_F(KitWorldTest, StructuralChangesAndAZeroStepChangeNothingWhileNothingRuns)
     EXPECT_TRUE(m_World.RemoveBody(body));
     EXPECT_EQ(m_World.GetBodyCount(), 1);
     EXPECT_FALSE(m_World.RemoveBody(nullptr));
+}
+
+TEST(Physics2DKit, WorldContactPointsComeFromAManifoldWithBothRadii)
+{
+    b2Pose identity;
+    b2ContactManifold empty;
+    b2WorldContactPoints out;
+    out.normal = b2Vector(7.0f, 7.0f);
+    ComputeWorldContactPoints(out, empty, identity, 1.0f, identity, 1.0f);
+    EXPECT_EQ(out.normal, b2Vector(7.0f, 7.0f)) << "no points: untouched";
+
+    b2ContactManifold circles;
+    circles.kind = kPointToPoint;
+    circles.numPoints = 1;
+    ComputeWorldContactPoints(out, circles, identity, 1.0f, identity, 0.5f);
+    EXPECT_EQ(out.normal, b2Vector(1.0f, 0.0f)) << "coincident centres";
+    EXPECT_FLOAT_EQ(out.separations[0], -1.5f);
+
+    b2Pose right;
+    right.position = b2Vector(1.5f, 0.0f);
+    ComputeWorldContactPoints(out, circles, identity, 1.0f, right, 1.0f);
+    EXPECT_FLOAT_EQ(out.normal.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.points[0].x, 0.75f) << "midway between the two surfaces";
+    EXPECT_FLOAT_EQ(out.separations[0], -0.5f);
+
+    // A's face y = 0 (turned a quarter by A's pose: the face normal becomes -x), B's point 0.1 beyond it.
+    b2ContactManifold face;
+    face.kind = kFaceOfA;
+    face.numPoints = 2;
+    face.refNormal = b2Vector(0.0f, 1.0f);
+    face.points[0].anchor = b2Vector(-0.1f, 0.0f);
+    face.points[1].anchor = b2Vector(-0.1f, 1.0f);
+    b2Pose turned;
+    turned.rotation = b2Rotation(1.5707964f);
+    ComputeWorldContactPoints(out, face, turned, 0.01f, identity, 0.01f);
+    EXPECT_NEAR(out.normal.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(out.separations[0], 0.08f, 1e-6f);
+    EXPECT_NEAR(out.separations[1], 0.08f, 1e-6f);
+    EXPECT_NEAR(out.points[1].y, 1.0f, 1e-6f);
+}
+
+namespace
+{
+// Counts the world's events and keeps marked contacts disabled as the engine's listener does.
+struct RecordingListener final : b2WorldContactListener
+{
+    void OnTouchBegin(b2Contact* contact) override
+    {
+        ++begins;
+        if (keepNewContactsDisabled)
+            b2SetContactKeptDisabled(contact, true);
+    }
+    void OnTouchEnd(b2Contact* contact) override
+    {
+        ++ends;
+        markedAtEnd += (b2GetContactFlags(contact) & kKeepDisabled) != 0 ? 1 : 0;
+    }
+    void BeforeSolve(b2Contact* contact, const b2Manifold*) override
+    {
+        ++preSolves;
+        reEnabledByRefresh += b2IsContactEnabled(contact) ? 1 : 0;
+        if (b2IsContactKeptDisabled(contact))
+            b2SetContactEnabled(contact, false);
+    }
+    int begins = 0, ends = 0, preSolves = 0, reEnabledByRefresh = 0, markedAtEnd = 0;
+    bool keepNewContactsDisabled = false;
+};
+
+struct RefuseAll final : b2WorldContactFilter
+{
+    bool AcceptPair(b2Collider*, b2Collider*) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
+} // namespace
+
+TEST_F(KitWorldTest, AKeptDisabledContactStaysDisabledThroughRefreshesUntilItEnds)
+{
+    RecordingListener listener;
+    listener.keepNewContactsDisabled = true;
+    m_World.InstallContactListener(&listener);
+    TestOwner owner;
+    b2RigidBody* box = AddDynamic(owner, b2Vector(0.0f, 0.6f), Box(0.5f, 0.5f));
+    Run(90);
+    EXPECT_LT(box->GetPosition().y, -2.0f) << "fell through the ground";
+    EXPECT_EQ(listener.begins, 1);
+    EXPECT_EQ(listener.ends, 1);
+    EXPECT_GT(listener.preSolves, 2);
+    EXPECT_EQ(listener.reEnabledByRefresh, listener.preSolves) << "the solver enables the contact at each refresh";
+    EXPECT_EQ(listener.markedAtEnd, 1) << "the mark lasts until the end";
+    m_World.InstallContactListener(nullptr);
+}
+
+TEST_F(KitWorldTest, TheDefaultFilterComparesGroupsThenMasksAndAnInstalledOneDecides)
+{
+    struct Case
+    {
+        int16_t groupA, groupB;
+        uint16_t maskA;
+        bool collides;
+    };
+    const Case cases[] = {
+        {-1, -1, 0xFFFF, false}, // the same negative group never collides
+        {2, 2, 0x0000, true},    // the same positive group always collides
+        {0, 0, 0x0000, false},
+        {1, 2, 0xFFFF, true},
+    };
+    for (const Case& c : cases)
+    {
+        TestOwner owner;
+        b2RigidBody* box = AddDynamic(owner, b2Vector(0.0f, 0.45f), Box(0.5f, 0.5f));
+        b2CollisionFilter a;
+        a.groupIndex = c.groupA;
+        a.maskBits = c.maskA;
+        b2CollisionFilter b;
+        b.groupIndex = c.groupB;
+        box->GetColliders()->SetFilter(a);
+        box->GetColliders()->RefreshFilter();
+        m_Ground->GetColliders()->SetFilter(b);
+        m_Ground->GetColliders()->RefreshFilter();
+        Run(1);
+        EXPECT_EQ(m_World.GetContactCount(), c.collides ? 1 : 0) << c.groupA << " " << c.groupB;
+        m_World.RemoveBody(box);
+    }
+    m_Ground->GetColliders()->SetFilter(b2CollisionFilter());
+
+    RefuseAll filter;
+    m_World.InstallContactFilter(&filter);
+    TestOwner owner;
+    AddDynamic(owner, b2Vector(0.0f, 0.45f), Box(0.5f, 0.5f));
+    Run(1);
+    EXPECT_EQ(filter.asked, 1);
+    EXPECT_EQ(m_World.GetContactCount(), 0);
+    m_World.InstallContactFilter(nullptr);
+}
+
+TEST_F(KitWorldTest, DiscardedPairsMakeNoContactUntilAProxyMovesAgain)
+{
+    TestOwner owner;
+    b2RigidBody* box = AddDynamic(owner, b2Vector(0.0f, 0.45f), Box(0.5f, 0.5f));
+    m_World.DiscardPendingPairs();
+    box->SetSleepAllowed(false);
+    m_World.SetGravity(b2Vector());
+    Run(3);
+    EXPECT_EQ(m_World.GetContactCount(), 0) << "the new collider's pairs were discarded";
+    box->SetPose(b2Vector(0.3f, 0.45f), 0.0f); // out of its fattened box
+    Run(1);
+    EXPECT_EQ(m_World.GetContactCount(), 1) << "a move searches again";
+}
+
+TEST_F(KitWorldTest, AnAxisJointLetsABodyMoveOnlyAlongItsAxis)
+{
+    TestOwner owner;
+    b2RigidBody* box = AddDynamic(owner, b2Vector(2.0f, 5.0f), Box(0.5f, 0.5f));
+    b2Joint* joint = m_World.AddAxisJoint(m_Ground, box, box->GetWorldCenter(), b2Vector(0.0f, 3.0f));
+    ASSERT_NE(joint, nullptr);
+    box->SetLinearVelocity(b2Vector(4.0f, 0.0f));
+    Run(30);
+    EXPECT_NEAR(box->GetPosition().x, 2.0f, 1e-3f) << "x is held";
+    EXPECT_LT(box->GetPosition().y, 4.0f) << "free along the axis";
+    EXPECT_TRUE(m_World.RemoveJoint(joint));
+    box->SetLinearVelocity(b2Vector(4.0f, 0.0f));
+    Run(10);
+    EXPECT_GT(box->GetPosition().x, 2.5f);
+    EXPECT_EQ(m_World.AddAxisJoint(m_Ground, box, b2Vector(), b2Vector()), nullptr) << "a zero axis is refused";
 }

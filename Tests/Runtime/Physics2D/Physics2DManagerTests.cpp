@@ -22,63 +22,12 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
+#include "Tests/Runtime/Physics2D/Physics2DTestFixture.h"
 
 namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr int kPhysicsBody2DClassID = 50;
-
-// Game objects with 2D bodies and colliders in the module's world, destroyed after each test.
-class Physics2DManagerTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Context = GetPhysics2DContext();
-        ASSERT_NE(m_Context, nullptr);
-        m_Manager = static_cast<Physics2DManager*>(GetPhysics2DManager());
-        ASSERT_NE(m_Manager, nullptr);
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectChecked(gameObject, true);
-        EXPECT_EQ(m_Context->world->GetBodyCount(), 1) << "only the ground body is left";
-        EXPECT_EQ(m_Context->groundBody->GetColliderCount(), 0);
-    }
-
-    GameObject* Make(const char* name, Vector3f position)
-    {
-        GameObject* gameObject = CreateGameObject(name, {"Transform"});
-        gameObject->FindTransform()->SetPositionAndRotation(position, Quaternionf::identity);
-        m_Objects.push_back(gameObject);
-        return gameObject;
-    }
-    template <class T>
-    T* Add(GameObject* gameObject)
-    {
-        return static_cast<T*>(AddComponent(gameObject, TypeOf<T>()->classID, nullptr, nullptr));
-    }
-    PhysicsBody2D* AddBody(GameObject* gameObject)
-    {
-        return static_cast<PhysicsBody2D*>(AddComponent(gameObject, kPhysicsBody2DClassID, nullptr, nullptr));
-    }
-    // A static ground collider: a wide box whose top is at y = 0.
-    void AddGround()
-    {
-        TestBoxCollider2D* box = Add<TestBoxCollider2D>(Make("Ground", Vector3f(0.0f, -0.5f, 0.0f)));
-        box->SetSize(Vector2f(100.0f, 1.0f));
-    }
-    void Simulate(int steps)
-    {
-        for (int i = 0; i < steps; ++i)
-            m_Manager->Simulate();
-    }
-
-    Physics2DContext* m_Context = nullptr;
-    Physics2DManager* m_Manager = nullptr;
-    std::vector<GameObject*> m_Objects;
-};
+using Physics2DManagerTest = Physics2DSceneTest;
 } // namespace
 
 TEST_F(Physics2DManagerTest, ModuleStartMadeTheWorldTheGroundBodyAndTheHooks)

@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 
+#include <cmath>
+
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -48,6 +50,14 @@ b2Vector Offset(const Collider2D& collider)
 {
     return b2Vector(collider.GetOffset().x, collider.GetOffset().y);
 }
+
+// The largest stretch the matrix gives a length in the plane (radii grow with the larger scale).
+float PlanarScale(const Matrix4x4f& m)
+{
+    const float x = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0));
+    const float y = std::sqrt(m.Get(0, 1) * m.Get(0, 1) + m.Get(1, 1) * m.Get(1, 1));
+    return x > y ? x : y;
+}
 } // namespace
 
 void TestCircleCollider2D::SetRadius(float radius)
@@ -56,9 +66,9 @@ void TestCircleCollider2D::SetRadius(float radius)
     RecreateCollider();
 }
 
-bool TestCircleCollider2D::MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float) const
+bool TestCircleCollider2D::MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const
 {
-    return b2MakeCircle(shape, b2Apply(toBody, Offset(*this)), m_Radius);
+    return b2MakeCircle(shape, PlaceOnBody(toBody, Offset(*this)), m_Radius * PlanarScale(toBody));
 }
 
 void TestBoxCollider2D::SetSize(Vector2f size)
@@ -67,9 +77,14 @@ void TestBoxCollider2D::SetSize(Vector2f size)
     RecreateCollider();
 }
 
-bool TestBoxCollider2D::MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const
+bool TestBoxCollider2D::MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const
 {
-    return b2MakeBox(shape, 0.5f * m_Size.x, 0.5f * m_Size.y, b2Apply(toBody, Offset(*this)), toBodyAngle);
+    const b2Vector half(0.5f * m_Size.x, 0.5f * m_Size.y);
+    const b2Vector corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+    b2Vector placed[4];
+    for (int i = 0; i < 4; ++i)
+        placed[i] = PlaceOnBody(toBody, corners[i] + Offset(*this));
+    return b2MakePolygon(shape, placed, 4);
 }
 
 void TestPolygonCollider2D::SetPoints(const b2Vector* points, int count)
@@ -80,11 +95,11 @@ void TestPolygonCollider2D::SetPoints(const b2Vector* points, int count)
     RecreateCollider();
 }
 
-bool TestPolygonCollider2D::MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float) const
+bool TestPolygonCollider2D::MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const
 {
     b2Vector placed[kMaxPolygonVertices];
     for (int i = 0; i < m_Count; ++i)
-        placed[i] = b2Apply(toBody, m_Points[i] + Offset(*this));
+        placed[i] = PlaceOnBody(toBody, m_Points[i] + Offset(*this));
     return b2MakePolygon(shape, placed, m_Count);
 }
 
@@ -95,11 +110,12 @@ void TestCapsuleCollider2D::SetSize(float height, float radius)
     RecreateCollider();
 }
 
-bool TestCapsuleCollider2D::MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float) const
+bool TestCapsuleCollider2D::MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const
 {
     const float half = 0.5f * m_Height - m_Radius;
     const b2Vector up(0.0f, half > 0.0f ? half : 0.0f);
-    return b2MakeCapsule(shape, b2Apply(toBody, Offset(*this) - up), b2Apply(toBody, Offset(*this) + up), m_Radius);
+    return b2MakeCapsule(shape, PlaceOnBody(toBody, Offset(*this) - up), PlaceOnBody(toBody, Offset(*this) + up),
+                         m_Radius * PlanarScale(toBody));
 }
 
 void TestEdgeCollider2D::SetPoints(b2Vector start, b2Vector end)
@@ -109,7 +125,7 @@ void TestEdgeCollider2D::SetPoints(b2Vector start, b2Vector end)
     RecreateCollider();
 }
 
-bool TestEdgeCollider2D::MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float) const
+bool TestEdgeCollider2D::MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const
 {
-    return b2MakeEdge(shape, b2Apply(toBody, m_Start + Offset(*this)), b2Apply(toBody, m_End + Offset(*this)));
+    return b2MakeEdge(shape, PlaceOnBody(toBody, m_Start + Offset(*this)), PlaceOnBody(toBody, m_End + Offset(*this)));
 }

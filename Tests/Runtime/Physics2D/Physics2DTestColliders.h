@@ -17,7 +17,7 @@ public:
     void SetRadius(float radius);
 
 protected:
-    bool MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const override;
+    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override;
 
 private:
     float m_Radius = 0.5f;
@@ -31,7 +31,7 @@ public:
     void SetSize(Vector2f size);
 
 protected:
-    bool MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const override;
+    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override;
 
 private:
     Vector2f m_Size = Vector2f(1.0f, 1.0f);
@@ -45,7 +45,7 @@ public:
     void SetPoints(const b2Vector* points, int count);
 
 protected:
-    bool MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const override;
+    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override;
 
 private:
     b2Vector m_Points[kMaxPolygonVertices] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
@@ -61,7 +61,7 @@ public:
     void SetSize(float height, float radius);
 
 protected:
-    bool MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const override;
+    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override;
 
 private:
     float m_Height = 2.0f;
@@ -76,7 +76,7 @@ public:
     void SetPoints(b2Vector start, b2Vector end);
 
 protected:
-    bool MakeShape(b2ShapeGeometry& shape, const b2Pose& toBody, float toBodyAngle) const override;
+    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override;
 
 private:
     b2Vector m_Start{-1.0f, 0.0f};

@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Tests/Runtime/Physics2D/Physics2DMessageProbe.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 
 namespace
@@ -24,11 +25,13 @@ public:
     {
         RegisterAllNativeClasses();
         RegisterPhysics2DTestClasses();
+        RegisterPhysics2DProbeClasses();
         GetTypeRegistry().InitializeAllTypes();
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         GetTypeRegistry().CallInitializeCallbacks();
         TestJoint2D::RegisterMessageHandlers(table);
+        Physics2DMessageProbe::RegisterMessageHandlers(table);
         table.BuildHandledBits();
         RegisterDefaultConversions();
         InitializePhysics2DManager();
