@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/ParsedShader.h"
+#include "Runtime/Materials/ShadeFormPass.h"
+#include "Runtime/Materials/ShadeFormProgram.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
@@ -124,4 +132,94 @@ void Internal_SetRTSimple(const ScriptRenderBuffer& color, const ScriptRenderBuf
 {
     ValidateRenderBuffers(1, &color, &depth);
     SetRenderTargetsFromBuffers(1, &color, depth, mipLevel, cubeFace, depthSlice);
+}
+
+void ClearRenderTarget(int clearFlags, const ColorRGBAf& color, float depth, int stencil, const ShaderPropertySheet& properties)
+{
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RectInt viewport = device.GetViewport();
+    const int mip = std::clamp(device.GetActiveMipLevel(), 0, 31);
+    const int width = std::max(device.GetCurrentTargetWidth() >> mip, 1);
+    const int height = std::max(device.GetCurrentTargetHeight() >> mip, 1);
+    const bool wholeTarget = viewport == RectInt{0, 0, width, height};
+    if ((!caps.clearHonoursViewport && !wholeTarget) || caps.clearByDrawing)
+    {
+        DrawClearQuad(clearFlags, color, properties);
+        return;
+    }
+    device.Clear(static_cast<GfxClearFlags>(clearFlags), color, depth, stencil);
+}
+
+void DrawClearQuad(int clearFlags, const ColorRGBAf& color, const ShaderPropertySheet& properties)
+{
+    constexpr float kNear = -1.0f;
+    constexpr float kFar = 100.0f;
+    Shader* shader = Shader::GetClearShader();
+    const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
+    const ShadeForm::SubShader* subShader = form != nullptr ? form->GetActiveSubShader() : nullptr;
+    if (subShader == nullptr || subShader->GetPassCount() != kClearShaderPassCount || g_SharedPassContext == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatrixStateSaver savedMatrices(device);
+    SetUnitOrthoProjection(device, kNear, kFar);
+    const int passIndex = clearFlags & (kClearShaderPassCount - 1);
+    const int32_t* channelInfo = ShadeForm::Pass::ApplyPass(subShader->GetPass(passIndex), 0, properties, *g_SharedPassContext, shader,
+                                                            passIndex, nullptr, nullptr);
+    ChannelAssigns channels;
+    channels.channelMask = channelInfo != nullptr ? static_cast<uint32_t>(*channelInfo) : 1u;
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.ImmediateBegin(kPrimitiveQuads, &channels);
+    device.ImmediateColor(color.r, color.g, color.b, color.a);
+    device.ImmediateVertex(0.0f, 0.0f, -kFar);
+    device.ImmediateVertex(0.0f, 1.0f, -kFar);
+    device.ImmediateVertex(1.0f, 1.0f, -kFar);
+    device.ImmediateVertex(1.0f, 0.0f, -kFar);
+    device.ImmediateEnd();
+    device.SetWireframe(wireframe);
+}
+
+void DrawFullscreenQuad(GfxDevice& device, const ChannelAssigns& channels, bool flipV, const Rectf& uv)
+{
+    constexpr float kDepth = 0.1f;
+    const float u0 = uv.x;
+    const float u1 = uv.x + uv.width;
+    const float vA = flipV ? uv.y + uv.height : uv.y;
+    const float vB = flipV ? uv.y : uv.y + uv.height;
+    device.ImmediateBegin(kPrimitiveQuads, &channels);
+    device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    device.ImmediateTexCoordAll(u0, vA, 0.0f);
+    device.ImmediateVertex(0.0f, 0.0f, kDepth);
+    device.ImmediateTexCoordAll(u0, vB, 0.0f);
+    device.ImmediateVertex(0.0f, 1.0f, kDepth);
+    device.ImmediateTexCoordAll(u1, vB, 0.0f);
+    device.ImmediateVertex(1.0f, 1.0f, kDepth);
+    device.ImmediateTexCoordAll(u1, vA, 0.0f);
+    device.ImmediateVertex(1.0f, 0.0f, kDepth);
+    device.ImmediateEnd();
+}
+
+void PrepareStageParameters(dynamic_array<uint8_t>& buffer, GpuProgram* programs[6], const GpuProgramParamLayout* layouts[6],
+                            const uint8_t* data[6], ShadeForm::SubProgram* const stages[6], const ShaderPropertySheet& local,
+                            const ShaderPropertySheet& global)
+{
+    size_t offsets[ShadeForm::kPassStageCount] = {};
+    for (int stage = 0; stage < ShadeForm::kPassStageCount; ++stage)
+    {
+        programs[stage] = nullptr;
+        layouts[stage] = nullptr;
+        data[stage] = nullptr;
+        if (stages[stage] == nullptr)
+            continue;
+        offsets[stage] = buffer.size();
+        stages[stage]->WriteValues(local, global, buffer);
+        programs[stage] = stages[stage]->GetGpuProgram();
+        layouts[stage] = &stages[stage]->GetParams();
+    }
+    for (int stage = 0; stage < ShadeForm::kPassStageCount; ++stage)
+    {
+        if (stages[stage] != nullptr)
+            data[stage] = buffer.data() + offsets[stage];
+    }
 }
