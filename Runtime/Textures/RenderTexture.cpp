@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -46,6 +47,15 @@ RenderTextureListLink& GlobalList()
 bool IsPowerOfTwo(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
+}
+
+// Products of sizes read from files, wide enough never to overflow.
+__extension__ using Wide = __int128;
+
+int64_t SaturateToInt64(Wide value)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    return value > kMax ? kMax : static_cast<int64_t>(value);
 }
 
 bool IsValidColorFormat(int format)
@@ -100,18 +110,19 @@ int64_t EstimateRenderTextureSize(int width, int height, int volumeDepth, int co
     if (!IsValidColorFormat(colorFormat) || depthFormat < 0 || depthFormat > kDepthFormatLast)
         return 0;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    int64_t bytesPerPixel = kColorBytesPerPixel[colorFormat];
+    // Sizes straight from a file may be anything: 128-bit products, the result saturated.
+    Wide bytesPerPixel = kColorBytesPerPixel[colorFormat];
     if ((colorFormat == kRTFormatDepth && caps.hasDepthTextures) || (colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps))
         bytesPerPixel = 0;
-    const int64_t pixels = static_cast<int64_t>(width) * height;
-    int64_t color = bytesPerPixel * pixels;
+    const Wide pixels = static_cast<Wide>(std::max(width, 0)) * std::max(height, 0);
+    Wide color = bytesPerPixel * pixels;
     if (HasVolumeSlices(dimension))
-        color *= volumeDepth;
+        color *= std::max(volumeDepth, 0);
     else if (dimension == kTexDimCube)
         color *= 6;
     if (mipMap && caps.hasRenderTextureMips)
         color += color / 3;
-    return color + pixels * kDepthBytesPerPixel[depthFormat];
+    return SaturateToInt64(color + pixels * kDepthBytesPerPixel[depthFormat]);
 }
 
 void ClipRectToSize(int& x, int& y, int& width, int& height, int textureWidth, int textureHeight)
@@ -206,9 +217,9 @@ void RenderTexture::OnAfterLoad(unsigned modeFlags)
 
 size_t RenderTexture::GetRuntimeMemoryBytes() const
 {
-    const int64_t bytes = static_cast<int64_t>(m_AntiAliasing) *
-                          EstimateRenderTextureSize(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat, m_Dimension, m_MipMap);
-    return bytes > 0 ? static_cast<size_t>(bytes) : 0;
+    const Wide bytes = static_cast<Wide>(std::max(m_AntiAliasing, 0)) *
+                           EstimateRenderTextureSize(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat, m_Dimension, m_MipMap);
+    return static_cast<size_t>(SaturateToInt64(bytes));
 }
 
 int RenderTexture::GetImageCount() const
