@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -50,6 +52,12 @@ public:
     {
         Record("DiscardContents");
         surface->loadAction = 2;
+    }
+    std::vector<uint32_t> clearFlags;
+    void Clear(GfxClearFlags flags, const ColorRGBAf&, float, int) override
+    {
+        Record("Clear");
+        clearFlags.push_back(flags);
     }
 };
 
@@ -135,12 +143,13 @@ protected:
     }
     void TearDown() override
     {
+        // The hooks a test installed may point at its locals.
+        SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         {
             if (Object* object = FindRegisteredObject(*it))
                 DestroyAndFreeObject(object);
         }
-        SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
         SetActiveColorSpaceSource(nullptr);
         DestroyRenderSurfaceOwnerMap();
         SetGfxDevice(nullptr);
@@ -893,4 +902,31 @@ TEST_F(RenderTextureTest, ClearUsesTheDeviceClearOnlyWhenTheViewportCoversTheTar
     m_Device.calls.clear();
     ClearRenderTarget(kGfxClearAll, ColorRGBAf(), 1.0f, 0, properties);
     EXPECT_EQ(m_Device.CountCalls("Clear"), 0u);
+}
+
+TEST_F(RenderTextureTest, ScriptClearAndRenderTargetCallsReachTheGlue)
+{
+    using ClearCall = void (*)(bool, bool, const ColorRGBAf&, float);
+    const auto clear = reinterpret_cast<ClearCall>(
+        VortanApiResolveInternalCall("TavixEngine.GL::INTERNAL_CALL_Internal_Clear(System.Boolean,System.Boolean,TavixEngine.Color&,System.Single)"));
+    ASSERT_NE(clear, nullptr);
+    CreateSharedPassContext();
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    const ColorRGBAf color(0, 0, 0, 1);
+    clear(true, true, color, 1.0f);
+    clear(true, false, color, 1.0f);
+    clear(false, true, color, 1.0f);
+    clear(false, false, color, 1.0f);
+    EXPECT_EQ(m_Device.clearFlags, (std::vector<uint32_t>{7, 6, 1, 0}));
+    DestroySharedPassContext();
+
+    // A missing texture's buffers are empty; releasing a missing temporary does nothing.
+    using BufferCall = void (*)(ScriptingObject*, ScriptRenderBuffer&);
+    const auto colorBuffer =
+        reinterpret_cast<BufferCall>(VortanApiResolveInternalCall("TavixEngine.RenderTexture::GetColorBuffer(TavixEngine.RenderBuffer&)"));
+    ASSERT_NE(colorBuffer, nullptr);
+    ScriptRenderBuffer buffer{5, m_Device.GetBackBufferColorSurface()};
+    colorBuffer(nullptr, buffer);
+    EXPECT_EQ(buffer.instanceID, 0);
+    EXPECT_EQ(buffer.surface, nullptr);
 }
