@@ -47,7 +47,7 @@ void CollectAfterSceneLoad(int /*sceneHandle*/, void* /*awakeQueue*/, int /*load
 } // namespace
 
 TempBufferPool::TempBufferPool()
-    : m_Free(LabelAllocator<Entry>(MemoryLabel::Renderer))
+    : m_Free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
     , m_Lent(LabelAllocator<std::pair<const int32_t, RenderTextureDesc>>(MemoryLabel::Renderer))
 {
 }
@@ -151,7 +151,7 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
     }
-    m_Free.push_back(Entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), it->second});
+    m_Free.push_back(TempBufferEntry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), it->second});
     ++m_FreeCount;
     m_Lent.erase(it);
 }
@@ -183,7 +183,7 @@ void TempBufferPool::Cleanup()
     auto free = std::move(m_Free);
     m_Free.clear();
     m_FreeCount = 0;
-    for (const Entry& entry : free)
+    for (const TempBufferEntry& entry : free)
         DestroyPooledTexture(entry.texture);
 }
 

@@ -65,14 +65,14 @@ public:
     int GetFrameCounter() const { return m_FrameCounter; }
 
 private:
-    struct Entry
+    struct TempBufferEntry
     {
         int32_t releaseFrame;
         PPtr<RenderTexture> texture;
         RenderTextureDesc desc;
     };
 
-    std::list<Entry, LabelAllocator<Entry>> m_Free;
+    std::list<TempBufferEntry, LabelAllocator<TempBufferEntry>> m_Free;
     int m_FreeCount = 0;
     std::map<int32_t, RenderTextureDesc, std::less<int32_t>, LabelAllocator<std::pair<const int32_t, RenderTextureDesc>>> m_Lent;
     int32_t m_CreatedCount = 0;

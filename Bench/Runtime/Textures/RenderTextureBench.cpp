@@ -184,7 +184,7 @@ void BM_CreateSurfacesAndRelease(benchmark::State& state)
     {
         texture->CreateSurfaces();
         RenderTexture::SetActive(texture, 0, -1, 0, 0);
-        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        device.Clear(static_cast<GfxClearFlags>(kGfxClearColor | kGfxClearDepth), ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         texture->Release();
         device.Finish();

@@ -15,6 +15,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -929,4 +930,24 @@ TEST_F(RenderTextureTest, ScriptClearAndRenderTargetCallsReachTheGlue)
     colorBuffer(nullptr, buffer);
     EXPECT_EQ(buffer.instanceID, 0);
     EXPECT_EQ(buffer.surface, nullptr);
+}
+
+TEST_F(RenderTextureTest, TheEnginePoolAgesEachFrameAndEmptiesItsFreeListAfterASceneLoad)
+{
+    CreateTempBufferPool();
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    ASSERT_NE(pool, nullptr);
+    RenderTexture* texture = pool->GetTempBuffer(16, 16, 0, 0, 0, 1, 0, 1);
+    ASSERT_NE(texture, nullptr);
+    const int32_t id = texture->GetInstanceID();
+    pool->ReleaseTempBuffer(texture);
+    TempBufferPoolFrameUpdate();
+    EXPECT_EQ(pool->GetFrameCounter(), 1);
+    EXPECT_NE(FindRegisteredObject(id), nullptr);
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Invoke<int, void*, int>(0, nullptr, 0);
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(pool->GetFreeCount(), 0);
+    DestroyTempBufferPool();
+    EXPECT_EQ(GetTempRenderTargetPool(), nullptr);
+    EngineCallbackTable::Instance().sceneLoadCompleteCallbacks().Invoke<int, void*, int>(0, nullptr, 0);
 }
