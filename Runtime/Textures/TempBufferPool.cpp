@@ -1,5 +1,6 @@
 #include "Runtime/Textures/TempBufferPool.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -48,8 +49,25 @@ void CollectAfterSceneLoad(int /*sceneHandle*/, void* /*awakeQueue*/, int /*load
 
 TempBufferPool::TempBufferPool()
     : m_Free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
-    , m_Lent(LabelAllocator<std::pair<const int32_t, RenderTextureDesc>>(MemoryLabel::Renderer))
+    , m_SpareNodes(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
+    , m_Lent(MemoryLabel::Renderer)
 {
+}
+
+void TempBufferPool::AddLent(int32_t instanceID, const RenderTextureDesc& desc)
+{
+    if (FindLent(instanceID) == nullptr)
+        m_Lent.push_back(LentEntry{instanceID, desc});
+}
+
+TempBufferPool::LentEntry* TempBufferPool::FindLent(int32_t instanceID)
+{
+    for (LentEntry& entry : m_Lent)
+    {
+        if (entry.instanceID == instanceID)
+            return &entry;
+    }
+    return nullptr;
 }
 
 RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, int flags, int readWrite,
@@ -99,8 +117,8 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         RenderTexture* texture = it->texture;
         if (texture == nullptr)
             continue;
-        m_Lent.emplace(texture->GetInstanceID(), it->desc);
-        m_Free.erase(it);
+        AddLent(texture->GetInstanceID(), it->desc);
+        m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
         --m_FreeCount;
 
         GLTextureSettings settings;
@@ -137,7 +155,7 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
     texture->OnAfterLoad(kAfterLoadCreated);
     if (!scriptTemporary)
         texture->CreateSurfaces();
-    m_Lent.emplace(texture->GetInstanceID(), desc);
+    AddLent(texture->GetInstanceID(), desc);
     return texture;
 }
 
@@ -145,15 +163,23 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    const auto it = m_Lent.find(texture->GetInstanceID());
-    if (it == m_Lent.end())
+    LentEntry* lent = FindLent(texture->GetInstanceID());
+    if (lent == nullptr)
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
     }
-    m_Free.push_back(TempBufferEntry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), it->second});
+    const TempBufferEntry entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), lent->desc};
+    if (m_SpareNodes.empty())
+        m_Free.push_back(entry);
+    else
+    {
+        m_SpareNodes.front() = entry;
+        m_Free.splice(m_Free.end(), m_SpareNodes, m_SpareNodes.begin());
+    }
     ++m_FreeCount;
-    m_Lent.erase(it);
+    *lent = m_Lent.back();
+    m_Lent.pop_back();
 }
 
 void TempBufferPool::GarbageCollect(int maxAge)
@@ -165,7 +191,9 @@ void TempBufferPool::GarbageCollect(int maxAge)
         if (age > maxAge || age < 0)
         {
             DestroyPooledTexture(it->texture);
-            it = m_Free.erase(it);
+            auto next = std::next(it);
+            m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
+            it = next;
             --m_FreeCount;
         }
         else
@@ -176,15 +204,17 @@ void TempBufferPool::GarbageCollect(int maxAge)
 void TempBufferPool::Cleanup()
 {
     // Destroying may run engine code that reaches the pool again: work on detached copies.
-    auto lent = std::move(m_Lent);
-    m_Lent.clear();
-    for (const auto& [instanceID, desc] : lent)
-        DestroyPooledTexture(PPtr<RenderTexture>(instanceID));
-    auto free = std::move(m_Free);
-    m_Free.clear();
+    dynamic_array<LentEntry> lent(std::move(m_Lent));
+    m_Lent = dynamic_array<LentEntry>(MemoryLabel::Renderer);
+    std::sort(lent.begin(), lent.end(), [](const LentEntry& a, const LentEntry& b) { return a.instanceID < b.instanceID; });
+    for (const LentEntry& entry : lent)
+        DestroyPooledTexture(PPtr<RenderTexture>(entry.instanceID));
+    FreeList free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer));
+    free.splice(free.end(), m_Free);
     m_FreeCount = 0;
     for (const TempBufferEntry& entry : free)
         DestroyPooledTexture(entry.texture);
+    m_SpareNodes.clear();
 }
 
 void CreateTempBufferPool()

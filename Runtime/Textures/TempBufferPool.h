@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <list>
-#include <map>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -72,9 +72,24 @@ private:
         RenderTextureDesc desc;
     };
 
-    std::list<TempBufferEntry, LabelAllocator<TempBufferEntry>> m_Free;
+    struct LentEntry
+    {
+        int32_t instanceID;
+        RenderTextureDesc desc;
+    };
+    using FreeList = std::list<TempBufferEntry, LabelAllocator<TempBufferEntry>>;
+
+    // Adds the entry unless its id is lent already.
+    void AddLent(int32_t instanceID, const RenderTextureDesc& desc);
+    LentEntry* FindLent(int32_t instanceID);
+
+    // Released first at the head. Nodes move between the free list and the spare nodes, so a steady
+    // frame allocates nothing.
+    FreeList m_Free;
+    FreeList m_SpareNodes;
     int m_FreeCount = 0;
-    std::map<int32_t, RenderTextureDesc, std::less<int32_t>, LabelAllocator<std::pair<const int32_t, RenderTextureDesc>>> m_Lent;
+    // One entry per lent texture, unordered (Cleanup destroys them in instance-id order).
+    dynamic_array<LentEntry> m_Lent;
     int32_t m_CreatedCount = 0;
     int32_t m_FrameCounter = 0;
 };
