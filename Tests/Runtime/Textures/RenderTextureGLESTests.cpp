@@ -216,3 +216,26 @@ TEST_F(RenderTextureGLESTest, PoolReuseInASteadyFrameMakesNoSurface)
     EXPECT_EQ(pool.GetCreatedCount(), 1);
     pool.Cleanup();
 }
+
+TEST_F(RenderTextureGLESTest, CapsCarryTheDriversSampleCountsAndRenderTextureRules)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_TRUE(caps.hasRenderTextureMips);
+    EXPECT_FALSE(caps.clearHonoursViewport) << "glClear ignores the viewport";
+    // llvmpipe lists 4 samples for RGBA8 (linear and sRGB) and for 24-bit depth; one sample always works.
+    for (uint32_t mask : {caps.supportedMSAASampleCountMask[kRTFormatARGB32], caps.supportedMSAASampleCountMaskSRGB[kRTFormatARGB32],
+                          caps.supportedDepthMSAASampleCountMask[2]})
+    {
+        EXPECT_NE(mask & (1u << 1), 0u);
+        EXPECT_NE(mask & (1u << 4), 0u);
+        EXPECT_EQ(mask & (1u << 3), 0u);
+    }
+    // A format the driver cannot render keeps one sample only.
+    for (int format = 0; format <= kRenderTextureFormatLast; ++format)
+    {
+        if (!caps.renderTextureFormatSupported[format])
+        {
+            EXPECT_EQ(caps.supportedMSAASampleCountMask[format], 1u << 1) << format;
+        }
+    }
+}
