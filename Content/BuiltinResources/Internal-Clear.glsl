@@ -1,20 +1,25 @@
 #version 300 es
-// Clears a rectangle by drawing it: _Color, at the depth the vertices give.
+// Clears a rectangle by drawing it in the vertex colour. The pass chosen by the clear flags (bit 0
+// colour, bit 1 depth, bit 2 stencil) writes only what is cleared.
 
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 color;
 void main()
 {
-    gl_Position = in_POSITION0;
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    color = in_COLOR0;
 }
 #endif
 
 #ifdef FRAGMENT
 precision mediump float;
-uniform lowp vec4 _Color;
+in lowp vec4 color;
 out lowp vec4 fragmentColor;
 void main()
 {
-    fragmentColor = _Color;
+    fragmentColor = color;
 }
 #endif

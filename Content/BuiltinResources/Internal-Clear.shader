@@ -6,12 +6,30 @@
   "subShaders": [
     {
       "passes": [
-        {
-          "name": "CLEAR",
-          "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 1, "culling": 0},
-          "program": "Internal-Clear.glsl"
-        }
+        {"name": "CLEAR0", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 0, "culling": 0, "colMask": 0},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR1", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 0, "culling": 0, "colMask": 15},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR2", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 1, "culling": 0, "colMask": 0},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR3", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 1, "culling": 0, "colMask": 15},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR4", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 0, "culling": 0, "colMask": 0, "stencilRef": 0, "stencilComp": 8, "stencilPass": 2},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR5", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 0, "culling": 0, "colMask": 15, "stencilRef": 0, "stencilComp": 8, "stencilPass": 2},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR6", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 1, "culling": 0, "colMask": 0, "stencilRef": 0, "stencilComp": 8, "stencilPass": 2},
+         "program": "Internal-Clear.glsl"},
+        {"name": "CLEAR7", "tags": {"LightMode": "Always"},
+         "state": {"zTest": 8, "zWrite": 1, "culling": 0, "colMask": 15, "stencilRef": 0, "stencilComp": 8, "stencilPass": 2},
+         "program": "Internal-Clear.glsl"}
       ]
     }
   ]

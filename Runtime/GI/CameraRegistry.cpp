@@ -20,6 +20,28 @@ void RemoveEvery(CameraRegistry::CameraList& list, PPtr<Camera> camera)
     list.resize_uninitialized(kept);
 }
 
+bool CurrentCameraPixelRect(RectInt& rect, bool onlyWhileRendering)
+{
+    Camera* camera = s_CameraRegistry != nullptr ? s_CameraRegistry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || (onlyWhileRendering && !camera->GetIsRendering()))
+        return false;
+    const Rectf pixels = camera->GetPixelRect();
+    rect = RectInt{RoundToInt32(pixels.x), RoundToInt32(pixels.y), RoundToInt32(pixels.width), RoundToInt32(pixels.height)};
+    return true;
+}
+
+void SurfaceReleased(const RenderSurfaceBase* surface, const RenderTexture* texture)
+{
+    if (s_CameraRegistry != nullptr)
+        s_CameraRegistry->OnRenderSurfaceReleased(surface, texture);
+}
+
+void TextureReleased(const RenderTexture* texture)
+{
+    if (s_CameraRegistry != nullptr)
+        s_CameraRegistry->OnRenderTextureReleased(texture);
+}
+
 void NotifyRegistryOfScreenSize()
 {
     if (s_CameraRegistry != nullptr)
@@ -184,6 +206,11 @@ void CreateCameraRegistry()
         return;
     s_CameraRegistry = TAVIX_NEW(CameraRegistry, MemoryLabel::Renderer);
     ScreenManagerIPhone::SetScreenSizeListener(&NotifyRegistryOfScreenSize);
+    RenderTextureCameraHooks hooks;
+    hooks.getCurrentCameraPixelRect = &CurrentCameraPixelRect;
+    hooks.onSurfaceReleased = &SurfaceReleased;
+    hooks.onTextureReleased = &TextureReleased;
+    SetRenderTextureCameraHooks(hooks);
 }
 
 void DestroyCameraRegistry()
@@ -191,6 +218,7 @@ void DestroyCameraRegistry()
     if (s_CameraRegistry == nullptr)
         return;
     ScreenManagerIPhone::SetScreenSizeListener(nullptr);
+    SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
     TAVIX_DELETE(s_CameraRegistry, MemoryLabel::Renderer);
     s_CameraRegistry = nullptr;
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Textures/ActiveRenderTarget.h"
+#include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
 
 namespace
@@ -190,7 +190,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     CreateTextureIdMap();
     CreateRenderSurfaceOwnerMap();
     InstallGfxDeviceTextureBridge();
-    SetBackBufferActive(*device, 0, -1, 0, 0);
+    RenderSurfaceHandle backBufferColor = device->GetBackBufferColorSurface();
+    SetRenderTargetsFromSurfaces(*device, 1, &backBufferColor, device->GetBackBufferDepthSurface(), 0, -1, 0, 0);
     GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences] = &GfxDeviceFrameHook;
     return device;
 }

@@ -28,6 +28,7 @@ public:
         uint32_t setPassCalls;
         int64_t dynamicBatchingTicks;
         uint64_t backEndCounters1[4];
+        uint32_t framebufferCopies; // frame-buffer copies into render textures
     };
 
     struct ScreenMemory
@@ -63,6 +64,10 @@ public:
     const Counters& GetCounters() const { return m_Counters; }
     const ScreenMemory& GetScreenMemory() const { return m_Screen; }
 
+    // Bytes of the render textures that exist now (not a frame counter: never reset).
+    void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+
     // Time measurement of BeginFrameStats / EndFrameStats.
     void BeginMeasuring(double now);
     void EndMeasuring(double now);
@@ -75,5 +80,6 @@ private:
     double m_MeasureStart = 0.0;
     float m_RenderTime = 0.0f;
     uint32_t m_ExtraValue = 0;
+    int64_t m_RenderTextureBytes = 0;
     uint8_t m_Measuring = 0;
 };

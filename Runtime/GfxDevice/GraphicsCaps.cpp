@@ -20,6 +20,15 @@ GraphicsCaps::GraphicsCaps()
     renderTextureFormatSupported[9] = true;
     for (bool& supported : randomWriteFormatSupported)
         supported = true;
+    // One sample always works.
+    for (uint32_t& mask : supportedMSAASampleCountMask)
+        mask = 1u << 1;
+    for (uint32_t& mask : supportedMSAASampleCountMaskSRGB)
+        mask = 1u << 1;
+    // A target without depth takes whatever its colour takes.
+    supportedDepthMSAASampleCountMask[0] = ~0u;
+    supportedDepthMSAASampleCountMask[1] = 1u << 1;
+    supportedDepthMSAASampleCountMask[2] = 1u << 1;
 }
 
 GraphicsCaps& GetGraphicsCaps()

@@ -122,6 +122,7 @@ struct GraphicsCaps
     bool has3DRenderTextures = false;
     bool noMipsOn3DRenderTextures = false;
     bool hasSampleableDepthSurfaces = false;
+    bool hasRenderTextureMips = false;
     bool hasTransformFeedbackSkinning = false;
     bool clearHonoursViewport = true; // false: partial clears are drawn
     bool clearByDrawing = false;      // every render-target clear is drawn
@@ -145,6 +146,12 @@ struct GraphicsCaps
     bool textureFormatSupported[kTextureFormatCount] = {};
     bool renderTextureFormatSupported[kRenderTextureFormatCount] = {};
     bool randomWriteFormatSupported[kRenderTextureFormatCount] = {};
+    // Sample counts a render target may use: bit n set means n samples work. Colour formats stored
+    // linearly, the same stored as sRGB, and the depth formats (none, 16-bit, 24-bit).
+    static constexpr int kDepthFormatCount = 3;
+    uint32_t supportedMSAASampleCountMask[kRenderTextureFormatCount] = {};
+    uint32_t supportedMSAASampleCountMaskSRGB[kRenderTextureFormatCount] = {};
+    uint32_t supportedDepthMSAASampleCountMask[kDepthFormatCount] = {};
     int32_t supportedProgramTypes[kMaxProgramTypes] = {};
     int32_t supportedProgramTypeCount = 0;
 

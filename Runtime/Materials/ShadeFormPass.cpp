@@ -12,6 +12,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTargetGlue.h"
 
 namespace ShadeForm
 {
@@ -261,25 +262,10 @@ const int32_t* Pass::ApplyPass(Pass* pass, int32_t stateKey, const ShaderPropert
     if (device.IsThreadable())
     {
         dynamic_array<uint8_t> values(MemoryLabel::TempAlloc);
-        size_t offsets[kPassStageCount] = {};
         GpuProgram* gpuPrograms[kPassStageCount] = {};
         const GpuProgramParamLayout* layouts[kPassStageCount] = {};
         const uint8_t* buffers[kPassStageCount] = {};
-        for (int stage = 0; stage < kPassStageCount; ++stage)
-        {
-            if (chosen[stage] == nullptr)
-                continue;
-            offsets[stage] = values.size();
-            chosen[stage]->WriteValues(materialProperties, context.properties, values);
-        }
-        for (int stage = 0; stage < kPassStageCount; ++stage)
-        {
-            if (chosen[stage] == nullptr)
-                continue;
-            gpuPrograms[stage] = chosen[stage]->GetGpuProgram();
-            layouts[stage] = &chosen[stage]->GetParams();
-            buffers[stage] = values.data() + offsets[stage];
-        }
+        PrepareStageParameters(values, gpuPrograms, layouts, buffers, chosen, materialProperties, context.properties);
         static_cast<GfxThreadableDevice&>(device).SetShadersOnRenderThread(gpuPrograms, layouts, buffers);
     }
     else

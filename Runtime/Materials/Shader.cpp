@@ -247,6 +247,11 @@ void Shader::SetErrorShader(Shader* shader)
         s_ErrorRuntimeForm = shader->m_RuntimeForm;
 }
 
+void Shader::SetClearShader(Shader* shader)
+{
+    s_ClearShader = shader;
+}
+
 Shader* Shader::GetClearShader()
 {
     if (s_ClearShader == nullptr)

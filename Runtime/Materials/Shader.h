@@ -68,6 +68,8 @@ public:
     static Shader* GetErrorShaderObject() { return s_ErrorShader; }
     static void SetErrorShader(Shader* shader);
     static Shader* GetClearShader();
+    // Replaces the clear shader the built-in resources give (tools and tests; null looks it up again).
+    static void SetClearShader(Shader* shader);
     // Graphics shutdown: the error form is destroyed and the next start-up resets the globals.
     static void ReleaseErrorRuntimeForm();
     static int GetGlobalMaximumLOD();

@@ -16,6 +16,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/TempBufferPool.h"
 
 namespace
 {
@@ -84,6 +85,8 @@ void SlotUpdatePreloading()
 
 void SlotReleaseUnusedTemporaries()
 {
+    // Pooled render textures age here, before the slot's further hook.
+    TempBufferPoolFrameUpdate();
     CallSlot(kHookTextMeshUpkeep);
 }
 

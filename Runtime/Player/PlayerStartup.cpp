@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Cameras/TempRenderTargetPool.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
@@ -48,6 +47,7 @@
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
@@ -242,7 +242,7 @@ bool InitializeEngineNoGraphics()
     for (int slot = 0; slot < kManagerSlotCount; ++slot)
         SetManagerBySlot(slot, nullptr);
     // Created here and destroyed by CleanupEngine whether or not a device ever existed.
-    CreateTempRenderTargetPool();
+    CreateTempBufferPool();
     ModuleCallbacks& modules = GetModuleCallbacks();
     InitializeModules(modules);
     modules.initialize.Invoke();
@@ -432,7 +432,7 @@ void CleanupEngine()
         GetModuleCallbacks().cleanup.Invoke();
     }
     // Whether or not a device ever existed: the pool was created with the engine.
-    DestroyTempRenderTargetPool();
+    DestroyTempBufferPool();
     CleanupEngineGraphics();
     UninstallPlayerLoopCallbacks();
     StopBatchDeleteThread();

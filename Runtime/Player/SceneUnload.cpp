@@ -1,6 +1,5 @@
 #include "Runtime/Player/SceneUnload.h"
 
-#include "Runtime/Cameras/TempRenderTargetPool.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 // Not here yet, each with its issue: releasing the old scenes (the runtime scene manager), the
@@ -128,8 +128,8 @@ void CleanupAllObjects()
     }
 
     LockObjectCreation();
-    if (TempRenderTargetPool* pool = GetTempRenderTargetPool())
-        pool->ReleaseAll();
+    if (TempBufferPool* pool = GetTempRenderTargetPool())
+        pool->Cleanup();
 
     const TypeRecord* managerType = TypeOf<GameManager>();
     DestroyUnlocked(TypeOf<Object>(), [managerType](const Object& object) {

@@ -47,11 +47,17 @@ enum : TextureFormat
     kTexFormatABGR32 = 1000,    // image layout only; never a device format
 };
 
-// The render-texture formats the texture code tests for.
+// Render-texture format ids the texture code names (the per-format capability tables and the
+// bytes-per-pixel table are indexed by them; ids above kRenderTextureFormatLast are invalid).
 enum : int32_t
 {
+    kRTFormatARGB32 = 0,
     kRTFormatDepth = 1,
+    kRTFormatARGBHalf = 2,
     kRTFormatShadowMap = 3,
+    kRTFormatDefault = 7,
+    kRTFormatDefaultHDR = 9,
+    kRenderTextureFormatLast = 22,
 };
 
 // Bytes of one pixel of an uncompressed format; 0 for block-compressed and unknown ids.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench/Common/BenchGLESDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -28,34 +29,7 @@
 // textures (once per process, so one iteration).
 namespace
 {
-class DeviceScope
-{
-public:
-    DeviceScope()
-    {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        char cwd[4096];
-        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
-            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
-        // The object model, once per process (other benchmarks may have brought it up).
-        if (GetTypeRegistry().TypeRecordForClassID(89) == nullptr)
-        {
-            RegisterAllNativeClasses();
-            GetTypeRegistry().InitializeAllTypes();
-            GetTypeRegistry().CallInitializeCallbacks();
-        }
-        InstallGfxDeviceGLESFactory();
-        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
-    }
-    ~DeviceScope()
-    {
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
-        SetSelectedRenderingAPI(kRenderingAPINone);
-    }
-    GfxDeviceGLES* device = nullptr;
-};
+using DeviceScope = BenchGLESDevice;
 
 constexpr int kCubeSize = 1024;
 constexpr int kVolumeSize = 128;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/Console.h"
@@ -175,6 +176,11 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     caps.clearRenderTargetsOnLoad = true;
     caps.deferredNeedsNoMSAA = true;
     caps.hasRenderToMipLevels = true;
+    caps.hasRenderTextureMips = true;
+    // Render textures keep GL's bottom-up rows, which is how they are sampled: nothing is flipped.
+    caps.hasUprightRenderTargets = true;
+    // glClear ignores the viewport: a clear of part of a target must be drawn.
+    caps.clearHonoursViewport = false;
     g.hasKHRDebug = false;
     g.useProgramBinaryCache = false;
     g.setProgramBinaryHint = false;
@@ -548,6 +554,52 @@ bool ProbeRenderTexture(GLESApiLayer& api, const GraphicsCaps& caps, int format)
 }
 } // namespace
 
+namespace
+{
+// Bit n for every sample count the driver lists for the format's renderbuffers; bit 1 always.
+uint32_t QuerySampleCountMask(GLESApiLayer& api, const GraphicsCaps& caps, uint32_t row)
+{
+    uint32_t mask = 1u << 1;
+    const GLFormatDesc& desc = api.translator->GetFormatDesc(row);
+    if (!caps.hasMultiSample || desc.internalFormat == 0 || api.glGetInternalformativ == nullptr)
+        return mask;
+    constexpr int kMaxListedCounts = 16;
+    GLint count = 0;
+    api.glGetInternalformativ(GL_RENDERBUFFER, desc.internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    GLint samples[kMaxListedCounts] = {};
+    count = std::clamp<GLint>(count, 0, kMaxListedCounts);
+    if (count > 0)
+        api.glGetInternalformativ(GL_RENDERBUFFER, desc.internalFormat, GL_SAMPLES, count, samples);
+    for (int i = 0; i < count; ++i)
+    {
+        if (samples[i] > 0 && samples[i] < 32)
+            mask |= 1u << samples[i];
+    }
+    while (api.glGetError != nullptr && api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    return mask;
+}
+} // namespace
+
+void FillSampleCountMasks(GLESApiLayer& api, GraphicsCaps& caps)
+{
+    for (int format = 0; format < GraphicsCaps::kRenderTextureFormatCount; ++format)
+    {
+        const bool usable = caps.renderTextureFormatSupported[format];
+        caps.supportedMSAASampleCountMask[format] =
+            usable ? QuerySampleCountMask(api, caps, api.translator->GetRenderTextureFormatRow(format, false)) : 1u << 1;
+        caps.supportedMSAASampleCountMaskSRGB[format] =
+            usable ? QuerySampleCountMask(api, caps, api.translator->GetRenderTextureFormatRow(format, true)) : 1u << 1;
+    }
+    for (int depth = 0; depth < GraphicsCaps::kDepthFormatCount; ++depth)
+    {
+        // No depth buffer takes whatever the colour takes.
+        caps.supportedDepthMSAASampleCountMask[depth] =
+            depth == 0 ? ~0u : QuerySampleCountMask(api, caps, api.translator->GetDepthFormatRow(depth));
+    }
+}
+
 void ProbeRenderTextureFormats(GLESApiLayer& api, GraphicsCaps& caps)
 {
     const GraphicsCapsGLES& g = caps.gles;
@@ -584,4 +636,6 @@ void ProbeRenderTextureFormats(GLESApiLayer& api, GraphicsCaps& caps)
     rt[18] = L != 1 && probe(18);
     rt[19] = L != 1 && probe(19);
     rt[22] = packedrt && probe(22);
+
+    FillSampleCountMasks(api, caps);
 }

@@ -27,3 +27,6 @@ int ClampGLESContextLevel(int requested, int major, int minor);
 bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& level);
 // Which render-texture formats a framebuffer can be complete with; after the translator is built.
 void ProbeRenderTextureFormats(GLESApiLayer& api, GraphicsCaps& caps);
+// The sample-count masks of the render-texture and depth formats, from the driver's renderbuffer
+// sample lists (the probes' results first).
+void FillSampleCountMasks(GLESApiLayer& api, GraphicsCaps& caps);

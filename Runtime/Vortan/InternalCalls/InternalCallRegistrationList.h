@@ -18,7 +18,8 @@
     X(Text)                           \
     X(Input)                          \
     X(Application)                    \
-    X(PlayerPrefs)
+    X(PlayerPrefs)                    \
+    X(RenderTexture)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -96,14 +96,14 @@ TEST_F(TextMeshGenerators, UnusedGeneratorsGoAfterFiveFramesAndFontRebuildsFlush
     EXPECT_EQ(GetTextMeshGeneratorCount(), 2) << "five frames behind is still in use";
     m_Time->SetFrameCount(6);
     InstallTextMeshGeneratorHooks();
-    GetPlayerLoopCallbacks().entries[PlayerLoopCallbacks::kLoopSlotCount + 8]();
+    GetPlayerLoopCallbacks().entries[kHookTextMeshUpkeep]();
     EXPECT_EQ(GetTextMeshGeneratorCount(), 1) << "the player-loop entry drops the old one";
     EXPECT_EQ(Get("new", m_Font)->GetLastUsedFrame(), 6) << "a hit stamps the frame";
 
     EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Invoke(1);
     EXPECT_EQ(GetTextMeshGeneratorCount(), 0) << "device events flush";
     UninstallTextMeshGeneratorHooks();
-    EXPECT_EQ(GetPlayerLoopCallbacks().entries[PlayerLoopCallbacks::kLoopSlotCount + 8], nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kHookTextMeshUpkeep], nullptr);
 
     Font* dynamic = MakeDynamicFont(16);
     Get("glyphs", dynamic);

@@ -77,7 +77,7 @@ TEST_F(FramebufferStateGLESTest, BindsLazilyAndOnlyTheLastRequest)
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(Framebuffers().GetBoundFramebuffer().name));
     EXPECT_NE(Framebuffers().GetBoundFramebuffer(), secondFramebuffer);
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DestroyRenderSurface(first);
     Device().DestroyRenderSurface(second);
     EXPECT_TRUE(NoGLError());
@@ -112,7 +112,7 @@ TEST_F(FramebufferStateGLESTest, RecreatedResourcesRebuildFramebuffersOnNextUse)
 
     Device().RecreateDeviceResources();
     EXPECT_EQ(Framebuffers().GetCacheSize(), withTarget - 1); // only the window's entry survives
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0);
     Device().SetRenderTargets(Setup(color, nullptr));
@@ -120,7 +120,7 @@ TEST_F(FramebufferStateGLESTest, RecreatedResourcesRebuildFramebuffersOnNextUse)
     EXPECT_EQ(Framebuffers().GetCacheSize(), withTarget);
     EXPECT_TRUE(Near(ReadOne(1, 1), {0, 255, 255, 255}));
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DestroyRenderSurface(color);
     EXPECT_TRUE(NoGLError());
 }
@@ -213,7 +213,7 @@ TEST_F(FramebufferStateGLESTest, BlitsResolveAndScaleMultisampledTargets)
         EXPECT_TRUE(Near(ReadOne(31, 31), {0, 255, 0, 255})) << "the resolve went through the intermediate";
     }
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     for (RenderSurfaceHandle surface : {multisampled, intermediate, half})
         Device().DestroyRenderSurface(surface);
     EXPECT_TRUE(NoGLError());
@@ -237,7 +237,7 @@ TEST_F(FramebufferStateGLESTest, AfterInvalidationDrawingStillGoesToTheRequested
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), target);
     EXPECT_TRUE(Near(ReadOne(15, 15), {255, 0, 0, 255}));
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().BeforeDrawCall();
     EXPECT_TRUE(Near(ReadOne(8, 8), {0, 255, 0, 255})); // the window was never cleared red
     Device().DestroyRenderSurface(color);
@@ -260,7 +260,7 @@ TEST_F(FramebufferStateGLESTest, EveryContextKeepsItsOwnFramebuffersAndLearnsOfD
     Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     const FramebufferHandleGLES secondFramebuffer = secondState->GetBoundFramebuffer();
     EXPECT_EQ(secondFramebuffer.context, second);
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
 
     // Back on the main context: its own object for the same target, and the same pixels.
     ASSERT_TRUE(GLContextMakeCurrent(ShellMainDisplayContextGLES()));
@@ -270,7 +270,7 @@ TEST_F(FramebufferStateGLESTest, EveryContextKeepsItsOwnFramebuffersAndLearnsOfD
     Device().BeforeDrawCall();
     EXPECT_NE(Framebuffers().GetBoundFramebuffer(), secondFramebuffer);
     EXPECT_TRUE(Near(ReadOne(5, 5), {0, 0, 255, 255}));
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DestroyRenderSurface(color);
 
     // The second context drops its object for the destroyed surface when it next resets to its window.
@@ -302,7 +302,7 @@ TEST_F(FramebufferStateGLESTest, DiscardedContentsAreClearedInsteadOfLoadedOnCle
         Device().SetRenderTargets(Setup(target, nullptr));
         Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
     }
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DiscardContents(discarded);
     EXPECT_EQ(discarded->loadAction, 2);
 
@@ -319,7 +319,7 @@ TEST_F(FramebufferStateGLESTest, DiscardedContentsAreClearedInsteadOfLoadedOnCle
         EXPECT_EQ(c.target->loadAction, 0); // acted on once
     }
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DestroyRenderSurface(kept);
     Device().DestroyRenderSurface(discarded);
     EXPECT_TRUE(NoGLError());

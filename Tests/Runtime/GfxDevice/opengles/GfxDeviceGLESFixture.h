@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Runtime/Textures/ActiveRenderTarget.h"
+#include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestFixture.h"
 
@@ -51,6 +51,12 @@ protected:
     }
 
     GfxDeviceGLES& Device() { return *m_Device; }
+    // Binds the back buffer's surfaces (mip 0, no face, slice 0).
+    void ActivateBackBuffer()
+    {
+        RenderSurfaceHandle color = Device().GetBackBufferColorSurface();
+        SetRenderTargetsFromSurfaces(Device(), 1, &color, Device().GetBackBufferDepthSurface(), 0, -1, 0, 0);
+    }
     GLESApiLayer& Api() { return m_Device->GetApi(); }
     FramebufferStateGLES& Framebuffers() { return *m_Device->GetContextRecord(); }
 

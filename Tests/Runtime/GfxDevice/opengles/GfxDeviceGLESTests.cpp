@@ -82,7 +82,7 @@ TEST_F(GfxDeviceGLESTest, RendersIntoAnOwnTargetAndBlitsItToTheWindow)
     EXPECT_TRUE(Api().CheckFramebufferStatus(target));
     EXPECT_TRUE(Near(ReadOne(31, 31), {0, 0, 255, 255}));
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     EXPECT_EQ(Get(GL_DRAW_FRAMEBUFFER_BINDING), 0);
     Api().BlitFramebuffer(target, 3, Device().GetDefaultFramebuffer(), kGLNoFramebuffer, 0, 0, 32, 32, 16, 16, 32, 32, 0);

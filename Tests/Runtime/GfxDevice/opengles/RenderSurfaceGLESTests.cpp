@@ -118,7 +118,7 @@ TEST_F(RenderSurfaceGLESTest, ExternalAndPlaceholderSurfaces)
     Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     EXPECT_TRUE(Api().CheckFramebufferStatus(Framebuffers().GetBoundFramebuffer()));
 
-    SetBackBufferActive(Device(), 0, -1, 0, 0);
+    ActivateBackBuffer();
     Device().DestroyRenderSurface(depth);
     for (RenderSurfaceGLES* surface : {external, placeholder, colorPlaceholder})
     {

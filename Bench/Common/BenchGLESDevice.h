@@ -1,0 +1,45 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Platform/iOS/RenderingAPI.h"
+
+// The object model (once per process) and the OpenGL ES device on Mesa's llvmpipe for one benchmark;
+// device is null when no device could be made.
+class BenchGLESDevice
+{
+public:
+    BenchGLESDevice()
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        char cwd[4096];
+        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
+            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
+        if (GetTypeRegistry().TypeRecordForClassID(89) == nullptr)
+        {
+            RegisterAllNativeClasses();
+            GetTypeRegistry().InitializeAllTypes();
+            GetTypeRegistry().CallInitializeCallbacks();
+        }
+        InstallGfxDeviceGLESFactory();
+        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
+        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+    }
+    ~BenchGLESDevice()
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
+        SetSelectedRenderingAPI(kRenderingAPINone);
+    }
+    BenchGLESDevice(const BenchGLESDevice&) = delete;
+    BenchGLESDevice& operator=(const BenchGLESDevice&) = delete;
+
+    GfxDeviceGLES* device = nullptr;
+};
