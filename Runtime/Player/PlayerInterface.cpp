@@ -219,6 +219,8 @@ void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle 
     setup.depth = depth;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
+    // The surfaces keep their identity across a rebuild: the same setup must still bind the new storage.
+    setup.flags = GfxRenderTargetSetup::kFlagForceSet;
     device.SetRenderTargets(setup);
     if (borrowed)
         device.ReleaseContextFromCurrentThread();
