@@ -543,9 +543,34 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Pause: OnWindowFocus(false); break;
         case ReplayEventType::Resume: OnWindowFocus(true); break;
         case ReplayEventType::Quit: WillTerminate(); return;
+        case ReplayEventType::ScreenConnected:
+        case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
         default: DeliverTouch(event); break;
         }
     }
+}
+
+void TavixAppController::DeliverScreenEvent(const ReplayEvent& event)
+{
+    if (event.type == ReplayEventType::ScreenConnected)
+    {
+        ShellScreen* screen = ShellAttachScreen(event.x, event.y, 1.0);
+        m_ReplayScreens.push_back(screen);
+        // The first query activates the display: its view and surface are made.
+        int width = 0;
+        int height = 0;
+        ShellGetDisplayRenderingSize(screen, width, height);
+        ConsolePrintf("-> screen connected: rendering %dx%d, %d displays\n", width, height, ShellScreenCount());
+        return;
+    }
+    if (m_ReplayScreens.empty())
+    {
+        ConsolePrintf("Input replay: no connected screen to disconnect.\n");
+        return;
+    }
+    ShellDetachScreen(m_ReplayScreens.back());
+    m_ReplayScreens.pop_back();
+    ConsolePrintf("-> screen disconnected: %d displays\n", ShellScreenCount());
 }
 
 void TavixAppController::QuitPlayer()

@@ -98,6 +98,7 @@ private:
     void FrameStep();
     void DeliverReplayEvents();
     void DeliverTouch(const ReplayEvent& event);
+    void DeliverScreenEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<TavixView> m_TavixView;
     DisplayWindow m_MainWindow;
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
+    std::vector<ShellScreen*> m_ReplayScreens;
     ShellTouch* m_Fingers[kReplayFingerCount] = {};
     long long m_FramesRun = 0;
     // Display frames since the start step, paused ones included; replay events are tagged with them.
