@@ -112,6 +112,8 @@ public:
             api.glBindTexture(GL_TEXTURE_2D, target);
             api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
             api.glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -173,8 +175,8 @@ public:
 private:
     GLuint MakeBlitProgram()
     {
-        const char* vertex = "#version 300 es\nout vec2 uv; void main(){ vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
-                             " uv = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }";
+        const char* vertex = "#version 300 es\nuniform vec4 s; out vec2 uv; void main(){ vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);"
+                             " uv = p * s.zw + s.xy; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }";
         const char* fragment = "#version 300 es\nprecision mediump float; uniform sampler2D t; in vec2 uv; out vec4 c;"
                                " void main(){ c = vec4(texture(t, uv).rgb, 1.0); }";
         const GLuint made = api.glCreateProgram();
@@ -187,6 +189,9 @@ private:
             api.glDeleteShader(shader);
         }
         api.glLinkProgram(made);
+        api.glUseProgram(made);
+        const float identity[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        api.glUniform4fv(api.glGetUniformLocation(made, "s"), 1, identity);
         return made;
     }
 
