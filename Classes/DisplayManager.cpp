@@ -78,8 +78,8 @@ DisplayConnection::~DisplayConnection()
 {
     if (m_Surface != nullptr)
     {
+        // Each piece opens its own context scope, and only while the device lives.
         TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
-        ContextScopeGLES scope(surface);
         DestroySystemSurfaceGLES(surface);
         DestroyRenderingSurfaceGLES(surface);
         DestroyDepthBufferGLES(surface);
@@ -405,6 +405,12 @@ void ShellStartFrameRendering()
 {
     if (DisplayManager::Exists())
         DisplayManager::Instance().StartFrameRendering();
+}
+
+void ShellEndFrameRendering()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().EndFrameRendering();
 }
 
 void ShellDestroyDisplays()

@@ -126,6 +126,7 @@ bool ShellIsDisplayAvailableImpl(const ShellScreen* screen);
 void ShellActivateDisplay(const ShellScreen* screen, int* width, int* height);
 void ShellGetDisplayRenderingSizeImpl(const ShellScreen* screen, int* width, int* height);
 void ShellStartFrameRendering();
+void ShellEndFrameRendering();
 void ShellDestroyDisplays();
 // Makes the connection's view and surface on first use and refreshes the main context.
 void ShellEnsureDisplayActive(DisplayConnection& connection);

@@ -396,6 +396,13 @@ void CreateRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
 
 void DestroyRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
 {
+    // Without a device nothing can release the records any more: only the handles are dropped.
+    if (Device() == nullptr)
+    {
+        surface->renderColorBuffer = surface->renderDepthBuffer = nullptr;
+        surface->systemColorBuffer = surface->systemDepthBuffer = surface->resolvedColorBuffer = nullptr;
+        return;
+    }
     ContextScopeGLES scope(surface);
     Release(surface->renderColorBuffer);
     Release(surface->systemColorBuffer);

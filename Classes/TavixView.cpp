@@ -4,7 +4,6 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
 
 namespace
@@ -71,7 +70,7 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     // The window does not rotate: until an orientation is known its shape gives it.
     if (m_CurOrientation == 0)
         m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
-    m_CurOrientation = ScreenManagerIPhone::OrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
+    m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
 }
 
 void TavixView::LayoutSubviews()

@@ -319,9 +319,9 @@ bool PlayerShouldAutorotate()
     return ScreenManagerIPhone::IsAutoRotationRequested();
 }
 
-void PlayerOrientationChanged(int width, int height, int orientation)
+int PlayerOrientationChanged(int width, int height, int orientation)
 {
-    ScreenManagerIPhone::OrientationChanged(width, height, orientation);
+    return ScreenManagerIPhone::OrientationChanged(width, height, orientation);
 }
 
 bool PlayerUseOSAutorotation()
