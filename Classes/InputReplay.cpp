@@ -52,6 +52,7 @@ const TypeName kTypeNames[] = {
     {"key", ReplayEventType::Key},               {"joystick", ReplayEventType::Joystick},
     {"pause", ReplayEventType::Pause},           {"resume", ReplayEventType::Resume},
     {"quit", ReplayEventType::Quit},
+    {"screenConnected", ReplayEventType::ScreenConnected}, {"screenDisconnected", ReplayEventType::ScreenDisconnected},
 };
 
 bool IsTouch(ReplayEventType type)
@@ -105,6 +106,17 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
         }
         event.key = core::ToStd(stored.key);
         event.pressed = stored.pressed;
+    }
+    else if (event.type == ReplayEventType::ScreenConnected)
+    {
+        // Compared so that a value that is not a number fails too.
+        if (!(stored.x >= 1.0 && stored.x <= kReplayMaxScreenSide) || !(stored.y >= 1.0 && stored.y <= kReplayMaxScreenSide))
+        {
+            error = EventError(index, "a screen needs x and y of 1.." + std::to_string(static_cast<int>(kReplayMaxScreenSide)) + " points");
+            return false;
+        }
+        event.x = stored.x;
+        event.y = stored.y;
     }
     else if (event.type == ReplayEventType::Joystick)
     {

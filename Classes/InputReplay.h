@@ -9,7 +9,8 @@
 // engine's JSON layer. {"events": [{"frame": 3, "type": "touchBegan", "finger": 0, "x": 10, "y": 20}, ...]}
 // Types: "touchBegan", "touchMoved", "touchEnded", "touchCancelled" (finger 0..9, window points),
 // "key" (key name, pressed), "joystick" (joystick 0..11, axis 0..27, value), "pause", "resume",
-// "quit" (the application is terminated).
+// "quit" (the application is terminated), "screenConnected" (a further screen of x by y points, each
+// 1..4096, is attached) and "screenDisconnected" (the last one the replay attached goes).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -21,6 +22,8 @@ enum class ReplayEventType : int32_t
     Pause,
     Resume,
     Quit,
+    ScreenConnected,
+    ScreenDisconnected,
 };
 
 struct ReplayEvent
@@ -38,6 +41,8 @@ struct ReplayEvent
 };
 
 constexpr int kReplayFingerCount = 10;
+// The largest side of a replayed screen, in points.
+constexpr double kReplayMaxScreenSide = 4096.0;
 
 // Parses the text. On success the events are in frame order (events of one frame in file order);
 // on failure false, events empty and error says what and where ("event 2: ...").

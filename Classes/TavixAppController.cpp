@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Classes/GlesHelper.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Classes/UI/NotificationCenter.h"
 #include "Platform/Audio/AudioKitDrivers.h"
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/GLContext/GLESPlatformContext.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellScreens.h"
@@ -64,6 +68,11 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
 
 TavixAppController::~TavixAppController()
 {
+    SetGLESPresentHook(nullptr);
+    DisplayConnection::SetFrameResolvedHandler(nullptr, nullptr);
+    if (DisplayManager::Exists())
+        DisplayManager::Destroy();
+    m_TavixView.reset();
     CloseWindow();
     for (ShellTouch*& finger : m_Fingers)
     {
@@ -169,6 +178,64 @@ void TavixAppController::DidFinishLaunching()
     }
     m_MainView = ShellView::Create(0.0, 0.0, width, height);
     SetTouchMainView(m_MainView);
+
+    // The main screen is the window (or the headless surface); its view reports size and orientation.
+    const double scale = width > 0 && surface.width > 0 ? static_cast<double>(surface.width) / width : 1.0;
+    ShellSetMainScreen(width, height, scale);
+    if (!DisplayManager::Exists())
+        DisplayManager::Initialize();
+    m_ViewShell.frameStep = &FrameStepForView;
+    m_ViewShell.user = this;
+    m_TavixView = std::make_unique<TavixView>(width, height, scale, m_ViewShell);
+    m_MainWindow.screen = ShellGetMainScreen();
+    m_MainWindow.rootView = m_TavixView.get();
+    m_MainWindow.visible = true;
+    DisplayManager::Instance().MainDisplay()->CreateWithWindow(&m_MainWindow, m_TavixView.get());
+    AttachWindowSystemDisplays();
+    NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
+}
+
+void TavixAppController::AttachWindowSystemDisplays()
+{
+    // SDL's display 0 holds the window: the main screen. The others are further screens.
+    for (int index = 1; index < m_Window.GetDisplayCount(); ++index)
+        OnDisplayConnected(index);
+}
+
+void TavixAppController::OnDisplayConnected(int index)
+{
+    int width = 0;
+    int height = 0;
+    if (index == 0 || !m_Window.GetDisplayBounds(index, width, height))
+        return;
+    for (const auto& entry : m_SystemDisplays)
+    {
+        if (entry.first == index)
+            return;
+    }
+    m_SystemDisplays.emplace_back(index, ShellAttachScreen(width, height, 1.0));
+}
+
+void TavixAppController::OnDisplayDisconnected(int index)
+{
+    for (auto it = m_SystemDisplays.begin(); it != m_SystemDisplays.end(); ++it)
+    {
+        if (it->first != index)
+            continue;
+        ShellScreen* screen = it->second;
+        m_SystemDisplays.erase(it);
+        ShellDetachScreen(screen);
+        return;
+    }
+}
+
+void TavixAppController::OnWindowResized(int width, int height)
+{
+    if (m_TavixView != nullptr && width > 0 && height > 0)
+    {
+        ShellSetMainScreen(width, height, m_TavixView->GetContentScaleFactor());
+        m_TavixView->SetBounds(width, height);
+    }
 }
 
 void TavixAppController::OpenWindow()
@@ -233,6 +300,7 @@ void TavixAppController::DidBecomeActive()
 {
     std::puts("-> applicationDidBecomeActive()");
     std::fflush(stdout);
+    NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, this);
     if (m_EngineRunning)
     {
         if (PlayerIsPaused() && !m_PausedAtResign)
@@ -254,6 +322,7 @@ void TavixAppController::WillResignActive()
 {
     std::puts("-> applicationWillResignActive()");
     std::fflush(stdout);
+    NotificationCenter::Default().Post(kApplicationWillResignActiveNotification, this);
     if (m_EngineRunning)
     {
         PlayerSetFocus(false);
@@ -277,7 +346,11 @@ void TavixAppController::WillTerminate()
     m_Terminated = true;
     std::puts("-> applicationWillTerminate()");
     std::fflush(stdout);
+    NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
+    // The engine's surfaces of every display go with the player's clean-up, while the device lives.
     PlayerShutdown();
+    SetGLESPresentHook(nullptr);
+    m_ViewShell = TavixViewShellState{};
     CloseWindow();
     m_RunLoop.Stop();
 }
@@ -290,7 +363,7 @@ void TavixAppController::StartTavix()
         return;
     }
     PlayerStartGraphics(false);
-    HandOverMainSurfaces();
+    InitMainScreenRendering();
     PlayerLoadFirstScene();
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
     {
@@ -299,6 +372,7 @@ void TavixAppController::StartTavix()
     }
     // The game's UI is up: the first frame is drawn at once.
     m_EngineRunning = true;
+    m_ViewShell.engineRunning = true;
     DeliverReplayEvents();
     ++m_LinkFrames;
     Repaint();
@@ -309,20 +383,45 @@ void TavixAppController::StartTavix()
     PlayerSetFocus(true);
 }
 
-void TavixAppController::HandOverMainSurfaces()
+void TavixAppController::InitMainScreenRendering()
 {
-    if (!IsGfxDevicePresent())
+    const int api = GetSelectedRenderingAPI();
+    if (!IsGfxDevicePresent() || (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3))
         return;
-    GfxDevice& device = GetGfxDevice();
-    RenderSurfaceHandle color = device.GetBackBufferColorSurface();
-    if (color == nullptr)
-        return;
-    ShellSetMainScreenSize(color->width, color->height);
-    // The window does not rotate: its shape is the interface orientation (portrait or landscape left).
-    PlayerOrientationChanged(color->width, color->height, color->height >= color->width ? 1 : 3);
-    PlayerMainSurfacesRecreated(color, device.GetBackBufferDepthSurface());
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    main->InitRendering();
+    InitRenderingGLES();
+    if (RenderPluginDelegate* delegate = GetRenderDelegate())
+        delegate->MainDisplayInited(main->GetSurface());
+    DisplayConnection::SetFrameResolvedHandler(&SendFrameResolved, this);
+    m_ViewShell.graphicsInitialized = true;
+    m_TavixView->RecreateGLESSurface();
+    SetGLESPresentHook(&PresentDisplays);
     PlayerUpdateDisplayList();
-    ConsolePrintf("-> main surface %dx%d%s\n", color->width, color->height, m_WindowGaveDisplay ? " in the window" : "");
+    const TavixDisplaySurfaceBase* surface = main->GetSurface();
+    ConsolePrintf("-> main surface %ux%u%s\n", surface->systemWidth, surface->systemHeight, m_WindowGaveDisplay ? " in the window" : "");
+}
+
+void TavixAppController::PresentDisplays()
+{
+    // A forced repaint renders into a rebuilt surface without showing the frame.
+    const TavixAppController* controller = g_Current;
+    if (controller != nullptr && controller->m_ViewShell.forcedRepaint)
+        return;
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().Present();
+}
+
+void TavixAppController::FrameStepForView(void* controller)
+{
+    static_cast<TavixAppController*>(controller)->FrameStep();
+}
+
+void TavixAppController::SendFrameResolved(void*)
+{
+    RenderPluginDelegate* delegate = GetRenderDelegate();
+    if (delegate != nullptr && delegate->Answers(kOnFrameResolved))
+        delegate->OnFrameResolved();
 }
 
 void TavixAppController::FramerateChanged(int fps)
@@ -369,6 +468,8 @@ bool TavixAppController::ReplayIdleLimitReached()
 
 void TavixAppController::Repaint()
 {
+    if (m_ViewShell.graphicsInitialized && m_TavixView != nullptr)
+        m_TavixView->RecreateGLESSurfaceIfNeeded();
     if (!PlayerIsPaused())
         FrameStep();
 }
@@ -442,9 +543,34 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Pause: OnWindowFocus(false); break;
         case ReplayEventType::Resume: OnWindowFocus(true); break;
         case ReplayEventType::Quit: WillTerminate(); return;
+        case ReplayEventType::ScreenConnected:
+        case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
         default: DeliverTouch(event); break;
         }
     }
+}
+
+void TavixAppController::DeliverScreenEvent(const ReplayEvent& event)
+{
+    if (event.type == ReplayEventType::ScreenConnected)
+    {
+        ShellScreen* screen = ShellAttachScreen(event.x, event.y, 1.0);
+        m_ReplayScreens.push_back(screen);
+        // The first query activates the display: its view and surface are made.
+        int width = 0;
+        int height = 0;
+        ShellGetDisplayRenderingSize(screen, width, height);
+        ConsolePrintf("-> screen connected: rendering %dx%d, %d displays\n", width, height, ShellScreenCount());
+        return;
+    }
+    if (m_ReplayScreens.empty())
+    {
+        ConsolePrintf("Input replay: no connected screen to disconnect.\n");
+        return;
+    }
+    ShellDetachScreen(m_ReplayScreens.back());
+    m_ReplayScreens.pop_back();
+    ConsolePrintf("-> screen disconnected: %d displays\n", ShellScreenCount());
 }
 
 void TavixAppController::QuitPlayer()
@@ -461,6 +587,7 @@ void TavixAppController::UnloadPlayer()
     m_Unloaded = true;
     m_RunLoop.DestroyDisplayLink();
     m_EngineRunning = false;
+    m_ViewShell.engineRunning = false;
 }
 
 int TavixAppController::Run()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Classes/DisplayManager.h"
 #include "Classes/InputReplay.h"
+#include "Classes/TavixView.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/ShellWindow.h"
 
@@ -63,6 +67,7 @@ public:
     int SelectRenderingAPI();
 
     ShellRunLoop& GetRunLoop() { return m_RunLoop; }
+    TavixView* GetTavixView() const { return m_TavixView.get(); }
     bool HasWindow() const { return m_Window.IsOpen(); }
     long long GetFramesRun() const { return m_FramesRun; }
     bool IsEngineRunning() const { return m_EngineRunning; }
@@ -73,16 +78,27 @@ private:
     // Opens the window and points the GL layer at it; without a display the run stays headless.
     void OpenWindow();
     void CloseWindow();
-    // The device's back buffer is the main display's surface pair: hand it to the engine.
-    void HandOverMainSurfaces();
+    // Graphics is initialised: the main display's rendering, the render delegate's surface, the first
+    // surface build and the present path through the display manager.
+    void InitMainScreenRendering();
+    // What the GLES device's present calls: every display presents, unless a forced repaint hides it.
+    static void PresentDisplays();
+    static void FrameStepForView(void* controller);
+    static void SendFrameResolved(void* controller);
     void OnWindowQuit() override;
     void OnWindowFocus(bool focused) override;
     void OnWindowPointer(int phase, double x, double y) override;
     void OnWindowKey(const char* name, bool pressed) override;
+    void OnWindowResized(int width, int height) override;
+    void OnDisplayConnected(int index) override;
+    void OnDisplayDisconnected(int index) override;
+    // Further window-system displays as screens, by SDL display index.
+    void AttachWindowSystemDisplays();
 
     void FrameStep();
     void DeliverReplayEvents();
     void DeliverTouch(const ReplayEvent& event);
+    void DeliverScreenEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
@@ -98,6 +114,11 @@ private:
     std::vector<ReplayEvent> m_Replay;
     size_t m_NextReplayEvent = 0;
     ShellView* m_MainView = nullptr;
+    TavixViewShellState m_ViewShell;
+    std::unique_ptr<TavixView> m_TavixView;
+    DisplayWindow m_MainWindow;
+    std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
+    std::vector<ShellScreen*> m_ReplayScreens;
     ShellTouch* m_Fingers[kReplayFingerCount] = {};
     long long m_FramesRun = 0;
     // Display frames since the start step, paused ones included; replay events are tagged with them.

@@ -6,6 +6,7 @@ GLContextHandle s_ShellMaster = 0;
 GLContextHandle s_ShellDisplay = 0;
 GLContextHandle s_MasterContext = 0;      // as InitGLESPlatformContext stored it
 GLContextHandle s_MainDisplayContext = 0; // looked up on first need and kept
+GLESPresentHook s_PresentHook = nullptr;
 } // namespace
 
 GLContextHandle ShellGetMasterGLContext()
@@ -83,7 +84,15 @@ void ReleaseGLESPlatformContext()
 
 void PresentGLESPlatformFrame()
 {
-    GLContextPresent(s_MainDisplayContext);
+    if (s_PresentHook != nullptr)
+        s_PresentHook();
+    else
+        GLContextPresent(s_MainDisplayContext);
+}
+
+void SetGLESPresentHook(GLESPresentHook hook)
+{
+    s_PresentHook = hook;
 }
 
 GLContextHandle GetGLESPlatformCurrentContext()

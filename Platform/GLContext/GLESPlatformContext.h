@@ -22,6 +22,11 @@ bool IsGLESPlatformStateValid();
 bool HandleGLESPlatformInvalidState(bool& recreate);
 bool AcquireGLESPlatformContext();
 void ReleaseGLESPlatformContext();
+// Presents a finished frame: the installed present hook (the shell's displays), else a swap of the main
+// display context's surface.
 void PresentGLESPlatformFrame();
+using GLESPresentHook = void (*)();
+// Null restores the plain swap.
+void SetGLESPresentHook(GLESPresentHook hook);
 GLContextHandle GetGLESPlatformCurrentContext();
 GLContextHandle GetGLESMasterContext();

@@ -57,7 +57,8 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
         error = SDL_GetError();
         return false;
     }
-    m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (m_Window == nullptr)
     {
         error = SDL_GetError();
@@ -111,6 +112,21 @@ const char* ShellWindow::GetVideoDriver() const
     return driver != nullptr ? driver : "";
 }
 
+int ShellWindow::GetDisplayCount() const
+{
+    return m_Window != nullptr ? SDL_GetNumVideoDisplays() : 0;
+}
+
+bool ShellWindow::GetDisplayBounds(int index, int& width, int& height) const
+{
+    SDL_Rect bounds{};
+    if (m_Window == nullptr || SDL_GetDisplayBounds(index, &bounds) != 0)
+        return false;
+    width = bounds.w;
+    height = bounds.h;
+    return true;
+}
+
 int ShellWindow::PollEvents(ShellWindowListener& listener)
 {
     int count = 0;
@@ -129,8 +145,15 @@ int ShellWindow::PollEvents(ShellWindowListener& listener)
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED: listener.OnWindowFocus(false); break;
             case SDL_WINDOWEVENT_CLOSE: listener.OnWindowQuit(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: listener.OnWindowResized(event.window.data1, event.window.data2); break;
             default: break;
             }
+            break;
+        case SDL_DISPLAYEVENT:
+            if (event.display.event == SDL_DISPLAYEVENT_CONNECTED)
+                listener.OnDisplayConnected(static_cast<int>(event.display.display));
+            else if (event.display.event == SDL_DISPLAYEVENT_DISCONNECTED)
+                listener.OnDisplayDisconnected(static_cast<int>(event.display.display));
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && !m_PointerDown)

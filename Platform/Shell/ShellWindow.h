@@ -25,6 +25,11 @@ public:
     virtual void OnWindowPointer(int phase, double x, double y) = 0;
     // A key by its lower-case name ("space", "a", "left shift").
     virtual void OnWindowKey(const char* name, bool pressed) = 0;
+    // The window's drawable area changed size (window points).
+    virtual void OnWindowResized(int, int) {}
+    // A display of the window system came (index in SDL's display list) or went.
+    virtual void OnDisplayConnected(int) {}
+    virtual void OnDisplayDisconnected(int) {}
 
 protected:
     ~ShellWindowListener() = default;
@@ -38,7 +43,7 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
-    // Opens a window of width x height points. False, with the reason in error, when there is no display
+    // Opens a resizable window of width x height points. False, with the reason in error, when there is no display
     // (no video driver could start) or the window could not be made; nothing stays open then.
     bool Open(const char* title, int width, int height, std::string& error);
     // Closes the window and the video subsystem. The GL layer's display must be closed first when the
@@ -52,6 +57,9 @@ public:
     // The window's size in pixels (its drawable surface).
     void GetPixelSize(int& width, int& height) const;
     const char* GetVideoDriver() const;
+    // The window system's displays: their count and a display's bounds in points (false for a bad index).
+    int GetDisplayCount() const;
+    bool GetDisplayBounds(int index, int& width, int& height) const;
 
     // Delivers every pending event to listener; answers the number of events read.
     int PollEvents(ShellWindowListener& listener);

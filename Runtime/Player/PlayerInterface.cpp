@@ -219,6 +219,8 @@ void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle 
     setup.depth = depth;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
+    // The surfaces keep their identity across a rebuild: the same setup must still bind the new storage.
+    setup.flags = GfxRenderTargetSetup::kFlagForceSet;
     device.SetRenderTargets(setup);
     if (borrowed)
         device.ReleaseContextFromCurrentThread();
@@ -317,9 +319,9 @@ bool PlayerShouldAutorotate()
     return ScreenManagerIPhone::IsAutoRotationRequested();
 }
 
-void PlayerOrientationChanged(int width, int height, int orientation)
+int PlayerOrientationChanged(int width, int height, int orientation)
 {
-    ScreenManagerIPhone::OrientationChanged(width, height, orientation);
+    return ScreenManagerIPhone::OrientationChanged(width, height, orientation);
 }
 
 bool PlayerUseOSAutorotation()

@@ -73,8 +73,9 @@ bool PlayerShouldAutorotateTo(int orientation);
 // The requested orientation (the current one under auto-rotation); 0 before any request or report.
 int PlayerRequestedScreenOrientation();
 bool PlayerShouldAutorotate();
-// The drawable's size in pixels and the interface orientation the shell now shows.
-void PlayerOrientationChanged(int width, int height, int orientation);
+// The drawable's size in pixels and the interface orientation the shell now shows; answers the
+// orientation the engine records (one that contradicts the size's shape is corrected).
+int PlayerOrientationChanged(int width, int height, int orientation);
 // The player settings' choice; false before the global managers are loaded.
 bool PlayerUseOSAutorotation();
 

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -33,6 +34,13 @@ bool ScreenManager::ApplyRequestedResolution()
     SetResolutionImmediate(width, height, fullscreen, refreshRate);
     m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreen = m_RequestedRefreshRate = -1;
     return true;
+}
+
+LowerResBlitTexture& ScreenManager::GetLowerResBlitTexture()
+{
+    if (m_LowerResBlitTexture.textureID == 0 && IsGfxDevicePresent())
+        m_LowerResBlitTexture.textureID = GetGfxDevice().CreateTextureID();
+    return m_LowerResBlitTexture;
 }
 
 bool ScreenManager::SetResolutionImmediate(int, int, bool, int)

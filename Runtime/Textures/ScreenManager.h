@@ -1,5 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Vector2.h"
+
+// The texture the final copy of an off-screen frame samples: its device id is pointed at whatever
+// frame the copy reads (the display code sets size and texel size); made on the manager's first use.
+struct LowerResBlitTexture
+{
+    uint32_t textureID = 0;
+    int width = 0;
+    int height = 0;
+    Vector2f texelSize = Vector2f(1.0f, 1.0f);
+};
+
 // The engine's view of the output screen: its size, resolution requests, orientation and the allowed
 // orientations, and the cursor flags the pause path sets. The platform class (ScreenManagerIPhone)
 // supplies the size and overrides the orientation and resolution handling. Main thread.
@@ -57,7 +71,11 @@ public:
     // left) as a request; other values request nothing.
     void SetDefaultOrientation(int setting);
 
+    // Made on first use (a device texture id once a device exists).
+    LowerResBlitTexture& GetLowerResBlitTexture();
+
 private:
+    LowerResBlitTexture m_LowerResBlitTexture;
     int m_RequestedWidth = -1;
     int m_RequestedHeight = -1;
     int m_RequestedFullscreen = -1;

@@ -282,6 +282,29 @@ TEST_F(PlayerProcessTest, AReplayDrivesTheLifeCycleAndEndsTheRun)
     EXPECT_NE(run.log.find("-> applicationWillTerminate()", resign), std::string::npos) << run.log;
 }
 
+TEST_F(PlayerProcessTest, AScreenConnectedWhileThePlayerRunsGetsASurfaceAndGoesCleanly)
+{
+    Write("screens.json", R"({"events": [
+        {"frame": 2, "type": "screenConnected", "x": 40, "y": 30},
+        {"frame": 5, "type": "screenDisconnected"},
+        {"frame": 6, "type": "screenDisconnected"},
+        {"frame": 8, "type": "quit"}]})");
+    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--input", (m_Folder / "screens.json").string(), "--frames", "1000"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    const char* const inOrder[] = {"-> main surface 640x1136\n", "-> screen connected: rendering 40x30, 2 displays\n",
+                                   "-> screen disconnected: 1 displays\n", "Input replay: no connected screen to disconnect.\n",
+                                   "-> applicationWillTerminate()"};
+    size_t at = 0;
+    for (const char* line : inOrder)
+    {
+        const size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        at = found;
+    }
+    EXPECT_EQ(run.log.find("incomplete"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Assertion failure"), std::string::npos) << run.log;
+}
+
 TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
 {
     Write("bad.json", R"({"events": [{"frame": 1, "type": "jump"}]})");

@@ -55,6 +55,8 @@ TEST(InputReplay, BadFilesAreRefusedWithWhatAndWhere)
         {"{\"events\": {}}", "needs an \"events\" array"},
         {"{\"events\": [3]}", "event 0: is not an object"},
         {"{\"events\": [{\"frame\": 1, \"type\": \"jump\"}]}", "event 0: unknown type \"jump\""},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"screenConnected\", \"x\": 0, \"y\": 10}]}", "event 0: a screen needs x and y of 1..4096 points"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"screenConnected\", \"x\": 10, \"y\": 5000}]}", "event 0: a screen needs x and y of 1..4096 points"},
         {"{\"events\": [{\"type\": \"pause\"}]}", "event 0: needs a frame number"},
         {"{\"events\": [{\"frame\": -2, \"type\": \"pause\"}]}", "event 0: needs a frame number"},
         {"{\"events\": [{\"frame\": 1, \"type\": \"pause\"}, {\"frame\": 1, \"type\": \"touchMoved\", \"finger\": 10}]}",

@@ -170,3 +170,12 @@ void BlitProgramGLES::DrawRect(GfxDeviceGLES& device, int textureWidth, int text
     if (scissor)
         device.SetScissorRect(scissorRect);
 }
+
+BlitProgramGLES* GetGLESBlitter(bool convertToSRGB)
+{
+    GfxDeviceGLES* device = IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+    if (device == nullptr)
+        return nullptr;
+    BlitProgramGLES& blitter = device->GetBlitProgram();
+    return blitter.Create(*device, BlitProgramGLES::kOpaque, convertToSRGB) ? &blitter : nullptr;
+}

@@ -51,3 +51,8 @@ private:
     const DeviceRasterState* m_RasterState = nullptr;
     bool m_Attempted = false;
 };
+
+// The blitter of the final copy to a display: the device's blit program, built on the first call with
+// opaque output, converting to sRGB when convertToSRGB is set at that call (later calls keep the first
+// choice until the device goes). Null without a current GLES device or when the program cannot be built.
+BlitProgramGLES* GetGLESBlitter(bool convertToSRGB);

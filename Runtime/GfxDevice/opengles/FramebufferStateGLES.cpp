@@ -347,6 +347,13 @@ void FramebufferStateGLES::SetCachedFramebuffer(const GfxRenderTargetSetup& setu
         m_ExternalFramebuffers.push_back(framebuffer.name);
 }
 
+FramebufferHandleGLES FramebufferStateGLES::FindCachedFramebuffer(const GfxRenderTargetSetup& setup,
+                                                                  FramebufferHandleGLES fallback) const
+{
+    const auto found = m_Cache.find(FramebufferKeyGLES::Make(setup));
+    return found != m_Cache.end() ? found->second : fallback;
+}
+
 void FramebufferStateGLES::SelectSetup(int which, bool contentsNotNeeded)
 {
     GfxRenderTargetSetup setup = which == 0 ? m_DefaultSetup : which == 1 ? m_RequestedSetup : m_BoundSetup;

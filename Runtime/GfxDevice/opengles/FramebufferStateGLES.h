@@ -68,6 +68,8 @@ public:
     // The shell's own framebuffer for the setup: used for it, and forgotten (never deleted) when a
     // surface of the setup is destroyed.
     void SetCachedFramebuffer(const GfxRenderTargetSetup& setup, FramebufferHandleGLES framebuffer);
+    // The cached framebuffer of the setup's attachments, or fallback when none is cached.
+    FramebufferHandleGLES FindCachedFramebuffer(const GfxRenderTargetSetup& setup, FramebufferHandleGLES fallback) const;
 
     // which: 0 default, 1 requested, 2 bound.
     void SelectSetup(int which, bool contentsNotNeeded);

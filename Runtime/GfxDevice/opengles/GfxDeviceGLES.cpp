@@ -122,6 +122,8 @@ bool GfxDeviceGLES::Init(int contextLevel)
                                               kColorRow, 0, window);
     m_BackBufferDepth = CreateExternalSurface(m_Api, AsGLES(AllocRenderSurface(false)), false, 2, kTextureIDNone, 0,
                                               kDepthRow, 0, window);
+    m_WindowWidth = window.width;
+    m_WindowHeight = window.height;
     m_Registry->GetCurrentFramebufferState()->SetDefaultSurfaces(AsGLES(m_BackBufferColor), AsGLES(m_BackBufferDepth),
                                                                  FramebufferHandleGLES{0, m_Api.context});
 
@@ -821,7 +823,21 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)
 {
     if (surface == nullptr)
         return;
-    if (FramebufferStateGLES* framebuffers = GetContextRecord())
+    FramebufferStateGLES* framebuffers = GetContextRecord();
+    if ((surface->flags & kSurfaceShellStorage) != 0)
+    {
+        // A display surface that goes is no error: the back buffer it stood behind becomes framebuffer
+        // 0 again, and a target that used it falls back to the back buffer.
+        if (SameStorage(surface, m_BackBufferColor) || SameStorage(surface, m_BackBufferDepth))
+            ResetBackBufferToWindow();
+        if (framebuffers != nullptr && (GetActiveRenderColorSurface(0) == surface || GetActiveRenderDepthSurface() == surface))
+        {
+            GfxRenderTargetSetup setup;
+            InitRenderTargetSetupGLES(setup, m_BackBufferColor, m_BackBufferDepth);
+            SetRenderTargets(setup);
+        }
+    }
+    if (framebuffers != nullptr)
         framebuffers->OnSurfaceDestroyed(AsGLES(surface), m_Registry);
     else
     {
@@ -836,11 +852,46 @@ void GfxDeviceGLES::RetargetRenderSurfaceTexture(RenderSurfaceHandle surface, Te
         RetargetRenderSurfaceTextureGL(AsGLES(surface), previous);
 }
 
+bool GfxDeviceGLES::SameStorage(const RenderSurfaceBase* surface, const RenderSurfaceBase* backBuffer)
+{
+    if (surface == nullptr || backBuffer == nullptr || surface == backBuffer)
+        return false;
+    const RenderSurfaceGLES* a = static_cast<const RenderSurfaceGLES*>(surface);
+    const RenderSurfaceGLES* b = static_cast<const RenderSurfaceGLES*>(backBuffer);
+    return (a->textureID != kTextureIDNone || a->renderbuffer != 0) && a->textureID == b->textureID && a->renderbuffer == b->renderbuffer;
+}
+
+void GfxDeviceGLES::ResetBackBufferToWindow()
+{
+    NativeSurfaceDesc window;
+    window.width = m_WindowWidth;
+    window.height = m_WindowHeight;
+    window.backBuffer = 1;
+    CreateExternalSurface(m_Api, AsGLES(m_BackBufferColor), true, 2, kTextureIDNone, 0, kColorRow, 0, window);
+    CreateExternalSurface(m_Api, AsGLES(m_BackBufferDepth), false, 2, kTextureIDNone, 0, kDepthRow, 0, window);
+    if (FramebufferStateGLES* framebuffers = GetContextRecord())
+        framebuffers->SetDefaultSurfaces(AsGLES(m_BackBufferColor), AsGLES(m_BackBufferDepth), FramebufferHandleGLES{0, m_Api.context});
+}
+
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
     if (FramebufferStateGLES* framebuffers = GetContextRecord())
-        framebuffers->SetDefaultSurfaces(AsGLES(color), AsGLES(depth), framebuffers->GetDefaultFramebuffer());
+    {
+        // A pair the shell registered keeps its framebuffer; any other pair takes the current default's.
+        GfxRenderTargetSetup setup;
+        InitRenderTargetSetupGLES(setup, color, depth);
+        const FramebufferHandleGLES framebuffer = framebuffers->FindCachedFramebuffer(setup, framebuffers->GetDefaultFramebuffer());
+        framebuffers->SetDefaultSurfaces(AsGLES(color), AsGLES(depth), framebuffer);
+    }
+    // The base copies the pair into the device's own back-buffer records; they keep their own storage
+    // count, so the records and the shell's surfaces never free each other's objects.
+    std::atomic<int32_t>* colorCount = m_BackBufferColor != nullptr ? AsGLES(m_BackBufferColor)->sharedCount : nullptr;
+    std::atomic<int32_t>* depthCount = m_BackBufferDepth != nullptr ? AsGLES(m_BackBufferDepth)->sharedCount : nullptr;
     GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    if (m_BackBufferColor != nullptr)
+        AsGLES(m_BackBufferColor)->sharedCount = colorCount;
+    if (m_BackBufferDepth != nullptr)
+        AsGLES(m_BackBufferDepth)->sharedCount = depthCount;
 }
 
 void GfxDeviceGLES::SetRenderSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t)

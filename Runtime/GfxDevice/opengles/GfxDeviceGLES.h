@@ -223,6 +223,11 @@ private:
     void* m_CounterSlots[256] = {};
     dynamic_array<RenderSurfaceBase*> m_PendingMips;
     bool m_Initialized = false;
+    // Framebuffer 0's size: the back buffer goes back to it when a handed-over display pair goes.
+    int m_WindowWidth = 0;
+    int m_WindowHeight = 0;
+    static bool SameStorage(const RenderSurfaceBase* surface, const RenderSurfaceBase* backBuffer);
+    void ResetBackBufferToWindow();
     // Programs and draws.
     VertexDeclarationCacheGLES* m_VertexDeclarations = nullptr;
     BlitProgramGLES* m_BlitProgram = nullptr;

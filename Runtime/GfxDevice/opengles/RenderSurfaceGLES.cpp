@@ -119,7 +119,9 @@ void DestroyRenderSurfaceGL(GLESApiLayer& api, RenderSurfaceGLES* surface)
     if (surface->sharedCount == nullptr)
         return; // never given storage (or destroyed already)
     const int32_t remaining = surface->sharedCount->fetch_sub(1, std::memory_order_seq_cst) - 1;
-    if (remaining <= 0)
+    if (remaining <= 0 && (surface->flags & kSurfaceShellStorage) != 0)
+        TAVIX_DELETE(surface->sharedCount, MemoryLabel::GfxDevice);
+    else if (remaining <= 0)
     {
         TAVIX_DELETE(surface->sharedCount, MemoryLabel::GfxDevice);
         surface->sharedCount = nullptr;

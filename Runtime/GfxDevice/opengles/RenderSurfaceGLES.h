@@ -16,6 +16,8 @@ enum RenderSurfaceFlagsGLES : uint32_t
     kSurfaceDepthCompare = 0x8,
     kSurfaceAutoMips = 0x80,
     kSurfaceVRStorage = 0x400,
+    // The GL texture or renderbuffer belongs to the shell (a display surface): never deleted here.
+    kSurfaceShellStorage = 0x1000,
 };
 
 // A render surface of the OpenGL ES device: a GL texture registered under its TextureID when it is

@@ -1,0 +1,132 @@
+#include "Classes/TavixView.h"
+
+#include "Classes/DisplayManager.h"
+#include "Classes/GlesHelper.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
+#include "Runtime/Player/PlayerInterface.h"
+
+namespace
+{
+constexpr int kPortrait = 1;
+constexpr int kLandscapeLeft = 3;
+
+struct WantedSurface
+{
+    int width = 0;
+    int height = 0;
+    int samples = 0;
+    int srgb = 0;
+    int disableDepthAndStencil = 0;
+};
+
+// Read fresh each time; sizes and samples the device cannot make are taken at its maxima, as a rebuild
+// would take them.
+WantedSurface GetWantedSurface(int api)
+{
+    WantedSurface wanted;
+    PlayerGetRenderingResolution(&wanted.width, &wanted.height);
+    wanted.samples = PlayerGetDesiredMSAASampleCount(0);
+    wanted.srgb = PlayerSurfaceColorSetting() ? 1 : 0;
+    wanted.disableDepthAndStencil = PlayerDisableDepthAndStencilSetting();
+    const SurfaceLimitsGLES limits = GetSurfaceLimitsGLES(api);
+    if (limits.maxSize > 0)
+    {
+        const int maxSize = static_cast<int>(limits.maxSize);
+        wanted.width = wanted.width > maxSize ? maxSize : wanted.width;
+        wanted.height = wanted.height > maxSize ? maxSize : wanted.height;
+    }
+    if (wanted.samples > limits.maxSamples)
+        wanted.samples = limits.maxSamples > 1 ? limits.maxSamples : 0;
+    return wanted;
+}
+} // namespace
+
+TavixRenderingView::TavixRenderingView(double width, double height) : m_Width(width), m_Height(height)
+{
+    m_Layer.view = this;
+}
+
+void TavixRenderingView::SetBounds(double width, double height)
+{
+    m_Width = width;
+    m_Height = height;
+    LayoutSubviews();
+}
+
+TavixView::TavixView(double width, double height, double scale, TavixViewShellState& shell)
+    : TavixRenderingView(width, height), m_Shell(shell)
+{
+    SetContentScaleFactor(scale);
+    OnUpdateSurfaceSize(width, height);
+}
+
+void TavixView::OnUpdateSurfaceSize(double width, double height)
+{
+    m_SurfaceWidth = width;
+    m_SurfaceHeight = height;
+    const int pixelWidth = static_cast<int>(static_cast<unsigned>(width * GetContentScaleFactor()));
+    const int pixelHeight = static_cast<int>(static_cast<unsigned>(height * GetContentScaleFactor()));
+    // The window does not rotate: until an orientation is known its shape gives it.
+    if (m_CurOrientation == 0)
+        m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
+    m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
+}
+
+void TavixView::LayoutSubviews()
+{
+    if (GetBoundsWidth() != m_SurfaceWidth || GetBoundsHeight() != m_SurfaceHeight)
+        m_RecreateView = true;
+    OnUpdateSurfaceSize(GetBoundsWidth(), GetBoundsHeight());
+}
+
+void TavixView::RecreateGLESSurfaceIfNeeded()
+{
+    DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
+    const TavixDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    if (!m_RecreateView && surface != nullptr)
+    {
+        const WantedSurface wanted = GetWantedSurface(surface->api);
+        const bool same = static_cast<int>(surface->targetWidth) == wanted.width &&
+                          static_cast<int>(surface->targetHeight) == wanted.height &&
+                          surface->disableDepthAndStencil == wanted.disableDepthAndStencil &&
+                          (!GetShellRenderingFlagsGLES().supportsMSAA || surface->msaaSampleCount == wanted.samples) &&
+                          surface->srgb == wanted.srgb;
+        if (same)
+            return;
+    }
+    RecreateGLESSurface();
+}
+
+void TavixView::RecreateGLESSurface()
+{
+    // 1.
+    DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
+    if (m_Shell.graphicsInitialized && main != nullptr)
+    {
+        // 2.
+        const TavixDisplaySurfaceBase* current = main->GetSurface();
+        const WantedSurface wanted = GetWantedSurface(current != nullptr ? current->api : apiOpenGLES3);
+        RenderingSurfaceParams params{wanted.samples, wanted.width, wanted.height, wanted.srgb, wanted.disableDepthAndStencil, 0};
+        // 3.
+        if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->Answers(kOnBeforeMainDisplaySurfaceRecreate))
+            delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
+        // 4.-5.
+        main->RecreateSurface(params);
+        const TavixDisplaySurfaceBase* surface = main->GetSurface();
+        PlayerMainSurfacesRecreated(surface->renderColorBuffer, surface->renderDepthBuffer);
+        // 6.
+        if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->Answers(kOnAfterMainDisplaySurfaceRecreate))
+            delegate->OnAfterMainDisplaySurfaceRecreate();
+        // 7. One frame into the new surface, not shown.
+        if (m_Shell.engineRunning)
+        {
+            m_Shell.forcedRepaint = true;
+            if (!PlayerIsPaused() && m_Shell.frameStep != nullptr)
+                m_Shell.frameStep(m_Shell.user);
+            m_Shell.forcedRepaint = false;
+        }
+    }
+    // 8.
+    m_RecreateView = false;
+}
