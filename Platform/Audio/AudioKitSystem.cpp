@@ -405,6 +405,44 @@ int System::set3DSettings(float dopplerScale, float distanceFactor, float rollof
     return kOK;
 }
 
+int System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                    const Vector* up)
+{
+    if (listener != 0)
+        return Fail(kErrInvalidParam, "set3DListenerAttributes");
+    const auto finite = [](const Vector* v) {
+        return v == nullptr || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+    };
+    if (!finite(position) || !finite(velocity) || !finite(forward) || !finite(up))
+        return Fail(kErrInvalidFloat, "set3DListenerAttributes");
+    if (position != nullptr)
+        m_Listener.position = *position;
+    if (velocity != nullptr)
+        m_Listener.velocity = *velocity;
+    if (forward != nullptr)
+        m_Listener.forward = *forward;
+    if (up != nullptr)
+        m_Listener.up = *up;
+    for (Channel* channel : m_Channels)
+        channel->Refresh3D();
+    return kOK;
+}
+
+int System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up) const
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    if (position != nullptr)
+        *position = m_Listener.position;
+    if (velocity != nullptr)
+        *velocity = m_Listener.velocity;
+    if (forward != nullptr)
+        *forward = m_Listener.forward;
+    if (up != nullptr)
+        *up = m_Listener.up;
+    return kOK;
+}
+
 int System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const
 {
     if (dopplerScale != nullptr)
@@ -618,6 +656,9 @@ int System::update()
     if (!m_Initialized)
         return Fail(kErrUninitialized, "update");
     DeliverEndedChannels();
+    // Every 3D voice's attenuation is asked again (its owner's listener may have moved).
+    for (size_t i = 0; i < m_Channels.size(); ++i)
+        m_Channels[i]->Refresh3D();
     ChooseVirtualVoices();
     // Asking the devices costs a scan on some back-ends: at most a few times a second.
     const auto now = std::chrono::steady_clock::now();
