@@ -822,15 +822,18 @@ void AudioSource::ApplyPauseState()
     AudioManager* audio = AudioOrNull();
     const bool globalPaused = audio != nullptr && audio->IsSourcePaused(exemptFromListenerPause);
     const uint64_t now = audio != nullptr ? audio->GetDSPClock() : 0;
-    if (globalPaused && m_PauseStartClock == 0)
+    // A pause may begin at DSP clock 0: its own flag says whether one is running.
+    if (globalPaused && !m_GlobalPauseActive)
     {
         m_PauseStartClock = now;
+        m_GlobalPauseActive = true;
     }
-    else if (!globalPaused && m_PauseStartClock != 0)
+    else if (!globalPaused && m_GlobalPauseActive)
     {
         if (m_StartPending)
             ShiftScheduledTimes(now - m_PauseStartClock);
         m_PauseStartClock = 0;
+        m_GlobalPauseActive = false;
     }
     const bool paused = globalPaused || m_Paused;
     ForEachChannelInstance([paused](SoundChannelInstance& channel, bool) {

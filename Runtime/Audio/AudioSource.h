@@ -243,6 +243,7 @@ private:
     int m_VelocityUpdateMode = kVelocityUndecided;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
     uint64_t m_PauseStartClock = 0;
+    bool m_GlobalPauseActive = false;
     uint32_t m_StartSample = 0;
     bool m_Paused = true;
     AudioKit::DSP* m_PlayingDSP = nullptr;
