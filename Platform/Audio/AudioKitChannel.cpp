@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Audio/AudioKitDecoder.h"
 #include "Platform/Audio/AudioKitSound.h"
 #include "Platform/Audio/AudioKitSystem.h"
@@ -318,11 +322,15 @@ int Channel::set3DAttributes(const Vector* position, const Vector* velocity)
     if ((position != nullptr && !(std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z))) ||
         (velocity != nullptr && !(std::isfinite(velocity->x) && std::isfinite(velocity->y) && std::isfinite(velocity->z))))
         return kErrInvalidFloat;
+    const auto same = [](const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const bool moved = position != nullptr && !same(*position, m_Position3D);
     if (position != nullptr)
         m_Position3D = *position;
     if (velocity != nullptr)
         m_Velocity3D = *velocity;
-    Refresh3D();
+    // A voice that stays put keeps its mix until the system's update asks again.
+    if (moved)
+        Refresh3D();
     return kOK;
 }
 
@@ -375,9 +383,11 @@ int Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
         return kErrInvalidFloat;
     if (minDistance < 0.0f || maxDistance < minDistance)
         return kErrInvalidParam;
+    const bool changed = minDistance != m_MinDistance || maxDistance != m_MaxDistance;
     m_MinDistance = minDistance;
     m_MaxDistance = maxDistance;
-    Refresh3D();
+    if (changed)
+        Refresh3D();
     return kOK;
 }
 
@@ -414,8 +424,10 @@ int Channel::set3DSpread(float angle)
         return kErrInvalidFloat;
     if (angle < 0.0f || angle > 360.0f)
         return kErrInvalidParam;
+    const bool changed = angle != m_Spread;
     m_Spread = angle;
-    Refresh3D();
+    if (changed)
+        Refresh3D();
     return kOK;
 }
 
@@ -743,9 +755,33 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         const float* __restrict source = samples;
         const float left = gains[0];
         const float right = gains[1];
+        unsigned k = 0;
+#if defined(__SSE2__)
+        // Four frames a step: the build's optimisation level leaves these loops scalar.
+        const __m128 gainPairs = _mm_setr_ps(left, right, left, right);
         if (channels == 1)
         {
-            for (unsigned k = 0; k < run; ++k)
+            for (; k + 4 <= run; k += 4)
+            {
+                const __m128 mono = _mm_loadu_ps(source + k);
+                float* frame = target + 2 * static_cast<size_t>(k);
+                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs)));
+                _mm_storeu_ps(frame + 4, _mm_add_ps(_mm_loadu_ps(frame + 4), _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs)));
+            }
+        }
+        else
+        {
+            for (; k + 2 <= run; k += 2)
+            {
+                float* frame = target + 2 * static_cast<size_t>(k);
+                const __m128 pair = _mm_loadu_ps(source + 2 * static_cast<size_t>(k));
+                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(pair, gainPairs)));
+            }
+        }
+#endif
+        if (channels == 1)
+        {
+            for (; k < run; ++k)
             {
                 target[2 * k] += source[k] * left;
                 target[2 * k + 1] += source[k] * right;
@@ -753,7 +789,7 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         }
         else
         {
-            for (unsigned k = 0; k < run; ++k)
+            for (; k < run; ++k)
             {
                 target[2 * k] += source[2 * k] * left;
                 target[2 * k + 1] += source[2 * k + 1] * right;

@@ -415,6 +415,10 @@ int System::set3DListenerAttributes(int listener, const Vector* position, const 
     };
     if (!finite(position) || !finite(velocity) || !finite(forward) || !finite(up))
         return Fail(kErrInvalidFloat, "set3DListenerAttributes");
+    const auto same = [](const Vector* given, const Vector& kept) {
+        return given == nullptr || (given->x == kept.x && given->y == kept.y && given->z == kept.z);
+    };
+    const bool moved = !same(position, m_Listener.position) || !same(forward, m_Listener.forward) || !same(up, m_Listener.up);
     if (position != nullptr)
         m_Listener.position = *position;
     if (velocity != nullptr)
@@ -423,8 +427,11 @@ int System::set3DListenerAttributes(int listener, const Vector* position, const 
         m_Listener.forward = *forward;
     if (up != nullptr)
         m_Listener.up = *up;
-    for (Channel* channel : m_Channels)
-        channel->Refresh3D();
+    if (moved)
+    {
+        for (Channel* channel : m_Channels)
+            channel->Refresh3D();
+    }
     return kOK;
 }
 
@@ -462,6 +469,7 @@ bool System::AllocateBuffers(DSP* dsp)
         dsp->m_In = static_cast<float*>(KitAlloc(bytes, kMemoryDSPBuffer));
     if (dsp->m_Out == nullptr || (dsp->m_Description.read != nullptr && dsp->m_In == nullptr))
         return false;
+    dsp->m_Result = dsp->m_Out;
     std::memset(dsp->m_Out, 0, bytes);
     if (dsp->m_In != nullptr)
         std::memset(dsp->m_In, 0, bytes);
@@ -474,6 +482,7 @@ void System::FreeBuffers(DSP* dsp)
     KitFree(dsp->m_In, kMemoryDSPBuffer);
     dsp->m_Out = nullptr;
     dsp->m_In = nullptr;
+    dsp->m_Result = nullptr;
 }
 
 DSP* System::NewUnit(const DSPDescription& description, ChannelGroup* group)

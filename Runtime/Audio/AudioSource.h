@@ -200,9 +200,10 @@ private:
     // 3D pieces (AudioSource3D.cpp).
     float ReadCurve(const AnimationCurve& curve, float distance) const;
     float DistanceToListener(const Vector3f& position) const;
-    void UpdatePanLevels(SoundChannelInstance& channel, float distance);
+    // Answers the spatial blend it read, which the doppler factor uses too.
+    float UpdatePanLevels(SoundChannelInstance& channel, float distance);
     void UpdateReverbMix(SoundChannelInstance& channel, float distance);
-    void UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float distance);
+    void UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend);
     void UpdateSpatializerMatrices();
     Vector3f CurrentVelocity(const Vector3f& position) const;
 

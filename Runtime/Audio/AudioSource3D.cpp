@@ -140,9 +140,9 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
     const AudioKit::Vector kitVelocity = ToKit(velocity);
     channel->set3DAttributes(&kitPosition, &kitVelocity);
     const float distance = DistanceToListener(position);
-    UpdatePanLevels(*channel, distance);
+    const float blend = UpdatePanLevels(*channel, distance);
     UpdateReverbMix(*channel, distance);
-    UpdateDoppler(*channel, position, velocity, distance);
+    UpdateDoppler(*channel, position, velocity, blend);
     UpdateSpatializerMatrices();
     SetVolume(m_Volume);
 }
@@ -214,7 +214,7 @@ float AudioSource::AudioSourceRolloffCallback(AudioKit::Channel* channel, float 
     return instance->m_OwnerSource->GetDistanceAttenuation();
 }
 
-void AudioSource::UpdatePanLevels(SoundChannelInstance& channel, float distance)
+float AudioSource::UpdatePanLevels(SoundChannelInstance& channel, float distance)
 {
     const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
     const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
@@ -238,6 +238,7 @@ void AudioSource::UpdatePanLevels(SoundChannelInstance& channel, float distance)
         m_SpatializerData->sourceFields[kSpreadField] = spread * 360.0f;
         m_SpatializerData->sourceFields[kStereoPanField] = stereoPan;
     }
+    return blend;
 }
 
 // The reverb send in millibels: -10000 silent, 0 at a zone mix of 1, up to +1000 at 1.1.
@@ -266,10 +267,9 @@ void AudioSource::UpdateReverbMix(SoundChannelInstance& channel, float distance)
     TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.setReverbProperties(&props));
 }
 
-void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
-                                float distance)
+// blend: the spatial blend at the channel's distance (UpdatePanLevels read it).
+void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend)
 {
-    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
     float factor = 1.0f;
     const AudioListener* listener = FirstListener();
     const AudioManager* audio = GetAudioManagerPtr();

@@ -19,8 +19,11 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 
@@ -30,6 +33,17 @@ constexpr int kSources = 64;
 constexpr int kRate = 48000;
 constexpr unsigned kBlockFrames = 1024;
 constexpr size_t kClipFrames = 48000;
+
+// The engine's classes, as the player registers them (once for the run).
+void EnsureObjectModel()
+{
+    if (TransformChangeDispatch::Get() == nullptr)
+    {
+        RegisterAllNativeClasses();
+        GetTypeRegistry().InitializeAllTypes();
+        GetTypeRegistry().CallInitializeCallbacks();
+    }
+}
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -51,6 +65,7 @@ struct SourceScene
 
     SourceScene()
     {
+        EnsureObjectModel();
         AudioKit::SetDeviceOutputEnabled(false);
         AudioKit::SetNoSoundOutputMode(AudioKit::NoSoundOutputMode::kManual);
         manager = NewObject<AudioManager>();
