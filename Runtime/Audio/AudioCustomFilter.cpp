@@ -63,20 +63,27 @@ void AudioCustomFilter::CreateDSP()
         dspdesc.userData = this;
         if (FILTER_CHECK(GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP)) != AudioKit::kOK)
             m_DSP = nullptr;
+        // Bypassed until the behaviour is enabled; a unit made again after a release follows the
+        // state the behaviour last applied.
         if (m_DSP != nullptr)
-            m_DSP->setBypass(true);
+            m_DSP->setBypass(!IsBehaviourEnabled());
     }
     m_Domain = ScriptingDomainGet();
-    // What the mixer thread uses is gathered here, on the main thread: the script object and method,
-    // the buffer cache, and an array of the block's size so a block allocates nothing managed.
+    if (audio.GetScriptBufferCache() == nullptr)
+        audio.RefreshScriptBuffers();
+    ScriptAudioBufferCache* cache = audio.GetScriptBufferCache();
+    if (cache == nullptr)
+        return;
+    // What the mixer thread uses is gathered here, on the main thread, under the filter mutex the
+    // read callback holds: the script object and method, and an array of the block's size so a
+    // block allocates nothing managed.
+    Mutex::AutoLock lock(cache->GetFilterMutex());
     if (m_Behaviour != nullptr)
     {
         m_Target = m_Behaviour->GetInstance();
         m_Method = m_Behaviour->GetAudioFilterReadMethod();
         m_InstanceID = m_Behaviour->GetInstanceID();
     }
-    if (audio.GetScriptBufferCache() == nullptr)
-        audio.RefreshScriptBuffers();
     unsigned blockLength = 0;
     audio.GetFMODSystem()->getDSPBufferSize(&blockLength, nullptr);
     int channels = 0;
@@ -167,8 +174,6 @@ int AudioCustomFilter::ReadCallback(AudioKit::DSPState* state, float* in, float*
         return AudioKit::kOK;
     // Without a script to run the block passes through.
     std::memcpy(out, in, outCount * sizeof(float));
-    if (filter->m_Target == nullptr || filter->m_Method == nullptr)
-        return AudioKit::kOK;
     filter->m_InCallback.store(true, std::memory_order_relaxed);
     {
         ScriptingThreadAttachScope attached;
@@ -177,6 +182,11 @@ int AudioCustomFilter::ReadCallback(AudioKit::DSPState* state, float* in, float*
         if ((CurrentThreadIsMainThread() || attached.IsAttached()) && cache != nullptr)
         {
             Mutex::AutoLock lock(cache->GetFilterMutex());
+            if (filter->m_Target == nullptr || filter->m_Method == nullptr)
+            {
+                filter->m_InCallback.store(false, std::memory_order_relaxed);
+                return AudioKit::kOK;
+            }
             const uint64_t count = static_cast<uint64_t>(length) * static_cast<uint64_t>(std::max(inChannels, 0));
             ScriptingArray* array = filter->m_ArrayLength == count ? filter->m_Array : cache->GetFilterReadArray(count);
             if (array != nullptr)

@@ -35,6 +35,10 @@ AudioListener::AudioListener(MemoryLabel label, ObjectCreationMode mode) : Audio
 
 AudioListener::~AudioListener()
 {
+    AudioCustomFilter::ForEach([this](AudioCustomFilter& filter) {
+        if (filter.GetPlayingListener() == this)
+            filter.SetPlayingListener(nullptr);
+    });
     m_Node.RemoveFromList();
 }
 

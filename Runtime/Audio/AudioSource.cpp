@@ -89,6 +89,10 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode) : AudioBeha
 
 AudioSource::~AudioSource()
 {
+    AudioCustomFilter::ForEach([this](AudioCustomFilter& filter) {
+        if (filter.GetPlayingSource() == this)
+            filter.SetPlayingSource(nullptr);
+    });
     m_ScheduledNode.RemoveFromList();
     m_ActiveNode.RemoveFromList();
     if (SoundChannelInstance* main = m_Channel.GetInstance())

@@ -3,6 +3,7 @@
 
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 
@@ -363,4 +364,44 @@ TEST_F(AudioSourceTest, ASourceMovingAwaySoundsLowerAndAZeroBlendKeepsThePitch)
     source->SetSpatialBlend(0.0f);
     channel->getFrequency(&frequency);
     EXPECT_EQ(frequency, still);
+}
+
+TEST_F(AudioSourceTest, DopplerFollowsTheRelativeVelocityAndARigidbodyParentPicksTheFixedStep)
+{
+    TimeManager* time = NewObject<TimeManager>();
+    time->Reset();
+    time->ResetTime(true);
+    SetManagerBySlot(kTimeManagerSlot, time);
+    const float inverse = time->GetInvDeltaTime();
+    ASSERT_GT(inverse, 0.0f);
+
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(0, 0, 10), 1.0f);
+    PlayNow(source);
+    AudioKit::Channel* channel = source->GetMainChannel().GetInstance()->GetFMODChannel();
+    ASSERT_NE(channel, nullptr);
+    float still = 0.0f;
+    channel->getFrequency(&still);
+    // Moving away by one unit in one step: (340 - speed) / 340.
+    source->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(0, 0, 11));
+    source->Update();
+    float away = 0.0f;
+    channel->getFrequency(&away);
+    EXPECT_NEAR(away / still, (340.0f - inverse) / 340.0f, 1e-4f);
+    // Half 3D: half the shift.
+    source->SetSpatialBlend(0.5f);
+    source->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(0, 0, 12));
+    source->Update();
+    channel->getFrequency(&away);
+    EXPECT_NEAR(away / still, 0.5f + 0.5f * (340.0f - inverse) / 340.0f, 1e-4f);
+
+    // A Rigidbody up the hierarchy moves the update to the fixed step, decided once.
+    GameObject* body = MakeObject("Body", {"Transform", "Rigidbody"}, Vector3f(0, 0, 0));
+    AudioSource* carried = MakeSource(Vector3f(0, 0, 0), 1.0f);
+    carried->GetGameObjectPtr()->FindTransform()->SetParent(body->FindTransform());
+    carried->Update();
+    EXPECT_EQ(carried->GetVelocityUpdateMode(), AudioSource::kVelocityFixed);
+
+    SetManagerBySlot(kTimeManagerSlot, nullptr);
+    DestroyAndFreeObject(time);
 }
