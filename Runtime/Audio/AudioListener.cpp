@@ -83,7 +83,7 @@ void AudioListener::UnregisterFromUpdateManager()
 void AudioListener::Update()
 {
     if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = DecideAudioVelocityUpdateMode(GetGameObjectPtr());
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == 2)
         Update3DAttributes();
 }
@@ -91,7 +91,7 @@ void AudioListener::Update()
 void AudioListener::FixedUpdate()
 {
     if (m_VelocityUpdateMode == 0)
-        m_VelocityUpdateMode = DecideAudioVelocityUpdateMode(GetGameObjectPtr());
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == 1)
         Update3DAttributes();
 }

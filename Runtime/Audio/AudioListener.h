@@ -54,4 +54,4 @@ private:
 };
 
 // 1 (fixed step) when the game object or one of its parents has a Rigidbody, else 2 (per frame).
-int DecideAudioVelocityUpdateMode(const GameObject* gameObject);
+int DecideVelocityUpdateMode(const GameObject* gameObject);

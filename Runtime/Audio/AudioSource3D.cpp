@@ -69,7 +69,7 @@ const AudioListener* FirstListener()
 }
 } // namespace
 
-int DecideAudioVelocityUpdateMode(const GameObject* gameObject)
+int DecideVelocityUpdateMode(const GameObject* gameObject)
 {
     return HasRigidbodyInParents(gameObject) ? AudioSource::kVelocityFixed : AudioSource::kVelocityDynamic;
 }
@@ -77,7 +77,7 @@ int DecideAudioVelocityUpdateMode(const GameObject* gameObject)
 void AudioSource::Update()
 {
     if (m_VelocityUpdateMode == kVelocityUndecided)
-        m_VelocityUpdateMode = DecideAudioVelocityUpdateMode(GetGameObjectPtr());
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == kVelocityDynamic && IsActiveAndEnabled())
         UpdateChannels();
 }
@@ -85,7 +85,7 @@ void AudioSource::Update()
 void AudioSource::FixedUpdate()
 {
     if (m_VelocityUpdateMode == kVelocityUndecided)
-        m_VelocityUpdateMode = DecideAudioVelocityUpdateMode(GetGameObjectPtr());
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == kVelocityFixed)
         UpdateChannels();
 }
