@@ -35,11 +35,17 @@ AudioListener::AudioListener(MemoryLabel label, ObjectCreationMode mode) : Audio
 
 AudioListener::~AudioListener()
 {
+    m_Node.RemoveFromList();
+}
+
+// Main thread (the destructor may run on the deletion thread).
+void AudioListener::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
     AudioCustomFilter::ForEach([this](AudioCustomFilter& filter) {
         if (filter.GetPlayingListener() == this)
             filter.SetPlayingListener(nullptr);
     });
-    m_Node.RemoveFromList();
 }
 
 void AudioListener::InitializeClass()

@@ -26,6 +26,7 @@ public:
     static void RegisterMessageHandlers(MessageDispatchTable& table);
     static void OnDidAddComponent(Tavix::Component* receiver, int messageId, MessageData* data);
 
+    void CleanupBeforeDestroy() override;
     void Update() override;
     void FixedUpdate() override;
     void AudioUpdate() override { Update(); }

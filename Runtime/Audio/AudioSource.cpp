@@ -87,19 +87,26 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode) : AudioBeha
     spreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
 }
 
+// Objects may be freed on the deletion thread: what touches other objects happens in
+// CleanupBeforeDestroy, on the main thread, and the source leaves here with nothing listed.
 AudioSource::~AudioSource()
 {
+    m_ScheduledNode.RemoveFromList();
+    m_ActiveNode.RemoveFromList();
+    m_Channel.Release();
+    while (HasOneShots())
+        FreeOneShot(static_cast<OneShot*>(m_OneShots.next));
+}
+
+void AudioSource::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    // A source destroyed while disabled has no channels left; one still listed was stopped above.
+    Stop(true);
     AudioCustomFilter::ForEach([this](AudioCustomFilter& filter) {
         if (filter.GetPlayingSource() == this)
             filter.SetPlayingSource(nullptr);
     });
-    m_ScheduledNode.RemoveFromList();
-    m_ActiveNode.RemoveFromList();
-    if (SoundChannelInstance* main = m_Channel.GetInstance())
-        main->m_OwnerSource = nullptr;
-    m_Channel.Release();
-    while (HasOneShots())
-        FreeOneShot(static_cast<OneShot*>(m_OneShots.next));
 }
 
 void AudioSource::InitializeClass()

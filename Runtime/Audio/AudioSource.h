@@ -60,6 +60,7 @@ public:
 
     void Reset() override;
     void CheckConsistency() override;
+    void CleanupBeforeDestroy() override;
     void OnAfterLoad(unsigned modeFlags) override;
 
     // --- Playback ---
