@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Audio/AudioKitDecoder.h"
 #include "Platform/Audio/AudioKitSound.h"
 #include "Platform/Audio/AudioKitSystem.h"
@@ -126,6 +130,8 @@ int Channel::getPriority(int* priority) const
 
 int Channel::setPosition(unsigned position, unsigned unit)
 {
+    if (m_Sound == nullptr)
+        return kOK; // a generator has no position
     const int rate = m_Sound->Rate();
     uint64_t frame = position;
     if (unit == kTimeUnitMS)
@@ -152,6 +158,11 @@ int Channel::getPosition(unsigned* position, unsigned unit) const
 {
     if (position == nullptr)
         return kErrInvalidParam;
+    if (m_Sound == nullptr)
+    {
+        *position = 0;
+        return kOK;
+    }
     std::lock_guard<std::mutex> lock(m_Lock);
     const uint64_t frame = static_cast<uint64_t>(m_Position);
     uint64_t value = frame;
@@ -168,9 +179,18 @@ int Channel::getPosition(unsigned* position, unsigned unit) const
 int Channel::setMode(unsigned mode)
 {
     const unsigned loop = mode & kModeLoopBits;
-    if (loop == 0)
+    const unsigned dimensions = mode & (kMode2D | kMode3D);
+    if (loop == 0 && dimensions == 0)
         return kErrInvalidParam;
-    m_LoopMode.store(loop, std::memory_order_relaxed);
+    if (dimensions == (kMode2D | kMode3D))
+        return kErrInvalidParam;
+    if (loop != 0)
+        m_LoopMode.store(loop, std::memory_order_relaxed);
+    if (dimensions != 0)
+    {
+        m_Is3D.store(dimensions == kMode3D, std::memory_order_relaxed);
+        Refresh3D();
+    }
     return kOK;
 }
 
@@ -178,7 +198,8 @@ int Channel::getMode(unsigned* mode) const
 {
     if (mode == nullptr)
         return kErrInvalidParam;
-    *mode = (m_Sound->Mode() & ~kModeLoopBits) | m_LoopMode.load(std::memory_order_relaxed);
+    const unsigned base = m_Sound != nullptr ? m_Sound->Mode() & ~(kModeLoopBits | kMode2D | kMode3D) : 0u;
+    *mode = base | m_LoopMode.load(std::memory_order_relaxed) | (m_Is3D.load(std::memory_order_relaxed) ? kMode3D : kMode2D);
     return kOK;
 }
 
@@ -298,10 +319,18 @@ int Channel::getSystemObject(System** system) const
 
 int Channel::set3DAttributes(const Vector* position, const Vector* velocity)
 {
+    if ((position != nullptr && !(std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z))) ||
+        (velocity != nullptr && !(std::isfinite(velocity->x) && std::isfinite(velocity->y) && std::isfinite(velocity->z))))
+        return kErrInvalidFloat;
+    const auto same = [](const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const bool moved = position != nullptr && !same(*position, m_Position3D);
     if (position != nullptr)
         m_Position3D = *position;
     if (velocity != nullptr)
         m_Velocity3D = *velocity;
+    // A voice that stays put keeps its mix until the system's update asks again.
+    if (moved)
+        Refresh3D();
     return kOK;
 }
 
@@ -354,8 +383,11 @@ int Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
         return kErrInvalidFloat;
     if (minDistance < 0.0f || maxDistance < minDistance)
         return kErrInvalidParam;
+    const bool changed = minDistance != m_MinDistance || maxDistance != m_MaxDistance;
     m_MinDistance = minDistance;
     m_MaxDistance = maxDistance;
+    if (changed)
+        Refresh3D();
     return kOK;
 }
 
@@ -374,7 +406,7 @@ int Channel::set3DPanLevel(float level)
         return kErrInvalidFloat;
     if (level < 0.0f || level > 1.0f)
         return kErrInvalidParam;
-    m_PanLevel3D = level;
+    m_PanLevel3D.store(level, std::memory_order_relaxed);
     return kOK;
 }
 
@@ -382,7 +414,7 @@ int Channel::get3DPanLevel(float* level) const
 {
     if (level == nullptr)
         return kErrInvalidParam;
-    *level = m_PanLevel3D;
+    *level = m_PanLevel3D.load(std::memory_order_relaxed);
     return kOK;
 }
 
@@ -392,7 +424,10 @@ int Channel::set3DSpread(float angle)
         return kErrInvalidFloat;
     if (angle < 0.0f || angle > 360.0f)
         return kErrInvalidParam;
+    const bool changed = angle != m_Spread;
     m_Spread = angle;
+    if (changed)
+        Refresh3D();
     return kOK;
 }
 
@@ -420,7 +455,93 @@ int Channel::getReverbProperties(ReverbChannelProperties* properties) const
     return kOK;
 }
 
+int Channel::get3DMix(float* attenuation, float* pan) const
+{
+    if (attenuation != nullptr)
+        *attenuation = m_Attenuation.load(std::memory_order_relaxed);
+    if (pan != nullptr)
+        *pan = m_Pan3D.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+void Channel::Refresh3D()
+{
+    if (!m_Is3D.load(std::memory_order_relaxed))
+    {
+        m_Attenuation.store(1.0f, std::memory_order_relaxed);
+        m_Pan3D.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+    const System::Listener& listener = m_System->m_Listener;
+    const Vector relative = {m_Position3D.x - listener.position.x, m_Position3D.y - listener.position.y,
+                             m_Position3D.z - listener.position.z};
+    const float distance = std::sqrt(relative.x * relative.x + relative.y * relative.y + relative.z * relative.z);
+    float attenuation = 1.0f;
+    if (m_System->m_RolloffCallback != nullptr)
+    {
+        attenuation = m_System->m_RolloffCallback(this, distance);
+    }
+    else if (distance > m_MinDistance)
+    {
+        // The kit's own inverse rolloff, scaled beyond the minimum distance.
+        const float scaled = m_MinDistance + m_System->m_RolloffScale * (distance - m_MinDistance);
+        attenuation = scaled > 0.0f ? m_MinDistance / scaled : 1.0f;
+    }
+    // A callback's NaN or infinity never reaches the gains.
+    attenuation = attenuation >= 0.0f ? std::min(attenuation, 1.0f) : 0.0f;
+    float pan = 0.0f;
+    constexpr float kSameSpot = 1e-6f;
+    if (distance > kSameSpot)
+    {
+        const Vector& up = listener.up;
+        const Vector& forward = listener.forward;
+        // Listener space is left-handed: right = up x forward ((1, 0, 0) for the default listener).
+        const Vector right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                              up.x * forward.y - up.y * forward.x};
+        const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+        if (rightLength > kSameSpot)
+            pan = (relative.x * right.x + relative.y * right.y + relative.z * right.z) / (distance * rightLength);
+        // Spread widens the voice toward both sides: 360 degrees is centred.
+        constexpr float kFullCircle = 360.0f;
+        pan *= 1.0f - m_Spread / kFullCircle;
+    }
+    m_Attenuation.store(attenuation, std::memory_order_relaxed);
+    m_Pan3D.store(std::clamp(pan, -1.0f, 1.0f), std::memory_order_relaxed);
+}
+
 // --- Mixer side ---------------------------------------------------------------------------------
+
+void Channel::MixGains(float* gains) const
+{
+    const float volume = m_Mute.load(std::memory_order_relaxed) ? 0.0f : m_Volume.load(std::memory_order_relaxed);
+    const float pan = m_Pan.load(std::memory_order_relaxed);
+    const float blend = m_Is3D.load(std::memory_order_relaxed) ? m_PanLevel3D.load(std::memory_order_relaxed) : 0.0f;
+    const float attenuation = m_Attenuation.load(std::memory_order_relaxed);
+    const float pan3D = m_Pan3D.load(std::memory_order_relaxed);
+    const float left2D = pan > 0.0f ? 1.0f - pan : 1.0f;
+    const float right2D = pan < 0.0f ? 1.0f + pan : 1.0f;
+    const float left3D = (pan3D > 0.0f ? 1.0f - pan3D : 1.0f) * attenuation;
+    const float right3D = (pan3D < 0.0f ? 1.0f + pan3D : 1.0f) * attenuation;
+    gains[0] = volume * ((1.0f - blend) * left2D + blend * left3D);
+    gains[1] = volume * ((1.0f - blend) * right2D + blend * right3D);
+    // Layouts other than stereo are not panned: the 3D part keeps its attenuation only.
+    gains[2] = volume * ((1.0f - blend) + blend * attenuation);
+}
+
+void Channel::RenderInput(const float* in, float* out, unsigned first, unsigned last, int outChannels) const
+{
+    float gains[3];
+    MixGains(gains);
+    const size_t channels = static_cast<size_t>(outChannels);
+    for (unsigned j = first; j < last; ++j)
+    {
+        for (size_t c = 0; c < channels; ++c)
+        {
+            const size_t index = static_cast<size_t>(j) * channels + c;
+            out[index] = in[index] * (channels == 2 ? gains[c] : gains[2]);
+        }
+    }
+}
 
 bool Channel::LoopsNow() const
 {
@@ -476,6 +597,8 @@ bool Channel::Fetch(uint64_t frame, const float** samples)
 
 void Channel::Advance(unsigned length, uint64_t /*clock*/)
 {
+    if (m_Sound == nullptr)
+        return;
     const double step = Step();
     m_Position += step * length;
     const double end = static_cast<double>(m_Sound->LoopEnd()) + 1.0;
@@ -491,7 +614,7 @@ void Channel::Advance(unsigned length, uint64_t /*clock*/)
     }
 }
 
-void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock)
+void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in)
 {
     if (m_Ended.load(std::memory_order_acquire))
         return;
@@ -522,7 +645,13 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         return;
 
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (first < last)
+    if (m_Sound == nullptr)
+    {
+        // A generator: its unit's block passes through the channel's gains (silent while virtual).
+        if (first < last && !m_Virtual.load(std::memory_order_relaxed))
+            RenderInput(in, out, first, last, outChannels);
+    }
+    else if (first < last)
     {
         if (m_Virtual.load(std::memory_order_relaxed))
         {
@@ -531,9 +660,9 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         else
         {
             const int channels = m_Sound->Channels();
-            const float gain = m_Mute.load(std::memory_order_relaxed) ? 0.0f : m_Volume.load(std::memory_order_relaxed);
-            const float pan = m_Pan.load(std::memory_order_relaxed);
-            float gains[2] = {gain * (pan > 0.0f ? 1.0f - pan : 1.0f), gain * (pan < 0.0f ? 1.0f + pan : 1.0f)};
+            float gains[3];
+            MixGains(gains);
+            const float gain = gains[2];
             const double step = Step();
             const bool loops = LoopsNow();
             const uint64_t loopStart = m_Sound->LoopStart();
@@ -626,9 +755,33 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         const float* __restrict source = samples;
         const float left = gains[0];
         const float right = gains[1];
+        unsigned k = 0;
+#if defined(__SSE2__)
+        // Four frames a step: the build's optimisation level leaves these loops scalar.
+        const __m128 gainPairs = _mm_setr_ps(left, right, left, right);
         if (channels == 1)
         {
-            for (unsigned k = 0; k < run; ++k)
+            for (; k + 4 <= run; k += 4)
+            {
+                const __m128 mono = _mm_loadu_ps(source + k);
+                float* frame = target + 2 * static_cast<size_t>(k);
+                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs)));
+                _mm_storeu_ps(frame + 4, _mm_add_ps(_mm_loadu_ps(frame + 4), _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs)));
+            }
+        }
+        else
+        {
+            for (; k + 2 <= run; k += 2)
+            {
+                float* frame = target + 2 * static_cast<size_t>(k);
+                const __m128 pair = _mm_loadu_ps(source + 2 * static_cast<size_t>(k));
+                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(pair, gainPairs)));
+            }
+        }
+#endif
+        if (channels == 1)
+        {
+            for (; k < run; ++k)
             {
                 target[2 * k] += source[k] * left;
                 target[2 * k + 1] += source[k] * right;
@@ -636,7 +789,7 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         }
         else
         {
-            for (unsigned k = 0; k < run; ++k)
+            for (; k < run; ++k)
             {
                 target[2 * k] += source[2 * k] * left;
                 target[2 * k + 1] += source[2 * k + 1] * right;
@@ -659,14 +812,14 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
     return j;
 }
 
-int Channel::UnitRead(DSPState* state, float* /*in*/, float* out, unsigned length, int /*inChannels*/, int outChannels)
+int Channel::UnitRead(DSPState* state, float* in, float* out, unsigned length, int /*inChannels*/, int outChannels)
 {
     std::memset(out, 0, sizeof(float) * length * static_cast<size_t>(outChannels));
     void* userData = nullptr;
     state->instance->getUserData(&userData);
     Channel* channel = static_cast<Channel*>(userData);
     if (channel != nullptr)
-        channel->Render(out, length, outChannels, channel->m_System->BlockClock());
+        channel->Render(out, length, outChannels, channel->m_System->BlockClock(), in);
     return kOK;
 }
 } // namespace AudioKit

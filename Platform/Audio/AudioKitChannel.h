@@ -12,6 +12,12 @@
 // Resampling for pitch and frequency is linear interpolation between neighbouring frames.
 // When more channels play than the system has real voices, the least audible (by priority, then
 // volume times group audibility) become virtual: silent, their position still advancing.
+// A 3D channel (mode bit kMode3D) is a 3D voice: panned against listener 0 and attenuated by the
+// rolloff callback (the kit's own inverse rolloff without one), both in the measure of its 3D pan
+// level, which blends them with the 2D pan. The attenuation is asked on the main thread whenever
+// the voice, its distances or the listener move, and at every System::update. The kit applies no
+// doppler of its own: its owner sets the frequency. A channel made by System::playDSP plays a unit
+// (a generator) instead of a sound.
 // Setters and getters run on the main thread; the mixer reads the atomics.
 namespace AudioKit
 {
@@ -40,7 +46,7 @@ public:
     // kErrNotReady when a stream's data at that position has not arrived yet.
     int setPosition(unsigned position, unsigned unit);
     int getPosition(unsigned* position, unsigned unit) const;
-    int setMode(unsigned mode); // the loop bits
+    int setMode(unsigned mode); // the loop bits and the 2D / 3D bits (at least one of them)
     int getMode(unsigned* mode) const;
     int setLoopCount(int count); // -1 for ever, 0 once, n: n more times
     int getLoopCount(int* count) const;
@@ -57,7 +63,7 @@ public:
     int setCallback(ChannelCallback callback);
     int getSystemObject(System** system) const;
 
-    // 3D state is kept for the caller (the mixer does not pan in 3D).
+    // 3D state. Cone orientation, doppler level and reverb properties are kept for the caller.
     int set3DAttributes(const Vector* position, const Vector* velocity);
     int get3DAttributes(Vector* position, Vector* velocity) const;
     int set3DConeOrientation(const Vector* orientation);
@@ -72,6 +78,9 @@ public:
     int get3DSpread(float* angle) const;
     int setReverbProperties(const ReverbChannelProperties* properties);
     int getReverbProperties(ReverbChannelProperties* properties) const;
+    // What the mixer applies to a 3D voice: the rolloff attenuation and the pan from listener 0
+    // (-1 left .. 1 right, spread applied); 1 and 0 for a 2D channel.
+    int get3DMix(float* attenuation, float* pan) const;
 
 private:
     friend class System;
@@ -88,7 +97,8 @@ private:
 
     // Mixer side: renders length frames into out (outChannels interleaved), from the block whose
     // first output sample is clock.
-    void Render(float* out, unsigned length, int outChannels, uint64_t clock);
+    // in: the unit's input block (what a playDSP channel plays).
+    void Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in);
     void Advance(unsigned length, uint64_t clock);
     // Frames [first, last) at step 1 from a whole frame; returns where the general path goes on.
     unsigned RenderUnresampled(float* out, unsigned first, unsigned last, int outChannels, const float* gains, bool loops,
@@ -98,9 +108,16 @@ private:
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
     bool LoopsNow() const;
     float Step() const;
+    // Main thread: the attenuation and 3D pan from the voice's position and listener 0.
+    void Refresh3D();
+    // The left and right gains (stereo output), or gains[0] for every channel of other layouts.
+    void MixGains(float* gains) const;
+    // A playDSP channel: its unit's input (the played unit) scaled into out.
+    void RenderInput(const float* in, float* out, unsigned first, unsigned last, int outChannels) const;
 
     System* m_System;
-    Sound* m_Sound;
+    Sound* m_Sound;   // null for a playDSP channel
+    DSP* m_Played = nullptr; // the unit a playDSP channel plays
     ChannelGroup* m_Group = nullptr;
     DSP* m_Unit = nullptr;
     Decoder* m_Decoder = nullptr; // owned unless the sound is a stream
@@ -137,7 +154,10 @@ private:
     float m_DopplerLevel = 1.0f;
     float m_MinDistance = 1.0f;
     float m_MaxDistance = 10000.0f;
-    float m_PanLevel3D = 1.0f;
+    std::atomic<bool> m_Is3D{false};
+    std::atomic<float> m_PanLevel3D{1.0f};
+    std::atomic<float> m_Attenuation{1.0f};
+    std::atomic<float> m_Pan3D{0.0f};
     float m_Spread = 0.0f;
     ReverbChannelProperties m_Reverb = {};
     uint64_t m_Order = 0; // play order, to keep the virtual choice stable among equals

@@ -124,8 +124,18 @@ int ChannelGroup::getAudibility(float* audibility) const
     std::lock_guard<std::recursive_mutex> lock(m_System->m_GraphLock);
     float product = 1.0f;
     for (const ChannelGroup* group = this; group != nullptr; group = group->m_Parent)
-        product *= group->UnitGain();
+        product *= group->UnitGain() * group->m_AudibilityFactor.load(std::memory_order_relaxed);
     *audibility = product;
+    return kOK;
+}
+
+int ChannelGroup::setAudibilityFactor(float factor)
+{
+    if (!std::isfinite(factor))
+        return kErrInvalidFloat;
+    if (factor < 0.0f)
+        return kErrInvalidParam;
+    m_AudibilityFactor.store(factor, std::memory_order_relaxed);
     return kOK;
 }
 

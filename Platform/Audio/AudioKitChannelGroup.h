@@ -30,6 +30,9 @@ public:
     // What reaches the output of this group's sound: the product of the volumes up to the master
     // group, 0 when any of them is muted.
     int getAudibility(float* audibility) const;
+    // Scales what getAudibility answers for this group and those below (the virtual voice choice
+    // only; the mix is not changed). >= 0.
+    int setAudibilityFactor(float factor);
 
     int getDSPHead(DSP** head) const;
     // Puts dsp above the current head (it becomes the head) and activates it.
@@ -62,5 +65,6 @@ private:
     std::atomic<float> m_Volume{1.0f};
     std::atomic<float> m_Pitch{1.0f};
     std::atomic<bool> m_Mute{false};
+    std::atomic<float> m_AudibilityFactor{1.0f};
 };
 } // namespace AudioKit

@@ -107,10 +107,14 @@ private:
     // Mixer side: the block this unit produced last (m_Stamp) and its buffers.
     float* m_Out = nullptr;
     float* m_In = nullptr; // the sum of the inputs, only for units with a read callback
+    // The block the unit produced: m_Out, or the block of its only input when it passes that through
+    // unchanged (no read callback running, one input at gain 1).
+    float* m_Result = nullptr;
     uint64_t m_Stamp = 0;
+    bool m_InputZeroed = false;
 };
 inline const float* DSPConnection::InputBlock() const
 {
-    return m_Input->m_Out;
+    return m_Input->m_Result;
 }
 } // namespace AudioKit

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/Audio/AudioKitOutput.h"
 #include "Platform/Audio/AudioKitSystem.h"
 
@@ -14,31 +18,59 @@ namespace AudioKit
 {
 namespace
 {
+// The block loops in SSE2 where the target has it (four samples a step, the rest one by one): the
+// build's optimisation level leaves loops of unknown length scalar.
 void ScaleInto(float* __restrict out, const float* __restrict in, float gain, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(in + i), g));
+#endif
+    for (; i < count; ++i)
         out[i] = in[i] * gain;
 }
 
 void MultiplyAdd(float* __restrict out, const float* __restrict in, float gain, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(_mm_loadu_ps(in + i), g)));
+#endif
+    for (; i < count; ++i)
         out[i] += in[i] * gain;
 }
 
-// A float is NaN or infinite when all its exponent bits are set. An integer OR-reduction, so the
-// compiler vectorises it (a float sum would have to run in order).
+// A float is NaN or infinite when all its exponent bits are set: with the sign cleared, adding one
+// exponent step carries such a value into the top bit, and no finite one.
 bool AllFinite(const float* samples, size_t count)
 {
-    constexpr uint32_t kExponentBits = 0x7f800000u;
-    uint32_t nonFinite = 0;
-    for (size_t i = 0; i < count; ++i)
+    constexpr uint32_t kMagnitudeBits = 0x7fffffffu;
+    constexpr uint32_t kExponentStep = 0x00800000u;
+    constexpr uint32_t kCarryBit = 0x80000000u;
+    uint32_t carried = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i magnitude = _mm_set1_epi32(static_cast<int>(kMagnitudeBits));
+    const __m128i step = _mm_set1_epi32(static_cast<int>(kExponentStep));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i bits = _mm_castps_si128(_mm_loadu_ps(samples + i));
+        any = _mm_or_si128(any, _mm_add_epi32(_mm_and_si128(bits, magnitude), step));
+    }
+    carried = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(any))) != 0 ? kCarryBit : 0u;
+#endif
+    for (; i < count; ++i)
     {
         uint32_t bits;
         std::memcpy(&bits, &samples[i], sizeof(bits));
-        nonFinite |= static_cast<uint32_t>((bits & kExponentBits) == kExponentBits);
+        carried |= (bits & kMagnitudeBits) + kExponentStep;
     }
-    return nonFinite == 0;
+    return (carried & kCarryBit) == 0;
 }
 } // namespace
 
@@ -62,8 +94,9 @@ static void SumInputs(const DSP::Connections& inputs, float* sum, float unitGain
 const float* System::ProcessUnit(DSP* unit)
 {
     if (unit->m_Stamp == m_BlockStamp)
-        return unit->m_Out;
+        return unit->m_Result;
     unit->m_Stamp = m_BlockStamp;
+    unit->m_Result = unit->m_Out;
     const size_t count = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
     if (!unit->m_Active.load(std::memory_order_relaxed))
     {
@@ -73,9 +106,27 @@ const float* System::ProcessUnit(DSP* unit)
     for (DSPConnection* connection : unit->m_Inputs)
         ProcessUnit(connection->m_Input);
     const bool runs = unit->m_Description.read != nullptr && !unit->m_Bypass.load(std::memory_order_relaxed);
-    float* sum = runs ? unit->m_In : unit->m_Out;
     const float unitGain = unit->m_Group != nullptr ? unit->m_Group->UnitGain() : 1.0f;
-    SumInputs(unit->m_Inputs, sum, unitGain, count);
+    // A unit that would only copy its single input hands that block on (a source's groups, an idle
+    // group): the sum is checked where several inputs meet, and the root checks what reaches the bus.
+    if (!runs && unit->m_Inputs.size() == 1 && unit->m_Inputs.front()->MixRelaxed() * unitGain == 1.0f)
+    {
+        unit->m_Result = unit->m_Inputs.front()->m_Input->m_Result;
+        return unit->m_Result;
+    }
+    float* sum = runs ? unit->m_In : unit->m_Out;
+    // A sound channel's unit has no inputs and never writes its input block: zeroed once is enough.
+    if (runs && unit->m_Inputs.empty() && unit->m_Description.read == &Channel::UnitRead)
+    {
+        if (!unit->m_InputZeroed)
+            std::memset(sum, 0, count * sizeof(float));
+        unit->m_InputZeroed = true;
+    }
+    else
+    {
+        unit->m_InputZeroed = false;
+        SumInputs(unit->m_Inputs, sum, unitGain, count);
+    }
     // Inputs are checked where they meet (one scan per sum, not per input): on the rare non-finite
     // sum, every input that produced NaN or infinity is silenced for the block and counted, and the
     // sum is made again; a sum that still overflows is silenced itself.
@@ -84,9 +135,9 @@ const float* System::ProcessUnit(DSP* unit)
         for (DSPConnection* connection : unit->m_Inputs)
         {
             DSP* input = connection->m_Input;
-            if (!AllFinite(input->m_Out, count))
+            if (!AllFinite(input->m_Result, count))
             {
-                std::memset(input->m_Out, 0, count * sizeof(float));
+                std::memset(input->m_Result, 0, count * sizeof(float));
                 m_SilencedBlocks.fetch_add(1, std::memory_order_relaxed);
             }
         }

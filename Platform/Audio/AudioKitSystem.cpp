@@ -405,6 +405,51 @@ int System::set3DSettings(float dopplerScale, float distanceFactor, float rollof
     return kOK;
 }
 
+int System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                    const Vector* up)
+{
+    if (listener != 0)
+        return Fail(kErrInvalidParam, "set3DListenerAttributes");
+    const auto finite = [](const Vector* v) {
+        return v == nullptr || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+    };
+    if (!finite(position) || !finite(velocity) || !finite(forward) || !finite(up))
+        return Fail(kErrInvalidFloat, "set3DListenerAttributes");
+    const auto same = [](const Vector* given, const Vector& kept) {
+        return given == nullptr || (given->x == kept.x && given->y == kept.y && given->z == kept.z);
+    };
+    const bool moved = !same(position, m_Listener.position) || !same(forward, m_Listener.forward) || !same(up, m_Listener.up);
+    if (position != nullptr)
+        m_Listener.position = *position;
+    if (velocity != nullptr)
+        m_Listener.velocity = *velocity;
+    if (forward != nullptr)
+        m_Listener.forward = *forward;
+    if (up != nullptr)
+        m_Listener.up = *up;
+    if (moved)
+    {
+        for (Channel* channel : m_Channels)
+            channel->Refresh3D();
+    }
+    return kOK;
+}
+
+int System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up) const
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    if (position != nullptr)
+        *position = m_Listener.position;
+    if (velocity != nullptr)
+        *velocity = m_Listener.velocity;
+    if (forward != nullptr)
+        *forward = m_Listener.forward;
+    if (up != nullptr)
+        *up = m_Listener.up;
+    return kOK;
+}
+
 int System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const
 {
     if (dopplerScale != nullptr)
@@ -424,6 +469,7 @@ bool System::AllocateBuffers(DSP* dsp)
         dsp->m_In = static_cast<float*>(KitAlloc(bytes, kMemoryDSPBuffer));
     if (dsp->m_Out == nullptr || (dsp->m_Description.read != nullptr && dsp->m_In == nullptr))
         return false;
+    dsp->m_Result = dsp->m_Out;
     std::memset(dsp->m_Out, 0, bytes);
     if (dsp->m_In != nullptr)
         std::memset(dsp->m_In, 0, bytes);
@@ -436,6 +482,7 @@ void System::FreeBuffers(DSP* dsp)
     KitFree(dsp->m_In, kMemoryDSPBuffer);
     dsp->m_Out = nullptr;
     dsp->m_In = nullptr;
+    dsp->m_Result = nullptr;
 }
 
 DSP* System::NewUnit(const DSPDescription& description, ChannelGroup* group)
@@ -618,6 +665,9 @@ int System::update()
     if (!m_Initialized)
         return Fail(kErrUninitialized, "update");
     DeliverEndedChannels();
+    // Every 3D voice's attenuation is asked again (its owner's listener may have moved).
+    for (size_t i = 0; i < m_Channels.size(); ++i)
+        m_Channels[i]->Refresh3D();
     ChooseVirtualVoices();
     // Asking the devices costs a scan on some back-ends: at most a few times a second.
     const auto now = std::chrono::steady_clock::now();

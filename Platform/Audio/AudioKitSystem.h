@@ -73,8 +73,21 @@ public:
                           int* bits) const;
     int setSoftwareChannels(int count);
     int getSoftwareChannels(int* count) const;
+    // The doppler scale is kept for the caller: the kit applies no doppler of its own.
     int set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     int get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
+    // Listener 0 only (kErrInvalidParam for another); any pointer may be null. Forward and up are
+    // used as given (the caller normalises them); every 3D voice is panned and attenuated again.
+    struct Listener
+    {
+        Vector position = {};
+        Vector velocity = {};
+        Vector forward = {0.0f, 0.0f, 1.0f};
+        Vector up = {0.0f, 1.0f, 0.0f};
+    };
+    int set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                const Vector* up);
+    int get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up) const;
 
     // maxChannels: the virtual voices (1-4095).
     int init(int maxChannels, unsigned flags, void* extraDriverData);
@@ -92,6 +105,10 @@ public:
     // channelIndex -1: any free channel. kErrNotReady while the sound is opening, kErrChannelAlloc
     // when every virtual voice plays; a stream already playing is stopped first.
     int playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    // Plays a unit as a generator on a channel of its own: the unit leaves wherever it was
+    // connected and is activated; the channel's gains and 3D state apply to its blocks. The unit
+    // stays the caller's: the channel's end only disconnects it. Same failures as playSound.
+    int playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
     int getChannelsPlaying(int* channels) const;
     // Channels mixed as real voices since the last update.
     int getRealChannelsPlaying(int* channels) const;
@@ -171,6 +188,7 @@ private:
     float m_DopplerScale = 1.0f;
     float m_DistanceFactor = 1.0f;
     float m_RolloffScale = 1.0f;
+    Listener m_Listener;
     FileOpenCallback m_FileOpen = nullptr;
     FileCloseCallback m_FileClose = nullptr;
     FileReadCallback m_FileRead = nullptr;

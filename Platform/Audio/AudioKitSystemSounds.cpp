@@ -159,7 +159,7 @@ int System::ReleaseSound(Sound* sound)
         if (i >= m_Channels.size())
             continue;
         Channel* channel = m_Channels[i];
-        if (channel->m_Sound == sound || channel->m_Sound->m_Parent == sound)
+        if (channel->m_Sound != nullptr && (channel->m_Sound == sound || channel->m_Sound->m_Parent == sound))
             EndChannel(channel);
     }
     auto found = std::find(m_Sounds.begin(), m_Sounds.end(), sound);
@@ -229,11 +229,63 @@ int System::playSound(int channelIndex, Sound* sound, bool paused, Channel** cha
     const unsigned loop = played->Mode() & kModeLoopBits;
     made->m_LoopMode.store(loop != 0 ? loop : kModeLoopOff);
     made->m_Paused.store(paused);
+    made->m_Is3D.store((played->Mode() & kMode3D) != 0);
     made->m_Order = ++m_PlayOrder;
     m_Channels.push_back(made);
     RouteChannel(made, m_Master);
     if (played->IsStream())
         played->m_StreamChannel = made;
+    made->Refresh3D();
+    ChooseVirtualVoices();
+    *channel = made;
+    return kOK;
+}
+
+int System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel)
+{
+    if (channel == nullptr || dsp == nullptr)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    if (!m_Initialized)
+        return Fail(kErrUninitialized, "playDSP");
+    if (dsp->m_System != this || dsp->m_Group != nullptr || dsp == m_Root)
+        return Fail(kErrInvalidHandle, "playDSP");
+    if (channelIndex < -1 || channelIndex >= m_MaxChannels)
+        return Fail(kErrInvalidParam, "playDSP");
+    if (static_cast<int>(m_Channels.size()) >= m_MaxChannels)
+        return Fail(kErrChannelAlloc, "playDSP");
+    Channel* made = KitNew<Channel>(this, nullptr);
+    if (made == nullptr)
+        return Fail(kErrMemory, "playDSP");
+    DSPDescription description = {};
+    std::strcpy(description.name, "Channel");
+    description.read = &Channel::UnitRead;
+    made->m_Unit = NewUnit(description, nullptr);
+    if (made->m_Unit == nullptr)
+    {
+        KitDelete(made);
+        return Fail(kErrMemory, "playDSP");
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_GraphLock);
+        dsp->remove();
+        const int result = made->m_Unit->addInput(dsp, nullptr);
+        if (result != kOK)
+        {
+            ForgetUnit(made->m_Unit);
+            KitDelete(made);
+            return Fail(result, "playDSP");
+        }
+        dsp->setActive(true);
+    }
+    made->m_Played = dsp;
+    made->m_Unit->setUserData(made);
+    made->m_Unit->setActive(true);
+    made->m_Frequency.store(static_cast<float>(m_MixRate));
+    made->m_Paused.store(paused);
+    made->m_Order = ++m_PlayOrder;
+    m_Channels.push_back(made);
+    RouteChannel(made, m_Master);
     ChooseVirtualVoices();
     *channel = made;
     return kOK;
@@ -289,7 +341,7 @@ int System::EndChannel(Channel* channel)
     if (channel->m_Unit != nullptr)
         ForgetUnit(channel->m_Unit);
     channel->m_Unit = nullptr;
-    if (channel->m_Sound->m_StreamChannel == channel)
+    if (channel->m_Sound != nullptr && channel->m_Sound->m_StreamChannel == channel)
         channel->m_Sound->m_StreamChannel = nullptr;
     if (channel->m_Callback != nullptr)
         channel->m_Callback(channel, kChannelCallbackEnd, nullptr, nullptr);

@@ -453,10 +453,10 @@ void AudioManager::UnscheduleSource(AudioListNode& scheduledNode)
     scheduledNode.RemoveFromList();
 }
 
+// The listener registered last is the one the manager's queries use.
 void AudioManager::AddAudioListener(AudioListNode& node)
 {
-    node.RemoveFromList();
-    m_Listeners.PushBack(node);
+    PushFront(m_Listeners, node);
 }
 
 void AudioManager::RemoveAudioListener(AudioListNode& node)

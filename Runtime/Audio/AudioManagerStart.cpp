@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioDataStream.h"
 #include "Runtime/Audio/AudioEffectPlugins.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
@@ -84,8 +87,8 @@ bool AudioManager::InitFMOD()
         return false;
     if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    // The sources' attenuation callback arrives with their 3D update; the kit then asks it.
-    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::AudioSourceRolloffCallback),
+                         "FMOD failed to setup channel callbacks ... "))
         return false;
 
     if (!InitOutputDevice())
@@ -253,8 +256,20 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Custom filters, sources, listeners, reverb zones and mixers release their kit objects here once
-    // they exist in the engine. Every clip lets its sound go, then the sound manager destroys them all.
+    // Custom filters keep their bypass for the restart; sources and listeners release their kit
+    // objects. Every clip lets its sound go, then the sound manager destroys them all.
+    AudioCustomFilter::ForEach([](AudioCustomFilter& filter) { filter.SaveBypassState(); });
+    {
+        dynamic_array<Object*> sources(MemoryLabel::Audio);
+        Object::FindObjectsOfType(TypeOf<AudioSource>(), sources, false);
+        for (Object* source : sources)
+            static_cast<AudioSource*>(source)->ReleaseKitObjects();
+        dynamic_array<Object*> listeners(MemoryLabel::Audio);
+        Object::FindObjectsOfType(TypeOf<AudioListener>(), listeners, false);
+        for (Object* listener : listeners)
+            static_cast<AudioListener*>(listener)->ReleaseFilterDSPs();
+        AudioCustomFilter::ForEach([](AudioCustomFilter& filter) { filter.Cleanup(); });
+    }
     if (m_SoundManager != nullptr)
     {
         dynamic_array<Object*> clips(MemoryLabel::Audio);
@@ -289,6 +304,13 @@ void AudioManager::ResetSoundSystem()
     Object::FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    AudioCustomFilter::ForEach([](AudioCustomFilter& filter) { filter.RestoreAfterReset(); });
+    dynamic_array<Object*> sources(MemoryLabel::Audio);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources, false);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->OnAfterLoad(0);
+    for (ListElement* element = m_Listeners.next; element != &m_Listeners; element = element->next)
+        static_cast<AudioListener*>(static_cast<AudioListNode*>(element)->component)->ApplyFilters();
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }
@@ -315,8 +337,9 @@ void AudioManager::OnAfterLoad(unsigned /*modeFlags*/)
     }
     else if (m_Applied.virtualizeEffects != m_VirtualizeEffects)
     {
-        // Sources re-evaluate their effect activity here once they have effects.
         m_Applied.virtualizeEffects = m_VirtualizeEffects;
+        for (ListElement* element = m_ActiveSources.next; element != &m_ActiveSources; element = element->next)
+            static_cast<AudioSource*>(static_cast<AudioListNode*>(element)->component)->UpdateEffectsActivity(true);
     }
     m_AppliedVolume = m_Volume;
     if (m_ChannelGroup_FX_UseVolume != nullptr)

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDataStream.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -125,8 +126,6 @@ void AudioModule::NotifyRegistryB()
     ForEachRegistered([](AudioModuleRegistryObject& object) { object.Notify(); });
 }
 
-// Clips made from streams, the type table and custom filters arrive with the clip and filter classes;
-// until then the module makes none and the caller keeps its stream.
 AudioClip* AudioModule::CreateAudioClipFromStream(void* stream, const char* url, bool streamed, bool keepFlag, int audioType)
 {
     AudioClip* clip = NewObject<AudioClip>(MemoryLabel::BaseObject);
@@ -146,27 +145,32 @@ bool AudioModule::IsSupportedAudioType(const char* url)
     return IsSupportedAudioExtension(url);
 }
 
-AudioKit::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*)
+AudioKit::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioCustomFilter* AudioModule::CreateCustomFilter(VortanBehaviour*)
+AudioCustomFilter* AudioModule::CreateCustomFilter(VortanBehaviour* behaviour)
 {
-    return nullptr;
+    return TAVIX_NEW(AudioCustomFilter, MemoryLabel::NewDelete, behaviour);
 }
 
-void AudioModule::DestroyCustomFilter(AudioCustomFilter*)
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter)
 {
+    if (filter != nullptr)
+        TAVIX_DELETE(filter, MemoryLabel::NewDelete);
 }
 
-AudioKit::DSP* AudioModule::GetExistingCustomFilterDSP(AudioCustomFilter*)
+AudioKit::DSP* AudioModule::GetExistingCustomFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
+// A custom filter's unit also tells its filter, whose read callback follows the behaviour's state.
 int AudioModule::SetDSPBypass(AudioKit::DSP* dsp, bool bypass)
 {
+    if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp))
+        return filter->SetBypass(bypass);
     return dsp != nullptr ? dsp->setBypass(bypass) : AudioKit::kErrInvalidHandle;
 }
 

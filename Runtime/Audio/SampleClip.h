@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "Runtime/Audio/StreamedResource.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
@@ -74,6 +77,11 @@ public:
     void SetSubsoundIndex(int index) { m_SubsoundIndex = index; }
     int GetChannels() const { return m_Channels; }
     int GetLoadType() const { return m_LoadType; }
+    bool IsLegacy3D() const { return m_Legacy3D; }
+    void SetLegacy3D(bool legacy3D) { m_Legacy3D = legacy3D; }
+    // Channels audio sources started on this clip (the sound layer may read it from elsewhere).
+    void IncrementStartedChannels() { m_StartedChannels.fetch_add(1, std::memory_order_seq_cst); }
+    uint32_t GetStartedChannels() const { return m_StartedChannels.load(std::memory_order_relaxed); }
 
 protected:
     int m_Frequency = 0;
@@ -90,6 +98,7 @@ protected:
     int m_CompressionFormat = kCompressionPCM;
     SoundHandle m_Sound;
     SoundListLink m_ModifiedClipLink;
+    std::atomic<uint32_t> m_StartedChannels{0};
 };
 
 // Whether audio is off: no manager, or its "m_DisableAudio".

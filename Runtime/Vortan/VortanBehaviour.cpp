@@ -556,12 +556,16 @@ void VortanBehaviour::RegisterWithUpdateManager()
     }
     if (ScriptingMethod* onEnable = Method(kScriptMethodOnEnable); onEnable != nullptr && IsOwnerActive())
         CallMethod(onEnable);
-    // No image-effect or audio module in this build: nothing more to attach.
+    if (FindBoundVortanBehaviour(selfID) != this)
+        return;
+    // An audio filter runs while the behaviour is enabled.
+    ApplyAudioFilterBypass(false);
 }
 
 void VortanBehaviour::UnregisterFromUpdateManager()
 {
     RemoveFromManagers();
+    ApplyAudioFilterBypass(true);
     if (GetInstance() == nullptr || IsStateMachineScript())
         return;
     const int32_t selfID = GetInstanceID();
@@ -729,6 +733,7 @@ bool VortanBehaviour::NotifyUnload()
 void VortanBehaviour::CleanupBeforeDestroy()
 {
     // Out of the id map by now: no script is called from here (Deactivate and NotifyDestroy run first).
+    DestroyAudioFilter();
     m_Methods = nullptr;
     m_MethodCount = 0;
     m_UpdateMethod = nullptr;

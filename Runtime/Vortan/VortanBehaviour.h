@@ -10,6 +10,11 @@
 #include "Runtime/Vortan/VortanScriptCache.h"
 
 struct MessageData;
+class AudioCustomFilter;
+namespace AudioKit
+{
+class DSP;
+}
 
 // Files: VortanBehaviour.cpp (set-up, life cycle, serialization), VortanBehaviourCalls.cpp (calls with
 // an argument and engine messages), VortanBehaviourCoroutines.cpp, VortanBehaviourAnimationBinding.cpp
@@ -117,6 +122,15 @@ public:
     void StopAllCoroutines();
     CoroutineList& GetCoroutines() { return m_Coroutines; }
 
+    // --- Audio filter: a class with "OnAudioFilterRead" is an audio effect (VortanBehaviourAudioFilter.cpp) ---
+    ScriptingMethod* GetAudioFilterReadMethod() const { return Method(kScriptMethodOnAudioFilterRead); }
+    // The filter's unit, the filter made first (through IAudio) when the class has the method, the game
+    // object is active and there is an audio module; null otherwise.
+    AudioKit::DSP* GetOrCreateAudioFilterDSP();
+    // The unit of an existing filter only.
+    AudioKit::DSP* GetAudioFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     // Whether the behaviour's immediate-mode GUI runs the layout pass (on until script code turns it off).
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
@@ -161,6 +175,10 @@ private:
     ListNode m_LateUpdateNode;
     core::string m_Name;
     CoroutineList m_Coroutines;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr; // made through IAudio, destroyed with the behaviour
+
+    void ApplyAudioFilterBypass(bool bypass);
+    void DestroyAudioFilter();
 };
 
 // The core script class all script behaviours derive from ("TavixEngine.VortanBehaviour" of the engine

@@ -14,16 +14,23 @@ TEST_F(AudioManagerTest, TheBufferCacheKeepsArraysOfTheUsualSizes)
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(ScriptingGCHandleCount(), handlesBefore + 2);
 
-    Mutex::AutoLock lock(cache->GetPCMMutex());
-    ScriptingArray* pcm = cache->GetPCMReadArray(4096);
-    ASSERT_NE(pcm, nullptr);
-    EXPECT_EQ(cache->GetPCMReadArray(4096), pcm) << "the usual size: the same array every time";
-    ScriptingArray* other = cache->GetPCMReadArray(2048);
-    EXPECT_EQ(ScriptingArrayLengthSafe(other), 2048u);
-    EXPECT_NE(cache->GetPCMReadArray(2048), other) << "any other size: a new array each time";
-    // The filter array: buffer length x max(output channels, maximum input channels) = 1024 x 8.
-    ScriptingArray* filter = cache->GetFilterReadArray(1024 * 8);
-    EXPECT_EQ(cache->GetFilterReadArray(1024 * 8), filter);
+    ScriptingArray* pcm = nullptr;
+    {
+        // Users hold the mutex while they use the array; a refresh takes both mutexes, filter first.
+        Mutex::AutoLock lock(cache->GetPCMMutex());
+        pcm = cache->GetPCMReadArray(4096);
+        ASSERT_NE(pcm, nullptr);
+        EXPECT_EQ(cache->GetPCMReadArray(4096), pcm) << "the usual size: the same array every time";
+        ScriptingArray* other = cache->GetPCMReadArray(2048);
+        EXPECT_EQ(ScriptingArrayLengthSafe(other), 2048u);
+        EXPECT_NE(cache->GetPCMReadArray(2048), other) << "any other size: a new array each time";
+    }
+    {
+        Mutex::AutoLock lock(cache->GetFilterMutex());
+        // The filter array: buffer length x max(output channels, maximum input channels) = 1024 x 8.
+        ScriptingArray* filter = cache->GetFilterReadArray(1024 * 8);
+        EXPECT_EQ(cache->GetFilterReadArray(1024 * 8), filter);
+    }
 
     // A refresh replaces the arrays and gives the old handles back.
     EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Invoke();

@@ -1,0 +1,320 @@
+// An audio source's 3D update: when it runs, the position and velocity of its voices, the distance
+// attenuation (three rolloff modes and the kit's rolloff callback), spatial blend, spread and stereo
+// pan, the reverb send, the doppler pitch factor and the spatializer's matrices.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Audio/AudioEffectPlugins.h"
+#include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundUserData.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/TimeManager.h"
+
+float SpatializerDistanceAttenuation(const AudioSpatializerData* data, AudioKit::DSP* dsp, float distance, float attenuation);
+
+namespace
+{
+constexpr float kSmallestDistance = 0.000001f;
+constexpr float kSpeedOfSound = 340.0f;
+constexpr float kSmallestDopplerPitch = 0.000001f;
+constexpr int kRoomSilent = -10000;
+constexpr float kReverbZoneMixMax = 1.1f;
+constexpr float kMillibelsPerUnit = 10000.0f;
+constexpr float kMillibelsPerDecade = 2000.0f;
+
+// Spatializer data: the source fields audio sources fill (blend, unused, spread, stereo pan).
+enum SpatializerField : int
+{
+    kSpatialBlendField = 0,
+    kSpreadField = 2,
+    kStereoPanField = 3,
+};
+
+float ClampUnit(float value)
+{
+    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+}
+
+AudioKit::Vector ToKit(const Vector3f& v)
+{
+    return AudioKit::Vector{v.x, v.y, v.z};
+}
+
+bool HasRigidbodyInParents(const GameObject* gameObject)
+{
+    const TypeRecord* rigidbody = TypeOf<Rigidbody>();
+    if (gameObject == nullptr)
+        return false;
+    if (gameObject->FindComponentOfType(rigidbody) != nullptr)
+        return true;
+    Transform* transform = gameObject->FindTransform();
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+    {
+        const GameObject* owner = parent->GetGameObjectPtr();
+        if (owner != nullptr && owner->FindComponentOfType(rigidbody) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+const AudioListener* FirstListener()
+{
+    const AudioManager* audio = GetAudioManagerPtr();
+    return audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
+}
+} // namespace
+
+int DecideVelocityUpdateMode(const GameObject* gameObject)
+{
+    return HasRigidbodyInParents(gameObject) ? AudioSource::kVelocityFixed : AudioSource::kVelocityDynamic;
+}
+
+void AudioSource::Update()
+{
+    if (m_VelocityUpdateMode == kVelocityUndecided)
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
+    if (m_VelocityUpdateMode == kVelocityDynamic && IsActiveAndEnabled())
+        UpdateChannels();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == kVelocityUndecided)
+        m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
+    if (m_VelocityUpdateMode == kVelocityFixed)
+        UpdateChannels();
+}
+
+// The physics layer hands no body velocity yet: the finite difference of positions stands for it. A
+// zero time step gives no usable velocity: it counts as still.
+Vector3f AudioSource::CurrentVelocity(const Vector3f& position) const
+{
+    const TimeManager* time = GetTimeManager();
+    const float inverse = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+    const Vector3f velocity = (position - m_LastPosition) * inverse;
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return velocity;
+}
+
+void AudioSource::UpdateChannels()
+{
+    Transform* transform = GetOwnTransform();
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f velocity = CurrentVelocity(position);
+    bool updated = false;
+    for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
+    {
+        ListElement* next = element->next;
+        const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
+        if (channel.IsValid())
+        {
+            UpdateChannel3D(channel, position, velocity);
+            updated = true;
+        }
+        element = next;
+    }
+    if (m_Channel.IsValid())
+    {
+        UpdateChannel3D(m_Channel, position, velocity);
+        updated = true;
+    }
+    if (updated)
+        m_LastPosition = position;
+}
+
+void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& position, const Vector3f& velocity)
+{
+    SoundChannelInstance* channel = handle.GetInstance();
+    if (channel == nullptr)
+        return;
+    bool playing = false;
+    if (channel->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
+        return;
+    const AudioKit::Vector kitPosition = ToKit(position);
+    const AudioKit::Vector kitVelocity = ToKit(velocity);
+    channel->set3DAttributes(&kitPosition, &kitVelocity);
+    const float distance = DistanceToListener(position);
+    const float blend = UpdatePanLevels(*channel, distance);
+    UpdateReverbMix(*channel, distance);
+    UpdateDoppler(*channel, position, velocity, blend);
+    UpdateSpatializerMatrices();
+    SetVolume(m_Volume);
+}
+
+float AudioSource::DistanceToListener(const Vector3f& position) const
+{
+    const AudioListener* listener = FirstListener();
+    return listener != nullptr ? Magnitude(position - listener->GetPosition()) : 0.0f;
+}
+
+float AudioSource::ReadCurve(const AnimationCurve& curve, float distance) const
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    if (MaxDistance > 0.0f && curve.GetKeyCount() != 1)
+        return curve.Evaluate(distance / MaxDistance);
+    return curve.GetKey(0).value;
+}
+
+float AudioSource::GetRolloffAttenuation(float distance) const
+{
+    float attenuation = 1.0f;
+    switch (rolloffMode)
+    {
+        case kRolloffLogarithmic:
+        {
+            const AudioManager* audio = GetAudioManagerPtr();
+            const float scale = audio != nullptr ? audio->GetRolloffScale() : 1.0f;
+            if (scale != 1.0f && MinDistance < distance)
+                distance = MinDistance + scale * (distance - MinDistance);
+            attenuation = MinDistance / std::max(distance, kSmallestDistance);
+            break;
+        }
+        case kRolloffLinear:
+            if (MaxDistance - MinDistance > 0.0f)
+                attenuation = (MaxDistance - distance) / (MaxDistance - MinDistance);
+            break;
+        case kRolloffCustom:
+            if (MaxDistance > 0.0f)
+                attenuation = rolloffCustomCurve.Evaluate(distance / MaxDistance);
+            break;
+        default:
+            break;
+    }
+    return ClampUnit(attenuation);
+}
+
+float AudioSource::GetDistanceAttenuation() const
+{
+    Transform* transform = GetOwnTransform();
+    const float distance = transform != nullptr ? DistanceToListener(transform->GetPosition()) : 0.0f;
+    const float attenuation = GetRolloffAttenuation(distance);
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        return SpatializerDistanceAttenuation(m_SpatializerData, m_SpatializerDSP, distance, attenuation);
+    return attenuation;
+}
+
+// The kit's distance is not used: the source measures its own distance to its listener.
+float AudioSource::AudioSourceRolloffCallback(AudioKit::Channel* channel, float /*distance*/)
+{
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != AudioKit::kOK || userData == nullptr)
+        return 1.0f;
+    const SoundUserDataGeneric* record = static_cast<const SoundUserDataGeneric*>(userData);
+    const SoundChannelInstance* instance =
+        static_cast<const SoundChannelInstance*>(record->OwnerIfTagged(SoundChannelInstanceUserDataTag()));
+    if (instance == nullptr || instance->m_OwnerSource == nullptr || instance->m_OwnerSource->m_SpatializerDSP != nullptr)
+        return 1.0f;
+    return instance->m_OwnerSource->GetDistanceAttenuation();
+}
+
+float AudioSource::UpdatePanLevels(SoundChannelInstance& channel, float distance)
+{
+    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
+    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
+    const float stereoPan = std::clamp(Pan2D, -1.0f, 1.0f);
+    const float spatialBlendLevel = blend;
+    if (m_SpatializerDSP != nullptr)
+    {
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.set3DPanLevel(0.0f));
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.set3DSpread(spread * 360.0f));
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.setPan(0.0f));
+    }
+    else
+    {
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.set3DPanLevel(spatialBlendLevel));
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.set3DSpread(spread * 360.0f));
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.setPan(stereoPan));
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->sourceFields[kSpatialBlendField] = blend;
+        m_SpatializerData->sourceFields[kSpreadField] = spread * 360.0f;
+        m_SpatializerData->sourceFields[kStereoPanField] = stereoPan;
+    }
+    return blend;
+}
+
+// The reverb send in millibels: -10000 silent, 0 at a zone mix of 1, up to +1000 at 1.1.
+int ReverbRoomFromZoneMix(float mix)
+{
+    if (mix > kReverbZoneMixMax)
+        return static_cast<int>((kReverbZoneMixMax - 1.0f) * kMillibelsPerUnit);
+    if (mix > 1.0f)
+        return static_cast<int>((mix - 1.0f) * kMillibelsPerUnit);
+    if (mix > 0.0f)
+        return static_cast<int>(std::log10(mix) * kMillibelsPerDecade);
+    return kRoomSilent;
+}
+
+void AudioSource::UpdateReverbMix(SoundChannelInstance& channel, float distance)
+{
+    AudioKit::ReverbChannelProperties props = {};
+    TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.getReverbProperties (&props));
+    props.room = kRoomSilent;
+    if (m_SpatializerData == nullptr && !BypassReverbZones)
+    {
+        const float mix = ReadCurve(reverbZoneMixCustomCurve, distance);
+        if (mix >= 0.0f)
+            props.room = ReverbRoomFromZoneMix(mix);
+    }
+    TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.setReverbProperties(&props));
+}
+
+// blend: the spatial blend at the channel's distance (UpdatePanLevels read it).
+void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend)
+{
+    float factor = 1.0f;
+    const AudioListener* listener = FirstListener();
+    const AudioManager* audio = GetAudioManagerPtr();
+    if (listener != nullptr && blend > 0.0f && DopplerLevel > 0.0f)
+    {
+        const Vector3f r = position - listener->GetPosition();
+        const float length = Magnitude(r);
+        float relative = length > 0.0f ? Dot(velocity - listener->GetVelocity(), r) / length : 0.0f;
+        // A velocity that is not finite (a zero time step) counts as still.
+        if (!std::isfinite(relative))
+            relative = 0.0f;
+        const float dopplerFactor = audio != nullptr ? audio->GetDopplerFactor() : 1.0f;
+        const float pitch = std::max((kSpeedOfSound - dopplerFactor * DopplerLevel * relative) / kSpeedOfSound, kSmallestDopplerPitch);
+        factor = (1.0f - blend) + blend * pitch;
+    }
+    channel.m_DopplerPitch = factor;
+    channel.UpdatePitch();
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    Transform* transform = GetOwnTransform();
+    if (transform == nullptr)
+        return;
+    const Matrix4x4f source = transform->GetLocalToWorldMatrix();
+    std::memcpy(m_SpatializerData->sourceMatrix, source.GetPtr(), sizeof(m_SpatializerData->sourceMatrix));
+    const AudioListener* listener = FirstListener();
+    const Matrix4x4f listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : source;
+    std::memcpy(m_SpatializerData->listenerMatrix, listenerMatrix.GetPtr(), sizeof(m_SpatializerData->listenerMatrix));
+}
+
+void AudioSource::RefreshConeOrientation()
+{
+    const auto refresh = [](SoundChannelInstance& channel) {
+        AudioKit::Vector vec = {};
+        TAVIX_AUDIO_KIT_CHECK(kCallbacksSourcePath, channel.get3DConeOrientation (&vec));
+        TAVIX_AUDIO_KIT_CHECK(kCallbacksSourcePath, channel.set3DConeOrientation (&vec));
+    };
+    for (ListElement* element = m_OneShots.next; element != &m_OneShots; element = element->next)
+    {
+        if (SoundChannelInstance* instance = static_cast<OneShot*>(element)->channel.GetInstance())
+            refresh(*instance);
+    }
+    if (SoundChannelInstance* main = m_Channel.GetInstance())
+        refresh(*main);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioKitBank.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Platform/Audio/AudioFixtures.h"
+#include "Tests/Runtime/Audio/AudioTestSupport.h"
+
+// The manager's kit on the manual output at kSourceRate in blocks of kSourceBlock frames, a constant
+// mono clip (every sample kLevel) read from a scratch bank, and game objects with sources and
+// listeners destroyed after each test. Mixed samples are what the tests check.
+class AudioSourceTest : public AudioManagerTest
+{
+protected:
+    static constexpr int kSourceRate = 24000;
+    static constexpr unsigned kSourceBlock = 240;
+    static constexpr float kLevel = 0.5f;
+    static constexpr size_t kClipFrames = 24000; // one second
+
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        m_Manager->SetSampleRate(kSourceRate);
+        m_Manager->SetDSPBufferSize(static_cast<int>(kSourceBlock));
+        m_Manager->OnAfterLoad(0);
+        ASSERT_NE(m_Manager->GetSoundManager(), nullptr);
+        SetCurrentDirectory(core::string(testing::TempDir().c_str()));
+        m_Name = "audio-source-" + std::to_string(getpid()) + "-" + std::to_string(s_Counter++) + ".resource";
+        m_Path = testing::TempDir() + "/" + m_Name;
+        std::vector<AudioKit::BankPayload> payloads(1);
+        const std::vector<float> constant(kClipFrames, kLevel);
+        std::vector<float> decoded;
+        payloads[0].entry = {AudioKit::kCodecPCM, 1, kSourceRate, AudioKit::kPCMFormat16, 0, 0, 0, 0, 0};
+        payloads[0].bytes = AudioFixtures::EncodePCM(constant, 16, &decoded);
+        payloads[0].entry.frames = kClipFrames;
+        m_Level = decoded[0];
+        const std::vector<uint8_t> bank = AudioKit::WriteBank(payloads);
+        AudioFixtures::WriteFile(m_Path, bank);
+        m_Clip = NewObject<AudioClip>();
+        StreamedResource resource;
+        resource.m_Source = m_Name.c_str();
+        resource.m_Offset = 0;
+        resource.m_Size = bank.size();
+        m_Clip->SetResource(resource);
+        m_Clip->SetFormat(kSourceRate, 1, 16, static_cast<float>(kClipFrames) / kSourceRate, 0);
+        m_Clip->SetLoadType(SampleClip::kDecompressOnLoad);
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_GameObjects)
+        {
+            if (Object* object = FindRegisteredObject(id))
+                DestroyObjectChecked(object, true);
+        }
+        DestroyAndFreeObject(m_Clip);
+        AudioManagerTest::TearDown();
+        ResetCurrentDirectory();
+        std::remove(m_Path.c_str());
+    }
+
+    GameObject* MakeObject(const char* name, std::initializer_list<const char*> components, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObject(name, components);
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        gameObject->FindTransform()->SetPosition(position);
+        return gameObject;
+    }
+    // A source with the clip, not playing on awake, fully 3D or 2D as asked.
+    AudioSource* MakeSource(const Vector3f& position, float spatialBlend, bool withClip = true)
+    {
+        GameObject* gameObject = MakeObject("Source", {"Transform"}, position);
+        AudioSource* source = static_cast<AudioSource*>(AddComponentByName(gameObject, "AudioSource", nullptr));
+        source->SetPlayOnAwake(false);
+        if (withClip)
+            source->SetClip(m_Clip);
+        source->SetSpatialBlend(spatialBlend);
+        return source;
+    }
+    AudioListener* MakeListener(const Vector3f& position)
+    {
+        return MakeObject("Listener", {"AudioListener"}, position)->GetComponent<AudioListener>();
+    }
+
+    // A frame of the manager and the sound layer.
+    void Frame()
+    {
+        m_Manager->Update();
+        m_Manager->GetSoundManager()->Update();
+    }
+    std::vector<float> MixFrames(unsigned frames)
+    {
+        m_Mixed += frames;
+        return Mix(frames);
+    }
+    // Mixes two blocks and answers the last frame's left and right samples.
+    std::pair<float, float> SteadyFrame()
+    {
+        const std::vector<float> out = MixFrames(2 * kSourceBlock);
+        return {out[out.size() - 2], out[out.size() - 1]};
+    }
+    void PlayNow(AudioSource* source, double startTime = 0.0)
+    {
+        source->Play(startTime);
+        Frame();
+        Frame();
+    }
+
+    static inline int s_Counter = 0;
+    std::string m_Name;
+    std::string m_Path;
+    AudioClip* m_Clip = nullptr;
+    float m_Level = kLevel;
+    uint64_t m_Mixed = 0;
+    std::vector<int32_t> m_GameObjects;
+};
