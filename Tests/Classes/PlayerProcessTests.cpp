@@ -473,9 +473,10 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
     // Each script entry carries the script's frames, not the logging machinery's nor the engine's file.
     const char* const inOrder[] = {
         "-> first scene loaded: 1 root objects\n",
-        "\nloading level 1 at frame 1, time 0.000\n",
+        // The coroutine's first step runs inside Start; after the yield the engine resumes it.
+        "\nloading level 1 at frame 1, time 0.000\nGame.LevelRunner:LoadNextLevel()\n",
         "Game.LevelRunner:Start()\n",
-        "\nlevel 1 loaded (done True) at frame 3\n",
+        "\nlevel 1 loaded (done True) at frame 3\nGame.LevelRunner:LoadNextLevel()\n",
         "\ntouch 0 0 at 100,936 frame 7 dt 0.033\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 1, level 1\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 2, level 1\nGame.LevelRunner:Update()\n",
