@@ -477,6 +477,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         "\nloading level 1 at frame 1, time 0.000\nGame.LevelRunner:LoadNextLevel()\n",
         "Game.LevelRunner:Start()\n",
         "\nlevel 1 loaded (done True) at frame 3\nGame.LevelRunner:LoadNextLevel()\n",
+        "\nboard Level 1 Board, title gone True\n",
         "\ntouch 0 0 at 100,936 frame 7 dt 0.033\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 1, level 1\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 2, level 1\nGame.LevelRunner:Update()\n",

@@ -2,9 +2,11 @@
 // runner written as a game writes one. It survives the level change, loads the next level in a
 // coroutine, reports every touch it reads and keeps the player's progress in the preferences.
 #include <cstdint>
+#include <type_traits>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Scripts/EngineApi/Application.h"
+#include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
@@ -14,13 +16,23 @@ namespace Game
 {
 using namespace TavixEngine;
 
+// A format argument: references as they are, values boxed.
+template <class Value>
+System::Object* Boxed(const Value& value)
+{
+    if constexpr (std::is_pointer_v<Value>)
+        return value;
+    else
+        return VortanBoxValue(value);
+}
+
 // Debug.Log of a composite format with its values boxed, as script code writes Debug.LogFormat.
 template <class... Values>
 void Say(const char* format, const Values&... values)
 {
     auto* arguments = System::ArrayOf<System::Object*>::New(static_cast<int32_t>(sizeof...(Values)));
     int32_t index = 0;
-    ((arguments->Data()[index++] = VortanBoxValue(values)), ...);
+    ((arguments->Data()[index++] = Boxed(values)), ...);
     Debug::Log(System::String::Format(System::String::New(format), arguments));
 }
 
@@ -41,6 +53,10 @@ public:
         SceneManagement::Scene level = SceneManagement::SceneManager::GetActiveScene();
         PlayerPrefs::SetIntOrThrow(System::String::New("level"), level.get_buildIndex());
         Say("level {0} loaded (done {1}) at frame {2}", level.get_buildIndex(), loading->get_isDone(), Time::get_frameCount());
+        // The new level's objects are there and the first level's are gone; this one survived.
+        GameObject* board = GameObject::Find(System::String::New("Level 1 Board"));
+        const bool titleGone = !Object::IsAlive(GameObject::Find(System::String::New("Title")));
+        Say("board {0}, title gone {1}", Object::IsAlive(board) ? board->get_name() : System::String::New("missing"), titleGone);
     }
 
     void Update()
