@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 
 namespace
@@ -193,4 +195,62 @@ bool LoadInputReplayFile(const std::string& path, std::vector<ReplayEvent>& even
         return false;
     }
     return true;
+}
+
+void ReplayFingers::Deliver(const ReplayEvent& event, double timestamp)
+{
+    if (!IsTouch(event.type) || event.finger < 0 || event.finger >= kReplayFingerCount)
+        return;
+    ShellTouch*& finger = m_Fingers[event.finger];
+    if (event.type == ReplayEventType::TouchBegan)
+    {
+        if (finger != nullptr)
+            finger->Release();
+        finger = ShellTouch::Create(m_View);
+        finger->PlaceAt(event.x, event.y);
+        finger->phase = kShellTouchBegan;
+    }
+    else
+    {
+        if (finger == nullptr)
+            return;
+        finger->MoveTo(event.x, event.y);
+        finger->phase = event.type == ReplayEventType::TouchMoved   ? kShellTouchMoved
+                        : event.type == ReplayEventType::TouchEnded ? kShellTouchEnded
+                                                                    : kShellTouchCancelled;
+    }
+    finger->timestamp = timestamp;
+    ShellTouch* all[kReplayFingerCount];
+    size_t allCount = 0;
+    for (ShellTouch* touch : m_Fingers)
+    {
+        if (touch != nullptr)
+            all[allCount++] = touch;
+    }
+    ShellTouchEvent touchEvent;
+    touchEvent.allTouches = all;
+    touchEvent.allTouchCount = allCount;
+    ShellTouch* changed[1] = {finger};
+    switch (event.type)
+    {
+    case ReplayEventType::TouchBegan: PlayerSendTouchesBegin(changed, 1, touchEvent); break;
+    case ReplayEventType::TouchMoved: PlayerSendTouchesMoved(changed, 1, touchEvent); break;
+    case ReplayEventType::TouchEnded: PlayerSendTouchesEnded(changed, 1, touchEvent); break;
+    default: PlayerSendTouchesCancelled(changed, 1, touchEvent); break;
+    }
+    if (event.type == ReplayEventType::TouchEnded || event.type == ReplayEventType::TouchCancelled)
+    {
+        finger->Release();
+        finger = nullptr;
+    }
+}
+
+void ReplayFingers::LiftAll()
+{
+    for (ShellTouch*& finger : m_Fingers)
+    {
+        if (finger != nullptr)
+            finger->Release();
+        finger = nullptr;
+    }
 }

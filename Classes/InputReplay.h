@@ -48,3 +48,29 @@ constexpr double kReplayMaxScreenSide = 4096.0;
 // on failure false, events empty and error says what and where ("event 2: ...").
 bool ParseInputReplay(const char* text, size_t length, std::vector<ReplayEvent>& events, std::string& error);
 bool LoadInputReplayFile(const std::string& path, std::vector<ReplayEvent>& events, std::string& error);
+
+class ShellTouch;
+class ShellView;
+
+// The fingers of a replay: its touch events become the shell's touches on a view, sent through the
+// player's input interface as a finger on the screen sends them. Main thread.
+class ReplayFingers
+{
+public:
+    ReplayFingers() = default;
+    ~ReplayFingers() { LiftAll(); }
+    ReplayFingers(const ReplayFingers&) = delete;
+    ReplayFingers& operator=(const ReplayFingers&) = delete;
+
+    // The view new fingers touch (window points); not retained.
+    void SetView(ShellView* view) { m_View = view; }
+    // Sends one touch event stamped with the time (seconds); a move or lift of a finger that is not
+    // down is no event. Other event types are ignored.
+    void Deliver(const ReplayEvent& event, double timestamp);
+    // Forgets every finger that is still down without sending anything.
+    void LiftAll();
+
+private:
+    ShellView* m_View = nullptr;
+    ShellTouch* m_Fingers[kReplayFingerCount] = {};
+};

@@ -23,6 +23,7 @@
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 
 namespace
@@ -74,12 +75,7 @@ TavixAppController::~TavixAppController()
         DisplayManager::Destroy();
     m_TavixView.reset();
     CloseWindow();
-    for (ShellTouch*& finger : m_Fingers)
-    {
-        if (finger != nullptr)
-            finger->Release();
-        finger = nullptr;
-    }
+    m_Fingers.LiftAll();
     if (m_MainView != nullptr)
         m_MainView->Release();
     if (m_UsesReplayClock)
@@ -178,6 +174,7 @@ void TavixAppController::DidFinishLaunching()
     }
     m_MainView = ShellView::Create(0.0, 0.0, width, height);
     SetTouchMainView(m_MainView);
+    m_Fingers.SetView(m_MainView);
 
     // The main screen is the window (or the headless surface); its view reports size and orientation.
     const double scale = width > 0 && surface.width > 0 ? static_cast<double>(surface.width) / width : 1.0;
@@ -286,7 +283,7 @@ void TavixAppController::OnWindowPointer(int phase, double x, double y)
     event.finger = 0;
     event.x = x;
     event.y = y;
-    DeliverTouch(event);
+    m_Fingers.Deliver(event, m_RunLoop.Now());
 }
 
 void TavixAppController::OnWindowKey(const char* name, bool pressed)
@@ -480,54 +477,13 @@ void TavixAppController::FrameStep()
         return;
     PlayerProcessInput();
     ++m_FramesRun;
+    // On the replay's virtual clock background loading takes no frames: a load finishes at the same
+    // frame every run.
+    PreloadManager* preload = GetPreloadManagerPtr();
+    if (m_UsesReplayClock && preload != nullptr && !preload->WaitUntilNextPerformed(kReplayLoadingWaitSeconds))
+        ConsolePrintf("Input replay: background loading took more than %.0f s; the frame goes on without it.\n",
+                      kReplayLoadingWaitSeconds);
     PlayerRunFrame();
-}
-
-void TavixAppController::DeliverTouch(const ReplayEvent& event)
-{
-    ShellTouch*& finger = m_Fingers[event.finger];
-    if (event.type == ReplayEventType::TouchBegan)
-    {
-        if (finger != nullptr)
-            finger->Release();
-        finger = ShellTouch::Create(m_MainView);
-        finger->PlaceAt(event.x, event.y);
-        finger->phase = kShellTouchBegan;
-    }
-    else
-    {
-        // A move or lift of a finger that never went down is not an event.
-        if (finger == nullptr)
-            return;
-        finger->MoveTo(event.x, event.y);
-        finger->phase = event.type == ReplayEventType::TouchMoved   ? kShellTouchMoved
-                        : event.type == ReplayEventType::TouchEnded ? kShellTouchEnded
-                                                                    : kShellTouchCancelled;
-    }
-    finger->timestamp = m_RunLoop.Now();
-    ShellTouch* all[kReplayFingerCount];
-    size_t allCount = 0;
-    for (ShellTouch* touch : m_Fingers)
-    {
-        if (touch != nullptr)
-            all[allCount++] = touch;
-    }
-    ShellTouchEvent touchEvent;
-    touchEvent.allTouches = all;
-    touchEvent.allTouchCount = allCount;
-    ShellTouch* changed[1] = {finger};
-    switch (event.type)
-    {
-    case ReplayEventType::TouchBegan: PlayerSendTouchesBegin(changed, 1, touchEvent); break;
-    case ReplayEventType::TouchMoved: PlayerSendTouchesMoved(changed, 1, touchEvent); break;
-    case ReplayEventType::TouchEnded: PlayerSendTouchesEnded(changed, 1, touchEvent); break;
-    default: PlayerSendTouchesCancelled(changed, 1, touchEvent); break;
-    }
-    if (event.type == ReplayEventType::TouchEnded || event.type == ReplayEventType::TouchCancelled)
-    {
-        finger->Release();
-        finger = nullptr;
-    }
 }
 
 void TavixAppController::DeliverReplayEvents()
@@ -545,7 +501,7 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Quit: WillTerminate(); return;
         case ReplayEventType::ScreenConnected:
         case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
-        default: DeliverTouch(event); break;
+        default: m_Fingers.Deliver(event, m_RunLoop.Now()); break;
         }
     }
 }

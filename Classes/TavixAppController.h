@@ -11,7 +11,6 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/ShellWindow.h"
 
-class ShellTouch;
 class ShellView;
 
 // What the process was asked to do.
@@ -97,7 +96,6 @@ private:
 
     void FrameStep();
     void DeliverReplayEvents();
-    void DeliverTouch(const ReplayEvent& event);
     void DeliverScreenEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
@@ -106,6 +104,8 @@ private:
 
     // Link frames a finished replay may stay paused: ten seconds of its virtual clock at 30 Hz.
     static constexpr long long kReplayIdleFrameLimit = 300;
+    // How long a replayed frame waits for the loading thread before it goes on without it.
+    static constexpr double kReplayLoadingWaitSeconds = 30.0;
 
     PlayerOptions m_Options;
     ShellRunLoop m_RunLoop;
@@ -119,7 +119,7 @@ private:
     DisplayWindow m_MainWindow;
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
     std::vector<ShellScreen*> m_ReplayScreens;
-    ShellTouch* m_Fingers[kReplayFingerCount] = {};
+    ReplayFingers m_Fingers; // the replay's fingers and the window's pointer (finger 0)
     long long m_FramesRun = 0;
     // Display frames since the start step, paused ones included; replay events are tagged with them.
     long long m_LinkFrames = 0;

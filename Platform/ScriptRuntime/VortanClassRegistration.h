@@ -200,6 +200,13 @@ System::Object* VortanInvokeThunk(VortanMethod* method, void* target, void** arg
             call();
             return nullptr;
         }
+        else if constexpr (requires(R& made) { made.SetMethod(method); })
+        {
+            // A coroutine: its steps run in this method's frame.
+            R made = call();
+            made.SetMethod(method);
+            return VortanResultToObject<R>(std::move(made));
+        }
         else
             return VortanResultToObject<R>(call());
     }(std::make_index_sequence<Traits::kArity>{});

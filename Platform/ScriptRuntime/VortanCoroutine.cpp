@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
@@ -50,6 +51,7 @@ VortanCoroutine VortanCoroutine::promise_type::get_return_object()
     made->m_Frame = Handle::from_promise(*this).address();
     made->m_Current = nullptr;
     made->m_Running = false;
+    made->m_Method = nullptr;
     enumerator = made;
     return VortanCoroutine(made);
 }
@@ -69,6 +71,9 @@ bool VortanCoroutineEnumerator::MoveNext()
     Handle handle = Handle::from_address(m_Frame);
     {
         RunningScope running(*this);
+        std::optional<VortanFrameScope> named;
+        if (m_Method != nullptr)
+            named.emplace(m_Method);
         handle.resume();
     }
     if (!handle.done())

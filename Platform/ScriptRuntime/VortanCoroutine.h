@@ -41,6 +41,9 @@ public:
     void* m_Frame;             // the frame (collector memory); null once it finished or failed
     System::Object* m_Current; // what the last step yielded
     bool m_Running;
+    // The managed method whose call made the frame (null when C++ called it directly): each step runs
+    // in that method's frame, so stack traces of the body name it.
+    VortanMethod* m_Method;
 };
 
 class VortanCoroutine
@@ -70,6 +73,8 @@ public:
     static VortanClass* StaticClass() { return System::Collections::IEnumerator::StaticClass(); }
     // What the invoker returns to managed code.
     System::Object* ToManagedObject() const { return m_Enumerator; }
+    // The invoker names the method it called (see VortanCoroutineEnumerator::m_Method).
+    void SetMethod(VortanMethod* method) const { m_Enumerator->m_Method = method; }
     VortanCoroutineEnumerator* Enumerator() const { return m_Enumerator; }
 
 private:

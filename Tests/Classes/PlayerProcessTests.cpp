@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -122,8 +123,9 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunTool(arguments);
     }
-    // The project's content with the data sources replaced or removed, built as loose files or packed.
-    std::string BuildContent(const std::map<std::string, std::string>& replaced, bool loose)
+    // The project's content with the data sources replaced, added or removed, built as loose files or
+    // packed by the given content builder.
+    std::string BuildContent(const std::map<std::string, std::string>& replaced, bool loose, const char* tool = TAVIX_CONTENT_TOOL)
     {
         const fs::path content = m_Folder / "Content";
         fs::create_directories(content / "Data");
@@ -140,7 +142,7 @@ protected:
                 std::ofstream(path) << text;
         }
         const fs::path out = m_Folder / "Data";
-        std::vector<std::string> arguments = {TAVIX_CONTENT_TOOL, "--content", content.string(), "--out", out.string()};
+        std::vector<std::string> arguments = {tool, "--content", content.string(), "--out", out.string()};
         if (loose)
             arguments.push_back("--loose");
         const ProcessRun built = RunTool(arguments);
@@ -418,4 +420,121 @@ TEST_F(PlayerProcessTest, ThePlayerReadsItsInfoDictionaryAndPosesAsTheGivenModel
 
     const ProcessRun missing = RunTool({TAVIX_PLAYER, "--device-model"});
     EXPECT_EQ(missing.status, 2) << missing.log;
+}
+
+namespace
+{
+// One "touch ..." line the game test's level runner logs.
+struct LoggedTouch
+{
+    int finger;
+    int phase;
+    float x;
+    float y;
+    int frame;
+};
+
+std::vector<LoggedTouch> LoggedTouches(const std::string& log)
+{
+    std::vector<LoggedTouch> touches;
+    for (size_t at = log.find("\ntouch "); at != std::string::npos; at = log.find("\ntouch ", at + 1))
+    {
+        LoggedTouch touch{};
+        float deltaTime = 0.0f;
+        if (std::sscanf(log.c_str() + at, "\ntouch %d %d at %f,%f frame %d dt %f", &touch.finger, &touch.phase, &touch.x, &touch.y,
+                        &touch.frame, &deltaTime) == 6)
+            touches.push_back(touch);
+        EXPECT_NEAR(deltaTime, 1.0f / 30.0f, 1e-3f) << "a replay's frames are the link's, 30 a second";
+    }
+    return touches;
+}
+
+std::string ReadSource(const fs::path& path)
+{
+    const std::string text = ReadFile(path);
+    EXPECT_FALSE(text.empty()) << path;
+    return text;
+}
+
+// Replaces the one occurrence of a text; the player's content must still hold it.
+std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
+
+// The player's content with a second level and a script behaviour (Tests/Classes/GameTest): the level
+// runner loads level 1 in a coroutine, reads the replayed touches, logs through Debug and keeps its
+// progress in the player preferences.
+TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndKeepsItsProgress)
+{
+    const fs::path test(TAVIX_GAMETEST_DATA);
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
+                            R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
+    for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
+        sources[name] = ReadSource(test / (std::string(name) + ".json"));
+    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+
+    // Finger 1 goes down while finger 0 moves; the view is the headless 640x1136 surface, y upwards.
+    Write("replay.json", R"({"events": [
+        {"frame": 6, "type": "touchBegan", "finger": 0, "x": 100, "y": 200},
+        {"frame": 7, "type": "touchMoved", "finger": 0, "x": 110, "y": 240},
+        {"frame": 7, "type": "touchBegan", "finger": 1, "x": 300, "y": 40},
+        {"frame": 8, "type": "touchEnded", "finger": 0, "x": 110, "y": 240},
+        {"frame": 9, "type": "touchEnded", "finger": 1, "x": 300, "y": 40},
+        {"frame": 12, "type": "quit"}]})");
+    const ProcessRun run = RunTool({TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input", (m_Folder / "replay.json").string()});
+    ASSERT_EQ(run.status, 0) << run.log;
+
+    // Each script entry carries the script's frames, not the logging machinery's nor the engine's file.
+    const char* const inOrder[] = {
+        "-> first scene loaded: 1 root objects\n",
+        // The coroutine's first step runs inside Start; after the yield the engine resumes it.
+        "\nloading level 1 at frame 1, time 0.000\nGame.LevelRunner:LoadNextLevel()\n",
+        "Game.LevelRunner:Start()\n",
+        "\nlevel 1 loaded (done True) at frame 3\nGame.LevelRunner:LoadNextLevel()\n",
+        "\nboard Level 1 Board, title gone True\n",
+        "\ntouch 0 0 at 100,936 frame 7 dt 0.033\nGame.LevelRunner:Update()\n",
+        "\nprogress saved: taps 1, level 1\nGame.LevelRunner:Update()\n",
+        "\nprogress saved: taps 2, level 1\nGame.LevelRunner:Update()\n",
+        "-> applicationWillTerminate()",
+    };
+    size_t at = 0;
+    for (const char* line : inOrder)
+    {
+        const size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        at = found;
+    }
+    EXPECT_EQ(run.log.find("TavixEngine.Debug:"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("script on this Behaviour is missing"), std::string::npos) << run.log;
+
+    // The touches the script read are the replay's, one engine frame after their replay frame.
+    const struct
+    {
+        int finger;
+        int phase; // began 0, moved 1, stationary 2, ended 3
+        float x;
+        float y;
+        int replayFrame;
+    } expected[] = {{0, 0, 100, 936, 6}, {0, 1, 110, 896, 7}, {1, 0, 300, 1096, 7},
+                    {0, 3, 110, 896, 8}, {1, 2, 300, 1096, 8}, {1, 3, 300, 1096, 9}};
+    const std::vector<LoggedTouch> touches = LoggedTouches(run.log);
+    ASSERT_EQ(touches.size(), std::size(expected)) << run.log;
+    for (size_t i = 0; i < touches.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(touches[i].finger, expected[i].finger);
+        EXPECT_EQ(touches[i].phase, expected[i].phase);
+        EXPECT_NEAR(touches[i].x, expected[i].x, 1e-3f);
+        EXPECT_NEAR(touches[i].y, expected[i].y, 1e-3f);
+        EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 1);
+    }
 }

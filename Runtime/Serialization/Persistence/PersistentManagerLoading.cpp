@@ -15,6 +15,14 @@
 namespace
 {
 constexpr int kLoadSceneFileMode = 1;
+
+bool IsScriptBehaviourEntry(const SerializedFile& file, int64_t localID)
+{
+    int32_t classID = -1;
+    ScriptTypeReference script;
+    MemoryLabel label = MemoryLabel::BaseObject;
+    return file.GetObjectCreationInfo(localID, classID, script, label) && classID == kScriptBehaviourClassID;
+}
 } // namespace
 
 Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int /*index*/, int64_t localID, int instanceID)
@@ -392,17 +400,26 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
 
     {
         ListReadLock integration(m_IntegrationMutex);
-        for (int i = 0; i < count; ++i)
+        // A script behaviour makes its script instance as it is read, so a script asset of the same file
+        // must be read before it, wherever it lies in the file: behaviours are read after the others.
+        for (int pass = 0; pass < 2; ++pass)
         {
-            progress.Step();
-            if (instanceIDs[i] == 0 || !file->HasObject(localIDs[i]))
-                continue;
-            IntegrationRecord* record = nullptr;
-            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
-            if (object == nullptr)
-                continue;
-            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
-            integration.ObjectLoaded(progress, object);
+            const bool behavioursPass = pass == 1;
+            for (int i = 0; i < count; ++i)
+            {
+                const bool stored = instanceIDs[i] != 0 && file->HasObject(localIDs[i]);
+                if ((stored ? IsScriptBehaviourEntry(*file, localIDs[i]) : false) != behavioursPass)
+                    continue;
+                progress.Step();
+                if (!stored)
+                    continue;
+                IntegrationRecord* record = nullptr;
+                Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
+                if (object == nullptr)
+                    continue;
+                ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
+                integration.ObjectLoaded(progress, object);
+            }
         }
     }
     ReadRemainingObjects();

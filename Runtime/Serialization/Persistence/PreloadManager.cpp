@@ -239,6 +239,25 @@ void PreloadManager::Stop()
     m_Pending.clear_dealloc();
 }
 
+bool PreloadManager::WaitUntilNextPerformed(double timeoutSeconds)
+{
+    StartLoadingThread(0);
+    const uint64_t deadline = NowTicks() + static_cast<uint64_t>(timeoutSeconds * 1e9);
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_Lock);
+            if (m_Integrating.empty() && m_Pending.empty())
+                return true;
+            if (!m_Integrating.empty() && m_Integrating[0]->GetState() != PreloadManagerOperation::kQueuedOrPerforming)
+                return true;
+        }
+        if (NowTicks() >= deadline)
+            return false;
+        ThreadSleep(0.0005);
+    }
+}
+
 PreloadManager& GetPreloadManager()
 {
     if (g_PreloadManager == nullptr)

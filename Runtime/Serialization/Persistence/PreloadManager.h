@@ -86,6 +86,11 @@ public:
     bool StepOnce(int flags, int timeLimitMs);
     // Finishes started operations; never-started ones are cancelled (clean-up runs, callback does not).
     void Stop();
+    // Waits until the operation the main thread integrates next has been performed by the loading
+    // thread (at once when nothing is queued), starting the thread when needed. A run on a virtual
+    // clock calls it before each frame so that background loading takes the same frames every run.
+    // Main thread; false when the time ran out first.
+    bool WaitUntilNextPerformed(double timeoutSeconds);
 
     bool HasWork();
     bool IsLoadingThreadRunning() const { return m_Thread.IsRunning(); }

@@ -449,12 +449,13 @@ TEST_F(CoroutineTest, NativeFramesAndOtherEnumeratorsStepAlike)
     EXPECT_EQ(log.CountContaining("InvalidOperationException: step failed"), 1u);
     EXPECT_EQ(Frame(), Strings{});
     EXPECT_EQ(log.CountContaining("hand-written routine failed"), 1u);
-    // Each failure's trace names the MoveNext it left: the native step keeps the managed frame.
+    // Each failure's trace names where it left: a native frame started by name runs in its method's frame
+    // above the managed MoveNext step; a hand-written enumerator's MoveNext is the step itself.
     std::vector<std::string> traces;
     for (const LogCapture::Entry& entry : log.Entries())
-        traces.push_back(entry.stackTrace.substr(0, entry.stackTrace.find('\n')));
-    EXPECT_EQ(traces, (Strings{"stripped:  at System.Runtime.CompilerServices.CoroutineEnumerator.MoveNext ()",
-                               "stripped:  at BridgeTests.CoroutineEnumerator.MoveNext ()"}));
+        traces.push_back(entry.stackTrace.substr(0, entry.stackTrace.find('\n', entry.stackTrace.find('\n') + 1)));
+    EXPECT_EQ(traces, (Strings{"stripped:  at CoroutineTests.Routines.Fails ()\n  at System.Runtime.CompilerServices.CoroutineEnumerator.MoveNext ()",
+                               "stripped:  at BridgeTests.CoroutineEnumerator.MoveNext ()\n"}));
     EXPECT_EQ(Frame(), Strings{});
     handWritten->ReleaseCoroutine(); // the finished record lived on for its managed Coroutine
 }

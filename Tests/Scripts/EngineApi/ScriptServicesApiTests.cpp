@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Classes/InputReplay.h"
 #include "Platform/Shell/ShellURL.h"
 #include "Platform/Shell/UserDefaults.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -48,36 +54,68 @@ std::vector<std::string> g_Handled;
 // --- Input ------------------------------------------------------------------------------------------------
 using ScriptTouches = TouchTest;
 
-TEST_F(ScriptTouches, TouchesAreTheEnginesRecordsWithTheirPhases)
+// Fingers come from a replay file in the player's format, delivered as the player delivers them.
+TEST_F(ScriptTouches, ReplayedTouchesAreTheEnginesRecordsWithTheirPhases)
 {
     EXPECT_EQ(Api::Input::get_touches()->m_Length, 0);
     EXPECT_EQ(MessageRaisedBy([] { Api::Input::GetTouch(0); }), "System.ArgumentException: Index out of bounds.");
 
-    ShellTouch* first = Down(100.0, 200.0, 1.0);
-    ShellTouch* second = Down(10.0, 20.0, 1.0);
-    UpdateTouchesForFrame();
-    Up(first, 1.1);
-    UpdateTouchesForFrame();
-    ASSERT_EQ(Api::Input::get_touchCount(), 2);
-    System::ArrayOf<Api::Touch>* touches = Api::Input::get_touches();
-    ASSERT_EQ(touches->m_Length, 2);
-    for (int32_t i = 0; i < 2; ++i)
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tavix-script-touches-" + std::to_string(getpid()) + ".json");
+    std::ofstream(path) << R"({"events": [
+        {"frame": 0, "type": "touchBegan", "finger": 0, "x": 50, "y": 100},
+        {"frame": 0, "type": "touchBegan", "finger": 3, "x": 5, "y": 10},
+        {"frame": 1, "type": "touchEnded", "finger": 0, "x": 50, "y": 100},
+        {"frame": 2, "type": "touchMoved", "finger": 3, "x": 25, "y": 12.5}]})";
+    std::vector<ReplayEvent> events;
+    std::string error;
+    const bool loaded = LoadInputReplayFile(path.string(), events, error);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(loaded) << error;
+
+    // The view is 375 x 667 points on 750 x 1334 pixels: twice the points, y upwards.
+    struct Expected
     {
-        ::Touch engine{};
-        ASSERT_TRUE(GetFrameTouch(static_cast<uint32_t>(i), engine));
-        const Api::Touch script = (*touches)[i];
-        EXPECT_EQ(std::memcmp(&script, &engine, sizeof(engine)), 0) << i;
-        EXPECT_EQ(script.GetFingerId(), engine.fingerId);
-        EXPECT_EQ(script.GetPosition().x, engine.position.x);
-        EXPECT_EQ(script.GetPositionDelta().y, engine.deltaPosition.y);
-        EXPECT_EQ(script.GetDeltaTime(), engine.deltaTime);
+        int32_t finger;
+        Api::TouchPhase phase;
+        float x;
+        float y;
+    };
+    const std::vector<std::vector<Expected>> frames = {
+        {{0, Api::TouchPhase::Began, 100, 1134}, {1, Api::TouchPhase::Began, 10, 1314}},
+        {{0, Api::TouchPhase::Ended, 100, 1134}, {1, Api::TouchPhase::Stationary, 10, 1314}},
+        {{1, Api::TouchPhase::Moved, 50, 1309}},
+    };
+    ReplayFingers fingers;
+    fingers.SetView(m_View);
+    size_t next = 0;
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (; next < events.size() && events[next].frame == static_cast<int64_t>(frame); ++next)
+            fingers.Deliver(events[next], 1.0 + 0.1 * static_cast<double>(frame));
+        UpdateTouchesForFrame();
+        const std::vector<Expected>& expected = frames[frame];
+        ASSERT_EQ(Api::Input::get_touchCount(), static_cast<int32_t>(expected.size()));
+        System::ArrayOf<Api::Touch>* touches = Api::Input::get_touches();
+        ASSERT_EQ(touches->m_Length, static_cast<int64_t>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const Api::Touch script = (*touches)[static_cast<int32_t>(i)];
+            ::Touch engine{};
+            ASSERT_TRUE(GetFrameTouch(static_cast<uint32_t>(i), engine));
+            EXPECT_EQ(std::memcmp(&script, &engine, sizeof(engine)), 0) << i;
+            const Api::Touch single = Api::Input::GetTouch(static_cast<int32_t>(i));
+            EXPECT_EQ(std::memcmp(&single, &engine, sizeof(engine)), 0) << i;
+            EXPECT_EQ(script.GetFingerId(), expected[i].finger) << i;
+            EXPECT_EQ(script.GetPhase(), expected[i].phase) << i;
+            EXPECT_VECTOR_NEAR(Vector2f(script.GetPosition().x, script.GetPosition().y), Vector2f(expected[i].x, expected[i].y));
+            EXPECT_EQ(script.GetTouchType(), Api::TouchType::Direct) << i;
+        }
+        const int32_t past = static_cast<int32_t>(expected.size());
+        EXPECT_EQ(MessageRaisedBy([past] { Api::Input::GetTouch(past); }), "System.ArgumentException: Index out of bounds.");
+        EXPECT_EQ(MessageRaisedBy([] { Api::Input::GetTouch(-1); }), "System.ArgumentException: Index out of bounds.");
     }
-    EXPECT_EQ((*touches)[0].GetPhase(), Api::TouchPhase::Ended);
-    EXPECT_EQ((*touches)[1].GetPhase(), Api::TouchPhase::Stationary);
-    EXPECT_EQ((*touches)[1].GetTouchType(), Api::TouchType::Direct);
-    EXPECT_EQ(MessageRaisedBy([] { Api::Input::GetTouch(2); }), "System.ArgumentException: Index out of bounds.");
-    EXPECT_EQ(MessageRaisedBy([] { Api::Input::GetTouch(-1); }), "System.ArgumentException: Index out of bounds.");
-    (void)second;
 }
 
 TEST(ScriptInput, KeyAndButtonNumbersAreCheckedBeforeAnyState)

@@ -403,6 +403,41 @@ TEST_F(ScriptBehaviourFiles, BehavioursOfTwoClassesInOneFileKeepTheirOwnLayouts)
     EXPECT_EQ(log.CountContaining("different serialization layout"), 0u);
 }
 
+// A level read whole: a behaviour stored before its script asset still gets its class and fields.
+TEST_F(ScriptBehaviourFiles, ALevelWhoseBehaviourComesBeforeItsScriptLoadsBoth)
+{
+    VortanScript* script = CreateVortanScriptForClass(SavedV1::Mover::StaticClass());
+    VortanBehaviour* behaviour = NewObject<VortanBehaviour>();
+    behaviour->SetScript(script);
+    reinterpret_cast<SavedV1::Mover*>(behaviour->GetInstance())->m_Gone = 5;
+    SerializedFileWriter writer;
+    writer.AddObject(*behaviour, 1);
+    writer.AddObject(*script, 2);
+    const core::string path = CoreAt("level0");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    DestroyAndFreeObject(behaviour);
+    DestroyAndFreeObject(script);
+
+    LogCapture log;
+    const int64_t localIDs[] = {1, 2};
+    int32_t ids[] = {0, 0};
+    LoadProgress progress;
+    ASSERT_FALSE(Manager().LoadFileObjects(path.c_str(), localIDs, ids, 2, 1, progress));
+    Manager().IntegrateAll();
+    for (int32_t id : ids)
+    {
+        ASSERT_NE(FindRegisteredObject(id), nullptr);
+        Track(FindRegisteredObject(id));
+    }
+    auto* read = dynamic_cast<VortanBehaviour*>(FindRegisteredObject(ids[0]));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetScriptClass(), SavedV1::Mover::StaticClass());
+    ASSERT_NE(read->GetInstance(), nullptr);
+    EXPECT_EQ(reinterpret_cast<SavedV1::Mover*>(read->GetInstance())->m_Gone, 5);
+    EXPECT_EQ(log.CountContaining("Recursive Serialization"), 0u);
+    EXPECT_EQ(log.CountContaining("is missing"), 0u);
+}
+
 template <class T>
 std::string ToJson(T& object)
 {
