@@ -63,7 +63,12 @@ void AppendMeshStreams(MeshBuffers& out, const SharedMeshRenderingData& data)
     }
 }
 
-// A quads submesh draws its triangle-list form unless tessellating; a strip only when tessellating.
+bool HasStreams(const SharedMeshRenderingData* data)
+{
+    return data != nullptr && data->streams[0].buffer != nullptr;
+}
+} // namespace
+
 DrawBuffersRange DrawRangeOf(const SubMesh& sub, bool tessellationActive)
 {
     DrawBuffersRange range{};
@@ -82,11 +87,6 @@ DrawBuffersRange DrawRangeOf(const SubMesh& sub, bool tessellationActive)
     return range;
 }
 
-bool HasStreams(const SharedMeshRenderingData* data)
-{
-    return data != nullptr && data->streams[0].buffer != nullptr;
-}
-} // namespace
 
 IMeshGfxUploader& GetDeviceMeshGfxUploader()
 {

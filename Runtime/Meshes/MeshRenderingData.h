@@ -61,6 +61,10 @@ void AddDefaultChannelStreams(GfxDevice& device, MeshBuffers& buffers, uint32_t 
 // Appends the triangle-list forms of the strip and quads submeshes to indices (16-bit) and records
 // where each went in its submesh. Returns whether any submesh needed one.
 struct SubMesh;
+
+// The draw range of a submesh: a quads submesh draws its triangle-list form unless tessellating; a
+// strip only when tessellating.
+DrawBuffersRange DrawRangeOf(const SubMesh& sub, bool tessellationActive);
 bool AppendTriangleListForms(dynamic_array<uint16_t>& indices, SubMesh* subMeshes, size_t subMeshCount);
 
 // One mesh render node's references, taken for the frame and released after its jobs.

@@ -128,24 +128,6 @@ bool CanStartDynamicBatch(const RenderNodeDrawContext& context, const NodeInfo& 
     return IsDynamicBatchable(mesh, mask, static_cast<int>(info.subMesh->vertexCount)) && IsSubMeshSound(mesh, *info.subMesh);
 }
 
-DrawBuffersRange StaticRangeOf(const SubMesh& sub, bool tessellating)
-{
-    DrawBuffersRange range{};
-    range.topology = static_cast<uint32_t>(sub.topology);
-    range.firstIndexByte = sub.firstByte;
-    range.indexCount = sub.indexCount;
-    range.firstVertex = sub.firstVertex;
-    range.vertexCount = sub.vertexCount;
-    const bool useList = tessellating ? sub.topology == kPrimitiveTriangleStrip : sub.topology == kPrimitiveQuads;
-    if (useList && sub.triangleListIndexCount != 0)
-    {
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = sub.triangleListFirstByte;
-        range.indexCount = sub.triangleListIndexCount;
-    }
-    return range;
-}
-
 // --- dynamic batch jobs ---
 
 struct BatchJobMesh
@@ -411,7 +393,7 @@ void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world, const SharedMes
     {
         const RendererSnapshot& node = context.nodes[entries[i].nodeIndex];
         const SubMesh& sub = mesh.m_SubMeshes[static_cast<size_t>(std::clamp(SubMeshIndexOf(node, entries[i]), 0, last))];
-        const DrawBuffersRange range = StaticRangeOf(sub, tessellating);
+        const DrawBuffersRange range = DrawRangeOf(sub, tessellating);
         if (rangeCount > 0)
         {
             DrawBuffersRange& previous = ranges[rangeCount - 1];
