@@ -19,7 +19,6 @@ TAVIX_IMPLEMENT_OBJECT(RenderTexture, 84)
 
 namespace
 {
-constexpr int kNoSamplerCompare = 2;
 constexpr int kDepthCompare = 0;
 constexpr int kMinFallbackSize = 4;
 constexpr int kMaxSamples = 8;

@@ -209,7 +209,7 @@ void TempBufferPool::Cleanup()
     std::sort(lent.begin(), lent.end(), [](const LentEntry& a, const LentEntry& b) { return a.instanceID < b.instanceID; });
     for (const LentEntry& entry : lent)
         DestroyPooledTexture(PPtr<RenderTexture>(entry.instanceID));
-    FreeList free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer));
+    FreeList free{LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer)};
     free.splice(free.end(), m_Free);
     m_FreeCount = 0;
     for (const TempBufferEntry& entry : free)

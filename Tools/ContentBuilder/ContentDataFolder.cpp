@@ -15,6 +15,7 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
@@ -71,17 +72,22 @@ class ContentBuild
 public:
     ~ContentBuild()
     {
-        // Behaviours release their scripts' caches into the script manager, so the manager goes last.
+        // Behaviours release their scripts' caches into the script manager, so the manager goes last;
+        // components go before game objects, since a component's clean-up may still read its owner.
         for (int stage = kStageOthers; stage >= kStageScriptManager; --stage)
         {
-            for (SourceFile& file : m_Files)
+            for (const bool gameObjects : {false, true})
             {
-                for (SourceObject& source : file.objects)
+                for (SourceFile& file : m_Files)
                 {
-                    if (source.object != nullptr && StageOf(*source.object) == stage)
+                    for (SourceObject& source : file.objects)
                     {
-                        DestroyAndFreeObject(source.object);
-                        source.object = nullptr;
+                        if (source.object != nullptr && StageOf(*source.object) == stage &&
+                            source.object->Is<GameObject>() == gameObjects)
+                        {
+                            DestroyAndFreeObject(source.object);
+                            source.object = nullptr;
+                        }
                     }
                 }
             }
