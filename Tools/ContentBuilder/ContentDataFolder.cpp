@@ -85,6 +85,17 @@ public:
                         if (source.object != nullptr && StageOf(*source.object) == stage &&
                             source.object->Is<GameObject>() == gameObjects)
                         {
+                            // Its game object's list lets go of it first, so a sibling's clean-up never
+                            // walks to a freed component.
+                            if (auto* component = DynamicObjectCast<Tavix::Component>(source.object))
+                            {
+                                if (GameObject* owner = component->GetGameObjectPtr())
+                                {
+                                    const int index = owner->GetComponentIndex(component);
+                                    if (index >= 0)
+                                        owner->RemoveComponentAtIndex(index);
+                                }
+                            }
                             DestroyAndFreeObject(source.object);
                             source.object = nullptr;
                         }
