@@ -162,6 +162,9 @@ public:
     // Removes the elements [first, last), moving the tail down.
     void erase(size_t first, size_t last)
     {
+        // An empty range of an array that never allocated has no data to pass on.
+        if (first == last)
+            return;
         std::memmove(static_cast<void*>(m_Data + first), m_Data + last, (m_Size - last) * sizeof(T));
         m_Size -= last - first;
     }
