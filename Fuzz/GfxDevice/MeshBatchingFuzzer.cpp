@@ -76,7 +76,8 @@ public:
         const size_t available = m_Position < m_Size ? std::min(count, m_Size - m_Position) : 0;
         if (available > 0)
             std::memcpy(out, m_Data + m_Position, available);
-        std::memset(out + available, 0, count - available);
+        if (count > available)
+            std::memset(out + available, 0, count - available);
         m_Position += available;
     }
 
