@@ -226,6 +226,11 @@ void DelayedCallManager::Update(int mode)
 
     m_NextIterator = m_CallObjects.begin();
     m_NextQueued = m_NextFrameQueue.Begin();
+    // Consecutive calls often belong to one object (a behaviour's coroutines): the last object found
+    // is reused while no id has left the map since.
+    int32_t lastID = 0;
+    Object* lastObject = nullptr;
+    uint64_t lastRemovals = 0;
     for (;;)
     {
         // The earlier of the two stores' next calls.
@@ -260,7 +265,17 @@ void DelayedCallManager::Update(int mode)
             m_NextFrameQueue.Kill(position);
         else
             Remove(it);
-        Object* object = FindRegisteredObject(fired.m_Object);
+        Object* object = nullptr;
+        const uint64_t removals = GetInstanceIDMapRemovals();
+        if (lastObject != nullptr && fired.m_Object == lastID && removals == lastRemovals)
+            object = lastObject;
+        else
+        {
+            object = FindRegisteredObject(fired.m_Object);
+            lastID = fired.m_Object;
+            lastObject = object;
+            lastRemovals = removals;
+        }
         if (object != nullptr && fired.m_Repeat)
         {
             DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false);

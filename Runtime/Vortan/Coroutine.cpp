@@ -27,13 +27,10 @@ int32_t BehaviourID(const Coroutine* coroutine)
     return coroutine->behaviour != nullptr ? coroutine->behaviour->GetInstanceID() : 0;
 }
 
-// The enumerator when it is a native coroutine frame (its class is sealed, so the resolved MoveNext
-// and get_Current are its own); null for any other enumerator.
+// The enumerator when it is a native coroutine frame; null for any other enumerator.
 VortanCoroutineEnumerator* NativeFrame(const Coroutine* coroutine)
 {
-    if (ScriptingMethodGetClass(coroutine->moveNext) != VortanCoroutineEnumerator::StaticClass())
-        return nullptr;
-    return static_cast<VortanCoroutineEnumerator*>(coroutine->enumerator);
+    return coroutine->nativeFrame ? static_cast<VortanCoroutineEnumerator*>(coroutine->enumerator) : nullptr;
 }
 
 void Free(Coroutine* coroutine)
@@ -74,6 +71,13 @@ void CoroutineList::Remove(Coroutine* coroutine)
 Coroutine::Coroutine()
 {
     ++g_LiveCoroutines;
+}
+
+void Coroutine::ClassifyEnumerator(Coroutine* coroutine)
+{
+    // The frame's class is sealed, so a MoveNext resolved to its class means get_Current is its own too.
+    coroutine->nativeFrame = coroutine->moveNext != nullptr &&
+                             ScriptingMethodGetClass(coroutine->moveNext) == VortanCoroutineEnumerator::StaticClass();
 }
 
 Coroutine::~Coroutine()

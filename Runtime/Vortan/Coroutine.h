@@ -36,6 +36,7 @@ struct Coroutine
     bool listed = false;
     bool resumeNow = false;   // the step yielded a finished Coroutine: Run steps again
     bool failedNestedWait = false; // holds the reference of a nested routine that threw at once
+    bool nativeFrame = false;      // the enumerator is a native coroutine frame (decided once at start)
     Coroutine* waitingCoroutine = nullptr;   // the one coroutine waiting for this one
     Coroutine* waitedForCoroutine = nullptr; // the coroutine this one waits for
     AsyncOperation* asyncOperation = nullptr; // the last operation waited for (one reference)
@@ -46,6 +47,8 @@ struct Coroutine
     static bool Continue(Object* target, void* coroutine);
     // The cleanup of every queued resumption. True while the record still exists.
     static bool Release(Coroutine* coroutine);
+    // Decides nativeFrame from the resolved MoveNext; called once the methods are set.
+    static void ClassifyEnumerator(Coroutine* coroutine);
     static void ReleaseCallback(void* coroutine) { Release(static_cast<Coroutine*>(coroutine)); }
     static void Stop(Coroutine* coroutine);
     // The managed Coroutine's finalizer; null is ignored.

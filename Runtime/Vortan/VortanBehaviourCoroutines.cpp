@@ -69,6 +69,7 @@ bool VortanBehaviour::CreateCoroutine(ScriptingObject* enumerator, ScriptingMeth
     coroutine->startMethod = startMethod;
     coroutine->moveNext = moveNext;
     coroutine->getCurrent = getCurrent;
+    Coroutine::ClassifyEnumerator(coroutine);
     coroutine->behaviour = this;
     coroutine->refCount = 1;
     m_Coroutines.Append(coroutine);

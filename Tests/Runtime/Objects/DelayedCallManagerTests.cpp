@@ -255,6 +255,25 @@ TEST_F(DelayedCalls, CallOfADestroyedObjectIsDroppedWithItsCleanupOnly)
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
+TEST_F(DelayedCalls, ACallbackDestroyingItsObjectDropsTheObjectsLaterCallsInTheSamePass)
+{
+    // Consecutive calls of one object share a look-up; the destruction in between must still be seen.
+    static GameObject* s_Doomed = nullptr;
+    s_Doomed = MakeGameObject("Doomed");
+    auto destroy = [](Object*, void* userData) {
+        s_Trace.push_back(NameOf(userData));
+        DestroyAndFreeObject(s_Doomed);
+        return true;
+    };
+    m_Calls->ScheduleCall(destroy, s_Doomed->GetInstanceID(), const_cast<char*>("first"), RecordCleanup, FramePass,
+                          0.0f, 0.0f);
+    m_Calls->ScheduleCall(Record, s_Doomed->GetInstanceID(), const_cast<char*>("second"), RecordCleanup, FramePass,
+                          0.0f, 0.0f);
+    Schedule("other", FramePass, 0.0f);
+    EXPECT_EQ(Pass(FramePass), (Trace{"first", "~first", "~second", "other", "~other"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}
+
 TEST_F(DelayedCalls, CallbackReturningFalseKeepsItsUserData)
 {
     s_CallbackResult = false;
