@@ -5,12 +5,10 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Player/PlayerInterface.h"
+#include "Runtime/Textures/ScreenOrientation.h"
 
 namespace
 {
-constexpr int kPortrait = 1;
-constexpr int kLandscapeLeft = 3;
-
 struct WantedSurface
 {
     int width = 0;
@@ -68,7 +66,7 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     const int pixelWidth = static_cast<int>(static_cast<unsigned>(width * GetContentScaleFactor()));
     const int pixelHeight = static_cast<int>(static_cast<unsigned>(height * GetContentScaleFactor()));
     // The window does not rotate: until an orientation is known its shape gives it.
-    if (m_CurOrientation == 0)
+    if (m_CurOrientation == kScreenOrientationUnknown)
         m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
     m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
 }

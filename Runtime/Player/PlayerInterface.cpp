@@ -304,9 +304,9 @@ void PlayerGetRenderingResolution(int* width, int* height)
 bool PlayerShouldAutorotateTo(int orientation)
 {
     const ScreenManager* screen = GetScreenManagerPtr();
-    if (screen == nullptr || orientation < 1 || orientation > 4)
+    if (screen == nullptr || !IsFixedScreenOrientation(orientation))
         return false;
-    return (screen->GetEnabledOrientations() & (1 << (orientation - 1))) != 0;
+    return (screen->GetEnabledOrientations() & ScreenOrientationMask(static_cast<ScreenOrientation>(orientation))) != 0;
 }
 
 int PlayerRequestedScreenOrientation()

@@ -154,7 +154,7 @@ void PlayerSettings::Reset()
 {
     Super::Reset();
     AndroidProfiler = false;
-    defaultScreenOrientation = 4;
+    defaultScreenOrientation = kSettingAutoRotation;
     targetDevice = 2;
     useOnDemandResources = false;
     accelerometerFrequency = 60;

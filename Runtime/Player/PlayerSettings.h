@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/ScreenOrientation.h"
 
 class Sprite;
 class Texture2D;
@@ -118,7 +119,7 @@ public:
 
     PlayerGUID productGUID;
     bool AndroidProfiler = false;
-    int defaultScreenOrientation = 4; // 0-3 portrait, upside down, landscape right, left; 4 auto
+    int defaultScreenOrientation = kSettingAutoRotation; // a DefaultOrientationSetting
     int targetDevice = 2;
     bool useOnDemandResources = false;
     int accelerometerFrequency = 60;

@@ -178,9 +178,8 @@ void ApplyStartOrientation()
     if (screen == nullptr || settings == nullptr)
         return;
     screen->SetOrientationsFromPlayerSettings();
-    constexpr int kDefaultOrientationAutoRotation = 4;
-    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
-        screen->RequestOrientation(5);
+    if (ScreenOrientationFromSetting(settings->defaultScreenOrientation) == kAutoRotation)
+        screen->RequestOrientation(kAutoRotation);
     else
         screen->SetDefaultOrientation(settings->defaultScreenOrientation);
 }

@@ -79,18 +79,18 @@ void ScreenManager::SetOrientationsFromPlayerSettings()
     const PlayerSettings* settings = GetPlayerSettings();
     if (settings == nullptr)
         return;
-    SetOrientationEnabled(1, settings->allowedAutorotateToPortrait);
-    SetOrientationEnabled(2, settings->allowedAutorotateToPortraitUpsideDown);
-    SetOrientationEnabled(8, settings->allowedAutorotateToLandscapeRight);
-    SetOrientationEnabled(4, settings->allowedAutorotateToLandscapeLeft);
+    SetOrientationEnabled(ScreenOrientationMask(kPortrait), settings->allowedAutorotateToPortrait);
+    SetOrientationEnabled(ScreenOrientationMask(kPortraitUpsideDown), settings->allowedAutorotateToPortraitUpsideDown);
+    SetOrientationEnabled(ScreenOrientationMask(kLandscapeRight), settings->allowedAutorotateToLandscapeRight);
+    SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), settings->allowedAutorotateToLandscapeLeft);
 }
 
 void ScreenManager::SetDefaultOrientation(int setting)
 {
-    // Settings order: portrait, upside down, landscape right (code 4), landscape left (code 3).
-    constexpr int kCodeForSetting[] = {1, 2, 4, 3};
-    if (setting >= 0 && setting < 4)
-        RequestOrientation(kCodeForSetting[setting]);
+    // Automatic rotation is the start-up's to request.
+    const ScreenOrientation orientation = ScreenOrientationFromSetting(setting);
+    if (IsFixedScreenOrientation(orientation))
+        RequestOrientation(orientation);
 }
 
 void InitScreenManager()

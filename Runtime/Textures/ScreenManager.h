@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Textures/ScreenOrientation.h"
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -62,7 +63,7 @@ public:
     int GetRequestedOrientationField() const { return m_RequestedOrientation; }
     virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
-    // mask: 1 << (orientation - 1).
+    // mask: ScreenOrientationMask of the orientations.
     void SetOrientationEnabled(int mask, bool enabled);
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     // The allowed orientations from the player settings (all four are left as they are without them).
@@ -84,8 +85,8 @@ private:
     bool m_CursorInsideWindow = false;
     bool m_IsFullscreen = false;
     int m_EnabledOrientations = 0;
-    int m_ScreenOrientation = 1;
-    int m_RequestedOrientation = 0;
+    int m_ScreenOrientation = kPortrait;
+    int m_RequestedOrientation = kScreenOrientationUnknown;
 };
 
 // Creates the platform's screen manager (engine start) and destroys it (shutdown). Main thread.

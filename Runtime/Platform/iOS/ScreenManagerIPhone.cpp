@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int kAutoRotation = 5;
-
 int s_SurfaceWidth = 0;
 int s_SurfaceHeight = 0;
 int s_ScreenWidth = 0;
@@ -15,18 +13,8 @@ int s_ScreenHeight = 0;
 ScreenManagerIPhone::ScreenSizeListener s_ScreenSizeListener = nullptr;
 int s_RequestedWidth = 0;
 int s_RequestedHeight = 0;
-int s_CurrentOrientation = 0;
-int s_RequestedOrientation = 0;
-
-bool IsPortrait(int orientation)
-{
-    return orientation == 1 || orientation == 2;
-}
-
-bool IsLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
-}
+int s_CurrentOrientation = kScreenOrientationUnknown;
+int s_RequestedOrientation = kScreenOrientationUnknown;
 
 int EffectiveOrientation(int requested)
 {
@@ -40,8 +28,8 @@ void ScreenManagerIPhone::MatchRequestedResolution(int orientation)
     // whichever way the script gave it.
     if (s_RequestedWidth <= 0 || s_RequestedHeight <= 0)
         return;
-    if ((IsPortrait(orientation) && s_RequestedHeight < s_RequestedWidth) ||
-        (IsLandscape(orientation) && s_RequestedWidth < s_RequestedHeight))
+    if ((IsPortraitOrientation(orientation) && s_RequestedHeight < s_RequestedWidth) ||
+        (IsLandscapeOrientation(orientation) && s_RequestedWidth < s_RequestedHeight))
         std::swap(s_RequestedWidth, s_RequestedHeight);
 }
 
@@ -95,15 +83,15 @@ int ScreenManagerIPhone::OrientationChanged(int width, int height, int orientati
     s_SurfaceWidth = width;
     s_SurfaceHeight = height;
     s_CurrentOrientation = orientation;
-    if (orientation == 0)
-        return 0;
+    if (orientation == kScreenOrientationUnknown)
+        return kScreenOrientationUnknown;
     // Sizes compare as unsigned, as the platform reports them.
     const unsigned w = static_cast<unsigned>(width);
     const unsigned h = static_cast<unsigned>(height);
-    if (h < w && IsPortrait(orientation))
-        s_CurrentOrientation = orientation == 1 ? 3 : 4;
-    else if (w < h && IsLandscape(orientation))
-        s_CurrentOrientation = orientation == 3 ? 2 : 1;
+    if (h < w && IsPortraitOrientation(orientation))
+        s_CurrentOrientation = orientation == kPortrait ? kLandscapeLeft : kLandscapeRight;
+    else if (w < h && IsLandscapeOrientation(orientation))
+        s_CurrentOrientation = orientation == kLandscapeLeft ? kPortraitUpsideDown : kPortrait;
     MatchRequestedResolution(s_CurrentOrientation);
     if (s_RequestedOrientation != kAutoRotation)
         s_RequestedOrientation = s_CurrentOrientation;
