@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include <dlfcn.h>
 
@@ -273,15 +274,15 @@ bool GLESApiLayer::QueryExtension(const char* name) const
     {
         if (glGetString == nullptr)
             return false;
-        return ExtensionListHasName(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
+        return ExtensionListHasName(reinterpret_cast<const char*>(TAVIX_GL_CHECK(glGetString(GL_EXTENSIONS))), name);
     }
     if (glGetIntegerv == nullptr || glGetStringi == nullptr)
         return false;
     GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    TAVIX_GL_CHECK(glGetIntegerv(GL_NUM_EXTENSIONS, &count));
     for (GLint i = 0; i < count; ++i)
     {
-        const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        const char* extension = reinterpret_cast<const char*>(TAVIX_GL_CHECK(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
         if (extension != nullptr && std::strcmp(extension, name) == 0)
             return true;
     }
@@ -296,10 +297,10 @@ std::string GLESApiLayer::GetExtensionString() const
     if (glGetIntegerv == nullptr || glGetStringi == nullptr)
         return result;
     GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    TAVIX_GL_CHECK(glGetIntegerv(GL_NUM_EXTENSIONS, &count));
     for (GLint i = 0; i < count; ++i)
     {
-        const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        const char* extension = reinterpret_cast<const char*>(TAVIX_GL_CHECK(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
         result += ' ';
         result += extension != nullptr ? extension : "";
     }
@@ -310,7 +311,7 @@ const char* GLESApiLayer::GetDriverString(int index) const
 {
     if (glGetString == nullptr || index < 0 || index > 3)
         return "";
-    const GLubyte* text = glGetString(GL_VENDOR + static_cast<GLenum>(index));
+    const GLubyte* text = TAVIX_GL_CHECK(glGetString(GL_VENDOR + static_cast<GLenum>(index)));
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
@@ -326,7 +327,7 @@ void GLESApiLayer::Enable(int capability)
     enabledCaps |= bit;
     if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GetGraphicsCaps().glesContextLevel))
         return;
-    glEnable(GetGLCapability(capability));
+    TAVIX_GL_CHECK(glEnable(GetGLCapability(capability)));
 }
 
 void GLESApiLayer::Disable(int capability)
@@ -339,14 +340,14 @@ void GLESApiLayer::Disable(int capability)
     enabledCaps &= ~bit;
     if ((kDesktopOnlyCaps & bit) != 0 && !IsDesktopGLLevel(GetGraphicsCaps().glesContextLevel))
         return;
-    glDisable(GetGLCapability(capability));
+    TAVIX_GL_CHECK(glDisable(GetGLCapability(capability)));
 }
 
 int GLESApiLayer::GetInteger(GLenum name) const
 {
     GLint value = 0;
     if (glGetIntegerv != nullptr)
-        glGetIntegerv(name, &value);
+        TAVIX_GL_CHECK(glGetIntegerv(name, &value));
     return value;
 }
 
@@ -356,7 +357,7 @@ void GLESApiLayer::UseProgram(uint32_t program, bool isTessellation)
         return;
     currentProgram = program;
     currentProgramIsTessellation = isTessellation ? 1u : 0u;
-    glUseProgram(program);
+    TAVIX_GL_CHECK(glUseProgram(program));
 }
 
 GLenum GLESApiLayer::BindBuffer(uint32_t buffer, int targetKind)
@@ -369,7 +370,7 @@ GLenum GLESApiLayer::BindBuffer(uint32_t buffer, int targetKind)
     if (stateCacheValid && boundBuffers[targetKind] == buffer)
         return target;
     boundBuffers[targetKind] = buffer;
-    glBindBuffer(target, buffer);
+    TAVIX_GL_CHECK(glBindBuffer(target, buffer));
     return target;
 }
 
@@ -380,7 +381,7 @@ void GLESApiLayer::UnbindBuffer(int targetKind)
     if (targetKind < 0 || targetKind >= kGLBoundBufferTargets)
         return;
     boundBuffers[targetKind] = 0;
-    glBindBuffer(translator->GetBufferTarget(targetKind), 0);
+    TAVIX_GL_CHECK(glBindBuffer(translator->GetBufferTarget(targetKind), 0));
 }
 
 void GLESApiLayer::BindElementArrayBuffer(uint32_t buffer)
@@ -388,7 +389,7 @@ void GLESApiLayer::BindElementArrayBuffer(uint32_t buffer)
     if (stateCacheValid && boundBuffers[0] == buffer)
         return;
     boundBuffers[0] = buffer;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    TAVIX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer));
     if (gDeviceStateGLES != nullptr && gDeviceStateGLES->api == this)
         gDeviceStateGLES->dirtyMatrices = 7; // the device's vertex-input state changed
 }
@@ -403,7 +404,7 @@ void BindIndexed(GLESApiLayer& layer, int base, int count, GLenum target, int in
     if (layer.stateCacheValid && entry == buffer)
         return;
     entry = buffer;
-    layer.glBindBufferBase(target, static_cast<GLuint>(index), buffer);
+    TAVIX_GL_CHECK(layer.glBindBufferBase(target, static_cast<GLuint>(index), buffer));
 }
 } // namespace
 
@@ -431,7 +432,7 @@ GLContextObject GLESApiLayer::GenVertexArray()
 {
     GLContextObject result{0, context};
     if (glGenVertexArrays != nullptr)
-        glGenVertexArrays(1, &result.name);
+        TAVIX_GL_CHECK(glGenVertexArrays(1, &result.name));
     return result;
 }
 
@@ -442,7 +443,7 @@ void GLESApiLayer::BindVertexArray(GLContextObject vertexArray)
     boundVertexArray = vertexArray;
     // A vertex array object of another context must never be bound here.
     const GLuint name = vertexArray.name != 0 && vertexArray.context != context ? kGLInvalidBinding : vertexArray.name;
-    glBindVertexArray(name);
+    TAVIX_GL_CHECK(glBindVertexArray(name));
 }
 
 bool GLESApiLayer::IsVertexArray(GLContextObject vertexArray)
@@ -450,7 +451,7 @@ bool GLESApiLayer::IsVertexArray(GLContextObject vertexArray)
     if (glIsVertexArray == nullptr)
         return false;
     const GLuint name = vertexArray.name != 0 && vertexArray.context != context ? kGLInvalidBinding : vertexArray.name;
-    return glIsVertexArray(name) == GL_TRUE;
+    return TAVIX_GL_CHECK(glIsVertexArray(name)) == GL_TRUE;
 }
 
 void GLESApiLayer::VertexAttribPointer(int index, uint32_t buffer, int kind, int componentCount, int componentFormat,
@@ -462,7 +463,7 @@ void GLESApiLayer::VertexAttribPointer(int index, uint32_t buffer, int kind, int
     if ((enabledVertexAttribs & bit) == 0)
     {
         enabledVertexAttribs |= bit;
-        glEnableVertexAttribArray(static_cast<GLuint>(index));
+        TAVIX_GL_CHECK(glEnableVertexAttribArray(static_cast<GLuint>(index)));
     }
     VertexAttrib& record = vertexAttribs[index];
     const uint64_t bufferAndStride = buffer | (static_cast<uint64_t>(static_cast<uint32_t>(stride)) << 32);
@@ -477,14 +478,14 @@ void GLESApiLayer::VertexAttribPointer(int index, uint32_t buffer, int kind, int
     if (!stateCacheValid || boundBuffers[1] != buffer)
     {
         boundBuffers[1] = buffer;
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        TAVIX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, buffer));
     }
     const GLenum type = translator->GetVertexType(componentFormat);
     const void* pointer = reinterpret_cast<const void*>(offset);
     if (kind == 2)
-        glVertexAttribIPointer(static_cast<GLuint>(index), componentCount, type, stride, pointer);
+        TAVIX_GL_CHECK(glVertexAttribIPointer(static_cast<GLuint>(index), componentCount, type, stride, pointer));
     else
-        glVertexAttribPointer(static_cast<GLuint>(index), componentCount, type, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
+        TAVIX_GL_CHECK(glVertexAttribPointer(static_cast<GLuint>(index), componentCount, type, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer));
 }
 
 void GLESApiLayer::DisableVertexAttrib(int index)
@@ -492,7 +493,7 @@ void GLESApiLayer::DisableVertexAttrib(int index)
     if (index < 0 || index >= kGLMaxVertexAttribs)
         return;
     enabledVertexAttribs &= ~(1u << index);
-    glDisableVertexAttribArray(static_cast<GLuint>(index));
+    TAVIX_GL_CHECK(glDisableVertexAttribArray(static_cast<GLuint>(index)));
 }
 
 void GLESApiLayer::SetCullMode(int mode)
@@ -504,7 +505,7 @@ void GLESApiLayer::SetCullMode(int mode)
         Disable(kGLCapCullFace);
     else if (mode == 1 || mode == 2)
     {
-        glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        TAVIX_GL_CHECK(glCullFace(mode == 1 ? GL_FRONT : GL_BACK));
         Enable(kGLCapCullFace);
     }
 }
@@ -520,7 +521,7 @@ void GLESApiLayer::SetWireframe(bool on)
         Enable(kGLCapPolygonOffsetLine);
     else
         Disable(kGLCapPolygonOffsetLine);
-    glPolygonMode(GL_FRONT_AND_BACK, on ? 0x1B01 /* GL_LINE */ : 0x1B02 /* GL_FILL */);
+    TAVIX_GL_CHECK(glPolygonMode(GL_FRONT_AND_BACK, on ? 0x1B01 /* GL_LINE */ : 0x1B02 /* GL_FILL */));
 }
 
 void GLESApiLayer::SetPatchVertices(int count)
@@ -529,7 +530,7 @@ void GLESApiLayer::SetPatchVertices(int count)
         return;
     patchVertices = static_cast<uint32_t>(count);
     if (glPatchParameteri != nullptr)
-        glPatchParameteri(GL_PATCH_VERTICES, count);
+        TAVIX_GL_CHECK(glPatchParameteri(GL_PATCH_VERTICES, count));
 }
 
 void GLESApiLayer::SetStencilState(const GfxStencilState* state, int reference)
@@ -543,13 +544,13 @@ void GLESApiLayer::SetStencilState(const GfxStencilState* state, int reference)
         Enable(kGLCapStencilTest);
     else
         Disable(kGLCapStencilTest);
-    glStencilFuncSeparate(GL_FRONT, GetGLCompareFunction(state->stencilFuncFront), reference, state->readMask);
-    glStencilOpSeparate(GL_FRONT, GetGLStencilOp(state->stencilFailOpFront), GetGLStencilOp(state->stencilZFailOpFront),
-                        GetGLStencilOp(state->stencilPassOpFront));
-    glStencilFuncSeparate(GL_BACK, GetGLCompareFunction(state->stencilFuncBack), reference, state->readMask);
-    glStencilOpSeparate(GL_BACK, GetGLStencilOp(state->stencilFailOpBack), GetGLStencilOp(state->stencilZFailOpBack),
-                        GetGLStencilOp(state->stencilPassOpBack));
-    glStencilMask(state->writeMask);
+    TAVIX_GL_CHECK(glStencilFuncSeparate(GL_FRONT, GetGLCompareFunction(state->stencilFuncFront), reference, state->readMask));
+    TAVIX_GL_CHECK(glStencilOpSeparate(GL_FRONT, GetGLStencilOp(state->stencilFailOpFront), GetGLStencilOp(state->stencilZFailOpFront),
+                        GetGLStencilOp(state->stencilPassOpFront)));
+    TAVIX_GL_CHECK(glStencilFuncSeparate(GL_BACK, GetGLCompareFunction(state->stencilFuncBack), reference, state->readMask));
+    TAVIX_GL_CHECK(glStencilOpSeparate(GL_BACK, GetGLStencilOp(state->stencilFailOpBack), GetGLStencilOp(state->stencilZFailOpBack),
+                        GetGLStencilOp(state->stencilPassOpBack)));
+    TAVIX_GL_CHECK(glStencilMask(state->writeMask));
 }
 
 void GLESApiLayer::ActiveTexture(int unit)
@@ -559,7 +560,7 @@ void GLESApiLayer::ActiveTexture(int unit)
     if (stateCacheValid && activeTextureUnit == static_cast<uint32_t>(unit))
         return;
     activeTextureUnit = static_cast<uint32_t>(unit);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    TAVIX_GL_CHECK(glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit)));
 }
 
 void GLESApiLayer::BindTexture(uint32_t name, int dimension)
@@ -569,7 +570,7 @@ void GLESApiLayer::BindTexture(uint32_t name, int dimension)
         return;
     textureNames[unit] = name;
     textureDims[unit] = static_cast<uint32_t>(dimension);
-    glBindTexture(translator->GetTextureTarget(dimension), name);
+    TAVIX_GL_CHECK(glBindTexture(translator->GetTextureTarget(dimension), name));
 }
 
 void GLESApiLayer::BindTextureOnUnit(int unit, uint32_t name, int dimension)
@@ -585,7 +586,7 @@ void GLESApiLayer::BindSampler(int unit, uint32_t sampler)
     if (stateCacheValid && samplerBindings[unit] == sampler)
         return;
     samplerBindings[unit] = sampler;
-    glBindSampler(static_cast<GLuint>(unit), sampler);
+    TAVIX_GL_CHECK(glBindSampler(static_cast<GLuint>(unit), sampler));
 }
 
 void GLESApiLayer::SetDrawBuffers(int count, const GLenum* attachments)
@@ -593,10 +594,10 @@ void GLESApiLayer::SetDrawBuffers(int count, const GLenum* attachments)
     if (count > 1 || IsGLESLevel(GetGraphicsCaps().glesContextLevel))
     {
         if (glDrawBuffers != nullptr)
-            glDrawBuffers(count, attachments);
+            TAVIX_GL_CHECK(glDrawBuffers(count, attachments));
     }
     else if (glDrawBuffer != nullptr && count == 1)
-        glDrawBuffer(attachments[0]);
+        TAVIX_GL_CHECK(glDrawBuffer(attachments[0]));
 }
 
 // --- draws ---
@@ -613,9 +614,9 @@ void GLESApiLayer::DrawArrays(int topology, int first, int count, int instanceCo
 {
     const GLenum primitive = Primitive(*this, topology);
     if (instanceCount > 1 && GetGraphicsCaps().hasInstancing)
-        glDrawArraysInstanced(primitive, first, count, instanceCount);
+        TAVIX_GL_CHECK(glDrawArraysInstanced(primitive, first, count, instanceCount));
     else
-        glDrawArrays(primitive, first, count);
+        TAVIX_GL_CHECK(glDrawArrays(primitive, first, count));
 }
 
 void GLESApiLayer::DrawElements(int topology, uintptr_t byteOffset, int indexCount, int baseVertex, int instanceCount)
@@ -626,15 +627,15 @@ void GLESApiLayer::DrawElements(int topology, uintptr_t byteOffset, int indexCou
     if (baseVertex != 0 && GLCaps().hasBaseVertex)
     {
         if (instanced)
-            glDrawElementsInstancedBaseVertex(primitive, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex);
+            TAVIX_GL_CHECK(glDrawElementsInstancedBaseVertex(primitive, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount, baseVertex));
         else
-            glDrawElementsBaseVertex(primitive, indexCount, GL_UNSIGNED_SHORT, indices, baseVertex);
+            TAVIX_GL_CHECK(glDrawElementsBaseVertex(primitive, indexCount, GL_UNSIGNED_SHORT, indices, baseVertex));
         return;
     }
     if (instanced)
-        glDrawElementsInstanced(primitive, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount);
+        TAVIX_GL_CHECK(glDrawElementsInstanced(primitive, indexCount, GL_UNSIGNED_SHORT, indices, instanceCount));
     else
-        glDrawElements(primitive, indexCount, GL_UNSIGNED_SHORT, indices);
+        TAVIX_GL_CHECK(glDrawElements(primitive, indexCount, GL_UNSIGNED_SHORT, indices));
 }
 
 void GLESApiLayer::DrawArraysIndirect(int topology, uint32_t buffer, uintptr_t byteOffset)
@@ -642,9 +643,9 @@ void GLESApiLayer::DrawArraysIndirect(int topology, uint32_t buffer, uintptr_t b
     if (!stateCacheValid || boundBuffers[5] != buffer)
     {
         boundBuffers[5] = buffer;
-        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+        TAVIX_GL_CHECK(glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer));
     }
-    glDrawArraysIndirect(Primitive(*this, topology), reinterpret_cast<const void*>(byteOffset));
+    TAVIX_GL_CHECK(glDrawArraysIndirect(Primitive(*this, topology), reinterpret_cast<const void*>(byteOffset)));
 }
 
 void GLESApiLayer::DrawElementsIndirect(int topology, uint32_t buffer, uintptr_t byteOffset)
@@ -652,16 +653,16 @@ void GLESApiLayer::DrawElementsIndirect(int topology, uint32_t buffer, uintptr_t
     if (!stateCacheValid || boundBuffers[5] != buffer)
     {
         boundBuffers[5] = buffer;
-        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+        TAVIX_GL_CHECK(glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer));
     }
-    glDrawElementsIndirect(Primitive(*this, topology), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
+    TAVIX_GL_CHECK(glDrawElementsIndirect(Primitive(*this, topology), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset)));
 }
 
 void GLESApiLayer::DrawTransformFeedback(int topology, int vertexCount)
 {
-    glBeginTransformFeedback(Primitive(*this, topology));
+    TAVIX_GL_CHECK(glBeginTransformFeedback(Primitive(*this, topology)));
     DrawArrays(topology, 0, vertexCount, 1);
-    glEndTransformFeedback();
+    TAVIX_GL_CHECK(glEndTransformFeedback());
 }
 
 void GLESApiLayer::DispatchComputeIndirect(uint32_t buffer, uintptr_t byteOffset)
@@ -669,9 +670,9 @@ void GLESApiLayer::DispatchComputeIndirect(uint32_t buffer, uintptr_t byteOffset
     if (!stateCacheValid || boundBuffers[4] != buffer)
     {
         boundBuffers[4] = buffer;
-        glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
+        TAVIX_GL_CHECK(glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer));
     }
-    glDispatchComputeIndirect(static_cast<GLintptr>(byteOffset));
+    TAVIX_GL_CHECK(glDispatchComputeIndirect(static_cast<GLintptr>(byteOffset)));
 }
 
 void GLESApiLayer::Clear(GLbitfield bits, const float color[4], float depth, int stencil, bool alphaOnly)
@@ -679,29 +680,29 @@ void GLESApiLayer::Clear(GLbitfield bits, const float color[4], float depth, int
     if (bits == 0)
         return;
     if (alphaOnly)
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        TAVIX_GL_CHECK(glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE));
     if ((bits & GL_COLOR_BUFFER_BIT) != 0)
-        glClearColor(color[0], color[1], color[2], color[3]);
+        TAVIX_GL_CHECK(glClearColor(color[0], color[1], color[2], color[3]));
     if ((bits & GL_DEPTH_BUFFER_BIT) != 0)
     {
         if (GLCaps().hasClearDepthf)
-            glClearDepthf(depth);
+            TAVIX_GL_CHECK(glClearDepthf(depth));
         else
-            glClearDepth(static_cast<double>(depth));
+            TAVIX_GL_CHECK(glClearDepth(static_cast<double>(depth)));
     }
     if ((bits & GL_STENCIL_BUFFER_BIT) != 0)
-        glClearStencil(stencil);
-    glClear(bits);
+        TAVIX_GL_CHECK(glClearStencil(stencil));
+    TAVIX_GL_CHECK(glClear(bits));
     if (alphaOnly)
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        TAVIX_GL_CHECK(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
 }
 
 void GLESApiLayer::Submit(int kind)
 {
     if (kind == 0)
-        glFlush();
+        TAVIX_GL_CHECK(glFlush());
     else if (kind == 1)
-        glFinish();
+        TAVIX_GL_CHECK(glFinish());
 }
 
 bool GLESApiLayer::SetContext(GLContextID handle)
@@ -715,7 +716,7 @@ bool GLESApiLayer::SetContext(GLContextID handle)
 void GLESApiLayer::BindFramebufferRaw(GLenum target, GLContextObject framebuffer)
 {
     (target == GL_READ_FRAMEBUFFER ? readFramebuffer : drawFramebuffer) = framebuffer;
-    glBindFramebuffer(target, framebuffer.name);
+    TAVIX_GL_CHECK(glBindFramebuffer(target, framebuffer.name));
 }
 
 // --- the full reset ---
@@ -752,22 +753,22 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         Enable(kGLCapSeamlessCubemap); // reaches GL only at desktop levels: ES cube maps are always seamless
 
     // 3.
-    glDepthMask(GL_FALSE);
+    TAVIX_GL_CHECK(glDepthMask(GL_FALSE));
     Enable(kGLCapDepthTest);
-    glDepthFunc(GL_ALWAYS);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
-    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    TAVIX_GL_CHECK(glDepthFunc(GL_ALWAYS));
+    TAVIX_GL_CHECK(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    TAVIX_GL_CHECK(glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO));
+    TAVIX_GL_CHECK(glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD));
     for (GLenum face : {GL_FRONT, GL_BACK})
     {
-        glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xFF);
-        glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+        TAVIX_GL_CHECK(glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xFF));
+        TAVIX_GL_CHECK(glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP));
     }
-    glStencilMask(0xFF);
+    TAVIX_GL_CHECK(glStencilMask(0xFF));
 
     // 4.
     SetCullMode(2);
-    glFrontFace(GL_CW);
+    TAVIX_GL_CHECK(glFrontFace(GL_CW));
     if (g.hasPolygonMode)
         SetWireframe(false);
 
@@ -784,14 +785,14 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     // 6.
     for (int i = 0; i < kGLBoundBufferTargets; ++i)
         boundBuffers[i] = kGLInvalidBinding;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    TAVIX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    TAVIX_GL_CHECK(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     if (caps.hasDrawIndirect)
-        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        TAVIX_GL_CHECK(glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0));
     if (g.hasCopyBufferTargets)
     {
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        TAVIX_GL_CHECK(glBindBuffer(GL_COPY_READ_BUFFER, 0));
+        TAVIX_GL_CHECK(glBindBuffer(GL_COPY_WRITE_BUFFER, 0));
     }
 
     // 7.
@@ -800,7 +801,7 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         for (int i = 0; i < n; ++i)
         {
             boundBuffers[base + i] = kGLInvalidBinding;
-            glBindBufferBase(target, static_cast<GLuint>(i), 0);
+            TAVIX_GL_CHECK(glBindBufferBase(target, static_cast<GLuint>(i), 0));
         }
     };
     if (g.hasUniformBuffers)
@@ -813,12 +814,12 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     {
         resetIndexed(kGLStorageBindingBase, caps.maxShaderStorageBufferBindings, kGLMaxStorageBindings, GL_SHADER_STORAGE_BUFFER);
         resetIndexed(kGLAtomicBindingBase, caps.maxAtomicCounterBufferBindings, kGLMaxAtomicBindings, GL_ATOMIC_COUNTER_BUFFER);
-        glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+        TAVIX_GL_CHECK(glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0));
     }
 
     // 8.
     currentProgram = currentProgramIsTessellation = 0;
-    glUseProgram(0);
+    TAVIX_GL_CHECK(glUseProgram(0));
 
     // 9.
     activeTextureUnit = kGLInvalidBinding;
@@ -830,9 +831,9 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
 
     // 10.
     if (IsDesktopGLLevel(level) || IsGLES3Level(level))
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        TAVIX_GL_CHECK(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    TAVIX_GL_CHECK(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    TAVIX_GL_CHECK(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
 
     // 11.
     drawFramebuffer = readFramebuffer = GLContextObject{kGLInvalidBinding, kGLNoContext};
@@ -853,7 +854,7 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     // 13.
     const int attribs = caps.maxVertexAttribs;
     for (int i = 0; i < attribs; ++i)
-        glDisableVertexAttribArray(static_cast<GLuint>(i));
+        TAVIX_GL_CHECK(glDisableVertexAttribArray(static_cast<GLuint>(i)));
     enabledVertexAttribs = 0;
     for (VertexAttrib& attrib : vertexAttribs)
         attrib = VertexAttrib{};

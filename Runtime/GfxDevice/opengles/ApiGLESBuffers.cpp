@@ -1,6 +1,7 @@
 // The layer's buffer operations: every call binds through the cache first, so the cached bindings stay
 // true and a buffer is never left bound under a name GL has forgotten.
 #include <cstring>
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
@@ -9,9 +10,9 @@
 uint32_t GLESApiLayer::CreateBuffer(int targetKind, size_t size, const void* data, GLenum usage)
 {
     GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
+    TAVIX_GL_CHECK(glGenBuffers(1, &buffer));
     const GLenum target = BindBuffer(buffer, targetKind);
-    glBufferData(target, static_cast<GLsizeiptr>(size), data, usage);
+    TAVIX_GL_CHECK(glBufferData(target, static_cast<GLsizeiptr>(size), data, usage));
     return buffer;
 }
 
@@ -25,7 +26,7 @@ void GLESApiLayer::DeleteBuffer(uint32_t& buffer)
         if (boundBuffers[kind] != buffer)
             return;
         boundBuffers[kind] = 0;
-        glBindBuffer(target, 0);
+        TAVIX_GL_CHECK(glBindBuffer(target, 0));
     };
     unbind(1, GL_ARRAY_BUFFER);
     unbind(0, GL_ELEMENT_ARRAY_BUFFER); // vertex input is re-sent by the next draw's declaration
@@ -44,7 +45,7 @@ void GLESApiLayer::DeleteBuffer(uint32_t& buffer)
             if (boundBuffers[base + i] != buffer)
                 continue;
             boundBuffers[base + i] = 0;
-            glBindBufferBase(target, static_cast<GLuint>(i), 0);
+            TAVIX_GL_CHECK(glBindBufferBase(target, static_cast<GLuint>(i), 0));
         }
     };
     if (glBindBufferBase != nullptr)
@@ -54,20 +55,20 @@ void GLESApiLayer::DeleteBuffer(uint32_t& buffer)
         unbindIndexed(kGLStorageBindingBase, kGLMaxStorageBindings, GL_SHADER_STORAGE_BUFFER);
         unbindIndexed(kGLAtomicBindingBase, kGLMaxAtomicBindings, GL_ATOMIC_COUNTER_BUFFER);
     }
-    glDeleteBuffers(1, &buffer);
+    TAVIX_GL_CHECK(glDeleteBuffers(1, &buffer));
     buffer = kGLInvalidBinding;
 }
 
 void GLESApiLayer::BufferData(uint32_t buffer, int targetKind, size_t size, const void* data, GLenum usage)
 {
     const GLenum target = BindBuffer(buffer, targetKind);
-    glBufferData(target, static_cast<GLsizeiptr>(size), data, usage);
+    TAVIX_GL_CHECK(glBufferData(target, static_cast<GLsizeiptr>(size), data, usage));
 }
 
 void GLESApiLayer::BufferSubData(uint32_t buffer, int targetKind, size_t offset, size_t size, const void* data)
 {
     const GLenum target = BindBuffer(buffer, targetKind);
-    glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+    TAVIX_GL_CHECK(glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data));
 }
 
 void* GLESApiLayer::MapBufferRange(uint32_t buffer, int targetKind, size_t offset, size_t length, GLbitfield access)
@@ -75,21 +76,21 @@ void* GLESApiLayer::MapBufferRange(uint32_t buffer, int targetKind, size_t offse
     const GLenum target = BindBuffer(buffer, targetKind);
     if (glMapBufferRange == nullptr)
         return nullptr;
-    return glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
+    return TAVIX_GL_CHECK(glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access));
 }
 
 void GLESApiLayer::UnmapBuffer(uint32_t buffer, int targetKind)
 {
     const GLenum target = BindBuffer(buffer, targetKind);
     if (glUnmapBuffer != nullptr)
-        glUnmapBuffer(target);
+        TAVIX_GL_CHECK(glUnmapBuffer(target));
 }
 
 void GLESApiLayer::FlushMappedBufferRange(uint32_t buffer, int targetKind, size_t offset, size_t length)
 {
     const GLenum target = BindBuffer(buffer, targetKind);
     if (glFlushMappedBufferRange != nullptr)
-        glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
+        TAVIX_GL_CHECK(glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length)));
 }
 
 void GLESApiLayer::CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset,
@@ -99,10 +100,10 @@ void GLESApiLayer::CopyBufferSubData(uint32_t source, uint32_t destination, size
     if (!stateCacheValid || boundBuffers[3] != source)
     {
         boundBuffers[3] = source;
-        glBindBuffer(GL_COPY_READ_BUFFER, source);
+        TAVIX_GL_CHECK(glBindBuffer(GL_COPY_READ_BUFFER, source));
     }
-    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
-                        static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
+    TAVIX_GL_CHECK(glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
+                        static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size)));
 }
 
 void GLESApiLayer::ClearBuffer(uint32_t buffer, int targetKind, size_t offset, size_t length)

@@ -1,6 +1,7 @@
 // Framebuffer objects live in one context only, so the layer names them by (GL name, context) and never
 // binds or deletes another context's object under a name that may mean something else here.
 #include <cstdio>
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
@@ -46,7 +47,7 @@ const char* AttachmentTypeName(GLint type)
 FramebufferHandleGLES GLESApiLayer::GenFramebuffer()
 {
     GLuint name = 0;
-    glGenFramebuffers(1, &name);
+    TAVIX_GL_CHECK(glGenFramebuffers(1, &name));
     return FramebufferHandleGLES{name, context};
 }
 
@@ -60,7 +61,7 @@ void GLESApiLayer::BindFramebuffer(int binding, FramebufferHandleGLES framebuffe
         drawFramebuffer = readFramebuffer = framebuffer;
     else
         cached = framebuffer;
-    glBindFramebuffer(target, IsForeign(*this, framebuffer) ? kGLInvalidBinding : framebuffer.name);
+    TAVIX_GL_CHECK(glBindFramebuffer(target, IsForeign(*this, framebuffer) ? kGLInvalidBinding : framebuffer.name));
 }
 
 void GLESApiLayer::DeleteFramebuffer(FramebufferHandleGLES& framebuffer, FramebufferHandleGLES replacement)
@@ -75,7 +76,7 @@ void GLESApiLayer::DeleteFramebuffer(FramebufferHandleGLES& framebuffer, Framebu
         readFramebuffer = replacement;
     // GL falls back to framebuffer 0 for a deleted bound object, and so does the replacement (0, none).
     const GLuint name = IsForeign(*this, framebuffer) ? kGLInvalidBinding : framebuffer.name;
-    glDeleteFramebuffers(1, &name);
+    TAVIX_GL_CHECK(glDeleteFramebuffers(1, &name));
     framebuffer = kGLNoFramebuffer;
 }
 
@@ -83,7 +84,7 @@ bool GLESApiLayer::CheckFramebufferStatus(FramebufferHandleGLES framebuffer, std
 {
     const FramebufferHandleGLES previous = drawFramebuffer;
     BindFramebuffer(0, framebuffer);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum status = TAVIX_GL_CHECK(glCheckFramebufferStatus(GL_FRAMEBUFFER));
     if (status != GL_FRAMEBUFFER_COMPLETE && description != nullptr)
     {
         char line[160];
@@ -91,9 +92,9 @@ bool GLESApiLayer::CheckFramebufferStatus(FramebufferHandleGLES framebuffer, std
         *description = line;
         const auto describe = [&](GLenum attachment, const char* format, int index) {
             GLint type = GL_NONE, object = 0;
-            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            TAVIX_GL_CHECK(glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type));
             if (type != GL_NONE)
-                glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
+                TAVIX_GL_CHECK(glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object));
             if (object == 0)
                 return;
             if (index >= 0)
@@ -125,7 +126,7 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
     const FramebufferHandleGLES previousDraw = drawFramebuffer, previousRead = readFramebuffer;
     BindFramebuffer(0, source);
     GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
+    TAVIX_GL_CHECK(glGetIntegerv(GL_SAMPLES, &samples));
     const bool multisampled = samples > 1;
 
     // 2.
@@ -144,31 +145,31 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
     BindFramebuffer(1, source);
     if (readBuffer != 1)
     {
-        glGetIntegerv(GL_READ_BUFFER, &previousReadBuffer);
-        glReadBuffer(GetGLReadBuffer(source.name == 0 ? 2 : readBuffer));
+        TAVIX_GL_CHECK(glGetIntegerv(GL_READ_BUFFER, &previousReadBuffer));
+        TAVIX_GL_CHECK(glReadBuffer(GetGLReadBuffer(source.name == 0 ? 2 : readBuffer)));
     }
 
     if (sameSize || !multisampled || g.hasScaledMultisampleBlit)
     {
         // 5.
         BindFramebuffer(0, destination);
-        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter);
+        TAVIX_GL_CHECK(glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter));
     }
     else
     {
         // 6. Resolve at the source size first, then scale.
         BindFramebuffer(0, intermediate);
-        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, mask, GL_NEAREST);
+        TAVIX_GL_CHECK(glBlitFramebuffer(sx, sy, sx + sw, sy + sh, sx, sy, sx + sw, sy + sh, mask, GL_NEAREST));
         BindFramebuffer(1, intermediate);
         BindFramebuffer(0, destination);
-        glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR);
+        TAVIX_GL_CHECK(glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR));
     }
 
     // 7.
     if (readBuffer != 1)
     {
         BindFramebuffer(1, source);
-        glReadBuffer(static_cast<GLenum>(previousReadBuffer));
+        TAVIX_GL_CHECK(glReadBuffer(static_cast<GLenum>(previousReadBuffer)));
     }
     BindFramebuffer(1, previousRead);
     BindFramebuffer(0, previousDraw);
@@ -188,21 +189,21 @@ FramebufferBitsGLES GLESApiLayer::GetFramebufferBits()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     FramebufferBitsGLES bits;
-    glGetIntegerv(GL_RED_BITS, &bits.red);
-    glGetIntegerv(GL_GREEN_BITS, &bits.green);
-    glGetIntegerv(GL_BLUE_BITS, &bits.blue);
-    glGetIntegerv(GL_ALPHA_BITS, &bits.alpha);
-    glGetIntegerv(GL_DEPTH_BITS, &bits.depth);
-    glGetIntegerv(GL_STENCIL_BITS, &bits.stencil);
+    TAVIX_GL_CHECK(glGetIntegerv(GL_RED_BITS, &bits.red));
+    TAVIX_GL_CHECK(glGetIntegerv(GL_GREEN_BITS, &bits.green));
+    TAVIX_GL_CHECK(glGetIntegerv(GL_BLUE_BITS, &bits.blue));
+    TAVIX_GL_CHECK(glGetIntegerv(GL_ALPHA_BITS, &bits.alpha));
+    TAVIX_GL_CHECK(glGetIntegerv(GL_DEPTH_BITS, &bits.depth));
+    TAVIX_GL_CHECK(glGetIntegerv(GL_STENCIL_BITS, &bits.stencil));
     if (caps.hasMultiSample)
     {
-        glGetIntegerv(GL_SAMPLES, &bits.samples);
-        glGetIntegerv(GL_SAMPLE_BUFFERS, &bits.sampleBuffers);
+        TAVIX_GL_CHECK(glGetIntegerv(GL_SAMPLES, &bits.samples));
+        TAVIX_GL_CHECK(glGetIntegerv(GL_SAMPLE_BUFFERS, &bits.sampleBuffers));
     }
     if (caps.gles.hasNVCoverageSample)
     {
-        glGetIntegerv(0x8ED4, &bits.coverageSamples);
-        glGetIntegerv(0x8ED3, &bits.coverageBuffers);
+        TAVIX_GL_CHECK(glGetIntegerv(0x8ED4, &bits.coverageSamples));
+        TAVIX_GL_CHECK(glGetIntegerv(0x8ED3, &bits.coverageBuffers));
     }
     return bits;
 }
@@ -210,14 +211,14 @@ FramebufferBitsGLES GLESApiLayer::GetFramebufferBits()
 uint32_t GLESApiLayer::CreateRenderbuffer(int samples, uint32_t formatRow, int width, int height)
 {
     GLuint renderbuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    TAVIX_GL_CHECK(glGenRenderbuffers(1, &renderbuffer));
+    TAVIX_GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer));
     const GLenum internalFormat = translator->GetFormatDesc(formatRow).internalFormat;
     if (samples > 1 && GetGraphicsCaps().hasMultiSample)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+        TAVIX_GL_CHECK(glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height));
     else
-        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        TAVIX_GL_CHECK(glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height));
+    TAVIX_GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, 0));
     return renderbuffer;
 }
 
@@ -225,7 +226,7 @@ void GLESApiLayer::DeleteRenderbuffer(uint32_t& renderbuffer)
 {
     if (renderbuffer == 0 || renderbuffer == kGLInvalidBinding)
         return;
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glDeleteRenderbuffers(1, &renderbuffer);
+    TAVIX_GL_CHECK(glBindRenderbuffer(GL_RENDERBUFFER, 0));
+    TAVIX_GL_CHECK(glDeleteRenderbuffers(1, &renderbuffer));
     renderbuffer = kGLInvalidBinding;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -78,7 +79,7 @@ bool BlitProgramGLES::Create(GfxDeviceGLES& device, int output, bool convertToSR
         m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
         if (m_Program != 0)
         {
-            api.glBindAttribLocation(m_Program, 0, "vertex");
+            TAVIX_GL_CHECK(api.glBindAttribLocation(m_Program, 0, "vertex"));
             api.LinkProgram(m_Program);
             if (!api.CheckProgram(m_Program))
                 m_Program = 0;
@@ -89,8 +90,8 @@ bool BlitProgramGLES::Create(GfxDeviceGLES& device, int output, bool convertToSR
     if (m_Program == 0)
         return false;
 
-    m_TexLocation = api.glGetUniformLocation(m_Program, "tex");
-    m_UVOffsetAndScaleLocation = api.glGetUniformLocation(m_Program, "uvOffsetAndScale");
+    m_TexLocation = TAVIX_GL_CHECK(api.glGetUniformLocation(m_Program, "tex"));
+    m_UVOffsetAndScaleLocation = TAVIX_GL_CHECK(api.glGetUniformLocation(m_Program, "uvOffsetAndScale"));
     m_VertexBuffer = api.CreateBuffer(kArrayBufferKind, sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);
     m_IndexBuffer = api.CreateBuffer(kElementBufferKind, sizeof(kIndices), kIndices, GL_STATIC_DRAW);
 
@@ -144,8 +145,8 @@ void BlitProgramGLES::Draw(GfxDeviceGLES& device, TextureID texture, const float
     TextureIdMap* map = GetTextureIdMap();
     const GLESTexture* record = map != nullptr ? map->LookupAs<GLESTexture>(texture) : nullptr;
     BindTextureUnitGLES(api, &device.GetState(), record != nullptr ? record->name : 0, 2, 0, -1);
-    api.glUniform1i(m_TexLocation, 0);
-    api.glUniform4fv(m_UVOffsetAndScaleLocation, 1, uv);
+    TAVIX_GL_CHECK(api.glUniform1i(m_TexLocation, 0));
+    TAVIX_GL_CHECK(api.glUniform4fv(m_UVOffsetAndScaleLocation, 1, uv));
     device.SetBlendState(m_BlendState);
     device.SetDepthState(m_DepthState);
     device.SetStencilState(m_StencilState, 0);

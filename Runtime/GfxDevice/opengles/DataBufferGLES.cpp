@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include <cmath>
 
@@ -181,17 +182,17 @@ void BufferManagerGLES::AdvanceFrame()
     if (GetGraphicsCaps().gles.hasFenceSync && gGLESApi != nullptr && gGLESApi->glFenceSync != nullptr)
     {
         size_t done = 0;
-        while (done < m_Fences.size() && gGLESApi->glClientWaitSync(m_Fences[done].sync, 0, 0) == GL_ALREADY_SIGNALED)
+        while (done < m_Fences.size() && TAVIX_GL_CHECK(gGLESApi->glClientWaitSync(m_Fences[done].sync, 0, 0)) == GL_ALREADY_SIGNALED)
         {
             m_CompletedFrame = m_Fences[done].frame;
-            gGLESApi->glDeleteSync(m_Fences[done].sync);
+            TAVIX_GL_CHECK(gGLESApi->glDeleteSync(m_Fences[done].sync));
             ++done;
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + static_cast<std::ptrdiff_t>(done));
         // A frame in which no buffer was rendered holds nothing to wait for: no fence (they cost a
         // driver flush), and the completed frame still jumps ahead with the next fence that signals.
         if (m_RenderedSinceFence)
-            m_Fences.push_back(Fence{gGLESApi->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_FrameCounter});
+            m_Fences.push_back(Fence{TAVIX_GL_CHECK(gGLESApi->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)), m_FrameCounter});
         m_RenderedSinceFence = false;
     }
     else
@@ -249,7 +250,7 @@ void BufferManagerGLES::ReleaseAll()
     if (gGLESApi != nullptr && gGLESApi->glDeleteSync != nullptr)
     {
         for (const Fence& fence : m_Fences)
-            gGLESApi->glDeleteSync(fence.sync);
+            TAVIX_GL_CHECK(gGLESApi->glDeleteSync(fence.sync));
     }
     m_Fences.clear();
 }

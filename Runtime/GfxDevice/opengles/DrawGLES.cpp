@@ -419,9 +419,9 @@ void GfxDeviceGLES::BeforeDrawCall()
                 }
             }
             else if (slot.isVec4Array != 0)
-                m_Api.glUniform4fv(slot.index, 4, data);
+                TAVIX_GL_CHECK(m_Api.glUniform4fv(slot.index, 4, data));
             else
-                m_Api.glUniformMatrix4fv(slot.index, 1, GL_FALSE, data);
+                TAVIX_GL_CHECK(m_Api.glUniformMatrix4fv(slot.index, 1, GL_FALSE, data));
         }
     }
     m_State.dirtyMatrices &= ~7u;

@@ -218,7 +218,7 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
         const GLESTexture* texture = TextureOf(color);
         if (texture == nullptr || texture->name == 0 || Surface(color)->formatRow == 0)
         {
-            m_Api.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, Surface(color)->renderbuffer);
+            TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, Surface(color)->renderbuffer));
             continue;
         }
         int level = setup.mipLevel;
@@ -231,27 +231,27 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
         if (dim == 3 || dim == 5 || dim == 6)
         {
             if (setup.depthSlice != -1)
-                m_Api.glFramebufferTextureLayer(target, attachment, texture->name, level, setup.depthSlice);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTextureLayer(target, attachment, texture->name, level, setup.depthSlice));
             else if (m_Api.glFramebufferTexture != nullptr)
-                m_Api.glFramebufferTexture(target, attachment, texture->name, level);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTexture(target, attachment, texture->name, level));
             else
-                m_Api.glFramebufferTextureLayer(target, attachment, texture->name, level, 0);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTextureLayer(target, attachment, texture->name, level, 0));
         }
         else if (dim == 4)
         {
             if (setup.depthSlice == -1 && m_Api.glFramebufferTexture != nullptr)
-                m_Api.glFramebufferTexture(target, attachment, texture->name, level);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTexture(target, attachment, texture->name, level));
             else
             {
                 const int face = setup.cubemapFace < 0 ? 0 : setup.cubemapFace > 5 ? 5 : setup.cubemapFace;
-                m_Api.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face),
-                                             texture->name, level);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face),
+                                             texture->name, level));
             }
         }
         else if (color->samples > 1 && g.hasMultisampledRenderToTexture && m_Api.glFramebufferTexture2DMultisampleEXT != nullptr)
-            m_Api.glFramebufferTexture2DMultisampleEXT(target, attachment, GL_TEXTURE_2D, texture->name, level, color->samples);
+            TAVIX_GL_CHECK(m_Api.glFramebufferTexture2DMultisampleEXT(target, attachment, GL_TEXTURE_2D, texture->name, level, color->samples));
         else
-            m_Api.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, texture->name, level);
+            TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, texture->name, level));
     }
 
     // 3. Depth and stencil.
@@ -263,19 +263,19 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
         const bool depthStencil = IsDepthStencilFormat(surface->formatRow);
         if (texture != nullptr && texture->name != 0)
         {
-            m_Api.glFramebufferTexture2D(target, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture->name, 0);
+            TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture->name, 0));
             if (!depthStencil || g.noStencilInDepthTexture)
-                m_Api.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0));
             else if (surface->stencilRenderbuffer != 0)
-                m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface->stencilRenderbuffer);
+                TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface->stencilRenderbuffer));
             else
-                m_Api.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture->name, 0);
+                TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture->name, 0));
         }
         else
         {
-            m_Api.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->renderbuffer);
+            TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->renderbuffer));
             const uint32_t stencil = !depthStencil ? 0u : surface->stencilRenderbuffer != 0 ? surface->stencilRenderbuffer : surface->renderbuffer;
-            m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+            TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil));
         }
     }
 
@@ -415,12 +415,12 @@ void FramebufferStateGLES::ApplyRects()
     if (!(m_RequestedViewport == m_AppliedViewport))
     {
         m_AppliedViewport = m_RequestedViewport;
-        m_Api.glViewport(m_AppliedViewport.x, m_AppliedViewport.y, m_AppliedViewport.width, m_AppliedViewport.height);
+        TAVIX_GL_CHECK(m_Api.glViewport(m_AppliedViewport.x, m_AppliedViewport.y, m_AppliedViewport.width, m_AppliedViewport.height));
     }
     if (!(m_RequestedScissor == m_AppliedScissor))
     {
         m_AppliedScissor = m_RequestedScissor;
-        m_Api.glScissor(m_AppliedScissor.x, m_AppliedScissor.y, m_AppliedScissor.width, m_AppliedScissor.height);
+        TAVIX_GL_CHECK(m_Api.glScissor(m_AppliedScissor.x, m_AppliedScissor.y, m_AppliedScissor.width, m_AppliedScissor.height));
     }
 }
 
@@ -550,7 +550,7 @@ void FramebufferStateGLES::DiscardAttachments(const bool colors[kMaxRenderTarget
         }
     }
     if (count > 0)
-        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
+        TAVIX_GL_CHECK(m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments));
 }
 
 void FramebufferStateGLES::DiscardDefaultDepth()
@@ -635,11 +635,11 @@ void FramebufferStateGLES::RemoveCachedIf(bool (*test)(const FramebufferKeyGLES&
         m_Api.BindFramebuffer(0, framebuffer);
         const int count = static_cast<int>(it->first.values[0]);
         for (int i = 0; i < count; ++i)
-            m_Api.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_TEXTURE_2D, 0, 0);
+            TAVIX_GL_CHECK(m_Api.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), GL_TEXTURE_2D, 0, 0));
         if (it->first.HasDepth())
         {
-            m_Api.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-            m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0));
+            TAVIX_GL_CHECK(m_Api.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0));
         }
         m_Api.DeleteFramebuffer(framebuffer, m_DefaultFramebuffer);
         it = m_Cache.erase(it);

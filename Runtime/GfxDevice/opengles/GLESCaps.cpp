@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GLESCaps.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ bool Contains(const std::string& text, const char* what)
 bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& level)
 {
     GraphicsCapsGLES& g = caps.gles;
-    if (api.glGetString == nullptr || api.glGetIntegerv == nullptr || api.glGetString(GL_VERSION) == nullptr)
+    if (api.glGetString == nullptr || api.glGetIntegerv == nullptr || TAVIX_GL_CHECK(api.glGetString(GL_VERSION)) == nullptr)
     {
         // No usable context: nothing below could give a meaningful answer.
         ErrorString("GLES: the GL context reports no version; the OpenGL ES device cannot start");
@@ -339,7 +340,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
         GLint range[2] = {0, 0};
         GLint precision = 0;
         if (api.glGetShaderPrecisionFormat != nullptr)
-            api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+            TAVIX_GL_CHECK(api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision));
         g.hasHighpFragmentFloat = range[0] != 0 || range[1] != 0 || precision != 0;
     }
     else
@@ -525,6 +526,7 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
 
 namespace
 {
+// GL errors expected: a format the driver rejects leaves one, drained at the end and not reported.
 bool ProbeRenderTexture(GLESApiLayer& api, const GraphicsCaps& caps, int format)
 {
     const GLFormatDesc& desc = api.translator->GetFormatDesc(api.translator->GetRenderTextureFormatRow(format, false));
@@ -557,6 +559,7 @@ bool ProbeRenderTexture(GLESApiLayer& api, const GraphicsCaps& caps, int format)
 namespace
 {
 // Bit n for every sample count the driver lists for the format's renderbuffers; bit 1 always.
+// GL errors expected: a format without the query leaves one, drained at the end and not reported.
 uint32_t QuerySampleCountMask(GLESApiLayer& api, const GraphicsCaps& caps, uint32_t row)
 {
     uint32_t mask = 1u << 1;

@@ -39,14 +39,16 @@ void ReportGLError(const char* prefix, const char* errorText, const char* file, 
     LogMessage(message.c_str(), 0, file != nullptr ? file : "", line, kLogModeAssert, 0, 0, 0);
 }
 
-bool CheckGLError(GLESApiLayer& api, const char* prefix, const char* file, int line)
+namespace
 {
-    if (api.glGetError == nullptr)
-        return true;
+// Drains the queue through getError, reporting each error; false once anything was reported.
+template <class GetError>
+bool DrainGLErrors(GetError getError, const char* prefix, const char* file, int line)
+{
     int reported = 0;
     for (;;)
     {
-        const GLenum error = api.glGetError();
+        const GLenum error = getError();
         if (error == GL_NO_ERROR)
             return reported == 0;
         ReportGLError(prefix, GetGLErrorText(error), file, line);
@@ -57,6 +59,22 @@ bool CheckGLError(GLESApiLayer& api, const char* prefix, const char* file, int l
         }
     }
 }
+} // namespace
+
+bool CheckGLError(GLESApiLayer& api, const char* prefix, const char* file, int line)
+{
+    if (api.glGetError == nullptr)
+        return true;
+    return DrainGLErrors([&api] { return api.glGetError(); }, prefix, file, line);
+}
+
+#if TAVIX_GL_CHECKS
+void ReportGLCallErrors(const char* call, const char* file, int line)
+{
+    // The driver's own entry point: a layer whose table lacks it still gets its calls checked.
+    DrainGLErrors([] { return ::glGetError(); }, call, file, line);
+}
+#endif
 
 void SetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int length, const char* text)
 {
@@ -67,10 +85,10 @@ void SetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int length, cons
     if (g.hasKHRDebug)
     {
         if (api.glObjectLabel != nullptr)
-            api.glObjectLabel(type, name, length, text);
+            TAVIX_GL_CHECK(api.glObjectLabel(type, name, length, text));
     }
     else if (api.glLabelObjectEXT != nullptr)
-        api.glLabelObjectEXT(type, name, length < 0 ? 0 : length, text); // the EXT form takes 0 for a terminated text
+        TAVIX_GL_CHECK(api.glLabelObjectEXT(type, name, length < 0 ? 0 : length, text)); // the EXT form takes 0 for a terminated text
 }
 
 void GetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int bufferSize, int* length, char* text)
@@ -82,8 +100,8 @@ void GetObjectLabel(GLESApiLayer& api, int kind, uint32_t name, int bufferSize, 
     if (g.hasKHRDebug)
     {
         if (api.glGetObjectLabel != nullptr)
-            api.glGetObjectLabel(type, name, bufferSize, length, text);
+            TAVIX_GL_CHECK(api.glGetObjectLabel(type, name, bufferSize, length, text));
     }
     else if (api.glGetObjectLabelEXT != nullptr)
-        api.glGetObjectLabelEXT(type, name, bufferSize, length, text);
+        TAVIX_GL_CHECK(api.glGetObjectLabelEXT(type, name, bufferSize, length, text));
 }

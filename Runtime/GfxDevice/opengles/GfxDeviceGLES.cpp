@@ -68,7 +68,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             for (uint32_t& sampler : m_State.samplers)
             {
                 if (sampler != 0)
-                    m_Api.glDeleteSamplers(1, &sampler);
+                    TAVIX_GL_CHECK(m_Api.glDeleteSamplers(1, &sampler));
                 sampler = 0;
             }
         }
@@ -113,7 +113,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
 
     // The window target: framebuffer 0 of the display context, as big as its surface.
     GLint viewport[4] = {0, 0, 0, 0};
-    m_Api.glGetIntegerv(GL_VIEWPORT, viewport);
+    TAVIX_GL_CHECK(m_Api.glGetIntegerv(GL_VIEWPORT, viewport));
     NativeSurfaceDesc window;
     window.width = viewport[2];
     window.height = viewport[3];
@@ -206,7 +206,7 @@ void GfxDeviceGLES::BindFramebuffer(int target, uint32_t framebuffer)
 
 void GfxDeviceGLES::SendFrontFace()
 {
-    m_Api.glFrontFace((m_State.objectFrontFaceInverted != 0) == (m_UserFrontFaceInverted != 0) ? GL_CW : GL_CCW);
+    TAVIX_GL_CHECK(m_Api.glFrontFace((m_State.objectFrontFaceInverted != 0) == (m_UserFrontFaceInverted != 0) ? GL_CW : GL_CCW));
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -247,7 +247,7 @@ void GfxDeviceGLES::BlendBarrier()
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCapsGLES& g = caps.gles;
     if (caps.hasBlendAdvanced && !g.hasAdvancedBlendCoherent && m_Api.glBlendBarrierKHR != nullptr)
-        m_Api.glBlendBarrierKHR();
+        TAVIX_GL_CHECK(m_Api.glBlendBarrierKHR());
 }
 
 bool GfxDeviceGLES::IsReady()
@@ -304,12 +304,12 @@ bool GfxDeviceGLES::HandleInvalidState()
 
 void GfxDeviceGLES::Flush()
 {
-    m_Api.glFlush();
+    TAVIX_GL_CHECK(m_Api.glFlush());
 }
 
 void GfxDeviceGLES::Finish()
 {
-    m_Api.glFinish();
+    TAVIX_GL_CHECK(m_Api.glFinish());
 }
 
 void GfxDeviceGLES::AcquireContextOnCurrentThread()
@@ -319,7 +319,7 @@ void GfxDeviceGLES::AcquireContextOnCurrentThread()
 
 void GfxDeviceGLES::ReleaseContextFromCurrentThread()
 {
-    m_Api.glFlush();
+    TAVIX_GL_CHECK(m_Api.glFlush());
     ReleaseGLESPlatformContext();
 }
 
@@ -471,18 +471,18 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
             if (n.writeMask != p.writeMask || perTargetChanged)
             {
                 if (perTarget)
-                    m_Api.glColorMaski(index, Bit(n.writeMask, kColorWriteR), Bit(n.writeMask, kColorWriteG),
-                                       Bit(n.writeMask, kColorWriteB), Bit(n.writeMask, kColorWriteA));
+                    TAVIX_GL_CHECK(m_Api.glColorMaski(index, Bit(n.writeMask, kColorWriteR), Bit(n.writeMask, kColorWriteG),
+                                       Bit(n.writeMask, kColorWriteB), Bit(n.writeMask, kColorWriteA)));
                 else
-                    m_Api.glColorMask(Bit(n.writeMask, kColorWriteR), Bit(n.writeMask, kColorWriteG),
-                                      Bit(n.writeMask, kColorWriteB), Bit(n.writeMask, kColorWriteA));
+                    TAVIX_GL_CHECK(m_Api.glColorMask(Bit(n.writeMask, kColorWriteR), Bit(n.writeMask, kColorWriteG),
+                                      Bit(n.writeMask, kColorWriteB), Bit(n.writeMask, kColorWriteA)));
             }
             if (!SameFactors(ng, pg) || justEnabled)
             {
                 if (perTarget)
-                    m_Api.glBlendFuncSeparatei(index, ng.srcColor, ng.dstColor, ng.srcAlpha, ng.dstAlpha);
+                    TAVIX_GL_CHECK(m_Api.glBlendFuncSeparatei(index, ng.srcColor, ng.dstColor, ng.srcAlpha, ng.dstAlpha));
                 else
-                    m_Api.glBlendFuncSeparate(ng.srcColor, ng.dstColor, ng.srcAlpha, ng.dstAlpha);
+                    TAVIX_GL_CHECK(m_Api.glBlendFuncSeparate(ng.srcColor, ng.dstColor, ng.srcAlpha, ng.dstAlpha));
             }
             if (!SameEquations(ng, pg) || justEnabled)
             {
@@ -491,9 +491,9 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
                     if (caps.hasBlendAdvanced)
                     {
                         if (perTarget)
-                            m_Api.glBlendEquationi(index, ng.colorOp);
+                            TAVIX_GL_CHECK(m_Api.glBlendEquationi(index, ng.colorOp));
                         else
-                            m_Api.glBlendEquation(ng.colorOp);
+                            TAVIX_GL_CHECK(m_Api.glBlendEquation(ng.colorOp));
                     }
                 }
                 else if ((ng.blendKind & 1) != 0 && !caps.hasBlendMinMax)
@@ -501,9 +501,9 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
                     // The driver cannot do min or max: keep the previous equation.
                 }
                 else if (perTarget)
-                    m_Api.glBlendEquationSeparatei(index, ng.colorOp, ng.alphaOp);
+                    TAVIX_GL_CHECK(m_Api.glBlendEquationSeparatei(index, ng.colorOp, ng.alphaOp));
                 else
-                    m_Api.glBlendEquationSeparate(ng.colorOp, ng.alphaOp);
+                    TAVIX_GL_CHECK(m_Api.glBlendEquationSeparate(ng.colorOp, ng.alphaOp));
             }
         }
     }
@@ -513,7 +513,7 @@ void GfxDeviceGLES::ApplyBlend(const DeviceBlendStateGLES* next, int targetCount
             m_Api.Disable(kGLCapBlend);
         const uint8_t mask = next->sourceState.renderTargets[0].writeMask;
         if (mask != previous->sourceState.renderTargets[0].writeMask || perTargetChanged)
-            m_Api.glColorMask(Bit(mask, kColorWriteR), Bit(mask, kColorWriteG), Bit(mask, kColorWriteB), Bit(mask, kColorWriteA));
+            TAVIX_GL_CHECK(m_Api.glColorMask(Bit(mask, kColorWriteR), Bit(mask, kColorWriteG), Bit(mask, kColorWriteB), Bit(mask, kColorWriteA)));
     }
     if ((next->sourceState.flags & 2u) != 0)
         m_Api.Enable(kGLCapAlphaToCoverage);
@@ -536,9 +536,9 @@ void GfxDeviceGLES::ApplyDepth(const DeviceDepthStateGLES* next)
         return;
     m_State.currentDepth = next;
     if (previous == nullptr || next->sourceState.depthFunc != previous->sourceState.depthFunc)
-        m_Api.glDepthFunc(next->glFunc);
+        TAVIX_GL_CHECK(m_Api.glDepthFunc(next->glFunc));
     if (previous == nullptr || next->sourceState.depthWrite != previous->sourceState.depthWrite)
-        m_Api.glDepthMask(next->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+        TAVIX_GL_CHECK(m_Api.glDepthMask(next->sourceState.depthWrite != 0 ? GL_TRUE : GL_FALSE));
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -583,7 +583,7 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
     if (previous == nullptr || slope != previous->sourceState.slopeScaledDepthBias ||
         bias != static_cast<float>(previous->sourceState.depthBias))
     {
-        m_Api.glPolygonOffset(slope, bias);
+        TAVIX_GL_CHECK(m_Api.glPolygonOffset(slope, bias));
         if (slope != 0.0f || bias != 0.0f)
             m_Api.Enable(kGLCapPolygonOffsetFill);
         else
@@ -919,7 +919,7 @@ void GfxDeviceGLES::GeneratePendingMips()
         if (texture == nullptr || texture->name == 0)
             continue;
         BindTextureUnitGLES(m_Api, &m_State, texture->name, surface->dim, 0, 4);
-        m_Api.glGenerateMipmap(m_Api.translator->GetTextureTarget(surface->dim));
+        TAVIX_GL_CHECK(m_Api.glGenerateMipmap(m_Api.translator->GetTextureTarget(surface->dim)));
     }
     m_PendingMips.clear();
 }

@@ -73,7 +73,7 @@ bool NeedsResolve(GfxDeviceGLES& device, const RenderSurfaceBase* source, const 
     if (source->backBuffer != 0)
     {
         GLint samples = 0;
-        api.glGetIntegerv(GL_SAMPLES, &samples);
+        TAVIX_GL_CHECK(api.glGetIntegerv(GL_SAMPLES, &samples));
         return samples > 0;
     }
     return source->samples > 1;
@@ -109,7 +109,7 @@ void Resolve(GfxDeviceGLES& device, RenderSurfaceBase* source, RenderSurfaceBase
         const FramebufferHandleGLES read = api.GetBoundFramebuffer(1);
         api.BindFramebuffer(1, from);
         api.BindFramebuffer(0, to);
-        api.glResolveMultisampleFramebufferAPPLE();
+        TAVIX_GL_CHECK(api.glResolveMultisampleFramebufferAPPLE());
         api.BindFramebuffer(1, read);
     }
     else
@@ -201,7 +201,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
     if (FramebufferStateGLES* framebuffers = GetContextRecord())
         framebuffers->ApplyPendingBind();
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
-    m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    TAVIX_GL_CHECK(m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32));
     return true;
 }
 
@@ -232,11 +232,11 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
     const bool floatSource = source != nullptr && IsFloatFormat(SurfaceRow(source));
     const bool direct = !floatSource && format == kTexFormatRGBA32 && image.GetRowBytes() == width * 4;
     if (direct)
-        m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY) + destX * 4);
+        TAVIX_GL_CHECK(m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY) + destX * 4));
     else
     {
         OwnedImage read(width, height, floatSource ? kTexFormatRGBAFloat : kTexFormatRGBA32);
-        m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, floatSource ? GL_FLOAT : GL_UNSIGNED_BYTE, read.GetData());
+        TAVIX_GL_CHECK(m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, floatSource ? GL_FLOAT : GL_UNSIGNED_BYTE, read.GetData()));
         ImageView target = image.GetSubView(destX, destY, width, height);
         target.Blit(read, kImageBlitCopy);
     }
@@ -297,7 +297,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
                                                      (!IsFloatFormat(fs) && !IsFloatFormat(fd) && !cs.IsZero() && !cd.IsZero() &&
                                                       cs.AtLeast(cd))));
     if (copyable)
-        m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+        TAVIX_GL_CHECK(m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height));
     else if (caps.gles.hasBlitFramebuffer && sameKind)
         m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(1), kKeepReadBuffer, GetContextRecord()->GetFramebufferForColor(AsGLES(destination)),
                               kGLNoFramebuffer, x, y, width, height, 0, 0, width, height, 0);
@@ -307,7 +307,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
         if (fd == kDefaultColorRow)
         {
             OwnedImage pixels(width, height, kTexFormatRGBA32);
-            m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.GetData());
+            TAVIX_GL_CHECK(m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.GetData()));
             UploadTextureSubImageGLES(m_Api, texture->name, 2, fd, 0, 0, 0, 0, width, height, 1, 0, pixels.GetData());
         }
         else

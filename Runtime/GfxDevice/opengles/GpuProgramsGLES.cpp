@@ -186,18 +186,18 @@ void UploadMatrix(GLESApiLayer& api, ConstantBufferSetGLES& buffers, const Value
             buffers.SetBytes(entry, static_cast<uint32_t>(p.index), packed, 36u * count);
         }
         else if (vec4Array)
-            api.glUniform3fv(p.index, static_cast<GLsizei>(3 * count), packed);
+            TAVIX_GL_CHECK(api.glUniform3fv(p.index, static_cast<GLsizei>(3 * count), packed));
         else
-            api.glUniformMatrix3fv(p.index, static_cast<GLsizei>(count), GL_FALSE, packed);
+            TAVIX_GL_CHECK(api.glUniformMatrix3fv(p.index, static_cast<GLsizei>(count), GL_FALSE, packed));
     }
     else if (p.rowCount == 4 && p.columnCount == 4)
     {
         if (entry >= 0)
             buffers.SetBytes(entry, static_cast<uint32_t>(p.index), data, 64u * count);
         else if (vec4Array)
-            api.glUniform4fv(p.index, static_cast<GLsizei>(4 * count), data);
+            TAVIX_GL_CHECK(api.glUniform4fv(p.index, static_cast<GLsizei>(4 * count), data));
         else
-            api.glUniformMatrix4fv(p.index, static_cast<GLsizei>(count), GL_FALSE, data);
+            TAVIX_GL_CHECK(api.glUniformMatrix4fv(p.index, static_cast<GLsizei>(count), GL_FALSE, data));
     }
 }
 } // namespace
@@ -431,7 +431,7 @@ bool GlslGpuProgramGLES::CompileAndLink(GLESApiLayer& api, const GlslStageTexts&
     bool tooMany = false;
     channelMask |= ComputeGlslAttributeBindings(texts.vertex, caps.maxVertexAttribs, bindings, &bindingCount, &tooMany);
     for (int i = 0; i < bindingCount; ++i)
-        api.glBindAttribLocation(m_Program, static_cast<GLuint>(bindings[i].location), bindings[i].name);
+        TAVIX_GL_CHECK(api.glBindAttribLocation(m_Program, static_cast<GLuint>(bindings[i].location), bindings[i].name));
     if (tooMany)
         ErrorString(Format("Shader uses too many vertex attributes for this platform (max is %i)", caps.maxVertexAttribs));
     api.LinkProgram(m_Program);
@@ -448,13 +448,13 @@ bool GlslGpuProgramGLES::CompileAndLink(GLESApiLayer& api, const GlslStageTexts&
     if (m_StageFlags[4] != 0)
     {
         GLint vertices = 0;
-        api.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices));
         m_PatchVertices = vertices;
     }
     if (m_StageFlags[3] != 0)
     {
         GLint type = 0;
-        api.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
+        TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type));
         switch (type)
         {
         case GL_POINTS: m_GeometryInputTopology = kPrimitivePoints; break;
@@ -482,42 +482,42 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
     {
         layout.m_ConstantBuffers.clear();
         GLint blocks = 0;
-        api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks));
         FastPropertyName drawCallInfo;
         drawCallInfo.Init("TavixDrawCallInfo");
         for (GLint i = 0; i < blocks; ++i)
         {
             GLsizei length = 0;
             name[0] = '\0';
-            api.glGetActiveUniformBlockName(m_Program, static_cast<GLuint>(i), 1024, &length, name);
+            TAVIX_GL_CHECK(api.glGetActiveUniformBlockName(m_Program, static_cast<GLuint>(i), 1024, &length, name));
             GLint size = 0;
-            api.glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            TAVIX_GL_CHECK(api.glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size));
             const int index = layout.AddConstantBuffer(name, size, i, kCBWrittenWithLayout);
             ConstantBufferParameter& cb = layout.m_ConstantBuffers[static_cast<size_t>(index)];
             if (cb.nameID == drawCallInfo.index || std::strncmp(name, "TavixInstancing", 15) == 0)
                 cb.bindingMode = kCBInstancing;
-            api.glUniformBlockBinding(m_Program, static_cast<GLuint>(i), static_cast<GLuint>(i));
+            TAVIX_GL_CHECK(api.glUniformBlockBinding(m_Program, static_cast<GLuint>(i), static_cast<GLuint>(i)));
         }
     }
 
     GLint uniforms = 0;
-    api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms);
+    TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms));
     for (GLint i = 0; i < uniforms; ++i)
     {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
         name[0] = '\0';
-        api.glGetActiveUniform(m_Program, static_cast<GLuint>(i), 1024, &length, &size, &type, name);
+        TAVIX_GL_CHECK(api.glGetActiveUniform(m_Program, static_cast<GLuint>(i), 1024, &length, &size, &type, name));
         if (std::strncmp(name, "gl_", 3) == 0)
             continue;
-        GLint location = api.glGetUniformLocation(m_Program, name);
+        GLint location = TAVIX_GL_CHECK(api.glGetUniformLocation(m_Program, name));
         int constantBuffer = -1;
         if (location == -1 && uniformBuffers)
         {
             const GLuint index = static_cast<GLuint>(i);
-            api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &location);
-            api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &constantBuffer);
+            TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &location));
+            TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &constantBuffer));
         }
         ReflectedUniformName parsed;
         if (!ParseReflectedUniformName(name, size, type, parsed))
@@ -545,7 +545,7 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
             if (dimension == 0)
                 continue;
             const int unit = static_cast<int>(layout.m_TextureParams.size());
-            api.glUniform1i(location, unit);
+            TAVIX_GL_CHECK(api.glUniform1i(location, unit));
             layout.AddTextureParam(paramName, unit, -1, dimension, nullptr);
         }
     }
@@ -652,10 +652,10 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueList(GLESApiLayer& api, DeviceState
             const GLsizei n = static_cast<GLsizei>(count);
             switch (columns)
             {
-            case 1: api.glUniform1fv(p.index, n, tight); break;
-            case 2: api.glUniform2fv(p.index, n, tight); break;
-            case 3: api.glUniform3fv(p.index, n, tight); break;
-            default: api.glUniform4fv(p.index, n, tight); break;
+            case 1: TAVIX_GL_CHECK(api.glUniform1fv(p.index, n, tight)); break;
+            case 2: TAVIX_GL_CHECK(api.glUniform2fv(p.index, n, tight)); break;
+            case 3: TAVIX_GL_CHECK(api.glUniform3fv(p.index, n, tight)); break;
+            default: TAVIX_GL_CHECK(api.glUniform4fv(p.index, n, tight)); break;
             }
         }
         else
@@ -670,10 +670,10 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueList(GLESApiLayer& api, DeviceState
             const GLsizei n = static_cast<GLsizei>(count);
             switch (columns)
             {
-            case 1: api.glUniform1iv(p.index, n, ints); break;
-            case 2: api.glUniform2iv(p.index, n, ints); break;
-            case 3: api.glUniform3iv(p.index, n, ints); break;
-            default: api.glUniform4iv(p.index, n, ints); break;
+            case 1: TAVIX_GL_CHECK(api.glUniform1iv(p.index, n, ints)); break;
+            case 2: TAVIX_GL_CHECK(api.glUniform2iv(p.index, n, ints)); break;
+            case 3: TAVIX_GL_CHECK(api.glUniform3iv(p.index, n, ints)); break;
+            default: TAVIX_GL_CHECK(api.glUniform4iv(p.index, n, ints)); break;
             }
         }
     }

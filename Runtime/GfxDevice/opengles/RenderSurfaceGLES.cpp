@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -47,8 +48,8 @@ void CreateDepthSurfaceGL(GLESApiLayer& api, RenderSurfaceGLES* surface, uint32_
     {
         // Still bound on unit 0 from the storage step.
         const GLenum target = api.translator->GetTextureTarget(surface->dim);
-        api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE));
+        TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL));
     }
 }
 

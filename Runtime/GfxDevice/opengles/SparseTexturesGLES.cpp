@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,8 +60,8 @@ void TexPageCommitmentGLES(GLESApiLayer& api, int dimension, int level, int x, i
 {
     if (api.glTexPageCommitmentARB == nullptr)
         return;
-    api.glTexPageCommitmentARB(api.translator->GetTextureTarget(dimension), level, x, y, z, width, height, depth,
-                               commit ? GL_TRUE : GL_FALSE);
+    TAVIX_GL_CHECK(api.glTexPageCommitmentARB(api.translator->GetTextureTarget(dimension), level, x, y, z, width, height, depth,
+                               commit ? GL_TRUE : GL_FALSE));
 }
 
 bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t formatRow, int mipCount, int width, int height,
@@ -72,8 +73,8 @@ bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t f
     GLint tile[2] = {0, 0};
     if (api.glGetInternalformativ != nullptr)
     {
-        api.glGetInternalformativ(target, desc.internalFormat, kGL_VIRTUAL_PAGE_SIZE_X, 1, &tile[0]);
-        api.glGetInternalformativ(target, desc.internalFormat, kGL_VIRTUAL_PAGE_SIZE_Y, 1, &tile[1]);
+        TAVIX_GL_CHECK(api.glGetInternalformativ(target, desc.internalFormat, kGL_VIRTUAL_PAGE_SIZE_X, 1, &tile[0]));
+        TAVIX_GL_CHECK(api.glGetInternalformativ(target, desc.internalFormat, kGL_VIRTUAL_PAGE_SIZE_Y, 1, &tile[1]));
     }
     tileWidth = tile[0];
     tileHeight = tile[1];
@@ -82,10 +83,10 @@ bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t f
                              static_cast<uint32_t>(tileHeight)))
         return false;
     // 3.
-    api.glTexParameteri(target, kGL_TEXTURE_SPARSE, 1);
-    api.glTexStorage2D(target, std::max(mipCount, 1), desc.internalFormat, width, height);
+    TAVIX_GL_CHECK(api.glTexParameteri(target, kGL_TEXTURE_SPARSE, 1));
+    TAVIX_GL_CHECK(api.glTexStorage2D(target, std::max(mipCount, 1), desc.internalFormat, width, height));
     GLint levels = 0;
-    api.glGetTexParameteriv(target, kGL_NUM_SPARSE_LEVELS, &levels);
+    TAVIX_GL_CHECK(api.glGetTexParameteriv(target, kGL_NUM_SPARSE_LEVELS, &levels));
     sparseLevelCount = levels;
     // 4. The mip tail is committed whole, once.
     if (sparseLevelCount < mipCount)

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include <algorithm>
 
@@ -96,7 +97,7 @@ int ComputeMipsInUse(uint32_t formatRow, int dimension, int mipCount)
 uint32_t GenTextureGLES(GLESApiLayer& api)
 {
     GLuint name = 0;
-    api.glGenTextures(1, &name);
+    TAVIX_GL_CHECK(api.glGenTextures(1, &name));
     return name;
 }
 
@@ -127,19 +128,19 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
     if (g.hasTextureStorage && api.glGetTexParameteriv != nullptr)
     {
         GLint immutable = 0;
-        api.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        TAVIX_GL_CHECK(api.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable));
         if (immutable != 0)
             return inUse;
     }
 
     // 4.
     const int levels = std::max(inUse, 1);
-    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
     if (g.hasTextureBaseLevel)
-        api.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+        TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0));
     if (g.hasTextureMaxLevel)
-        api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1));
 
     // 5.
     const bool threeD = IsVolumeOrArray(dimension);
@@ -149,9 +150,9 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
     {
         const int storageLevels = std::max(g.passFullMipCountToStorage ? mipCount : inUse, 1);
         if (threeD)
-            api.glTexStorage3D(target, storageLevels, desc.internalFormat, width, height, depth);
+            TAVIX_GL_CHECK(api.glTexStorage3D(target, storageLevels, desc.internalFormat, width, height, depth));
         else
-            api.glTexStorage2D(target, storageLevels, desc.internalFormat, width, height);
+            TAVIX_GL_CHECK(api.glTexStorage2D(target, storageLevels, desc.internalFormat, width, height));
         return inUse;
     }
     if (compressed)
@@ -163,27 +164,27 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
         if (dimension == 4)
         {
             for (GLenum face = 0; face < 6; ++face)
-                api.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, desc.internalFormat, width, height, 0,
-                                           size, nullptr);
+                TAVIX_GL_CHECK(api.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, desc.internalFormat, width, height, 0,
+                                           size, nullptr));
         }
         else
-            api.glCompressedTexImage2D(target, 0, desc.internalFormat, width, height, 0, size, nullptr);
+            TAVIX_GL_CHECK(api.glCompressedTexImage2D(target, 0, desc.internalFormat, width, height, 0, size, nullptr));
         // Compressed levels come from the uploads: GL cannot generate them.
         return inUse;
     }
     const GLint internal = UncompressedInternalArgument(desc);
     if (threeD)
-        api.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.externalFormat, desc.type, nullptr);
+        TAVIX_GL_CHECK(api.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.externalFormat, desc.type, nullptr));
     else if (dimension == 4)
     {
         for (GLenum face = 0; face < 6; ++face)
-            api.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, width, height, 0, desc.externalFormat,
-                             desc.type, nullptr);
+            TAVIX_GL_CHECK(api.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, width, height, 0, desc.externalFormat,
+                             desc.type, nullptr));
     }
     else
-        api.glTexImage2D(target, 0, internal, width, height, 0, desc.externalFormat, desc.type, nullptr);
+        TAVIX_GL_CHECK(api.glTexImage2D(target, 0, internal, width, height, 0, desc.externalFormat, desc.type, nullptr));
     if (mipCount >= 2)
-        api.glGenerateMipmap(target);
+        TAVIX_GL_CHECK(api.glGenerateMipmap(target));
     return inUse;
 }
 
@@ -204,29 +205,29 @@ void UploadTextureImageGLES(GLESApiLayer& api, uint32_t name, int dimension, int
     if ((desc.flags & kGLFormatImmutable) != 0)
     {
         if (compressed && isArray)
-            api.glCompressedTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.internalFormat, size, data);
+            TAVIX_GL_CHECK(api.glCompressedTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.internalFormat, size, data));
         else if (compressed)
-            api.glCompressedTexSubImage2D(target, level, 0, 0, width, height, desc.internalFormat, size, data);
+            TAVIX_GL_CHECK(api.glCompressedTexSubImage2D(target, level, 0, 0, width, height, desc.internalFormat, size, data));
         else if (dimension == 3)
-            api.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type, data);
+            TAVIX_GL_CHECK(api.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type, data));
         else if (isArray)
-            api.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat, desc.type, data);
+            TAVIX_GL_CHECK(api.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat, desc.type, data));
         else
-            api.glTexSubImage2D(target, level, 0, 0, width, height, desc.externalFormat, desc.type, data);
+            TAVIX_GL_CHECK(api.glTexSubImage2D(target, level, 0, 0, width, height, desc.externalFormat, desc.type, data));
         return;
     }
     if (compressed && isArray)
-        api.glCompressedTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.internalFormat, size, data);
+        TAVIX_GL_CHECK(api.glCompressedTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.internalFormat, size, data));
     else if (compressed)
-        api.glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, size, data);
+        TAVIX_GL_CHECK(api.glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, size, data));
     else if (isArray)
-        api.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat, desc.type, data);
+        TAVIX_GL_CHECK(api.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat, desc.type, data));
     else if (dimension == 3)
-        api.glTexImage3D(target, level, UncompressedInternalArgument(desc), width, height, depth, 0, desc.externalFormat,
-                         desc.type, data);
+        TAVIX_GL_CHECK(api.glTexImage3D(target, level, UncompressedInternalArgument(desc), width, height, depth, 0, desc.externalFormat,
+                         desc.type, data));
     else
-        api.glTexImage2D(target, level, UncompressedInternalArgument(desc), width, height, 0, desc.externalFormat, desc.type,
-                         data);
+        TAVIX_GL_CHECK(api.glTexImage2D(target, level, UncompressedInternalArgument(desc), width, height, 0, desc.externalFormat, desc.type,
+                         data));
 }
 
 void UploadTextureSubImageGLES(GLESApiLayer& api, uint32_t name, int dimension, uint32_t formatRow, int level, int x, int y,
@@ -239,12 +240,12 @@ void UploadTextureSubImageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
     KeepBinding keep(api, dimension);
     api.BindTexture(name, dimension);
     if ((desc.flags & kGLFormatCompressed) != 0)
-        api.glCompressedTexSubImage2D(target, level, x, y, width, height, desc.internalFormat, static_cast<GLsizei>(imageSize),
-                                      data);
+        TAVIX_GL_CHECK(api.glCompressedTexSubImage2D(target, level, x, y, width, height, desc.internalFormat, static_cast<GLsizei>(imageSize),
+                                      data));
     else if (dimension == 3)
-        api.glTexSubImage3D(target, level, x, y, z, width, height, depth, desc.externalFormat, desc.type, data);
+        TAVIX_GL_CHECK(api.glTexSubImage3D(target, level, x, y, z, width, height, depth, desc.externalFormat, desc.type, data));
     else
-        api.glTexSubImage2D(target, level, x, y, width, height, desc.externalFormat, desc.type, data);
+        TAVIX_GL_CHECK(api.glTexSubImage2D(target, level, x, y, width, height, desc.externalFormat, desc.type, data));
 }
 
 void SetTextureParamsGLES(GLESApiLayer& api, int dimension, int filterMode, int wrapMode, int anisotropy, bool hasMips,
@@ -253,38 +254,38 @@ void SetTextureParamsGLES(GLESApiLayer& api, int dimension, int filterMode, int 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLenum target = api.translator->GetTextureTarget(dimension);
     const GLint wrap = static_cast<GLint>(GetGLWrapMode(wrapMode));
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap));
     if (caps.has3DTextures)
-        api.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
-    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GetGLMagFilter(filterMode)));
-    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GetGLMinFilter(filterMode, hasMips)));
+        TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GetGLMagFilter(filterMode))));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GetGLMinFilter(filterMode, hasMips))));
     if (anisotropy > 0 && caps.hasAnisoFilter)
-        api.glTexParameteri(target, kGL_TEXTURE_MAX_ANISOTROPY, std::min(anisotropy, caps.maxAnisotropy));
+        TAVIX_GL_CHECK(api.glTexParameteri(target, kGL_TEXTURE_MAX_ANISOTROPY, std::min(anisotropy, caps.maxAnisotropy)));
     if (caps.hasMipLodBias && api.glTexParameterf != nullptr)
-        api.glTexParameterf(target, kGL_TEXTURE_LOD_BIAS, mipBias);
+        TAVIX_GL_CHECK(api.glTexParameterf(target, kGL_TEXTURE_LOD_BIAS, mipBias));
     if (caps.gles.hasShadowSamplers || caps.hasNativeShadowMaps)
     {
         if (compareMode == 0)
         {
-            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE));
+            TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL));
         }
         else if (compareMode == 1)
-            api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, 0);
+            TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, 0));
     }
     if (caps.gles.hasSRGBDecode)
-        api.glTexParameteri(target, kGL_TEXTURE_SRGB_DECODE, static_cast<GLint>(GetGLSRGBDecode(sRGBDecode)));
+        TAVIX_GL_CHECK(api.glTexParameteri(target, kGL_TEXTURE_SRGB_DECODE, static_cast<GLint>(GetGLSRGBDecode(sRGBDecode))));
 }
 
 void SetTextureSwizzleGLES(GLESApiLayer& api, int dimension, int pattern)
 {
     const GLenum target = api.translator->GetTextureTarget(dimension);
     const uint32_t* sources = GetGLSwizzle(pattern);
-    api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, static_cast<GLint>(sources[0]));
-    api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, static_cast<GLint>(sources[1]));
-    api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, static_cast<GLint>(sources[2]));
-    api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, static_cast<GLint>(sources[3]));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, static_cast<GLint>(sources[0])));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, static_cast<GLint>(sources[1])));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, static_cast<GLint>(sources[2])));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, static_cast<GLint>(sources[3])));
 }
 
 void GenerateMipsGLES(GLESApiLayer& api, uint32_t name, int dimension)
@@ -293,7 +294,7 @@ void GenerateMipsGLES(GLESApiLayer& api, uint32_t name, int dimension)
         return;
     KeepBinding keep(api, dimension);
     api.BindTexture(name, dimension);
-    api.glGenerateMipmap(api.translator->GetTextureTarget(dimension));
+    TAVIX_GL_CHECK(api.glGenerateMipmap(api.translator->GetTextureTarget(dimension)));
 }
 
 void CopyImageGLES(GLESApiLayer& api, uint32_t source, int sourceDimension, int sourceLevel, int sourceX, int sourceY,
@@ -310,10 +311,10 @@ void CopyImageGLES(GLESApiLayer& api, uint32_t source, int sourceDimension, int 
         for (int mip = 0; mip < mipCount; ++mip)
         {
             const int copyDepth = destinationDimension == 3 ? std::max(depth >> mip, 1) : depth;
-            api.glCopyImageSubData(source, sourceTarget, sourceLevel + mip, sourceX, sourceY, sourceSlice + layer,
+            TAVIX_GL_CHECK(api.glCopyImageSubData(source, sourceTarget, sourceLevel + mip, sourceX, sourceY, sourceSlice + layer,
                                    destination, destinationTarget, destinationLevel + mip, destinationX, destinationY,
                                    destinationSlice + layer, std::max(width >> mip, 1), std::max(height >> mip, 1),
-                                   copyDepth);
+                                   copyDepth));
         }
     }
 }
@@ -335,7 +336,7 @@ void DeleteTextureGLES(GLESApiLayer& api, uint32_t& name)
     }
     if (moved && active < kGLMaxTextureUnits)
         api.ActiveTexture(static_cast<int>(active));
-    api.glDeleteTextures(1, &name);
+    TAVIX_GL_CHECK(api.glDeleteTextures(1, &name));
     name = kGLInvalidBinding;
 }
 
@@ -345,16 +346,16 @@ uint32_t CreateSamplerGLES(GLESApiLayer& api, int filterMode, int wrapMode, int 
         return 0;
     const GraphicsCaps& caps = GetGraphicsCaps();
     GLuint sampler = 0;
-    api.glGenSamplers(1, &sampler);
+    TAVIX_GL_CHECK(api.glGenSamplers(1, &sampler));
     const GLint wrap = static_cast<GLint>(GetGLWrapMode(wrapMode));
-    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
-    api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+    TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap));
+    TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap));
     if (caps.has3DTextures)
-        api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
-    api.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GetGLMagFilter(filterMode)));
-    api.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GetGLMinFilter(filterMode, false)));
+        TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap));
+    TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GetGLMagFilter(filterMode))));
+    TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GetGLMinFilter(filterMode, false))));
     if (anisotropy > 0 && caps.hasAnisoFilter)
-        api.glSamplerParameteri(sampler, kGL_TEXTURE_MAX_ANISOTROPY, std::min(anisotropy, caps.maxAnisotropy));
+        TAVIX_GL_CHECK(api.glSamplerParameteri(sampler, kGL_TEXTURE_MAX_ANISOTROPY, std::min(anisotropy, caps.maxAnisotropy)));
     return sampler;
 }
 
@@ -363,17 +364,17 @@ void DeleteSamplerGLES(GLESApiLayer& api, uint32_t& sampler)
     if (sampler == 0 || sampler == kGLInvalidBinding)
         return;
     if (api.glDeleteSamplers != nullptr)
-        api.glDeleteSamplers(1, &sampler);
+        TAVIX_GL_CHECK(api.glDeleteSamplers(1, &sampler));
     sampler = kGLInvalidBinding;
 }
 
 void SetRenderTextureParamsGLES(GLESApiLayer& api, int dimension)
 {
     const GLenum target = api.translator->GetTextureTarget(dimension);
-    api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+    TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
 }
 
 // --- records ---

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestFixture.h"
 
 using GLStateCacheTests = GLESTest;
@@ -234,10 +235,20 @@ TEST_F(GLStateCacheTests, DrawsThroughTheCachedVertexInput)
     EXPECT_EQ(centre(), 255);
     EXPECT_TRUE(CheckGLError(Api(), nullptr, __FILE__, __LINE__));
 
-    // A program flagged as tessellating draws patches, which this program cannot: GL says so.
+    // A program flagged as tessellating draws patches, which this program cannot: GL says so. Checked
+    // builds report it at the call, naming the call; others leave it queued.
     Api().UseProgram(program, true);
-    Api().DrawArrays(0, 3, 3, 1);
-    EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    {
+        LogCapture log;
+        Api().DrawArrays(0, 3, 3, 1);
+#if TAVIX_GL_CHECKS
+        EXPECT_EQ(log.CountContaining("glDrawArrays(primitive, first, count): GL_INVALID_OPERATION"), 1u);
+        EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+#else
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+#endif
+    }
 
     Api().UseProgram(0, false);
     Api().glDeleteProgram(program);
