@@ -19,6 +19,6 @@ StaticMeshVertexFormat& GetLineVertexFormat();
 struct DynamicChunkDrawData
 {
     DynamicVBOChunkHandle chunk;
-    uint32_t firstVertex = 0;
+    uint32_t firstVertexByte = 0; // byte offset of its first vertex in the chunk
     uint32_t vertexCount = 0;
 };

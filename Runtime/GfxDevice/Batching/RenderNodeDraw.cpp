@@ -31,7 +31,7 @@ void ApplyNodeProperties(GfxDevice& device, const RendererSnapshot& node)
 
 DynamicVBOChunkRange SubRangeOf(const DynamicChunkDrawData& data)
 {
-    return DynamicVBOChunkRange{kLineVertexStride, data.firstVertex, data.vertexCount, 0, 0};
+    return DynamicVBOChunkRange{kLineVertexStride, data.firstVertexByte, data.vertexCount, 0, 0};
 }
 
 void DrawLineChunk(GfxDevice& device, const DynamicChunkDrawData& data, const ShaderPassDrawInfo& pass,
