@@ -86,6 +86,8 @@ public:
     Texture2D* ResolveTexture() const;
 
     bool IsPacked() const { return (settingsRaw & kPackedBit) != 0; }
+    // False for a sprite packed tightly (its pixels are no rectangle of the texture).
+    bool HasValidTextureRect() const { return (settingsRaw & (kPackedBit | kPackingModeBit)) != kPackedBit; }
     uint32_t GetPackingRotation() const { return (settingsRaw >> kPackingRotationShift) & kPackingRotationMask; }
     bool NeedsUVRebuild() const { return m_UVsDirty; }
     void SetUVsDirty() { m_UVsDirty = true; }

@@ -261,3 +261,21 @@ TEST_F(SpriteTest, DestroyingTellsEveryUserAndUnlinksThem)
     EXPECT_FALSE(users[0].IsInList());
     EXPECT_FALSE(users[1].IsInList());
 }
+
+TEST_F(SpriteTest, OnlyTightPackingInvalidatesTheTextureRect)
+{
+    struct Case
+    {
+        uint32_t settingsRaw;
+        bool valid, packed;
+    };
+    // Bit 0 packed, bit 1 rectangle packing, the rotation above them.
+    const Case cases[] = {{0, true, false}, {1, false, true}, {3, true, true}, {2, true, false}, {1 | (4u << 2), false, true}, {3 | (4u << 2), true, true}};
+    for (const Case& c : cases)
+    {
+        Sprite* sprite = Make<Sprite>();
+        sprite->GetRenderData().settingsRaw = c.settingsRaw;
+        EXPECT_EQ(sprite->GetRenderData().HasValidTextureRect(), c.valid) << c.settingsRaw;
+        EXPECT_EQ(sprite->GetRenderData().IsPacked(), c.packed) << c.settingsRaw;
+    }
+}
