@@ -279,3 +279,47 @@ TEST_F(SpriteTest, OnlyTightPackingInvalidatesTheTextureRect)
         EXPECT_EQ(sprite->GetRenderData().IsPacked(), c.packed) << c.settingsRaw;
     }
 }
+
+TEST_F(SpriteTest, VersionOneVerticesBringTheirStoredUVs)
+{
+    // Only the render data's geometry is stored; vertices of version 1 keep a UV after the position.
+    auto treeOf = [](int16_t vertexVersion) {
+        std::vector<StoredNode> nodes = {
+            {0, "Sprite", "Base", -1},
+            {1, "SpriteRenderData", "m_RD", -1},
+            {2, "vector", "vertices", -1},
+            {3, "Array", "Array", -1, 0, true},
+            {4, "int", "size", 4},
+            {4, "SpriteVertex", "data", vertexVersion == 1 ? 20 : 12, 0, false, vertexVersion},
+            {5, "Vector3f", "pos", 12, 0x200000},
+            {6, "float", "x", 4},
+            {6, "float", "y", 4},
+            {6, "float", "z", 4},
+        };
+        if (vertexVersion == 1)
+        {
+            nodes.push_back({5, "Vector2f", "uv", 8, 0x200000});
+            nodes.push_back({6, "float", "x", 4});
+            nodes.push_back({6, "float", "y", 4});
+        }
+        return MakeStoredTreeFrom(nodes);
+    };
+    StoredBytes version1;
+    version1.Add<int32_t>(1).Add(1.0f).Add(2.0f).Add(0.0f).Add(0.25f).Add(0.5f);
+    Sprite* old = Make<Sprite>();
+    ASSERT_TRUE(ReadConvertedInto(*old, treeOf(1), version1.Bytes()));
+    const SharedSpriteRenderData& oldGeometry = *old->GetRenderData().PeekSharedData();
+    ASSERT_EQ(oldGeometry.vertices.size(), 1u);
+    EXPECT_EQ(oldGeometry.vertices[0].pos.y, 2.0f);
+    EXPECT_EQ(oldGeometry.vertices[0].uv.x, 0.25f);
+    EXPECT_EQ(oldGeometry.vertices[0].uv.y, 0.5f);
+
+    StoredBytes version2;
+    version2.Add<int32_t>(1).Add(1.0f).Add(2.0f).Add(0.0f);
+    Sprite* current = Make<Sprite>();
+    ASSERT_TRUE(ReadConvertedInto(*current, treeOf(2), version2.Bytes()));
+    const SharedSpriteRenderData& geometry = *current->GetRenderData().PeekSharedData();
+    ASSERT_EQ(geometry.vertices.size(), 1u);
+    EXPECT_EQ(geometry.vertices[0].pos.x, 1.0f);
+    EXPECT_EQ(geometry.vertices[0].uv.x, 0.0f);
+}
