@@ -58,16 +58,6 @@ void TransferAnyRecord(TransferFunction& transfer, const char* name, const char*
 }
 
 template <class TransferFunction>
-void TransferVector3Value(TransferFunction& transfer, Vector3f& value, const char* name)
-{
-    TransferNestedRecord(transfer, name, "Vector3f", &value, kValueTypeTransferMetaFlag, [&](auto& t) {
-        t.Transfer(value.x, "x");
-        t.Transfer(value.y, "y");
-        t.Transfer(value.z, "z");
-    });
-}
-
-template <class TransferFunction>
 constexpr bool kWritesClip = std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, JsonTransferWriter>;
 } // namespace
 

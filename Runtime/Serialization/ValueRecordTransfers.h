@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
@@ -18,6 +20,27 @@ void TransferVector2Value(TransferFunction& transfer, Vector2f& value, const cha
     TransferNestedRecord(transfer, name, "Vector2f", &value, kValueTypeTransferMetaFlag, [&](auto& t) {
         t.Transfer(value.x, "x");
         t.Transfer(value.y, "y");
+    });
+}
+
+template <class TransferFunction>
+void TransferVector3Value(TransferFunction& transfer, Vector3f& value, const char* name)
+{
+    TransferNestedRecord(transfer, name, "Vector3f", &value, kValueTypeTransferMetaFlag, [&](auto& t) {
+        t.Transfer(value.x, "x");
+        t.Transfer(value.y, "y");
+        t.Transfer(value.z, "z");
+    });
+}
+
+template <class TransferFunction>
+void TransferVector4Value(TransferFunction& transfer, Vector4f& value, const char* name)
+{
+    TransferNestedRecord(transfer, name, "Vector4f", &value, kValueTypeTransferMetaFlag, [&](auto& t) {
+        t.Transfer(value.x, "x");
+        t.Transfer(value.y, "y");
+        t.Transfer(value.z, "z");
+        t.Transfer(value.w, "w");
     });
 }
 

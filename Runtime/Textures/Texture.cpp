@@ -236,6 +236,11 @@ void Texture::SetReloadHooks(const ReloadHooks& hooks)
     s_ReloadHooks = hooks;
 }
 
+const Texture::ReloadHooks& Texture::GetReloadHooks()
+{
+    return s_ReloadHooks;
+}
+
 void RegisterTextureID(uint32_t textureID, Texture* texture)
 {
     // Without a device every id is 0: nothing to find by it.

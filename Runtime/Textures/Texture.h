@@ -105,6 +105,7 @@ public:
         void (*markAllSpritesDirty)() = nullptr;
     };
     static void SetReloadHooks(const ReloadHooks& hooks);
+    static const ReloadHooks& GetReloadHooks();
 
 protected:
     // Device texture size not a power of two (0 counts as one).

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Batching/RenderNodeDraw.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
@@ -15,8 +16,6 @@
 
 namespace
 {
-constexpr int kMeshRendererType = 1;
-constexpr int kFirstMeshBasedRendererType = 9;
 constexpr uint32_t kColorAndTexCoordBits = 0x7C; // channels 2-6
 constexpr int kFirstFormatCheckedChannel = 2;
 constexpr uint32_t kNormalBit = 1u << static_cast<int>(VertexChannel::Normal);
@@ -27,11 +26,7 @@ constexpr int kMarkBatchedDynamic = 2;
 
 const MeshRenderData* MeshDataOf(const RendererSnapshot& node)
 {
-    const int type = node.flags & kRendererTypeMask;
-    if (type != kMeshRendererType && type < kFirstMeshBasedRendererType)
-        return nullptr;
-    const MeshRenderData* data = static_cast<const MeshRenderData*>(node.extraData);
-    return data != nullptr && data->sharedData != nullptr ? data : nullptr;
+    return MeshNodeGetRenderData(node);
 }
 
 int SubMeshIndexOf(const RendererSnapshot& node, const RenderNodeEntry& entry)
@@ -254,19 +249,7 @@ bool IsDynamicBatchable(const SharedMeshData& mesh, uint32_t channelMask, int ve
 void DrawMeshRenderNode(const RenderNodeDrawContext& context, uint32_t nodeIndex, const ShaderPassDrawInfo& pass,
                         int subset)
 {
-    if (nodeIndex >= static_cast<uint32_t>(context.nodeCount))
-        return;
-    const RendererSnapshot& node = context.nodes[nodeIndex];
-    const MeshRenderData* data = MeshDataOf(node);
-    if (data == nullptr)
-        return;
-    MeshBuffers setup;
-    DrawBuffersRange range{};
-    const RenderNodeEntry entry{nodeIndex, static_cast<uint32_t>(subset)};
-    if (!MeshRenderData::GetDrawRange(*data, pass.channels.channelMask, SubMeshIndexOf(node, entry), setup, range, false))
-        return;
-    GetGfxDevice().DrawBuffers(setup.indexBuffer, setup.streams, setup.streamCount, &range, 1, setup.vertexDeclaration,
-                               pass.channels);
+    MeshNodeDraw(context, nodeIndex, pass, subset);
 }
 
 // 1. An instanced pass draws the whole run instanced.

@@ -29,8 +29,7 @@ constexpr uint32_t kDynamicBatchSetMaxIndices = 31999;
 // The batch function of mesh renderers' nodes (RendererSnapshot::batchDrawCallback).
 void DrawMeshRenderNodes(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count,
                          const ShaderPassDrawInfo& pass);
-// The single-draw function of mesh renderers' nodes: the node's draw setup, then one DrawBuffers with
-// the device's current world matrix.
+// The single-draw function of mesh renderers' nodes (MeshNodeDraw of RenderNodeDraw.h).
 void DrawMeshRenderNode(const RenderNodeDrawContext& context, uint32_t nodeIndex, const ShaderPassDrawInfo& pass,
                         int subset);
 
