@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
@@ -72,23 +73,6 @@ struct PPtrCurve
     dynamic_array<PPtrKeyframe> curve{MemoryLabel::DynamicArray};
 
     static const char* GetTypeString() { return "PPtrCurve"; }
-    static constexpr bool kReadsAsPlainStream = true;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-
-// One animated property of the muscle clip: 16 bytes in memory, 24 when stored (no padding).
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    int32_t script = 0; // instance id
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static constexpr size_t kStoredBytes = 24;
-    static const char* GetTypeString() { return "GenericBinding"; }
     static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
