@@ -782,8 +782,13 @@ void BlendBoundCurve(const AnimationBoundCurve& record, size_t index, AnimationS
 
 void Animation::SampleAndApply()
 {
+    // Bound curves of one target lie next to each other: each run is checked once.
+    const Object* checked = nullptr;
     for (const AnimationBoundCurve& record : m_BoundCurves)
     {
+        if (record.targetObject == checked)
+            continue;
+        checked = record.targetObject;
         if (InstanceIDToObject(record.targetInstanceID) != record.targetObject)
         {
             ReleaseBoundCurves();
