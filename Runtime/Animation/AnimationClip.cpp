@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,9 @@ namespace
 constexpr float kNegativeKeyTimeTolerance = -0.00001f;
 constexpr float kRangeNotComputedStart = std::numeric_limits<float>::infinity();
 constexpr float kRangeNotComputedStop = -std::numeric_limits<float>::infinity();
+
+// A window spanning more loops than this fires the events of this many loops only.
+constexpr double kMaxEventPasses = 1 << 20;
 
 AnimationClipChangedHook g_ClipChangedHook = nullptr;
 
@@ -173,7 +177,10 @@ void AnimationClip::FireAnimationEvents(Behaviour* target, bool reversed, float 
     if (fromTime < toTime && !reversed)
     {
         const double passes = toTime > length && loops ? std::floor(double(toTime) / length) + 1.0 : 1.0;
-        for (double pass = 0.0; pass < passes; pass += 1.0)
+        // Passes that end before the window fire nothing: start at the first that can reach it.
+        const double lastEvent = m_Events[size_t(count - 1)].time;
+        const double first = loops ? std::max(0.0, std::floor((double(fromTime) - lastEvent) / length)) : 0.0;
+        for (double pass = first; pass < passes && pass - first < kMaxEventPasses; pass += 1.0)
         {
             for (int i = 0; i < count; ++i)
             {
@@ -181,20 +188,20 @@ void AnimationClip::FireAnimationEvents(Behaviour* target, bool reversed, float 
                 if (t > toTime)
                     break;
                 if (fromTime < t)
-                    FireAnimationEvent(m_Events[size_t(i)], target, nullptr);
+                    AnimationEvent::Fire(m_Events[size_t(i)], target, nullptr);
             }
         }
     }
     else if (fromTime > toTime)
     {
         const double passes = toTime > length && loops ? std::floor(double(toTime) / length) + 1.0 : 1.0;
-        for (double pass = 0.0; pass < passes; pass += 1.0)
+        for (double pass = 0.0; pass < passes && pass < kMaxEventPasses; pass += 1.0)
         {
             for (int i = count - 1; i >= 0; --i)
             {
                 const float t = static_cast<float>(m_Events[size_t(i)].time - pass * length);
                 if (toTime <= t && t < fromTime)
-                    FireAnimationEvent(m_Events[size_t(i)], target, nullptr);
+                    AnimationEvent::Fire(m_Events[size_t(i)], target, nullptr);
                 if (t <= toTime)
                     break;
             }

@@ -84,6 +84,13 @@ struct AnimationClipBindingConstant
     dynamic_array<PPtr<Object>> pptrCurveMapping{MemoryLabel::DynamicArray};
 };
 
+class AnimationState;
+class Behaviour;
+namespace System
+{
+class Object;
+}
+
 // A script method called when playback passes `time`.
 struct AnimationEvent
 {
@@ -97,6 +104,14 @@ struct AnimationEvent
 
     // time, two strings, a reference and three 4-byte values
     static constexpr size_t kLeastStoredBytes = 4 + 2 * 4 + 12 + 3 * 4;
+
+    // Delivery to the script behaviours of the component's game object (AnimationEventFiring.cpp): the
+    // method's one parameter picks the argument. False (nothing called) when the game object is not
+    // active in the hierarchy. state is the legacy state that fires it, null otherwise.
+    static bool Fire(const AnimationEvent& event, Behaviour* component, AnimationState* state);
+    // A managed AnimationEvent filled from event (its fields found by name); null when the script layer
+    // has no such class.
+    static System::Object* ToManaged(const AnimationEvent& event, AnimationState* state);
     static const char* GetTypeString() { return "AnimationEvent"; }
     static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>

@@ -70,7 +70,7 @@ bool AddEventArgument(ScriptingInvocation& invocation, ScriptingMethod* method, 
     ScriptingClass* eventClass = GetAnimationScriptingClasses().animationEvent;
     if (klass != nullptr && eventClass != nullptr && klass == eventClass)
     {
-        invocation.AddObject(AnimationEventToManaged(event, state));
+        invocation.AddObject(AnimationEvent::ToManaged(event, state));
         return true;
     }
     if (klass != nullptr && core.object != nullptr && ScriptingClassIsSubclassOf(klass, core.object))
@@ -102,7 +102,7 @@ AnimationState* GetFiringAnimationState()
     return g_FiringState;
 }
 
-ScriptingObject* AnimationEventToManaged(const AnimationEvent& event, AnimationState* state)
+ScriptingObject* AnimationEvent::ToManaged(const AnimationEvent& event, AnimationState* state)
 {
     ScriptingClass* klass = GetAnimationScriptingClasses().animationEvent;
     ScriptingObject* managed = ScriptingObjectNewOrNull(klass);
@@ -121,7 +121,7 @@ ScriptingObject* AnimationEventToManaged(const AnimationEvent& event, AnimationS
     return managed;
 }
 
-bool FireAnimationEvent(const AnimationEvent& event, Behaviour* component, AnimationState* state)
+bool AnimationEvent::Fire(const AnimationEvent& event, Behaviour* component, AnimationState* state)
 {
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())

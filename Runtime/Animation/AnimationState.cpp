@@ -277,7 +277,7 @@ bool AnimationState::FireEvents(bool forward, Animation& component, bool reverse
             return true;
         const float speedBefore = m_SyncedSpeed;
         const float wrappedBefore = m_WrappedTime;
-        FireAnimationEvent(event, &component, this);
+        AnimationEvent::Fire(event, &component, this);
         if (EventCode() != kEventReseed)
         {
             m_EventIndex += step;

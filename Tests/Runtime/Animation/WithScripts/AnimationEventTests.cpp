@@ -125,7 +125,7 @@ TEST_F(AnimationEvents, TheArgumentFollowsTheParameterType)
     AnimationEvent take = Event(0, "Take");
     take.objectReferenceParameter = m_Root->FindTransform()->GetInstanceID();
     for (const AnimationEvent* event : {&weigh, &count, &say, &feel, &takeMissing, &take})
-        EXPECT_TRUE(FireAnimationEvent(*event, m_Animation, nullptr));
+        EXPECT_TRUE(AnimationEvent::Fire(*event, m_Animation, nullptr));
     EXPECT_EQ(Heard(), (Strings{"float 2.500000", "int 7", "string hello", "enum 1", "object null", "object"}));
 }
 
@@ -133,8 +133,8 @@ TEST_F(AnimationEvents, ATwoParameterMethodIsNeverCalledAndLogsEachFiring)
 {
     LogCapture log;
     const AnimationEvent both = Event(0, "Both");
-    FireAnimationEvent(both, m_Animation, nullptr);
-    FireAnimationEvent(both, m_Animation, nullptr);
+    AnimationEvent::Fire(both, m_Animation, nullptr);
+    AnimationEvent::Fire(both, m_Animation, nullptr);
     EXPECT_TRUE(Heard().empty());
     EXPECT_EQ(log.CountContaining("Failed to call AnimationEvent Both of class Listener.\nThe function must have either 0 or "
                                   "1 parameters"),
@@ -143,10 +143,10 @@ TEST_F(AnimationEvents, ATwoParameterMethodIsNeverCalledAndLogsEachFiring)
 
 TEST_F(AnimationEvents, HandlersRunGuardedAndNotOnInactiveObjects)
 {
-    FireAnimationEvent(Event(0, "Guarded"), m_Animation, nullptr);
+    AnimationEvent::Fire(Event(0, "Guarded"), m_Animation, nullptr);
     EXPECT_EQ(GetScriptCallbackGuard() & kDisallowImmediateDestroy, 0u) << "restored afterwards";
     m_Root->SetActive(false);
-    EXPECT_FALSE(FireAnimationEvent(Event(0, "Step"), m_Animation, nullptr));
+    EXPECT_FALSE(AnimationEvent::Fire(Event(0, "Step"), m_Animation, nullptr));
     EXPECT_EQ(Heard(), (Strings{"guarded"}));
 }
 
