@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/LegacyCurveBinding.h"
@@ -116,6 +117,43 @@ TEST_F(LegacyAnimation, WeightsAreNormalisedByLayer)
     Step(0.1);
     ExpectVector(ChildPosition(), Vector3f(2, 0, 0));
     EXPECT_EQ(m_Animation->GetStates()[0], sb) << "higher layers sort first";
+}
+
+TEST_F(LegacyAnimation, AdditiveStatesAddTheirChangeSinceTheFirstKey)
+{
+    AnimationClip* base = PositionClip("Base", Vector3f(1, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeLoop);
+    AnimationClip* bob = PositionClip("Bob", Vector3f(5, 0, 0), Vector3f(5, 2, 0), 1.0f, kWrapModeLoop);
+    AddClips({base, bob});
+    AnimationState* additive = m_Animation->GetState("Bob");
+    additive->SetBlendMode(1);
+    m_Animation->Play(*m_Animation->GetState("Base"), Animation::kPlayAllLayers);
+    additive->SetLayer(1);
+    additive->SetEnabled(true);
+    additive->SetWeight(0.5f);
+    Step(0.0);
+    Step(0.5);
+    // (1, 0, 0) from the blend, plus half of (5, 1, 0) - (5, 0, 0).
+    ExpectVector(ChildPosition(), Vector3f(1, 0.5f, 0));
+}
+
+TEST_F(LegacyAnimation, MoreThanThirtyTwoStatesBlendCurveByCurve)
+{
+    constexpr int kStates = 33;
+    for (int i = 0; i < kStates; ++i)
+    {
+        const std::string name = "S" + std::to_string(i);
+        m_Animation->AddClip(PositionClip(name.c_str(), Vector3f(float(i), 0, 0), Vector3f(float(i), 0, 0), 1.0f, kWrapModeLoop));
+    }
+    m_Animation->BuildAnimationStates();
+    ASSERT_EQ(m_Animation->GetStateCount(), kStates);
+    for (AnimationState* state : m_Animation->GetStates())
+    {
+        state->SetEnabled(true);
+        state->SetWeight(1.0f);
+    }
+    Step(0.25);
+    // Equal weights on one layer: the mean of 0 .. 32.
+    ExpectVector(ChildPosition(), Vector3f(16, 0, 0));
 }
 
 TEST_F(LegacyAnimation, OppositeQuaternionsBlendWithoutCancelling)
