@@ -161,6 +161,11 @@ private:
     void RecomputeVisibility();
     bool ShouldBeInManager() const;
 
+    // Bound targets tell the component when they are destroyed, so sampling never writes to one.
+    void WatchBoundTargets();
+    void UnwatchBoundTargets();
+    static void OnBoundTargetEvent(void* userData, Object* object, int eventKind);
+
     // Binding steps.
     void BlendActiveStates(int activeCount);
     void BlendPerCurve();
@@ -180,6 +185,8 @@ private:
     dynamic_array<AnimationBoundCurve> m_BoundCurves;
     std::vector<Transform*> m_AnimatedTransforms;
     uint32_t m_ChannelMask = 0;
+    std::vector<Object*> m_WatchedTargets;
+    bool m_BoundTargetLost = false;
     std::vector<Renderer*> m_CullingRenderers;
     bool m_Visible = true;
     std::vector<QueuedEntry> m_Queue;

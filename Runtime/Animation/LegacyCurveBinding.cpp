@@ -1,5 +1,6 @@
 #include "Runtime/Animation/LegacyCurveBinding.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
@@ -593,8 +595,49 @@ void SetBoundFloatValue(const AnimationBoundCurve& record, float value)
     }
 }
 
+void Animation::OnBoundTargetEvent(void* userData, Object* object, int eventKind)
+{
+    if (eventKind != Object::kDestroyEvent)
+        return;
+    auto* animation = static_cast<Animation*>(userData);
+    // The object's callbacks go with it: it is no longer watched.
+    std::erase(animation->m_WatchedTargets, object);
+    animation->m_BoundTargetLost = true;
+    animation->m_DirtyFlags |= kDirtyRebind;
+}
+
+void Animation::WatchBoundTargets()
+{
+    EventManager* events = GetEventManagerPtr();
+    if (events == nullptr)
+        return;
+    const Object* previous = nullptr;
+    for (const AnimationBoundCurve& record : m_BoundCurves)
+    {
+        if (record.targetObject == previous || record.targetObject == nullptr)
+            continue;
+        previous = record.targetObject;
+        if (std::find(m_WatchedTargets.begin(), m_WatchedTargets.end(), record.targetObject) != m_WatchedTargets.end())
+            continue;
+        events->AttachCallback(record.targetObject, &OnBoundTargetEvent, this);
+        m_WatchedTargets.push_back(record.targetObject);
+    }
+}
+
+void Animation::UnwatchBoundTargets()
+{
+    if (EventManager* events = GetEventManagerPtr())
+    {
+        for (Object* target : m_WatchedTargets)
+            events->DetachCallback(target, &OnBoundTargetEvent, this);
+    }
+    m_WatchedTargets.clear();
+}
+
 void Animation::ReleaseBoundCurves()
 {
+    UnwatchBoundTargets();
+    m_BoundTargetLost = false;
     if (!m_BoundCurves.empty())
         m_DirtyFlags |= kDirtyRebind;
     m_BoundCurves.clear_dealloc();
@@ -608,6 +651,8 @@ void Animation::ReleaseBoundCurves()
 void Animation::RebindCurves()
 {
     CurveIdentifierSet identifiers;
+    UnwatchBoundTargets();
+    m_BoundTargetLost = false;
     GameObject* gameObject = GetGameObjectPtr();
     Transform* root = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
     // Curves and states keep pointers into the old tables until every state has a new one.
@@ -713,6 +758,7 @@ void Animation::RebindCurves()
     }
     m_ActiveStateCount = 0;
     m_DirtyFlags &= ~kDirtyRebind;
+    WatchBoundTargets();
 }
 
 void Animation::ComputeStateMasks(int activeCount)
@@ -782,19 +828,11 @@ void BlendBoundCurve(const AnimationBoundCurve& record, size_t index, AnimationS
 
 void Animation::SampleAndApply()
 {
-    // Bound curves of one target lie next to each other: each run is checked once.
-    const Object* checked = nullptr;
-    for (const AnimationBoundCurve& record : m_BoundCurves)
+    // A destroyed target said so through its destroy event: nothing of the old binding is used.
+    if (m_BoundTargetLost)
     {
-        if (record.targetObject == checked)
-            continue;
-        checked = record.targetObject;
-        if (InstanceIDToObject(record.targetInstanceID) != record.targetObject)
-        {
-            ReleaseBoundCurves();
-            m_DirtyFlags |= kDirtyRebind;
-            break;
-        }
+        ReleaseBoundCurves();
+        m_DirtyFlags |= kDirtyRebind;
     }
     if ((m_DirtyFlags & kDirtyRebind) != 0)
         RebindCurves();
