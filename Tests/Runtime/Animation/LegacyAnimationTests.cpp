@@ -9,6 +9,7 @@
 #include "Runtime/Animation/LegacyCurveBinding.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/LegacyAnimationTestSupport.h"
 
@@ -302,6 +303,28 @@ TEST_F(LegacyAnimation, ComponentsWithoutStatesOrVisibleRenderersStayOutOfTheMan
     EXPECT_TRUE(m_Animation->IsInManagerList());
     m_Animation->SetEnabled(false);
     EXPECT_FALSE(m_Animation->IsInManagerList());
+}
+
+TEST_F(LegacyAnimation, RendererVisibilityEventsDecideWhetherTheComponentIsUpdated)
+{
+    auto* renderer = static_cast<Renderer*>(AddComponentUnchecked(m_Child, 23));
+    ASSERT_NE(renderer, nullptr);
+    AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4.0f, kWrapModeLoop)});
+    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->SetCullingType(Animation::kCullBasedOnRenderers);
+    ASSERT_EQ(m_Animation->GetCullingRenderers().size(), 1u);
+    EXPECT_FALSE(m_Animation->IsInManagerList()) << "its renderer has not been seen";
+
+    // Becoming visible joins the manager and updates at once.
+    m_Time->SetFrameTime(1.0);
+    GetEventManager().FireEvent(renderer, 0);
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    ExpectVector(ChildPosition(), Vector3f(1, 0, 0));
+    GetEventManager().FireEvent(renderer, 1);
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+
+    DestroyObjectChecked(renderer, false);
+    EXPECT_TRUE(m_Animation->GetCullingRenderers().empty()) << "a destroyed renderer leaves the list";
 }
 
 TEST_F(LegacyAnimation, TheManagerRunsFixedListsOnlyInsideFixedSteps)
