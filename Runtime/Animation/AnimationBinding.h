@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/String.h"
 
 class Object;
 
-// One animated attribute as clips store it: "path" and "attribute" are name hashes.
+// One animated attribute as clips store it: "path" and "attribute" are name hashes. 16 bytes in memory,
+// 24 when stored (no padding); transfers itself (AnimationClipCurves.cpp).
 struct GenericBinding
 {
     uint32_t path = 0;
@@ -15,6 +17,12 @@ struct GenericBinding
     uint16_t classID = 0;
     uint8_t customType = 0;
     uint8_t isPPtrCurve = 0;
+
+    static constexpr size_t kStoredBytes = 24;
+    static const char* GetTypeString() { return "GenericBinding"; }
+    static constexpr bool kReadsAsPlainStream = true;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // A binding resolved against its target: the binding's own property index and the object it drives.

@@ -1,12 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "Runtime/Animation/AnimationClipCurves.h"
+#include "Runtime/Animation/AnimationLinkList.h"
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Foundation/Math/AABB.h"
+
+class AnimationState;
+class AnimationClip;
+class Behaviour;
+using AnimationClipUsers = AnimationLinkList<AnimationState>;
+// Told when a clip's data changed (clip set) or the clip goes away (clip null), with the legacy states
+// that play it. Installed by the legacy animation module; null before it starts.
+using AnimationClipChangedHook = void (*)(AnimationClip* clip, AnimationClipUsers& users);
+void SetAnimationClipChangedHook(AnimationClipChangedHook hook);
+AnimationClipChangedHook GetAnimationClipChangedHook();
 
 // The animation asset: keyed curves over time (rotation, Euler, position, scale, float and
 // object-reference curves), events, clip settings, bounds, and for the state machine runtime a muscle
@@ -31,6 +43,29 @@ public:
     ~AnimationClip() override;
 
     static void InitializeClass();
+
+    void CleanupBeforeDestroy() override;
+    void OnAfterLoad(unsigned modeFlags) override;
+
+    // The clip's time range over every curve, object-reference key and event; (0, 1) for a clip with
+    // none. Cached until the next load.
+    std::pair<float, float> GetRange();
+    float GetLength() { return GetRange().second; }
+    void InvalidateRange();
+
+    // What the muscle clip constant says of the motion; zero without one.
+    float GetAverageDuration() const;
+    float GetAverageAngularSpeed() const;
+    Vector3f GetAverageSpeed() const;
+    float GetApparentSpeed() const;
+    bool IsLooping() const;
+
+    // The legacy states playing this clip.
+    AnimationClipUsers& GetUsers() { return m_Users; }
+
+    // Fires the events in the window (from, to] forward or [to, from) backward, looping through the
+    // clip's duration when it loops; for the state machine runtime. A zero duration makes one pass.
+    void FireAnimationEvents(Behaviour* target, bool reversed, float fromTime, float toTime);
 
     AnimationList<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }
     AnimationList<Vector3Curve>& GetEulerCurves() { return m_EulerCurves; }
@@ -101,4 +136,7 @@ private:
     ClipMuscleConstant* m_MuscleClip = nullptr;
     AnimationClipBindingConstant m_ClipBindingConstant;
     AnimationList<AnimationEvent> m_Events = MakeAnimationList<AnimationEvent>();
+    float m_CachedRangeStart;
+    float m_CachedRangeStop;
+    AnimationClipUsers m_Users;
 };

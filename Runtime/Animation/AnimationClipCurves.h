@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
@@ -77,28 +78,18 @@ struct PPtrCurve
     void Transfer(TransferFunction& transfer);
 };
 
-// One animated property of the muscle clip: 16 bytes in memory, 24 when stored (no padding).
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    int32_t script = 0; // instance id
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static constexpr size_t kStoredBytes = 24;
-    static const char* GetTypeString() { return "GenericBinding"; }
-    static constexpr bool kReadsAsPlainStream = true;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-
 struct AnimationClipBindingConstant
 {
     dynamic_array<GenericBinding> genericBindings{MemoryLabel::DynamicArray};
     dynamic_array<PPtr<Object>> pptrCurveMapping{MemoryLabel::DynamicArray};
 };
+
+class AnimationState;
+class Behaviour;
+namespace System
+{
+class Object;
+}
 
 // A script method called when playback passes `time`.
 struct AnimationEvent
@@ -113,6 +104,14 @@ struct AnimationEvent
 
     // time, two strings, a reference and three 4-byte values
     static constexpr size_t kLeastStoredBytes = 4 + 2 * 4 + 12 + 3 * 4;
+
+    // Delivery to the script behaviours of the component's game object (AnimationEventFiring.cpp): the
+    // method's one parameter picks the argument. False (nothing called) when the game object is not
+    // active in the hierarchy. state is the legacy state that fires it, null otherwise.
+    static bool Fire(const AnimationEvent& event, Behaviour* component, AnimationState* state);
+    // A managed AnimationEvent filled from event (its fields found by name); null when the script layer
+    // has no such class.
+    static System::Object* ToManaged(const AnimationEvent& event, AnimationState* state);
     static const char* GetTypeString() { return "AnimationEvent"; }
     static constexpr bool kReadsAsPlainStream = true;
     template <class TransferFunction>

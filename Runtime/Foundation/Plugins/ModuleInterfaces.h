@@ -19,10 +19,19 @@ public:
     virtual ~IAnimation() = 0;
 };
 
+class Object;
+// The legacy animation module's view of a component's states for the network layer. A record is 12 bytes
+// in native byte order: enabled (byte 0), padding, weight (float at 4), time (float at 8). Main thread.
 class IAnimationStateNetworkProvider
 {
 public:
+    static constexpr int kRecordBytes = 12;
     virtual ~IAnimationStateNetworkProvider() = 0;
+    // Builds the component's states; their count.
+    virtual int GetStateCount(Object* component) = 0;
+    // count records, at most the state count (more are not written).
+    virtual void GetStates(Object* component, void* records, int count) = 0;
+    virtual void SetStates(Object* component, const void* records, int count) = 0;
 };
 
 class AudioClip;

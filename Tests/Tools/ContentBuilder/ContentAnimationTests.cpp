@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -67,6 +71,46 @@ TEST(ContentAnimation, TheLevelsClipsLoadWithTheirCurvesEventsAndBindings)
 
     DestroyAndFreeObject(spin);
     DestroyAndFreeObject(bounce);
+    DestroyPersistentManager();
+    ResetCurrentDirectory();
+    fs::remove_all(folder);
+}
+
+// The level's Animation on the board plays the spin clip onto the tile below it.
+TEST(ContentAnimation, TheLevelsAnimationComponentMovesItsTile)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tavix-content-legacy-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (folder / "Out").string(), true, error)) << error;
+
+    SetCurrentDirectory(core::ToCore((folder / "Out").string()));
+    CreatePersistentManager();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    auto* animation = DynamicObjectCast<Animation>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID("level0", 7100)));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_STREQ(animation->GetClip()->GetName(), "TileSpin");
+    ASSERT_EQ(animation->GetStateCount(), 2);
+    GameObject* board = animation->GetGameObjectPtr();
+    ASSERT_NE(board, nullptr);
+    Transform* tile = board->FindTransform()->FindDescendantByPath("Tile", false);
+    ASSERT_NE(tile, nullptr);
+
+    AnimationState* spin = animation->GetState("TileSpin");
+    animation->Play(*spin, Animation::kPlayAllLayers);
+    spin->SetLastTime(0.0);
+    animation->UpdateAnimation(0.5);
+    // Half-way: a quarter turn about y, lifted by the Hermite arch of slopes 2 and -2 (0.5).
+    EXPECT_NEAR(tile->GetLocalRotation().y, 0.7071068f, 1e-4f);
+    EXPECT_NEAR(tile->GetLocalPosition().y, 0.5f, 1e-4f);
+    EXPECT_NEAR(tile->GetLocalPosition().x, 0.0f, 1e-4f);
+    animation->UpdateAnimation(1.25); // loops to 0.25
+    EXPECT_NEAR(spin->GetWrappedTime(), 0.25f, 1e-5f);
+
+    AnimationClip* clips[2] = {animation->GetClips()[0], animation->GetClips()[1]};
+    DestroyObjectChecked(board, true);
+    for (AnimationClip* clip : clips)
+        DestroyAndFreeObject(clip);
     DestroyPersistentManager();
     ResetCurrentDirectory();
     fs::remove_all(folder);
