@@ -89,6 +89,11 @@ int DuckCreate(AudioEffectState* state)
 {
     void* memory = TAVIX_MALLOC_ALIGNED(MemoryLabel::Audio, sizeof(DuckVolumeData), kDuckDataAlignment);
     std::memset(memory, 0, sizeof(DuckVolumeData));
+    // Zeroed parameters would mean a ratio of 0, a division by zero in every block: an effect whose
+    // parameters the mixer never sets runs on the table's defaults.
+    DuckVolumeData* data = static_cast<DuckVolumeData*>(memory);
+    for (int i = 0; i < kDuckParameterCount; ++i)
+        data->parameters[i] = kDuckTable[i].defaultValue;
     state->effectData = memory;
     return 0;
 }
@@ -224,15 +229,23 @@ int FaderProcess(AudioEffectState* state, float* in, float* out, unsigned length
     if ((flags & kFaderApplyGain) != 0 && std::fabs(target - 1.0f) >= kFaderUnityTolerance && length > 0)
     {
         const float current = fader->currentGain.load(std::memory_order_relaxed);
-        const float step = (target - current) / static_cast<float>(length);
-        float gain = current;
-        for (unsigned k = 0; k < length; ++k)
+        if (current == target)
         {
-            gain = current + static_cast<float>(k) * step;
-            for (size_t c = 0; c < channels; ++c)
-                out[k * channels + c] = in[k * channels + c] * gain;
+            // Settled: one gain for the whole block (the loop the compiler vectorises).
+            for (size_t i = 0; i < n; ++i)
+                out[i] = in[i] * target;
         }
-        fader->currentGain.store(current + static_cast<float>(length) * step, std::memory_order_relaxed);
+        else
+        {
+            const float step = (target - current) / static_cast<float>(length);
+            for (unsigned k = 0; k < length; ++k)
+            {
+                const float gain = current + static_cast<float>(k) * step;
+                for (size_t c = 0; c < channels; ++c)
+                    out[k * channels + c] = in[k * channels + c] * gain;
+            }
+            fader->currentGain.store(target, std::memory_order_relaxed); // the last step lands on it, up to rounding
+        }
     }
     else if (in != out)
     {

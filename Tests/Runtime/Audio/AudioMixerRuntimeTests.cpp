@@ -283,6 +283,11 @@ TEST_F(AudioMixerRuntimeTest, DuckVolumeParametersOutsideTheirRangeAreClampedAnd
     const AudioEffectDefinition& duck = DuckVolumeDefinition();
     duck.create(&state);
     auto* data = static_cast<DuckVolumeData*>(state.effectData);
+    EXPECT_EQ(data->parameters[kDuckRatio], 2.0f) << "a new duck runs on the table's defaults, not a ratio of 0";
+    EXPECT_EQ(data->parameters[kDuckThreshold], -10.0f);
+    duck.setFloatParameter(&state, kDuckRatio, 3.0f);
+    duck.setFloatParameter(&state, kDuckRatio, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(data->parameters[kDuckRatio], 3.0f);
     duck.setFloatParameter(&state, kDuckRatio, 2.0f);
     duck.setFloatParameter(&state, kDuckRatio, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(data->parameters[kDuckRatio], 2.0f);
@@ -290,7 +295,7 @@ TEST_F(AudioMixerRuntimeTest, DuckVolumeParametersOutsideTheirRangeAreClampedAnd
     EXPECT_EQ(data->parameters[kDuckRatio], 0.2f) << "a ratio of 0 would divide by zero";
     duck.setFloatParameter(&state, kDuckThreshold, std::numeric_limits<float>::infinity());
     duck.setFloatParameter(&state, kDuckMakeUpGain, 1000.0f);
-    EXPECT_EQ(data->parameters[kDuckThreshold], 0.0f);
+    EXPECT_EQ(data->parameters[kDuckThreshold], -10.0f) << "infinity is ignored";
     EXPECT_EQ(data->parameters[kDuckMakeUpGain], 40.0f);
     duck.setFloatParameter(&state, 7, 1.0f); // past the table: ignored
     duck.release(&state);
