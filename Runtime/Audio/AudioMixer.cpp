@@ -116,18 +116,23 @@ void AudioMixer::SetMixerConstant(const uint8_t* bytes, size_t size)
 
 const MixerConstant* AudioMixer::GetMixerConstant()
 {
+    // A live runtime keeps reading the copy it was made from.
+    if (m_Runtime != nullptr)
+        return m_Runtime->constant;
     if (m_MixerConstant.empty())
         return nullptr;
     if (!m_ConstantChecked)
     {
+        m_AlignedConstant.resize_initialized(m_MixerConstant.size() / sizeof(uint64_t) + 1, 0);
+        std::memcpy(m_AlignedConstant.data(), m_MixerConstant.data(), m_MixerConstant.size());
         // The stored bytes are outside input: every reference in them is checked once, here.
-        const char* failure = ValidateMixerConstant(m_MixerConstant.data(), m_MixerConstant.size());
+        const char* failure = ValidateMixerConstant(m_AlignedConstant.data(), m_MixerConstant.size());
         m_ConstantValid = failure == nullptr;
         m_ConstantChecked = true;
         if (failure != nullptr)
             ErrorStringObject(Format("The audio mixer %s has a bad mixer constant: %s.", GetName(), failure), GetInstanceID());
     }
-    return m_ConstantValid ? reinterpret_cast<const MixerConstant*>(m_MixerConstant.data()) : nullptr;
+    return m_ConstantValid ? reinterpret_cast<const MixerConstant*>(m_AlignedConstant.data()) : nullptr;
 }
 
 bool AudioMixer::EnsureRuntime()

@@ -81,6 +81,8 @@ private:
 
     MixerAllocator m_Allocator;
     dynamic_array<uint8_t> m_MixerConstant{MemoryLabel::Audio};
+    // The validated copy the runtime reads, in 8-byte words (the stored bytes carry no alignment).
+    dynamic_array<uint64_t> m_AlignedConstant{MemoryLabel::Audio};
     bool m_ConstantChecked = false;
     bool m_ConstantValid = false;
     MixerRuntime* m_Runtime = nullptr;
