@@ -444,6 +444,7 @@ int Channel::setReverbProperties(const ReverbChannelProperties* properties)
     if (properties == nullptr)
         return kErrInvalidParam;
     m_Reverb = *properties;
+    m_System->UpdateReverbSend(this);
     return kOK;
 }
 

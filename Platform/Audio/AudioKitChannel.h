@@ -84,6 +84,7 @@ public:
 
 private:
     friend class System;
+    friend class ChannelGroup;
     template <class T, class... Args>
     friend T* KitNew(Args&&... arguments);
     template <class T>
@@ -160,6 +161,7 @@ private:
     std::atomic<float> m_Pan3D{0.0f};
     float m_Spread = 0.0f;
     ReverbChannelProperties m_Reverb = {};
+    DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
     uint64_t m_Order = 0; // play order, to keep the virtual choice stable among equals
 };
 } // namespace AudioKit

@@ -49,6 +49,31 @@ int ChannelGroup::getNumGroups(int* count) const
     return kOK;
 }
 
+int ChannelGroup::getNumChannels(int* count) const
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    *count = static_cast<int>(std::count_if(m_System->m_Channels.begin(), m_System->m_Channels.end(),
+                                            [this](const Channel* channel) { return channel->m_Group == this; }));
+    return kOK;
+}
+
+int ChannelGroup::getChannel(int index, Channel** channel) const
+{
+    if (channel == nullptr || index < 0)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    for (Channel* candidate : m_System->m_Channels)
+    {
+        if (candidate->m_Group == this && index-- == 0)
+        {
+            *channel = candidate;
+            return kOK;
+        }
+    }
+    return kErrInvalidParam;
+}
+
 int ChannelGroup::getGroup(int index, ChannelGroup** group) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_System->m_GraphLock);

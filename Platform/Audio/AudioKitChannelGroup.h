@@ -11,6 +11,8 @@
 // above it, the top one being the head that feeds the parent group's unit.
 namespace AudioKit
 {
+class Channel;
+
 class ChannelGroup
 {
 public:
@@ -20,6 +22,9 @@ public:
     int getNumGroups(int* count) const;
     int getGroup(int index, ChannelGroup** group) const;
     int getParentGroup(ChannelGroup** parent) const;
+    // The channels routed into this group (not those of its subgroups), in play order.
+    int getNumChannels(int* count) const;
+    int getChannel(int index, Channel** channel) const;
 
     int setVolume(float volume); // >= 0; NaN and infinities: kErrInvalidFloat
     int getVolume(float* volume) const;

@@ -634,6 +634,9 @@ int System::close()
         ReleaseSound(m_Sounds.back());
     StopLoader();
     CloseOutput();
+    while (!m_Reverbs.empty())
+        ReleaseReverb(m_Reverbs.back());
+    m_SFXReverb = nullptr; // released with the other free units below
     // Whatever the owner left alive goes now: groups first (their units with them), then free units
     // (their release callbacks run).
     while (!m_Groups.empty())
@@ -668,6 +671,7 @@ int System::update()
     // Every 3D voice's attenuation is asked again (its owner's listener may have moved).
     for (size_t i = 0; i < m_Channels.size(); ++i)
         m_Channels[i]->Refresh3D();
+    UpdateReverbProperties();
     ChooseVirtualVoices();
     // Asking the devices costs a scan on some back-ends: at most a few times a second.
     const auto now = std::chrono::steady_clock::now();

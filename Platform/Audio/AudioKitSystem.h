@@ -15,6 +15,7 @@
 #include "Platform/Audio/AudioKitDSP.h"
 #include "Platform/Audio/AudioKitDecoder.h"
 #include "Platform/Audio/AudioKitDrivers.h"
+#include "Platform/Audio/AudioKitReverb.h"
 #include "Platform/Audio/AudioKitSound.h"
 #include "Platform/Audio/AudioKitTypes.h"
 
@@ -116,6 +117,10 @@ public:
     int getMasterChannelGroup(ChannelGroup** group);
     int createChannelGroup(const char* name, ChannelGroup** group);
     int createDSP(const DSPDescription* description, DSP** dsp);
+    // One of the kit's own unit types (AudioKitDSPTypes.h); kErrUnsupported for a number it has none for.
+    int createDSPByType(int type, DSP** dsp);
+    // A 3D reverb (AudioKitReverb.h); the first one makes the "SFX Reverb" unit under the root unit.
+    int createReverb(Reverb** reverb);
     // Output samples mixed since init.
     int getDSPClock(unsigned* high, unsigned* low) const;
 
@@ -131,6 +136,7 @@ public:
     uint64_t getMixNanoseconds() const { return m_MixNanoseconds.load(std::memory_order_relaxed); }
     int getVirtualChannelCount() const { return m_MaxChannels; }
     int MixRate() const { return m_MixRate; }
+    int MixChannels() const { return m_MixChannels; }
     // The first output sample of the block being mixed (the mixer side).
     uint64_t BlockClock() const { return m_DSPClock.load(std::memory_order_acquire); }
     // The file callbacks set with setFileSystem; false when none are.
@@ -142,6 +148,7 @@ private:
     friend class ChannelGroup;
     friend class Sound;
     friend class Channel;
+    friend class Reverb;
     template <class T, class... Args>
     friend T* KitNew(Args&&... arguments);
     template <class T>
@@ -170,6 +177,11 @@ private:
     void LoaderMain();
     void CancelLoad(Sound* sound);
     const DriverInfo* CurrentDriver() const;
+    int ReleaseReverb(Reverb* reverb);
+    // The channel's send into the SFX Reverb unit follows its reverb Room value.
+    void UpdateReverbSend(Channel* channel);
+    // The SFX Reverb unit takes the properties of the reverb that weighs most at listener 0.
+    void UpdateReverbProperties();
 
     // Configuration.
     int m_Output = kOutputAutoDetect;
@@ -208,6 +220,8 @@ private:
     ChannelGroup* m_Master = nullptr;
     std::vector<ChannelGroup*, KitAllocator<ChannelGroup*>> m_Groups;
     std::vector<DSP*, KitAllocator<DSP*>> m_Units;
+    std::vector<Reverb*, KitAllocator<Reverb*>> m_Reverbs;
+    DSP* m_SFXReverb = nullptr;
 
     // Sounds and channels (main thread), and the loader thread's queue.
     std::vector<Sound*, KitAllocator<Sound*>> m_Sounds;

@@ -318,6 +318,7 @@ int System::RouteChannel(Channel* channel, ChannelGroup* group)
         channel->m_Unit->disconnectFrom(channel->m_Group->m_Unit);
     const int result = group->m_Unit->addInput(channel->m_Unit, nullptr);
     channel->m_Group = result == kOK ? group : nullptr;
+    UpdateReverbSend(channel);
     return result;
 }
 

@@ -75,6 +75,7 @@ enum AudioEffectStateFlags : uint32_t
 {
     kAudioEffectStateUpdated = 1u << 0,      // copied from DSPClockInfo
     kAudioEffectStatePlayerPaused = 1u << 1, // copied from DSPClockInfo
+    kAudioEffectStateMuted = 1u << 2,        // the effect's mixer group is silenced
     kAudioEffectStateSideChainTarget = 1u << 3,
 };
 

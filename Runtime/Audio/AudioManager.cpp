@@ -227,6 +227,7 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    ForEachComponent(m_Mixers, [](AudioManagedComponent& component) { component.AudioUpdate(); });
     ProcessScheduledSources();
     ForEachComponent(m_Listeners, [](AudioManagedComponent& component) { component.AudioUpdate(); });
     ForEachComponent(m_ActiveSources, [](AudioManagedComponent& component) { component.AudioUpdate(); });
@@ -462,6 +463,23 @@ void AudioManager::AddAudioListener(AudioListNode& node)
 void AudioManager::RemoveAudioListener(AudioListNode& node)
 {
     node.RemoveFromList();
+}
+
+void AudioManager::AddAudioMixer(AudioListNode& node)
+{
+    if (!node.IsInList())
+        PushFront(m_Mixers, node);
+}
+
+void AudioManager::AddReverbZone(AudioListNode& node)
+{
+    if (!node.IsInList())
+        PushFront(m_ReverbZones, node);
+}
+
+void AudioManager::ReapplySourceRouting(const AudioMixer* mixer)
+{
+    ForEachComponent(m_ActiveSources, [mixer](AudioManagedComponent& component) { component.ReapplyRouting(mixer); });
 }
 
 AudioManagedComponent* AudioManager::GetAudioListener() const

@@ -19,6 +19,7 @@
 // file and result callbacks), AudioEffectPlugins.cpp (the plug-in list), ScriptAudioBufferCache.cpp.
 
 class AudioClip;
+class AudioMixer;
 class AudioDataStream;
 class AudioPluginEntry;
 class ScriptAudioBufferCache;
@@ -37,6 +38,8 @@ public:
     virtual void ApplyScheduledState() {}
     // The manager's pause flags changed.
     virtual void ApplyPauseState() {}
+    // A mixer's output moved: sources routed into it (any source for null) route again.
+    virtual void ReapplyRouting(const AudioMixer* /*mixer*/) {}
 
 protected:
     ~AudioManagedComponent() = default;
@@ -106,6 +109,11 @@ public:
     void RemoveAudioListener(AudioListNode& node);
     // The first listener, or null.
     AudioManagedComponent* GetAudioListener() const;
+    // Mixers with a runtime (updated first every frame) and reverb zones (their kit reverbs are made
+    // at every kit start).
+    void AddAudioMixer(AudioListNode& node);
+    void AddReverbZone(AudioListNode& node);
+    void ReapplySourceRouting(const AudioMixer* mixer);
 
     bool IsSpatializerSelected() const { return !m_SpatializerPlugin.empty(); }
     AudioPluginEntry* GetSpatializerDefinition();

@@ -10,6 +10,8 @@
 #include "Runtime/Audio/AudioEffectPlugins.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/ReverbZone.h"
 #include "Runtime/Audio/DSPClockInfo.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -127,6 +129,8 @@ bool AudioManager::InitFMOD()
         return false;
 
     RerouteSFXReverb();
+    for (ListElement* element = m_ReverbZones.next; element != &m_ReverbZones; element = element->next)
+        static_cast<ReverbZone*>(static_cast<AudioListNode*>(element)->component)->CreateKitReverb();
 
     m_Applied.speakerMode = m_DefaultSpeakerMode;
     m_Applied.sampleRate = m_SampleRate;
@@ -269,6 +273,14 @@ void AudioManager::CloseFMOD()
         for (Object* listener : listeners)
             static_cast<AudioListener*>(listener)->ReleaseFilterDSPs();
         AudioCustomFilter::ForEach([](AudioCustomFilter& filter) { filter.Cleanup(); });
+        dynamic_array<Object*> mixers(MemoryLabel::Audio);
+        Object::FindObjectsOfType(TypeOf<AudioMixer>(), mixers, false);
+        for (Object* mixer : mixers)
+            static_cast<AudioMixer*>(mixer)->ReleaseRuntime();
+        dynamic_array<Object*> zones(MemoryLabel::Audio);
+        Object::FindObjectsOfType(TypeOf<ReverbZone>(), zones, false);
+        for (Object* zone : zones)
+            static_cast<ReverbZone*>(zone)->ReleaseKitReverb();
     }
     if (m_SoundManager != nullptr)
     {

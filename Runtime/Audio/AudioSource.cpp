@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectPlugins.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -557,9 +558,12 @@ float AudioSource::GetTime() const
 
 // --- Playback ------------------------------------------------------------------------------------
 
-// Mixers resume here once they exist; a source routed to a mixer group has none to wake yet.
+// A suspended mixer chain that the source plays into runs again.
 void AudioSource::WakeOutputMixers()
 {
+    const AudioMixerGroup* group = OutputMixerGroup();
+    if (AudioMixer* mixer = group != nullptr ? group->GetAudioMixer() : nullptr)
+        mixer->WakeOutputChain();
 }
 
 void AudioSource::LoadClipData(AudioClip* clip)

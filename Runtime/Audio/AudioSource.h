@@ -13,6 +13,8 @@
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioMixer;
+class AudioMixerGroup;
 class MessageDispatchTable;
 class WeakPtrSharedData;
 struct AudioSpatializerData;
@@ -113,6 +115,12 @@ public:
     void SetBypassListenerEffects(bool bypass) { BypassListenerEffects = bypass; ApplyRouting(); }
     bool GetBypassListenerEffects() const { return BypassListenerEffects; }
     void SetBypassReverbZones(bool bypass) { BypassReverbZones = bypass; }
+    // The mixer group the source plays into (by instance id; 0 for the manager's groups). Routes again.
+    void SetOutputAudioMixerGroupID(int32_t instanceID)
+    {
+        OutputAudioMixerGroup = instanceID;
+        ApplyRouting();
+    }
     bool GetBypassReverbZones() const { return BypassReverbZones; }
     void SetSpatializePostEffects(bool post) { SpatializePostEffects = post; AttachFilterDSPs(); }
     AnimationCurve& GetCustomRolloffCurve() { return rolloffCustomCurve; }
@@ -175,6 +183,7 @@ public:
     void AudioFixedUpdate() override { FixedUpdate(); }
     void SetScheduledStartTick(uint64_t tick) override;
     void ApplyScheduledState() override;
+    void ReapplyRouting(const AudioMixer* mixer) override;
 
 protected:
     void RegisterWithUpdateManager() override;
@@ -191,6 +200,7 @@ private:
     template <class Step>
     void ForEachChannelInstance(Step step);
     void WakeOutputMixers();
+    AudioMixerGroup* OutputMixerGroup() const;
     void LoadClipData(AudioClip* clip);
     void FreeOneShot(OneShot* oneShot);
     bool HasOneShots() const { return !m_OneShots.IsEmptyHead(); }
@@ -231,7 +241,7 @@ private:
     bool exemptFromListenerPause = false;
     ListElement m_OneShots;
     PPtr<AudioClip> m_audioClip;
-    int32_t OutputAudioMixerGroup = 0; // instance id of the routing target (no mixer class yet)
+    int32_t OutputAudioMixerGroup = 0; // instance id of the mixer group the source plays into, or 0
     AudioListNode m_ActiveNode{this};
     SoundChannel m_Channel;
     AudioListNode m_ScheduledNode{this};

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectPlugins.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -72,11 +73,15 @@ void AudioSource::ApplyRouting()
     if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     AudioManager& audio = GetAudioManager();
-    // A mixer group would take the output here; without mixers every source uses the manager's groups.
+    // A mixer group takes the output when it resolves; else the manager's groups do.
     AudioKit::ChannelGroup* newParentGroup = nullptr;
-    if (!BypassListenerEffects)
+    AudioMixerGroup* mixerGroup = OutputMixerGroup();
+    AudioMixer* mixer = mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr;
+    if (mixer != nullptr)
+        newParentGroup = mixer->GetGroupOutput(mixerGroup->GetGroupID());
+    if (newParentGroup == nullptr && !BypassListenerEffects)
         newParentGroup = exemptFromListenerVolume ? audio.GetChannelGroup_FX_IgnoreVolume() : audio.GetChannelGroup_FX_UseVolume();
-    else
+    else if (newParentGroup == nullptr)
         newParentGroup = exemptFromListenerVolume ? audio.GetChannelGroup_NoFX_IgnoreVolume() : audio.GetChannelGroup_NoFX_UseVolume();
     if (newParentGroup == nullptr)
         return;
@@ -97,6 +102,18 @@ void AudioSource::ApplyRouting()
         SOURCE_CHECK(newParentGroup->addGroup(m_wetGroup));
     AttachFilterDSPs();
     UpdateEffectsActivity(false);
+}
+
+AudioMixerGroup* AudioSource::OutputMixerGroup() const
+{
+    return OutputAudioMixerGroup != 0 ? DynamicObjectCast<AudioMixerGroup>(InstanceIDToObject(OutputAudioMixerGroup)) : nullptr;
+}
+
+void AudioSource::ReapplyRouting(const AudioMixer* mixer)
+{
+    const AudioMixerGroup* group = OutputMixerGroup();
+    if (mixer == nullptr || (group != nullptr && group->GetAudioMixer() == mixer))
+        ApplyRouting();
 }
 
 // No built-in filter component class exists in this engine: only script filters contribute.

@@ -42,6 +42,9 @@ void RegisterClass_SampleClip();
 void RegisterClass_AudioListener();
 void RegisterClass_AudioBehaviour();
 void RegisterClass_AudioSource();
+void RegisterClass_AudioMixer();      // ClassID 1020, chosen: the class list gives the audio mixer none
+void RegisterClass_AudioMixerGroup(); // ClassID 1021, chosen likewise
+void RegisterClass_ReverbZone();      // ClassID 1022, chosen likewise
 void RegisterClass_Animation();
 void RegisterClass_Animator();
 void RegisterClass_DirectorPlayer();
@@ -164,6 +167,9 @@ void RegisterAllNativeClasses()
     RegisterClass_AudioListener();
     RegisterClass_AudioBehaviour();
     RegisterClass_AudioSource();
+    RegisterClass_AudioMixer();
+    RegisterClass_AudioMixerGroup();
+    RegisterClass_ReverbZone();
     RegisterClass_Animation();
     RegisterClass_Animator();
     RegisterClass_DirectorPlayer();

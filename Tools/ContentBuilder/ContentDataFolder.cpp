@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
@@ -32,6 +34,7 @@
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
+#include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
@@ -44,6 +47,7 @@ struct SourceObject
     int64_t localID = 0;
     const JsonValue* fields = nullptr;
     const JsonValue* sound = nullptr; // an AudioClip's source file, relative to the content folder
+    const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     Object* object = nullptr;
 };
 
@@ -243,6 +247,15 @@ private:
                     }
                     source.sound = &entry["sound"];
                 }
+                if (entry.HasMember("mixer"))
+                {
+                    if (!source.object->Is<AudioMixer>())
+                    {
+                        error = where + ": \"mixer\" describes the constant of an AudioMixer";
+                        return false;
+                    }
+                    source.mixer = &entry["mixer"];
+                }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.push_back(source);
             }
@@ -308,6 +321,24 @@ private:
         };
     }
 
+    // The mixer's description laid out as its constant, which must pass the player's own validation.
+    static bool BuildMixer(SourceObject& source, std::string& why)
+    {
+        MixerDescription description;
+        if (!ReadContentMixer(*source.mixer, description, why))
+            return false;
+        const dynamic_array<uint8_t> bytes = BuildMixerConstant(description);
+        std::vector<uint64_t> aligned(bytes.size() / sizeof(uint64_t) + 1);
+        std::memcpy(aligned.data(), bytes.data(), bytes.size());
+        if (const char* failure = ValidateMixerConstant(aligned.data(), bytes.size()))
+        {
+            why = std::string("the mixer is not valid: ") + failure;
+            return false;
+        }
+        static_cast<AudioMixer*>(source.object)->SetMixerConstant(bytes.data(), bytes.size());
+        return true;
+    }
+
     bool ReadObject(SourceObject& source, const ContentReferenceResolver& resolve, bool hasScripts, std::string& why)
     {
         if (source.object->Is<VortanBehaviour>() && !SetBehaviourScript(source, resolve, why))
@@ -317,6 +348,8 @@ private:
         AnimationClip* clip = DynamicObjectCast<AnimationClip>(source.object);
         const char* heldBack = clip != nullptr ? "m_Compressed" : nullptr;
         if (source.fields != nullptr && !ReadContentFields(*source.object, *source.fields, resolve, why, heldBack))
+            return false;
+        if (source.mixer != nullptr && !BuildMixer(source, why))
             return false;
         if (clip != nullptr && source.fields != nullptr)
         {
