@@ -26,6 +26,7 @@ class JointKitTest : public testing::Test
 protected:
     void SetUp() override
     {
+        b2WriteTuningValues(kInitialTuningValues); // other tests' settings change the speed limits
         b2RigidBodyDef anchor;
         m_Anchor = m_World.AddBody(anchor);
     }

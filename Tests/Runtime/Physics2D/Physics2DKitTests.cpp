@@ -12,6 +12,8 @@
 
 TEST(Physics2DKit, TuningValuesStartAtTheirInitialValuesAndRefuseNonFiniteOnes)
 {
+    // Tests that apply 2D settings change the process-wide set; the initial one comes back whole.
+    ASSERT_TRUE(b2WriteTuningValues(kInitialTuningValues));
     const b2TuningValues& values = b2GetTuningValues();
     EXPECT_FLOAT_EQ(values.maxRotationSpeed, 157.07964f);
     EXPECT_FLOAT_EQ(values.maxRotationSpeedSquared, 24674.012f);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Kit/b2Shapes.h"
+#include "Runtime/Physics2D/Kit/b2TuningValues.h"
 
 // A world of the layer alone (no engine objects), with shape builders and a stand-in body owner.
 
@@ -42,6 +43,8 @@ class KitWorldTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Tests that apply 2D settings change the process-wide speed limits.
+        b2WriteTuningValues(kInitialTuningValues);
         b2RigidBodyDef ground;
         m_Ground = m_World.AddBody(ground);
         const b2ShapeGeometry shape = Box(50.0f, 0.5f, b2Vector(0.0f, -0.5f));
