@@ -31,6 +31,8 @@ constexpr float kEqualSeparation = 0.000025f;
 constexpr float kMinimumParticleMoveSquared = 0.00001f;
 // A particle's hit position lies this far off the surface along the normal.
 constexpr float kParticleHitOffset = 0.000001f;
+// Room a query's scratch array starts with: most queries find fewer colliders, so they never grow it.
+constexpr size_t kScratchHits = 32;
 // A cast circle at most this large finds nothing.
 constexpr float kMinimumCastRadius = 0.0001f;
 
@@ -189,8 +191,14 @@ Collider2D* Query2DFilter::Accept(const b2Collider* collider) const
     if (owner == nullptr || owner == ignoredCollider)
         return nullptr;
     GameObject* gameObject = owner->GetGameObjectPtr();
-    if (gameObject == nullptr || gameObject->GetLayer() >= 32 || (layerMask & (1u << gameObject->GetLayer())) == 0)
+    if (gameObject == nullptr)
         return nullptr;
+    // Every layer passes a full mask: the game object is not read (one cache miss less per hit).
+    if (layerMask != ~0u && (gameObject->GetLayer() >= 32 || (layerMask & (1u << gameObject->GetLayer())) == 0))
+        return nullptr;
+    // An unbounded range holds every depth: the transform is not asked.
+    if (minDepth == -kLargestFloat && maxDepth == kLargestFloat)
+        return owner;
     const float depth = WorldDepthOf(*owner);
     if (depth > maxDepth || depth < minDepth)
         return nullptr;
@@ -230,6 +238,7 @@ int Raycast2DQuery::CollectAll(bool forceStartInColliders)
     if (forceStartInColliders || QueriesStartInColliders())
     {
         dynamic_array<Collider2D*> inside(MemoryLabel::TempAlloc);
+        inside.reserve(kScratchHits);
         OverlapPoint(m_Origin, m_Filter.layerMask, m_Filter.ignoredCollider, inside, m_Filter.minDepth, m_Filter.maxDepth);
         const Vector2f back = lengthSquared > kMinimumSegmentLengthSquared ? NormalisedOrZero(m_Origin - m_End) : Vector2f::zero;
         for (Collider2D* collider : inside)
@@ -262,6 +271,7 @@ int Physics2D::Raycast(IPhysics2D* /*manager*/, Vector2f origin, Vector2f direct
     Query2DFilter filter{layerMask, minDepth, maxDepth, ignoredCollider};
     NormaliseDepthRange(filter.minDepth, filter.maxDepth);
     dynamic_array<RaycastHit2D> found(MemoryLabel::TempAlloc);
+    found.reserve(kScratchHits);
     Raycast2DQuery query(origin, SegmentEnd(origin, unit, length), filter, found);
     query.CollectAll(startInColliders);
     return CopyHits(found, hits, maxCount, infinite);
