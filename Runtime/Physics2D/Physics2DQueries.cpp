@@ -231,7 +231,7 @@ float Raycast2DQuery::Report(b2Collider* collider, b2Vector point, b2Vector norm
     return 1.0f; // never clip: every collider along the segment is wanted
 }
 
-int Raycast2DQuery::CollectAll(bool forceStartInColliders)
+int Raycast2DQuery::RaycastCollectAll(bool forceStartInColliders)
 {
     const Vector2f delta = m_End - m_Origin;
     const float lengthSquared = delta.x * delta.x + delta.y * delta.y;
@@ -273,7 +273,7 @@ int Physics2D::Raycast(IPhysics2D* /*manager*/, Vector2f origin, Vector2f direct
     dynamic_array<RaycastHit2D> found(MemoryLabel::TempAlloc);
     found.reserve(kScratchHits);
     Raycast2DQuery query(origin, SegmentEnd(origin, unit, length), filter, found);
-    query.CollectAll(startInColliders);
+    query.RaycastCollectAll(startInColliders);
     return CopyHits(found, hits, maxCount, infinite);
 }
 
@@ -300,7 +300,7 @@ int Physics2D::GetRayIntersectionAll(IPhysics2D* /*manager*/, const Ray& ray, ui
     const Vector2f planar(direction.x, direction.y);
     dynamic_array<RaycastHit2D> found(MemoryLabel::TempAlloc);
     Raycast2DQuery query(start, SegmentEnd(start, planar, length), filter, found);
-    if (query.CollectAll(true) == 0)
+    if (query.RaycastCollectAll(true) == 0)
         return 0;
 
     const bool forward = endZ > origin.z;

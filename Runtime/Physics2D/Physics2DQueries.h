@@ -93,7 +93,7 @@ public:
     float Report(b2Collider* collider, b2Vector point, b2Vector normal, float fraction) override;
     // Start-point overlaps first (forced, or when the settings allow them), then the segment's hits sorted
     // by fraction. The hit count.
-    int CollectAll(bool forceStartInColliders);
+    int RaycastCollectAll(bool forceStartInColliders);
 
 private:
     Query2DFilter m_Filter;
