@@ -119,6 +119,8 @@ void RegisterClass_PhysicsBody2D();
 // The 2D contact modifier has no ClassID of its own in the class list: 1100 is unused by every other class
 // (above the dense table, whose free entries other classes may still take).
 void RegisterClass_ContactModifier2D();
+// The 2D joint component has no ClassID of its own in the class list: 1101 is unused by every other class.
+void RegisterClass_PhysicsJoint2D();
 // Cube-map arrays have no ClassID of their own in the class list: 363 is unused by every other class.
 void RegisterClass_CubemapArray();
 
@@ -223,4 +225,5 @@ void RegisterAllNativeClasses()
     RegisterClass_AssetBundle();
     RegisterClass_PhysicsBody2D();
     RegisterClass_ContactModifier2D();
+    RegisterClass_PhysicsJoint2D();
 }

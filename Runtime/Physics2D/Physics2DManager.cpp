@@ -13,6 +13,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Physics2DJointRecord.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DPose.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -298,4 +299,31 @@ void Physics2DManager::InterpolatePoses()
         sync.writing = false;
     });
     SetTransformMessagesEnabled(true);
+}
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return GetRayIntersectionInto(this, ray, layerMask, nullptr, &hit, 1, distance) == 1;
+}
+
+GameObject* Physics2DManager::GetHitMessageTarget(const RaycastHit2D& hit)
+{
+    return ::GetHitMessageTarget(hit);
+}
+
+void Physics2DManager::CastParticles2D(const ParticleCastPacket2D* packets, int liveCount,
+                                       dynamic_array<ParticleCollision2D>& results, uint32_t layerMask)
+{
+    ::CastParticles2D(packets, liveCount, results, layerMask);
+}
+
+int Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* ids, int count, dynamic_array<Collider2D*>& colliders)
+{
+    return ::GetCollidersFromInstanceIDs(ids, count, colliders);
+}
+
+void Physics2DManager::MarkParticlesInsideColliders(ParticleInsidePacket2D* packets, int packetCount,
+                                                    Collider2D* const* colliders, int colliderCount)
+{
+    ::MarkParticlesInsideColliders(packets, packetCount, colliders, colliderCount);
 }

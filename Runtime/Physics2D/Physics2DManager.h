@@ -37,6 +37,14 @@ public:
     void CreateScriptCollision2D(const Collision2D& record, ScriptCollision2D& out) override;
     Vector2f GetBodyVelocity(const PhysicsBody2D* body) override;
     bool GetBodyKinematicContacts(const PhysicsBody2D* body) override;
+    // The queries of Physics2DQueries.h.
+    bool GetRayIntersection(const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance) override;
+    GameObject* GetHitMessageTarget(const RaycastHit2D& hit) override;
+    void CastParticles2D(const ParticleCastPacket2D* packets, int liveCount, dynamic_array<ParticleCollision2D>& results,
+                         uint32_t layerMask) override;
+    int GetCollidersFromInstanceIDs(const int32_t* ids, int count, dynamic_array<Collider2D*>& colliders) override;
+    void MarkParticlesInsideColliders(ParticleInsidePacket2D* packets, int packetCount, Collider2D* const* colliders,
+                                      int colliderCount) override;
 
     // Links a body with a library body into its bucket (PhysicsBody2D::GetBucket); RemoveBody unlinks it
     // from every list.

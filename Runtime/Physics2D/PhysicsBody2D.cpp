@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DPose.h"
+#include "Runtime/Physics2D/PhysicsJoint2D.h"
 
 TAVIX_IMPLEMENT_OBJECT(PhysicsBody2D, 50)
 
@@ -377,6 +378,18 @@ void PhysicsBody2D::ResetNonFiniteBody()
     // Axis joints anchored at the old centre would pull the body back there.
     if (m_FreezeXJoint != nullptr || m_FreezeYJoint != nullptr)
         RefreshBodyConstraints(false);
+    RecreateBodyJoints();
+}
+
+void PhysicsBody2D::RecreateBodyJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    // Collected first: a joint made again links the body anew.
+    dynamic_array<b2JointOwner*> owners(MemoryLabel::TempAlloc);
+    m_Body->GetJointOwners(owners);
+    for (b2JointOwner* owner : owners)
+        RecreateJointComponent(*static_cast<PhysicsJoint2D*>(owner), !GetGlobalPlayStateFlag());
 }
 
 // 1. Only a simulated component with a body, awake (or, past the first bucket, a static one).

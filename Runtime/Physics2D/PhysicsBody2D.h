@@ -102,8 +102,11 @@ public:
     void ApplyPendingLinearVelocity();
     void ApplyPendingAngularVelocity();
     void WritePoseAfterStep(int bucket);
-    // A body whose pose became non-finite returns to the origin, at rest (its axis joints with it).
+    // A body whose pose became non-finite returns to the origin, at rest (its axis joints with it), and
+    // its joints are made again.
     void ResetNonFiniteBody();
+    // Every joint component whose library joint links this body makes it again.
+    void RecreateBodyJoints();
 
     bool IsSleeping() const;
 

@@ -8,7 +8,7 @@
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
-#include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Runtime/Physics2D/Physics2DBenchScene.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -31,6 +31,8 @@
 // counts begin and end events. Building and freeing the scenes is not timed.
 namespace
 {
+using namespace Physics2DBench;
+
 constexpr int kBoxCount = 500;
 constexpr int kColumns = 25;
 constexpr int kSteps = 300;
@@ -45,73 +47,6 @@ float ColumnX(int i)
 float RowY(int i)
 {
     return kHalfSize + static_cast<float>(i / kColumns) * 2.0f * kHalfSize;
-}
-
-// A box collider of the bench's own: the class list holds no concrete 2D collider, and the bench cannot
-// add a class once another benchmark numbered the types, so it is made as a Collider2D.
-class BenchBoxCollider2D final : public Collider2D
-{
-public:
-    BenchBoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
-    b2Vector halfSize{kHalfSize, kHalfSize};
-
-protected:
-    bool MakeShape(b2ShapeGeometry& shape, const Matrix4x4f& toBody) const override
-    {
-        const b2Vector corners[4] = {{-halfSize.x, -halfSize.y}, {halfSize.x, -halfSize.y}, {halfSize.x, halfSize.y}, {-halfSize.x, halfSize.y}};
-        b2Vector placed[4];
-        for (int i = 0; i < 4; ++i)
-            placed[i] = PlaceOnBody(toBody, corners[i]);
-        return b2MakePolygon(shape, placed, 4);
-    }
-};
-
-long g_Messages = 0;
-
-void CountCollisionMessage(Tavix::Component*, int, MessageData*)
-{
-    ++g_Messages;
-}
-
-Physics2DManager* EnsureEngine()
-{
-    if (GetPhysics2DContext() == nullptr && GetBehaviourManagerPtr() == nullptr)
-    {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-    }
-    MessageDispatchTable& table = GetMessageDispatchTable();
-    if (!EngineMessages::OnTransformChanged.IsValid())
-        table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
-    Collider2D::RegisterMessageHandlers(table);
-    for (const EngineMessage* message : {&EngineMessages::OnCollisionEnter2D, &EngineMessages::OnCollisionStay2D,
-                                         &EngineMessages::OnCollisionExit2D})
-        table.AddMessageCallback(TypeOf<Collider2D>(), *message, &CountCollisionMessage, message->parameterType);
-    table.BuildHandledBits();
-    Physics2DModuleStart();
-    InitializePhysics2DManager();
-    if (GetTimeManager() == nullptr)
-        SetManagerBySlot(kTimeManagerSlot, NewObject<TimeManager>());
-    GetTimeManager()->SetFixedTimestep(kStep);
-    return static_cast<Physics2DManager*>(GetPhysics2DManager());
-}
-
-GameObject* MakeObject(Vector3f position)
-{
-    GameObject* gameObject = NewObject<GameObject>();
-    gameObject->Reset();
-    Transform* transform = NewObject<Transform>();
-    gameObject->AttachComponent(transform);
-    transform->SetPositionAndRotation(position, Quaternionf::identity);
-    return gameObject;
-}
-
-BenchBoxCollider2D* MakeCollider()
-{
-    auto* collider = static_cast<BenchBoxCollider2D*>(ProduceObject<BenchBoxCollider2D>(MemoryLabel::BaseObject, kCreateObjectDefault));
-    Object::AssignRuntimeInstanceID(collider);
-    return collider;
 }
 
 struct EngineScene
@@ -145,7 +80,7 @@ struct EngineScene
 
 void BM_Physics2DContactsThroughTheEngine(benchmark::State& state)
 {
-    Physics2DManager* manager = EnsureEngine();
+    Physics2DManager* manager = EnsureEngine(kStep);
     long messages = 0;
     for (auto _ : state)
     {

@@ -111,6 +111,15 @@ public:
 struct Collision2D;
 struct ScriptCollision2D;
 class PhysicsBody2D;
+class Collider2D;
+class GameObject;
+struct Ray;
+struct RaycastHit2D;
+struct ParticleCastPacket2D;
+struct ParticleInsidePacket2D;
+struct ParticleCollision2D;
+template <class T>
+class dynamic_array;
 
 class IPhysics2D
 {
@@ -125,6 +134,26 @@ public:
     // A 2D rigid body's velocity and kinematic-contacts switch, for particles; without the module none.
     virtual Vector2f GetBodyVelocity(const PhysicsBody2D* /*body*/) { return Vector2f(0.0f, 0.0f); }
     virtual bool GetBodyKinematicContacts(const PhysicsBody2D* /*body*/) { return false; }
+    // The nearest 2D collider a 3D ray passes through (picking); false without one.
+    virtual bool GetRayIntersection(const Ray& /*ray*/, uint32_t /*layerMask*/, RaycastHit2D& /*hit*/, float /*distance*/)
+    {
+        return false;
+    }
+    // Where a hit's messages go: the body component's game object, else the collider's.
+    virtual GameObject* GetHitMessageTarget(const RaycastHit2D& /*hit*/) { return nullptr; }
+    // Particle collisions against 2D colliders.
+    virtual void CastParticles2D(const ParticleCastPacket2D* /*packets*/, int /*liveCount*/,
+                                 dynamic_array<ParticleCollision2D>& /*results*/, uint32_t /*layerMask*/)
+    {
+    }
+    virtual int GetCollidersFromInstanceIDs(const int32_t* /*ids*/, int /*count*/, dynamic_array<Collider2D*>& /*colliders*/)
+    {
+        return 0;
+    }
+    virtual void MarkParticlesInsideColliders(ParticleInsidePacket2D* /*packets*/, int /*packetCount*/,
+                                              Collider2D* const* /*colliders*/, int /*colliderCount*/)
+    {
+    }
 };
 
 class IRaycast

@@ -68,7 +68,9 @@ b2PhysicsWorld::b2PhysicsWorld(b2Vector gravity)
 
 b2PhysicsWorld::~b2PhysicsWorld()
 {
-    // The solver frees its bodies and fixtures with the world; our records go first.
+    // The solver frees its bodies, joints and fixtures with the world; our records go first.
+    while (b2Joint* joint = m_World->GetJointList())
+        DetachJoint(joint, true);
     for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         b2RigidBody* record = RecordOf(body);
@@ -135,7 +137,9 @@ bool b2PhysicsWorld::RemoveBody(b2RigidBody* body)
         TAVIX_DELETE(collider, MemoryLabel::Physics2D);
         collider = next;
     }
-    // Joints, contacts (ending touches) and fixtures go with the solver body.
+    // Our joints first, so that their records go and their owners learn of it; contacts (ending touches)
+    // and fixtures go with the solver body.
+    DetachBodyJoints(body);
     m_World->DestroyBody(body->m_Body);
     TAVIX_DELETE(body, MemoryLabel::Physics2D);
     return true;
@@ -276,10 +280,3 @@ b2Joint* b2PhysicsWorld::AddAxisJoint(b2RigidBody* bodyA, b2RigidBody* bodyB, b2
     return m_World->CreateJoint(&definition);
 }
 
-bool b2PhysicsWorld::RemoveJoint(b2Joint* joint)
-{
-    if (joint == nullptr || m_World->IsLocked())
-        return false;
-    m_World->DestroyJoint(joint);
-    return true;
-}

@@ -6,6 +6,7 @@
 #include "Runtime/Physics2D/Kit/b2RigidBody.h"
 
 class b2Joint; // the solver's joint
+struct b2JointDefBase;
 class b2SolverCallbacks;
 class b2World;
 
@@ -68,13 +69,21 @@ public:
     // A wheel joint (no spring, no motor, limit off) that lets bodyB move only along axis (world) and
     // turn, anchored at anchor (world); the two bodies keep colliding. Null while the world steps.
     b2Joint* AddAxisJoint(b2RigidBody* bodyA, b2RigidBody* bodyB, b2Vector anchor, b2Vector axis);
-    // Refused while the world steps. A joint goes with either of its bodies on its own.
+    // A joint of the definition's kind between its two bodies of this world (b2Joints.h). Null for a kind
+    // outside 1-11, while the world steps, or (with an error) for values the solver cannot take.
+    b2Joint* CreateJoint(const b2JointDefBase& definition);
+    // Refused while the world steps. Gears over the joint go with it (their owners are told). A joint goes
+    // with either of its bodies on its own (its owner is told).
     bool RemoveJoint(b2Joint* joint);
 
     b2World* GetSolverWorld() const { return m_World; }
     b2SolverCallbacks* GetSolverCallbacks() const { return m_Callbacks; }
 
 private:
+    // Destroys the joint after the gears that read it, and frees the layer's record.
+    void DetachJoint(b2Joint* joint, bool notifyOwner);
+    void DetachBodyJoints(b2RigidBody* body);
+
     b2World* m_World = nullptr;
     b2SolverCallbacks* m_Callbacks = nullptr;
 };

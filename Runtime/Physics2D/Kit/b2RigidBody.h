@@ -11,6 +11,7 @@
 
 class b2Body;
 class b2Fixture;
+class b2JointOwner;
 class b2PhysicsWorld;
 class b2RigidBody;
 
@@ -113,6 +114,8 @@ public:
     void RefreshRestitutionThreshold();
     // Whether a world point lies inside any part at the body's current pose.
     bool ContainsPoint(b2Vector point) const;
+    // The solver's fixture of one part (layer sources only).
+    b2Fixture* GetSolverPart(int index) const { return index >= 0 && index < m_PartCount ? m_Parts[index] : nullptr; }
 
     // Made and freed by its body only.
     b2Collider() = default;
@@ -144,6 +147,13 @@ public:
     b2Collider* GetColliders() const { return m_Colliders; }
     int GetColliderCount() const { return m_ColliderCount; }
     bool HasJointLinks() const;
+    // The solver's body (layer sources only).
+    b2Body* GetSolverBody() const { return m_Body; }
+    // The engine owners of the body's joints (null for joints without one, such as the axis joints).
+    void GetJointOwners(dynamic_array<b2JointOwner*>& owners) const;
+    // The number a definition dump prints for this body; 0 until someone numbers the bodies.
+    int32_t GetDumpIndex() const { return m_DumpIndex; }
+    void SetDumpIndex(int32_t index) { m_DumpIndex = index; }
     bool HasContactLinks() const;
 
     b2Vector GetPosition() const;
@@ -213,4 +223,5 @@ private:
     b2Collider* m_Colliders = nullptr;
     int m_ColliderCount = 0;
     b2BodyKind m_Kind = kStaticBody;
+    int32_t m_DumpIndex = 0;
 };

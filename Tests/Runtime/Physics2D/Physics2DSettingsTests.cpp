@@ -31,6 +31,8 @@ protected:
         defaults->Reset();
         SetWorldGravityFromSettings(*defaults);
         DestroyAndFreeObject(defaults);
+        // Applying settings wrote the process-wide tuning values; later tests expect the initial ones.
+        b2WriteTuningValues(kInitialTuningValues);
     }
 
     Physics2DSettings* m_Settings = nullptr;
