@@ -14,6 +14,9 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterControllers.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -204,6 +207,8 @@ void PhysicsModuleStart()
         s_Physics = PhysicsKit::CreatePhysics(PhysicsKit::kKitVersion, *s_Foundation, PhysicsKit::TolerancesScale(), false, nullptr);
         if (s_Physics == nullptr)
             LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
+        else if (PhysicsKit::CreateCooking(PhysicsKit::kKitVersion, PhysicsKit::CookingParams()) == nullptr)
+            LogMessage("Couldn't load cooking library", 0, "", 0, kLogModeError, 0, 0, 0);
     }
     PhysicsManager::CreateScene(false, true);
     CreateControllerManager();
@@ -235,6 +240,7 @@ void PhysicsModuleShutdown()
             s_DefaultMaterial->release();
             s_DefaultMaterial = nullptr;
         }
+        PhysicsKit::ReleaseCooking();
         s_Physics->release();
         s_Physics = nullptr;
     }
@@ -367,6 +373,34 @@ void PhysicsModule::ReleaseKitObject(PhysicsKit::Actor* object)
 {
     if (object != nullptr)
         object->release();
+}
+
+PhysicsKit::BaseMesh* PhysicsModule::CreateKitMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix,
+                                                   uint32_t transformType, float skinWidth)
+{
+    return ::CreateKitMesh(mesh, convex, inflate, matrix, transformType, skinWidth);
+}
+
+PhysicsKit::BaseMesh* PhysicsModule::CreateKitMeshFromBytes(const uint8_t* bytes, uint32_t count, bool convex)
+{
+    return ::CreateKitMeshFromBytes(bytes, count, convex);
+}
+
+void PhysicsModule::ReleaseKitMesh(PhysicsKit::BaseMesh* mesh)
+{
+    if (mesh != nullptr)
+        mesh->release();
+}
+
+void PhysicsModule::CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformFlag, dynamic_array<uint8_t>& out)
+{
+    ::CookMeshToBytes(mesh, convex, inflate, platformFlag, out);
+}
+
+int32_t PhysicsModule::GetSharedMeshID(Collider* collider)
+{
+    const MeshCollider* meshCollider = DynamicObjectCast<MeshCollider>(collider);
+    return meshCollider != nullptr ? meshCollider->GetSharedMeshID() : 0;
 }
 
 void PhysicsModule::FreeBuffer(void* pointer)

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
@@ -26,6 +27,7 @@ public:
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         Collider::RegisterMessageHandlers(table);
+        MeshCollider::RegisterMessageHandlers(table);
         Rigidbody::RegisterMessageHandlers(table);
         PhysicsMessageProbe::RegisterMessageHandlers(table);
         table.BuildHandledBits();
