@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
@@ -31,6 +32,12 @@ public:
         Rigidbody::RegisterMessageHandlers(table);
         PhysicsMessageProbe::RegisterMessageHandlers(table);
         table.BuildHandledBits();
+        // The module object the player's module start installs: meshes cook their collision meshes through it.
+        if (GetIPhysics() == nullptr)
+        {
+            m_Module = TAVIX_NEW(PhysicsModule, MemoryLabel::Physics);
+            SetIPhysics(m_Module);
+        }
         // The step runs as a job while the main thread waits and helps, as in the player.
         CreateJobSystem(2);
     }
@@ -38,7 +45,15 @@ public:
     {
         DestroyJobSystem();
         EngineClassesEnvironment::TearDown();
+        if (m_Module != nullptr)
+        {
+            SetIPhysics(nullptr);
+            TAVIX_DELETE(m_Module, MemoryLabel::Physics);
+        }
     }
+
+private:
+    PhysicsModule* m_Module = nullptr;
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
