@@ -26,6 +26,8 @@ constexpr uint32_t kMaxCookedTriangles = 1u << 24;
 constexpr uint32_t kReadChunkBytes = 64 * 1024;
 // A hull thinner than this (volume against the bounds' size) is flat.
 constexpr float kFlatHullRelativeVolume = 1e-6f;
+// Coordinates beyond this are refused: the solver's tree quantizes the mesh's bounds into 16 bits.
+constexpr float kMaxCoordinate = 1e16f;
 // Triangles whose doubled area is below this (relative to the longest edge squared) are degenerate.
 constexpr float kDegenerateRelativeArea = 1e-12f;
 
@@ -68,19 +70,21 @@ bool ReadHeader(InputStream& stream, CookedMeshKind kind, CookedMeshHeader& head
         KIT_REPORT_INVALID_PARAMETER("cooked mesh: a mesh of kind %u where kind %u was asked for", header.kind, static_cast<uint32_t>(kind));
         return false;
     }
-    if (!std::isfinite(header.margin) || header.margin < 0.0f)
+    if (!(header.margin >= 0.0f && header.margin <= kMaxCoordinate))
     {
-        KIT_REPORT_INVALID_PARAMETER("cooked mesh: the margin is not finite or negative");
+        KIT_REPORT_INVALID_PARAMETER("cooked mesh: the margin is negative, not finite or too large");
         return false;
     }
     return true;
 }
 
+// Finite and within kMaxCoordinate of the origin on every axis.
 bool PointsAreFinite(const Vector3f* points, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (!IsFinite(points[i]))
+        const Vector3f& p = points[i];
+        if (!(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate))
             return false;
     }
     return true;
@@ -391,6 +395,11 @@ bool Cooking::cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) c
     if (points.size() < 3 || !ComputeHull(points, limit, hull))
         return false;
     const float margin = inflate ? std::max(0.0f, m_Params.skinWidth) : 0.0f;
+    if (!(margin <= kMaxCoordinate))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cooking::cookConvexMesh: the skin width is too large to inflate by");
+        return false;
+    }
     // A flat hull has no inside: only an inflated one makes a solid.
     ConvexMesh* probe = ConvexMesh::Create(hull.data(), static_cast<uint32_t>(hull.size()), margin);
     if (probe == nullptr)
@@ -445,7 +454,7 @@ TriangleMesh* CreateTriangleMeshFromStream(InputStream& stream)
     }
     if (!PointsAreFinite(points.data(), header.pointCount))
     {
-        KIT_REPORT_INVALID_PARAMETER("cooked mesh: a point is not finite");
+        KIT_REPORT_INVALID_PARAMETER("cooked mesh: a point is not finite or too far out");
         return nullptr;
     }
     for (uint16_t index : triangles)
@@ -479,7 +488,7 @@ ConvexMesh* CreateConvexMeshFromStream(InputStream& stream)
     }
     if (!PointsAreFinite(points.data(), header.pointCount))
     {
-        KIT_REPORT_INVALID_PARAMETER("cooked mesh: a point is not finite");
+        KIT_REPORT_INVALID_PARAMETER("cooked mesh: a point is not finite or too far out");
         return nullptr;
     }
     return ConvexMesh::Create(points.data(), header.pointCount, header.margin);

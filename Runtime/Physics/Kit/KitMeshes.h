@@ -191,7 +191,7 @@ public:
     const CookingParams& getParams() const { return m_Params; }
     void setParams(const CookingParams& params) { m_Params = params; }
     // Drops degenerate triangles (two equal indices or no area) and records the remap; false (error
-    // reported) for bad points or indices or when no triangle is left.
+    // reported) for points not finite or beyond 1e16, indices outside them, or no triangle left.
     bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
     // The hull of the points, reduced to the vertex limit; the inflation is the skin width. False
     // (error reported) for fewer than four points or a flat hull without inflation.
@@ -208,7 +208,7 @@ void ReleaseCooking();
 
 // Read a blob through the stream. Null, with an error reported, for anything malformed: a wrong
 // magic, version or kind, counts that do not fit the bytes or the limits, an index outside the points,
-// a non-finite point or margin.
+// a point not finite or beyond 1e16 on an axis, a margin not finite.
 TriangleMesh* CreateTriangleMeshFromStream(InputStream& stream);
 ConvexMesh* CreateConvexMeshFromStream(InputStream& stream);
 } // namespace PhysicsKit
