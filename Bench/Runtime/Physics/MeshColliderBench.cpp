@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 #include "Bench/Common/BenchGameObjects.h"
