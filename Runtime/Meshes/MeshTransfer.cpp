@@ -121,9 +121,9 @@ void Mesh::AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const
     if (physics == nullptr)
         return;
     if (!convex.empty())
-        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(convex.data(), static_cast<uint32_t>(convex.size()), true), true);
+        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(true, convex.data(), static_cast<uint32_t>(convex.size())), true);
     if (!triangles.empty())
-        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(triangles.data(), static_cast<uint32_t>(triangles.size()), false), false);
+        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(false, triangles.data(), static_cast<uint32_t>(triangles.size())), false);
 }
 
 template <class TransferFunction>

@@ -43,6 +43,18 @@ PhysicsKit::Material* s_DefaultMaterial = nullptr;
 PhysXRaycast* s_Raycast = nullptr;
 core::string* s_DebuggerHost = nullptr;
 
+// The kit's defaults for the scale, for the devices' processor (target platform 3).
+PhysicsKit::CookingParams DefaultCookingParams(const PhysicsKit::TolerancesScale& scale)
+{
+    constexpr float kDefaultSkinWidth = 0.025f;
+    constexpr uint32_t kTargetPlatformDevice = 3;
+    PhysicsKit::CookingParams params;
+    params.scale = scale;
+    params.skinWidth = kDefaultSkinWidth * scale.length;
+    params.targetPlatform = kTargetPlatformDevice;
+    return params;
+}
+
 void RunKitTask(void* userData)
 {
     PhysicsKit::BaseTask* task = static_cast<PhysicsKit::BaseTask*>(userData);
@@ -207,7 +219,7 @@ void PhysicsModuleStart()
         s_Physics = PhysicsKit::CreatePhysics(PhysicsKit::kKitVersion, *s_Foundation, PhysicsKit::TolerancesScale(), false, nullptr);
         if (s_Physics == nullptr)
             LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
-        else if (PhysicsKit::CreateCooking(PhysicsKit::kKitVersion, PhysicsKit::CookingParams()) == nullptr)
+        else if (PhysicsKit::CreateCooking(PhysicsKit::kKitVersion, DefaultCookingParams(s_Physics->getTolerancesScale())) == nullptr)
             LogMessage("Couldn't load cooking library", 0, "", 0, kLogModeError, 0, 0, 0);
     }
     PhysicsManager::CreateScene(false, true);
@@ -381,7 +393,7 @@ PhysicsKit::BaseMesh* PhysicsModule::CreateKitMesh(Mesh& mesh, bool convex, bool
     return ::CreateKitMesh(mesh, convex, inflate, matrix, transformType, skinWidth);
 }
 
-PhysicsKit::BaseMesh* PhysicsModule::CreateKitMeshFromBytes(const uint8_t* bytes, uint32_t count, bool convex)
+PhysicsKit::BaseMesh* PhysicsModule::CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t count)
 {
     return ::CreateKitMeshFromBytes(bytes, count, convex);
 }
@@ -397,7 +409,7 @@ void PhysicsModule::CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool 
     ::CookMeshToBytes(mesh, convex, inflate, platformFlag, out);
 }
 
-int32_t PhysicsModule::GetSharedMeshID(Collider* collider)
+int32_t PhysicsModule::GetMeshColliderMeshID(Collider* collider)
 {
     const MeshCollider* meshCollider = DynamicObjectCast<MeshCollider>(collider);
     return meshCollider != nullptr ? meshCollider->GetSharedMeshID() : 0;

@@ -97,11 +97,11 @@ public:
     // Cooked meshes (MeshCooking.h).
     PhysicsKit::BaseMesh* CreateKitMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t transformType,
                                         float skinWidth) override;
-    PhysicsKit::BaseMesh* CreateKitMeshFromBytes(const uint8_t* bytes, uint32_t count, bool convex) override;
+    PhysicsKit::BaseMesh* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t count) override;
     void ReleaseKitMesh(PhysicsKit::BaseMesh* mesh) override;
     virtual void CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformFlag, dynamic_array<uint8_t>& out);
     // The mesh a MeshCollider refers to (0 for another collider).
-    virtual int32_t GetSharedMeshID(Collider* collider);
+    virtual int32_t GetMeshColliderMeshID(Collider* collider);
 };
 
 // The module-wide kit objects; null while the kit is not up.

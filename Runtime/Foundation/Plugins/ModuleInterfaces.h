@@ -112,7 +112,7 @@ public:
         return nullptr;
     }
     // Null, with an error logged, for bytes that are not a cooked mesh of the kind.
-    virtual PhysicsKit::BaseMesh* CreateKitMeshFromBytes(const uint8_t* /*bytes*/, uint32_t /*count*/, bool /*convex*/) { return nullptr; }
+    virtual PhysicsKit::BaseMesh* CreateKitMeshFromBytes(bool /*convex*/, const uint8_t* /*bytes*/, uint32_t /*count*/) { return nullptr; }
     virtual void ReleaseKitMesh(PhysicsKit::BaseMesh* /*mesh*/) {}
 };
 

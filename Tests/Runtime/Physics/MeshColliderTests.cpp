@@ -9,6 +9,11 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamReader.h"
+#include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Tests/Runtime/Physics/MeshColliderTestSupport.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
@@ -251,4 +256,62 @@ TEST_F(MeshColliderTest, RayHitsNameTheSourceTriangle)
     ASSERT_TRUE(m_Manager->Raycast(fromBelow, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, 100.0f));
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);
     EXPECT_EQ(hit.faceID, 1);
+}
+
+// Baked bytes in a stored mesh become its shared convex mesh, which a convex collider then uses as is.
+TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
+{
+    Mesh* box = Keep(MakeBoxMesh(Vector3f(1, 1, 1)));
+    dynamic_array<uint8_t> baked(MemoryLabel::Test);
+    static_cast<PhysicsModule*>(GetIPhysics())->CookMeshToBytes(*box, true, false, true, baked);
+    ASSERT_FALSE(baked.empty());
+
+    // The written mesh ends with the two empty baked arrays (two zero counts); the convex one is put in.
+    dynamic_array<uint8_t> stored(MemoryLabel::Test);
+    {
+        MemoryCacheWriter sink(stored);
+        StreamWriter writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        box->VirtualTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    ASSERT_GE(stored.size(), 8u);
+    stored.resize_uninitialized(stored.size() - 8);
+    const uint32_t count = static_cast<uint32_t>(baked.size());
+    const uint8_t* countBytes = reinterpret_cast<const uint8_t*>(&count);
+    for (int i = 0; i < 4; ++i)
+        stored.push_back(countBytes[i]);
+    for (uint8_t byte : baked)
+        stored.push_back(byte);
+    while (stored.size() % 4 != 0)
+        stored.push_back(0);
+    for (int i = 0; i < 4; ++i)
+        stored.push_back(0);
+
+    Mesh* read = Keep(NewObject<Mesh>());
+    {
+        MemoryCacheReader source(stored);
+        StreamReader reader(0, MemoryLabel::Test);
+        reader.GetCachedReader().InitRead(source, 0, stored.size());
+        read->VirtualTransfer(reader);
+        reader.GetCachedReader().End();
+    }
+    PhysicsKit::BaseMesh* shared = read->GetCollisionMeshes().convex;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->getNbVertices(), 8u);
+    MeshCollider* collider = MakeMeshCollider("Baked", read, Vector3f::zero, true);
+    ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_EQ(static_cast<PhysicsKit::BaseMesh*>(GeometryOf(*collider).convexMesh), shared);
+
+    // Bytes that are not a cooked mesh leave the slot empty, with the kit's error.
+    LogCapture log;
+    stored[stored.size() - 8 - baked.size() + 4] ^= 0xFF;
+    Mesh* broken = Keep(NewObject<Mesh>());
+    MemoryCacheReader source(stored);
+    StreamReader reader(0, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, 0, stored.size());
+    broken->VirtualTransfer(reader);
+    reader.GetCachedReader().End();
+    EXPECT_EQ(broken->GetCollisionMeshes().convex, nullptr);
+    EXPECT_EQ(log.CountContaining("cooked mesh:"), 1u);
 }
