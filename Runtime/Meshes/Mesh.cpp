@@ -88,6 +88,7 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    m_CollisionMeshes.Release();
     if (m_SharedData != nullptr)
         m_SharedData->Release();
     if (m_RenderingData != nullptr)
@@ -395,6 +396,7 @@ void Mesh::SwapIndexEndianness()
 void Mesh::MarkCollisionDataChanged()
 {
     m_CollisionDataChanged = true;
+    m_CollisionMeshes.MarkChanged();
 }
 
 void Mesh::SetChangedFlags(uint32_t changedChannels, bool indicesChanged)
@@ -468,6 +470,7 @@ void Mesh::CleanupBeforeDestroy()
     while (m_Users != nullptr)
         RemoveUser(*m_Users);
     m_Listeners.NotifyAndClear(ListenerList::kObjectDeleted);
+    m_CollisionMeshes.Release();
     UnloadFromGfxDevice();
     if (m_MeshHandle != 0 && s_MeshHandlePool != nullptr)
         s_MeshHandlePool->FreeIndex(m_MeshHandle);

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Meshes/ListenerList.h"
+#include "Runtime/Meshes/MeshCollisionData.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -160,6 +161,16 @@ public:
     static void RemoveUser(MeshUser& user);
     ListenerList& GetListeners() { return m_Listeners; }
     bool IsCollisionDataChanged() const { return m_CollisionDataChanged; }
+    // The cooked collision meshes shared by the colliders that use this mesh unscaled (created on
+    // first use, dropped when positions or indices change); opaque kit meshes of the physics module.
+    PhysicsKit::BaseMesh* GetSharedConvexMesh() { return m_CollisionMeshes.GetConvex(*this); }
+    PhysicsKit::BaseMesh* GetSharedTriangleMesh() { return m_CollisionMeshes.GetTriangle(*this); }
+    MeshCollisionData& GetCollisionMeshes() { return m_CollisionMeshes; }
+    // Asks every collider for a collision mesh of its own; false unless set.
+    bool GetCollisionNeedsOwnCopy() const { return m_CollisionNeedsOwnCopy; }
+    void SetCollisionNeedsOwnCopy(bool value) { m_CollisionNeedsOwnCopy = value; }
+    // The instance id of the object that made this mesh as its own instance; 0 for a shared asset.
+    int32_t GetInstantiationOwner() const { return m_InstantiationOwner; }
 
     // --- Script operations (MeshScriptOperations.cpp) ----------------------------------------
     bool SetVertices(const Vector3f* values, uint32_t count);
@@ -253,6 +264,8 @@ private:
     template <class ApplyFrame>
     void ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const;
     void MarkCollisionDataChanged();
+    // Non-empty baked bytes become the shared collision meshes (read through the physics module).
+    void AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
     void FreeUnreadableData();
     void ClearAll();
 
@@ -271,6 +284,8 @@ private:
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
     bool m_CollisionDataChanged = false;
+    bool m_CollisionNeedsOwnCopy = false;
+    MeshCollisionData m_CollisionMeshes;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshHandle = 0;
     MeshUser* m_Users = nullptr;

@@ -14,6 +14,9 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterControllers.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -39,6 +42,18 @@ PhysicsKit::Scene* s_Scene = nullptr;
 PhysicsKit::Material* s_DefaultMaterial = nullptr;
 PhysXRaycast* s_Raycast = nullptr;
 core::string* s_DebuggerHost = nullptr;
+
+// The kit's defaults for the scale, for the devices' processor (target platform 3).
+PhysicsKit::CookingParams DefaultCookingParams(const PhysicsKit::TolerancesScale& scale)
+{
+    constexpr float kDefaultSkinWidth = 0.025f;
+    constexpr uint32_t kTargetPlatformDevice = 3;
+    PhysicsKit::CookingParams params;
+    params.scale = scale;
+    params.skinWidth = kDefaultSkinWidth * scale.length;
+    params.targetPlatform = kTargetPlatformDevice;
+    return params;
+}
 
 void RunKitTask(void* userData)
 {
@@ -204,6 +219,8 @@ void PhysicsModuleStart()
         s_Physics = PhysicsKit::CreatePhysics(PhysicsKit::kKitVersion, *s_Foundation, PhysicsKit::TolerancesScale(), false, nullptr);
         if (s_Physics == nullptr)
             LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
+        else if (PhysicsKit::CreateCooking(PhysicsKit::kKitVersion, DefaultCookingParams(s_Physics->getTolerancesScale())) == nullptr)
+            LogMessage("Couldn't load cooking library", 0, "", 0, kLogModeError, 0, 0, 0);
     }
     PhysicsManager::CreateScene(false, true);
     CreateControllerManager();
@@ -235,6 +252,7 @@ void PhysicsModuleShutdown()
             s_DefaultMaterial->release();
             s_DefaultMaterial = nullptr;
         }
+        PhysicsKit::ReleaseCooking();
         s_Physics->release();
         s_Physics = nullptr;
     }
@@ -367,6 +385,34 @@ void PhysicsModule::ReleaseKitObject(PhysicsKit::Actor* object)
 {
     if (object != nullptr)
         object->release();
+}
+
+PhysicsKit::BaseMesh* PhysicsModule::CreateKitMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix,
+                                                   uint32_t transformType, float skinWidth)
+{
+    return ::CreateKitMesh(mesh, convex, inflate, matrix, transformType, skinWidth);
+}
+
+PhysicsKit::BaseMesh* PhysicsModule::CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t count)
+{
+    return ::CreateKitMeshFromBytes(bytes, count, convex);
+}
+
+void PhysicsModule::ReleaseKitMesh(PhysicsKit::BaseMesh* mesh)
+{
+    if (mesh != nullptr)
+        mesh->release();
+}
+
+void PhysicsModule::CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformFlag, dynamic_array<uint8_t>& out)
+{
+    ::CookMeshToBytes(mesh, convex, inflate, platformFlag, out);
+}
+
+int32_t PhysicsModule::GetMeshColliderMeshID(Collider* collider)
+{
+    const MeshCollider* meshCollider = DynamicObjectCast<MeshCollider>(collider);
+    return meshCollider != nullptr ? meshCollider->GetSharedMeshID() : 0;
 }
 
 void PhysicsModule::FreeBuffer(void* pointer)

@@ -74,8 +74,7 @@ struct RigidbodyState
     Vector3f angularVelocity = Vector3f::zero;
 };
 
-// IPhysics as far as the colliders, bodies and settings go; the mesh operations arrive with the mesh
-// collider.
+// IPhysics: the colliders, bodies, settings and cooked meshes.
 class PhysicsModule : public IPhysics
 {
 public:
@@ -94,6 +93,15 @@ public:
     virtual int32_t GetColliderMaterialID(Collider* collider);
     virtual void ReleaseKitObject(PhysicsKit::Actor* object);
     virtual void FreeBuffer(void* pointer);
+
+    // Cooked meshes (MeshCooking.h).
+    PhysicsKit::BaseMesh* CreateKitMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t transformType,
+                                        float skinWidth) override;
+    PhysicsKit::BaseMesh* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t count) override;
+    void ReleaseKitMesh(PhysicsKit::BaseMesh* mesh) override;
+    virtual void CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool platformFlag, dynamic_array<uint8_t>& out);
+    // The mesh a MeshCollider refers to (0 for another collider).
+    virtual int32_t GetMeshColliderMeshID(Collider* collider);
 };
 
 // The module-wide kit objects; null while the kit is not up.

@@ -106,8 +106,10 @@ RaycastHit RaycastHit::FromKitHit(const PhysicsKit::RaycastHit& hit)
     result.normal = hit.normal;
     result.distance = hit.distance;
     result.collider = hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr;
-    // Only mesh shapes have faces; their remap table arrives with the mesh collider.
-    result.faceID = -1;
+    // Only triangle-mesh shapes have faces: the source triangle through the cooked remap table.
+    const bool meshFace = hit.shape != nullptr && hit.shape->getGeometryType() == PhysicsKit::GeometryType::TriangleMesh &&
+                          hit.faceIndex != 0xFFFFFFFFu;
+    result.faceID = meshFace ? static_cast<int32_t>(hit.faceIndex) : -1;
     result.barycentricCoordinate = Vector2f(0.0f, 0.0f);
     return result;
 }

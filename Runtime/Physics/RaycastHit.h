@@ -23,7 +23,7 @@ struct RaycastHit
     Vector2f barycentricCoordinate;
     Collider* collider; // the collider owning the hit shape; a script object once handed to scripts
 
-    // Point, normal, distance and collider from the kit hit (u and v are the caller's to copy).
+    // Point, normal, distance, face and collider from the kit hit (u and v are the caller's to copy).
     static RaycastHit FromKitHit(const PhysicsKit::RaycastHit& hit);
     // Replaces a non-null collider by the collider's script object.
     static void ResolveCollider(RaycastHit& hit);

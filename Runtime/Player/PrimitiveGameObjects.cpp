@@ -2,6 +2,7 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
@@ -67,8 +68,13 @@ GameObject* CreatePrimitiveGameObject(const char* name, PrimitiveType type)
     const PrimitiveDesc& desc = kPrimitives[type];
     GameObject* gameObject = CreateGameObject(name, {"MeshFilter", desc.colliderClass, "MeshRenderer"});
 
+    // The filter's mesh is what a mesh collider's reset takes.
     if (const BuiltinResourceManager* resources = GetBuiltinResourceManager())
-        resources->GetResource<Mesh>(desc.meshName);
+    {
+        Mesh* mesh = resources->GetResource<Mesh>(desc.meshName);
+        if (MeshFilter* filter = gameObject->GetComponent<MeshFilter>())
+            filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    }
 
     if (desc.setUp == ColliderSetUp::CapsuleHeight)
     {

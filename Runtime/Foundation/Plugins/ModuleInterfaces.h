@@ -102,10 +102,27 @@ public:
     virtual ~IParticleSystem() = 0;
 };
 
+class Mesh;
+class Matrix4x4f;
+namespace PhysicsKit
+{
+class BaseMesh;
+}
+
 class IPhysics
 {
 public:
     virtual ~IPhysics() = 0;
+    // The cooked collision meshes a Mesh keeps. The caller holds the returned mesh's one reference and
+    // gives it back through ReleaseKitMesh. Without the module there are none.
+    virtual PhysicsKit::BaseMesh* CreateKitMesh(Mesh& /*mesh*/, bool /*convex*/, bool /*inflate*/, const Matrix4x4f& /*matrix*/,
+                                                uint32_t /*transformType*/, float /*skinWidth*/)
+    {
+        return nullptr;
+    }
+    // Null, with an error logged, for bytes that are not a cooked mesh of the kind.
+    virtual PhysicsKit::BaseMesh* CreateKitMeshFromBytes(bool /*convex*/, const uint8_t* /*bytes*/, uint32_t /*count*/) { return nullptr; }
+    virtual void ReleaseKitMesh(PhysicsKit::BaseMesh* /*mesh*/) {}
 };
 
 struct Collision2D;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitTypes.h"
 
 namespace PhysicsKit
@@ -51,8 +52,29 @@ Geometry Geometry::Capsule(float radius, float halfHeight)
     return g;
 }
 
+Geometry Geometry::Convex(ConvexMesh* mesh, const MeshScale& scale)
+{
+    Geometry g;
+    g.type = GeometryType::ConvexMesh;
+    g.convexMesh = mesh;
+    g.meshScale = scale;
+    return g;
+}
+
+Geometry Geometry::Triangles(TriangleMesh* mesh, const MeshScale& scale, uint8_t flags)
+{
+    Geometry g;
+    g.type = GeometryType::TriangleMesh;
+    g.triangleMesh = mesh;
+    g.meshScale = scale;
+    g.meshFlags = flags;
+    return g;
+}
+
 bool Geometry::IsValid() const
 {
+    const Vector3f& s = meshScale.scale;
+    const bool scaleValid = ::IsFinite(s) && s.x != 0.0f && s.y != 0.0f && s.z != 0.0f;
     switch (type)
     {
         case GeometryType::Box:
@@ -61,6 +83,10 @@ bool Geometry::IsValid() const
             return std::isfinite(radius) && radius > 0.0f;
         case GeometryType::Capsule:
             return std::isfinite(radius) && radius > 0.0f && std::isfinite(halfHeight) && halfHeight >= 0.0f;
+        case GeometryType::ConvexMesh:
+            return convexMesh != nullptr && scaleValid;
+        case GeometryType::TriangleMesh:
+            return triangleMesh != nullptr && scaleValid;
         default:
             return false;
     }
@@ -89,6 +115,30 @@ void ComputeGeometryWorldBounds(const Geometry& geometry, const Pose& pose, floa
             const Vector3f axis = Abs(RotateVectorByQuat(pose.q, Vector3f(geometry.halfHeight, 0.0f, 0.0f)));
             extents = axis + Vector3f(geometry.radius, geometry.radius, geometry.radius);
             break;
+        }
+        case GeometryType::ConvexMesh:
+        case GeometryType::TriangleMesh:
+        {
+            // The mesh's local box, scaled, placed and rotated; a convex mesh's margin on every side.
+            const BaseMesh* mesh = geometry.convexMesh != nullptr ? static_cast<const BaseMesh*>(geometry.convexMesh)
+                                                                  : static_cast<const BaseMesh*>(geometry.triangleMesh);
+            if (mesh == nullptr)
+                break;
+            Vector3f localMin, localMax;
+            mesh->getLocalBounds(localMin, localMax);
+            const Vector3f& s = geometry.meshScale.scale;
+            const Vector3f a = Scale(localMin, s), b = Scale(localMax, s);
+            const Vector3f centre = (a + b) * 0.5f;
+            const Vector3f half = Abs(b - a) * 0.5f;
+            const Vector3f ax = Abs(RotateVectorByQuat(pose.q, Vector3f(half.x, 0.0f, 0.0f)));
+            const Vector3f ay = Abs(RotateVectorByQuat(pose.q, Vector3f(0.0f, half.y, 0.0f)));
+            const Vector3f az = Abs(RotateVectorByQuat(pose.q, Vector3f(0.0f, 0.0f, half.z)));
+            const float margin = geometry.convexMesh != nullptr ? geometry.convexMesh->getMargin() : 0.0f;
+            extents = (ax + ay + az + Vector3f(margin, margin, margin)) * inflation;
+            const Vector3f worldCentre = pose.TransformPoint(centre);
+            min = worldCentre - extents;
+            max = worldCentre + extents;
+            return;
         }
         default:
             break;

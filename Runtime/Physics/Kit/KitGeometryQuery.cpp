@@ -35,6 +35,11 @@ bool GeometryQuery::sweep(const Vector3f& unitDir, float distance, const Geometr
         KIT_REPORT_INVALID_PARAMETER("GeometryQuery::sweep: invalid direction, distance, geometry or pose");
         return false;
     }
+    if (moved.type == GeometryType::TriangleMesh || geometry.type == GeometryType::TriangleMesh)
+    {
+        KIT_REPORT_INVALID_PARAMETER("GeometryQuery::sweep: triangle meshes take no part in geometry sweeps");
+        return false;
+    }
     SolverShapePtr movedShape(NewSolverShape(moved));
     SolverShapePtr targetShape(NewSolverShape(geometry));
     btConvexShape* a = static_cast<btConvexShape*>(movedShape.get());

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Kit/KitSolver.h"
 
@@ -14,9 +15,37 @@ constexpr float kPi = 3.14159265358979f;
 struct ShapeMass
 {
     float volume = 0.0f;
-    // Inertia per unit mass about the shape's own centre, in the shape's frame (diagonal).
+    // Inertia per unit mass about the shape's centre, in the shape's frame: the diagonal, and the
+    // products (xy, xz, yz) that only a mesh has.
     Vector3f unitInertia = Vector3f::zero;
+    Vector3f unitProducts = Vector3f::zero;
+    // The centre in the shape's frame.
+    Vector3f centre = Vector3f::zero;
 };
+
+// A convex mesh scaled by S: volume × |det S|, centre S·c, covariance S·C·S (C = trace(I)/2 − I).
+bool MassOfConvex(const Geometry& geometry, ShapeMass& out)
+{
+    const ConvexMesh& mesh = *geometry.convexMesh;
+    const Vector3f& s = geometry.meshScale.scale;
+    out.volume = mesh.getVolume() * std::fabs(s.x * s.y * s.z);
+    if (!(out.volume > 0.0f))
+        return false;
+    out.centre = Scale(mesh.getCenterOfMass(), s);
+    const float* inertia = mesh.getUnitInertia();
+    const float halfTrace = 0.5f * (inertia[0] + inertia[4] + inertia[8]);
+    float c[3][3];
+    const float sv[3] = {s.x, s.y, s.z};
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int k = 0; k < 3; ++k)
+            c[r][k] = sv[r] * sv[k] * ((r == k ? halfTrace : 0.0f) - inertia[r * 3 + k]);
+    }
+    const float trace = c[0][0] + c[1][1] + c[2][2];
+    out.unitInertia = Vector3f(trace - c[0][0], trace - c[1][1], trace - c[2][2]);
+    out.unitProducts = Vector3f(-c[0][1], -c[0][2], -c[1][2]);
+    return true;
+}
 
 bool MassOfGeometry(const Geometry& geometry, ShapeMass& out)
 {
@@ -57,6 +86,8 @@ bool MassOfGeometry(const Geometry& geometry, ShapeMass& out)
             out.unitInertia = Vector3f(axial, cross, cross);
             return true;
         }
+        case GeometryType::ConvexMesh:
+            return geometry.convexMesh != nullptr && MassOfConvex(geometry, out);
         default:
             return false;
     }
@@ -96,7 +127,7 @@ bool Compute(RigidDynamic& body, float massOrDensity, bool isDensity, const Vect
         body.getShapes(&shape, 1, i);
         ShapeMass mass;
         if (Counts(*shape, includeNonSimShapes) && MassOfGeometry(shape->getGeometry(), mass))
-            centre += ToSolver(shape->getLocalPose().p) * (mass.volume / totalVolume);
+            centre += ToSolver(shape->getLocalPose().TransformPoint(mass.centre)) * (mass.volume / totalVolume);
     }
     if (massCenter != nullptr)
         centre = ToSolver(*massCenter);
@@ -116,8 +147,11 @@ bool Compute(RigidDynamic& body, float massOrDensity, bool isDensity, const Vect
         local[0][0] = m * mass.unitInertia.x;
         local[1][1] = m * mass.unitInertia.y;
         local[2][2] = m * mass.unitInertia.z;
+        local[0][1] = local[1][0] = m * mass.unitProducts.x;
+        local[0][2] = local[2][0] = m * mass.unitProducts.y;
+        local[1][2] = local[2][1] = m * mass.unitProducts.z;
         btMatrix3x3 rotated = rotation * local * rotation.transpose();
-        const btVector3 d = ToSolver(shape->getLocalPose().p) - centre;
+        const btVector3 d = ToSolver(shape->getLocalPose().TransformPoint(mass.centre)) - centre;
         const btScalar dd = d.dot(d);
         for (int r = 0; r < 3; ++r)
         {

@@ -67,6 +67,8 @@ public:
     bool getBoxGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Box, out); }
     bool getSphereGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Sphere, out); }
     bool getCapsuleGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::Capsule, out); }
+    bool getConvexMeshGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::ConvexMesh, out); }
+    bool getTriangleMeshGeometry(Geometry& out) const { return GetGeometryOf(GeometryType::TriangleMesh, out); }
     // Refused (invalid parameter) for another kind or invalid sizes.
     void setGeometry(const Geometry& geometry);
 
@@ -295,7 +297,7 @@ private:
     bool m_HasKinematicTarget = false;
 };
 
-// Mass properties from the shapes' volumes (box, sphere and capsule; trigger shapes and, unless asked,
+// Mass properties from the shapes' volumes (box, sphere, capsule and convex mesh; trigger shapes and, unless asked,
 // shapes outside the simulation are left out): the mass frame on the principal axes and the diagonal
 // tensor. False, with nothing changed, when no shape counts.
 namespace RigidBodyExt

@@ -13,6 +13,9 @@ namespace PhysicsKit
 {
 class Foundation;
 class CpuDispatcher;
+class InputStream;
+class ConvexMesh;
+class TriangleMesh;
 
 // A piece of kit work handed to the engine: run, then release.
 class BaseTask
@@ -68,6 +71,10 @@ public:
     // Null (invalid parameter) for a pose that is not valid, or while creation failure is forced.
     RigidStatic* createRigidStatic(const Pose& pose);
     RigidDynamic* createRigidDynamic(const Pose& pose);
+    // A kit mesh read from a cooked blob; null (error reported) for a malformed one. The caller holds
+    // the one reference.
+    TriangleMesh* createTriangleMesh(InputStream& stream);
+    ConvexMesh* createConvexMesh(InputStream& stream);
 
     // The kit offers no visual debugger: this answers null.
     void* getVisualDebugger() const { return nullptr; }

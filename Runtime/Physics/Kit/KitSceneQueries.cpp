@@ -6,9 +6,12 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitSolver.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace PhysicsKit
 {
@@ -113,6 +116,76 @@ private:
     float m_BlockDistance = 0.0f;
 };
 
+// A triangle of a triangle-mesh shape in world space (the winding the source gave it).
+void WorldTriangle(const Shape& shape, uint32_t triangle, Vector3f out[3])
+{
+    const Geometry& geometry = shape.getGeometry();
+    const TriangleMesh& mesh = *geometry.triangleMesh;
+    const Pose pose = shape.getActor()->getGlobalPose().Transform(shape.getLocalPose());
+    const uint16_t* indices = mesh.getTriangles() + size_t(triangle) * 3;
+    for (int k = 0; k < 3; ++k)
+        out[k] = pose.TransformPoint(Scale(mesh.getVertices()[indices[k]], geometry.meshScale.scale));
+}
+
+// Whether point lies on the triangle (within tolerance of its plane and inside its edges).
+bool TriangleHolds(const Vector3f v[3], const Vector3f& point, float tolerance)
+{
+    const Vector3f normal = Cross(v[1] - v[0], v[2] - v[0]);
+    const float area2 = Magnitude(normal);
+    if (!(area2 > 0.0f))
+        return false;
+    if (std::fabs(Dot(point - v[0], normal)) / area2 > tolerance)
+        return false;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (Dot(Cross(v[(k + 1) % 3] - v[k], point - v[k]), normal) < -tolerance * area2)
+            return false;
+    }
+    return true;
+}
+
+// The triangle-mesh shape of actor that a hit on the given triangle came from: a hit inside a
+// compound keeps the triangle's index, not the child's.
+Shape* FindMeshShape(const Actor& actor, uint32_t triangle, const Vector3f& point)
+{
+    constexpr float kOnTriangleTolerance = 1e-3f;
+    Shape* only = nullptr;
+    int meshes = 0;
+    for (uint32_t i = 0; i < actor.getNbShapes(); ++i)
+    {
+        Shape* shape = nullptr;
+        actor.getShapes(&shape, 1, i);
+        if (shape->getGeometryType() != GeometryType::TriangleMesh || triangle >= shape->getGeometry().triangleMesh->getNbTriangles())
+            continue;
+        ++meshes;
+        only = shape;
+        Vector3f v[3];
+        WorldTriangle(*shape, triangle, v);
+        if (TriangleHolds(v, point, kOnTriangleTolerance))
+            return shape;
+    }
+    return meshes == 1 ? only : nullptr;
+}
+
+// The source triangle and the barycentric u, v of the point (point = (1-u-v)·v0 + u·v1 + v·v2).
+void FillMeshHit(const Shape& shape, uint32_t triangle, RaycastHit& hit)
+{
+    const TriangleMesh& mesh = *shape.getGeometry().triangleMesh;
+    if (triangle >= mesh.getNbTriangles())
+        return;
+    hit.faceIndex = mesh.getTrianglesRemap()[triangle];
+    Vector3f v[3];
+    WorldTriangle(shape, triangle, v);
+    const Vector3f e1 = v[1] - v[0], e2 = v[2] - v[0], d = hit.position - v[0];
+    const float d11 = Dot(e1, e1), d12 = Dot(e1, e2), d22 = Dot(e2, e2);
+    const float d1 = Dot(d, e1), d2 = Dot(d, e2);
+    const float denominator = d11 * d22 - d12 * d12;
+    if (!(std::fabs(denominator) > 0.0f))
+        return;
+    hit.u = (d22 * d1 - d12 * d2) / denominator;
+    hit.v = (d11 * d2 - d12 * d1) / denominator;
+}
+
 struct KitRayCallback : btCollisionWorld::RayResultCallback
 {
     KitRayCallback(const btVector3& from, const btVector3& to, float length, HitRecorder<RaycastHit>& recorder,
@@ -120,6 +193,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         : m_From(from), m_To(to), m_Length(length), m_Recorder(recorder), m_FilterData(filterData), m_FilterCall(filterCall),
           m_HitFlags(hitFlags)
     {
+        if ((hitFlags & kHitMeshBothSides) == 0)
+            m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
@@ -131,10 +206,22 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr && result.m_collisionObject->getCollisionShape()->isCompound()
-                              ? result.m_localShapeInfo->m_triangleIndex
-                              : -1;
-        Shape* shape = ShapeOfSolverObject(result.m_collisionObject, child);
+        const bool compound = result.m_collisionObject->getCollisionShape()->isCompound();
+        // Part -1: the compound's own child record; a part of 0 or more: a triangle of a mesh.
+        const bool meshTriangle = result.m_localShapeInfo != nullptr && result.m_localShapeInfo->m_shapePart >= 0;
+        const int triangle = meshTriangle ? result.m_localShapeInfo->m_triangleIndex : -1;
+        const Vector3f point = FromSolver(m_From.lerp(m_To, result.m_hitFraction));
+        Shape* shape = nullptr;
+        if (compound && meshTriangle)
+        {
+            const Actor* owner = ActorOfSolverObject(result.m_collisionObject);
+            shape = owner != nullptr ? FindMeshShape(*owner, static_cast<uint32_t>(triangle), point) : nullptr;
+        }
+        else
+        {
+            const int child = result.m_localShapeInfo != nullptr && compound ? result.m_localShapeInfo->m_triangleIndex : -1;
+            shape = ShapeOfSolverObject(result.m_collisionObject, child);
+        }
         if (shape == nullptr)
             return m_closestHitFraction;
         QueryHitType type = PreFilterShape(*shape, m_FilterData, m_FilterCall);
@@ -146,12 +233,14 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.shape = shape;
         hit.faceIndex = 0xFFFFFFFFu;
         hit.flags = m_HitFlags & (kHitPosition | kHitNormal | kHitDistance | kHitUV);
-        hit.position = FromSolver(m_From.lerp(m_To, result.m_hitFraction));
+        hit.position = point;
         const btVector3 normal = normalInWorldSpace
                                      ? result.m_hitNormalLocal
                                      : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         hit.normal = NormalizeSafe(FromSolver(normal));
         hit.distance = result.m_hitFraction * m_Length;
+        if (meshTriangle && shape->getGeometryType() == GeometryType::TriangleMesh)
+            FillMeshHit(*shape, static_cast<uint32_t>(triangle), hit);
         if (m_FilterCall != nullptr && (m_FilterData.flags & kQueryPostFilter) != 0)
             type = m_FilterCall->postFilter(m_FilterData.data, hit);
         if (type == QueryHitType::None)

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "Runtime/Physics/Kit/KitFoundation.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Kit/KitSolver.h"
 
@@ -10,6 +11,15 @@ namespace
 {
 // Boxes keep no rounding margin: their faces are where the half extents say, for queries and bounds.
 constexpr btScalar kBoxMargin = 0.0f;
+
+BaseMesh* MeshOf(const Geometry& geometry)
+{
+    if (geometry.type == GeometryType::ConvexMesh)
+        return geometry.convexMesh;
+    if (geometry.type == GeometryType::TriangleMesh)
+        return geometry.triangleMesh;
+    return nullptr;
+}
 } // namespace
 
 btCollisionShape* NewSolverShape(const Geometry& geometry)
@@ -27,6 +37,17 @@ btCollisionShape* NewSolverShape(const Geometry& geometry)
         case GeometryType::Capsule:
             // The solver's X capsule takes the full core height.
             return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+        case GeometryType::ConvexMesh:
+        {
+            const ConvexMesh& mesh = *geometry.convexMesh;
+            btConvexHullShape* hull = new btConvexHullShape(&mesh.getVertices()->x, static_cast<int>(mesh.getNbVertices()), sizeof(Vector3f));
+            hull->setLocalScaling(ToSolver(geometry.meshScale.scale));
+            hull->setMargin(mesh.getMargin());
+            return hull;
+        }
+        case GeometryType::TriangleMesh:
+            // The shared tree, scaled per shape.
+            return new btScaledBvhTriangleMeshShape(geometry.triangleMesh->GetSolverMesh(), ToSolver(geometry.meshScale.scale));
         default:
             return nullptr;
     }
@@ -35,6 +56,8 @@ btCollisionShape* NewSolverShape(const Geometry& geometry)
 Shape::Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t flags)
     : m_Actor(&actor), m_Geometry(geometry), m_Material(material), m_Flags(flags)
 {
+    if (BaseMesh* mesh = MeshOf(m_Geometry))
+        mesh->acquireReference();
     RebuildSolverShape();
 }
 
@@ -42,6 +65,8 @@ Shape::~Shape()
 {
     delete m_TriggerObject;
     delete m_SolverShape;
+    if (BaseMesh* mesh = MeshOf(m_Geometry))
+        mesh->release();
 }
 
 void Shape::RebuildSolverShape()
@@ -73,8 +98,14 @@ void Shape::setGeometry(const Geometry& geometry)
         KIT_REPORT_INVALID_PARAMETER("Shape::setGeometry: the geometry is of another kind or not valid");
         return;
     }
+    // The new mesh is held before the old one goes: they may be the same.
+    if (BaseMesh* mesh = MeshOf(geometry))
+        mesh->acquireReference();
+    BaseMesh* previous = MeshOf(m_Geometry);
     m_Geometry = geometry;
     RebuildSolverShape();
+    if (previous != nullptr)
+        previous->release();
 }
 
 void Shape::setLocalPose(const Pose& pose)

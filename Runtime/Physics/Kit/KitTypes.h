@@ -142,19 +142,41 @@ enum class GeometryType : int32_t
     Invalid = -1,
 };
 
+class ConvexMesh;
+class TriangleMesh;
+
+// The scale a mesh geometry applies to its kit mesh. The solver scales along the mesh's own axes, so
+// the rotation is kept as given and must be the identity for the shape to follow it.
+struct MeshScale
+{
+    Vector3f scale = Vector3f::one;
+    Quaternionf rotation = Quaternionf::identity;
+
+    MeshScale() = default;
+    MeshScale(const Vector3f& s, const Quaternionf& r) : scale(s), rotation(r) {}
+};
+
 // One geometry record for every kind (a tagged record, as the kit's geometry holder). Box: half
 // extents. Sphere: radius. Capsule: radius and the half height of the core segment along local X.
+// Convex and triangle mesh: the kit mesh (not owned by the record) and its scale.
 struct Geometry
 {
     GeometryType type = GeometryType::Invalid;
     Vector3f halfExtents = Vector3f::zero;
     float radius = 0.0f;
     float halfHeight = 0.0f;
+    MeshScale meshScale;
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    uint8_t meshFlags = 0;
 
     static Geometry Box(const Vector3f& halfExtents);
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
-    // Finite sizes above 0 (the capsule's half height may be 0).
+    static Geometry Convex(ConvexMesh* mesh, const MeshScale& scale);
+    static Geometry Triangles(TriangleMesh* mesh, const MeshScale& scale, uint8_t flags = 0);
+    // Finite sizes above 0 (the capsule's half height may be 0); a mesh present with a finite scale
+    // of no zero axis.
     bool IsValid() const;
 };
 

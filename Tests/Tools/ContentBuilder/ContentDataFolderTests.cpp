@@ -15,6 +15,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Objects/GameObject.h"
@@ -308,6 +309,30 @@ TEST_F(ContentDataFolderTest, TheBundledLevelCarriesBoxColliders)
         if (auto* gameObject = owner != 0 ? DynamicObjectCast<GameObject>(InstanceIDToObject(owner)) : nullptr)
             DestroyObjectChecked(gameObject, true);
     }
+    DestroyPersistentManager();
+}
+
+// A mesh collider's own fields are written and read back (no mesh: meshes are not content sources).
+TEST_F(ContentDataFolderTest, MeshCollidersAreWrittenWithTheirFields)
+{
+    const std::map<std::string, std::string> sources = {
+        {"level0", R"({"objects": [{"id": 8100, "class": "GameObject", "fields": {"m_Name": "Hull", "m_Component": [{"component": {"ref": 8101}}, {"component": {"ref": 8102}}]}},
+                                  {"id": 8101, "class": "Transform", "fields": {"m_GameObject": {"ref": 8100}}},
+                                  {"id": 8102, "class": "MeshCollider", "fields": {"m_GameObject": {"ref": 8100}, "m_Convex": true, "m_InflateMesh": true, "m_SkinWidth": 0.2}}]})"},
+    };
+    std::string error;
+    ASSERT_TRUE(Build(sources, true, error)) << error;
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "Out" / "level0").string();
+    auto* collider = DynamicObjectCast<MeshCollider>(
+        InstanceIDToObject(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(path.c_str(), 8102)));
+    ASSERT_NE(collider, nullptr);
+    EXPECT_TRUE(collider->GetConvex());
+    EXPECT_TRUE(collider->GetInflateMesh());
+    EXPECT_FLOAT_EQ(collider->GetSkinWidth(), 0.2f);
+    EXPECT_EQ(collider->GetSharedMeshID(), 0);
+    if (GameObject* gameObject = collider->GetGameObjectPtr())
+        DestroyObjectChecked(gameObject, true);
     DestroyPersistentManager();
 }
 
