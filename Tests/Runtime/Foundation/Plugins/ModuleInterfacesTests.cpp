@@ -37,6 +37,15 @@ public:
     bool IsAudioDisabled() override { return true; }
 };
 
+template <>
+class FakeModule<IAnimationStateNetworkProvider> final : public IAnimationStateNetworkProvider
+{
+public:
+    int GetStateCount(Object*) override { return 0; }
+    void GetStates(Object*, void*, int) override {}
+    void SetStates(Object*, const void*, int) override {}
+};
+
 // A module sets its slot when it starts and clears it when it stops.
 template <class Interface>
 void ExpectSlotFollowsTheModule(Interface* (*get)(), void (*set)(Interface*), const char* name)
