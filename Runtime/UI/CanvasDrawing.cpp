@@ -2,6 +2,7 @@
 // rendering, and the overlay canvases drawn over each display after its cameras.
 #include <algorithm>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -114,7 +115,8 @@ void CanvasRegistry::AlignCameraCanvases()
 void CanvasRegistry::WillRenderCanvases()
 {
     // 1. The script side gets its turn first; an exception is logged and the build goes on.
-    if (ScriptingMethod* method = GetCanvasScriptingClasses().canvasSendWillRenderCanvases)
+    ScriptingMethod* method = VortanApiIsInitialized() ? GetCanvasScriptingClasses().canvasSendWillRenderCanvases : nullptr;
+    if (method != nullptr)
     {
         ScriptingInvocation invocation(method);
         ScriptingException* exception = nullptr;
