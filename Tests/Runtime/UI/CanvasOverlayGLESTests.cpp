@@ -6,9 +6,12 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Text/FreeTypeGlue.h"
+#include "Runtime/Text/TextLayout.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 
 namespace
@@ -236,4 +239,126 @@ TEST_F(CanvasOverlayGLES, GroupAlphaBlendsAndClipRectangleCuts)
     EXPECT_TRUE(Near(ReadOne(39, 10), 0, 0, 0));
     EXPECT_TRUE(Near(ReadOne(56, 10), 0, 0, 0));
     EXPECT_TRUE(Near(ReadOne(45, 32), 0, 0, 0));
+}
+
+namespace
+{
+// FreeType's own bitmap of a character as the font renders it (no hinting, 8-bit grey).
+struct ReferenceGlyph
+{
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> texels;
+};
+
+ReferenceGlyph RenderWithFreeType(const std::vector<uint8_t>& file, uint32_t code, int size)
+{
+    ReferenceGlyph glyph;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(InitEngineFreeType(&library, GetEngineFreeTypeMemory()), 0);
+    EXPECT_EQ(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
+    FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+    EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
+    const FT_GlyphSlot slot = face->glyph;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int>(slot->bitmap.width);
+    glyph.rows = static_cast<int>(slot->bitmap.rows);
+    for (int y = 0; y < glyph.rows; ++y)
+        glyph.texels.insert(glyph.texels.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
+                            slot->bitmap.buffer + y * slot->bitmap.pitch + glyph.width);
+    FT_Done_Face(face);
+    DoneEngineFreeType(library);
+    return glyph;
+}
+} // namespace
+
+// A text element: the text layout's vertices as the renderer's mesh and the font texture (alpha only)
+// as its texture. White text over black shows each glyph's coverage, which is FreeType's bitmap at the
+// pen the layout gives.
+TEST_F(CanvasOverlayGLES, TextGlyphsMatchFreeTypesBitmaps)
+{
+    using namespace TextRendering;
+    constexpr int kFontSize = 12;
+    constexpr float kOriginX = 2.0f;
+    constexpr float kOriginY = 2.0f; // layout y runs down from the display's top
+    Font* font = MakeDynamicFont(kFontSize);
+    const char* text = "Tg jy";
+    const std::vector<uint16_t> units = Units(text);
+    dynamic_array<UIVertex> output;
+    output.resize_initialized(units.size() * 4 + 4, kDefaultUIVertex);
+    TextLayoutSettings settings;
+    settings.fontSize = kFontSize;
+    settings.extents = Vector2f(0.0f, 1000.0f);
+    settings.alignment = kTextAlignLeft;
+    TextLayoutState state;
+    state.Init(units.data(), int(units.size()), *font, settings, output);
+    state.Prepare(nullptr);
+    state.Layout();
+
+    // The quads in canvas space (origin at the display centre, y up).
+    const int vertexCount = state.GetVertexCount();
+    std::vector<Vector3f> positions;
+    std::vector<float> uvs;
+    std::vector<int32_t> indices;
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const UIVertex& vertex = output[size_t(v)];
+        positions.push_back(Vector3f(vertex.position.x + kOriginX - kHalf, kHalf - kOriginY - vertex.position.y, 0.0f));
+        uvs.push_back(vertex.uv0.x);
+        uvs.push_back(vertex.uv0.y);
+    }
+    for (int q = 0; q < vertexCount / 4; ++q)
+        for (int corner : {0, 1, 2, 2, 3, 0})
+            indices.push_back(4 * q + corner);
+    Mesh* mesh = MakeAsset<Mesh>();
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
+    ASSERT_TRUE(mesh->SetUVs(0, uvs.data(), 2, uint32_t(positions.size())));
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0));
+
+    Texture2D* fontTexture = PPtr<Texture2D>(font->GetTexture());
+    ASSERT_NE(fontTexture, nullptr);
+    ASSERT_EQ(fontTexture->GetTextureFormat(), kTexFormatAlpha8);
+    Device().SetTextureParams(fontTexture->GetTextureID(), 2, 0, 1, 1, false, 0, 0.0f, 0);
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    UI::CanvasRenderer* label = MakeRenderer("Text", ObjectOf(canvas));
+    label->SetMesh(mesh);
+    label->SetMaterialCount(1);
+    label->SetMaterial(m_Material, 0);
+    label->SetTexture(fontTexture);
+    Frame();
+    ASSERT_EQ(canvas->GetBatchData().m_UsedDrawEntryCount, 1);
+
+    const std::vector<Pixel> pixels = Read(0, 0, kScreen, kScreen);
+    const std::vector<uint8_t> file = ReadFontFile("DejaVuSans.ttf");
+    const float ascent = std::floor(font->Impl().m_Ascent + 0.5f);
+    std::vector<uint8_t> expected(size_t(kScreen) * kScreen, 0);
+    for (size_t i = 0; text[i] != 0; ++i)
+    {
+        if (text[i] == ' ')
+            continue;
+        const ReferenceGlyph glyph = RenderWithFreeType(file, uint8_t(text[i]), kFontSize);
+        const Vector2f pen = state.GetCharPositions()[i];
+        const int x0 = int(pen.x + kOriginX) + glyph.left;
+        const int y0 = int(pen.y + kOriginY + ascent) - glyph.top;
+        for (int y = 0; y < glyph.rows; ++y)
+            for (int x = 0; x < glyph.width; ++x)
+            {
+                const uint8_t value = glyph.texels[size_t(y) * size_t(glyph.width) + size_t(x)];
+                if (value != 0)
+                    expected[size_t(y0 + y) * kScreen + size_t(x0 + x)] = value;
+            }
+    }
+    int ink = 0, mismatches = 0;
+    for (int y = 0; y < kScreen; ++y)
+        for (int x = 0; x < kScreen; ++x)
+        {
+            const int drawn = pixels[size_t(kScreen - 1 - y) * kScreen + size_t(x)][0];
+            ink += drawn != 0;
+            mismatches += std::abs(drawn - int(expected[size_t(y) * kScreen + size_t(x)])) > 1;
+        }
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(mismatches, 0);
+    DestroyUIObjects();
+    DestroyFont(font);
 }
