@@ -4,7 +4,9 @@
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"
@@ -361,4 +363,54 @@ TEST_F(CanvasOverlayGLES, TextGlyphsMatchFreeTypesBitmaps)
     EXPECT_EQ(mismatches, 0);
     DestroyUIObjects();
     DestroyFont(font);
+}
+
+// The frame runs through the hook table: the slots and hooks the registry filled update, build and
+// draw; a device event drops every canvas's batches, which the next frame builds again.
+TEST_F(CanvasOverlayGLES, FrameHooksDrawAndDeviceEventsReleaseBatches)
+{
+    PlayerLoopCallback* entries = GetPlayerLoopCallbacks().entries;
+    for (int entry : {int(kLoopCanvasUpdate), int(kLoopCanvasUpdateAgain), int(kHookCanvasWorldPass), int(kHookCanvasWillRender),
+                      int(kHookOverlayCanvases)})
+        ASSERT_NE(entries[entry], nullptr) << entry;
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 0, 0, 32, 32, White(), ColorRGBAf(0, 1, 0, 1));
+    const auto frame = [&] {
+        entries[kLoopCanvasUpdate]();
+        entries[kHookCanvasWorldPass]();
+        entries[kHookCanvasWillRender]();
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        SetRenderStepDisplay(0);
+        entries[kHookOverlayCanvases]();
+    };
+    frame();
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 255, 0));
+    EXPECT_FLOAT_EQ(g_SharedPassContext->properties.GetFloatAt(
+                        g_SharedPassContext->properties.FindPropertyIndex(UI::GetGUIZTestModeName(), kShaderPropFloat)),
+                    UI::kGUIZTestModeOverlay);
+
+    EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Invoke(int32_t(0));
+    EXPECT_EQ(canvas->GetBatchData().m_VertexBuffer, nullptr);
+    EXPECT_TRUE(canvas->GetBatchData().m_Batches.empty());
+    EXPECT_TRUE(canvas->IsDirty(UI::Canvas::RebuildBatches));
+    frame();
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 255, 0));
+}
+
+// A canvas whose group alpha is 0 builds no batches; a canvas for display 1 is not drawn on display 0.
+TEST_F(CanvasOverlayGLES, InvisibleCanvasesDrawNothing)
+{
+    UI::Canvas* faded = MakeObject("Faded", nullptr, {"Canvas", "CanvasGroup"})->GetComponent<UI::Canvas>();
+    faded->SetStoredRenderMode(UI::ScreenSpaceOverlay);
+    Image(ObjectOf(faded), 0, 0, 32, 32, White());
+    UI::Canvas* other = OverlayCanvas("Other display");
+    other->SetStoredTargetDisplay(1);
+    Image(ObjectOf(other), 32, 32, 64, 64, White());
+    ObjectOf(faded)->GetComponent<UI::CanvasGroup>()->SetAlpha(0.0f);
+    Frame();
+    EXPECT_TRUE(faded->GetBatchData().m_Batches.empty());
+    other->FinishBatchJobs(); // nothing drew it, so nothing waited for its jobs
+    EXPECT_FALSE(other->GetBatchData().m_Batches.empty());
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(48, 48), 0, 0, 0));
 }
