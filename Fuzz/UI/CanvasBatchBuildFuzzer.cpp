@@ -15,6 +15,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/UI/Canvas.h"
