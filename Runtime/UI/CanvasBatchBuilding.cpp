@@ -134,6 +134,7 @@ void PrepareInstructionsJob(void* userData, unsigned rangeIndex)
     result = PrepareJobData::RangeResult{0, 0, 0, MinMaxAABB()};
     CanvasInstruction* out = data.instructions + range.start * kInstructionsPerElement;
     int local = 0;
+    int32_t lastLiveMaterial = 0;
     for (size_t e = range.start; e < range.start + range.count; ++e)
     {
         const CanvasElement& element = data.elements[e];
@@ -141,7 +142,7 @@ void PrepareInstructionsJob(void* userData, unsigned rangeIndex)
         for (int k = 0; k < count; ++k)
         {
             CanvasInstruction& slot = out[result.visible];
-            FillInstruction(slot, element, k, data.notWorldSpace);
+            FillInstruction(slot, element, k, data.notWorldSpace, lastLiveMaterial);
             slot.index = local++;
             if (!slot.visible)
                 continue;
@@ -310,6 +311,12 @@ struct ChannelCursor
 
 void FillInstruction(CanvasInstruction& out, const CanvasElement& element, int k, bool notWorldSpace)
 {
+    int32_t lastLiveMaterial = 0;
+    FillInstruction(out, element, k, notWorldSpace, lastLiveMaterial);
+}
+
+void FillInstruction(CanvasInstruction& out, const CanvasElement& element, int k, bool notWorldSpace, int32_t& lastLiveMaterial)
+{
     const int subMeshCount = std::min(element.subMeshCount, kMaxCanvasElementSubMeshes);
     const bool inRange = k < subMeshCount;
     out.material = inRange ? element.materials[k] : 0;
@@ -348,8 +355,14 @@ void FillInstruction(CanvasInstruction& out, const CanvasElement& element, int k
     if (notWorldSpace && (b.min.x >= b.max.x || b.min.y >= b.max.y))
         visible = false;
     visible = visible && out.meshData != nullptr && out.subMesh.vertexCount != 0 && out.subMesh.indexCount != 0 && !out.culled &&
-              out.groupAlpha > 0.0f && out.color.a > 0.0f && SubMeshWithinMesh(*out.meshData, out.subMesh) &&
-              InstanceIDToObjectThreadSafe(out.material, true) != nullptr;
+              out.groupAlpha > 0.0f && out.color.a > 0.0f && SubMeshWithinMesh(*out.meshData, out.subMesh);
+    // Neighbouring elements mostly share their material: the map (and its lock) is asked once per run.
+    if (visible && (out.material == 0 || out.material != lastLiveMaterial))
+    {
+        visible = out.material != 0 && InstanceIDToObjectThreadSafe(out.material, true) != nullptr;
+        if (visible)
+            lastLiveMaterial = out.material;
+    }
     out.visible = visible;
     if (!visible && out.meshData != nullptr)
         out.meshData->Release();
@@ -430,26 +443,41 @@ int CellDepth(const CanvasDepthCell& cell, const CanvasInstruction* all, const C
 int InstructionDepthIn(CanvasDepthGrid& grid, const CanvasInstruction* all, const CanvasInstruction& instruction,
                        const CellSpan& span)
 {
+    // Each covered cell is looked up once: its depth first, the registration after all cells were read.
+    CanvasDepthCell* covered[64];
+    const int64_t cellCount = int64_t(span.x1 - span.x0) * int64_t(span.y1 - span.y0);
+    const bool cache = cellCount <= int64_t(sizeof(covered) / sizeof(covered[0]));
     int depth = 0;
-    for (int32_t x = span.x0; x < span.x1; ++x)
-    {
-        for (int32_t y = span.y0; y < span.y1; ++y)
-            depth = std::max(depth, CellDepth(grid.cells[CanvasCellKey{x, y}], all, instruction));
-    }
-    const CanvasSortRecord record{instruction.index, depth, instruction.material, instruction.texture};
+    int at = 0;
     for (int32_t x = span.x0; x < span.x1; ++x)
     {
         for (int32_t y = span.y0; y < span.y1; ++y)
         {
             CanvasDepthCell& cell = grid.cells[CanvasCellKey{x, y}];
-            cell.records.push_back(record);
-            cell.rectangles.push_back(instruction.rectLow);
-            cell.rectangles.push_back(instruction.rectHigh);
+            if (cache)
+                covered[at++] = &cell;
+            depth = std::max(depth, CellDepth(cell, all, instruction));
         }
+    }
+    const CanvasSortRecord record{instruction.index, depth, instruction.material, instruction.texture};
+    const auto registerIn = [&](CanvasDepthCell& cell) {
+        cell.records.push_back(record);
+        cell.rectangles.push_back(instruction.rectLow);
+        cell.rectangles.push_back(instruction.rectHigh);
+    };
+    if (cache)
+    {
+        for (int i = 0; i < at; ++i)
+            registerIn(*covered[i]);
+        return depth;
+    }
+    for (int32_t x = span.x0; x < span.x1; ++x)
+    {
+        for (int32_t y = span.y0; y < span.y1; ++y)
+            registerIn(grid.cells[CanvasCellKey{x, y}]);
     }
     return depth;
 }
-
 } // namespace
 
 int InstructionDepth(CanvasDepthGrid& grid, const CanvasInstruction* all, const CanvasInstruction& instruction, int cell)

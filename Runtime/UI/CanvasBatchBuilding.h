@@ -145,6 +145,9 @@ struct CanvasBuildContext
 // Fills the instruction for submesh k of the element and decides whether it can be seen. The mesh
 // reference the caller took for it is released when it cannot.
 void FillInstruction(CanvasInstruction& out, const CanvasElement& element, int k, bool notWorldSpace);
+// The same within one job's run of elements: lastLiveMaterial remembers the last material found alive,
+// so that a run of elements on one material asks the instance-id map (and its lock) once.
+void FillInstruction(CanvasInstruction& out, const CanvasElement& element, int k, bool notWorldSpace, int32_t& lastLiveMaterial);
 bool CanBatchInstructions(const CanvasInstruction& a, const CanvasInstruction& b);
 // The depth of a flat instruction from the cells it covers, registering it there; all is the
 // instruction array the registered indices refer to.
