@@ -1,4 +1,5 @@
-// The canvas's batch build:
+// The canvas's batch build (the sort in CanvasBatchSort.cpp, the geometry writing in
+// CanvasGeometryWriting.cpp):
 //   1. prepare: elements -> one instruction per submesh, invisible ones dropped (parallel ranges, merged);
 //   2. sort: a depth per instruction from a grid of cells, then depth, material, texture, hierarchy order;
 //   3. batches: one material each, sub-batches of one property sheet and at most 65535 vertices;
@@ -14,7 +15,6 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
-#include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -52,10 +52,11 @@ void FreeJobMemory(void* memory)
         TAVIX_FREE(MemoryLabel::TempJobAlloc, memory);
 }
 
-bool IsEmptyBounds(const MinMaxAABB& b)
+// A mapping larger than 32 bits is not asked for (the device maps nothing, the job writes nothing).
+uint32_t MappedBytes(int count, int stride)
 {
-    return (b.min.x == kInfinity && b.min.y == kInfinity && b.min.z == kInfinity) ||
-           (b.max.x == -kInfinity && b.max.y == -kInfinity && b.max.z == -kInfinity);
+    const uint64_t bytes = uint64_t(std::max(count, 0)) * uint64_t(stride);
+    return bytes > 0xFFFFFFFFull ? 0u : uint32_t(bytes);
 }
 
 bool IsFiniteBounds(const MinMaxAABB& b)
@@ -68,12 +69,6 @@ void Encapsulate(MinMaxAABB& into, const MinMaxAABB& b)
 {
     into.min = Min(into.min, b.min);
     into.max = Max(into.max, b.max);
-}
-
-// A overlaps B when every lane of A's high rectangle is strictly above B's low one.
-bool RectanglesOverlap(const Vector4f& aHigh, const Vector4f& bLow)
-{
-    return aHigh.x > bLow.x && aHigh.y > bLow.y && aHigh.z > bLow.z && aHigh.w > bLow.w;
 }
 
 // The submesh lies within the mesh's vertices and indices; anything else would be read out of bounds
@@ -259,52 +254,6 @@ void CanvasGeometryJob(void* userData)
     FreeJobMemory(&data);
 }
 
-// Reads n components of a channel as floats (formats float, half, unorm8, snorm8).
-void ReadComponents(const uint8_t* p, const ChannelInfo& channel, int n, float* out)
-{
-    const int available = std::min<int>(channel.dimension, n);
-    for (int i = 0; i < available; ++i)
-    {
-        switch (VertexChannelFormat(channel.format))
-        {
-        case VertexChannelFormat::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
-        case VertexChannelFormat::Float16:
-        {
-            uint16_t h;
-            std::memcpy(&h, p + 2 * i, 2);
-            out[i] = HalfToFloat(h);
-            break;
-        }
-        case VertexChannelFormat::UNorm8: out[i] = p[i] / 255.0f; break;
-        case VertexChannelFormat::SNorm8: out[i] = std::max(-1.0f, int8_t(p[i]) / 127.0f); break;
-        default: out[i] = 0.0f; break;
-        }
-    }
-}
-
-struct ChannelCursor
-{
-    const uint8_t* pointer = nullptr;
-    int stride = 0;
-    ChannelInfo info{};
-
-    ChannelCursor(const VertexData& vertices, VertexChannel channel, uint32_t firstVertex)
-    {
-        if (!vertices.HasChannel(int(channel)))
-            return;
-        const VertexChannelIterator it = vertices.GetChannelIterator(int(channel), int(firstVertex));
-        pointer = it.pointer;
-        stride = it.stride;
-        info = vertices.GetChannel(int(channel));
-    }
-    bool Read(uint32_t vertex, int n, float* out) const
-    {
-        if (pointer == nullptr)
-            return false;
-        ReadComponents(pointer + size_t(vertex) * size_t(stride), info, n, out);
-        return true;
-    }
-};
 } // namespace
 
 // --- Steps ---
@@ -378,176 +327,6 @@ bool CanBatchInstructions(const CanvasInstruction& a, const CanvasInstruction& b
            std::fabs(a.clipRect.y - b.clipRect.y) <= kCanvasClipRectEpsilon &&
            std::fabs(a.clipRect.width - b.clipRect.width) <= kCanvasClipRectEpsilon &&
            std::fabs(a.clipRect.height - b.clipRect.height) <= kCanvasClipRectEpsilon;
-}
-
-CanvasDepthGrid::CanvasDepthGrid()
-    : cells(std::less<CanvasCellKey>(), LabelAllocator<std::pair<const CanvasCellKey, CanvasDepthCell>>(MemoryLabel::TempAlloc))
-{
-}
-
-namespace
-{
-struct CellSpan
-{
-    int32_t x0, x1, y0, y1; // half-open
-    bool tooLarge;
-};
-
-// Cells covered: floor(min / cell) .. ceil(max / cell) - 1 on each axis.
-CellSpan CoveredCells(const CanvasInstruction& instruction, int cell)
-{
-    const double size = double(std::max(cell, 1));
-    const double x0 = std::floor(instruction.bounds.min.x / size), x1 = std::ceil(instruction.bounds.max.x / size);
-    const double y0 = std::floor(instruction.bounds.min.y / size), y1 = std::ceil(instruction.bounds.max.y / size);
-    CellSpan span{0, 0, 0, 0, false};
-    if (!(x1 > x0) || !(y1 > y0))
-        return span;
-    constexpr double kLimit = double(std::numeric_limits<int32_t>::max() / 2);
-    if ((x1 - x0) * (y1 - y0) > kMaxCanvasCellsPerInstruction || std::fabs(x0) > kLimit || std::fabs(x1) > kLimit ||
-        std::fabs(y0) > kLimit || std::fabs(y1) > kLimit)
-    {
-        span.tooLarge = true;
-        return span;
-    }
-    span.x0 = int32_t(x0);
-    span.x1 = int32_t(x1);
-    span.y0 = int32_t(y0);
-    span.y1 = int32_t(y1);
-    return span;
-}
-
-int CellDepth(const CanvasDepthCell& cell, const CanvasInstruction* all, const CanvasInstruction& instruction)
-{
-    int best = -1;
-    bool blocked = false;
-    for (size_t i = 0; i < cell.records.size(); ++i)
-    {
-        const Vector4f& high = cell.rectangles[2 * i + 1];
-        if (!RectanglesOverlap(high, instruction.rectLow))
-            continue;
-        const CanvasSortRecord& record = cell.records[i];
-        const bool cannotBatch = !CanBatchInstructions(all[record.instruction], instruction);
-        if (record.depth > best)
-        {
-            best = record.depth;
-            blocked = cannotBatch;
-        }
-        else if (record.depth == best)
-            blocked = blocked || cannotBatch;
-    }
-    if (best < 0)
-        return 0;
-    return blocked ? best + 1 : best;
-}
-
-int InstructionDepthIn(CanvasDepthGrid& grid, const CanvasInstruction* all, const CanvasInstruction& instruction,
-                       const CellSpan& span)
-{
-    // Each covered cell is looked up once: its depth first, the registration after all cells were read.
-    CanvasDepthCell* covered[64];
-    const int64_t cellCount = int64_t(span.x1 - span.x0) * int64_t(span.y1 - span.y0);
-    const bool cache = cellCount <= int64_t(sizeof(covered) / sizeof(covered[0]));
-    int depth = 0;
-    int at = 0;
-    for (int32_t x = span.x0; x < span.x1; ++x)
-    {
-        for (int32_t y = span.y0; y < span.y1; ++y)
-        {
-            CanvasDepthCell& cell = grid.cells[CanvasCellKey{x, y}];
-            if (cache)
-                covered[at++] = &cell;
-            depth = std::max(depth, CellDepth(cell, all, instruction));
-        }
-    }
-    const CanvasSortRecord record{instruction.index, depth, instruction.material, instruction.texture};
-    const auto registerIn = [&](CanvasDepthCell& cell) {
-        cell.records.push_back(record);
-        cell.rectangles.push_back(instruction.rectLow);
-        cell.rectangles.push_back(instruction.rectHigh);
-    };
-    if (cache)
-    {
-        for (int i = 0; i < at; ++i)
-            registerIn(*covered[i]);
-        return depth;
-    }
-    for (int32_t x = span.x0; x < span.x1; ++x)
-    {
-        for (int32_t y = span.y0; y < span.y1; ++y)
-            registerIn(grid.cells[CanvasCellKey{x, y}]);
-    }
-    return depth;
-}
-} // namespace
-
-int InstructionDepth(CanvasDepthGrid& grid, const CanvasInstruction* all, const CanvasInstruction& instruction, int cell)
-{
-    const CellSpan span = CoveredCells(instruction, cell);
-    return span.tooLarge ? 0 : InstructionDepthIn(grid, all, instruction, span);
-}
-
-int CanvasCellSize(const MinMaxAABB& bounds, int instructionCount, float bucketSize, int minimumCell)
-{
-    int cell = kDefaultCanvasCellSize;
-    if (instructionCount >= 2 && !IsEmptyBounds(bounds))
-    {
-        const double extent = std::max(double(bounds.max.x) - bounds.min.x, double(bounds.max.y) - bounds.min.y);
-        const double size = double(bucketSize) * extent;
-        cell = std::isfinite(size) ? int(std::clamp(size, 0.0, double(std::numeric_limits<int32_t>::max()))) : kDefaultCanvasCellSize;
-    }
-    return std::max(cell, minimumCell);
-}
-
-void SortInstructions(const CanvasInstruction* instructions, int count, CanvasInstruction* output, int cell)
-{
-    if (count <= 0)
-        return;
-    dynamic_array<CanvasSortRecord> records(MemoryLabel::TempAlloc);
-    records.resize_uninitialized(size_t(count));
-    CanvasDepthGrid grid;
-    int maxDepth = 0;
-    bool inRun = false;
-    for (int i = 0; i < count; ++i)
-    {
-        const CanvasInstruction& instruction = instructions[i];
-        CellSpan span{0, 0, 0, 0, false};
-        bool startsRun = instruction.childCanvasMarker || !instruction.flat;
-        if (!startsRun)
-        {
-            span = CoveredCells(instruction, cell);
-            startsRun = span.tooLarge;
-        }
-        int depth;
-        if (startsRun)
-        {
-            depth = ++maxDepth;
-            inRun = true;
-        }
-        else
-        {
-            if (inRun)
-            {
-                // The run separates what came before from what follows: a fresh grid above it.
-                grid.cells.clear();
-                grid.baseDepth = maxDepth + 1;
-                inRun = false;
-            }
-            depth = InstructionDepthIn(grid, instructions, instruction, span) + grid.baseDepth;
-            maxDepth = std::max(maxDepth, depth);
-        }
-        records[size_t(i)] = CanvasSortRecord{instruction.index, depth, instruction.material, instruction.texture};
-    }
-    std::sort(records.begin(), records.end(), [](const CanvasSortRecord& a, const CanvasSortRecord& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.material != b.material)
-            return a.material < b.material;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.instruction < b.instruction;
-    });
-    for (int i = 0; i < count; ++i)
-        output[i] = instructions[records[size_t(i)].instruction];
 }
 
 ShaderPropertySheet* AcquireBatchPropertySheet(CanvasBatchData& data)
@@ -676,100 +455,6 @@ void BuildBatchesFromInstructions(CanvasBatchData& data, const CanvasInstruction
     data.m_BoundsMax = bounds.max;
 }
 
-uint32_t WriteCanvasGeometry(const CanvasGeometryEntry* entries, int count, bool linear, CanvasVertex* vertices,
-                             uint32_t vertexCapacity, uint16_t* indices, uint32_t indexCapacity)
-{
-    uint32_t v = 0;
-    uint32_t n = 0;
-    for (int e = 0; e < count; ++e)
-    {
-        const CanvasGeometryEntry& entry = entries[e];
-        if (!entry.valid || entry.meshData == nullptr)
-            continue;
-        if (uint64_t(v) + entry.vertexCount > vertexCapacity || uint64_t(n) + entry.indexCount > indexCapacity)
-            break;
-        const VertexData& source = entry.meshData->m_VertexData;
-        const ChannelCursor position(source, VertexChannel::Position, entry.firstVertex);
-        const ChannelCursor normal(source, VertexChannel::Normal, entry.firstVertex);
-        const ChannelCursor color(source, VertexChannel::Color, entry.firstVertex);
-        const ChannelCursor uv0(source, VertexChannel::TexCoord0, entry.firstVertex);
-        const ChannelCursor uv1(source, VertexChannel::TexCoord1, entry.firstVertex);
-        const ChannelCursor tangent(source, VertexChannel::Tangent, entry.firstVertex);
-
-        // N: the upper 3x3 of M scaled by 1 / |first column|.
-        const Matrix4x4f& m = entry.matrix;
-        Matrix4x4f normalMatrix = m;
-        const float length = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
-        if (length > 1e-6f)
-        {
-            for (int row = 0; row < 3; ++row)
-                for (int col = 0; col < 3; ++col)
-                    normalMatrix.Get(row, col) *= 1.0f / length;
-        }
-
-        const uint32_t entryStart = v;
-        for (uint32_t i = 0; i < entry.vertexCount; ++i)
-        {
-            CanvasVertex& out = vertices[v + i];
-            float p[3] = {0, 0, 0};
-            position.Read(i, 3, p);
-            const Vector3f world = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-            out.position[0] = world.x;
-            out.position[1] = world.y;
-            out.position[2] = world.z;
-
-            float nrm[3] = {0, 0, -1};
-            Vector3f outNormal(0, 0, -1);
-            if (normal.Read(i, 3, nrm))
-                outNormal = normalMatrix.MultiplyVector3(Vector3f(nrm[0], nrm[1], nrm[2]));
-            out.normal[0] = outNormal.x;
-            out.normal[1] = outNormal.y;
-            out.normal[2] = outNormal.z;
-
-            float c[4] = {1, 1, 1, 1};
-            color.Read(i, 4, c);
-            if (linear)
-                for (int k = 0; k < 3; ++k)
-                    c[k] = GammaToLinearSpace(c[k]);
-            const ColorRGBA32 packed = ColorRGBA32::FromFloatColor(
-                ColorRGBAf(c[0] * entry.color[0], c[1] * entry.color[1], c[2] * entry.color[2], c[3] * entry.color[3]));
-            out.color[0] = packed.r;
-            out.color[1] = packed.g;
-            out.color[2] = packed.b;
-            out.color[3] = packed.a;
-
-            out.uv0[0] = out.uv0[1] = 0.0f;
-            uv0.Read(i, 2, out.uv0);
-            out.uv1[0] = out.uv1[1] = 0.0f;
-            uv1.Read(i, 2, out.uv1);
-
-            float t[4] = {1, 0, 0, -1};
-            if (tangent.Read(i, 4, t))
-            {
-                const Vector3f tv = normalMatrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-                t[0] = tv.x;
-                t[1] = tv.y;
-                t[2] = tv.z;
-            }
-            std::memcpy(out.tangent, t, sizeof(t));
-        }
-
-        // Indices relative to the sub-batch's base vertex. An index outside the submesh's vertex
-        // range would point at another element's vertices: it collapses onto the entry's first vertex.
-        const uint16_t* source16 = entry.meshData->GetIndices() + entry.firstIndexByte / 2;
-        const uint32_t offset = entryStart - uint32_t(entry.drawBaseVertex);
-        for (uint32_t i = 0; i < entry.indexCount; ++i)
-        {
-            const uint32_t index = source16[i];
-            const uint32_t local = index >= entry.firstVertex && index - entry.firstVertex < entry.vertexCount ? index - entry.firstVertex : 0;
-            indices[n + i] = uint16_t(offset + local);
-        }
-        v += entry.vertexCount;
-        n += entry.indexCount;
-    }
-    return v;
-}
-
 void EnsureCanvasBuffers(CanvasBatchData& data, int vertices, int indices)
 {
     GfxDevice& device = GetGfxDevice();
@@ -879,10 +564,10 @@ void Canvas::BuildBatches(CanvasBatchData& data, int elementCount, const CanvasE
                                       &geometry->output,
                                       data.m_VertexBuffer != nullptr ? data.m_VertexBuffer->buffer : nullptr,
                                       0,
-                                      uint32_t(vertexTotal) * kCanvasVertexStride,
+                                      MappedBytes(vertexTotal, kCanvasVertexStride),
                                       data.m_IndexBuffer != nullptr ? data.m_IndexBuffer->buffer : nullptr,
                                       0,
-                                      uint32_t(indexTotal) * 2};
+                                      MappedBytes(indexTotal, 2)};
     device.ScheduleGeometryJobs(CanvasGeometryJob, &task, 1);
 
     // 12.
