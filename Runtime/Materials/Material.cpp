@@ -177,6 +177,11 @@ Shader* Material::GetErrorShader()
     return s_ErrorShader;
 }
 
+Material* Material::CreateForShaderNamed(const char* shaderName)
+{
+    return MaterialForShaderNamed(shaderName);
+}
+
 Material* Material::GetDefaultMaterial()
 {
     if (s_DefaultMaterial == nullptr)

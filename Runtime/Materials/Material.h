@@ -88,6 +88,9 @@ public:
     // "Standard", "Hidden/Internal-StencilWrite" (found by name; the error shader until the script
     // mapper holds them) and the blank material (no shader).
     static Material* GetDefaultMaterial();
+    // A new run-time material (hide flags 61) on the shader of that name, or on the error shader when
+    // no shader has the name.
+    static Material* CreateForShaderNamed(const char* shaderName);
     static Material* GetStencilWriteMaterial();
     static Material* GetBlankMaterial();
     // The built-in "Internal-ErrorShader.shader", looked up once; null when the resource is missing.

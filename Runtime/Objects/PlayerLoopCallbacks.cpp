@@ -4,6 +4,7 @@ namespace
 {
 // Zero before any dynamic initialiser runs.
 constinit PlayerLoopCallbacks g_PlayerLoopCallbacks = {};
+int g_RenderStepDisplay = 0;
 }
 
 PlayerLoopCallbacks& GetPlayerLoopCallbacks()
@@ -15,4 +16,14 @@ void ClearPlayerLoopCallbacks()
 {
     for (PlayerLoopCallback& entry : g_PlayerLoopCallbacks.entries)
         entry = nullptr;
+}
+
+int GetRenderStepDisplay()
+{
+    return g_RenderStepDisplay;
+}
+
+void SetRenderStepDisplay(int display)
+{
+    g_RenderStepDisplay = display;
 }

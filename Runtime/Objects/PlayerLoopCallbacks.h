@@ -121,3 +121,8 @@ enum PlayerLoopEntry : int
 PlayerLoopCallbacks& GetPlayerLoopCallbacks();
 // Sets every entry to null.
 void ClearPlayerLoopCallbacks();
+
+// The display whose frame the render step is drawing; set before it calls the overlay hook
+// (kHookOverlayCanvases) for that display. Main thread.
+int GetRenderStepDisplay();
+void SetRenderStepDisplay(int display);

@@ -32,6 +32,8 @@ constexpr CatalogueRow kCatalogue[] = {
     {71, "Internal-StencilWrite.shader", "Shader"},
     {68, "Internal-Clear.shader", "Shader"},
     {69, "Internal-Colored.shader", "Shader"},
+    {10770, "UI-Default.shader", "Shader"},
+    {10771, "UI-DefaultETC1.shader", "Shader"},
     {10001, "Soft.psd", "Texture2D"},
     {10100, "Arial.ttf", "Material"},
     {10101, "Font.shader", "Shader"},

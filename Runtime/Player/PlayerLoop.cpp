@@ -413,7 +413,9 @@ void PlayerRender(bool presentNow)
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
-    // Display 0 is the only one rendered; its overlay and GUI hooks (103, 104) have no installer yet.
+    // Display 0 is the only one rendered: after its cameras, its overlay canvases.
+    SetRenderStepDisplay(0);
+    CallSlot(kHookOverlayCanvases);
     g_FramePendingPresent = true;
     if (presentNow)
     {

@@ -14,11 +14,13 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/UI/CanvasBatchBuilding.h"
 #include "Runtime/UI/CanvasBatchData.h"
 #include "Runtime/UI/CanvasElement.h"
 
 class Camera;
 class GameObject;
+class Material;
 class MessageDispatchTable;
 class Transform;
 struct MessageData;
@@ -188,6 +190,31 @@ public:
     // whose element list is not empty.
     void MarkChainForRebuild();
 
+    // --- Batches and drawing (CanvasBatchBuilding.cpp, CanvasDrawing.cpp) ---
+    // Replaces the batch data's result: schedules the prepare, sort and batch jobs and the geometry
+    // job that writes the shared buffers. elements must stay unchanged until the batch job ticket
+    // completes. Main thread.
+    static void BuildBatches(CanvasBatchData& data, int elementCount, const CanvasElement* elements, int vertexTotal,
+                             int indexTotal, const CanvasBuildParams& params, float canvasAlpha);
+    // The per-frame step: the element list brought up to date and, when asked, the batches built;
+    // then the same on every child canvas.
+    void UpdateBatches(bool updateRect);
+    // Waits for the batch job and ends the geometry job: the batch data may be read and drawn.
+    void FinishBatchJobs();
+    // Draws the batches with their materials in the overlay projection, nested canvases at their
+    // markers.
+    void DrawOverlay();
+    void SetOverlayMatrices();
+    void DrawBatchImmediate(const CanvasBatch& batch);
+    // The orthographic projection of the target display times the root's local-to-world matrix.
+    Matrix4x4f GetOverlayProjection() const;
+    CanvasBuildParams GetBuildParams() const;
+    // The nearest pixel-perfect canvas up the chain before the first one that is not.
+    Canvas* GetTopPixelPerfectCanvas();
+    // Made on first use on "UI/Default" and "UI/DefaultETC1" (the error shader when missing).
+    static Material* GetDefaultCanvasMaterial();
+    static Material* GetETC1SupportedCanvasMaterial();
+
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     // The batch renderers that still use this canvas's buffers. Nothing joins it until the batch
     // renderers exist; the canvas only owns the sentinel.
@@ -259,6 +286,14 @@ private:
 };
 // The first canvas on the game object or on one of its ancestors, enabled or not; null when none.
 Canvas* FindCanvasInParents(const GameObject& gameObject);
+
+// The smallest cell of the canvas's depth grid: 120 without a rect transform, else the larger side of
+// its size delta times the bucket size, at least 1.
+int GetCanvasMinCellSize(const Canvas& canvas);
+// Every canvas drops its batch data (a device event: buffers and declarations may be gone).
+void ReleaseAllCanvasBatches(int eventType);
+// The size of display d in pixels (1 <= d < display count), else the main screen's.
+void GetDisplaySize(int display, float& width, float& height);
 
 // Where screen-space canvases learn the size of a display other than the main screen. The player
 // installs it (displays are the shell's); while none is installed, or when it answers false for a

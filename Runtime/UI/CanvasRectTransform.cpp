@@ -44,6 +44,13 @@ Vector3f ForwardOf(const Quaternionf& q)
 }
 } // namespace
 
+void GetDisplaySize(int display, float& width, float& height)
+{
+    const ScreenSize size = TargetDisplaySize(display);
+    width = size.width;
+    height = size.height;
+}
+
 void SetCanvasDisplaySizeSource(CanvasDisplaySizeSource source)
 {
     g_DisplaySizeSource = source;

@@ -44,12 +44,16 @@ CanvasRegistry::~CanvasRegistry() = default;
 
 void CanvasRegistry::Create()
 {
-    if (g_CanvasRegistry == nullptr)
-        g_CanvasRegistry = TAVIX_NEW(CanvasRegistry, MemoryLabel::Renderer);
+    if (g_CanvasRegistry != nullptr)
+        return;
+    g_CanvasRegistry = TAVIX_NEW(CanvasRegistry, MemoryLabel::Renderer);
+    InstallCanvasFrameHooks();
 }
 
 void CanvasRegistry::Destroy()
 {
+    if (g_CanvasRegistry != nullptr)
+        UninstallCanvasFrameHooks();
     TAVIX_DELETE(g_CanvasRegistry, MemoryLabel::Renderer);
     g_CanvasRegistry = nullptr;
 }

@@ -36,8 +36,20 @@ public:
     CanvasRegistry(const CanvasRegistry&) = delete;
     CanvasRegistry& operator=(const CanvasRegistry&) = delete;
 
+    // Create also fills the canvas entries of the player-loop hook table; Destroy clears them.
     static void Create();
     static void Destroy();
+
+    // --- Frame hooks (CanvasDrawing.cpp) ---
+    // Slots 22 and 63: every root canvas's rectangle.
+    static void UpdateRects();
+    // Slot 64, first: camera canvases move in front of their cameras.
+    static void AlignCameraCanvases();
+    // Slot 64, second: the script side hears "SendWillRenderCanvases", then every root canvas updates
+    // its elements and batches.
+    static void WillRenderCanvases();
+    // After the cameras of display d: the overlay canvases that target it.
+    static void RenderOverlays(int display);
 
     // Nothing when present. An overlay canvas goes before the first listed canvas whose sorting canvas
     // has a larger sorting order than its own; any other canvas is appended.
@@ -77,6 +89,11 @@ private:
 
 // Null outside the Canvas class's lifetime.
 CanvasRegistry* GetCanvasRegistry();
+
+// The canvas entries of the player-loop hook table and the device-event callback (CanvasDrawing.cpp);
+// the registry's creation and destruction call them.
+void InstallCanvasFrameHooks();
+void UninstallCanvasFrameHooks();
 
 // True when a is drawn before b among root canvases: by effective render mode (overlay, camera, world
 // space), then camera canvases by larger plane distance, overlay canvases by smaller sorting order of

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/UrlHelper.h"
+#include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -65,6 +66,7 @@ void TavixEngine::LinkEngineApi()
         TavixException::StaticClass(),
         UrlHelper::StaticClass(),
         Font::StaticClass(),
+        Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),

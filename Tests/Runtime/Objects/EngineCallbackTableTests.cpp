@@ -37,14 +37,16 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 }
 
 // The test run installs no player-loop hooks of its own, so the table is as the static start and the
-// class callbacks left it: only the physics modules, started by their settings classes, hold slots.
+// class callbacks left it: only the physics modules, started by their settings classes, and the canvas
+// class (rectangle updates, the build before rendering, the overlays) hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
-    constexpr int kPhysicsSlots[] = {38, 39, 42, 43};
+    constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
+                                     kHookCanvasWillRender, kHookOverlayCanvases};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {
-        if (std::find(std::begin(kPhysicsSlots), std::end(kPhysicsSlots), slot) != std::end(kPhysicsSlots))
+        if (std::find(std::begin(kClassSlots), std::end(kClassSlots), slot) != std::end(kClassSlots))
             continue;
         EXPECT_EQ(table.entries[slot], nullptr) << "slot " << slot;
     }

@@ -19,11 +19,11 @@
 #include "Runtime/UI/CanvasRenderer.h"
 
 // UI hierarchies built in code: game objects under parents, canvases, renderers and groups on them, and
-// meshes for the renderers. Everything made is destroyed after the test.
-class UIFixture : public testing::Test
+// meshes for the renderers. DestroyUIObjects destroys everything made.
+class UIObjects
 {
 protected:
-    void TearDown() override
+    void DestroyUIObjects()
     {
         for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
         {
@@ -35,6 +35,8 @@ protected:
             if (Object* object = FindRegisteredObject(id))
                 DestroyAndFreeObject(object);
         }
+        m_Roots.clear();
+        m_Assets.clear();
         ASSERT_NE(UI::GetCanvasRegistry(), nullptr);
         EXPECT_TRUE(UI::GetCanvasRegistry()->GetRootCanvases().empty()) << "a canvas outlived its game object";
     }
@@ -122,4 +124,10 @@ protected:
 
     std::vector<int32_t> m_Roots;
     std::vector<int32_t> m_Assets;
+};
+
+class UIFixture : public testing::Test, protected UIObjects
+{
+protected:
+    void TearDown() override { DestroyUIObjects(); }
 };

@@ -363,7 +363,7 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
     ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", builtins, error, &shaders)) << error;
     shaders.push_back(ContentShaderEntry{"Tests/Game", kContentShadersFileName, 1});
     fs::remove(builtins);
-    ASSERT_EQ(shaders.size(), 5u);
+    ASSERT_EQ(shaders.size(), 7u); // six built-in shaders and the game's
 
     const std::string managers = R"({"objects": [{"id": 5, "class": "ScriptMapper"}]})";
     fs::remove_all(m_Folder / "Data");
@@ -386,6 +386,7 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
         EXPECT_EQ(found->second, persistence.InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID)) << shader.name.c_str();
     }
     EXPECT_NE(map.m_NameToObject.find(core::string("Standard")), map.m_NameToObject.end());
+    EXPECT_NE(map.m_NameToObject.find(core::string("UI/Default")), map.m_NameToObject.end());
     DestroyObjectChecked(mapper, true);
     DestroyPersistentManager();
 }

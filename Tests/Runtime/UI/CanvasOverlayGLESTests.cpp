@@ -1,0 +1,416 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Text/FreeTypeGlue.h"
+#include "Runtime/Text/TextLayout.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/UI/CanvasPropertyNames.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Runtime/UI/UITestSupport.h"
+
+namespace
+{
+constexpr int kScreen = 64;
+constexpr int kHalf = kScreen / 2;
+
+std::string ReadContentFile(const std::string& relative)
+{
+    std::ifstream stream(std::string(TAVIX_CONTENT_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+testing::AssertionResult Near(const Pixel& pixel, int r, int g, int b, int tolerance = 2)
+{
+    const int expected[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::abs(int(pixel[size_t(i)]) - expected[i]) > tolerance)
+            return testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2])
+                                               << ") expected (" << r << ", " << g << ", " << b << ")";
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+// Overlay canvases on a 64 x 64 display drawn through the frame hooks with the built-in "UI/Default"
+// shader, read back from the device. Canvas space has its origin at the display centre, so a pixel
+// (x, y) is the canvas point (x - 32, y - 32).
+class CanvasOverlayGLES : public MaterialsGLESTest, protected UIObjects
+{
+protected:
+    void SetUp() override
+    {
+        MaterialsGLESTest::SetUp();
+        if (!JobSystemExists())
+        {
+            CreateJobSystem(2);
+            m_MadeJobSystem = true;
+        }
+        ScreenManagerIPhone::SetScreenSize(kScreen, kScreen);
+        Shader* shader = Keep(LoadTestShader(ReadContentFile("BuiltinResources/UI-Default.shader"),
+                                             {{"UI-Default.glsl", ReadContentFile("BuiltinResources/UI-Default.glsl")}}));
+        ASSERT_NE(shader, nullptr);
+        ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+        mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+        m_Material = Keep(UI::Canvas::GetDefaultCanvasMaterial());
+        ASSERT_NE(m_Material, nullptr);
+        ASSERT_EQ(m_Material->GetShader(), shader);
+    }
+    void TearDown() override
+    {
+        DestroyUIObjects();
+        SetManagerBySlot(kScriptMapperSlot, nullptr);
+        ScreenManagerIPhone::SetScreenSize(800, 600);
+        MaterialsGLESTest::TearDown();
+        if (m_MadeJobSystem)
+            DestroyJobSystem();
+    }
+
+    // A texture of width x height texels, rows bottom first, point-sampled.
+    Texture2D* MakeTexture(int width, int height, std::initializer_list<ColorRGBAf> texels, TextureFormat format = kTexFormatRGBA32)
+    {
+        Texture2D* texture = MakeAsset<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(width, height, format, 0));
+        int i = 0;
+        for (const ColorRGBAf& texel : texels)
+        {
+            texture->SetPixel(0, i % width, i / width, texel);
+            ++i;
+        }
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    // A quad over the pixels [x0, x1) x [y0, y1) with uvs 0..1.
+    Mesh* MakeQuad(float x0, float y0, float x1, float y1)
+    {
+        Mesh* mesh = MakeAsset<Mesh>();
+        const Vector3f positions[4] = {{x0 - kHalf, y0 - kHalf, 0}, {x0 - kHalf, y1 - kHalf, 0}, {x1 - kHalf, y1 - kHalf, 0},
+                                       {x1 - kHalf, y0 - kHalf, 0}};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+        EXPECT_TRUE(mesh->SetUVs(0, uvs, 2, 4));
+        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+        return mesh;
+    }
+
+    UI::CanvasRenderer* Image(GameObject* parent, float x0, float y0, float x1, float y1, Texture* texture,
+                              const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
+    {
+        UI::CanvasRenderer* renderer = MakeRenderer("Image", parent);
+        renderer->SetMesh(MakeQuad(x0, y0, x1, y1));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(m_Material, 0);
+        renderer->SetTexture(texture);
+        renderer->SetColor(color);
+        return renderer;
+    }
+
+    // One frame of the canvas hooks over a black display.
+    void Frame()
+    {
+        UI::CanvasRegistry::UpdateRects();
+        UI::CanvasRegistry::AlignCameraCanvases();
+        UI::CanvasRegistry::WillRenderCanvases();
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        UI::CanvasRegistry::RenderOverlays(0);
+        EXPECT_TRUE(NoGLError());
+    }
+
+    UI::Canvas* OverlayCanvas(const char* name, GameObject* parent = nullptr)
+    {
+        UI::Canvas* canvas = MakeCanvas(name, parent);
+        canvas->SetStoredRenderMode(UI::ScreenSpaceOverlay);
+        return canvas;
+    }
+
+    Texture2D* White() { return MakeTexture(1, 1, {ColorRGBAf(1, 1, 1, 1)}); }
+
+    Material* m_Material = nullptr;
+    bool m_MadeJobSystem = false;
+};
+
+// A solid image covers exactly its pixels; a 2 x 2 texture lands one texel per quadrant.
+TEST_F(CanvasOverlayGLES, SolidAndTexturedImagesCoverExactPixels)
+{
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 8, 8, 24, 24, White(), ColorRGBAf(1, 0, 0, 1));
+    Texture2D* quadrants =
+        MakeTexture(2, 2, {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 1, 0, 1)});
+    Image(ObjectOf(canvas), 32, 32, 48, 48, quadrants);
+    Frame();
+    EXPECT_TRUE(Near(ReadOne(8, 8), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(23, 23), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(7, 8), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(24, 23), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(23, 24), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(47, 32), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 47), 0, 0, 255));
+    EXPECT_TRUE(Near(ReadOne(47, 47), 255, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(48, 48), 0, 0, 0));
+    // One material, two textures, not overlapping: one batch of two sub-batches.
+    ASSERT_EQ(canvas->GetBatchData().m_Batches.size(), 1u);
+    EXPECT_EQ(canvas->GetBatchData().m_Batches[0].subBatchCount, 2);
+}
+
+// Overlapping images draw in hierarchy order across texture changes; one apart from them is moved into
+// the sub-batch of its texture.
+TEST_F(CanvasOverlayGLES, OverlappingImagesDrawInHierarchyOrder)
+{
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Texture2D* red = MakeTexture(1, 1, {ColorRGBAf(1, 0, 0, 1)});
+    Texture2D* green = MakeTexture(1, 1, {ColorRGBAf(0, 1, 0, 1)});
+    Image(ObjectOf(canvas), 0, 0, 32, 32, red);
+    Image(ObjectOf(canvas), 16, 16, 48, 48, green);
+    Image(ObjectOf(canvas), 40, 40, 64, 64, red);
+    Image(ObjectOf(canvas), 0, 48, 8, 56, green);
+    Frame();
+    EXPECT_TRUE(Near(ReadOne(8, 8), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(20, 20), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(44, 44), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(36, 36), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(4, 50), 0, 255, 0));
+    EXPECT_EQ(canvas->GetBatchData().m_UsedDrawEntryCount, 3);
+}
+
+// A nested canvas that overrides sorting is drawn in its own sorting order among the root canvases.
+TEST_F(CanvasOverlayGLES, NestedCanvasWithOverrideSortingDrawsInItsOrder)
+{
+    for (const int order : {1, -1})
+    {
+        UI::Canvas* canvas = OverlayCanvas("Canvas");
+        Image(ObjectOf(canvas), 0, 0, 64, 64, White(), ColorRGBAf(1, 0, 0, 1));
+        UI::Canvas* nested = OverlayCanvas("Nested", ObjectOf(canvas));
+        nested->SetOverrideSorting(true);
+        nested->SetSortingOrder(order);
+        Image(ObjectOf(nested), 16, 16, 48, 48, White(), ColorRGBAf(0, 0, 1, 1));
+        Frame();
+        if (order > 0)
+            EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255)) << "after the root";
+        else
+            EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "before the root";
+        EXPECT_TRUE(Near(ReadOne(4, 4), 255, 0, 0));
+        DestroyUIObjects();
+    }
+}
+
+// A nested canvas without override sorting is drawn at its marker: after what precedes it in the
+// hierarchy, before what follows.
+TEST_F(CanvasOverlayGLES, NestedCanvasDrawsAtItsMarker)
+{
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 0, 0, 40, 40, White(), ColorRGBAf(1, 0, 0, 1));
+    UI::Canvas* nested = OverlayCanvas("Nested", ObjectOf(canvas));
+    Image(ObjectOf(nested), 20, 20, 60, 60, White(), ColorRGBAf(0, 1, 0, 1));
+    Image(ObjectOf(canvas), 30, 30, 50, 50, White(), ColorRGBAf(0, 0, 1, 1));
+    Frame();
+    EXPECT_TRUE(Near(ReadOne(25, 25), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(35, 35), 0, 0, 255));
+    EXPECT_TRUE(Near(ReadOne(55, 55), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(5, 5), 255, 0, 0));
+}
+
+// A canvas group at 0.5 blends white over black to half grey; a clip rectangle cuts an image.
+TEST_F(CanvasOverlayGLES, GroupAlphaBlendsAndClipRectangleCuts)
+{
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    GameObject* group = MakeObject("Faded", ObjectOf(canvas), {"RectTransform", "CanvasGroup"});
+    group->GetComponent<UI::CanvasGroup>()->SetAlpha(0.5f);
+    Image(group, 0, 0, 32, 64, White());
+    UI::CanvasRenderer* clipped = Image(ObjectOf(canvas), 32, 0, 64, 64, White(), ColorRGBAf(0, 1, 0, 1));
+    // Canvas space: x from 8 to 24, y from -32 to 0, i.e. pixels [40, 56) x [0, 32).
+    clipped->EnableRectClipping(Rectf(8.0f, -32.0f, 16.0f, 32.0f));
+    Frame();
+    EXPECT_TRUE(Near(ReadOne(16, 32), 128, 128, 128, 1));
+    EXPECT_TRUE(Near(ReadOne(40, 0), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(55, 31), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(39, 10), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(56, 10), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(45, 32), 0, 0, 0));
+}
+
+namespace
+{
+// FreeType's own bitmap of a character as the font renders it (no hinting, 8-bit grey).
+struct ReferenceGlyph
+{
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> texels;
+};
+
+ReferenceGlyph RenderWithFreeType(const std::vector<uint8_t>& file, uint32_t code, int size)
+{
+    ReferenceGlyph glyph;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(InitEngineFreeType(&library, GetEngineFreeTypeMemory()), 0);
+    EXPECT_EQ(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
+    FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+    EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
+    const FT_GlyphSlot slot = face->glyph;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int>(slot->bitmap.width);
+    glyph.rows = static_cast<int>(slot->bitmap.rows);
+    for (int y = 0; y < glyph.rows; ++y)
+        glyph.texels.insert(glyph.texels.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
+                            slot->bitmap.buffer + y * slot->bitmap.pitch + glyph.width);
+    FT_Done_Face(face);
+    DoneEngineFreeType(library);
+    return glyph;
+}
+} // namespace
+
+// A text element: the text layout's vertices as the renderer's mesh and the font texture (alpha only)
+// as its texture. White text over black shows each glyph's coverage, which is FreeType's bitmap at the
+// pen the layout gives.
+TEST_F(CanvasOverlayGLES, TextGlyphsMatchFreeTypesBitmaps)
+{
+    using namespace TextRendering;
+    constexpr int kFontSize = 12;
+    constexpr float kOriginX = 2.0f;
+    constexpr float kOriginY = 2.0f; // layout y runs down from the display's top
+    Font* font = MakeDynamicFont(kFontSize);
+    const char* text = "Tg jy";
+    const std::vector<uint16_t> units = Units(text);
+    dynamic_array<UIVertex> output;
+    output.resize_initialized(units.size() * 4 + 4, kDefaultUIVertex);
+    TextLayoutSettings settings;
+    settings.fontSize = kFontSize;
+    settings.extents = Vector2f(0.0f, 1000.0f);
+    settings.alignment = kTextAlignLeft;
+    TextLayoutState state;
+    state.Init(units.data(), int(units.size()), *font, settings, output);
+    state.Prepare(nullptr);
+    state.Layout();
+
+    // The quads in canvas space (origin at the display centre, y up).
+    const int vertexCount = state.GetVertexCount();
+    std::vector<Vector3f> positions;
+    std::vector<float> uvs;
+    std::vector<int32_t> indices;
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        const UIVertex& vertex = output[size_t(v)];
+        positions.push_back(Vector3f(vertex.position.x + kOriginX - kHalf, kHalf - kOriginY - vertex.position.y, 0.0f));
+        uvs.push_back(vertex.uv0.x);
+        uvs.push_back(vertex.uv0.y);
+    }
+    for (int q = 0; q < vertexCount / 4; ++q)
+        for (int corner : {0, 1, 2, 2, 3, 0})
+            indices.push_back(4 * q + corner);
+    Mesh* mesh = MakeAsset<Mesh>();
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
+    ASSERT_TRUE(mesh->SetUVs(0, uvs.data(), 2, uint32_t(positions.size())));
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0));
+
+    Texture2D* fontTexture = PPtr<Texture2D>(font->GetTexture());
+    ASSERT_NE(fontTexture, nullptr);
+    ASSERT_EQ(fontTexture->GetTextureFormat(), kTexFormatAlpha8);
+    Device().SetTextureParams(fontTexture->GetTextureID(), 2, 0, 1, 1, false, 0, 0.0f, 0);
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    UI::CanvasRenderer* label = MakeRenderer("Text", ObjectOf(canvas));
+    label->SetMesh(mesh);
+    label->SetMaterialCount(1);
+    label->SetMaterial(m_Material, 0);
+    label->SetTexture(fontTexture);
+    Frame();
+    ASSERT_EQ(canvas->GetBatchData().m_UsedDrawEntryCount, 1);
+
+    const std::vector<Pixel> pixels = Read(0, 0, kScreen, kScreen);
+    const std::vector<uint8_t> file = ReadFontFile("DejaVuSans.ttf");
+    const float ascent = std::floor(font->Impl().m_Ascent + 0.5f);
+    std::vector<uint8_t> expected(size_t(kScreen) * kScreen, 0);
+    for (size_t i = 0; text[i] != 0; ++i)
+    {
+        if (text[i] == ' ')
+            continue;
+        const ReferenceGlyph glyph = RenderWithFreeType(file, uint8_t(text[i]), kFontSize);
+        const Vector2f pen = state.GetCharPositions()[i];
+        const int x0 = int(pen.x + kOriginX) + glyph.left;
+        const int y0 = int(pen.y + kOriginY + ascent) - glyph.top;
+        for (int y = 0; y < glyph.rows; ++y)
+            for (int x = 0; x < glyph.width; ++x)
+            {
+                const uint8_t value = glyph.texels[size_t(y) * size_t(glyph.width) + size_t(x)];
+                if (value != 0)
+                    expected[size_t(y0 + y) * kScreen + size_t(x0 + x)] = value;
+            }
+    }
+    int ink = 0, mismatches = 0;
+    for (int y = 0; y < kScreen; ++y)
+        for (int x = 0; x < kScreen; ++x)
+        {
+            const int drawn = pixels[size_t(kScreen - 1 - y) * kScreen + size_t(x)][0];
+            ink += drawn != 0;
+            mismatches += std::abs(drawn - int(expected[size_t(y) * kScreen + size_t(x)])) > 1;
+        }
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(mismatches, 0);
+    DestroyUIObjects();
+    DestroyFont(font);
+}
+
+// The frame runs through the hook table: the slots and hooks the registry filled update, build and
+// draw; a device event drops every canvas's batches, which the next frame builds again.
+TEST_F(CanvasOverlayGLES, FrameHooksDrawAndDeviceEventsReleaseBatches)
+{
+    PlayerLoopCallback* entries = GetPlayerLoopCallbacks().entries;
+    for (int entry : {int(kLoopCanvasUpdate), int(kLoopCanvasUpdateAgain), int(kHookCanvasWorldPass), int(kHookCanvasWillRender),
+                      int(kHookOverlayCanvases)})
+        ASSERT_NE(entries[entry], nullptr) << entry;
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 0, 0, 32, 32, White(), ColorRGBAf(0, 1, 0, 1));
+    const auto frame = [&] {
+        entries[kLoopCanvasUpdate]();
+        entries[kHookCanvasWorldPass]();
+        entries[kHookCanvasWillRender]();
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        SetRenderStepDisplay(0);
+        entries[kHookOverlayCanvases]();
+    };
+    frame();
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 255, 0));
+    EXPECT_FLOAT_EQ(g_SharedPassContext->properties.GetFloatAt(
+                        g_SharedPassContext->properties.FindPropertyIndex(UI::GetGUIZTestModeName(), kShaderPropFloat)),
+                    UI::kGUIZTestModeOverlay);
+
+    EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Invoke(int32_t(0));
+    EXPECT_EQ(canvas->GetBatchData().m_VertexBuffer, nullptr);
+    EXPECT_TRUE(canvas->GetBatchData().m_Batches.empty());
+    EXPECT_TRUE(canvas->IsDirty(UI::Canvas::RebuildBatches));
+    frame();
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 255, 0));
+}
+
+// A canvas whose group alpha is 0 builds no batches; a canvas for display 1 is not drawn on display 0.
+TEST_F(CanvasOverlayGLES, InvisibleCanvasesDrawNothing)
+{
+    UI::Canvas* faded = MakeObject("Faded", nullptr, {"Canvas", "CanvasGroup"})->GetComponent<UI::Canvas>();
+    faded->SetStoredRenderMode(UI::ScreenSpaceOverlay);
+    Image(ObjectOf(faded), 0, 0, 32, 32, White());
+    UI::Canvas* other = OverlayCanvas("Other display");
+    other->SetStoredTargetDisplay(1);
+    Image(ObjectOf(other), 32, 32, 64, 64, White());
+    ObjectOf(faded)->GetComponent<UI::CanvasGroup>()->SetAlpha(0.0f);
+    Frame();
+    EXPECT_TRUE(faded->GetBatchData().m_Batches.empty());
+    other->FinishBatchJobs(); // nothing drew it, so nothing waited for its jobs
+    EXPECT_FALSE(other->GetBatchData().m_Batches.empty());
+    EXPECT_TRUE(Near(ReadOne(16, 16), 0, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(48, 48), 0, 0, 0));
+}
