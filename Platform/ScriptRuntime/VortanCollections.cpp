@@ -7,6 +7,7 @@ namespace
 {
 constinit VortanClass s_ListDefinition;
 constinit VortanClass s_DictionaryDefinition;
+constinit VortanClass s_StackDefinition;
 
 void RegisterDefinition(VortanClass* klass, const char* name)
 {
@@ -28,6 +29,7 @@ struct DefinitionRegistrar
     {
         RegisterDefinition(&s_ListDefinition, "List`1");
         RegisterDefinition(&s_DictionaryDefinition, "Dictionary`2");
+        RegisterDefinition(&s_StackDefinition, "Stack`1");
     }
 } s_DefinitionRegistrar;
 } // namespace
@@ -40,4 +42,9 @@ VortanClass* VortanCorlibListDefinition()
 VortanClass* VortanCorlibDictionaryDefinition()
 {
     return &s_DictionaryDefinition;
+}
+
+VortanClass* VortanCorlibStackDefinition()
+{
+    return &s_StackDefinition;
 }
