@@ -1,5 +1,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 
+#include <cstring>
+
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
@@ -299,6 +301,15 @@ System::String* System::Object::ToString()
 
 int32_t System::Object::GetHashCode()
 {
+    // A box of a value type without its own override hashes its data, as value equality needs.
+    if (m_VortanClass->IsValueType())
+    {
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(this) + kVortanBoxedDataOffset;
+        uint32_t hash = 0;
+        for (int32_t i = 0; i < m_VortanClass->valueSize; ++i)
+            hash = hash * 31u + data[i];
+        return static_cast<int32_t>(hash);
+    }
     // Objects never move: the address is a stable identity.
     const uintptr_t address = reinterpret_cast<uintptr_t>(this);
     return static_cast<int32_t>((address >> 4) ^ (address >> 36));
@@ -306,6 +317,11 @@ int32_t System::Object::GetHashCode()
 
 bool System::Object::Equals(Object* other)
 {
+    // Boxes of the same value type compare their data (a type with its own Equals registers it).
+    if (other != nullptr && m_VortanClass->IsValueType() && other->m_VortanClass == m_VortanClass)
+        return std::memcmp(reinterpret_cast<const unsigned char*>(this) + kVortanBoxedDataOffset,
+                           reinterpret_cast<const unsigned char*>(other) + kVortanBoxedDataOffset,
+                           static_cast<size_t>(m_VortanClass->valueSize)) == 0;
     return other == this;
 }
 

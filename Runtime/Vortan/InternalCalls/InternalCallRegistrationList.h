@@ -19,7 +19,8 @@
     X(Input)                          \
     X(Application)                    \
     X(PlayerPrefs)                    \
-    X(RenderTexture)
+    X(RenderTexture)                  \
+    X(Display)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
