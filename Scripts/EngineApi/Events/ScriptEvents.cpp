@@ -178,10 +178,23 @@ void RegisterDefinition(VortanClass* klass, const char* name, VortanClass* paren
     klass->genericDefinition = true;
 }
 
-struct DefinitionRegistrar
+template <class T>
+void RegisterBodies()
 {
-    DefinitionRegistrar()
-    {
+    VortanClass* argument = std::is_pointer_v<T> ? nullptr : VortanClassOf<T>();
+    VortanRegisterGenericBody(&s_ScriptActionDefinitions[0], argument,
+                              static_cast<int32_t>(sizeof(ScriptActionOf<T>)), &ScriptActionOf<T>::RegisterMembers);
+    VortanRegisterGenericBody(&s_BoundCallDefinitions[0], argument, static_cast<int32_t>(sizeof(BoundCallOf<T>)),
+                              &BoundCallOf<T>::RegisterMembers);
+    VortanRegisterGenericBody(&s_CachedBoundCallDefinition, argument,
+                              static_cast<int32_t>(sizeof(CachedBoundCall<T>)), &CachedBoundCall<T>::RegisterMembers);
+}
+
+// Registered on first use as well as at start-up: a class deriving from a generic event (a control's
+// own event class) asks for its base while static initialisation is still running.
+void RegisterDefinitions()
+{
+    static const bool s_Registered = [] {
         static const char* const kActions[] = {"ScriptAction`1", "ScriptAction`2", "ScriptAction`3", "ScriptAction`4"};
         static const char* const kCalls[] = {"BoundCall`1", "BoundCall`2", "BoundCall`3", "BoundCall`4"};
         static const char* const kEvents[] = {"ScriptEvent`1", "ScriptEvent`2", "ScriptEvent`3", "ScriptEvent`4"};
@@ -201,39 +214,38 @@ struct DefinitionRegistrar
         RegisterBodies<int32_t>();
         RegisterBodies<float>();
         RegisterBodies<bool>();
-    }
+        return true;
+    }();
+    (void)s_Registered;
+}
 
-    template <class T>
-    static void RegisterBodies()
-    {
-        VortanClass* argument = std::is_pointer_v<T> ? nullptr : VortanClassOf<T>();
-        VortanRegisterGenericBody(&s_ScriptActionDefinitions[0], argument,
-                                  static_cast<int32_t>(sizeof(ScriptActionOf<T>)), &ScriptActionOf<T>::RegisterMembers);
-        VortanRegisterGenericBody(&s_BoundCallDefinitions[0], argument, static_cast<int32_t>(sizeof(BoundCallOf<T>)),
-                                  &BoundCallOf<T>::RegisterMembers);
-        VortanRegisterGenericBody(&s_CachedBoundCallDefinition, argument,
-                                  static_cast<int32_t>(sizeof(CachedBoundCall<T>)), &CachedBoundCall<T>::RegisterMembers);
-    }
+struct DefinitionRegistrar
+{
+    DefinitionRegistrar() { RegisterDefinitions(); }
 } s_DefinitionRegistrar;
 } // namespace
 
 VortanClass* TavixEngine::Events::ScriptActionDefinition(std::size_t arity)
 {
+    RegisterDefinitions();
     return &s_ScriptActionDefinitions[arity - 1];
 }
 
 VortanClass* TavixEngine::Events::BoundCallDefinition(std::size_t arity)
 {
+    RegisterDefinitions();
     return &s_BoundCallDefinitions[arity - 1];
 }
 
 VortanClass* TavixEngine::Events::ScriptEventDefinition(std::size_t arity)
 {
+    RegisterDefinitions();
     return &s_ScriptEventDefinitions[arity - 1];
 }
 
 VortanClass* TavixEngine::Events::CachedBoundCallDefinition()
 {
+    RegisterDefinitions();
     return &s_CachedBoundCallDefinition;
 }
 

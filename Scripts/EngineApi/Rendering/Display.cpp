@@ -19,11 +19,11 @@ VORTAN_CLASS_BEGIN(Display, TavixEngine::kImage, "TavixEngine", "Display", kVort
     VORTAN_METHOD(GetRenderingExtImpl, kVortanMethodAttrPrivate);
     VORTAN_METHOD(GetSystemExtImpl, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RelativeMouseAtImpl, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(get_renderingWidth, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_renderingHeight, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_systemWidth, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_systemHeight, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(RelativeMouseAt, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetRenderingWidth, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetRenderingHeight, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetSystemWidth, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetSystemHeight, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(RelativeMousePosition, kVortanMethodAttrPublic);
     VORTAN_METHOD(RecreateDisplayList, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FireDisplaysUpdated, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -76,7 +76,7 @@ int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& relativeX, i
     return VortanCallInternal<Display_RelativeMouseAtImpl>(x, y, relativeX, relativeY);
 }
 
-int32_t Display::get_renderingWidth()
+int32_t Display::GetRenderingWidth()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -84,7 +84,7 @@ int32_t Display::get_renderingWidth()
     return width;
 }
 
-int32_t Display::get_renderingHeight()
+int32_t Display::GetRenderingHeight()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -92,7 +92,7 @@ int32_t Display::get_renderingHeight()
     return height;
 }
 
-int32_t Display::get_systemWidth()
+int32_t Display::GetSystemWidth()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -100,7 +100,7 @@ int32_t Display::get_systemWidth()
     return width;
 }
 
-int32_t Display::get_systemHeight()
+int32_t Display::GetSystemHeight()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -108,7 +108,7 @@ int32_t Display::get_systemHeight()
     return height;
 }
 
-TavixEngine::Vector3 Display::RelativeMouseAt(Vector3 position)
+TavixEngine::Vector3 Display::RelativeMousePosition(Vector3 position)
 {
     int32_t relativeX = 0;
     int32_t relativeY = 0;

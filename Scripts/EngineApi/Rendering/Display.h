@@ -31,11 +31,11 @@ public:
     static void GetSystemExtImpl(void* handle, int32_t& width, int32_t& height);
     static int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& relativeX, int32_t& relativeY);
 
-    int32_t get_renderingWidth();
-    int32_t get_renderingHeight();
-    int32_t get_systemWidth();
-    int32_t get_systemHeight();
-    static Vector3 RelativeMouseAt(Vector3 position);
+    int32_t GetRenderingWidth();
+    int32_t GetRenderingHeight();
+    int32_t GetSystemWidth();
+    int32_t GetSystemHeight();
+    static Vector3 RelativeMousePosition(Vector3 position);
 
     // Entry points the engine calls by name.
     static void RecreateDisplayList(System::ArrayOf<void*>* handles);

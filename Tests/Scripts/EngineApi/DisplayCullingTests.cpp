@@ -110,15 +110,15 @@ TEST(DisplayScript, PlaceholderThenTheEngineList)
     // Handle 0 answers for the main screen; so does the placeholder before the engine's first list.
     ShellSetMainScreen(320.0, 200.0, 2.0);
     Display* placeholder = VortanNew<Display>(nullptr);
-    EXPECT_EQ(placeholder->get_systemWidth(), 640);
-    EXPECT_EQ(placeholder->get_systemHeight(), 400);
-    EXPECT_EQ(placeholder->get_renderingWidth(), 640);
-    EXPECT_EQ(placeholder->get_renderingHeight(), 400);
+    EXPECT_EQ(placeholder->GetSystemWidth(), 640);
+    EXPECT_EQ(placeholder->GetSystemHeight(), 400);
+    EXPECT_EQ(placeholder->GetRenderingWidth(), 640);
+    EXPECT_EQ(placeholder->GetRenderingHeight(), 400);
     // A handle that names no screen is never read: 0 x 0.
     int32_t marker = 0;
     Display* bogus = VortanNew<Display>(&marker);
-    EXPECT_EQ(bogus->get_systemWidth(), 0);
-    EXPECT_EQ(bogus->get_renderingHeight(), 0);
+    EXPECT_EQ(bogus->GetSystemWidth(), 0);
+    EXPECT_EQ(bogus->GetRenderingHeight(), 0);
 
     ShellScreen* second = ShellAttachScreen(100.0, 50.0, 1.0);
     System::ArrayOf<void*>* handles = System::ArrayOf<void*>::New(2);
@@ -129,8 +129,8 @@ TEST(DisplayScript, PlaceholderThenTheEngineList)
     ASSERT_EQ(Display::AllDisplays()->Length(), 2);
     EXPECT_EQ(Display::PrimaryDisplay(), Display::AllDisplays()->Data()[0]);
     EXPECT_NE(Display::PrimaryDisplay(), old);
-    EXPECT_EQ(Display::AllDisplays()->Data()[1]->get_systemWidth(), 100);
-    EXPECT_EQ(Display::AllDisplays()->Data()[1]->get_systemHeight(), 50);
+    EXPECT_EQ(Display::AllDisplays()->Data()[1]->GetSystemWidth(), 100);
+    EXPECT_EQ(Display::AllDisplays()->Data()[1]->GetSystemHeight(), 50);
 
     // An empty list leaves no displays and the old primary, and raises.
     Display* primary = Display::PrimaryDisplay();
@@ -151,7 +151,7 @@ TEST(DisplayScript, RelativeMousePositionAndTheUpdateCallback)
     position.x = 12.9f;
     position.y = -3.7f;
     position.z = 5.0f;
-    TavixEngine::Vector3 relative = Display::RelativeMouseAt(position);
+    TavixEngine::Vector3 relative = Display::RelativeMousePosition(position);
     EXPECT_EQ(relative.x, 0.0f); // no relative positions on this platform
     EXPECT_EQ(relative.y, 0.0f);
     EXPECT_EQ(relative.z, 0.0f);
