@@ -347,19 +347,32 @@ void StoredListenerGroup::RegisterInto(BoundCallList* list, ScriptEventBase* eve
 }
 
 // --- BoundCallBase ----------------------------------------------------------------------------------
-void BoundCallBase::Invoke(ArrayOf<Object*>* arguments)
+namespace
 {
-    if (m_Ops != nullptr)
-        m_Ops->invoke(this, arguments);
-    else
-        VortanCallVirtual<&BoundCallBase::Invoke>(this, arguments);
+// The override of the abstract member name for the call's class; MissingMethodException without one.
+VortanMethod* OverrideOf(BoundCallBase* call, const char* name, int parameterCount)
+{
+    VortanMethod* declared = VortanApiClassGetMethodFromName(BoundCallBase::StaticClass(), name, parameterCount);
+    VortanMethod* method = VortanApiObjectGetVirtualMethod(call, declared);
+    if (method == nullptr || method == declared || method->invoker == nullptr)
+        VortanRaiseMissingMethod(name);
+    return method;
+}
+} // namespace
+
+void BoundCallBase::InvokeOverride(ArrayOf<Object*>* arguments)
+{
+    void* slots[] = {arguments};
+    OverrideOf(this, "Invoke", 1)->invoker(OverrideOf(this, "Invoke", 1), this, slots);
 }
 
 bool BoundCallBase::Matches(Object* target, MethodInfo* method)
 {
     if (m_Ops != nullptr)
         return m_Ops->matches(this, target, method);
-    return VortanCallVirtual<&BoundCallBase::Matches>(this, target, method);
+    VortanMethod* matches = OverrideOf(this, "Matches", 2);
+    void* slots[] = {target, method};
+    return VortanUnbox<bool>(matches->invoker(matches, this, slots));
 }
 
 bool BoundCallBase::MayInvoke(System::Delegate* callback)
@@ -521,7 +534,7 @@ void BoundCallList::Invoke(ArrayOf<Object*>* arguments)
     // By index, with the count read again each step: a nested invocation may rebuild the snapshot in
     // place, and no position into a list a listener can change is held across a call.
     for (int32_t i = 0; i < executingCalls->get_Count(); ++i)
-        VortanNotNull(executingCalls->get_Item(i))->Invoke(arguments);
+        VortanNotNull(executingCalls->_items->Data()[i])->Invoke(arguments); // i < count: in range
 }
 
 // --- ScriptEventBase --------------------------------------------------------------------------------

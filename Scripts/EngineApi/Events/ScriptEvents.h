@@ -111,12 +111,25 @@ class BoundCallBase : public System::Object
     VORTAN_CLASS(BoundCallBase, System::Object)
 
 public:
-    void Invoke(System::ArrayOf<System::Object*>* arguments);
+    void Invoke(System::ArrayOf<System::Object*>* arguments)
+    {
+        if (m_Ops != nullptr)
+            m_Ops->invoke(this, arguments);
+        else
+            InvokeOverride(arguments);
+    }
     bool Matches(System::Object* target, System::Reflection::MethodInfo* method);
+    // A call class without a table: its registered override, through managed dispatch.
+    void InvokeOverride(System::ArrayOf<System::Object*>* arguments);
 
     // Whether a delegate's call may run: always for static methods and plain script objects, for an
     // engine object only while it exists. A null delegate raises NullReferenceException.
     static bool MayInvoke(System::Delegate* callback);
+    // The same with the static-method case decided inline (the common one for code-made actions).
+    static bool MayInvokeInline(System::Delegate* callback)
+    {
+        return VortanNotNull(callback)->m_target == nullptr || MayInvoke(callback);
+    }
     // Null passes; otherwise the argument must be an instance of expected (a box of it for a value type).
     static void CheckArgument(VortanClass* expected, System::Object* argument);
     // The (target, method) constructor's checks.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -43,12 +44,20 @@ T Unpack(System::Object* value, VortanClass* klass)
 {
     if constexpr (std::is_pointer_v<T>)
     {
-        if (value != nullptr && !VortanClassIsSubclassOf(value->m_VortanClass, klass, true))
+        if (value != nullptr && value->m_VortanClass != klass && !VortanClassIsSubclassOf(value->m_VortanClass, klass, true))
             VortanRaiseInvalidCast(value->m_VortanClass, klass);
         return static_cast<T>(value);
     }
-    else
+    else if constexpr (std::is_same_v<T, bool>)
         return VortanUnbox<T>(value);
+    else
+    {
+        if (value == nullptr || value->m_VortanClass != klass)
+            return VortanUnbox<T>(value); // raises as unboxing does
+        T result;
+        std::memcpy(&result, reinterpret_cast<const unsigned char*>(value) + kVortanBoxedDataOffset, sizeof(T));
+        return result;
+    }
 }
 
 template <class T>
@@ -166,13 +175,18 @@ public:
         if (arguments->Length() != static_cast<int32_t>(kArity))
             VortanThrow<System::ArgumentException>("Passed argument count does not match the listener's parameters.");
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (CheckArgument(EventDetail::ArgumentClass<std::tuple_element_t<I, std::tuple<T...>>>(this, I),
-                           arguments->Data()[I]),
+            System::Object* const* values = arguments->Data();
+            const VortanClass* classes[] = {EventDetail::ArgumentClass<std::tuple_element_t<I, std::tuple<T...>>>(this, I)...};
+            // The common case (null, or exactly the argument's class) is decided here; the rest goes to
+            // the full check with its message.
+            ((values[I] == nullptr || values[I]->m_VortanClass == classes[I]
+                  ? void()
+                  : CheckArgument(const_cast<VortanClass*>(classes[I]), values[I])),
              ...);
-            if (!MayInvoke(callback))
+            if (!MayInvokeInline(callback))
                 return;
             callback->Invoke(EventDetail::Unpack<std::tuple_element_t<I, std::tuple<T...>>>(
-                arguments->Data()[I], EventDetail::ArgumentClass<std::tuple_element_t<I, std::tuple<T...>>>(this, I))...);
+                values[I], const_cast<VortanClass*>(classes[I]))...);
         }(std::index_sequence_for<T...>{});
     }
 
