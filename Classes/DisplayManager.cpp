@@ -55,7 +55,12 @@ void RenderingSizeFunction(const ShellScreen* screen, int& width, int& height)
     ShellGetDisplayRenderingSizeImpl(screen, &width, &height);
 }
 
-const ShellDisplayFunctions kDisplayFunctions{&ShellIsDisplayAvailableImpl, &RenderingSizeFunction};
+void SystemSizeFunction(const ShellScreen* screen, int& width, int& height)
+{
+    ShellActivateDisplay(screen, &width, &height);
+}
+
+const ShellDisplayFunctions kDisplayFunctions{&ShellIsDisplayAvailableImpl, &RenderingSizeFunction, &SystemSizeFunction};
 } // namespace
 
 double ScreenScaleFactor(const ShellScreen* screen)

@@ -1,11 +1,15 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 
+#include <cstring>
+
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
+#include "Platform/ScriptRuntime/VortanReflection.h"
+#include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Platform/ScriptRuntime/VortanUri.h"
 
 // The core library's root classes. Object, String, Array, Type and the primitives are declared in
@@ -297,6 +301,15 @@ System::String* System::Object::ToString()
 
 int32_t System::Object::GetHashCode()
 {
+    // A box of a value type without its own override hashes its data, as value equality needs.
+    if (m_VortanClass->IsValueType())
+    {
+        const unsigned char* data = reinterpret_cast<const unsigned char*>(this) + kVortanBoxedDataOffset;
+        uint32_t hash = 0;
+        for (int32_t i = 0; i < m_VortanClass->valueSize; ++i)
+            hash = hash * 31u + data[i];
+        return static_cast<int32_t>(hash);
+    }
     // Objects never move: the address is a stable identity.
     const uintptr_t address = reinterpret_cast<uintptr_t>(this);
     return static_cast<int32_t>((address >> 4) ^ (address >> 36));
@@ -304,6 +317,11 @@ int32_t System::Object::GetHashCode()
 
 bool System::Object::Equals(Object* other)
 {
+    // Boxes of the same value type compare their data (a type with its own Equals registers it).
+    if (other != nullptr && m_VortanClass->IsValueType() && other->m_VortanClass == m_VortanClass)
+        return std::memcmp(reinterpret_cast<const unsigned char*>(this) + kVortanBoxedDataOffset,
+                           reinterpret_cast<const unsigned char*>(other) + kVortanBoxedDataOffset,
+                           static_cast<size_t>(m_VortanClass->valueSize)) == 0;
     return other == this;
 }
 
@@ -347,10 +365,12 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[4];
+    static const VortanClass* volatile s_Units[6];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
     s_Units[3] = System::Uri::StaticClass();
+    s_Units[4] = System::Text::StringBuilder::StaticClass();
+    s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
     (void)s_Units;
 }

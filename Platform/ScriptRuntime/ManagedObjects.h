@@ -20,6 +20,11 @@ namespace System
 {
 template <class T>
 class ArrayOf;
+namespace Reflection
+{
+class MethodInfo;
+class ConstructorInfo;
+} // namespace Reflection
 
 class Object
 {
@@ -112,6 +117,18 @@ public:
     // null), the type's own first, then with inherit each base's in turn; the array's element class is
     // attributeType's.
     ArrayOf<Object*>* GetCustomAttributes(Type* attributeType, bool inherit);
+    // The built-in scalar value types (Boolean, Char, the integers, Single, Double, IntPtr).
+    bool get_IsPrimitive();
+    // A method by name, binding flags and exact parameter types (VortanReflection.h); null when none.
+    Reflection::MethodInfo* GetMethod(String* name, int32_t bindingFlags, ArrayOf<Type*>* types);
+    // The constructor with exactly these parameter types; null when none.
+    Reflection::ConstructorInfo* GetConstructor(ArrayOf<Type*>* types);
+    // This generic definition closed over one type argument; ArgumentException when the runtime has no
+    // instantiation for it.
+    Type* MakeGenericType(Type* argument);
+    // A type by its (assembly-qualified) name; null when it is unknown or, with throwOnError, raises
+    // TypeLoadException. Only types the runtime has are found: nothing is ever loaded.
+    static Type* GetType(String* name, bool throwOnError);
 
     VortanClass* m_Class;
 };

@@ -7,6 +7,7 @@ namespace
 {
 constinit VortanClass s_ListDefinition;
 constinit VortanClass s_DictionaryDefinition;
+constinit VortanClass s_StackDefinition;
 
 void RegisterDefinition(VortanClass* klass, const char* name)
 {
@@ -22,22 +23,39 @@ void RegisterDefinition(VortanClass* klass, const char* name)
     klass->genericDefinition = true;
 }
 
-struct DefinitionRegistrar
+// Also on first use: a script class deriving from a constructed generic class completes the metadata
+// while static initialisation still runs, and the lists its members name must find their definition.
+void RegisterDefinitions()
 {
-    DefinitionRegistrar()
-    {
+    static const bool s_Registered = [] {
         RegisterDefinition(&s_ListDefinition, "List`1");
         RegisterDefinition(&s_DictionaryDefinition, "Dictionary`2");
-    }
+        RegisterDefinition(&s_StackDefinition, "Stack`1");
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+struct DefinitionRegistrar
+{
+    DefinitionRegistrar() { RegisterDefinitions(); }
 } s_DefinitionRegistrar;
 } // namespace
 
 VortanClass* VortanCorlibListDefinition()
 {
+    RegisterDefinitions();
     return &s_ListDefinition;
 }
 
 VortanClass* VortanCorlibDictionaryDefinition()
 {
+    RegisterDefinitions();
     return &s_DictionaryDefinition;
+}
+
+VortanClass* VortanCorlibStackDefinition()
+{
+    RegisterDefinitions();
+    return &s_StackDefinition;
 }

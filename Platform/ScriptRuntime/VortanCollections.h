@@ -12,6 +12,7 @@
 
 VortanClass* VortanCorlibListDefinition();
 VortanClass* VortanCorlibDictionaryDefinition();
+VortanClass* VortanCorlibStackDefinition();
 
 template <class T>
 bool VortanEquals(const T& a, const T& b)
@@ -395,6 +396,84 @@ private:
         VORTAN_METHOD(TryGetValue, kVortanMethodAttrPublic);
         VORTAN_METHOD(ContainsKey, kVortanMethodAttrPublic);
         VORTAN_METHOD(Remove, kVortanMethodAttrPublic);
+        VORTAN_METHOD(Clear, kVortanMethodAttrPublic);
+    }
+};
+// A last-in first-out stack over a growable array.
+template <class T>
+class Stack : public Object
+{
+public:
+    static VortanClass* StaticClass()
+    {
+        static VortanClass* const s_Class = VortanInflateGenericClass(
+            VortanCorlibStackDefinition(), {VortanClassOf<T>()}, static_cast<int32_t>(sizeof(Stack)), &RegisterMembers);
+        return s_Class;
+    }
+    static Stack* New() { return VortanNew<Stack>(); }
+
+    int32_t get_Count() { return _size; }
+    void Push(T item)
+    {
+        if (_array == nullptr || _size == _array->Length())
+        {
+            ArrayOf<T>* grown = ArrayOf<T>::New(_size == 0 ? 4 : _size * 2);
+            if (_size > 0)
+                std::memcpy(static_cast<void*>(grown->Data()), _array->Data(), sizeof(T) * _size);
+            _array = grown;
+        }
+        _array->Data()[_size++] = item;
+        ++_version;
+    }
+    T Pop()
+    {
+        if (_size == 0)
+            VortanThrow<InvalidOperationException>("Stack empty.");
+        T item = _array->Data()[--_size];
+        _array->Data()[_size] = T{}; // drop the reference the freed slot held
+        ++_version;
+        return item;
+    }
+    T Peek()
+    {
+        if (_size == 0)
+            VortanThrow<InvalidOperationException>("Stack empty.");
+        return _array->Data()[_size - 1];
+    }
+    bool Contains(T item)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            if (VortanEquals(_array->Data()[i], item))
+                return true;
+        }
+        return false;
+    }
+    void Clear()
+    {
+        if (_size > 0)
+            std::memset(static_cast<void*>(_array->Data()), 0, sizeof(T) * _size);
+        _size = 0;
+        ++_version;
+    }
+
+    ArrayOf<T>* _array = nullptr;
+    int32_t _size = 0;
+    int32_t _version = 0;
+
+private:
+    static void RegisterMembers(VortanClassBuilder& builder)
+    {
+        using ThisClass = Stack;
+        VortanMembers<ThisClass> members(builder);
+        VORTAN_FIELD(_array, kVortanFieldAttrPrivate);
+        VORTAN_FIELD(_size, kVortanFieldAttrPrivate);
+        VORTAN_FIELD(_version, kVortanFieldAttrPrivate);
+        VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+        VORTAN_METHOD(Push, kVortanMethodAttrPublic);
+        VORTAN_METHOD(Pop, kVortanMethodAttrPublic);
+        VORTAN_METHOD(Peek, kVortanMethodAttrPublic);
+        VORTAN_METHOD(Contains, kVortanMethodAttrPublic);
         VORTAN_METHOD(Clear, kVortanMethodAttrPublic);
     }
 };

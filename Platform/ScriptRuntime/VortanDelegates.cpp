@@ -15,6 +15,7 @@ VORTAN_CLASS_BEGIN(Reflection::MethodInfo, VortanCorlib::kImageName, "System.Ref
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Method, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_Name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MulticastDelegate, VortanCorlib::kImageName, "System", "MulticastDelegate",

@@ -17,6 +17,8 @@ namespace System
 {
 namespace Reflection
 {
+class ParameterInfo;
+
 // A reflection handle of a registered method.
 class MethodInfo : public Object
 {
@@ -25,6 +27,9 @@ class MethodInfo : public Object
 public:
     static MethodInfo* For(VortanMethod* method); // null for null
     String* get_Name();
+    // The parameters in order (VortanReflectionLookup.cpp).
+    ArrayOf<ParameterInfo*>* GetParameters();
+    bool Equals(Object* other);
     VortanMethod* m_Method;
 };
 } // namespace Reflection

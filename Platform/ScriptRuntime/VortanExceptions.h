@@ -50,6 +50,7 @@ VORTAN_DECLARE_EXCEPTION(UriFormatException, FormatException)
 VORTAN_DECLARE_EXCEPTION(MemberAccessException, SystemException)
 VORTAN_DECLARE_EXCEPTION(MissingMemberException, MemberAccessException)
 VORTAN_DECLARE_EXCEPTION(MissingMethodException, MissingMemberException)
+VORTAN_DECLARE_EXCEPTION(TypeLoadException, SystemException)
 
 class ArgumentException : public SystemException
 {

@@ -106,3 +106,27 @@ void ShellGetDisplayRenderingSize(const ShellScreen* screen, int& width, int& he
     width = static_cast<int>(screen->width * screen->scale);
     height = static_cast<int>(screen->height * screen->scale);
 }
+
+void ShellGetDisplaySystemSize(const ShellScreen* screen, int& width, int& height)
+{
+    width = height = 0;
+    if (screen == nullptr)
+        return;
+    if (s_FunctionsSet && s_Functions.systemSize != nullptr)
+    {
+        s_Functions.systemSize(screen, width, height);
+        return;
+    }
+    width = static_cast<int>(screen->width * screen->scale);
+    height = static_cast<int>(screen->height * screen->scale);
+}
+
+bool ShellIsListedScreen(const void* address)
+{
+    for (int i = 0; i < ShellScreenCount(); ++i)
+    {
+        if (ShellGetScreen(i) == address)
+            return true;
+    }
+    return false;
+}

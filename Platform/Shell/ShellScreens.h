@@ -50,8 +50,14 @@ struct ShellDisplayFunctions
     bool (*isAvailable)(const ShellScreen* screen) = nullptr;
     // Activates the display (view and surface on first use) and writes its rendering size.
     void (*renderingSize)(const ShellScreen* screen, int& width, int& height) = nullptr;
+    // The same activation; writes the display's system (screen) size.
+    void (*systemSize)(const ShellScreen* screen, int& width, int& height) = nullptr;
 };
 // Null removes them.
 void SetShellDisplayFunctions(const ShellDisplayFunctions* functions);
 bool ShellIsDisplayAvailable(const ShellScreen* screen);
 void ShellGetDisplayRenderingSize(const ShellScreen* screen, int& width, int& height);
+// Without the display functions: the screen's pixel size, as the rendering size.
+void ShellGetDisplaySystemSize(const ShellScreen* screen, int& width, int& height);
+// Whether the address names a screen of the list (handles from scripts are checked with it).
+bool ShellIsListedScreen(const void* address);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
 
@@ -72,5 +73,16 @@ public:
     static bool CheckIsEditorScript(System::Type* type);
     // DefaultExecutionOrder of the class or its nearest base that has one; 0 without.
     static int32_t GetDefaultExecutionOrderFor(System::Type* type);
+    // The first attribute of class T on the type, inherited ones included; null when it has none. A null
+    // type raises NullReferenceException.
+    template <class T>
+    static T* FirstAttributeOfType(System::Type* type)
+    {
+        System::ArrayOf<System::Object*>* found =
+            VortanNotNull(type)->GetCustomAttributes(VortanApiClassGetSystemType(T::StaticClass()), true);
+        if (found == nullptr || found->Length() == 0)
+            return nullptr;
+        return VortanCast<T>(found->Data()[0]);
+    }
 };
 } // namespace TavixEngine

@@ -20,6 +20,10 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
+#include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
+#include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
+#include "Scripts/EngineApi/Rendering/CullingGroup.h"
+#include "Scripts/EngineApi/Rendering/Display.h"
 
 using namespace TavixEngine;
 
@@ -86,6 +90,11 @@ void TavixEngine::LinkEngineApi()
         Input::StaticClass(),
         Application::StaticClass(),
         PlayerPrefs::StaticClass(),
+        Events::ScriptEvent::StaticClass(),
+        UI::UiEventRecordBase::StaticClass(),
+        CullingGroup::StaticClass(),
+        Display::StaticClass(),
+        ComponentMenuAttribute::StaticClass(),
     };
     (void)s_Units;
 }

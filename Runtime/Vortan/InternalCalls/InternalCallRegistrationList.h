@@ -21,6 +21,7 @@
     X(PlayerPrefs)                    \
     X(RenderTexture)                  \
     X(Sprite)
+    X(Display)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
