@@ -20,7 +20,7 @@
     X(Application)                    \
     X(PlayerPrefs)                    \
     X(RenderTexture)                  \
-    X(Sprite)
+    X(Sprite)                         \
     X(Display)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
