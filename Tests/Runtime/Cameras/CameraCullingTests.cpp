@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/FlareLayer.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/SharedLightData.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
@@ -313,6 +314,68 @@ TEST_F(CullingFixture, SharedSceneSnapshotsTheVisibleRenderersAndAssignsLights)
     EXPECT_EQ(scene->GetRefCount(), 1);
     EXPECT_EQ(scene->visibleRenderers.GetNode(1).renderer != nullptr, true);
     scene->Release();
+}
+
+TEST_F(CullingFixture, SharedSceneAssignsTheLightsThatReachEachRendererAndKeepsThemReferenced)
+{
+    // Enough renderers x lights for several job pieces.
+    constexpr int kRenderers = 600;
+    for (int i = 0; i < kRenderers; ++i)
+        Add(BoxAt(static_cast<float>(i % 20) - 10.0f, 0, 20.0f + static_cast<float>(i / 20)), i % 2);
+    CameraCullOutput out;
+    m_Camera->Cull(out);
+
+    // The cull's lights as light culling leaves them: a directional light for every layer, a point
+    // light around x = -10 for layer 0 only.
+    SharedLightData* sun = TAVIX_NEW(SharedLightData, MemoryLabel::Culling, MemoryLabel::Culling);
+    SharedLightData* lamp = TAVIX_NEW(SharedLightData, MemoryLabel::Culling, MemoryLabel::Culling);
+    out.activeLights.Clear();
+    ActiveLight directional{};
+    directional.light = sun;
+    directional.lightType = kLightDirectional;
+    directional.cullingMask = ~0u;
+    ActiveLight point = directional;
+    point.light = lamp;
+    point.lightType = 2;
+    point.cullingMask = 1u << 0;
+    point.boundingSphere = {Vector3f(-10, 0, 25), 3.0f};
+    out.activeLights.lights.push_back(directional);
+    out.activeLights.lights.push_back(point);
+    sun->Retain();
+    lamp->Retain();
+
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(out);
+    scene->Retain(); // a render context
+    EXPECT_EQ(lamp->GetRefCount(), 3) << "the creator, the cull output and the scene";
+    out.Destroy();
+    EXPECT_EQ(lamp->GetRefCount(), 2) << "the scene keeps its light after the output goes";
+
+    scene->WaitForLightJobs();
+    const int32_t count = scene->visibleRenderers.GetNodeCount();
+    ASSERT_EQ(count, kRenderers);
+    ASSERT_EQ(scene->lightOffsets.size(), static_cast<size_t>(count) + 1);
+    int litCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const RendererSnapshot& node = scene->visibleRenderers.GetNode(i);
+        const bool lit = node.layer == 0 && IntersectSphereAABB(node.worldAABB, point.boundingSphere);
+        const uint32_t start = scene->lightOffsets[i] & kRendererLightOffsetMask;
+        const uint32_t end = scene->lightOffsets[i + 1] & kRendererLightOffsetMask;
+        ASSERT_EQ(end - start, lit ? 2u : 1u) << i;
+        EXPECT_EQ(scene->lightEntries[start].lightIndex, 0u);
+        if (lit)
+        {
+            EXPECT_EQ(scene->lightEntries[start + 1].lightIndex, 1u);
+            ++litCount;
+        }
+        EXPECT_EQ((scene->lightOffsets[i] & kRendererHasLocalLights) != 0, lit);
+    }
+    EXPECT_GT(litCount, 0);
+    EXPECT_EQ(scene->lightOffsets[count], scene->lightEntries.size());
+    scene->Release();
+    EXPECT_EQ(lamp->GetRefCount(), 1);
+    sun->Release();
+    lamp->Release();
 }
 
 TEST(LightAssignmentSplit, PiecesOfAbout500PairsWithoutOverflow)
