@@ -309,6 +309,8 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
         return;
     }
     m_IsCulling = true;
+    // An output culled before and not reset frees what it holds first.
+    out.Reset();
 
     // Parameters and the occlusion visibility block.
     SceneCullingParameters& p = out.parameters;

@@ -103,6 +103,8 @@ TEST_F(CullingFixture, CameraSeesByFrustumMaskAndLayerDistance)
         {"beyond its layer distance", BoxAt(0, 0, 30), 4, false},
         {"layer distance 0 reaches the far clip", BoxAt(0, 0, 900), 5, true},
         {"beyond the far clip", BoxAt(0, 0, 1100), 5, false},
+        {"a layer past 31 takes the distance of its low five bits", BoxAt(0, 0, 30), 36, false},
+        {"a negative layer never reads outside the distances", BoxAt(0, 0, 10), -1, true},
     };
     std::vector<TestRenderer*> renderers;
     for (const Case& c : cases)
@@ -276,6 +278,8 @@ TEST_F(CullingFixture, OcclusionIsNeverTouchedWithoutDataAndOutputsFreeOnResetAn
     EXPECT_EQ(out.visible.visible[kCullDynamicScene].indices, nullptr);
     m_Camera->Cull(out);
     EXPECT_EQ(Seen(out).size(), 1u) << "a reset output culls again";
+    m_Camera->Cull(out);
+    EXPECT_EQ(Seen(out).size(), 1u) << "a culled output is freed before it is culled into again";
     out.Destroy();
     out.Destroy(); // a second destroy frees nothing twice
     EXPECT_FALSE(out.culled);
