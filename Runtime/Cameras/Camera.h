@@ -327,6 +327,10 @@ private:
     // Unprojects a screen point at distance from the camera plane; false when the point cannot be.
     bool UnprojectScreenPoint(const Vector3f& screenPoint, Vector3f& out) const;
     bool IsRegisteredWithManager() const { return IsAddedToManager(); }
+    // The parameters, the occlusion visibility block and the request's data in the output.
+    void PrepareCullingParameters(const CameraCullRequest& request, CameraCullOutput& out);
+    // The renderer scene's lists, the camera's own intermediate renderers, the visible-index arrays.
+    void FillRendererLists(CameraCullOutput& out);
     // The scene cull's jobs, the collection, the messages and the per-type callbacks.
     void FinishCull(CameraCullOutput& out);
 

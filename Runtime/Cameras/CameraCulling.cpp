@@ -286,33 +286,9 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& p) const
     }
 }
 
-void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
+void Camera::PrepareCullingParameters(const CameraCullRequest& request, CameraCullOutput& out)
 {
-    if (m_IsCulling)
-    {
-        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
-        return;
-    }
-    if (!IsValidToRender())
-        return;
-    FireOnPreCull(*this);
-    if ((request.flags & kCullIgnoreActiveState) == 0)
-    {
-        GameObject* gameObject = GetGameObjectPtr();
-        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
-            return;
-    }
     RendererScene* scene = GetRendererScene();
-    if (scene == nullptr)
-    {
-        ErrorStringObject("A camera cannot cull before the renderer scene exists.", GetInstanceID());
-        return;
-    }
-    m_IsCulling = true;
-    // An output culled before and not reset frees what it holds first.
-    out.Reset();
-
-    // Parameters and the occlusion visibility block.
     SceneCullingParameters& p = out.parameters;
     RendererCullingInterface* occlusion = GetRendererCullingInterface();
     const uintptr_t occlusionData = (request.flags & kCullUseOcclusion) != 0 ? scene->GetOcclusionData() : 0;
@@ -338,16 +314,13 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
     p.isCameraCull = true;
     p.renderingPath = GetRenderingPath();
     p.useOcclusion = useOcclusion;
+}
 
-    // Lights.
-    CameraCullingParameters lightParameters;
-    SetupCameraCullingParameters(*this, lightParameters);
-    if (LightManager* lights = GetLightManager())
-        CullLights(*lights, lightParameters, &out, out.activeLights);
-    else
-        out.activeLights.Clear();
-
-    // Renderer lists.
+void Camera::FillRendererLists(CameraCullOutput& out)
+{
+    RendererScene* scene = GetRendererScene();
+    SceneCullingParameters& p = out.parameters;
+    const bool useOcclusion = out.visibility.hasOcclusionData;
     scene->ApplyPendingRemovals();
     scene->RecalculateDirtyBounds();
     scene->FillCullingLists(p);
@@ -373,6 +346,42 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
     out.visible.useOcclusion = useOcclusion;
     p.lodData = out.lodResults.data();
     p.lodDataCount = static_cast<int32_t>(out.lodResults.size());
+}
+
+void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    FireOnPreCull(*this);
+    if ((request.flags & kCullIgnoreActiveState) == 0)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
+            return;
+    }
+    if (GetRendererScene() == nullptr)
+    {
+        ErrorStringObject("A camera cannot cull before the renderer scene exists.", GetInstanceID());
+        return;
+    }
+    m_IsCulling = true;
+    // An output culled before and not reset frees what it holds first.
+    out.Reset();
+
+    PrepareCullingParameters(request, out);
+    CameraCullingParameters lightParameters;
+    SetupCameraCullingParameters(*this, lightParameters);
+    if (LightManager* lights = GetLightManager())
+        CullLights(*lights, lightParameters, &out, out.activeLights);
+    else
+        out.activeLights.Clear();
+
+    FillRendererLists(out);
 
     // Replacement shader: the request's, else the camera's own.
     if (request.replacementShader != nullptr)
@@ -391,7 +400,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
         out.replacementTag = -1;
     }
 
-    if (p.cullShadowCasters)
+    if (out.parameters.cullShadowCasters)
     {
         out.shadowCullData = static_cast<ShadowCullData*>(
             TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(ShadowCullData), 16));

@@ -9,7 +9,10 @@
 #include "Runtime/Cameras/FlareLayer.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GI/SharedLightData.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderTags.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
@@ -283,6 +286,33 @@ TEST_F(CullingFixture, OcclusionIsNeverTouchedWithoutDataAndOutputsFreeOnResetAn
     out.Destroy();
     out.Destroy(); // a second destroy frees nothing twice
     EXPECT_FALSE(out.culled);
+}
+
+TEST_F(CullingFixture, ReplacementShaderComesFromTheRequestElseFromTheCamera)
+{
+    Shader* own = NewObject<Shader>();
+    Shader* requested = NewObject<Shader>();
+    m_Camera->SetReplacementShader(own, "RenderType");
+    CameraCullOutput out;
+    m_Camera->Cull(out);
+    EXPECT_EQ(out.replacementShader, own) << "the camera's own shader even through Cull";
+    EXPECT_EQ(out.replacementTag, ShaderTagRegistry::GetOrAddTag("RenderType"));
+    EXPECT_EQ(out.shadowCullData->replacementShader, own);
+
+    CameraCullOutput explicitRender;
+    m_Camera->CullWithReplacement(requested, "", explicitRender);
+    EXPECT_EQ(explicitRender.replacementShader, requested);
+    EXPECT_EQ(explicitRender.replacementTag, -1) << "an empty tag names none";
+
+    m_Camera->SetReplacementShader(nullptr, "RenderType");
+    CameraCullOutput none;
+    m_Camera->Cull(none);
+    EXPECT_EQ(none.replacementShader, nullptr);
+    EXPECT_EQ(none.replacementTag, -1);
+    out.Destroy();
+    explicitRender.Destroy();
+    DestroyAndFreeObject(own);
+    DestroyAndFreeObject(requested);
 }
 
 TEST_F(CullingFixture, InvalidCameraLeavesTheOutputNotCulled)
