@@ -109,7 +109,7 @@ void CollectRangeJob(void* userData, unsigned index)
             continue;
         if ((node.flags & kSceneNodeWillRenderObject) != 0)
             out.willRender.push_back(node.renderer);
-        const int type = node.renderer->GetRendererType();
+        const int type = node.rendererType;
         if (type < kCullOutputRendererTypeCount && collection.typeHasCallbacks[type])
             out.byType[type].push_back(node.renderer);
     }
@@ -336,6 +336,7 @@ void Camera::FillRendererLists(CameraCullOutput& out)
             SceneNode node;
             node.renderer = own.renderers[i];
             node.layer = static_cast<uint32_t>(own.renderers[i]->GetLayer());
+            node.rendererType = static_cast<uint8_t>(own.renderers[i]->GetRendererType());
             m_IntermediateNodes[i] = node;
         }
         p.renderers[kCullCameraIntermediate] = {own.bounds.data(), m_IntermediateNodes.data(),
