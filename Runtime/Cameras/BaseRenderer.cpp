@@ -1,12 +1,229 @@
 #include "Runtime/Cameras/BaseRenderer.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+FixedCallbackList s_RendererTypeCallbacks[kRendererTypeCount];
+
+// Flag bits 14-15: marks the render loops set per frame.
+constexpr uint16_t kRendererPerFrameMarks = 0xC000;
+
+// The data block from the first static-batch field through the light-probe byte, copied at once.
+constexpr size_t kCopiedDataStart = offsetof(RendererData, m_StaticBatchInfo);
+constexpr size_t kCopiedDataEnd = offsetof(RendererData, m_LightProbeUsage) + sizeof(uint8_t);
+constexpr size_t kSnapshotDataStart = offsetof(RendererSnapshot, staticBatchInfo);
+static_assert(offsetof(RendererSnapshot, lightProbeUsage) - kSnapshotDataStart ==
+                  offsetof(RendererData, m_LightProbeUsage) - kCopiedDataStart,
+              "the snapshot keeps RendererData's layout from the static-batch info to the light-probe byte");
+
+RendererSnapshotMaterial* ReserveMaterialSlots(PagedLinearBuffer& buffer, int count)
+{
+    return static_cast<RendererSnapshotMaterial*>(
+        buffer.Allocate(sizeof(RendererSnapshotMaterial) * static_cast<size_t>(count)));
+}
+
+RendererSnapshotMaterial DefaultMaterialSlot()
+{
+    Material* fallback = Material::GetDefaultMaterial();
+    return {fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr, -1};
+}
+
+// The anchor's transform when its id is registered; never loads.
+Transform* FindProbeAnchor(int32_t instanceID)
+{
+    return instanceID != 0 ? DynamicObjectCast<Transform>(FindRegisteredObject(instanceID)) : nullptr;
+}
+} // namespace
+
+FixedCallbackList* GetRendererTypeCallbacks(int rendererType)
+{
+    return rendererType >= 0 && rendererType < kRendererTypeCount ? &s_RendererTypeCallbacks[rendererType] : nullptr;
+}
+
+void RendererSnapshot::ResetLightProbeMarks(RendererSnapshot& node)
+{
+    node.flags = static_cast<uint16_t>(node.flags & ~kRendererPerFrameMarks);
+    node.lightProbeUsage = static_cast<uint8_t>(node.lightProbeUsage & ~kLightProbeUsageMask);
+    node.lightProbeProxyVolumeIndex = -1;
+    node.probeAnchorIndices[0] = -1;
+}
+
 BaseRenderer::BaseRenderer(int rendererType)
 {
     m_RendererData.m_Flags = static_cast<uint16_t>((rendererType & kRendererTypeMask) | kRendererDefaultFlags);
 }
 
-bool BaseRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodeCullEntry&)
+bool BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
 {
+    FillRendererSnapshot(queue.GetNodes(), entry);
+    return true;
+}
+
+void BaseRenderer::InvokeRendererTypeCallbacks()
+{
+    FixedCallbackList* callbacks = GetRendererTypeCallbacks(GetRendererType());
+    if (callbacks == nullptr || callbacks->GetCount() == 0)
+        return;
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    const Matrix4x4f worldToCamera = camera != nullptr ? camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
+    BaseRenderer* self = this;
+    callbacks->Invoke(static_cast<BaseRenderer* const*>(&self), 1, camera, &worldToCamera);
+}
+
+uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const RenderNodeCullEntry& entry)
+{
+    RefreshTransformInfoIfDirty();
+    RendererSnapshot& node = nodes[entry.nodeIndex];
+    const RendererData& data = m_RendererData;
+
+    node.worldMatrix = data.m_WorldMatrix;
+    node.previousWorldMatrix = data.m_PreviousWorldMatrix;
+    node.worldAABB = data.m_WorldAABB;
+    node.localAABB = data.m_LocalAABB;
+    node.transformType = data.m_TransformType;
+    std::memcpy(reinterpret_cast<char*>(&node) + kSnapshotDataStart,
+                reinterpret_cast<const char*>(&data) + kCopiedDataStart, kCopiedDataEnd - kCopiedDataStart);
+    node.nodeKind = 0;
+    node.meshID = 0;
+    node.sortingFudge = 0.0f;
+    node.canvasOrder = 0;
+    node.lightProbeProxyVolumeIndex = -1;
+    node.probeAnchorIndices[0] = -1;
+    node.probeAnchorIndices[1] = -1;
+    node.batchFlags = 0;
+    if (ShaderPropertySheet* sheet = data.m_CustomProperties)
+    {
+        sheet->Retain();
+        node.customPropertiesHash = sheet->GetHash();
+        node.instancedPropertiesLayoutID = sheet->GetLayoutHash();
+    }
+    else
+    {
+        node.customPropertiesHash = 0;
+        node.instancedPropertiesLayoutID = 0;
+    }
+    node.lodFade = entry.lodFade;
+    node.layer = static_cast<uint32_t>(GetLayer());
+    const int type = GetRendererType();
+    const Object* component = type <= kLastComponentRendererType ? dynamic_cast<const Object*>(this) : nullptr;
+    node.rendererInstanceID = component != nullptr ? component->GetInstanceID() : 0;
+    node.renderer = this;
+
+    // Light probes. The probe bounds follow the anchor; no probe component or proxy volume exists
+    // here, so the anchor indices and the proxy index stay -1 and a proxy-volume renderer blends.
+    Transform* anchor = FindProbeAnchor(m_ProbeAnchor);
+    node.probeBounds = data.m_WorldAABB;
+    if (anchor != nullptr)
+        node.probeBounds.m_Center = anchor->GetPosition();
+    node.lightProbeInterpolation = LightProbeInterpolation{};
+    uint8_t usage = node.lightProbeUsage & kLightProbeUsageMask;
+    if (node.lightProbeProxyVolumeIndex == -1 && usage == kLightProbeUsageProxyVolume)
+    {
+        usage = kLightProbeUsageBlendProbes;
+        node.lightProbeUsage = static_cast<uint8_t>((node.lightProbeUsage & ~kLightProbeUsageMask) | usage);
+    }
+    if ((usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume) &&
+        (data.m_Flags & kRendererProbesFromAnchorSH) != 0)
+    {
+        // The probe index is the anchor's SH index: the whole weight on it.
+        node.lightProbeInterpolation.tetrahedronIndex = data.m_ProbeIndex;
+        node.lightProbeInterpolation.weights[0] = 1.0f;
+    }
+    // Otherwise the tetrahedron search needs baked probe data, which this platform never has: the
+    // interpolation stays empty and the renderer's hint is kept.
+
+    // Materials.
+    const int count = GetMaterialCount();
+    node.materialCount = std::max(count, 0);
+    node.materials = nullptr;
+    if (count > 0)
+    {
+        RendererSnapshotMaterial* slots = ReserveMaterialSlots(*entry.pagedBuffer, count);
+        if (slots == nullptr)
+        {
+            node.materialCount = 0;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                Material* material = GetMaterial(i);
+                slots[i] = material != nullptr
+                               ? RendererSnapshotMaterial{material->AcquireSharedMaterialData(), material->GetCustomRenderQueue()}
+                               : DefaultMaterialSlot();
+            }
+            node.materials = slots;
+        }
+    }
+    node.extraData = nullptr;
+    node.singleDrawCallback = nullptr;
+    node.drawWithExtraDataCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.rendererSpecificCleanup = nullptr;
+    node.batchFlags = 0;
+    return entry.nodeIndex;
+}
+
+bool BaseRenderer::FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const
+{
+    const int count = GetMaterialCount();
+    node.materialCount = std::max(count, 0);
+    node.materials = nullptr;
+    if (count < 1)
+        return true;
+    RendererSnapshotMaterial* slots = ReserveMaterialSlots(pagedBuffer, count);
+    if (slots == nullptr)
+        return false;
+    int taken = 0;
+    bool ok = true;
+    for (; taken < count; ++taken)
+    {
+        const int32_t id = GetMaterial(taken).GetInstanceID();
+        if (id == 0)
+        {
+            Material* fallback = Material::GetDefaultMaterial();
+            SharedMaterialData* data = fallback != nullptr ? fallback->GetSharedMaterialDataIfReady() : nullptr;
+            if (fallback != nullptr && data == nullptr)
+            {
+                ok = false;
+                break;
+            }
+            slots[taken] = {data, -1};
+            continue;
+        }
+        Material* material = DynamicObjectCast<Material>(FindRegisteredObject(id));
+        SharedMaterialData* data = material != nullptr ? material->GetSharedMaterialDataIfReady() : nullptr;
+        if (data == nullptr)
+        {
+            ok = false;
+            break;
+        }
+        slots[taken] = {data, material->GetCustomRenderQueue()};
+    }
+    if (ok)
+    {
+        node.materials = slots;
+        return true;
+    }
+    for (int i = 0; i < taken; ++i)
+    {
+        if (slots[i].sharedMaterialData != nullptr)
+            slots[i].sharedMaterialData->Release();
+    }
+    node.materialCount = 0;
     return false;
 }
 

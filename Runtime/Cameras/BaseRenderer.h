@@ -2,15 +2,18 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Objects/PPtr.h"
 
+class Camera;
 class Material;
 class ShaderPropertySheet;
 class RenderNodeQueue;
 struct RenderNodeCullEntry;
+struct RendererSnapshot;
 
 // The sub-meshes a statically batched renderer draws from its combined mesh; both 0 when not batched.
 struct StaticBatchInfo
@@ -34,6 +37,28 @@ enum RendererFlags : uint16_t
 // The highest renderer type that is a renderer component (a Component on a game object).
 constexpr int kLastComponentRendererType = 8;
 constexpr uint16_t kNoLightmapIndex = 0xFFFF;
+constexpr int kRendererTypeCount = 64;
+
+// Light-probe usage (RendererData::m_LightProbeUsage bits 0-1).
+enum LightProbeUsage : uint8_t
+{
+    kLightProbeUsageOff = 0,
+    kLightProbeUsageBlendProbes = 1,
+    kLightProbeUsageProxyVolume = 2,
+    kLightProbeUsageNoInterpolation = 3,
+    kLightProbeUsageMask = 3,
+};
+
+class BaseRenderer;
+class PagedLinearBuffer;
+
+// A renderer type's callback: the visible renderers of that type (or one renderer), the camera (null
+// when none is current) and its world-to-camera matrix. Main thread.
+using RendererTypeCallback = void (*)(BaseRenderer* const* renderers, int count, Camera* camera,
+                                      const Matrix4x4f* worldToCamera);
+// The callback list of a renderer type (0-63); register RendererTypeCallback entries. A type outside
+// 0-63 answers null.
+FixedCallbackList* GetRendererTypeCallbacks(int rendererType);
 
 // The renderer record that culling and the render loops read, copied field by field into the
 // renderer snapshot. Its owners fill the matrices and bounds in UpdateTransformInfo.
@@ -68,12 +93,12 @@ public:
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
-    // Writes this renderer's node at entry.nodeIndex of the queue; false when it wrote none. The
-    // snapshot fill of the render loops arrives with camera rendering; until then the base writes
-    // no node and renderers that draw override this.
+    // Writes this renderer's node at entry.nodeIndex of the queue (FillRendererSnapshot); false when
+    // it wrote none. Renderers that draw add their callbacks to the node.
     virtual bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry);
-    // The per-renderer-type callbacks of the render loops; none exist before camera culling.
-    virtual void InvokeRendererTypeCallbacks() {}
+    // Calls this renderer's type callbacks (GetRendererTypeCallbacks) with the renderer alone and the
+    // registry's current camera.
+    virtual void InvokeRendererTypeCallbacks();
     virtual void BecameVisible() { m_RendererData.m_Flags |= kRendererVisible; }
     virtual void BecameInvisible() { m_RendererData.m_Flags &= static_cast<uint16_t>(~kRendererVisible); }
     virtual int GetLayer() const = 0;
@@ -87,6 +112,21 @@ public:
     virtual void CopyWorldMatrix() { m_RendererData.m_PreviousWorldMatrix = m_RendererData.m_WorldMatrix; }
     // Recomputes the world matrix, transform type and both bounds.
     virtual void UpdateTransformInfo() = 0;
+
+    // Fills nodes[entry.nodeIndex] from this renderer (main thread): the data block, a reference on
+    // the custom property sheet, the light-probe set-up, and the materials from the entry's paged
+    // buffer with one reference each (the default material for an empty slot). Answers the index.
+    uint32_t FillRendererSnapshot(RendererSnapshot* nodes, const RenderNodeCullEntry& entry);
+    // The material step for snapshots filled inside jobs: resolves by id without loading and takes
+    // only shared data that is built and current. False (every reference taken released) when a
+    // material is not loaded or not ready; the caller then fills the node on the main thread.
+    bool FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
+
+    // The probe anchor (a Transform's instance id, 0 for none).
+    int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(int32_t transformInstanceID) { m_ProbeAnchor = transformInstanceID; }
+    void SetLightProbeUsage(uint8_t usage) { m_RendererData.m_LightProbeUsage = usage & kLightProbeUsageMask; }
+    void MarkTransformDirty() { m_TransformDirty = true; }
 
     // Refresh the transform information first when either dirty byte is set.
     void GetWorldAABB(AABB& out);

@@ -18,10 +18,14 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
+#include "Runtime/GI/SceneNode.h"
 #include "Runtime/Objects/PPtr.h"
 
 class BaseRenderer;
 class RenderTexture;
+struct CameraCullOutput;
+struct CameraCullRequest;
+struct SceneCullingParameters;
 class Shader;
 class Transform;
 struct Plane;
@@ -278,6 +282,20 @@ public:
     void DetachReleasedTargetBuffers(const RenderSurfaceBase* surface, const RenderTexture* texture);
     void DetachReleasedTargetTexture(const RenderTexture* texture);
 
+    // --- Culling (CameraCulling.cpp) ---
+    // The scene cull with the shadow casters, and occlusion when the camera uses it; extraFlags are
+    // CameraCullFlags. Leaves the output not culled when refused (see CustomCull).
+    void Cull(CameraCullOutput& out, int extraFlags = 0);
+    // Culls even an inactive or disabled camera, with a replacement shader (the tag names its id, an
+    // empty one none).
+    void CullWithReplacement(Shader* shader, const core::string& tag, CameraCullOutput& out);
+    // Refuses a cull from inside this camera's own cull ("Recursive culling with the same camera is
+    // not possible."), a camera not valid to render, and (without kCullIgnoreActiveState) an inactive
+    // or disabled one after its "OnPreCull".
+    void CustomCull(const CameraCullRequest& request, CameraCullOutput& out);
+    // Matrix, planes (packed), mask and the layer distances folded into the far plane's constant.
+    void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
     // Takes ownership of renderer.
@@ -309,6 +327,12 @@ private:
     // Unprojects a screen point at distance from the camera plane; false when the point cannot be.
     bool UnprojectScreenPoint(const Vector3f& screenPoint, Vector3f& out) const;
     bool IsRegisteredWithManager() const { return IsAddedToManager(); }
+    // The parameters, the occlusion visibility block and the request's data in the output.
+    void PrepareCullingParameters(const CameraCullRequest& request, CameraCullOutput& out);
+    // The renderer scene's lists, the camera's own intermediate renderers, the visible-index arrays.
+    void FillRendererLists(CameraCullOutput& out);
+    // The scene cull's jobs, the collection, the messages and the per-type callbacks.
+    void FinishCull(CameraCullOutput& out);
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
@@ -377,6 +401,7 @@ private:
     CameraRenderLoopState m_RenderLoop;
     CameraShadowCache m_ShadowCache;
     CameraIntermediateRenderers m_IntermediateRenderers;
+    dynamic_array<SceneNode> m_IntermediateNodes; // the culling nodes of those renderers, per cull
     CommandBufferEventLists m_CommandBuffers;
     RenderTexture* m_CurrentTarget;
     RenderTexture* m_DepthTexture;

@@ -113,6 +113,10 @@ struct RendererSnapshot
     uint32_t batchFlags;
     int32_t rendererInstanceID;
     BaseRenderer* renderer;
+
+    // Clears the per-frame marks (flag bits 14-15) and the light-probe usage, and sets the proxy
+    // index and the first anchor index to -1: for renderers that fill their nodes their own way.
+    static void ResetLightProbeMarks(RendererSnapshot& node);
 };
 
 // What a renderer needs to write its node: the node index in the queue's array, its LOD fade and the

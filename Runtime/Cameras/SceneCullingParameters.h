@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
@@ -78,6 +79,25 @@ struct SceneCullingParameters
     CullingNodeList renderers[kCullingListCount];
     SceneCullingCallback cullingCallback = nullptr;
     void* cullingCallbackUserData = nullptr;
+
+    // What a camera's own cull adds (SetShadowCullingParameters copies the first five).
+    bool orthographic = false;
+    float fieldOfView = 60.0f;
+    float orthographicSize = 5.0f;
+    int32_t viewportHeight = 0;
+    Plane cullingPlanes[kMaxCullingPlanes]; // a camera: left, right, bottom, top, near, far
+    int32_t cullingPlaneCount = 0;
+    Matrix4x4f worldToClip = Matrix4x4f::identity; // the camera's culling matrix
+    int32_t staticCoveredCount = 0; // nodes of the static list covered by occlusion data
+    bool isCameraCull = false;
+    bool cullShadowCasters = false;
+    bool singlePassStereo = false;
+    int32_t stereoEyeKind = 0;
+    void* visibilityBlock = nullptr;  // the cull output's occlusion visibility block
+    uintptr_t occlusionData = 0;      // 0 unless the request asked for occlusion and data exists
+    bool occlusionGate = false;
+    void* requestPointer = nullptr;
+    int32_t requestInt = 0;
 };
 
 // The visible indices of each list after a cull, and whether occlusion answered for the static list.
@@ -90,3 +110,8 @@ struct CullingOutput
 // Packs the planes (at most kMaxCullingPlanes), sets the mask and their count; layer distances off.
 void SetupCullingParametersWithPlanes(SceneCullingParameters& parameters, const LODMaskSet* lodData, int lodDataCount,
                                       uint32_t cullingMask, const Plane* planes, int planeCount);
+
+// The parameters of a shadow cull made from a camera's: its orthographic flag, position, field of view,
+// orthographic size and viewport height, then the given planes (packed too), mask, layer mode none.
+void SetShadowCullingParameters(SceneCullingParameters& out, const SceneCullingParameters& camera, uint32_t cullingMask,
+                                const Plane* planes, int planeCount);

@@ -48,6 +48,7 @@ SceneNode MakeNode(BaseRenderer& renderer)
     SceneNode node;
     node.renderer = &renderer;
     node.layer = static_cast<uint32_t>(renderer.GetLayer());
+    node.rendererType = static_cast<uint8_t>(renderer.GetRendererType());
     return node;
 }
 } // namespace
@@ -317,6 +318,7 @@ void RendererScene::AddIntermediateRenderer(BaseRenderer* renderer, const AABB& 
     SceneNode node;
     node.renderer = renderer;
     node.layer = static_cast<uint32_t>(renderer->GetLayer());
+    node.rendererType = static_cast<uint8_t>(renderer->GetRendererType());
     m_IntermediateNodes.push_back(node);
     m_IntermediateBounds.push_back(worldBounds);
 }

@@ -22,4 +22,5 @@ struct SceneNode
     uint16_t lodGroupIndex = 0; // 0: not in a LOD group
     uint32_t lodMask = 0;       // bit i: listed in level i of its LOD group
     uint8_t flags = 0;
+    uint8_t rendererType = 0; // the renderer's type, read by culling without touching the renderer
 };

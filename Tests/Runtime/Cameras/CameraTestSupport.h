@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
@@ -12,6 +13,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
+
+// Called when a flare layer receives "OnPreCull" (the test environment registers the handler).
+extern std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;
 
 // Cameras on active game objects (so they stand in the registry), destroyed after each test. A camera
 // that draws into `m_Target` sees a target of the surface's size without any device.

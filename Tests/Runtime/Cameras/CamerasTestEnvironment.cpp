@@ -1,13 +1,25 @@
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/FlareLayer.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
+#include "Tests/Runtime/Cameras/CameraTestSupport.h"
+
+std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;
 
 namespace
 {
+void FlareLayerOnPreCull(Tavix::Component* receiver, int, MessageData*)
+{
+    if (g_FlareLayerOnPreCull)
+        g_FlareLayerOnPreCull(*receiver);
+}
+
 // The engine start's class steps, once for the test run, with the message table built as the player
-// builds it: cameras hear their transforms move.
+// builds it: cameras hear their transforms move. A job system with workers runs the culling jobs in
+// parallel, and a flare layer hears "OnPreCull" for the tests that act from inside a cull.
 class CamerasEnvironment : public EngineClassesEnvironment
 {
 public:
@@ -17,7 +29,10 @@ public:
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         Camera::RegisterMessageHandlers(table);
+        table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPreCull, &FlareLayerOnPreCull, nullptr);
         table.BuildHandledBits();
+        if (!JobSystemExists())
+            CreateJobSystem(3);
     }
 };
 
