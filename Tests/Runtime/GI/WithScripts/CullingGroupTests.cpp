@@ -8,12 +8,14 @@
 #include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/GI/CullingGroup.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingLookup.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace CullingGroupTests
 {
-// The script side's culling group until the engine API has its own: the static event method records
-// each batch and may run a handler.
+// Stands in for the engine API's culling group, whose events reach listeners one by one: this one's
+// static event method records each batch the engine sends (empty ones too) and may run a handler.
 class ScriptCullingGroup : public System::Object
 {
     VORTAN_CLASS(ScriptCullingGroup, System::Object)
@@ -38,7 +40,7 @@ public:
 };
 } // namespace CullingGroupTests
 
-VORTAN_CLASS_BEGIN(CullingGroupTests::ScriptCullingGroup, "TavixEngine.dll", "TavixEngine", "CullingGroup",
+VORTAN_CLASS_BEGIN(CullingGroupTests::ScriptCullingGroup, "TavixEngine.dll", "CullingGroupTests", "RecordingCullingGroup",
                    kVortanTypeAttrPublic)
     VORTAN_METHOD(SendEvents, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -55,6 +57,11 @@ class CullingGroupFixture : public testing::Test
 protected:
     void SetUp() override
     {
+        // The engine's batches go to the recording class while a test runs.
+        m_SendEvents = &const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses()).cullingGroupSendEvents;
+        m_EngineSendEvents = *m_SendEvents;
+        *m_SendEvents = ScriptingFindMethod(ScriptCullingGroup::StaticClass(), "SendEvents", 3);
+        ASSERT_NE(*m_SendEvents, nullptr);
         ScriptCullingGroup::s_Batches.clear();
         ScriptCullingGroup::s_Handler = nullptr;
         // A camera looking at the cube [-10, 10]^3.
@@ -67,6 +74,7 @@ protected:
         ScriptCullingGroup::s_Handler = nullptr;
         for (CullingGroup* group : m_Groups)
             CullingGroup::Dispose(group);
+        *m_SendEvents = m_EngineSendEvents;
     }
     CullingGroup* MakeGroup(int32_t camera, std::vector<Sphere>& spheres)
     {
@@ -87,6 +95,8 @@ protected:
     }
 
     SceneCullingParameters m_Parameters;
+    ScriptingMethod** m_SendEvents = nullptr;
+    ScriptingMethod* m_EngineSendEvents = nullptr;
     std::vector<CullingGroup*> m_Groups;
 };
 
