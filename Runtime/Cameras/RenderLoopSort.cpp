@@ -130,6 +130,11 @@ int ForwardBatchOrder(const RenderSortContext& context, const ForwardPassRecord&
 template <class Record, class Less>
 struct SortJobData
 {
+    SortJobData(Record* first, Record* last, int count, const Less& less)
+        : first(first), last(last), count(count), less(less)
+    {
+    }
+
     Record* first;
     Record* last;
     int count;

@@ -17,7 +17,7 @@
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
-#include "Runtime/Physics/PhysXRaycast.h"
+#include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/ScriptCollision.h"
@@ -33,14 +33,14 @@ constexpr uint32_t kFoundationErrorLevel = 0xFFFFFF7Du;
 constexpr int kLogModePlainLine = 4;
 constexpr uint32_t kJobDispatchFlags = 1;
 
-NovodexAllocator s_Allocator;
+KitAllocator s_Allocator;
 ErrorStream s_ErrorStream;
-PhysxJobDispatcher s_JobDispatcher;
+KitJobDispatcher s_JobDispatcher;
 PhysicsKit::Foundation* s_Foundation = nullptr;
 PhysicsKit::Physics* s_Physics = nullptr;
 PhysicsKit::Scene* s_Scene = nullptr;
 PhysicsKit::Material* s_DefaultMaterial = nullptr;
-PhysXRaycast* s_Raycast = nullptr;
+KitRaycast* s_Raycast = nullptr;
 core::string* s_DebuggerHost = nullptr;
 
 // The kit's defaults for the scale, for the devices' processor (target platform 3).
@@ -98,12 +98,12 @@ void RegisterModule_Physics(ModuleCallbacks& callbacks)
 
 // --- Adapters ---------------------------------------------------------------------------------------
 
-void* NovodexAllocator::allocate(size_t size, const char* /*typeName*/, const char* /*file*/, int /*line*/)
+void* KitAllocator::allocate(size_t size, const char* /*typeName*/, const char* /*file*/, int /*line*/)
 {
     return MemAlloc(size, 16, MemoryLabel::Physics, kAllocateOptionNone, "", 0);
 }
 
-void NovodexAllocator::deallocate(void* pointer)
+void KitAllocator::deallocate(void* pointer)
 {
     MemFree(pointer, MemoryLabel::Physics);
 }
@@ -124,13 +124,13 @@ void ErrorStream::reportError(int32_t code, const char* message, const char* fil
     }
 }
 
-void PhysxJobDispatcher::submitTask(PhysicsKit::BaseTask& task)
+void KitJobDispatcher::submitTask(PhysicsKit::BaseTask& task)
 {
     JobTicket ticket;
     ScheduleJob(ticket, &RunKitTask, &task, kJobDispatchFlags);
 }
 
-uint32_t PhysxJobDispatcher::getWorkerCount() const
+uint32_t KitJobDispatcher::getWorkerCount() const
 {
     return JobSystemExists() ? static_cast<uint32_t>(GetJobWorkerCount()) : 0u;
 }
@@ -167,7 +167,7 @@ void SetDefaultKitMaterial(PhysicsKit::Material* material)
     s_DefaultMaterial = material;
 }
 
-PhysxJobDispatcher& GetPhysxJobDispatcher()
+KitJobDispatcher& GetKitJobDispatcher()
 {
     return s_JobDispatcher;
 }
@@ -205,7 +205,7 @@ void ConnectVisualDebugger()
 void PhysicsModuleStart()
 {
     RegisterFieldRenames();
-    s_Raycast = TAVIX_NEW(PhysXRaycast, MemoryLabel::Physics);
+    s_Raycast = TAVIX_NEW(KitRaycast, MemoryLabel::Physics);
     SetIRaycast(s_Raycast);
 
     s_Foundation = PhysicsKit::CreateFoundation(PhysicsKit::kKitVersion, s_Allocator, s_ErrorStream);
@@ -321,7 +321,18 @@ bool PhysicsModule::DescribeColliderShape(Object* object, ColliderShapeDescripti
         d.size = Vector3f(2.0f * dimensions.x, dimensions.y + 2.0f * dimensions.x, 2.0f * dimensions.x);
         return true;
     }
-    // Mesh colliders arrive with their own issue.
+    if (MeshCollider* meshCollider = DynamicObjectCast<MeshCollider>(object))
+    {
+        Mesh* mesh = meshCollider->GetSharedMesh();
+        if (mesh == nullptr)
+            return false;
+        const Matrix3x3f scale = transform->GetWorldScaleMatrix();
+        d.kind = ColliderShapeDescription::kMesh;
+        d.position = transform->GetPosition();
+        d.size = Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
+        d.mesh = mesh;
+        return true;
+    }
     return false;
 }
 

@@ -24,7 +24,7 @@ enum class QueryTriggerInteraction : int32_t;
 // PhysicsManager's class callbacks), holds the module-wide kit objects, and implements IPhysics.
 
 // Kit memory under the physics label, 16-byte aligned.
-class NovodexAllocator : public PhysicsKit::AllocatorCallback
+class KitAllocator : public PhysicsKit::AllocatorCallback
 {
 public:
     void* allocate(size_t size, const char* typeName, const char* file, int line) override;
@@ -40,7 +40,7 @@ public:
 };
 
 // Kit tasks as jobs of the job system; nothing waits on their tickets.
-class PhysxJobDispatcher : public PhysicsKit::CpuDispatcher
+class KitJobDispatcher : public PhysicsKit::CpuDispatcher
 {
 public:
     void submitTask(PhysicsKit::BaseTask& task) override;
@@ -111,7 +111,7 @@ PhysicsKit::Scene* GetKitScene();
 void SetKitScene(PhysicsKit::Scene* scene);
 PhysicsKit::Material* GetDefaultKitMaterial();
 void SetDefaultKitMaterial(PhysicsKit::Material* material);
-PhysxJobDispatcher& GetPhysxJobDispatcher();
+KitJobDispatcher& GetKitJobDispatcher();
 bool IsPhysicsKitUp();
 
 // The widening of query bounds.

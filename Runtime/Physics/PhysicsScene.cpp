@@ -54,7 +54,7 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
     PhysicsKit::SceneDesc desc(scale);
     desc.gravity = kSceneGravity;
     desc.filterShader = &PhysicsFilterShader;
-    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    desc.cpuDispatcher = &GetKitJobDispatcher();
     desc.flags = PhysicsKit::kSceneEnableCCD | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u) |
                  (enablePCM ? PhysicsKit::kSceneEnablePCM : 0u);
     desc.meshContactMargin = 0.01f * scale.length;

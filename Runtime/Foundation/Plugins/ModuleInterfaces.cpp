@@ -7,7 +7,7 @@ IAnimation::~IAnimation() = default;
 IAnimationStateNetworkProvider::~IAnimationStateNetworkProvider() = default;
 IAudio::~IAudio() = default;
 ICloth::~ICloth() = default;
-IEnlighten::~IEnlighten() = default;
+IRealtimeGI::~IRealtimeGI() = default;
 IIMGUI::~IIMGUI() = default;
 IParticleSystem::~IParticleSystem() = default;
 IPhysics::~IPhysics() = default;
@@ -22,7 +22,7 @@ IAnimation* g_IAnimation = nullptr;
 IAnimationStateNetworkProvider* g_IAnimationStateNetworkProvider = nullptr;
 IAudio* g_IAudio = nullptr;
 ICloth* g_ICloth = nullptr;
-IEnlighten* g_IEnlighten = nullptr;
+IRealtimeGI* g_IRealtimeGI = nullptr;
 IIMGUI* g_IIMGUI = nullptr;
 IParticleSystem* g_IParticleSystem = nullptr;
 IPhysics* g_IPhysics = nullptr;
@@ -39,8 +39,8 @@ IAudio* GetIAudio() { return g_IAudio; }
 void SetIAudio(IAudio* module) { g_IAudio = module; }
 ICloth* GetICloth() { return g_ICloth; }
 void SetICloth(ICloth* module) { g_ICloth = module; }
-IEnlighten* GetIEnlighten() { return g_IEnlighten; }
-void SetIEnlighten(IEnlighten* module) { g_IEnlighten = module; }
+IRealtimeGI* GetIRealtimeGI() { return g_IRealtimeGI; }
+void SetIRealtimeGI(IRealtimeGI* module) { g_IRealtimeGI = module; }
 IIMGUI* GetIIMGUI() { return g_IIMGUI; }
 void SetIIMGUI(IIMGUI* module) { g_IIMGUI = module; }
 IParticleSystem* GetIParticleSystem() { return g_IParticleSystem; }

@@ -79,10 +79,10 @@ public:
     virtual ~ICloth() = 0;
 };
 
-class IEnlighten
+class IRealtimeGI
 {
 public:
-    virtual ~IEnlighten() = 0;
+    virtual ~IRealtimeGI() = 0;
 };
 
 struct VortanClass;
@@ -233,8 +233,8 @@ IAudio* GetIAudio();
 void SetIAudio(IAudio* module);
 ICloth* GetICloth();
 void SetICloth(ICloth* module);
-IEnlighten* GetIEnlighten();
-void SetIEnlighten(IEnlighten* module);
+IRealtimeGI* GetIRealtimeGI();
+void SetIRealtimeGI(IRealtimeGI* module);
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* module);
 IParticleSystem* GetIParticleSystem();

@@ -7,6 +7,7 @@
 #include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -314,4 +315,21 @@ TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
     reader.GetCachedReader().End();
     EXPECT_EQ(broken->GetCollisionMeshes().convex, nullptr);
     EXPECT_EQ(log.CountContaining("cooked mesh:"), 1u);
+}
+
+TEST_F(MeshColliderTest, ShapeDescriptionNamesTheMeshWithTheWorldScale)
+{
+    PhysicsModule module;
+    Mesh* plane = Keep(MakePlaneMesh());
+    MeshCollider* collider = MakeMeshCollider("Described", plane, Vector3f(1, 2, 3));
+    collider->GetGameObjectPtr()->FindTransform()->SetLocalScale(Vector3f(2, 3, 4));
+    ColliderShapeDescription description;
+    ASSERT_TRUE(module.DescribeColliderShape(collider, description));
+    EXPECT_EQ(description.kind, ColliderShapeDescription::kMesh);
+    EXPECT_EQ(description.mesh, plane);
+    EXPECT_EQ(description.position, Vector3f(1, 2, 3));
+    EXPECT_EQ(description.size, Vector3f(2, 3, 4));
+
+    collider->SetSharedMesh(PPtr<Mesh>());
+    EXPECT_FALSE(module.DescribeColliderShape(collider, description)) << "no mesh: nothing to describe";
 }

@@ -30,7 +30,7 @@ protected:
         ASSERT_NE(GetKitPhysics(), nullptr);
         SceneDesc desc(GetKitPhysics()->getTolerancesScale());
         desc.filterShader = &AcceptAll;
-        desc.cpuDispatcher = &GetPhysxJobDispatcher();
+        desc.cpuDispatcher = &GetKitJobDispatcher();
         m_Scene = GetKitPhysics()->createScene(desc);
         ASSERT_NE(m_Scene, nullptr);
         m_Material = GetKitPhysics()->createMaterial(0.5f, 0.5f, 0.0f);

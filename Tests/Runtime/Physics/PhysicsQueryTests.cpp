@@ -5,7 +5,7 @@
 
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CastFilter.h"
-#include "Runtime/Physics/PhysXRaycast.h"
+#include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
 
@@ -38,7 +38,7 @@ TEST_F(PhysicsQueryTest, ClosestHitOnABox)
     EXPECT_TRUE(m_Manager->RaycastTest(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, 100.0f));
     EXPECT_FALSE(m_Manager->Raycast(kAlongZ, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, 5.0f));
 
-    PhysXRaycast* raycast = static_cast<PhysXRaycast*>(GetIRaycast());
+    KitRaycast* raycast = static_cast<KitRaycast*>(GetIRaycast());
     RaycastHit viaModule{};
     ASSERT_TRUE(raycast->Raycast(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, viaModule, 100.0f));
     EXPECT_EQ(raycast->GetHitGameObject(viaModule), box->GetGameObjectPtr());
@@ -108,7 +108,7 @@ TEST_F(PhysicsQueryTest, AllHitsHoldEveryCollider)
 
     dynamic_array<RaycastHit> appended(MemoryLabel::TempAlloc);
     appended.push_back(RaycastHit{});
-    static_cast<PhysXRaycast*>(GetIRaycast())->RaycastAll(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, appended, INFINITY);
+    static_cast<KitRaycast*>(GetIRaycast())->RaycastAll(kAlongZ, kAllLayers, QueryTriggerInteraction::UseGlobal, appended, INFINITY);
     EXPECT_EQ(appended.size(), static_cast<size_t>(kCount) + 1);
 }
 
@@ -145,7 +145,7 @@ TEST_F(PhysicsQueryTest, ParticlePacketsAgainstTheScene)
         packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = 0.25f;
         packet.SetInt(ParticleQueryPacket::kResultRow, lane, 7);
     }
-    PhysXRaycast* raycast = static_cast<PhysXRaycast*>(GetIRaycast());
+    KitRaycast* raycast = static_cast<KitRaycast*>(GetIRaycast());
     dynamic_array<ParticleSceneHit> hits(MemoryLabel::TempAlloc);
     raycast->SweepParticlesAgainstScene(packets, 4, hits, kAllLayers, true, 8, QueryTriggerInteraction::UseGlobal, false);
     ASSERT_EQ(hits.size(), 1u);

@@ -66,7 +66,7 @@ TEST(ModuleInterfaces, EachSlotHoldsWhatItsModuleSet)
                                "IAnimationStateNetworkProvider");
     ExpectSlotFollowsTheModule(GetIAudio, SetIAudio, "IAudio");
     ExpectSlotFollowsTheModule(GetICloth, SetICloth, "ICloth");
-    ExpectSlotFollowsTheModule(GetIEnlighten, SetIEnlighten, "IEnlighten");
+    ExpectSlotFollowsTheModule(GetIRealtimeGI, SetIRealtimeGI, "IRealtimeGI");
     ExpectSlotFollowsTheModule(GetIIMGUI, SetIIMGUI, "IIMGUI");
     ExpectSlotFollowsTheModule(GetIParticleSystem, SetIParticleSystem, "IParticleSystem");
     ExpectSlotFollowsTheModule(GetIPhysics, SetIPhysics, "IPhysics");

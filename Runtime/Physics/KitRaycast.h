@@ -48,7 +48,7 @@ struct ParticleSceneHit
 };
 
 // The IRaycast of the physics module: ray casts for camera picking and the particle queries.
-class PhysXRaycast : public IRaycast
+class KitRaycast : public IRaycast
 {
 public:
     virtual void SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount,

@@ -1,6 +1,6 @@
 // The IRaycast of the physics module: ray casts by the manager, and particle packets swept against the
 // scene's shapes or tested against given colliders.
-#include "Runtime/Physics/PhysXRaycast.h"
+#include "Runtime/Physics/KitRaycast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,7 +136,7 @@ void ParticleQueryPacket::SetInt(int row, int lane, int32_t value)
     std::memcpy(&rows[row].lanes[lane], &value, sizeof(value));
 }
 
-void PhysXRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount,
+void KitRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount,
                                               dynamic_array<ParticleSceneHit>& hitsOut, uint32_t layerMask, bool includeDynamic,
                                               int maxCandidates, QueryTriggerInteraction queryTriggerInteraction, bool acceptInitialOverlap)
 {
@@ -230,7 +230,7 @@ void PhysXRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryP
     }
 }
 
-void PhysXRaycast::TestParticlesAgainstColliders(dynamic_array<ParticleQueryPacket>& packets, Collider* const* colliders, int colliderCount)
+void KitRaycast::TestParticlesAgainstColliders(dynamic_array<ParticleQueryPacket>& packets, Collider* const* colliders, int colliderCount)
 {
     if (packets.empty() || colliders == nullptr || colliderCount <= 0)
         return;
@@ -282,13 +282,13 @@ void PhysXRaycast::TestParticlesAgainstColliders(dynamic_array<ParticleQueryPack
     }
 }
 
-bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, RaycastHit& hitOut, float maxDistance)
+bool KitRaycast::Raycast(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, RaycastHit& hitOut, float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManager();
     return manager != nullptr && manager->Raycast(ray, hitOut, layerMask, queryTriggerInteraction, maxDistance);
 }
 
-void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
+void KitRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, dynamic_array<RaycastHit>& hitsOut,
                               float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManager();
@@ -301,7 +301,7 @@ void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, QueryTriggerIn
         hitsOut.push_back(hit);
 }
 
-GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit)
+GameObject* KitRaycast::GetHitGameObject(const RaycastHit& hit)
 {
     if (hit.collider == nullptr)
         return nullptr;
