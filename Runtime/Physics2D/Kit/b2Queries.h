@@ -28,6 +28,19 @@ struct b2ConvexProxy
     int32_t count = 0;
     float radius = 0.0f;
 
+    b2ConvexProxy() = default;
+    // A copy of a proxy over its own buffer reads the copy's buffer, not the original's.
+    b2ConvexProxy(const b2ConvexProxy& other) { *this = other; }
+    b2ConvexProxy& operator=(const b2ConvexProxy& other)
+    {
+        buffer[0] = other.buffer[0];
+        buffer[1] = other.buffer[1];
+        vertices = other.vertices == other.buffer ? buffer : other.vertices;
+        count = other.count;
+        radius = other.radius;
+        return *this;
+    }
+
     // circle: its centre; polygon: its vertices; chain: link index (index + 1 wraps to 0); edge: both
     // ends; capsule: the two end centres. The radius is the shape's. A kind out of range changes nothing.
     void SetFromShape(const b2ShapeGeometry& shape, int32_t index);

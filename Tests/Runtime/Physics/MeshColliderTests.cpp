@@ -156,11 +156,12 @@ TEST_F(MeshColliderTest, MeshMessagesReachTheCollider)
     GeometryOf(*collider).triangleMesh->getLocalBounds(min, max);
     EXPECT_FLOAT_EQ(min.y, 1.0f);
 
+    const int32_t planeID = plane->GetInstanceID();
     DestroyAndFreeObject(plane);
     EXPECT_EQ(collider->GetShape(), nullptr);
     // Nothing left to resolve: no shape and no message.
     LogCapture log;
-    collider->SetSharedMesh(PPtr<Mesh>(plane->GetInstanceID()));
+    collider->SetSharedMesh(PPtr<Mesh>(planeID));
     EXPECT_EQ(collider->GetShape(), nullptr);
 }
 

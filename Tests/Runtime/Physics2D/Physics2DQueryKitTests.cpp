@@ -90,6 +90,7 @@ TEST(Physics2DQueryKit, ProximityOfConvexShapes)
     b2ProximityQuery query;
     query.convexA = ProxyOf(circle);
     query.convexB = ProxyOf(circle);
+    EXPECT_EQ(query.convexA.vertices, query.convexA.buffer) << "a copied circle reads its own buffer";
     query.poseA = At(2.0f, 3.0f);
     query.poseB = At(2.0f, 3.0f);
     query.includeRadii = true;
