@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Fuzz/Common/FuzzObjectReads.h"
-#include "Fuzz/Common/FuzzTypeTreeEdits.h"
+#include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -124,28 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned afterLoadMode = data[1];
     FuzzInput input{data + 2, size - 2};
 
-    TypeTree tree(MemoryLabel::TempAlloc);
-    if (reader >= 2)
-    {
-        tree = g_Template->tree;
-        FuzzEditTypeTree(tree, input);
-    }
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    if (overlay)
-    {
-        bytes = g_Template->bytes;
-        std::memcpy(bytes.data(), input.data, std::min({input.size, kOverlayBytes, bytes.size()}));
-    }
-    else
-        bytes.assign(input.data, input.data + input.size);
-
     RenderTexture* texture = NewObject<RenderTexture>();
-    if (reader == 0)
-        FuzzReadStream<StreamReader>(*texture, bytes);
-    else if (reader == 1)
-        FuzzReadStream<SwappingStreamReader>(*texture, bytes);
-    else
-        FuzzReadConverting(*texture, tree, bytes, reader == 3);
+    FuzzReadStoredForm(*texture, reader, overlay, input, g_Template->tree, g_Template->bytes, kOverlayBytes);
     texture->OnAfterLoad(afterLoadMode);
     texture->GetRuntimeMemoryBytes();
     if (texture->Create())

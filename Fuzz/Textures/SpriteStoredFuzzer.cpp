@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Fuzz/Common/FuzzObjectReads.h"
-#include "Fuzz/Common/FuzzTypeTreeEdits.h"
+#include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -93,28 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool overlay = (data[0] & 4) != 0;
     FuzzInput input{data + 1, size - 1};
 
-    TypeTree tree(MemoryLabel::TempAlloc);
-    if (reader >= 2)
-    {
-        tree = g_Template->tree;
-        FuzzEditTypeTree(tree, input);
-    }
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    if (overlay)
-    {
-        bytes = g_Template->bytes;
-        std::memcpy(bytes.data(), input.data, std::min({input.size, kOverlayBytes, bytes.size()}));
-    }
-    else
-        bytes.assign(input.data, input.data + input.size);
-
     Sprite* sprite = NewObject<Sprite>();
-    if (reader == 0)
-        FuzzReadStream<StreamReader>(*sprite, bytes);
-    else if (reader == 1)
-        FuzzReadStream<SwappingStreamReader>(*sprite, bytes);
-    else
-        FuzzReadConverting(*sprite, tree, bytes, reader == 3);
+    FuzzReadStoredForm(*sprite, reader, overlay, input, g_Template->tree, g_Template->bytes, kOverlayBytes);
     sprite->GetRenderData().texture = g_Template->texture;
     sprite->OnAfterLoad(0);
     sprite->GetBounds(Vector2f(0.5f, -0.5f), true, false);

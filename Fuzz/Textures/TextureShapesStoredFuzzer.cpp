@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Fuzz/Common/FuzzObjectReads.h"
-#include "Fuzz/Common/FuzzTypeTreeEdits.h"
+#include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -149,28 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input{data + 2, size - 2};
     const Template& entry = (*g_Templates)[kind];
 
-    TypeTree tree(MemoryLabel::TempAlloc);
-    if (reader >= 2)
-    {
-        tree = entry.tree;
-        FuzzEditTypeTree(tree, input);
-    }
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    if (overlay)
-    {
-        bytes = entry.bytes;
-        std::memcpy(bytes.data(), input.data, std::min({input.size, kOverlayBytes, bytes.size()}));
-    }
-    else
-        bytes.assign(input.data, input.data + input.size);
-
     Object* object = MakeObject(kind);
-    if (reader == 0)
-        FuzzReadStream<StreamReader>(*object, bytes);
-    else if (reader == 1)
-        FuzzReadStream<SwappingStreamReader>(*object, bytes);
-    else
-        FuzzReadConverting(*object, tree, bytes, reader == 3);
+    FuzzReadStoredForm(*object, reader, overlay, input, entry.tree, entry.bytes, kOverlayBytes);
     Use(*object, afterLoadMode);
     DestroyAndFreeObject(object);
     return 0;
