@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Runtime/Player/VertexWelding.h"
+#include "Runtime/Meshes/VertexWelding.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/VertexWelding.h"
+#include "Runtime/Meshes/VertexWelding.h"
 
 namespace
 {

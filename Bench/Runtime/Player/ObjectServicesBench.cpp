@@ -10,7 +10,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/VertexWelding.h"
+#include "Runtime/Meshes/VertexWelding.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/VertexWelding.h"
+#include "Runtime/Meshes/VertexWelding.h"
 
 #include <cstring>
 

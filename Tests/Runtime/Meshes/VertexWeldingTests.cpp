@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Player/VertexWelding.h"
+#include "Runtime/Meshes/VertexWelding.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace
