@@ -35,7 +35,7 @@ constexpr float kMinDensityScale = 0.5f; // comb lengths at density 0, as a shar
 constexpr float kPercent = 100.0f;
 constexpr float kSixtyDecibels = -3.0f; // log10 of the 60 dB fall that defines the decay time
 constexpr float kMaxPreDelaySeconds = 0.4f; // the longest reflections delay plus reverb delay
-constexpr float kLateGain = 0.25f;          // keeps the four summed combs near unity
+constexpr float kLateGain = 0.25f;          // keeps the four summed combs near a gain of one
 constexpr float kPi = 3.14159265358979f;
 
 struct Range

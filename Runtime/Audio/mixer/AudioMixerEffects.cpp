@@ -13,7 +13,7 @@ constexpr size_t kDuckDataAlignment = 16;
 constexpr float kDetectorFloor = 1e-11f;    // keeps the detector's power above zero
 constexpr float kDenormalGuard = 1e-16f;    // keeps the smoothed levels out of denormals
 constexpr float kDetectorBase = 0.00999999f; // the detector reaches 99% within the attack or release time
-constexpr float kFaderUnityTolerance = 0.001f;
+constexpr float kFaderUnitGainTolerance = 0.001f;
 // Fader coefficients: the level smooths over 0.3 s to 1%, the meter decays to 10% in 1.7 s, releases
 // by 0.5 dB a second and holds for 2 s.
 constexpr float kLevelSmoothingBase = 0.99f;
@@ -226,7 +226,7 @@ int FaderProcess(AudioEffectState* state, float* in, float* out, unsigned length
     }
     const uint32_t flags = fader->flags.load(std::memory_order_relaxed);
     const float target = fader->targetGain.load(std::memory_order_relaxed);
-    if ((flags & kFaderApplyGain) != 0 && std::fabs(target - 1.0f) >= kFaderUnityTolerance && length > 0)
+    if ((flags & kFaderApplyGain) != 0 && std::fabs(target - 1.0f) >= kFaderUnitGainTolerance && length > 0)
     {
         const float current = fader->currentGain.load(std::memory_order_relaxed);
         if (current == target)

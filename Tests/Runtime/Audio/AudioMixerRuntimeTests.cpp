@@ -213,7 +213,7 @@ TEST_F(AudioMixerRuntimeTest, AGroupIsHeardAtItsVolumeThroughEitherFader)
     }
 }
 
-TEST_F(AudioMixerRuntimeTest, AFaderNearUnityPassesTheBlockAndKeepsItsGainForTheNextRamp)
+TEST_F(AudioMixerRuntimeTest, AFaderNearUnitGainPassesTheBlockAndKeepsItsGainForTheNextRamp)
 {
     FaderState fader{};
     fader.flags = kFaderApplyGain;
