@@ -10,7 +10,7 @@
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerInterface.h"

@@ -1,5 +1,7 @@
 #include "Platform/Shell/ShellDevice.h"
 
+#include "Runtime/Foundation/Threads/ProcessorCount.h"
+
 #include <SDL2/SDL.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -194,13 +196,7 @@ bool ShellIsIPhone()
 
 int ShellDeviceCPUCount()
 {
-    static int s_Count = 0;
-    if (s_Count <= 0)
-    {
-        const long count = sysconf(_SC_NPROCESSORS_ONLN);
-        s_Count = count > 0 ? static_cast<int>(count) : 0;
-    }
-    return s_Count;
+    return GetProcessorCount();
 }
 
 const char* ShellSystemName()

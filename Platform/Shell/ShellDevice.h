@@ -31,7 +31,7 @@ constexpr int kDeviceGenerationIPodUnknown = 10003;
 int DeviceGenerationForModel(const char* model);
 float ScreenDPIForGeneration(int generation);
 
-// Processors online; kept once the system answers more than 0 (0 when it does not).
+// Processors online (the cached system query; 1 when the system does not answer).
 int ShellDeviceCPUCount();
 
 // The kernel's name ("Linux") and release; null when the kernel does not answer (asked again then).

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Player/PlayerFrameState.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"

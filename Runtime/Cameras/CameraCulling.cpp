@@ -17,7 +17,7 @@
 #include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderTags.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"

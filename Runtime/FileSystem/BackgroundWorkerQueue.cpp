@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Platform/iOS/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/ProcessorCount.h"
 
 namespace
 {

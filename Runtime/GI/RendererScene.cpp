@@ -16,7 +16,7 @@
 #include "Runtime/GI/OcclusionCulling.h"
 #include "Runtime/GI/RendererVisibility.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
 namespace

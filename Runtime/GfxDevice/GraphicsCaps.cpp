@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 namespace
 {

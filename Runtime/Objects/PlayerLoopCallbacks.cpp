@@ -5,6 +5,14 @@ namespace
 // Zero before any dynamic initialiser runs.
 constinit PlayerLoopCallbacks g_PlayerLoopCallbacks = {};
 int g_RenderStepDisplay = 0;
+
+// The static start leaves the hook table empty before modules register, as it does the engine
+// callback table's lists.
+struct PlayerLoopHookTableReset
+{
+    PlayerLoopHookTableReset() { ClearPlayerLoopCallbacks(); }
+};
+PlayerLoopHookTableReset s_PlayerLoopHookTableReset;
 }
 
 PlayerLoopCallbacks& GetPlayerLoopCallbacks()

@@ -1,6 +1,6 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 // Records every log message dispatched while it lives (through the engine's log-callback list), so
 // tests can assert on the engine's messages instead of printing them.

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuildSettings.h"

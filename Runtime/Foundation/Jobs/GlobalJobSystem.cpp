@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Platform/iOS/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/ProcessorCount.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Runtime/Foundation/Threads/ThreadId.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "Runtime/Foundation/Startup/InitCleanup.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 namespace
 {

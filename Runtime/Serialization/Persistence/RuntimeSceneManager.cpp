@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Audio/sound/AudioThreadCheck.h"
 #include "Runtime/Audio/sound/SoundUserData.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -7,7 +7,7 @@
 
 #include "Runtime/FileSystem/BackgroundWorkerQueue.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Platform/iOS/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/ProcessorCount.h"
 
 namespace
 {

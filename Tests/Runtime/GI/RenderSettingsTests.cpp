@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Common/RecordingGfxDevice.h"

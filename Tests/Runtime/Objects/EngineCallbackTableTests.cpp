@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Shell/ShellScreens.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Materials/ScriptMapper.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"

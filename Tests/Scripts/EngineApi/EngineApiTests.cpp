@@ -15,7 +15,7 @@
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Audio/ScriptAudioBufferCache.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingGCHandle.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"

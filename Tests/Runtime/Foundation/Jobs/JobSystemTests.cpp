@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
-#include "Runtime/Platform/iOS/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/ProcessorCount.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/Foundation/Jobs/JobTestSupport.h"
 

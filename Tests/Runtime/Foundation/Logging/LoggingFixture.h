@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 // Captures what the log callbacks and the console hook receive, keeps standard output clean, and
 // puts the stack-trace modes and provider back afterwards. Safe to feed from several threads.

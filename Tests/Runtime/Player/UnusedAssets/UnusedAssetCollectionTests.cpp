@@ -2,7 +2,7 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"

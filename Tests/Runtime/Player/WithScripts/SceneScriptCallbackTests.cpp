@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Scripts/EngineApi/Application.h"
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 
 namespace SceneScriptTests

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Objects/EngineCallbackTable.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/GameObject.h"
