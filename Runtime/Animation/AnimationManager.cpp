@@ -9,8 +9,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
-#include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/PlayerFrameState.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

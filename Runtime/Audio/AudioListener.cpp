@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
 TAVIX_IMPLEMENT_OBJECT(AudioListener, 81, .initialize = &AudioListener::InitializeClass)

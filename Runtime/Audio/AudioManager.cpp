@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 

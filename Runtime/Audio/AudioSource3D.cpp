@@ -13,7 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 float SpatializerDistanceAttenuation(const AudioSpatializerData* data, AudioKit::DSP* dsp, float distance, float attenuation);
 

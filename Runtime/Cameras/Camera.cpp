@@ -13,7 +13,7 @@
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 

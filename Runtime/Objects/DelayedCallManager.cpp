@@ -11,7 +11,7 @@
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 TAVIX_IMPLEMENT_OBJECT(DelayedCallManager, 98)
 

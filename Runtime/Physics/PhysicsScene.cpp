@@ -19,8 +19,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/PlayerFrameState.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/PlayerFrameState.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

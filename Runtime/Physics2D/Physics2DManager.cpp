@@ -19,7 +19,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsBody2D.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Platform/iOS/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/RichTextMarkup.h"
 #include "Runtime/Text/TextMeshGenerator.h"

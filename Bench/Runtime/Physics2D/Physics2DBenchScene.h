@@ -13,7 +13,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 // The engine side of the 2D benchmarks: the module, its manager and a box collider of the benches' own.
 namespace Physics2DBench

@@ -23,7 +23,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/PhysicsBody2D.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 // A pile of 500 touching unit boxes on a static ground, 300 fixed steps of 0.02 s: once through the
 // engine (Physics2DManager::Simulate with the collision listener, the contact filter and a handler of

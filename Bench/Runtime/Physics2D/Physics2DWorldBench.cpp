@@ -20,7 +20,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/PhysicsBody2D.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 // 1,000 dynamic boxes and circles falling onto a static ground for 300 fixed steps of 0.02 s: once
 // through the engine (Physics2DManager::Simulate, poses written back to the transforms), once with

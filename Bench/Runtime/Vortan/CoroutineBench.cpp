@@ -24,7 +24,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/ComponentSearch.h"
 #include "Runtime/Vortan/MessagesByName.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"
-#include "Runtime/Platform/iOS/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Foundation/Utilities/Version.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/SceneUnload.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Serialization/Persistence/TavixScene.h"

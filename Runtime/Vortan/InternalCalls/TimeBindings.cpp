@@ -1,6 +1,6 @@
 #include "Runtime/Vortan/InternalCalls/TimeBindings.h"
 
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 
 namespace

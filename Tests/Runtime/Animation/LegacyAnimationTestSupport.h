@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 // A linear vector curve from a at time 0 to b at time length.
 inline AnimationCurveVector3 LinearVectorCurve(const Vector3f& a, const Vector3f& b, float length)

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Common/LogCapture.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 
 // A physics manager in slot 9 on the running kit, and game objects made for the test and destroyed after it.

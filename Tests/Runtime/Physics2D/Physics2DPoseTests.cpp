@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Physics2D/Physics2DPose.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestFixture.h"
 
 namespace

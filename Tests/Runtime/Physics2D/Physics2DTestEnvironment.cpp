@@ -8,7 +8,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Tests/Runtime/Physics2D/Physics2DMessageProbe.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"

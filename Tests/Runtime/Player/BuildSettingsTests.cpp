@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/Coroutine.h"
 #include "Runtime/Vortan/InternalCalls/VortanBehaviourBindings.h"
 #include "Runtime/Vortan/VortanManager.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"

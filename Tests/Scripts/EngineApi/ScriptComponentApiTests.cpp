@@ -8,7 +8,7 @@
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/Coroutine.h"
 #include "Runtime/Vortan/ScriptingNativeRecord.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Color32.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"

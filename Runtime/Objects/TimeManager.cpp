@@ -1,9 +1,9 @@
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 #include <cmath>
 
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Platform/iOS/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
 TAVIX_IMPLEMENT_OBJECT(TimeManager, 5)

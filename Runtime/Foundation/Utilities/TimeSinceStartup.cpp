@@ -1,4 +1,4 @@
-#include "Runtime/Platform/iOS/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 
 #include <atomic>
 #include <ctime>

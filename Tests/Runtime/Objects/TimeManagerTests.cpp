@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Platform/iOS/TimeSinceStartup.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 

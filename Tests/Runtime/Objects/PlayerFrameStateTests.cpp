@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 
 TEST(PlayerFrameState, StartsAsThePlayerDoesAndKeepsWhatIsSet)
 {

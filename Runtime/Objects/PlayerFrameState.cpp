@@ -1,4 +1,4 @@
-#include "Runtime/Player/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerFrameState.h"
 
 #include "Runtime/Objects/ManagerSlots.h"
 
