@@ -40,6 +40,21 @@ WantedSurface GetWantedSurface(int api)
 }
 } // namespace
 
+namespace
+{
+RenderingLayerClass s_LayerClass = kRenderingLayerClassNone;
+}
+
+RenderingLayerClass TavixRenderingView::LayerClass()
+{
+    return s_LayerClass;
+}
+
+void TavixRenderingView::InitializeForAPI(int api)
+{
+    s_LayerClass = api == apiOpenGLES2 || api == apiOpenGLES3 ? kRenderingLayerClassGLES : kRenderingLayerClassNone;
+}
+
 TavixRenderingView::TavixRenderingView(double width, double height) : m_Width(width), m_Height(height)
 {
     m_Layer.view = this;
@@ -76,6 +91,25 @@ void TavixView::LayoutSubviews()
     if (GetBoundsWidth() != m_SurfaceWidth || GetBoundsHeight() != m_SurfaceHeight)
         m_RecreateView = true;
     OnUpdateSurfaceSize(GetBoundsWidth(), GetBoundsHeight());
+}
+
+void TavixView::WillRotateToOrientation(int newOrientation, int oldOrientation)
+{
+    newOrientation = NormalizeOrientation(newOrientation);
+    oldOrientation = NormalizeOrientation(oldOrientation);
+    if (oldOrientation == kScreenOrientationUnknown)
+        m_CurOrientation = newOrientation;
+    else
+        m_CurOrientation = OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(oldOrientation, newOrientation));
+}
+
+void TavixView::DidRotate()
+{
+    if (!m_RecreateView)
+        return;
+    RecreateGLESSurface();
+    if (m_Shell.engineRunning && !PlayerIsPaused() && m_Shell.frameStep != nullptr)
+        m_Shell.frameStep(m_Shell.user);
 }
 
 void TavixView::RecreateGLESSurfaceIfNeeded()
