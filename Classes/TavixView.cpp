@@ -80,9 +80,8 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     m_SurfaceHeight = height;
     const int pixelWidth = static_cast<int>(static_cast<unsigned>(width * GetContentScaleFactor()));
     const int pixelHeight = static_cast<int>(static_cast<unsigned>(height * GetContentScaleFactor()));
-    // The window does not rotate: until an orientation is known its shape gives it.
-    if (m_CurOrientation == kScreenOrientationUnknown)
-        m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
+    // Until the root controller gives the first orientation the report carries 0 (not yet known): the
+    // engine keeps the orientation it was asked for.
     m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
 }
 

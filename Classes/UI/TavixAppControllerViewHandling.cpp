@@ -4,12 +4,21 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellScreens.h"
+#include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
 
 namespace
 {
 constexpr const char* kSourcePath = "Classes/UI/TavixAppController+ViewHandling";
 constexpr int kAutorotatingSlot = 0;
+
+// What the engine now sees after a turn: its orientation and screen size.
+void ReportTurn()
+{
+    ConsolePrintf("-> orientation %d, screen %dx%d\n", GetScreenManagerPtr() != nullptr ? GetScreenManager().GetScreenOrientation() : 0,
+                  ScreenManagerIPhone::GetScreenWidth(), ScreenManagerIPhone::GetScreenHeight());
+}
 } // namespace
 
 TavixViewControllerBase* TavixAppController::CreateAutorotatingTavixViewController()
@@ -47,9 +56,10 @@ TavixViewControllerBase* TavixAppController::CreateRootViewController()
         if (m_ViewControllerForOrientation[kAutorotatingSlot] == nullptr)
         {
             m_ViewControllerForOrientation[kAutorotatingSlot].reset(CreateAutorotatingTavixViewController());
-            // It shows whatever the window shows when it is made.
-            const int shaped = m_TavixView != nullptr ? NormalizeOrientation(m_TavixView->ContentOrientation()) : kPortrait;
-            m_ViewControllerForOrientation[kAutorotatingSlot]->SetInterfaceOrientation(shaped != kScreenOrientationUnknown ? shaped : kPortrait);
+            // It shows what the window shows when it is made: the window's shape gives it.
+            const ShellScreen* main = ShellGetMainScreen();
+            const bool portraitShape = main == nullptr || main->height >= main->width;
+            m_ViewControllerForOrientation[kAutorotatingSlot]->SetInterfaceOrientation(portraitShape ? kPortrait : kLandscapeLeft);
         }
         controller = m_ViewControllerForOrientation[kAutorotatingSlot].get();
     }
@@ -58,9 +68,10 @@ TavixViewControllerBase* TavixAppController::CreateRootViewController()
         // 2. Before the engine asked for anything (a request of 0), the window's shape stands.
         int requested = NormalizeOrientation(PlayerRequestedScreenOrientation());
         if (requested == kScreenOrientationUnknown)
-            requested = m_TavixView != nullptr && m_TavixView->ContentOrientation() != kScreenOrientationUnknown
-                            ? NormalizeOrientation(m_TavixView->ContentOrientation())
-                            : kPortrait;
+        {
+            const ShellScreen* main = ShellGetMainScreen();
+            requested = main == nullptr || main->height >= main->width ? kPortrait : kLandscapeLeft;
+        }
         controller = CreateRootViewControllerForOrientation(requested);
     }
     // 3.
@@ -127,8 +138,12 @@ void TavixAppController::InterfaceWillChangeOrientationTo(int orientation)
 
 void TavixAppController::InterfaceDidChangeOrientationFrom(int)
 {
-    if (m_TavixView != nullptr)
-        m_TavixView->DidRotate();
+    if (m_TavixView == nullptr)
+        return;
+    const bool turned = m_TavixView->NeedsRecreate();
+    m_TavixView->DidRotate();
+    if (turned && m_ViewShell.graphicsInitialized)
+        ReportTurn();
 }
 
 void TavixAppController::CreateUI()
@@ -162,11 +177,21 @@ void TavixAppController::ShowGameUI()
     if (splashShown)
         m_WindowRootController = nullptr;
     HideSplashScreen();
+    // A fixed root controller shows its orientation from the first frame on.
+    const bool fixedRoot = m_RootController != nullptr && m_RootController != m_ViewControllerForOrientation[kAutorotatingSlot].get();
+    if (fixedRoot)
+        TurnMainScreen(ControllerOrientation(*m_RootController));
+    const bool turned = m_TavixView->NeedsRecreate();
     // 2.
     m_TavixView->RecreateGLESSurface();
-    // 3.
+    if (turned && m_ViewShell.graphicsInitialized)
+        ReportTurn();
+    // 3. The root view is laid out in the window: the engine hears of its size and orientation.
     if (m_RootController != nullptr)
+    {
         SetWindowRootController(m_RootController);
+        m_RootController->LayoutView();
+    }
     // 4.
     m_EngineRunning = true;
     m_ViewShell.engineRunning = true;

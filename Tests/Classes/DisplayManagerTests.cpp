@@ -101,8 +101,10 @@ TEST_F(DisplayTest, TheViewRebuildsForNewBoundsAndWantedSettingsAndTheDelegatesH
     EXPECT_EQ(Surface().targetWidth, 64u);
     EXPECT_EQ(Surface().msaaSampleCount, 0);
 
-    // Unchanged bounds: no rebuild, the engine still hears the size and orientation.
+    // Unchanged bounds: no rebuild, the engine still hears the size and the orientation the root
+    // controller gave the view.
     ScreenManagerIPhone::OrientationChanged(1, 1, 1);
+    m_View->WillRotateToOrientation(kPortrait, kScreenOrientationUnknown);
     m_View->LayoutSubviews();
     EXPECT_FALSE(m_View->NeedsRecreate());
     EXPECT_EQ(ScreenManagerIPhone::GetSurfaceWidth(), 64);

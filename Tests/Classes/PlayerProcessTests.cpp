@@ -501,7 +501,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         "Game.LevelRunner:Start()\n",
         "\nlevel 1 loaded (done True) at frame 3\nGame.LevelRunner:LoadNextLevel()\n",
         "\nboard Level 1 Board, title gone True\n",
-        "\ntouch 0 0 at 100,936 frame 7 dt 0.033\nGame.LevelRunner:Update()\n",
+        "\ntouch 0 0 at 100,936 frame 8 dt 0.033\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 1, level 1\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 2, level 1\nGame.LevelRunner:Update()\n",
         "-> applicationWillTerminate()",
@@ -535,6 +535,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         EXPECT_EQ(touches[i].phase, expected[i].phase);
         EXPECT_NEAR(touches[i].x, expected[i].x, 1e-3f);
         EXPECT_NEAR(touches[i].y, expected[i].y, 1e-3f);
-        EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 1);
+        // The game's UI shows with one hidden frame before the first shown one: two engine frames on.
+        EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 2);
     }
 }
