@@ -197,7 +197,9 @@ void TavixAppController::DidFinishLaunching()
     m_MainWindow.rootView = m_TavixView.get();
     m_MainWindow.visible = true;
     DisplayManager::Instance().MainDisplay()->CreateWithWindow(&m_MainWindow, m_TavixView.get());
+    ShouldAttachRenderDelegate();
     CreateUI();
+    PreStartTavix();
     AttachWindowSystemDisplays();
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
 }

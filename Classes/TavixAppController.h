@@ -37,7 +37,7 @@ class TavixAppController : private ShellWindowListener, public ViewControllerApp
 {
 public:
     explicit TavixAppController(const PlayerOptions& options);
-    ~TavixAppController();
+    virtual ~TavixAppController();
     TavixAppController(const TavixAppController&) = delete;
     TavixAppController& operator=(const TavixAppController&) = delete;
 
@@ -73,6 +73,11 @@ public:
     bool IsEngineRunning() const { return m_EngineRunning; }
 
     static TavixAppController* Current();
+
+    // Hooks for a controller of a game's own, empty here: attaching a render delegate at launch (before
+    // the main display's rendering starts), and the step after the launch screen shows.
+    virtual void ShouldAttachRenderDelegate() {}
+    virtual void PreStartTavix() {}
 
     // View handling: the root view controllers, the launch screen until the game shows, and the
     // orientation the engine asks for (a turn swaps the window's or the headless surface's sides).

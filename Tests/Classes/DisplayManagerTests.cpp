@@ -55,6 +55,10 @@ TEST_F(DisplayTest, AVirtualScreenIsActivatedOnItsFirstQueryDrawnIntoAndTornDown
     DisplayConnection* display = DisplayManager::Instance()[screen];
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->GetSurface(), nullptr);
+    // The connection shows the screen's preferred mode, scaled to fit its overscan.
+    EXPECT_EQ(screen->currentMode.width, 80.0);
+    EXPECT_EQ(screen->currentMode.height, 60.0);
+    EXPECT_EQ(screen->overscanCompensation, 2);
 
     int width = 0, height = 0;
     ShellGetDisplayRenderingSize(screen, width, height);
