@@ -140,6 +140,8 @@ private:
     // root rotates the content as a phone would; answers whether it did.
     bool RotateWithDevice(int width, int height);
     void SetWindowRootController(TavixViewControllerBase* controller);
+    // A console line when the surface's shape turned since the last one (tests and replays read it).
+    void ReportTurnIfShapeChanged();
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
@@ -167,6 +169,7 @@ private:
     TavixViewControllerBase* m_WindowRootController = nullptr;
     int64_t m_CurOrientation = 0;
     int m_StatusBarOrientation = 0;
+    bool m_ReportedPortraitShape = true;
     DisplayWindow m_MainWindow;
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
     std::vector<ShellScreen*> m_ReplayScreens;

@@ -13,11 +13,10 @@ namespace
 constexpr const char* kSourcePath = "Classes/UI/TavixAppController+ViewHandling";
 constexpr int kAutorotatingSlot = 0;
 
-// What the engine now sees after a turn: its orientation and screen size.
-void ReportTurn()
+bool MainScreenIsPortraitShaped()
 {
-    ConsolePrintf("-> orientation %d, screen %dx%d\n", GetScreenManagerPtr() != nullptr ? GetScreenManager().GetScreenOrientation() : 0,
-                  ScreenManagerIPhone::GetScreenWidth(), ScreenManagerIPhone::GetScreenHeight());
+    const ShellScreen* main = ShellGetMainScreen();
+    return main == nullptr || main->height >= main->width;
 }
 } // namespace
 
@@ -140,10 +139,19 @@ void TavixAppController::InterfaceDidChangeOrientationFrom(int)
 {
     if (m_TavixView == nullptr)
         return;
-    const bool turned = m_TavixView->NeedsRecreate();
     m_TavixView->DidRotate();
-    if (turned && m_ViewShell.graphicsInitialized)
-        ReportTurn();
+    ReportTurnIfShapeChanged();
+}
+
+void TavixAppController::ReportTurnIfShapeChanged()
+{
+    // What the engine sees once the surface turned: its orientation and screen size.
+    const bool portrait = MainScreenIsPortraitShaped();
+    if (!m_ViewShell.graphicsInitialized || portrait == m_ReportedPortraitShape)
+        return;
+    m_ReportedPortraitShape = portrait;
+    ConsolePrintf("-> orientation %d, screen %dx%d\n", GetScreenManagerPtr() != nullptr ? GetScreenManager().GetScreenOrientation() : 0,
+                  ScreenManagerIPhone::GetScreenWidth(), ScreenManagerIPhone::GetScreenHeight());
 }
 
 void TavixAppController::CreateUI()
@@ -179,13 +187,12 @@ void TavixAppController::ShowGameUI()
     HideSplashScreen();
     // A fixed root controller shows its orientation from the first frame on.
     const bool fixedRoot = m_RootController != nullptr && m_RootController != m_ViewControllerForOrientation[kAutorotatingSlot].get();
+    m_ReportedPortraitShape = MainScreenIsPortraitShaped();
     if (fixedRoot)
         TurnMainScreen(ControllerOrientation(*m_RootController));
-    const bool turned = m_TavixView->NeedsRecreate();
     // 2.
     m_TavixView->RecreateGLESSurface();
-    if (turned && m_ViewShell.graphicsInitialized)
-        ReportTurn();
+    ReportTurnIfShapeChanged();
     // 3. The root view is laid out in the window: the engine hears of its size and orientation.
     if (m_RootController != nullptr)
     {

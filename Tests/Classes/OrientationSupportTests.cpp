@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "Classes/ShellAssert.h"
+#include "Classes/TavixAppController.h"
 #include "Classes/TavixView.h"
 #include "Classes/UI/NotificationCenter.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/TavixViewController.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/ScreenManager.h"
 
@@ -271,4 +273,53 @@ TEST(TavixViewRotation, TheContentOrientationFollowsTheRelativeTurnOrIsSetStraig
     TavixRenderingView::InitializeForAPI(3);
     EXPECT_EQ(TavixRenderingView::LayerClass(), kRenderingLayerClassGLES);
     EXPECT_TRUE(view.IsAccessibilityElement() && view.AllowsDirectInteraction() && view.IsMultipleTouchEnabled());
+}
+
+// The controller's orientation requests, without a window or an engine view: which root controller
+// serves each request, and what the application controller records.
+TEST(AppControllerViewHandling, RequestsPickTheRootControllerAndARequestOfZeroIsNoRequestYet)
+{
+    // The screen manager's module state outlives managers: start from "nothing asked, nothing known".
+    ScreenManagerIPhone().RequestOrientation(0);
+    ScreenManagerIPhone::OrientationChanged(0, 0, 0);
+    InitScreenManager();
+    ShellSetMainScreen(64, 96, 1.0);
+    {
+        TavixAppController controller{PlayerOptions{}};
+        EXPECT_THROW(controller.CreateRootViewControllerForOrientation(0), ShellAssertionFailure);
+        EXPECT_THROW(controller.CreateTavixViewControllerForOrientation(7), ShellAssertionFailure);
+
+        // Nothing asked yet: nothing happens.
+        controller.CheckOrientationRequest();
+        EXPECT_EQ(controller.GetRootController(), nullptr);
+
+        // A fixed request: its controller becomes root and the status bar turns.
+        GetScreenManager().RequestOrientation(kLandscapeRight);
+        controller.CheckOrientationRequest();
+        ASSERT_NE(controller.GetRootController(), nullptr);
+        EXPECT_EQ(controller.GetRootController(), controller.GetControllerSlot(kLandscapeRight));
+        EXPECT_EQ(controller.GetCurOrientation(), kLandscapeRight);
+        EXPECT_EQ(controller.GetStatusBarOrientation(), kLandscapeRight);
+        // The same request next frame: nothing happens.
+        size_t appeared = 0;
+        NotificationCenter::Default().AddObserver(&appeared, kTavixViewWillAppear, [](void* count, const Notification&) { ++*static_cast<size_t*>(count); });
+        controller.CheckOrientationRequest();
+        EXPECT_EQ(appeared, 0u);
+
+        // Auto-rotation: the rotating controller of slot 0 replaces the fixed one, once.
+        GetScreenManager().RequestOrientation(kAutoRotation);
+        controller.CheckOrientationRequest();
+        EXPECT_EQ(controller.GetRootController(), controller.GetControllerSlot(0));
+        controller.CheckOrientationRequest();
+        EXPECT_EQ(appeared, 1u);
+        // Back to a fixed orientation equal to the current one: the fixed controller still replaces it.
+        GetScreenManager().RequestOrientation(kLandscapeRight);
+        controller.CheckOrientationRequest();
+        EXPECT_EQ(controller.GetRootController(), controller.GetControllerSlot(kLandscapeRight));
+        NotificationCenter::Default().RemoveObserver(&appeared);
+    }
+    CleanupScreenManager();
+    ScreenManagerIPhone().RequestOrientation(0);
+    ScreenManagerIPhone::OrientationChanged(0, 0, 0);
+    ShellSetMainScreenSize(0, 0);
 }
