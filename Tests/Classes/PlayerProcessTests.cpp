@@ -550,6 +550,9 @@ TEST_F(PlayerProcessTest, TheLaunchImageShowsFirstAndAFixedLandscapeStartTurnsTh
     ASSERT_NE(image, std::string::npos) << launch.log;
     EXPECT_NE(launch.log.find("-> first scene loaded", image), std::string::npos) << launch.log;
     EXPECT_EQ(launch.log.find("-> orientation"), std::string::npos) << launch.log;
+    // Posing as a 4-inch phone picks that screen's asset image.
+    const ProcessRun phone = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--device-model", "iPhone5,1"});
+    EXPECT_NE(phone.log.find("-> launch image 64x114 (LaunchImage~568h.png)\n"), std::string::npos) << phone.log;
 
     // Player settings' start orientation 2 asks for code 4: the surface turns to 1136 x 640.
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
