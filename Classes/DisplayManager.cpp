@@ -74,9 +74,10 @@ double ScreenScaleFactor(const ShellScreen* screen)
 
 DisplayConnection::DisplayConnection(ShellScreen* screen) : m_Screen(screen)
 {
+    m_Screen->currentMode = m_Screen->preferredMode;
     m_Screen->overscanCompensation = kOverscanScale;
-    m_ScreenWidth = screen->width * screen->scale;
-    m_ScreenHeight = screen->height * screen->scale;
+    m_ScreenWidth = m_Screen->currentMode.width;
+    m_ScreenHeight = m_Screen->currentMode.height;
 }
 
 DisplayConnection::~DisplayConnection()

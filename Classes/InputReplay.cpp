@@ -25,6 +25,7 @@ struct StoredEvent
     int32_t joystick = 0;
     int32_t axis = 0;
     float value = 0.0f;
+    int32_t orientation = 0;
 
     template <class Backend>
     void Transfer(Backend& transfer)
@@ -39,6 +40,7 @@ struct StoredEvent
         transfer.Transfer(joystick, "joystick");
         transfer.Transfer(axis, "axis");
         transfer.Transfer(value, "value");
+        transfer.Transfer(orientation, "orientation");
     }
 };
 
@@ -55,6 +57,7 @@ const TypeName kTypeNames[] = {
     {"pause", ReplayEventType::Pause},           {"resume", ReplayEventType::Resume},
     {"quit", ReplayEventType::Quit},
     {"screenConnected", ReplayEventType::ScreenConnected}, {"screenDisconnected", ReplayEventType::ScreenDisconnected},
+    {"orientation", ReplayEventType::Orientation},
 };
 
 bool IsTouch(ReplayEventType type)
@@ -119,6 +122,15 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
         }
         event.x = stored.x;
         event.y = stored.y;
+    }
+    else if (event.type == ReplayEventType::Orientation)
+    {
+        if (stored.orientation < 1 || stored.orientation > 4)
+        {
+            error = EventError(index, "an orientation event needs \"orientation\" 1..4");
+            return false;
+        }
+        event.orientation = stored.orientation;
     }
     else if (event.type == ReplayEventType::Joystick)
     {

@@ -6,11 +6,13 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/NotificationCenter.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/Audio/AudioKitDrivers.h"
 #include "Platform/GLContext/GLContext.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
+#include "Platform/Shell/ShellRotation.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -65,12 +67,18 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
     g_Current = this;
     SetShellQuitPlayer(&ShellQuitPlayer);
     SetShellUnloadPlayer(&ShellUnloadPlayer);
+    SetViewControllerAppDelegate(this);
+    ShellSetAttemptRotationHandler([](void* controller) { static_cast<TavixAppController*>(controller)->AttemptRotationToDeviceOrientation(); }, this);
 }
 
 TavixAppController::~TavixAppController()
 {
     SetGLESPresentHook(nullptr);
     DisplayConnection::SetFrameResolvedHandler(nullptr, nullptr);
+    ShellSetAttemptRotationHandler(nullptr, nullptr);
+    SetViewControllerAppDelegate(nullptr);
+    HideActivityIndicator();
+    HideSplashScreen();
     if (DisplayManager::Exists())
         DisplayManager::Destroy();
     m_TavixView.reset();
@@ -97,6 +105,7 @@ int TavixAppController::SelectRenderingAPI()
             chosen = apis[i];
     }
     SetSelectedRenderingAPI(chosen);
+    TavixRenderingView::InitializeForAPI(chosen);
     return chosen;
 }
 
@@ -188,6 +197,9 @@ void TavixAppController::DidFinishLaunching()
     m_MainWindow.rootView = m_TavixView.get();
     m_MainWindow.visible = true;
     DisplayManager::Instance().MainDisplay()->CreateWithWindow(&m_MainWindow, m_TavixView.get());
+    ShouldAttachRenderDelegate();
+    CreateUI();
+    PreStartTavix();
     AttachWindowSystemDisplays();
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
 }
@@ -228,11 +240,8 @@ void TavixAppController::OnDisplayDisconnected(int index)
 
 void TavixAppController::OnWindowResized(int width, int height)
 {
-    if (m_TavixView != nullptr && width > 0 && height > 0)
-    {
-        ShellSetMainScreen(width, height, m_TavixView->GetContentScaleFactor());
-        m_TavixView->SetBounds(width, height);
-    }
+    if (m_TavixView != nullptr && width > 0 && height > 0 && !RotateWithDevice(width, height))
+        SetMainScreenBounds(width, height);
 }
 
 void TavixAppController::OpenWindow()
@@ -367,12 +376,12 @@ void TavixAppController::StartTavix()
         const TavixScene* scene = scenes->GetActiveScene();
         ConsolePrintf("-> first scene loaded: %zu root objects\n", scene != nullptr ? scene->GetRootCount() : static_cast<size_t>(0));
     }
-    // The game's UI is up: the first frame is drawn at once.
-    m_EngineRunning = true;
-    m_ViewShell.engineRunning = true;
+    // The game's UI replaces the launch screen; its first frame is drawn at once.
+    ShowGameUI();
     DeliverReplayEvents();
     ++m_LinkFrames;
     Repaint();
+    SetViewAnimationsEnabled(true);
     if (m_Terminated || m_RunLoop.IsStopped())
         return;
     m_RunLoop.CreateDisplayLink([this] { RepaintDisplayLink(); }, 1);
@@ -397,6 +406,10 @@ void TavixAppController::InitMainScreenRendering()
     PlayerUpdateDisplayList();
     const TavixDisplaySurfaceBase* surface = main->GetSurface();
     ConsolePrintf("-> main surface %ux%u%s\n", surface->systemWidth, surface->systemHeight, m_WindowGaveDisplay ? " in the window" : "");
+    // The launch screen shows from the first moment there is a surface until the game's UI replaces it.
+    if (const SplashScreen* splash = SplashScreen::Instance(); splash != nullptr && DrawSplashScreenGLES(main->GetSurfaceGLES()))
+        ConsolePrintf("-> launch image %dx%d (%s)\n", splash->GetImage().width, splash->GetImage().height,
+                      std::filesystem::path(splash->GetImagePath()).filename().c_str());
 }
 
 void TavixAppController::PresentDisplays()
@@ -465,6 +478,8 @@ bool TavixAppController::ReplayIdleLimitReached()
 
 void TavixAppController::Repaint()
 {
+    if (m_EngineRunning)
+        CheckOrientationRequest();
     if (m_ViewShell.graphicsInitialized && m_TavixView != nullptr)
         m_TavixView->RecreateGLESSurfaceIfNeeded();
     if (!PlayerIsPaused())
@@ -499,6 +514,7 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Pause: OnWindowFocus(false); break;
         case ReplayEventType::Resume: OnWindowFocus(true); break;
         case ReplayEventType::Quit: WillTerminate(); return;
+        case ReplayEventType::Orientation: RotateDeviceTo(event.orientation); break;
         case ReplayEventType::ScreenConnected:
         case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
         default: m_Fingers.Deliver(event, m_RunLoop.Now()); break;

@@ -8,6 +8,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/InputReplay.h"
 #include "Classes/TavixView.h"
+#include "Classes/UI/TavixViewController.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/ShellWindow.h"
 
@@ -32,11 +33,11 @@ struct PlayerOptions
 // display link), pauses and resumes it, and carries out quit, unload and terminate. Unless headless it
 // opens a window when a display exists and turns the window's events into the same life-cycle and
 // input calls. Main thread.
-class TavixAppController : private ShellWindowListener
+class TavixAppController : private ShellWindowListener, public ViewControllerAppDelegate
 {
 public:
     explicit TavixAppController(const PlayerOptions& options);
-    ~TavixAppController();
+    virtual ~TavixAppController();
     TavixAppController(const TavixAppController&) = delete;
     TavixAppController& operator=(const TavixAppController&) = delete;
 
@@ -73,6 +74,43 @@ public:
 
     static TavixAppController* Current();
 
+    // Hooks for a controller of a game's own, empty here: attaching a render delegate at launch (before
+    // the main display's rendering starts), and the step after the launch screen shows.
+    virtual void ShouldAttachRenderDelegate() {}
+    virtual void PreStartTavix() {}
+
+    // View handling: the root view controllers, the launch screen until the game shows, and the
+    // orientation the engine asks for (a turn swaps the window's or the headless surface's sides).
+    TavixViewControllerBase* CreateAutorotatingTavixViewController();
+    // Codes 1..4; anything else is a programming error.
+    TavixViewControllerBase* CreateTavixViewControllerForOrientation(int orientation);
+    // The controller of the code's slot, made on first use; code 0 is a programming error.
+    TavixViewControllerBase* CreateRootViewControllerForOrientation(int orientation);
+    TavixViewControllerBase* CreateRootViewController();
+    TavixViewControllerBase* TopMostController() const { return m_WindowRootController; }
+    void WillStartWithViewController(TavixViewControllerBase* controller);
+    void WillTransitionToViewController(TavixViewControllerBase* to, TavixViewControllerBase* from);
+    void TransitionToViewController(TavixViewControllerBase* controller);
+    void UpdateAppOrientation(int orientation) override;
+    void InterfaceWillChangeOrientationTo(int orientation) override;
+    void InterfaceDidChangeOrientationFrom(int orientation) override;
+    void* NotificationSender() override { return m_RootController; }
+    void CreateUI();
+    void ShowGameUI();
+    void OrientInterface(int orientation);
+    void OrientTavix(int orientation) { OrientInterface(orientation); }
+    void CheckOrientationRequest();
+    TavixViewControllerBase* GetRootController() const { return m_RootController; }
+    // The controller of a slot (0 auto-rotating, 1..4 fixed), null until made.
+    TavixViewControllerBase* GetControllerSlot(int slot) const { return m_ViewControllerForOrientation[slot].get(); }
+    int64_t GetCurOrientation() const { return m_CurOrientation; }
+    int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
+    // The platform's shell asks the window's root controller to re-evaluate the device orientation.
+    void AttemptRotationToDeviceOrientation();
+    // The device turned to an orientation (1..4): the window's root controller turns the interface when
+    // it allows that orientation (a replay's "orientation" event).
+    void RotateDeviceTo(int orientation);
+
 private:
     // Opens the window and points the GL layer at it; without a display the run stays headless.
     void OpenWindow();
@@ -95,6 +133,15 @@ private:
     void AttachWindowSystemDisplays();
 
     void FrameStep();
+    // The window or headless surface takes the shape of the orientation (sides swapped when it differs).
+    void TurnMainScreen(int orientation);
+    void SetMainScreenBounds(int width, int height);
+    // The device turned: a window reshaped across its diagonal while the auto-rotating controller is
+    // root rotates the content as a phone would; answers whether it did.
+    bool RotateWithDevice(int width, int height);
+    void SetWindowRootController(TavixViewControllerBase* controller);
+    // A console line when the surface's shape turned since the last one (tests and replays read it).
+    void ReportTurnIfShapeChanged();
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
@@ -116,6 +163,13 @@ private:
     ShellView* m_MainView = nullptr;
     TavixViewShellState m_ViewShell;
     std::unique_ptr<TavixView> m_TavixView;
+    std::unique_ptr<TavixViewControllerBase> m_ViewControllerForOrientation[5];
+    TavixViewControllerBase* m_RootController = nullptr;
+    // What the window shows as root: the launch screen's controller until the game shows.
+    TavixViewControllerBase* m_WindowRootController = nullptr;
+    int64_t m_CurOrientation = 0;
+    int m_StatusBarOrientation = 0;
+    bool m_ReportedPortraitShape = true;
     DisplayWindow m_MainWindow;
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
     std::vector<ShellScreen*> m_ReplayScreens;

@@ -40,6 +40,21 @@ WantedSurface GetWantedSurface(int api)
 }
 } // namespace
 
+namespace
+{
+RenderingLayerClass s_LayerClass = kRenderingLayerClassNone;
+}
+
+RenderingLayerClass TavixRenderingView::LayerClass()
+{
+    return s_LayerClass;
+}
+
+void TavixRenderingView::InitializeForAPI(int api)
+{
+    s_LayerClass = api == apiOpenGLES2 || api == apiOpenGLES3 ? kRenderingLayerClassGLES : kRenderingLayerClassNone;
+}
+
 TavixRenderingView::TavixRenderingView(double width, double height) : m_Width(width), m_Height(height)
 {
     m_Layer.view = this;
@@ -65,9 +80,8 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     m_SurfaceHeight = height;
     const int pixelWidth = static_cast<int>(static_cast<unsigned>(width * GetContentScaleFactor()));
     const int pixelHeight = static_cast<int>(static_cast<unsigned>(height * GetContentScaleFactor()));
-    // The window does not rotate: until an orientation is known its shape gives it.
-    if (m_CurOrientation == kScreenOrientationUnknown)
-        m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
+    // Until the root controller gives the first orientation the report carries 0 (not yet known): the
+    // engine keeps the orientation it was asked for.
     m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
 }
 
@@ -76,6 +90,25 @@ void TavixView::LayoutSubviews()
     if (GetBoundsWidth() != m_SurfaceWidth || GetBoundsHeight() != m_SurfaceHeight)
         m_RecreateView = true;
     OnUpdateSurfaceSize(GetBoundsWidth(), GetBoundsHeight());
+}
+
+void TavixView::WillRotateToOrientation(int newOrientation, int oldOrientation)
+{
+    newOrientation = NormalizeOrientation(newOrientation);
+    oldOrientation = NormalizeOrientation(oldOrientation);
+    if (oldOrientation == kScreenOrientationUnknown)
+        m_CurOrientation = newOrientation;
+    else
+        m_CurOrientation = OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(oldOrientation, newOrientation));
+}
+
+void TavixView::DidRotate()
+{
+    if (!m_RecreateView)
+        return;
+    RecreateGLESSurface();
+    if (m_Shell.engineRunning && !PlayerIsPaused() && m_Shell.frameStep != nullptr)
+        m_Shell.frameStep(m_Shell.user);
 }
 
 void TavixView::RecreateGLESSurfaceIfNeeded()

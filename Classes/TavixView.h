@@ -1,15 +1,28 @@
 #pragma once
 
 #include "Classes/DisplaySurface.h"
+#include "Classes/UI/OrientationSupport.h"
 
 
 // The views that show engine frames. A TavixRenderingView has bounds in points, a content scale factor
 // and its drawable layer; the TavixView is the main screen's view: it reports its size and orientation
 // to the engine and rebuilds the main display's surface when its size or the wanted surface settings
 // change. Main thread.
+// The drawable layer class of every rendering view, installed once the rendering API is chosen.
+enum RenderingLayerClass : int
+{
+    kRenderingLayerClassNone = 0,
+    kRenderingLayerClassGLES = 1,
+};
+
 class TavixRenderingView
 {
 public:
+    // None until InitializeForAPI installs the class of the API (OpenGL ES 2 and 3; there is no
+    // Metal layer here, so API 4 and every other code install nothing).
+    static RenderingLayerClass LayerClass();
+    static void InitializeForAPI(int api);
+
     TavixRenderingView(double width, double height);
     virtual ~TavixRenderingView() = default;
     TavixRenderingView(const TavixRenderingView&) = delete;
@@ -23,8 +36,11 @@ public:
     // New bounds: the layout step follows at once (a window resize).
     void SetBounds(double width, double height);
     virtual void LayoutSubviews() {}
+    const AffineTransform& GetTransform() const { return m_Transform; }
+    void SetTransform(const AffineTransform& transform) { m_Transform = transform; }
 
 private:
+    AffineTransform m_Transform;
     double m_Width;
     double m_Height;
     double m_Scale = 1.0;
@@ -55,8 +71,24 @@ public:
     void RecreateGLESSurface();
     int ContentOrientation() const { return m_CurOrientation; }
     bool NeedsRecreate() const { return m_RecreateView; }
+    // The interface turns from old to new (codes above 4 count as portrait): the content orientation
+    // follows the relative turn, or is set straight when old is 0.
+    void WillRotateToOrientation(int newOrientation, int oldOrientation);
+    // After a turn: a view whose bounds changed rebuilds its surface and shows a frame at once.
+    void DidRotate();
+
+    // The view takes several touches at once, alone, and is one accessibility element that lets the
+    // reader's touches through to the game.
+    bool IsMultipleTouchEnabled() const { return m_MultipleTouch; }
+    bool IsExclusiveTouch() const { return m_ExclusiveTouch; }
+    bool IsAccessibilityElement() const { return m_AccessibilityElement; }
+    bool AllowsDirectInteraction() const { return m_AllowsDirectInteraction; }
 
 private:
+    bool m_MultipleTouch = true;
+    bool m_ExclusiveTouch = true;
+    bool m_AccessibilityElement = true;
+    bool m_AllowsDirectInteraction = true;
     TavixViewShellState& m_Shell;
     double m_SurfaceWidth = 0.0;
     double m_SurfaceHeight = 0.0;

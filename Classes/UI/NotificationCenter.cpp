@@ -28,6 +28,15 @@ void NotificationCenter::RemoveObserver(void* observer)
                     m_Entries.end());
 }
 
+void NotificationCenter::RemoveObserver(void* observer, const char* name)
+{
+    if (name == nullptr)
+        return;
+    m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
+                                   [&](const Entry& entry) { return entry.observer == observer && entry.name == name; }),
+                    m_Entries.end());
+}
+
 void NotificationCenter::Post(const char* name, void* object)
 {
     if (name == nullptr)

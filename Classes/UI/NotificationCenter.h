@@ -23,6 +23,8 @@ public:
     void AddObserver(void* observer, const char* name, Handler handler);
     // Every registration of the observer.
     void RemoveObserver(void* observer);
+    // The observer's registrations for one name.
+    void RemoveObserver(void* observer, const char* name);
     void Post(const char* name, void* object = nullptr);
     size_t ObserverCount(const char* name) const;
 

@@ -10,6 +10,8 @@
 // inside a name is a subfolder). The content builder writes the folder. Any thread.
 
 constexpr const char* kNamedDataFolderName = "NamedData";
+// The bundle's asset images: "<name>.png" files (the launch screen looks its images up here first).
+constexpr const char* kAssetImagesFolderName = "Images";
 
 using ShellNamedDataBytes = std::shared_ptr<const std::vector<uint8_t>>;
 

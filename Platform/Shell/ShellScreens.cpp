@@ -43,6 +43,7 @@ void ShellSetMainScreen(double width, double height, double scale)
     s_MainScreen.width = width;
     s_MainScreen.height = height;
     s_MainScreen.scale = scale;
+    s_MainScreen.preferredMode = ShellScreenMode{width * scale, height * scale};
 }
 
 void ShellSetMainScreenSize(int width, int height)
@@ -57,6 +58,8 @@ ShellScreen* ShellAttachScreen(double width, double height, double scale)
     screen->width = width;
     screen->height = height;
     screen->scale = scale;
+    screen->preferredMode = ShellScreenMode{width * scale, height * scale};
+    screen->currentMode = screen->preferredMode;
     if (s_Listener != nullptr)
         s_Listener->OnScreenConnected(screen);
     return screen;

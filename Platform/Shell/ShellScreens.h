@@ -5,6 +5,13 @@
 // test attaches), in attach order. Connect and disconnect are announced to one listener (the display
 // manager). Screens are identified by their address; a detached screen is freed after its listener
 // returned. Main thread.
+// A screen's display mode: its size in pixels.
+struct ShellScreenMode
+{
+    double width = 0.0;
+    double height = 0.0;
+};
+
 struct ShellScreen
 {
     double width = 0.0; // bounds in points
@@ -13,6 +20,10 @@ struct ShellScreen
     double nativeScale = 0.0; // 0: the screen does not answer it (the scale stands)
     bool isMain = false;
     int overscanCompensation = 0;
+    // The mode the screen prefers (its full pixel size) and the one it shows; the display code sets the
+    // current one.
+    ShellScreenMode preferredMode;
+    ShellScreenMode currentMode;
 };
 
 int ShellScreenCount();

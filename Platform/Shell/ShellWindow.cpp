@@ -99,6 +99,12 @@ bool ShellWindow::GetEGLWindow(int& eglPlatform, void*& nativeDisplay, uint64_t&
     return false;
 }
 
+void ShellWindow::SetSize(int width, int height)
+{
+    if (m_Window != nullptr && width > 0 && height > 0)
+        SDL_SetWindowSize(m_Window, width, height);
+}
+
 void ShellWindow::GetPixelSize(int& width, int& height) const
 {
     width = height = 0;

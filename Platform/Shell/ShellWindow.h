@@ -54,6 +54,8 @@ public:
     // The EGL platform code, native display and native window EGL draws into the window with; false
     // when the video driver offers none (frames then go off screen).
     bool GetEGLWindow(int& eglPlatform, void*& nativeDisplay, uint64_t& nativeWindow) const;
+    // New size in points (an interface turn swaps width and height); nothing without a window.
+    void SetSize(int width, int height);
     // The window's size in pixels (its drawable surface).
     void GetPixelSize(int& width, int& height) const;
     const char* GetVideoDriver() const;

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/ScreenManager.h"
 
+#include "Platform/Shell/ShellRotation.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -67,11 +68,20 @@ void ScreenManager::RequestOrientation(int orientation)
 
 void ScreenManager::SetOrientationEnabled(int mask, bool enabled)
 {
-    // The shell's window does not rotate, so there is no interface orientation to re-evaluate.
     if (enabled)
         m_EnabledOrientations |= mask;
     else
         m_EnabledOrientations &= ~mask;
+    ShellAttemptRotation();
+}
+
+void ScreenManager::RequestCurrentResolution()
+{
+    const int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
+    const int height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
+    const int fullscreen = m_RequestedFullscreen != -1 ? (m_RequestedFullscreen == 1 ? 1 : 0) : (GetIsFullscreen() ? 1 : 0);
+    const int refreshRate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
+    RequestResolution(width, height, fullscreen, refreshRate);
 }
 
 void ScreenManager::SetOrientationsFromPlayerSettings()

@@ -59,11 +59,21 @@ public:
     virtual int GetCursorLockState() const { return 0; }
     virtual void SetCursorLockState(int) {}
 
+    // The screen's sleep timeout as scripts see it; -1: the screen never sleeps (the base's answer).
+    virtual int GetSleepTimeout() const { return -1; }
+    virtual void SetSleepTimeout(int) {}
+    // Screen density in dots per inch; 0 when unknown.
+    virtual float GetDPI() const { return 0.0f; }
+    // Requests the pending resolution again, with the current values where nothing is pending; the
+    // pending request stays.
+    void RequestCurrentResolution();
+
     virtual void RequestOrientation(int orientation);
     int GetRequestedOrientationField() const { return m_RequestedOrientation; }
     virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
-    // mask: ScreenOrientationMask of the orientations.
+    // mask: ScreenOrientationMask of the orientations. The shell is asked to re-evaluate the interface
+    // orientation (ShellAttemptRotation).
     void SetOrientationEnabled(int mask, bool enabled);
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     // The allowed orientations from the player settings (all four are left as they are without them).

@@ -55,6 +55,10 @@ TEST_F(DisplayTest, AVirtualScreenIsActivatedOnItsFirstQueryDrawnIntoAndTornDown
     DisplayConnection* display = DisplayManager::Instance()[screen];
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->GetSurface(), nullptr);
+    // The connection shows the screen's preferred mode, scaled to fit its overscan.
+    EXPECT_EQ(screen->currentMode.width, 80.0);
+    EXPECT_EQ(screen->currentMode.height, 60.0);
+    EXPECT_EQ(screen->overscanCompensation, 2);
 
     int width = 0, height = 0;
     ShellGetDisplayRenderingSize(screen, width, height);
@@ -101,8 +105,10 @@ TEST_F(DisplayTest, TheViewRebuildsForNewBoundsAndWantedSettingsAndTheDelegatesH
     EXPECT_EQ(Surface().targetWidth, 64u);
     EXPECT_EQ(Surface().msaaSampleCount, 0);
 
-    // Unchanged bounds: no rebuild, the engine still hears the size and orientation.
+    // Unchanged bounds: no rebuild, the engine still hears the size and the orientation the root
+    // controller gave the view.
     ScreenManagerIPhone::OrientationChanged(1, 1, 1);
+    m_View->WillRotateToOrientation(kPortrait, kScreenOrientationUnknown);
     m_View->LayoutSubviews();
     EXPECT_FALSE(m_View->NeedsRecreate());
     EXPECT_EQ(ScreenManagerIPhone::GetSurfaceWidth(), 64);

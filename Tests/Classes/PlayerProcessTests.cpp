@@ -501,7 +501,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         "Game.LevelRunner:Start()\n",
         "\nlevel 1 loaded (done True) at frame 3\nGame.LevelRunner:LoadNextLevel()\n",
         "\nboard Level 1 Board, title gone True\n",
-        "\ntouch 0 0 at 100,936 frame 7 dt 0.033\nGame.LevelRunner:Update()\n",
+        "\ntouch 0 0 at 100,936 frame 8 dt 0.033\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 1, level 1\nGame.LevelRunner:Update()\n",
         "\nprogress saved: taps 2, level 1\nGame.LevelRunner:Update()\n",
         "-> applicationWillTerminate()",
@@ -535,6 +535,56 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         EXPECT_EQ(touches[i].phase, expected[i].phase);
         EXPECT_NEAR(touches[i].x, expected[i].x, 1e-3f);
         EXPECT_NEAR(touches[i].y, expected[i].y, 1e-3f);
-        EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 1);
+        // The game's UI shows with one hidden frame before the first shown one: two engine frames on.
+        EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 2);
     }
+}
+
+// The launch image shows from the first surface on, before the first scene; a fixed landscape start
+// orientation turns the headless surface when the game shows.
+TEST_F(PlayerProcessTest, TheLaunchImageShowsFirstAndAFixedLandscapeStartTurnsTheSurface)
+{
+    const ProcessRun launch = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2"});
+    EXPECT_EQ(launch.status, 0) << launch.log;
+    const size_t image = launch.log.find("-> launch image 64x114 (LaunchImage.png)\n");
+    ASSERT_NE(image, std::string::npos) << launch.log;
+    EXPECT_NE(launch.log.find("-> first scene loaded", image), std::string::npos) << launch.log;
+    EXPECT_EQ(launch.log.find("-> orientation"), std::string::npos) << launch.log;
+    // Posing as a 4-inch phone picks that screen's asset image.
+    const ProcessRun phone = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--device-model", "iPhone5,1"});
+    EXPECT_NE(phone.log.find("-> launch image 64x114 (LaunchImage~568h.png)\n"), std::string::npos) << phone.log;
+
+    // Player settings' start orientation 2 asks for code 4: the surface turns to 1136 x 640.
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("bundleVersion": "1.0")", R"("bundleVersion": "1.0", "defaultScreenOrientation": 2)");
+    const std::string data = BuildContent({{"globalgamemanagers", managers}}, false);
+    const ProcessRun run = RunPlayer(data, {"--frames", "4"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(Count(run.log, "-> orientation 4, screen 1136x640\n"), 1u) << run.log;
+}
+
+// Under automatic rotation the replayed device turns carry the interface along; a half turn keeps the
+// surface's shape, a quarter turn swaps it.
+TEST_F(PlayerProcessTest, UnderAutoRotationTheReplayedDeviceTurnsTurnTheSurface)
+{
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("bundleVersion": "1.0")", R"("bundleVersion": "1.0", "defaultScreenOrientation": 4)");
+    const std::string data = BuildContent({{"globalgamemanagers", managers}}, false);
+    Write("turns.json", R"({"events": [
+        {"frame": 2, "type": "orientation", "orientation": 3},
+        {"frame": 4, "type": "orientation", "orientation": 4},
+        {"frame": 6, "type": "orientation", "orientation": 1},
+        {"frame": 8, "type": "quit"}]})");
+    const ProcessRun run = RunPlayer(data, {"--input", (m_Folder / "turns.json").string(), "--frames", "100"});
+    EXPECT_EQ(run.status, 0) << run.log;
+    const char* const inOrder[] = {"-> orientation 3, screen 1136x640\n", "-> orientation 1, screen 640x1136\n", "-> applicationWillTerminate()"};
+    size_t at = 0;
+    for (const char* line : inOrder)
+    {
+        const size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        at = found;
+    }
+    // The half turn from 3 to 4 kept the landscape surface.
+    EXPECT_EQ(Count(run.log, "-> orientation"), 2u) << run.log;
 }

@@ -67,6 +67,8 @@ TEST(InputReplay, BadFilesAreRefusedWithWhatAndWhere)
          "event 1: \"frame\" must be a whole number"},
         {"{\"events\": [{\"frame\": \"3\", \"type\": \"pause\"}]}", "event 0: \"frame\" must be a whole number"},
         {"{\"events\": [{\"frame\": true, \"type\": \"pause\"}]}", "event 0: \"frame\" must be a whole number"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"orientation\", \"orientation\": 5}]}", "event 0: an orientation event needs"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"orientation\"}]}", "event 0: an orientation event needs"},
     };
     for (const Case& c : cases)
     {

@@ -48,18 +48,21 @@ bool WriteContentInfoDictionary(const PlayerSettings* settings, const std::strin
     dictionary.strings["CFBundleName"] = source.productName.c_str();
     dictionary.strings["UILaunchStoryboardName"] = kLaunchStoryboardName;
     dictionary.booleans["UIStatusBarHidden"] = true;
-    dictionary.integers["TavixActivityIndicatorStyle"] = source.iosShowActivityIndicatorOnLoading;
+    dictionary.integers["Tavix_LoadingActivityIndicatorStyle"] = source.iosShowActivityIndicatorOnLoading;
     dictionary.stringLists["UISupportedInterfaceOrientations"] = SupportedOrientations(source);
     if (defaults != nullptr)
         DestroyAndFreeObject(defaults);
     return WriteInfoDictionary(dictionary, outFolder + "/" + kInfoDictionaryFileName, error);
 }
 
-bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error)
+namespace
+{
+// The content's folder of that name copied as it is into the data folder (replacing what was there).
+bool CopyContentFolder(const std::string& contentFolder, const std::string& outFolder, const char* name, std::string& error)
 {
     namespace fs = std::filesystem;
-    const fs::path from = fs::path(contentFolder) / kNamedDataFolderName;
-    const fs::path to = fs::path(outFolder) / kNamedDataFolderName;
+    const fs::path from = fs::path(contentFolder) / name;
+    const fs::path to = fs::path(outFolder) / name;
     std::error_code code;
     fs::remove_all(to, code);
     fs::create_directories(to, code);
@@ -74,4 +77,11 @@ bool CopyContentNamedData(const std::string& contentFolder, const std::string& o
     if (code)
         error = "cannot copy " + from.string() + ": " + code.message();
     return !code;
+}
+} // namespace
+
+bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error)
+{
+    return CopyContentFolder(contentFolder, outFolder, kNamedDataFolderName, error) &&
+           CopyContentFolder(contentFolder, outFolder, kAssetImagesFolderName, error);
 }

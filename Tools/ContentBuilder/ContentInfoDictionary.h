@@ -9,6 +9,6 @@ class PlayerSettings;
 // loading activity indicator. Without settings the fields take the player settings' defaults.
 bool WriteContentInfoDictionary(const PlayerSettings* settings, const std::string& outFolder, std::string& error);
 
-// Copies the content's named data ("NamedData/", any depth) into the data folder's store, replacing
-// what an earlier build left there. A content folder without one writes an empty store.
+// Copies the content's named data ("NamedData/", any depth) and asset images ("Images/") into the data
+// folder, replacing what an earlier build left there. A content folder without one writes an empty one.
 bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/Console.h"
 
 namespace
@@ -15,6 +16,9 @@ int s_RequestedWidth = 0;
 int s_RequestedHeight = 0;
 int s_CurrentOrientation = kScreenOrientationUnknown;
 int s_RequestedOrientation = kScreenOrientationUnknown;
+// What scripts read while the screen may sleep.
+constexpr int kSleepTimeoutWhenAllowed = 15;
+constexpr int kNeverSleep = -1;
 
 int EffectiveOrientation(int requested)
 {
@@ -59,6 +63,21 @@ int ScreenManagerIPhone::GetWidth() const
 int ScreenManagerIPhone::GetHeight() const
 {
     return s_ScreenHeight;
+}
+
+int ScreenManagerIPhone::GetSleepTimeout() const
+{
+    return ShellIsScreenSleepAllowed() ? kSleepTimeoutWhenAllowed : kNeverSleep;
+}
+
+void ScreenManagerIPhone::SetSleepTimeout(int timeout)
+{
+    ShellSetScreenSleepAllowed(timeout != kNeverSleep);
+}
+
+float ScreenManagerIPhone::GetDPI() const
+{
+    return ShellScreenDPI();
 }
 
 void ScreenManagerIPhone::RequestOrientation(int orientation)

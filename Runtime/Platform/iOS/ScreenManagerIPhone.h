@@ -15,6 +15,11 @@ public:
     Resolution GetCurrentResolution() const override;
     int GetWidth() const override;
     int GetHeight() const override;
+    // 15 while the screen may sleep, -1 while it is kept on; -1 keeps it on, any other value lets it sleep.
+    int GetSleepTimeout() const override;
+    void SetSleepTimeout(int timeout) override;
+    // The device model's density.
+    float GetDPI() const override;
     void RequestOrientation(int orientation) override;
     int GetScreenOrientation() const override;
     // Refused with a console line: the orientation comes from the shell's reports only.

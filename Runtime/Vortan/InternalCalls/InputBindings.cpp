@@ -154,6 +154,12 @@ int32_t Screen_get_height_Impl()
     return screen != nullptr ? screen->GetHeight() : 0;
 }
 
+float Screen_get_dpi_Impl()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetDPI() : 0.0f;
+}
+
 int32_t Cursor_get_lockState_Impl()
 {
     ScreenManager* screen = GetScreenManagerPtr();
@@ -184,6 +190,6 @@ void RegisterInputBindings()
     RegisterInternalCall<Screen_get_width>(&Screen_get_width_Impl);
     RegisterInternalCall<Screen_get_height>(&Screen_get_height_Impl);
     RegisterInternalCall<Cursor_get_lockState>(&Cursor_get_lockState_Impl);
-    // Screen.get_dpi and the TouchScreenKeyboard calls wait for the shell's display density and
-    // on-screen keyboard.
+    RegisterInternalCall<Screen_get_dpi>(&Screen_get_dpi_Impl);
+    // The TouchScreenKeyboard calls wait for the shell's on-screen keyboard.
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/ShellRotation.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Tests/Common/ConsoleCapture.h"
@@ -174,4 +176,54 @@ TEST_F(ScreenManagerIPhoneTest, APendingRequestIsAppliedOnceWithCurrentValuesFor
         m_Screen.RequestResolution(-1, -1, -1, -1);
         ScreenManagerIPhone::SetScreenSize(640, 1136);
     }
+}
+
+TEST_F(ScreenManagerIPhoneTest, SleepTimeoutAndDensityComeFromTheShellsDeviceAnswers)
+{
+    ScreenManagerIPhone manager;
+    const bool allowedBefore = ShellIsScreenSleepAllowed();
+    manager.SetSleepTimeout(-1);
+    EXPECT_FALSE(ShellIsScreenSleepAllowed());
+    EXPECT_EQ(manager.GetSleepTimeout(), -1);
+    manager.SetSleepTimeout(0);
+    EXPECT_TRUE(ShellIsScreenSleepAllowed());
+    EXPECT_EQ(manager.GetSleepTimeout(), 15);
+    ShellSetScreenSleepAllowed(allowedBefore);
+
+    ShellSetDeviceModel("iPhone9,3");
+    EXPECT_EQ(manager.GetDPI(), ShellScreenDPI());
+    EXPECT_GT(manager.GetDPI(), 0.0f);
+    ShellSetDeviceModel(nullptr);
+}
+
+TEST_F(ScreenManagerIPhoneTest, RequestingTheCurrentResolutionKeepsWhatIsPendingAndFillsTheRestFromTheScreen)
+{
+    RecordingScreenManager manager;
+    ScreenManagerIPhone::OrientationChanged(750, 1334, 1);
+    // Nothing pending: the screen's size, not full screen, its 60 Hz.
+    manager.RequestCurrentResolution();
+    EXPECT_TRUE(manager.ApplyRequestedResolution());
+    ASSERT_EQ(manager.applied.size(), 1u);
+    EXPECT_EQ(manager.applied[0], (AppliedResolution{750, 1334, false, 60}));
+    // A pending width stays; the request is not cleared by asking again.
+    manager.RequestResolution(600, -1, -1, -1);
+    manager.RequestCurrentResolution();
+    EXPECT_TRUE(manager.HasPendingResolution());
+    EXPECT_TRUE(manager.ApplyRequestedResolution());
+    EXPECT_EQ(manager.applied[1], (AppliedResolution{600, 1334, false, 60}));
+}
+
+TEST_F(ScreenManagerIPhoneTest, ChangingTheAllowedOrientationsAsksTheShellToReevaluate)
+{
+    static int asked = 0;
+    asked = 0;
+    ShellSetAttemptRotationHandler([](void*) { ++asked; }, nullptr);
+    ScreenManagerIPhone manager;
+    manager.SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), true);
+    manager.SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), false);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(manager.GetEnabledOrientations() & ScreenOrientationMask(kLandscapeLeft), 0);
+    ShellSetAttemptRotationHandler(nullptr, nullptr);
+    manager.SetOrientationEnabled(ScreenOrientationMask(kPortrait), true); // no handler: nothing happens
+    EXPECT_EQ(asked, 2);
 }
