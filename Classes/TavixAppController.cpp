@@ -345,6 +345,7 @@ void TavixAppController::WillTerminate()
     std::fflush(stdout);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     // The engine's surfaces of every display go with the player's clean-up, while the device lives.
+    ShellStopMotionUpdates();
     PlayerShutdown();
     SetGLESPresentHook(nullptr);
     m_ViewShell = TavixViewShellState{};

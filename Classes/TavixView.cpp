@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenOrientation.h"
@@ -69,6 +70,7 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     if (m_CurOrientation == kScreenOrientationUnknown)
         m_CurOrientation = pixelHeight >= pixelWidth ? kPortrait : kLandscapeLeft;
     m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
+    ShellSetContentOrientation(m_CurOrientation);
 }
 
 void TavixView::LayoutSubviews()

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "Runtime/Platform/iOS/MotionState.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
 #include "Runtime/Player/Input/InputManager.h"
 
@@ -59,4 +60,75 @@ int PlayerKeyCodeForName(const char* name)
 void PlayerDidAccelerate(float x, float y, float z, double timestamp)
 {
     QueueAccelerationSample(x, y, z, timestamp);
+}
+
+namespace
+{
+void Store3(float (&to)[3], float x, float y, float z)
+{
+    to[0] = x;
+    to[1] = y;
+    to[2] = z;
+}
+} // namespace
+
+void PlayerSetGyroRotationRate(float x, float y, float z)
+{
+    Store3(GetMotionState().rotationRate, x, y, z);
+}
+
+void PlayerSetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    Store3(GetMotionState().rotationRateUnbiased, x, y, z);
+}
+
+void PlayerSetGravity(float x, float y, float z)
+{
+    Store3(GetMotionState().gravity, x, y, z);
+}
+
+void PlayerSetUserAcceleration(float x, float y, float z)
+{
+    Store3(GetMotionState().userAcceleration, x, y, z);
+}
+
+void PlayerSetAttitude(float x, float y, float z, float w)
+{
+    float(&attitude)[4] = GetMotionState().attitude;
+    attitude[0] = x;
+    attitude[1] = y;
+    attitude[2] = z;
+    attitude[3] = w;
+}
+
+bool PlayerGyroAvailable()
+{
+    return ShellIsGyroAvailable();
+}
+
+const ShellMotionInput& GetPlayerMotionInput()
+{
+    static const ShellMotionInput s_Input = [] {
+        ShellMotionInput input;
+        input.didAccelerate = &PlayerDidAccelerate;
+        input.setGyroRotationRate = &PlayerSetGyroRotationRate;
+        input.setGyroRotationRateUnbiased = &PlayerSetGyroRotationRateUnbiased;
+        input.setUserAcceleration = &PlayerSetUserAcceleration;
+        input.setGravity = &PlayerSetGravity;
+        input.setAttitude = &PlayerSetAttitude;
+        return input;
+    }();
+    return s_Input;
+}
+
+const ShellJoystickInput& GetPlayerJoystickInput()
+{
+    static const ShellJoystickInput s_Input = [] {
+        ShellJoystickInput input;
+        input.setJoystickPosition = &PlayerSetJoystickPosition;
+        input.setKeyState = &PlayerSetKeyState;
+        input.keyCodeForName = &PlayerKeyCodeForName;
+        return input;
+    }();
+    return s_Input;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "Platform/Shell/ShellControllers.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTouch.h"
 
 // A batch of changed touches with their event; each touch carries its own phase.
@@ -23,3 +25,16 @@ void PlayerSetJoystickPosition(int joystick, int axis, float value);
 int PlayerKeyCodeForName(const char* name);
 
 void PlayerDidAccelerate(float x, float y, float z, double timestamp);
+
+// Each stores its values into the engine's MotionState unchanged.
+void PlayerSetGyroRotationRate(float x, float y, float z);
+void PlayerSetGyroRotationRateUnbiased(float x, float y, float z);
+void PlayerSetGravity(float x, float y, float z);
+void PlayerSetUserAcceleration(float x, float y, float z);
+void PlayerSetAttitude(float x, float y, float z, float w);
+// The shell's gyroscope availability (false before motion updates start).
+bool PlayerGyroAvailable();
+
+// The entries above as the shell's motion and controller polls take them.
+const ShellMotionInput& GetPlayerMotionInput();
+const ShellJoystickInput& GetPlayerJoystickInput();
