@@ -406,3 +406,97 @@ void ShellShutdownControllers()
     s_State.motionSource = source;
     s_State.motionUserData = userData;
 }
+
+// --- virtual gamepads ---
+
+namespace
+{
+struct VirtualGamepad
+{
+    int handle = -1;
+    SDL_Joystick* joystick = nullptr; // our own handle to drive it
+};
+std::vector<VirtualGamepad> s_VirtualGamepads;
+int s_NextVirtualHandle = 0;
+
+VirtualGamepad* FindVirtual(int handle)
+{
+    for (VirtualGamepad& pad : s_VirtualGamepads)
+        if (pad.handle == handle)
+            return &pad;
+    return nullptr;
+}
+} // namespace
+
+bool ShellIsGamepadButtonName(const char* name)
+{
+    return name != nullptr && SDL_GameControllerGetButtonFromString(name) != SDL_CONTROLLER_BUTTON_INVALID;
+}
+
+bool ShellIsGamepadAxisName(const char* name)
+{
+    return name != nullptr && SDL_GameControllerGetAxisFromString(name) != SDL_CONTROLLER_AXIS_INVALID;
+}
+
+int ShellAttachVirtualGamepad()
+{
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+    {
+        std::printf("Virtual gamepad: %s\n", SDL_GetError());
+        return -1;
+    }
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Virtual gamepad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+    if (joystick == nullptr)
+    {
+        std::printf("Virtual gamepad: %s\n", SDL_GetError());
+        if (device >= 0)
+            SDL_JoystickDetachVirtual(device);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return -1;
+    }
+    s_VirtualGamepads.push_back({s_NextVirtualHandle, joystick});
+    return s_NextVirtualHandle++;
+}
+
+bool ShellDetachVirtualGamepad(int handle)
+{
+    VirtualGamepad* pad = FindVirtual(handle);
+    if (pad == nullptr)
+        return false;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad->joystick);
+    SDL_JoystickClose(pad->joystick);
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+        if (SDL_JoystickGetDeviceInstanceID(device) == id)
+        {
+            SDL_JoystickDetachVirtual(device);
+            break;
+        }
+    s_VirtualGamepads.erase(s_VirtualGamepads.begin() + (pad - s_VirtualGamepads.data()));
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    return true;
+}
+
+bool ShellSetVirtualGamepadButton(int handle, const char* name, bool pressed)
+{
+    VirtualGamepad* pad = FindVirtual(handle);
+    if (pad == nullptr || !ShellIsGamepadButtonName(name))
+        return false;
+    return SDL_JoystickSetVirtualButton(pad->joystick, SDL_GameControllerGetButtonFromString(name), pressed ? 1 : 0) == 0;
+}
+
+bool ShellSetVirtualGamepadAxis(int handle, const char* name, float value)
+{
+    VirtualGamepad* pad = FindVirtual(handle);
+    if (pad == nullptr || !ShellIsGamepadAxisName(name) || !(value == value))
+        return false;
+    const auto raw = static_cast<Sint16>(std::clamp(value, -1.0f, 1.0f) * 32767.0f);
+    return SDL_JoystickSetVirtualAxis(pad->joystick, SDL_GameControllerGetAxisFromString(name), raw) == 0;
+}

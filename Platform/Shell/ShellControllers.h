@@ -49,3 +49,14 @@ bool ShellControllerIsExtended(int index);
 bool ShellControllerPauseFlag(int index);
 // Closes every controller and stops the subsystem (the next poll starts it again).
 void ShellShutdownControllers();
+
+// Virtual gamepads (SDL2 virtual joysticks with SDL's gamepad mapping), for replays and tests: they
+// arrive through SDL's add event like a plugged-in device. Attach answers a handle (-1 on failure,
+// with the reason printed); the others answer false for a bad handle or name. Names are SDL's
+// ("a", "start", "dpup"; "leftx", "righttrigger"); axis values -1..1 (triggers 0..1).
+int ShellAttachVirtualGamepad();
+bool ShellDetachVirtualGamepad(int handle);
+bool ShellSetVirtualGamepadButton(int handle, const char* name, bool pressed);
+bool ShellSetVirtualGamepadAxis(int handle, const char* name, float value);
+bool ShellIsGamepadButtonName(const char* name);
+bool ShellIsGamepadAxisName(const char* name);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Platform/iOS/MotionState.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
+#include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 namespace
@@ -104,6 +105,11 @@ void PlayerSetAttitude(float x, float y, float z, float w)
 bool PlayerGyroAvailable()
 {
     return ShellIsGyroAvailable();
+}
+
+void PlayerShowPendingKeyboard()
+{
+    ShowPendingKeyboard();
 }
 
 const ShellMotionInput& GetPlayerMotionInput()

@@ -35,6 +35,9 @@ void PlayerSetAttitude(float x, float y, float z, float w);
 // The shell's gyroscope availability (false before motion updates start).
 bool PlayerGyroAvailable();
 
+// The repaint's step: shows the keyboard a script opened since the last one.
+void PlayerShowPendingKeyboard();
+
 // The entries above as the shell's motion and controller polls take them.
 const ShellMotionInput& GetPlayerMotionInput();
 const ShellJoystickInput& GetPlayerJoystickInput();
