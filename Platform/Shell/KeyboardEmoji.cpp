@@ -1,6 +1,7 @@
 #include "Platform/Shell/ShellKeyboard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 // The keyboard's emoji refusal: a replacement text is walked by composed character sequences, and a
@@ -45,8 +46,17 @@ bool IsLowSurrogate(char32_t u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+// Units outside [U+00A9, U+3299] and between U+00AE and U+203C never lead an emoji: most text is
+// decided without the table search.
+constexpr char16_t kFirstLeadUnit = 0x00A9;
+constexpr char16_t kLastLatinLeadUnit = 0x00AE;
+constexpr char16_t kFirstSymbolLeadUnit = 0x203C;
+constexpr char16_t kLastLeadUnit = 0x3299;
+
 bool IsEmojiLeadUnit(char16_t unit)
 {
+    if (unit < kFirstLeadUnit || unit > kLastLeadUnit || (unit > kLastLatinLeadUnit && unit < kFirstSymbolLeadUnit))
+        return false;
     const auto it = std::upper_bound(std::begin(kEmojiLeadUnits), std::end(kEmojiLeadUnits), unit,
                                      [](char16_t u, const UnitRange& r) { return u < r.first; });
     return it != std::begin(kEmojiLeadUnits) && unit <= std::prev(it)->last;
@@ -71,6 +81,43 @@ bool ExtendsSequence(char32_t c)
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
            (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
            (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// Whether a unit may join the sequence before it (a mark, a selector, a joiner, a keycap, or a
+// surrogate that may pair into a modifier or a tag): a unit that cannot ends a one-unit sequence.
+bool MayExtend(char16_t u)
+{
+    return u >= 0x0300 && (u <= 0x036F || (u >= 0x1AB0 && u <= 0x1AFF) || (u >= 0x1DC0 && u <= 0x1DFF) || u == 0x200D ||
+                           (u >= 0x20D0 && u <= 0x20FF) || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFE00 && u <= 0xFE0F) ||
+                           (u >= 0xFE20 && u <= 0xFE2F));
+}
+
+// Each unit of the basic plane classified once, so the common case costs two table reads.
+enum UnitClass : uint8_t
+{
+    kUnitLeadsEmoji = 1,
+    kUnitMayExtend = 2,
+    kUnitSurrogate = 4,
+};
+
+struct UnitClassTable
+{
+    uint8_t classes[0x10000];
+    UnitClassTable()
+    {
+        for (uint32_t u = 0; u < 0x10000; ++u)
+        {
+            const auto unit = static_cast<char16_t>(u);
+            classes[u] = static_cast<uint8_t>((IsEmojiLeadUnit(unit) ? kUnitLeadsEmoji : 0) | (MayExtend(unit) ? kUnitMayExtend : 0) |
+                                              (u >= 0xD800 && u <= 0xDFFF ? kUnitSurrogate : 0));
+        }
+    }
+};
+
+const uint8_t* UnitClasses()
+{
+    static const UnitClassTable s_Table;
+    return s_Table.classes;
 }
 
 bool IsRegionalIndicator(char32_t c)
@@ -118,8 +165,53 @@ bool KeyboardTextContainsEmoji(const char16_t* units, size_t length)
 {
     if (units == nullptr)
         return false;
+    const uint8_t* classes = UnitClasses();
     for (size_t index = 0; index < length;)
     {
+        // The common case: a unit of the basic plane with only marks or selectors of the basic plane
+        // after it (most often none). A joiner or a surrogate after it takes the full walk.
+        const uint8_t unitClass = classes[units[index]];
+        if ((unitClass & kUnitSurrogate) == 0)
+        {
+            if (index + 1 == length || (classes[units[index + 1]] & kUnitMayExtend) == 0)
+            {
+                if ((unitClass & kUnitLeadsEmoji) != 0)
+                    return true;
+                ++index;
+                continue;
+            }
+            size_t end = index + 1;
+            bool plain = true;
+            for (; end < length; ++end)
+            {
+                const uint8_t k = classes[units[end]];
+                if ((k & kUnitMayExtend) == 0)
+                    break;
+                if ((k & kUnitSurrogate) != 0 || units[end] == kZeroWidthJoiner)
+                {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain)
+            {
+                if ((unitClass & kUnitLeadsEmoji) != 0 || (end - index >= 2 && units[index + 1] == kCombiningEnclosingKeycap))
+                    return true;
+                index = end;
+                continue;
+            }
+        }
+        // A pair beyond the basic plane that nothing joins.
+        if (IsHighSurrogate(units[index]) && index + 1 < length && IsLowSurrogate(units[index + 1]) &&
+            (index + 2 == length || (classes[units[index + 2]] & kUnitMayExtend) == 0))
+        {
+            const char32_t c = 0x10000 + ((static_cast<char32_t>(units[index]) - 0xD800) << 10) +
+                               (static_cast<char32_t>(units[index + 1]) - 0xDC00);
+            if (c >= kEmojiPlaneFirst && c <= kEmojiPlaneLast)
+                return true;
+            index += 2;
+            continue;
+        }
         const size_t count = ComposedSequenceLength(units, length, index);
         const char16_t first = units[index];
         // A high surrogate forms a code point only with a low surrogate inside this sequence.

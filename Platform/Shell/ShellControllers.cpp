@@ -49,8 +49,8 @@ struct ControllerState
     bool sdlStarted = false;
     bool devicesChanged = true;
     std::vector<Controller> controllers;
-    uint8_t pauseFlags[kControllerPauseSlots] = {};
-    AggregatedButton aggregated[kControllerButtonCount];
+    uint8_t controllerPauseFlags[kControllerPauseSlots] = {};
+    AggregatedButton aggregatedJoystickButtons[kControllerButtonCount];
     // Key codes of "joystick J button N", J 1..11, looked up once.
     int keyCodes[kNamedJoystickCount][kControllerButtonCount] = {};
     // Joystick numbers whose keys were last reported: a removed controller's keys are released.
@@ -79,7 +79,7 @@ void OnControllerPaused(SDL_JoystickID id)
     const int index = IndexOfInstance(id);
     if (index < 0 || !s_State.controllers[static_cast<size_t>(index)].pauseHandler || index >= kControllerPauseSlots)
         return;
-    s_State.pauseFlags[index] ^= 1;
+    s_State.controllerPauseFlags[index] ^= 1;
 }
 
 int SDLCALL WatchControllerEvents(void*, SDL_Event* event)
@@ -149,8 +149,8 @@ void SyncDevices()
         s_State.controllers.erase(s_State.controllers.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < static_cast<size_t>(kControllerPauseSlots))
         {
-            std::copy(s_State.pauseFlags + i + 1, s_State.pauseFlags + kControllerPauseSlots, s_State.pauseFlags + i);
-            s_State.pauseFlags[kControllerPauseSlots - 1] = 0;
+            std::copy(s_State.controllerPauseFlags + i + 1, s_State.controllerPauseFlags + kControllerPauseSlots, s_State.controllerPauseFlags + i);
+            s_State.controllerPauseFlags[kControllerPauseSlots - 1] = 0;
         }
     }
     const int count = SDL_NumJoysticks();
@@ -187,7 +187,7 @@ void ShellInitJoysticks(const ShellJoystickInput& input)
     for (int button = 0; button < kControllerButtonCount; ++button)
     {
         std::snprintf(name, sizeof(name), "joystick button %d", button);
-        s_State.aggregated[button] = {input.keyCodeForName != nullptr ? input.keyCodeForName(name) : 0, false};
+        s_State.aggregatedJoystickButtons[button] = {input.keyCodeForName != nullptr ? input.keyCodeForName(name) : 0, false};
     }
 }
 
@@ -330,7 +330,7 @@ void ReportAggregatedJoystickButton(const ShellJoystickInput& input, int joystic
         return;
     if (input.setKeyState != nullptr)
         input.setKeyState(KeyCodeFor(joystick, button), pressed);
-    s_State.aggregated[button].pressed |= pressed;
+    s_State.aggregatedJoystickButtons[button].pressed |= pressed;
 }
 
 void ShellUpdateJoysticks(const ShellJoystickInput& input)
@@ -345,7 +345,7 @@ void ShellUpdateJoysticks(const ShellJoystickInput& input)
         // Nothing reads the joystick events themselves: the state is polled.
         SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
     }
-    for (AggregatedButton& button : s_State.aggregated)
+    for (AggregatedButton& button : s_State.aggregatedJoystickButtons)
         button.pressed = false;
     const int count = static_cast<int>(s_State.controllers.size());
     ReleaseVanishedJoysticks(input, count);
@@ -360,13 +360,13 @@ void ShellUpdateJoysticks(const ShellJoystickInput& input)
         ShellControllerMotion motion;
         if (ReadMotion(i, controller, motion))
             ReportMotion(input, i + 1, motion);
-        const bool paused = i < kControllerPauseSlots && s_State.pauseFlags[i] != 0;
+        const bool paused = i < kControllerPauseSlots && s_State.controllerPauseFlags[i] != 0;
         ReportAggregatedJoystickButton(input, i + 1, kButtonPause, paused);
         if (i < kControllerPauseSlots)
-            s_State.pauseFlags[i] = 0;
+            s_State.controllerPauseFlags[i] = 0;
     }
     if (input.setKeyState != nullptr)
-        for (const AggregatedButton& button : s_State.aggregated)
+        for (const AggregatedButton& button : s_State.aggregatedJoystickButtons)
             input.setKeyState(button.keyCode, button.pressed);
 }
 
@@ -387,7 +387,7 @@ bool ShellControllerIsExtended(int index)
 
 bool ShellControllerPauseFlag(int index)
 {
-    return index >= 0 && index < kControllerPauseSlots && s_State.pauseFlags[index] != 0;
+    return index >= 0 && index < kControllerPauseSlots && s_State.controllerPauseFlags[index] != 0;
 }
 
 void ShellShutdownControllers()

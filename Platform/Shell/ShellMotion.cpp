@@ -94,15 +94,16 @@ MotionGlobals s_Motion;
 // 0.70710677 is the float nearest to the square root of one half.
 constexpr double kHalfSqrt2 = 0.70710677;
 
+// For content orientations 2, 3 and 4.
+const ShellQuaternion contentOrientationQuaternions[3] = {
+    {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, kHalfSqrt2, -kHalfSqrt2}, {0.0, 0.0, -kHalfSqrt2, -kHalfSqrt2}};
+
 bool QuaternionForOrientation(int orientation, ShellQuaternion& q)
 {
-    switch (orientation)
-    {
-    case 2: q = {0.0, 0.0, 1.0, 0.0}; return true;
-    case 3: q = {0.0, 0.0, kHalfSqrt2, -kHalfSqrt2}; return true;
-    case 4: q = {0.0, 0.0, -kHalfSqrt2, -kHalfSqrt2}; return true;
-    default: return false;
-    }
+    if (orientation < 2 || orientation > 4)
+        return false;
+    q = contentOrientationQuaternions[orientation - 2];
+    return true;
 }
 
 void OnAccelerometerData(const ShellAccelerometerData& data, void*)

@@ -138,3 +138,22 @@ const ShellJoystickInput& GetPlayerJoystickInput()
     }();
     return s_Input;
 }
+
+const ShellLocationInput& GetPlayerLocationInput()
+{
+    static const ShellLocationInput s_Input = [] {
+        ShellLocationInput input;
+        input.setLocation = [](double timestamp, float latitude, float longitude, float altitude, float horizontal, float vertical) {
+            GetLocationState() = LocationState{timestamp, latitude, longitude, altitude, horizontal, vertical};
+        };
+        input.setHeading = [](float magnetic, float trueHeading, float x, float y, float z, double timestamp) {
+            HeadingState& heading = GetHeadingState();
+            heading.magneticHeading = magnetic;
+            heading.trueHeading = trueHeading;
+            Store3(heading.raw, x, y, z);
+            heading.timestamp = timestamp;
+        };
+        return input;
+    }();
+    return s_Input;
+}

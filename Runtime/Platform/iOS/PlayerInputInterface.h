@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "Platform/Shell/ShellControllers.h"
+#include "Platform/Shell/ShellLocation.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTouch.h"
 
@@ -41,3 +42,5 @@ void PlayerShowPendingKeyboard();
 // The entries above as the shell's motion and controller polls take them.
 const ShellMotionInput& GetPlayerMotionInput();
 const ShellJoystickInput& GetPlayerJoystickInput();
+// Where a location delegate stores into the engine's LocationState and HeadingState.
+const ShellLocationInput& GetPlayerLocationInput();

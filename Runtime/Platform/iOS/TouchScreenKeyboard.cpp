@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
@@ -14,6 +15,19 @@ TouchScreenKeyboard::TouchScreenKeyboard(const char* text, int32_t keyboardType,
 {
     ShellKeyboardSetParams(keyboardType, autocorrection, multiline, secure, alert, text, m_Placeholder.c_str());
     s_ShowPending = true;
+}
+
+TouchScreenKeyboard* TouchScreenKeyboard::Show(const char* text, int32_t keyboardType, bool autocorrection, bool multiline,
+                                               bool secure, bool alert, const char* placeholder)
+{
+    return TAVIX_NEW(TouchScreenKeyboard, MemoryLabel::Input, text, keyboardType, autocorrection, multiline, secure, alert,
+                     placeholder);
+}
+
+void TouchScreenKeyboard::Destroy(TouchScreenKeyboard* keyboard)
+{
+    if (keyboard != nullptr)
+        TAVIX_DELETE(keyboard, MemoryLabel::Input);
 }
 
 bool TouchScreenKeyboard::IsActive() const

@@ -15,6 +15,11 @@ public:
     TouchScreenKeyboard(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure,
                         bool alert, const char* placeholder);
 
+    // A new keyboard (label Input) made as above; the caller destroys it with Destroy.
+    static TouchScreenKeyboard* Show(const char* text, int32_t keyboardType, bool autocorrection, bool multiline,
+                                     bool secure, bool alert, const char* placeholder);
+    static void Destroy(TouchScreenKeyboard* keyboard);
+
     bool IsActive() const;
     bool IsDone() const;
     bool WasCanceled() const;

@@ -202,13 +202,11 @@ void TouchScreenKeyboard_InternalConstructorHelper_Impl(ScriptingObject* self, K
     const core::string utf8Text = text != nullptr ? ScriptingStringToUtf8(text) : core::string();
     const core::string utf8Placeholder = textPlaceholder != nullptr ? ScriptingStringToUtf8(textPlaceholder) : core::string();
     TouchScreenKeyboard* previous = KeyboardPointer(self, offset);
-    TouchScreenKeyboard* keyboard = TAVIX_NEW(TouchScreenKeyboard, MemoryLabel::Input, utf8Text.c_str(),
-                                              static_cast<int32_t>(arguments.keyboardType), arguments.autocorrection != 0,
-                                              arguments.multiline != 0, arguments.secure != 0, arguments.alert != 0,
-                                              utf8Placeholder.c_str());
+    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::Show(utf8Text.c_str(), static_cast<int32_t>(arguments.keyboardType),
+                                                              arguments.autocorrection != 0, arguments.multiline != 0,
+                                                              arguments.secure != 0, arguments.alert != 0, utf8Placeholder.c_str());
     SetKeyboardPointer(self, offset, keyboard);
-    if (previous != nullptr)
-        TAVIX_DELETE(previous, MemoryLabel::Input);
+    TouchScreenKeyboard::Destroy(previous);
 }
 
 void TouchScreenKeyboard_Destroy_Impl(ScriptingObject* self)
@@ -216,8 +214,7 @@ void TouchScreenKeyboard_Destroy_Impl(ScriptingObject* self)
     const size_t offset = KeyboardPointerOffset(self);
     TouchScreenKeyboard* keyboard = KeyboardPointer(self, offset);
     SetKeyboardPointer(self, offset, nullptr);
-    if (keyboard != nullptr)
-        TAVIX_DELETE(keyboard, MemoryLabel::Input);
+    TouchScreenKeyboard::Destroy(keyboard);
 }
 
 ScriptingString* TouchScreenKeyboard_get_text_Impl(ScriptingObject* self)

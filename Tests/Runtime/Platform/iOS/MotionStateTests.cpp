@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/ShellLocation.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Platform/iOS/MotionState.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
@@ -79,4 +80,49 @@ TEST_F(MotionStateTest, AccelerometerSamplesFromTheMotionThreadReachTheSampleQue
     ASSERT_TRUE(GetAccelerationSample(1, sample));
     EXPECT_EQ(sample.x, -1.0f);
     EXPECT_GT(sample.deltaTime, 0.0f);
+}
+
+TEST(LocationServiceDelegate, UpdatesAndFailuresReachTheEngineState)
+{
+    ResetMotionState();
+    LocationServiceDelegate delegate(GetPlayerLocationInput());
+    EXPECT_EQ(delegate.LocationStatus(), 0);
+    EXPECT_FALSE(delegate.shouldDisplayHeadingCalibration());
+    EXPECT_EQ(delegate.DistanceFilter(), 500.0f);
+    EXPECT_FALSE(ShellIsCompassAvailable());
+    delegate.didUpdateLocations(nullptr, 0);
+    EXPECT_EQ(delegate.LocationStatus(), 0) << "no location, no update";
+
+    const ShellLocation places[] = {{1.0, 10, 20, 30, 5, 6}, {2.0, 48.5, 2.25, 35, 10, 12}};
+    delegate.didUpdateLocations(places, 2);
+    EXPECT_EQ(delegate.LocationStatus(), 2);
+    EXPECT_EQ(GetLocationState().timestamp, 2.0);
+    EXPECT_EQ(GetLocationState().latitude, 48.5f);
+    EXPECT_EQ(GetLocationState().verticalAccuracy, 12.0f);
+
+    ShellSetContentOrientation(4);
+    delegate.didUpdateHeading({10, 350, 1, 2, 3, 4.5});
+    ShellSetContentOrientation(0);
+    EXPECT_EQ(delegate.HeadingStatus(), 2);
+    EXPECT_EQ(GetHeadingState().magneticHeading, 280.0f);
+    EXPECT_EQ(GetHeadingState().trueHeading, 260.0f);
+    EXPECT_EQ(GetHeadingState().raw[0], 2.0f);
+    EXPECT_EQ(GetHeadingState().raw[1], -1.0f);
+    EXPECT_EQ(GetHeadingState().timestamp, 4.5);
+
+    delegate.didFailWithError();
+    EXPECT_EQ(delegate.LocationStatus(), 3);
+    EXPECT_EQ(delegate.HeadingStatus(), 3);
+    ResetMotionState();
+}
+
+TEST(LocationServiceDelegate, HeadingOffsetsByContentOrientation)
+{
+    struct Case
+    {
+        int orientation;
+        float in, out;
+    } const cases[] = {{1, 10, 10}, {2, 10, 190}, {3, 10, 100}, {4, 10, 280}, {4, 359.5f, 269.5f}, {0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(HeadingForOrientation(c.in, c.orientation), c.out) << c.orientation;
 }
