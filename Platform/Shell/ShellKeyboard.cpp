@@ -135,12 +135,10 @@ KeyboardDelegate::KeyboardDelegate()
     textField.fontSize = 20.0;
     textField.clearButtonMode = 1;
     CreateToolbarResult viewResult = createToolbarWithView(nullptr);
-    viewToolbar = *viewResult.toolbar;
-    delete viewResult.toolbar;
+    viewToolbar = viewResult.toolbar;
     viewToolbarItems = std::move(viewResult.items);
     CreateToolbarResult fieldResult = createToolbarWithView(&textField);
-    fieldToolbar = *fieldResult.toolbar;
-    delete fieldResult.toolbar;
+    fieldToolbar = fieldResult.toolbar;
     fieldToolbarItems = std::move(fieldResult.items);
 }
 
@@ -160,10 +158,10 @@ KeyboardDelegate::~KeyboardDelegate()
 CreateToolbarResult KeyboardDelegate::createToolbarWithView(KeyboardWidget* view)
 {
     CreateToolbarResult result;
-    result.toolbar = new KeyboardWidget(MakeWidget(0, 160, 320, kToolbarHeight, false));
+    result.toolbar = MakeWidget(0, 160, 320, kToolbarHeight, false);
     // The engine drops touches on the toolbar.
     if (s_TouchMode != nullptr)
-        s_TouchMode(result.toolbar->view, 0);
+        s_TouchMode(result.toolbar.view, 0);
     if (view != nullptr)
         result.items.push_back({kToolbarItemView, view});
     result.items.push_back({kToolbarItemDone, nullptr});

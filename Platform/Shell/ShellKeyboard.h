@@ -87,7 +87,7 @@ struct KeyboardToolbarItem
 
 struct CreateToolbarResult
 {
-    KeyboardWidget* toolbar = nullptr;
+    KeyboardWidget toolbar; // its view is owned by whoever keeps the result
     std::vector<KeyboardToolbarItem> items;
 };
 
