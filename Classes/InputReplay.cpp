@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Shell/ShellControllers.h"
+#include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
@@ -12,6 +15,9 @@
 
 namespace
 {
+const char* const kMotionFieldNames[kReplayMotionFieldCount] = {"acceleration", "rotationRate", "gravity",
+                                                                  "userAcceleration", "attitude"};
+
 // One event as the file spells it; the fields a type does not use are ignored.
 struct StoredEvent
 {
@@ -26,6 +32,10 @@ struct StoredEvent
     int32_t axis = 0;
     float value = 0.0f;
     int32_t orientation = 0;
+    core::string text;
+    core::string name;
+    int32_t controller = 0;
+    std::vector<float> motion[kReplayMotionFieldCount];
 
     template <class Backend>
     void Transfer(Backend& transfer)
@@ -41,6 +51,11 @@ struct StoredEvent
         transfer.Transfer(axis, "axis");
         transfer.Transfer(value, "value");
         transfer.Transfer(orientation, "orientation");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(name, "name");
+        transfer.Transfer(controller, "controller");
+        for (int field = 0; field < kReplayMotionFieldCount; ++field)
+            transfer.Transfer(motion[field], kMotionFieldNames[field]);
     }
 };
 
@@ -58,16 +73,70 @@ const TypeName kTypeNames[] = {
     {"quit", ReplayEventType::Quit},
     {"screenConnected", ReplayEventType::ScreenConnected}, {"screenDisconnected", ReplayEventType::ScreenDisconnected},
     {"orientation", ReplayEventType::Orientation},
+    {"text", ReplayEventType::Text}, {"motion", ReplayEventType::Motion},
+    {"controllerConnected", ReplayEventType::ControllerConnected},
+    {"controllerDisconnected", ReplayEventType::ControllerDisconnected},
+    {"controllerButton", ReplayEventType::ControllerButton}, {"controllerAxis", ReplayEventType::ControllerAxis},
 };
-
-bool IsTouch(ReplayEventType type)
-{
-    return type <= ReplayEventType::TouchCancelled;
-}
 
 std::string EventError(size_t index, const std::string& what)
 {
     return "event " + std::to_string(index) + ": " + what;
+}
+
+bool ConvertMotion(const StoredEvent& stored, size_t index, ReplayEvent& event, std::string& error)
+{
+    bool any = false;
+    for (int field = 0; field < kReplayMotionFieldCount; ++field)
+    {
+        const std::vector<float>& values = stored.motion[field];
+        if (values.empty())
+            continue;
+        const size_t wanted = field == kReplayAttitude ? 4 : 3;
+        const bool finite = std::all_of(values.begin(), values.end(), [](float v) { return v - v == 0.0f; });
+        if (values.size() != wanted || !finite)
+        {
+            error = EventError(index, std::string("\"") + kMotionFieldNames[field] + "\" needs " + std::to_string(wanted) + " numbers");
+            return false;
+        }
+        std::copy(values.begin(), values.end(), event.motion[field]);
+        event.hasMotion[field] = true;
+        any = true;
+    }
+    if (!any)
+        error = EventError(index, "a motion event needs a reading");
+    return any;
+}
+
+bool ConvertController(const StoredEvent& stored, size_t index, ReplayEvent& event, std::string& error)
+{
+    const bool button = event.type == ReplayEventType::ControllerButton;
+    const std::string name = core::ToStd(stored.name);
+    if (button ? !ShellIsGamepadButtonName(name.c_str()) : !ShellIsGamepadAxisName(name.c_str()))
+    {
+        error = EventError(index, std::string("unknown gamepad ") + (button ? "button" : "axis") + " \"" + name + "\"");
+        return false;
+    }
+    if (stored.controller < 0)
+    {
+        error = EventError(index, "controller must be 0 or more");
+        return false;
+    }
+    if (!button && !(stored.value >= -1.0f && stored.value <= 1.0f))
+    {
+        error = EventError(index, "an axis value must be -1..1");
+        return false;
+    }
+    event.text = name;
+    event.controller = stored.controller;
+    event.pressed = stored.pressed;
+    event.value = stored.value;
+    return true;
+}
+
+bool IsTouch(ReplayEventType type)
+{
+    return type <= ReplayEventType::TouchCancelled;
 }
 
 bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::string& error)
@@ -138,6 +207,12 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
         event.axis = stored.axis;
         event.value = stored.value;
     }
+    else if (event.type == ReplayEventType::Text)
+        event.text = core::ToStd(stored.text);
+    else if (event.type == ReplayEventType::Motion)
+        return ConvertMotion(stored, index, event, error);
+    else if (event.type == ReplayEventType::ControllerButton || event.type == ReplayEventType::ControllerAxis)
+        return ConvertController(stored, index, event, error);
     return true;
 }
 } // namespace
@@ -264,5 +339,91 @@ void ReplayFingers::LiftAll()
         if (finger != nullptr)
             finger->Release();
         finger = nullptr;
+    }
+}
+
+// --- devices ---
+
+ReplayDevices::ReplayDevices() : m_Motion(new ShellSetMotionSource())
+{
+}
+
+ReplayDevices::~ReplayDevices()
+{
+    for (int handle : m_Gamepads)
+        ShellDetachVirtualGamepad(handle);
+    delete m_Motion;
+}
+
+bool ReplayDevices::UsesMotion(const std::vector<ReplayEvent>& events)
+{
+    return std::any_of(events.begin(), events.end(), [](const ReplayEvent& e) { return e.type == ReplayEventType::Motion; });
+}
+
+bool ReplayDevices::Deliver(const ReplayEvent& event)
+{
+    switch (event.type)
+    {
+    case ReplayEventType::Text:
+        if (KeyboardDelegate::Exists())
+            KeyboardDelegate::Instance().TypeText(event.text.c_str());
+        return true;
+    case ReplayEventType::Motion:
+    {
+        const auto vector = [&](int field) {
+            return ShellVector3{event.motion[field][0], event.motion[field][1], event.motion[field][2]};
+        };
+        ShellDeviceMotion motion = m_Motion->GetDeviceMotion();
+        if (event.hasMotion[kReplayAcceleration])
+            m_Motion->SetAcceleration(vector(kReplayAcceleration));
+        if (event.hasMotion[kReplayRotationRate])
+        {
+            m_Motion->SetGyroRotationRate(vector(kReplayRotationRate));
+            motion.rotationRate = vector(kReplayRotationRate);
+        }
+        if (event.hasMotion[kReplayGravity])
+            motion.gravity = vector(kReplayGravity);
+        if (event.hasMotion[kReplayUserAcceleration])
+            motion.userAcceleration = vector(kReplayUserAcceleration);
+        if (event.hasMotion[kReplayAttitude])
+        {
+            const float* q = event.motion[kReplayAttitude];
+            motion.attitude = ShellQuaternion{q[0], q[1], q[2], q[3]};
+        }
+        if (event.hasMotion[kReplayRotationRate] || event.hasMotion[kReplayGravity] ||
+            event.hasMotion[kReplayUserAcceleration] || event.hasMotion[kReplayAttitude])
+            m_Motion->SetDeviceMotion(motion);
+        return true;
+    }
+    case ReplayEventType::ControllerConnected:
+    {
+        const int handle = ShellAttachVirtualGamepad();
+        if (handle >= 0)
+            m_Gamepads.push_back(handle);
+        return true;
+    }
+    case ReplayEventType::ControllerDisconnected:
+        if (!m_Gamepads.empty())
+        {
+            ShellDetachVirtualGamepad(m_Gamepads.back());
+            m_Gamepads.pop_back();
+        }
+        return true;
+    case ReplayEventType::ControllerButton:
+    case ReplayEventType::ControllerAxis:
+    {
+        if (event.controller < 0 || static_cast<size_t>(event.controller) >= m_Gamepads.size())
+        {
+            std::printf("Input replay: no gamepad %d is plugged in.\n", event.controller);
+            return true;
+        }
+        const int handle = m_Gamepads[static_cast<size_t>(event.controller)];
+        if (event.type == ReplayEventType::ControllerButton)
+            ShellSetVirtualGamepadButton(handle, event.text.c_str(), event.pressed);
+        else
+            ShellSetVirtualGamepadAxis(handle, event.text.c_str(), event.value);
+        return true;
+    }
+    default: return false;
     }
 }

@@ -13,6 +13,12 @@
 // 1..4096, is attached), "screenDisconnected" (the last one the replay attached goes) and
 // "orientation" (the device turns to orientation 1..4; the interface follows when its root controller
 // allows it).
+// Devices: "text" (text typed into the on-screen keyboard); "motion" (any of "acceleration",
+// "rotationRate", "gravity", "userAcceleration" as [x, y, z] and "attitude" as [x, y, z, w]: the
+// readings of the replay's motion source from then on); "controllerConnected" and
+// "controllerDisconnected" (a virtual gamepad plugged in; the last one the replay plugged in goes);
+// "controllerButton" and "controllerAxis" (controller: 0-based among the replay's gamepads still
+// plugged in, name: the gamepad's button or axis name, pressed or value).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -27,6 +33,23 @@ enum class ReplayEventType : int32_t
     ScreenConnected,
     ScreenDisconnected,
     Orientation,
+    Text,
+    Motion,
+    ControllerConnected,
+    ControllerDisconnected,
+    ControllerButton,
+    ControllerAxis,
+};
+
+// The readings a "motion" event sets; a reading the event leaves out keeps its value.
+enum ReplayMotionField
+{
+    kReplayAcceleration,
+    kReplayRotationRate,
+    kReplayGravity,
+    kReplayUserAcceleration,
+    kReplayAttitude,
+    kReplayMotionFieldCount,
 };
 
 struct ReplayEvent
@@ -42,6 +65,10 @@ struct ReplayEvent
     int32_t axis = 0;
     float value = 0.0f;
     int32_t orientation = 0;
+    std::string text; // "text": the typed text; controller events: the button or axis name
+    int32_t controller = 0;
+    bool hasMotion[kReplayMotionFieldCount] = {};
+    float motion[kReplayMotionFieldCount][4] = {};
 };
 
 constexpr int kReplayFingerCount = 10;
@@ -55,6 +82,28 @@ bool LoadInputReplayFile(const std::string& path, std::vector<ReplayEvent>& even
 
 class ShellTouch;
 class ShellView;
+class ShellSetMotionSource;
+
+// The devices of a replay: its motion source, its virtual gamepads and the keyboard's typing. Main
+// thread.
+class ReplayDevices
+{
+public:
+    ReplayDevices();
+    ~ReplayDevices();
+    ReplayDevices(const ReplayDevices&) = delete;
+    ReplayDevices& operator=(const ReplayDevices&) = delete;
+
+    // Whether any event is a "motion" one: the replay's source then stands in for the sensors.
+    static bool UsesMotion(const std::vector<ReplayEvent>& events);
+    ShellSetMotionSource& MotionSource() { return *m_Motion; }
+    // Carries out a device event; false (nothing done) for other types.
+    bool Deliver(const ReplayEvent& event);
+
+private:
+    ShellSetMotionSource* m_Motion;
+    std::vector<int> m_Gamepads;
+};
 
 // The fingers of a replay: its touch events become the shell's touches on a view, sent through the
 // player's input interface as a finger on the screen sends them. Main thread.

@@ -13,6 +13,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellRotation.h"
+#include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -84,6 +85,10 @@ TavixAppController::~TavixAppController()
     m_TavixView.reset();
     CloseWindow();
     m_Fingers.LiftAll();
+    KeyboardDelegate::Destroy();
+    ShellKeyboardSetHostView(nullptr);
+    ShellStopMotionUpdates();
+    ShellSetMotionSourceOverride(nullptr);
     if (m_MainView != nullptr)
         m_MainView->Release();
     if (m_UsesReplayClock)
@@ -125,6 +130,9 @@ void TavixAppController::DidFinishLaunching()
         m_RunLoop.UseVirtualClock(true);
         SetTimeSinceStartupSource(&ReplayClock);
         m_UsesReplayClock = true;
+        // Replayed readings stand in for the machine's sensors.
+        if (ReplayDevices::UsesMotion(m_Replay))
+            ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
     }
     // The engine makes the data folder its current directory: it must not stay relative.
     std::error_code code;
@@ -184,6 +192,8 @@ void TavixAppController::DidFinishLaunching()
     m_MainView = ShellView::Create(0.0, 0.0, width, height);
     SetTouchMainView(m_MainView);
     m_Fingers.SetView(m_MainView);
+    ShellKeyboardSetHostView(m_MainView);
+    ShellKeyboardSetTouchModeFunction(&PlayerSetViewTouchMode);
 
     // The main screen is the window (or the headless surface); its view reports size and orientation.
     const double scale = width > 0 && surface.width > 0 ? static_cast<double>(surface.width) / width : 1.0;
@@ -242,6 +252,8 @@ void TavixAppController::OnWindowResized(int width, int height)
 {
     if (m_TavixView != nullptr && width > 0 && height > 0 && !RotateWithDevice(width, height))
         SetMainScreenBounds(width, height);
+    if (KeyboardDelegate::Exists())
+        KeyboardDelegate::Instance().HostViewResized();
 }
 
 void TavixAppController::OpenWindow()
@@ -295,8 +307,17 @@ void TavixAppController::OnWindowPointer(int phase, double x, double y)
     m_Fingers.Deliver(event, m_RunLoop.Now());
 }
 
+void TavixAppController::OnWindowText(const char* text)
+{
+    if (KeyboardDelegate::Exists())
+        KeyboardDelegate::Instance().TypeText(text);
+}
+
 void TavixAppController::OnWindowKey(const char* name, bool pressed)
 {
+    // Return, Escape and Backspace edit an open keyboard; the engine sees the key as well.
+    if (pressed && KeyboardDelegate::Exists())
+        KeyboardDelegate::Instance().PressKey(name);
     const int code = PlayerKeyCodeForName(name);
     if (code != 0)
         PlayerSetKeyState(code, pressed);
@@ -354,6 +375,7 @@ void TavixAppController::WillTerminate()
     std::fflush(stdout);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
     // The engine's surfaces of every display go with the player's clean-up, while the device lives.
+    ShellStopMotionUpdates();
     PlayerShutdown();
     SetGLESPresentHook(nullptr);
     m_ViewShell = TavixViewShellState{};
@@ -482,6 +504,7 @@ void TavixAppController::Repaint()
         CheckOrientationRequest();
     if (m_ViewShell.graphicsInitialized && m_TavixView != nullptr)
         m_TavixView->RecreateGLESSurfaceIfNeeded();
+    PlayerShowPendingKeyboard();
     if (!PlayerIsPaused())
         FrameStep();
 }
@@ -508,7 +531,7 @@ void TavixAppController::DeliverReplayEvents()
         const ReplayEvent& event = m_Replay[m_NextReplayEvent++];
         switch (event.type)
         {
-        case ReplayEventType::Key: PlayerSetKeyState(PlayerKeyCodeForName(event.key.c_str()), event.pressed); break;
+        case ReplayEventType::Key: OnWindowKey(event.key.c_str(), event.pressed); break;
         case ReplayEventType::Joystick: PlayerSetJoystickPosition(event.joystick, event.axis, event.value); break;
         // The same change-only rule as the window's focus: a second pause in a row is no new pause.
         case ReplayEventType::Pause: OnWindowFocus(false); break;
@@ -517,7 +540,10 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Orientation: RotateDeviceTo(event.orientation); break;
         case ReplayEventType::ScreenConnected:
         case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
-        default: m_Fingers.Deliver(event, m_RunLoop.Now()); break;
+        default:
+            if (!m_ReplayDevices.Deliver(event))
+                m_Fingers.Deliver(event, m_RunLoop.Now());
+            break;
         }
     }
 }

@@ -126,6 +126,7 @@ private:
     void OnWindowFocus(bool focused) override;
     void OnWindowPointer(int phase, double x, double y) override;
     void OnWindowKey(const char* name, bool pressed) override;
+    void OnWindowText(const char* text) override;
     void OnWindowResized(int width, int height) override;
     void OnDisplayConnected(int index) override;
     void OnDisplayDisconnected(int index) override;
@@ -174,6 +175,7 @@ private:
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
     std::vector<ShellScreen*> m_ReplayScreens;
     ReplayFingers m_Fingers; // the replay's fingers and the window's pointer (finger 0)
+    ReplayDevices m_ReplayDevices;
     long long m_FramesRun = 0;
     // Display frames since the start step, paused ones included; replay events are tagged with them.
     long long m_LinkFrames = 0;

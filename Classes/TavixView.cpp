@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenOrientation.h"
@@ -83,6 +84,7 @@ void TavixView::OnUpdateSurfaceSize(double width, double height)
     // Until the root controller gives the first orientation the report carries 0 (not yet known): the
     // engine keeps the orientation it was asked for.
     m_CurOrientation = PlayerOrientationChanged(pixelWidth, pixelHeight, m_CurOrientation);
+    ShellSetContentOrientation(m_CurOrientation);
 }
 
 void TavixView::LayoutSubviews()

@@ -195,6 +195,7 @@ int ShellWindow::PollEvents(ShellWindowListener& listener)
                 listener.OnWindowKey(name, event.type == SDL_KEYDOWN);
             break;
         }
+        case SDL_TEXTINPUT: listener.OnWindowText(event.text.text); break;
         default: break;
         }
     }

@@ -25,6 +25,8 @@ public:
     virtual void OnWindowPointer(int phase, double x, double y) = 0;
     // A key by its lower-case name ("space", "a", "left shift").
     virtual void OnWindowKey(const char* name, bool pressed) = 0;
+    // Text typed while text input is on (UTF-8).
+    virtual void OnWindowText(const char*) {}
     // The window's drawable area changed size (window points).
     virtual void OnWindowResized(int, int) {}
     // A display of the window system came (index in SDL's display list) or went.

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -100,6 +101,7 @@ void PlayerProcessInput()
         StartInputProcessing();
         g_InputStarted = true;
     }
+    ShellUpdateMotion(GetPlayerMotionInput());
     UpdateTouchesForFrame();
 }
 

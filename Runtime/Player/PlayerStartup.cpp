@@ -31,6 +31,7 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystemHandler.h"
+#include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
@@ -274,6 +275,7 @@ void PlayerStartGraphics(bool forceDirect)
         g_ShellNotifyGfxInited();
     if (!PlayerInitEngineGraphics())
         ExitAfterStartupFailure("gfx intialization failed");
+    ShellStartMotionUpdates(PlayerGetAccelerometerFrequency(), GetPlayerMotionInput());
 }
 
 bool PlayerInitEngineGraphics()

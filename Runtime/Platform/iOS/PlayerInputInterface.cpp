@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include "Runtime/Platform/iOS/MotionState.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
+#include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 namespace
@@ -59,4 +61,99 @@ int PlayerKeyCodeForName(const char* name)
 void PlayerDidAccelerate(float x, float y, float z, double timestamp)
 {
     QueueAccelerationSample(x, y, z, timestamp);
+}
+
+namespace
+{
+void Store3(float (&to)[3], float x, float y, float z)
+{
+    to[0] = x;
+    to[1] = y;
+    to[2] = z;
+}
+} // namespace
+
+void PlayerSetGyroRotationRate(float x, float y, float z)
+{
+    Store3(GetMotionState().rotationRate, x, y, z);
+}
+
+void PlayerSetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    Store3(GetMotionState().rotationRateUnbiased, x, y, z);
+}
+
+void PlayerSetGravity(float x, float y, float z)
+{
+    Store3(GetMotionState().gravity, x, y, z);
+}
+
+void PlayerSetUserAcceleration(float x, float y, float z)
+{
+    Store3(GetMotionState().userAcceleration, x, y, z);
+}
+
+void PlayerSetAttitude(float x, float y, float z, float w)
+{
+    float(&attitude)[4] = GetMotionState().attitude;
+    attitude[0] = x;
+    attitude[1] = y;
+    attitude[2] = z;
+    attitude[3] = w;
+}
+
+bool PlayerGyroAvailable()
+{
+    return ShellIsGyroAvailable();
+}
+
+void PlayerShowPendingKeyboard()
+{
+    ShowPendingKeyboard();
+}
+
+const ShellMotionInput& GetPlayerMotionInput()
+{
+    static const ShellMotionInput s_Input = [] {
+        ShellMotionInput input;
+        input.didAccelerate = &PlayerDidAccelerate;
+        input.setGyroRotationRate = &PlayerSetGyroRotationRate;
+        input.setGyroRotationRateUnbiased = &PlayerSetGyroRotationRateUnbiased;
+        input.setUserAcceleration = &PlayerSetUserAcceleration;
+        input.setGravity = &PlayerSetGravity;
+        input.setAttitude = &PlayerSetAttitude;
+        return input;
+    }();
+    return s_Input;
+}
+
+const ShellJoystickInput& GetPlayerJoystickInput()
+{
+    static const ShellJoystickInput s_Input = [] {
+        ShellJoystickInput input;
+        input.setJoystickPosition = &PlayerSetJoystickPosition;
+        input.setKeyState = &PlayerSetKeyState;
+        input.keyCodeForName = &PlayerKeyCodeForName;
+        return input;
+    }();
+    return s_Input;
+}
+
+const ShellLocationInput& GetPlayerLocationInput()
+{
+    static const ShellLocationInput s_Input = [] {
+        ShellLocationInput input;
+        input.setLocation = [](double timestamp, float latitude, float longitude, float altitude, float horizontal, float vertical) {
+            GetLocationState() = LocationState{timestamp, latitude, longitude, altitude, horizontal, vertical};
+        };
+        input.setHeading = [](float magnetic, float trueHeading, float x, float y, float z, double timestamp) {
+            HeadingState& heading = GetHeadingState();
+            heading.magneticHeading = magnetic;
+            heading.trueHeading = trueHeading;
+            Store3(heading.raw, x, y, z);
+            heading.timestamp = timestamp;
+        };
+        return input;
+    }();
+    return s_Input;
 }

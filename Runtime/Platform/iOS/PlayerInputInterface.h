@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+#include "Platform/Shell/ShellControllers.h"
+#include "Platform/Shell/ShellLocation.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTouch.h"
 
 // A batch of changed touches with their event; each touch carries its own phase.
@@ -23,3 +26,21 @@ void PlayerSetJoystickPosition(int joystick, int axis, float value);
 int PlayerKeyCodeForName(const char* name);
 
 void PlayerDidAccelerate(float x, float y, float z, double timestamp);
+
+// Each stores its values into the engine's MotionState unchanged.
+void PlayerSetGyroRotationRate(float x, float y, float z);
+void PlayerSetGyroRotationRateUnbiased(float x, float y, float z);
+void PlayerSetGravity(float x, float y, float z);
+void PlayerSetUserAcceleration(float x, float y, float z);
+void PlayerSetAttitude(float x, float y, float z, float w);
+// The shell's gyroscope availability (false before motion updates start).
+bool PlayerGyroAvailable();
+
+// The repaint's step: shows the keyboard a script opened since the last one.
+void PlayerShowPendingKeyboard();
+
+// The entries above as the shell's motion and controller polls take them.
+const ShellMotionInput& GetPlayerMotionInput();
+const ShellJoystickInput& GetPlayerJoystickInput();
+// Where a location delegate stores into the engine's LocationState and HeadingState.
+const ShellLocationInput& GetPlayerLocationInput();

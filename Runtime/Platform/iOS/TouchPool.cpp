@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Player/Input/TouchMouseEmulation.h"
 #include "Runtime/Textures/ScreenManager.h"
 
@@ -299,6 +300,7 @@ void UpdateTouchesForFrame()
     s_Pool.count = highest + 1;
 
     UpdateTouchMouseEmulation(0);
+    ShellUpdateJoysticks(GetPlayerJoystickInput());
 }
 
 void ResetTouchPool()

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
@@ -139,6 +140,8 @@ ScriptingObject* SceneManager_LoadSceneAsyncNameIndexInternal_Impl(ScriptingStri
         scenes->LoadSceneByNameOrIndex(ScriptingStringToUtf8(sceneName), buildIndex, isAdditive, mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr;
+    // A scene load puts away the on-screen keyboard.
+    TouchScreenKeyboard::Hide();
     return WrapAsyncOperation(operation, GetCoreScriptingClasses().asyncOperation);
 }
 } // namespace

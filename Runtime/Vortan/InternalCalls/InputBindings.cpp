@@ -1,5 +1,8 @@
 #include "Runtime/Vortan/InternalCalls/InputBindings.h"
 
+#include <cstring>
+
+#include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -165,7 +168,97 @@ int32_t Cursor_get_lockState_Impl()
     ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? screen->GetCursorLockState() : 0;
 }
+
+// --- TouchScreenKeyboard: the script object's m_Ptr holds the engine's keyboard ---
+
+size_t KeyboardPointerOffset(ScriptingObject* self)
+{
+    if (self == nullptr)
+        RaiseNullExceptionObject(self);
+    ScriptingField* field = ScriptingClassGetFieldByName(ScriptingObjectGetClass(self), "m_Ptr");
+    if (field == nullptr)
+        RaiseNullException("TouchScreenKeyboard has no native pointer field");
+    return static_cast<size_t>(ScriptingFieldGetOffset(field));
+}
+
+TouchScreenKeyboard* KeyboardPointer(ScriptingObject* self, size_t offset)
+{
+    TouchScreenKeyboard* keyboard = nullptr;
+    std::memcpy(&keyboard, reinterpret_cast<char*>(self) + offset, sizeof(keyboard));
+    return keyboard;
+}
+
+void SetKeyboardPointer(ScriptingObject* self, size_t offset, TouchScreenKeyboard* keyboard)
+{
+    std::memcpy(reinterpret_cast<char*>(self) + offset, &keyboard, sizeof(keyboard));
+}
+
+TouchScreenKeyboard& Keyboard(ScriptingObject* self)
+{
+    TouchScreenKeyboard* keyboard = KeyboardPointer(self, KeyboardPointerOffset(self));
+    if (keyboard == nullptr)
+        RaiseNullException("The keyboard was destroyed");
+    return *keyboard;
+}
+
+void TouchScreenKeyboard_InternalConstructorHelper_Impl(ScriptingObject* self, KeyboardConstructorArguments& arguments,
+                                                        ScriptingString* text, ScriptingString* textPlaceholder)
+{
+    const size_t offset = KeyboardPointerOffset(self);
+    const core::string utf8Text = text != nullptr ? ScriptingStringToUtf8(text) : core::string();
+    const core::string utf8Placeholder = textPlaceholder != nullptr ? ScriptingStringToUtf8(textPlaceholder) : core::string();
+    TouchScreenKeyboard* previous = KeyboardPointer(self, offset);
+    TouchScreenKeyboard* keyboard = TouchScreenKeyboard::Show(utf8Text.c_str(), static_cast<int32_t>(arguments.keyboardType),
+                                                              arguments.autocorrection != 0, arguments.multiline != 0,
+                                                              arguments.secure != 0, arguments.alert != 0, utf8Placeholder.c_str());
+    SetKeyboardPointer(self, offset, keyboard);
+    TouchScreenKeyboard::Destroy(previous);
+}
+
+void TouchScreenKeyboard_Destroy_Impl(ScriptingObject* self)
+{
+    const size_t offset = KeyboardPointerOffset(self);
+    TouchScreenKeyboard* keyboard = KeyboardPointer(self, offset);
+    SetKeyboardPointer(self, offset, nullptr);
+    TouchScreenKeyboard::Destroy(keyboard);
+}
+
+ScriptingString* TouchScreenKeyboard_get_text_Impl(ScriptingObject* self)
+{
+    return ScriptingStringNew(Keyboard(self).GetText().c_str());
+}
+
+void TouchScreenKeyboard_set_text_Impl(ScriptingObject* self, ScriptingString* text)
+{
+    Keyboard(self).SetText(text != nullptr ? ScriptingStringToUtf8(text) : core::string());
+}
+
+void TouchScreenKeyboard_set_hideInput_Impl(bool hidden)
+{
+    TouchScreenKeyboard::SetInputHidden(hidden);
+}
+
+bool TouchScreenKeyboard_get_active_Impl(ScriptingObject* self)
+{
+    return Keyboard(self).IsActive();
+}
+
+void TouchScreenKeyboard_set_active_Impl(ScriptingObject* self, bool active)
+{
+    Keyboard(self).SetActive(active);
+}
+
+bool TouchScreenKeyboard_get_done_Impl(ScriptingObject* self)
+{
+    return Keyboard(self).IsDone();
+}
+
+bool TouchScreenKeyboard_get_wasCanceled_Impl(ScriptingObject* self)
+{
+    return Keyboard(self).WasCanceled();
+}
 } // namespace
+
 
 void RegisterInputBindings()
 {
@@ -191,5 +284,13 @@ void RegisterInputBindings()
     RegisterInternalCall<Screen_get_height>(&Screen_get_height_Impl);
     RegisterInternalCall<Cursor_get_lockState>(&Cursor_get_lockState_Impl);
     RegisterInternalCall<Screen_get_dpi>(&Screen_get_dpi_Impl);
-    // The TouchScreenKeyboard calls wait for the shell's on-screen keyboard.
+    RegisterInternalCall<TouchScreenKeyboard_InternalConstructorHelper>(&TouchScreenKeyboard_InternalConstructorHelper_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_Destroy>(&TouchScreenKeyboard_Destroy_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_get_text>(&TouchScreenKeyboard_get_text_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_set_text>(&TouchScreenKeyboard_set_text_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_set_hideInput>(&TouchScreenKeyboard_set_hideInput_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_get_active>(&TouchScreenKeyboard_get_active_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_set_active>(&TouchScreenKeyboard_set_active_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_get_done>(&TouchScreenKeyboard_get_done_Impl);
+    RegisterInternalCall<TouchScreenKeyboard_get_wasCanceled>(&TouchScreenKeyboard_get_wasCanceled_Impl);
 }

@@ -36,8 +36,7 @@ VORTAN_DECLARE_INTERNAL_CALL(Screen_get_height, "TavixEngine.Screen::get_height(
 VORTAN_DECLARE_INTERNAL_CALL(Screen_get_dpi, "TavixEngine.Screen::get_dpi()", float())
 VORTAN_DECLARE_INTERNAL_CALL(Cursor_get_lockState, "TavixEngine.Cursor::get_lockState()", int32_t())
 
-// The on-screen keyboard. Declared for the script side; the engine registers them once the shell's
-// keyboard exists (until then they raise MissingMethodException).
+// The on-screen keyboard: the engine's TouchScreenKeyboard over the shell's keyboard.
 struct KeyboardConstructorArguments
 {
     uint32_t keyboardType;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Classes/InputReplay.h"
+#include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellURL.h"
 #include "Platform/Shell/UserDefaults.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -134,7 +135,7 @@ TEST(ScriptInput, KeyAndButtonNumbersAreCheckedBeforeAnyState)
     EXPECT_TRUE(Api::Input::get_touchSupported());
 }
 
-TEST(ScriptKeyboard, OptionsArePackedAndTheEngineSideIsNotThereYet)
+TEST(ScriptKeyboard, OptionsArePackedAndTheKeyboardOpensInTheShell)
 {
     const Api::TouchScreenKeyboard_InternalConstructorHelperArguments packed =
         Api::TouchScreenKeyboard::PackArguments(Api::TouchScreenKeyboardType::Default, true, false, false, false);
@@ -143,8 +144,23 @@ TEST(ScriptKeyboard, OptionsArePackedAndTheEngineSideIsNotThereYet)
     EXPECT_EQ(packed.multiline + packed.secure + packed.alert, 0u);
     EXPECT_EQ(Api::TouchScreenKeyboard::PackArguments(Api::TouchScreenKeyboardType::EmailAddress, false, true, true, true).keyboardType, 7u);
     EXPECT_TRUE(Api::TouchScreenKeyboard::IsSupported()) << "this player's platform code is 8";
-    EXPECT_EQ(RaisedBy([] { Api::TouchScreenKeyboard::OpenShort(Text("a"), Api::TouchScreenKeyboardType::Default, true, false); }),
-              "System.MissingMethodException");
+
+    Api::TouchScreenKeyboard* keyboard = Api::TouchScreenKeyboard::Open(Text("start"), Api::TouchScreenKeyboardType::EmailAddress,
+                                                                        false, false, false, false, Text("mail"));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->get_active());
+    EXPECT_FALSE(keyboard->get_done());
+    EXPECT_EQ(keyboard->get_text()->ToUtf8(), "start");
+    EXPECT_EQ(KeyboardDelegate::Instance().TextField().placeholder, "mail");
+    EXPECT_EQ(KeyboardDelegate::Instance().TextField().traits.autocapitalizationType, 0);
+    keyboard->set_text(Text("typed \u00e4"));
+    EXPECT_EQ(keyboard->get_text()->ToUtf8(), "typed \u00e4");
+    keyboard->set_active(false);
+    EXPECT_TRUE(keyboard->get_done());
+    EXPECT_FALSE(keyboard->get_wasCanceled());
+    keyboard->Destroy();
+    EXPECT_EQ(RaisedBy([keyboard] { keyboard->get_text(); }), "System.NullReferenceException");
+    KeyboardDelegate::Destroy();
 }
 
 // --- Application and scenes -----------------------------------------------------------------------------
