@@ -69,6 +69,9 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
     SetShellQuitPlayer(&ShellQuitPlayer);
     SetShellUnloadPlayer(&ShellUnloadPlayer);
     SetViewControllerAppDelegate(this);
+    // The keyboard keeps its frame still while the interface turns.
+    SetKeyboardReorientationHooks(KeyboardReorientationHooks{&KeyboardDelegate::StartReorientation,
+                                                             &KeyboardDelegate::FinishReorientation});
     ShellSetAttemptRotationHandler([](void* controller) { static_cast<TavixAppController*>(controller)->AttemptRotationToDeviceOrientation(); }, this);
 }
 
@@ -78,6 +81,7 @@ TavixAppController::~TavixAppController()
     DisplayConnection::SetFrameResolvedHandler(nullptr, nullptr);
     ShellSetAttemptRotationHandler(nullptr, nullptr);
     SetViewControllerAppDelegate(nullptr);
+    SetKeyboardReorientationHooks(KeyboardReorientationHooks{});
     HideActivityIndicator();
     HideSplashScreen();
     if (DisplayManager::Exists())
