@@ -1,7 +1,8 @@
 {
   "name": "Hidden/Internal-GUITextureClip",
   "properties": [
-    {"name": "_MainTex", "description": "Texture", "type": "Texture", "default": "white"}
+    {"name": "_MainTex", "description": "Texture", "type": "Texture", "default": "white"},
+    {"name": "_GUIClipTexture", "description": "Clip fade (the GUI's clip texture)", "type": "Texture", "default": "white"}
   ],
   "subShaders": [
     {

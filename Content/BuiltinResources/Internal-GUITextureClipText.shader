@@ -2,6 +2,7 @@
   "name": "Hidden/Internal-GUITextureClipText",
   "properties": [
     {"name": "_MainTex", "description": "Texture", "type": "Texture", "default": "white"},
+    {"name": "_GUIClipTexture", "description": "Clip fade (the GUI's clip texture)", "type": "Texture", "default": "white"},
     {"name": "_Color", "description": "Text colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
   "subShaders": [

@@ -29,15 +29,24 @@ int32_t s_DefaultFont = 0;
 int32_t s_BuiltinFont = 0;
 int32_t s_DefaultSkin = 0;
 
+FastPropertyName ClipTextureName()
+{
+    static const FastPropertyName name = ShaderPropertyID("_GUIClipTexture");
+    return name;
+}
+
 Material* GetOrMakeMaterial(int32_t& id, const char* shaderName)
 {
     Material* material = PPtr<Material>(id);
+    EnsureGUIClipTexture();
     if (material == nullptr)
     {
         material = Material::CreateForShaderNamed(shaderName);
         id = material != nullptr ? material->GetInstanceID() : 0;
+        // The shaders declare the clip texture as a property, whose default would hide the global one.
+        if (material != nullptr && material->HasProperty(ClipTextureName()))
+            material->SetTexture(ClipTextureName(), GetGUIClipTexture());
     }
-    EnsureGUIClipTexture();
     return material;
 }
 
@@ -81,10 +90,7 @@ void EnsureGUIClipTexture()
         s_ClipTexture = texture->GetInstanceID();
     }
     if (g_SharedPassContext != nullptr)
-    {
-        static const FastPropertyName name = ShaderPropertyID("_GUIClipTexture");
-        SetSheetTexture(g_SharedPassContext->properties, name, texture);
-    }
+        SetSheetTexture(g_SharedPassContext->properties, ClipTextureName(), texture);
 }
 
 Material* GetGUIBlitMaterial()
