@@ -172,7 +172,7 @@ bool IMGUIModule::DoGUI(int displayIndex, BehaviourGUIState* behaviourState, int
                         void* target, int32_t instanceID)
 {
     GUIState* state = GetGUIState(displayIndex);
-    if (state == nullptr)
+    if (state == nullptr || state->event == nullptr)
         return false;
     InputEvent& event = *state->event;
     state->clipStack.Begin(event);
@@ -240,7 +240,7 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
     // The state arrays hold eight displays: an event of any other display reaches nobody.
     const int d = incoming.displayIndex;
     GUIState* state = GetGUIState(d);
-    if (state == nullptr)
+    if (state == nullptr || state->event == nullptr)
         return;
     const IMGUIScriptingClasses* classes = ScriptClasses();
     InvokeStatic(classes != nullptr ? classes->eventInternalMakeMasterEventCurrent : nullptr, {d});
