@@ -89,11 +89,16 @@ Vector2f GetGUITextureScale(const Texture& t)
 
 void SetGUITextureProperty(Material& material, Texture* texture)
 {
-    material.SetTexture(MainTexName(), texture);
+    // Consecutive draws often use the same texture: a set that changes nothing would still copy the
+    // material's data and notify its users.
+    if (material.GetTexture(MainTexName()) != texture)
+        material.SetTexture(MainTexName(), texture);
     if (!material.HasProperty(MainTexName()))
         return;
     const Vector2f scale = texture != nullptr ? GetGUITextureScale(*texture) : Vector2f(1.0f, 1.0f);
-    material.SetTextureScaleAndOffset(MainTexName(), scale, Vector2f(0.0f, 0.0f));
+    const Vector4f current = material.GetTextureScaleAndOffset(MainTexName());
+    if (current.x != scale.x || current.y != scale.y || current.z != 0.0f || current.w != 0.0f)
+        material.SetTextureScaleAndOffset(MainTexName(), scale, Vector2f(0.0f, 0.0f));
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top, int bottom,

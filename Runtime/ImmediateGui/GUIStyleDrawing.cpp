@@ -149,9 +149,15 @@ void DrawText(const GUIStyle& style, const Rectf& textRect, const TextMeshGenera
     static const FastPropertyName colorName = ShaderPropertyID("_Color");
     static const FastPropertyName mainTexName = ShaderPropertyID("_MainTex");
     material->BuildProperties();
-    material->SetColor(colorName, color);
+    // Most labels share colour and font: a set that changes nothing would still copy and notify.
+    if (material->GetColor(colorName) != color)
+        material->SetColor(colorName, color);
     if (const TextRendering::Font* font = GetGUIStyleFont(style))
-        material->SetTexture(mainTexName, PPtr<Texture>(font->GetTexture()));
+    {
+        Texture* fontTexture = PPtr<Texture>(font->GetTexture());
+        if (material->GetTexture(mainTexName) != fontTexture)
+            material->SetTexture(mainTexName, fontTexture);
+    }
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f view = device.GetViewMatrix();
