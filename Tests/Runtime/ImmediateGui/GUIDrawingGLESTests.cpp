@@ -133,6 +133,14 @@ protected:
         return MakeTexture(4, 4, [&](int, int) { return color; });
     }
 
+    // Carets and selections draw with the built-in white texture, made once per process: upload it to
+    // this test's device.
+    static void UseBuiltinWhiteTexture()
+    {
+        CreateBuiltinTextures();
+        GetBuiltinWhiteTexture()->UploadToGfxDevice();
+    }
+
     TextRendering::Font* Font(int size)
     {
         m_Fonts.push_back(MakeDynamicFont(size));
@@ -314,7 +322,7 @@ TEST_F(GUIDrawingGLES, LabelsClipAtThePushedClipAndTheirContent)
 // first line, then the second line up to the end position.
 TEST_F(GUIDrawingGLES, SelectionAcrossTwoLines)
 {
-    CreateBuiltinTextures(); // selections are drawn with the built-in white texture
+    UseBuiltinWhiteTexture();
     GUIStyle style;
     style.m_Normal.m_TextColor = ColorRGBAf(1, 1, 1, 0); // the text stays invisible over the selection
     style.m_Font = Font(12)->GetInstanceID();
@@ -345,4 +353,28 @@ TEST_F(GUIDrawingGLES, DisabledGUIAtHalfAlpha)
     style.Draw(State(), Rectf(0.0f, 0.0f, 32.0f, 32.0f), GUIContentNative{}, true, false, false, false);
     EXPECT_TRUE(Rgb(At(16, 16), 128, 128, 128, 3));
     EXPECT_TRUE(Rgb(At(40, 40), 0, 0, 0));
+}
+
+// A caret after the last character that would sit on the rectangle's right edge is pulled one pixel
+// left, inside the rectangle; a disabled GUI draws no caret.
+TEST_F(GUIDrawingGLES, CaretAtTheEndStaysInsideTheRectangle)
+{
+    UseBuiltinWhiteTexture();
+    GUIStyle style;
+    style.m_Normal.m_TextColor = ColorRGBAf(1, 1, 1, 0);
+    style.m_Font = Font(12)->GetInstanceID();
+    const std::vector<uint16_t> units = Text16("aaaa");
+    const GUIContentNative content = Content(units);
+    const Vector2f end = style.GetCursorPixelPosition(Rectf(4.0f, 4.0f, 50.0f, 20.0f), content, 4);
+    const Rectf rect(4.0f, 4.0f, end.x - 4.0f, 20.0f); // the text ends on the right edge
+    const int edge = int(rect.x + rect.width);
+    const int middle = int(end.y + GetGUIStyleLineHeight(style) * 0.5f);
+    style.DrawWithTextSelection(State(), rect, content, false, false, false, true, false, 4, 4, kRed, kBlue);
+    EXPECT_TRUE(Rgb(At(edge - 1, middle), 255, 0, 0));
+    EXPECT_TRUE(Rgb(At(edge, middle), 0, 0, 0));
+
+    BeginRepaint();
+    State().enabled = 0;
+    style.DrawWithTextSelection(State(), rect, content, false, false, false, true, false, 4, 4, kRed, kBlue);
+    EXPECT_TRUE(Rgb(At(edge - 1, middle), 0, 0, 0));
 }
