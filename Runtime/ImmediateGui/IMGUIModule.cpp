@@ -77,6 +77,11 @@ void PopCurrentDisplay()
         --s_DisplayStackSize;
 }
 
+int GetCurrentDisplayDepth()
+{
+    return s_DisplayStackSize;
+}
+
 int GetCurrentDisplayIndex()
 {
     return s_DisplayStackSize > 0 ? s_DisplayStack[s_DisplayStackSize - 1] : 0;
@@ -275,7 +280,7 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
     else
     {
         layoutBehaviours.reserve(size_t(GetBehaviourCount()));
-        for (ListElement* it = m_GUIBehaviours.next; it != &m_GUIBehaviours;)
+        for (ListElement* it = m_GUIBehaviours.next; it != nullptr && it != &m_GUIBehaviours;)
         {
             // The next element is taken first: a behaviour may leave the list during its own call.
             ListElement* next = it->next;
@@ -287,6 +292,12 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
                 else if (!used)
                     used = behaviour->DoGUI(kLayoutTypeNone, kSkinModeGame, d);
             }
+            // Nodes that left stay allocated until the dispatch ends; a next node that left ends the walk
+            // unless the current one is still linked.
+            if (it->IsInList())
+                next = it->next;
+            else if (!next->IsInList() && next != &m_GUIBehaviours)
+                break;
             it = next;
         }
     }
@@ -298,6 +309,8 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
         event.type = kEventLayout;
         for (GUIBehaviourNode* behaviour : layoutBehaviours)
         {
+            if (!behaviour->IsInList())
+                continue;
             behaviour->DoGUI(kLayoutTypeLayout, kSkinModeGame, d);
             m_DepthList.push_back(GUIDepthEntry{state->depth, behaviour});
         }
@@ -313,7 +326,8 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
         {
             if (used)
                 break;
-            used = entry.behaviour->DoGUI(kLayoutTypeLayout, kSkinModeGame, d);
+            if (entry.behaviour->IsInList())
+                used = entry.behaviour->DoGUI(kLayoutTypeLayout, kSkinModeGame, d);
         }
         if (incomingType == kEventMouseDown && !used)
             state->keyboardControl = 0;
@@ -325,7 +339,10 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
         state->mouseUsed = 0;
         mouseUsedLastDispatch = 0;
         for (size_t i = m_DepthList.size(); i-- > 0;)
-            m_DepthList[i].behaviour->DoGUI(kLayoutTypeLayout, kSkinModeGame, d);
+        {
+            if (m_DepthList[i].behaviour->IsInList())
+                m_DepthList[i].behaviour->DoGUI(kLayoutTypeLayout, kSkinModeGame, d);
+        }
     }
 
     if (tabDirection != 0 && !used && !m_DepthList.empty())
@@ -346,7 +363,9 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
     if (state->mouseUsed != 0)
         InvokeStatic(classes != nullptr ? classes->sendMouseEventsSetMouseMoved : nullptr, {});
     incoming.type = state->event->type;
+    m_DepthList.clear();
     PopCurrentDisplay();
+    IMGUIModule::PurgeRemovedScriptGUIBehaviours();
 }
 
 // --- Dispatch ---

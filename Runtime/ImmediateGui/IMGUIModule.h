@@ -76,6 +76,13 @@ public:
     // Unlinks the node if linked, then appends it to the GUI behaviours.
     static void RegisterGUIObject(GUIBehaviourNode& node);
     VortanClass* GetGUIStyleClass() override;
+    // Script behaviours take part through a node the module keeps for each (GUIScriptBehaviours.cpp).
+    void AddScriptGUIBehaviour(VortanBehaviour* behaviour) override;
+    void RemoveScriptGUIBehaviour(VortanBehaviour* behaviour) override;
+    ~IMGUIModule() override;
+    // Frees the nodes of behaviours that left while no dispatch was running.
+    static void PurgeRemovedScriptGUIBehaviours();
+    static int GetScriptGUIBehaviourCount();
 };
 
 // Module start-up and cleanup (the module's initialise and cleanup callbacks).
@@ -95,3 +102,5 @@ void RepaintGUI(int displayIndex);
 constexpr int kCurrentDisplayStackCapacity = 128;
 bool PushCurrentDisplay(int displayIndex);
 void PopCurrentDisplay();
+// How many dispatches are running (0 outside any).
+int GetCurrentDisplayDepth();
