@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ImmediateGui/GUIDrawingResources.h"
 #include "Runtime/ImmediateGui/GUIState.h"
+#include "Runtime/ImmediateGui/GUIStyleText.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -30,10 +31,6 @@ constexpr int kStateHover = 1;
 constexpr int kStateActive = 2;
 constexpr int kStateFocused = 3;
 constexpr float kDisabledAlpha = 0.5f;
-constexpr float kTabSize = 16.0f;
-constexpr float kLineSpacing = 1.0f;
-constexpr float kMeasureHeight = 1000.0f;
-constexpr float kMinWordWrapWidth = 32.0f;
 constexpr float kUnderlineThickness = 0.03f;
 constexpr float kUnderlinePosition = 0.95f;
 constexpr float kLineEpsilon = 0.01f;
@@ -63,11 +60,6 @@ Texture2D* Background(const GUIStyleState& state)
     return state.m_Background != 0 ? static_cast<Texture2D*>(PPtr<Texture2D>(state.m_Background)) : nullptr;
 }
 
-Texture* ContentImage(const GUIContentNative& content)
-{
-    return content.image != 0 ? static_cast<Texture*>(PPtr<Texture>(content.image)) : nullptr;
-}
-
 bool Inside(const Rectf& r, const Vector2f& p)
 {
     return r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height;
@@ -84,60 +76,6 @@ Rectf Intersect(const Rectf& r, const Rectf& bounds)
     Rectf result = r;
     result.Clamp(bounds);
     return result;
-}
-
-float PixelsPerPoint()
-{
-    const GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->pixelsPerPoint : 1.0f;
-}
-
-// The colour measuring lays text out with: the normal state's text colour under the GUI tint.
-ColorRGBAf MeasuringColor(const GUIStyle& style)
-{
-    const GUIState* state = GetCurrentGUIState();
-    if (state == nullptr)
-        return style.m_Normal.m_TextColor;
-    ColorRGBAf color = Multiply(Multiply(state->color, state->contentColor), style.m_Normal.m_TextColor);
-    if (state->enabled == 0)
-        color.a *= kDisabledAlpha;
-    return color;
-}
-
-Vector2f ImageSize(const GUIStyle& style, const GUIContentNative& content)
-{
-    const Texture* image = style.m_ImagePosition != kTextOnly ? ContentImage(content) : nullptr;
-    return image != nullptr ? Vector2f(float(image->GetDataWidth()), float(image->GetDataHeight())) : Vector2f(0.0f, 0.0f);
-}
-
-// The cached generator of the style's text in the content rectangle; null without text or when
-// word-wrapped text has no room (image only).
-TextMeshGenerator* StyleTextGenerator(const GUIStyle& style, const Rectf& contentRect, const GUIContentNative& content,
-                                      const ColorRGBAf& color, const Vector2f& imageSize)
-{
-    if (!content.HasText())
-        return nullptr;
-    float wrapWidth = 0.0f;
-    if (style.m_WordWrap)
-    {
-        if (style.m_ImagePosition == kImageOnly)
-            return nullptr;
-        wrapWidth = contentRect.width;
-        if (style.m_ImagePosition == kImageLeft && imageSize.x > 0.0f && imageSize.y > 0.0f)
-        {
-            const float scale = std::clamp(std::min(contentRect.height / imageSize.y, contentRect.width / imageSize.x), 0.0f, 1.0f);
-            wrapWidth -= Round(imageSize.x * scale);
-        }
-    }
-    return TextRendering::GetTextMeshGenerator(content.text, content.textLength, GetGUIStyleFont(style), style.m_Alignment,
-                                               TextRendering::kTextAlignFromAnchor, style.m_RichText, true,
-                                               ColorRGBA32::FromFloatColor(color), style.m_FontSize, wrapWidth, kTabSize, kLineSpacing,
-                                               PixelsPerPoint(), style.m_FontStyle);
-}
-
-Vector2f TextSize(const TextMeshGenerator* generator)
-{
-    return generator != nullptr ? Vector2f(generator->GetRect().width, generator->GetRect().height) : Vector2f(0.0f, 0.0f);
 }
 
 void DrawText(const GUIStyle& style, const Rectf& textRect, const TextMeshGenerator& generator, const ColorRGBAf& color)
@@ -203,12 +141,12 @@ void DrawContent(const GUIStyle& style, GUIState& state, const Rectf& rect, cons
         textColor.a *= kDisabledAlpha;
     }
     const Rectf contentRect = style.GetContentRect(rect);
-    Texture* image = style.m_ImagePosition != kTextOnly ? ContentImage(content) : nullptr;
-    const Vector2f imageSize = ImageSize(style, content);
+    Texture* image = style.m_ImagePosition != kTextOnly ? GetGUIContentImage(content) : nullptr;
+    const Vector2f imageSize = GetGUIContentImageSize(style, content);
     TextMeshGenerator* generator =
-        style.m_ImagePosition != kImageOnly ? StyleTextGenerator(style, contentRect, content, textColor, imageSize) : nullptr;
+        style.m_ImagePosition != kImageOnly ? GetGUIStyleTextGenerator(style, contentRect, content, textColor, imageSize) : nullptr;
     const GUIContentLayout layout =
-        LayoutGUIContent(contentRect, imageSize, TextSize(generator), style.m_ImagePosition, style.m_Alignment, style.m_ContentOffset);
+        LayoutGUIContent(contentRect, imageSize, GetGUITextSize(generator), style.m_ImagePosition, style.m_Alignment, style.m_ContentOffset);
 
     const Rectf& visible = state.clipStack.GetVisibleRect();
     const bool clip = style.m_TextClipping != 0 && (contentRect.width < layout.total.x || contentRect.height < layout.total.y);
@@ -540,182 +478,4 @@ float GetCursorFlashOffset()
     const GUIManager* manager = GetGUIManager();
     const int display = GetCurrentDisplayIndex();
     return manager != nullptr && display >= 0 && display < kGUIDisplayCount ? manager->lastInputTime[display] : 0.0f;
-}
-
-// --- Measuring ---
-
-Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& r, const GUIContentNative& content, int index) const
-{
-    const Rectf contentRect = GetContentRect(r);
-    const TextMeshGenerator* generator = StyleTextGenerator(*this, contentRect, content, MeasuringColor(*this), ImageSize(*this, content));
-    if (generator == nullptr)
-        return Vector2f(0.0f, 0.0f);
-    return generator->GetCursorPosition(contentRect, index) + m_ContentOffset + m_ClipOffset;
-}
-
-int GUIStyle::GetCursorStringIndex(const Rectf& r, const GUIContentNative& content, const Vector2f& point) const
-{
-    const Rectf contentRect = GetContentRect(r);
-    const TextMeshGenerator* generator = StyleTextGenerator(*this, contentRect, content, MeasuringColor(*this), ImageSize(*this, content));
-    if (generator == nullptr)
-        return 0;
-    return generator->GetCursorIndex(contentRect, point - (m_ContentOffset + m_ClipOffset));
-}
-
-int GUIStyle::GetNumCharactersThatFitWithinWidth(const uint16_t* text, int length, float width) const
-{
-    TextRendering::Font* font = GetGUIStyleFont(*this);
-    if (font == nullptr || text == nullptr || length <= 0)
-        return 0;
-    return font->FitCharactersInWidth(text, length, m_FontSize, uint32_t(m_FontStyle), width - float(m_Padding.m_Left + m_Padding.m_Right));
-}
-
-float GUIStyle::CalcHeight(const GUIContentNative& content, float width) const
-{
-    if (m_FixedHeight != 0.0f)
-        return m_FixedHeight;
-    const Vector2f image = ImageSize(*this, content);
-    const Rectf rect = GetContentRect(Rectf(0.0f, 0.0f, width, kMeasureHeight));
-    const float th = TextSize(StyleTextGenerator(*this, rect, content, MeasuringColor(*this), image)).y;
-    const float ih = image.y;
-    float height = 0.0f;
-    switch (m_ImagePosition)
-    {
-    case kImageLeft: height = std::max(ih, th); break;
-    case kImageAbove: height = ih + th; break;
-    case kImageOnly: height = ih; break;
-    case kTextOnly: height = th; break;
-    default: break;
-    }
-    return height + float(m_Padding.m_Top + m_Padding.m_Bottom);
-}
-
-void GUIStyle::CalcMinMaxWidth(const GUIContentNative& content, float& minWidth, float& maxWidth) const
-{
-    if (m_FixedWidth != 0.0f)
-    {
-        minWidth = maxWidth = m_FixedWidth;
-        return;
-    }
-    float g = 0.0f;
-    if (content.HasText())
-    {
-        // Unwrapped and white: only the width matters.
-        const TextMeshGenerator* generator = TextRendering::GetTextMeshGenerator(
-            content.text, content.textLength, GetGUIStyleFont(*this), m_Alignment, TextRendering::kTextAlignFromAnchor, m_RichText, true,
-            ColorRGBA32::white, m_FontSize, 0.0f, kTabSize, kLineSpacing, PixelsPerPoint(), m_FontStyle);
-        g = TextSize(generator).x;
-    }
-    maxWidth = g;
-    minWidth = m_WordWrap ? std::min(g, kMinWordWrapWidth) : g;
-    const Vector2f image = ImageSize(*this, content);
-    if (image.x > 0.0f)
-    {
-        if (m_ImagePosition == kImageOnly)
-            minWidth = maxWidth = image.x;
-        else if (m_ImagePosition == kImageAbove)
-        {
-            minWidth = std::max(minWidth, image.x);
-            maxWidth = std::max(maxWidth, image.x);
-        }
-        else if (m_ImagePosition == kImageLeft)
-        {
-            minWidth += image.x;
-            maxWidth += image.x;
-        }
-    }
-    const float padding = float(m_Padding.m_Left + m_Padding.m_Right);
-    minWidth += padding;
-    maxWidth += padding;
-}
-
-Vector2f GUIStyle::CalcSize(const GUIContentNative& content) const
-{
-    return CalcSizeWithConstraints(content, Vector2f(0.0f, 0.0f));
-}
-
-Vector2f GUIStyle::CalcSizeWithConstraints(const GUIContentNative& content, const Vector2f& constraints) const
-{
-    if (m_FixedWidth != 0.0f && m_FixedHeight != 0.0f)
-        return Vector2f(m_FixedWidth, m_FixedHeight);
-    const float cw = constraints.x, ch = constraints.y;
-    const Vector2f text = m_ImagePosition != kImageOnly
-                              ? TextSize(StyleTextGenerator(*this, Rectf(0.0f, 0.0f, 0.0f, 0.0f), content, MeasuringColor(*this),
-                                                            ImageSize(*this, content)))
-                              : Vector2f(0.0f, 0.0f);
-    const float tw = text.x, th = text.y;
-    const Vector2f image = ImageSize(*this, content);
-    float iw = image.x, ih = image.y;
-    float W = 0.0f, H = 0.0f;
-    switch (m_ImagePosition)
-    {
-    case kImageLeft:
-    {
-        const auto fitWidth = [&] {
-            ih = ih * (cw - tw) / iw;
-            iw = cw - tw;
-        };
-        if (iw > 0.0f)
-        {
-            if (ch > 0.0f && ih > ch)
-            {
-                if (cw > 0.0f && tw + iw > cw && ch / ih >= cw / iw)
-                    fitWidth();
-                else
-                {
-                    iw = iw * ch / ih;
-                    ih = ch;
-                }
-            }
-            else if (cw > 0.0f && tw + iw > cw)
-                fitWidth();
-        }
-        W = tw + iw;
-        H = std::max(th, ih);
-        break;
-    }
-    case kImageAbove:
-    {
-        const auto fitWidth = [&] {
-            ih = ih * cw / iw;
-            iw = cw;
-        };
-        if (ih > 0.0f)
-        {
-            if (ch > 0.0f && th + ih > ch)
-            {
-                if (cw > 0.0f && iw > cw && ch / ih >= cw / iw)
-                    fitWidth();
-                else
-                {
-                    iw = iw * (ch - th) / ih;
-                    ih = ch - th;
-                }
-            }
-            else if (cw > 0.0f && iw > cw)
-                fitWidth();
-        }
-        W = std::max(tw, iw);
-        H = th + ih;
-        break;
-    }
-    case kImageOnly:
-        W = iw;
-        H = ih;
-        break;
-    case kTextOnly:
-        W = tw;
-        H = th;
-        break;
-    default:
-        break;
-    }
-    if (m_ImagePosition != kImageOnly && !content.HasText() && ContentImage(content) == nullptr)
-        H = GetGUIStyleLineHeight(*this);
-    Vector2f size(W + float(m_Padding.m_Left + m_Padding.m_Right), H + float(m_Padding.m_Top + m_Padding.m_Bottom));
-    if (m_FixedWidth != 0.0f)
-        size.x = m_FixedWidth;
-    if (m_FixedHeight != 0.0f)
-        size.y = m_FixedHeight;
-    return size;
 }
