@@ -4,7 +4,11 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+
+class GUIState;
+struct GUIContentNative;
 
 // The native records of an immediate-mode GUI style, as the serialization code reads and writes
 // them. Object references (background texture, font) are held as instance ids.
@@ -59,4 +63,27 @@ struct GUIStyle
     int m_FontStyle = 0;
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
+
+    // Drawing and measuring (GUIStyleDrawing.cpp). Drawing happens in the top clip of the state and
+    // only does something on repaint, when the device is there.
+    void Draw(GUIState& state, const Rectf& rect, const GUIContentNative& content, bool isHover, bool isActive, bool on,
+              bool hasKeyboardFocus) const;
+    void DrawForControl(GUIState& state, const Rectf& rect, const GUIContentNative& content, int controlID, bool on) const;
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContentNative& content, bool isHover, bool isActive, bool on,
+                               bool hasKeyboardFocus, bool drawSelectionAsComposition, int firstPos, int lastPos,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawCursor(GUIState& state, const Rectf& rect, const GUIContentNative& content, int position, const ColorRGBAf& cursorColor) const;
+    const GUIStyleState& ChooseState(const GUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+
+    Vector2f GetCursorPixelPosition(const Rectf& rect, const GUIContentNative& content, int index) const;
+    int GetCursorStringIndex(const Rectf& rect, const GUIContentNative& content, const Vector2f& point) const;
+    int GetNumCharactersThatFitWithinWidth(const uint16_t* text, int length, float width) const;
+    Vector2f CalcSize(const GUIContentNative& content) const;
+    Vector2f CalcSizeWithConstraints(const GUIContentNative& content, const Vector2f& constraints) const;
+    float CalcHeight(const GUIContentNative& content, float width) const;
+    void CalcMinMaxWidth(const GUIContentNative& content, float& minWidth, float& maxWidth) const;
+
+    // The rectangle shrunk by the padding, and grown by the overflow.
+    Rectf GetContentRect(const Rectf& rect) const;
+    Rectf GetBackgroundRect(const Rectf& rect) const;
 };

@@ -416,6 +416,14 @@ void PlayerRender(bool presentNow)
     // Display 0 is the only one rendered: after its cameras, its overlay canvases.
     SetRenderStepDisplay(0);
     CallSlot(kHookOverlayCanvases);
+    // Then the immediate-mode GUI's repaint of the display, written without sRGB conversion.
+    if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
+    {
+        const bool srgbWrite = device.GetSRGBWrite();
+        device.SetSRGBWrite(false);
+        CallSlot(kHookGuiRepaint);
+        device.SetSRGBWrite(srgbWrite);
+    }
     g_FramePendingPresent = true;
     if (presentNow)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -91,25 +92,7 @@ void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
 }
 
 // --- Immediate-mode GUI -----------------------------------------------------------------------------
-// The immediate-mode GUI interface while the module is up.
-class IMGUIModule : public IIMGUI
-{
-public:
-    VortanClass* GetGUIStyleClass() override { return GetIMGUIScriptingClasses().guiStyle; }
-};
-
-void InitializeIMGUI()
-{
-    SetIIMGUI(TAVIX_NEW(IMGUIModule, MemoryLabel::Manager));
-}
-
-void CleanupIMGUI()
-{
-    IIMGUI* module = GetIIMGUI();
-    SetIIMGUI(nullptr);
-    if (module != nullptr)
-        TAVIX_DELETE(static_cast<IMGUIModule*>(module), MemoryLabel::Manager);
-}
+// The module itself lives with the immediate-mode GUI (Runtime/ImmediateGui/IMGUIModule).
 
 void RegisterModule_IMGUI(ModuleCallbacks& callbacks)
 {

@@ -191,7 +191,12 @@
     CLASS(webCamDevice, "TavixEngine", "WebCamDevice", Optional)
 
 #define TAVIX_IMGUI_SCRIPTING_CLASSES(CLASS, METHOD) \
-    CLASS(guiStyle, "TavixEngine", "GUIStyle", Optional)
+    METHOD(eventInternalMakeMasterEventCurrent, "TavixEngine", "Event", "Internal_MakeMasterEventCurrent", Optional) \
+    CLASS(guiStyle, "TavixEngine", "GUIStyle", Optional) \
+    METHOD(guiUtilityBeginGUI, "TavixEngine", "GUIUtility", "BeginGUI", Optional) \
+    METHOD(guiUtilityEndGUI, "TavixEngine", "GUIUtility", "EndGUI", Optional) \
+    METHOD(guiUtilityEndGUIFromException, "TavixEngine", "GUIUtility", "EndGUIFromException", Optional) \
+    METHOD(sendMouseEventsSetMouseMoved, "TavixEngine", "SendMouseEvents", "SetMouseMoved", Optional)
 
 #define TAVIX_TEXT_SCRIPTING_CLASSES(CLASS, METHOD) \
     CLASS(characterInfo, "TavixEngine", "CharacterInfo", Optional) \

@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
@@ -372,6 +373,14 @@ bool VortanBehaviour::IsOwnerActive() const
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
+ScriptingMethod* VortanBehaviour::PrepareOnGUI()
+{
+    ScriptingMethod* method = Method(kScriptMethodOnGUI);
+    if (method == nullptr || GetInstance() == nullptr || !StartIfNeeded())
+        return nullptr;
+    return Method(kScriptMethodOnGUI);
+}
+
 bool VortanBehaviour::CallMethod(ScriptingMethod* method)
 {
     ScriptingObject* instance = GetInstance();
@@ -517,11 +526,18 @@ void VortanBehaviour::AddToManagers()
     if (Method(kScriptMethodLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     if (Method(kScriptMethodOnGUI) != nullptr)
-        ConsolePrintf("OnGUI function detected on VortanBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+            gui->AddScriptGUIBehaviour(this);
+        else
+            ConsolePrintf("OnGUI function detected on VortanBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
 }
 
 void VortanBehaviour::RemoveFromManagers()
 {
+    if (IIMGUI* gui = GetIIMGUI())
+        gui->RemoveScriptGUIBehaviour(this);
     if (BehaviourManager* manager = GetBehaviourManagerPtr())
     {
         (void)manager;

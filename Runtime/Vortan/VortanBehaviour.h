@@ -85,6 +85,9 @@ public:
     // --- Calls into the script ---
     // Calls a parameterless method; false when it threw or takes parameters.
     bool CallMethod(ScriptingMethod* method);
+    // The OnGUI method, after the script's start-up ran once; null without a script instance, without
+    // OnGUI, or when the behaviour went away during its start-up.
+    ScriptingMethod* PrepareOnGUI();
     // A parameterless method of the class or its bases, by name; false when there is none.
     bool CallMethodByName(const char* name);
     // An instance method of the class or its bases (empty without instance).

@@ -94,6 +94,10 @@ public:
     // The script layer's GUIStyle class (null until the script runtime has loaded it): script fields of
     // this class are stored as styles.
     virtual VortanClass* GetGUIStyleClass() { return nullptr; }
+    // A script behaviour with an OnGUI method joins or leaves the GUI behaviours (enabled, disabled,
+    // destroyed). Main thread.
+    virtual void AddScriptGUIBehaviour(VortanBehaviour* /*behaviour*/) {}
+    virtual void RemoveScriptGUIBehaviour(VortanBehaviour* /*behaviour*/) {}
 };
 
 class IParticleSystem

@@ -17,6 +17,8 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/ImmediateGui/IMGUIModule.h"
+#include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -123,6 +125,26 @@ public:
     static inline std::function<void(Ticker&)> s_Hook;
 };
 
+// Records the GUI event type of each OnGUI call; throws while s_Throw is set.
+class GuiUser : public CoreBehaviour
+{
+    VORTAN_CLASS(GuiUser, CoreBehaviour)
+
+public:
+    void OnGUI()
+    {
+        GUIState* state = GetCurrentGUIState();
+        Calls().push_back("gui " + std::to_string(state != nullptr ? state->event->type : -1));
+        if (s_Throw)
+        {
+            Vector2f scroll(0.0f, 0.0f);
+            state->clipStack.Push(*state->event, Rectf(0.0f, 0.0f, 10.0f, 10.0f), scroll, Vector2f(0.0f, 0.0f), false);
+            VortanThrow<System::InvalidOperationException>("gui failed");
+        }
+    }
+    static inline bool s_Throw = false;
+};
+
 // Destroys its own behaviour, as a script calling DestroyImmediate would.
 void DestroyOwnBehaviour(System::Object* script)
 {
@@ -135,6 +157,10 @@ void DestroyOwnBehaviour(System::Object* script)
 
 
 using namespace BehaviourTests;
+
+VORTAN_CLASS_BEGIN(GuiUser, kImage, "BehaviourTests", "GuiUser", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Ticker, kImage, "BehaviourTests", "Ticker", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
@@ -807,3 +833,38 @@ TEST_F(VortanBehaviourTest, RequiredComponentsComeFromTheAttributeHelperInItsOrd
         << "Horn has no script asset and is skipped";
 }
 } // namespace
+
+// A script behaviour with OnGUI takes part in the GUI while enabled: a repaint runs its layout and
+// repaint passes; an exception in OnGUI is logged, its clips cleared, and the next pass runs normally.
+TEST_F(VortanBehaviourTest, OnGUIRunsThroughTheGUIModuleWhileEnabled)
+{
+    const bool started = !IsIMGUIInitialized();
+    InitializeIMGUI();
+    VortanBehaviour* behaviour = Add(GuiUser::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(IMGUIModule::GetScriptGUIBehaviourCount(), 1);
+    RepaintGUI(0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"gui 8", "gui 7"}));
+
+    Calls().clear();
+    GuiUser::s_Throw = true;
+    {
+        LogCapture log;
+        RepaintGUI(0);
+        EXPECT_EQ(log.CountContaining("gui failed"), 2u);
+    }
+    GuiUser::s_Throw = false;
+    EXPECT_TRUE(GetGUIState(0)->clipStack.GetRecords().empty());
+    EXPECT_EQ(GetGUIState(0)->onGUIDepth, 0);
+
+    Calls().clear();
+    behaviour->SetEnabled(false);
+    RepaintGUI(0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(IMGUIModule::GetScriptGUIBehaviourCount(), 0);
+    behaviour->SetEnabled(true);
+    RepaintGUI(0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"gui 8", "gui 7"}));
+    if (started)
+        CleanupIMGUI();
+}

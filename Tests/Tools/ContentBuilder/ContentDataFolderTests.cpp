@@ -363,7 +363,7 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
     ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", builtins, error, &shaders)) << error;
     shaders.push_back(ContentShaderEntry{"Tests/Game", kContentShadersFileName, 1});
     fs::remove(builtins);
-    ASSERT_EQ(shaders.size(), 7u); // six built-in shaders and the game's
+    ASSERT_EQ(shaders.size(), 11u); // ten built-in shaders and the game's
 
     const std::string managers = R"({"objects": [{"id": 5, "class": "ScriptMapper"}]})";
     fs::remove_all(m_Folder / "Data");
@@ -387,6 +387,7 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
     }
     EXPECT_NE(map.m_NameToObject.find(core::string("Standard")), map.m_NameToObject.end());
     EXPECT_NE(map.m_NameToObject.find(core::string("UI/Default")), map.m_NameToObject.end());
+    EXPECT_NE(map.m_NameToObject.find(core::string("Hidden/Internal-GUITextureClip")), map.m_NameToObject.end());
     DestroyObjectChecked(mapper, true);
     DestroyPersistentManager();
 }

@@ -1,0 +1,19 @@
+{
+  "name": "Hidden/Internal-GUITextureClip",
+  "properties": [
+    {"name": "_MainTex", "description": "Texture", "type": "Texture", "default": "white"},
+    {"name": "_GUIClipTexture", "description": "Clip fade (the GUI's clip texture)", "type": "Texture", "default": "white"}
+  ],
+  "subShaders": [
+    {
+      "tags": {"Queue": "Transparent", "RenderType": "Transparent", "IgnoreProjector": "True"},
+      "passes": [
+        {
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "program": "Internal-GUITextureClip.glsl"
+        }
+      ]
+    }
+  ]
+}
