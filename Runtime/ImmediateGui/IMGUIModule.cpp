@@ -9,7 +9,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
