@@ -128,7 +128,7 @@ public:
         for (uint32_t& texture : m_Textures)
         {
             if (texture != 0)
-                TAVIX_GL_CHECK(m_Api.glDeleteTextures(1, &texture));
+                DeleteTextureGLES(m_Api, texture);
             texture = 0;
         }
     }
@@ -146,7 +146,7 @@ public:
         if (m_Heights[m_Index] < m_Rows || texture == 0)
         {
             if (texture != 0)
-                TAVIX_GL_CHECK(m_Api.glDeleteTextures(1, &texture));
+                DeleteTextureGLES(m_Api, texture);
             texture = GenTextureGLES(m_Api);
             BindTextureUnitGLES(m_Api, state, texture, 2, 0, kSamplerKindNone);
             TAVIX_GL_CHECK(m_Api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA32F, 3, static_cast<GLsizei>(m_Rows)));
@@ -309,7 +309,10 @@ core::string BuildTransformFeedbackVertexShader(int contextLevel, uint32_t capac
     {
     case TFMethod::kUniformArray: s += "uniform vec4 bones[max_bone_count*3];\n"; break;
     case TFMethod::kUniformBuffer: s += "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n"; break;
-    default: s += "uniform sampler2D bones;\n"; break;
+    default:
+        // Samplers default to lowp on ES, which would hand back the bones at half precision.
+        s += es ? "uniform highp sampler2D bones;\n" : "uniform sampler2D bones;\n";
+        break;
     }
     s += "#define GET_MATRIX(idx) ";
     switch (methodKind)
@@ -461,6 +464,8 @@ void TransformFeedbackSkinningGLES::RunJobs(GfxDeviceGLES& device)
         const GPUSkinningInfo& info = job.info;
         auto* destination = static_cast<DrawBufferGLESBase*>(info.destinationBuffer);
         destination->EnsureBuffer(destination->GetBufferSize());
+        if (DataBufferGLES* storage = destination->GetDataBuffer(); storage != nullptr && !storage->IsAllocated())
+            storage->Allocate(storage->GetSize(), nullptr);
         api.BindTransformFeedbackBuffer(0, destination->GetGLBuffer());
         SetProgramState(state, job.program.program, false, 0);
         job.pose->method->Bind(job.program.bonesLocation);
