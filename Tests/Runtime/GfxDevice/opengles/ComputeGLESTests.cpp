@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Materials/FastPropertyName.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/ComputeGLESFixture.h"
 
@@ -356,4 +357,63 @@ void main() { marks[gl_WorkGroupID.x] = 7u; }
     EXPECT_EQ(ReadBuffer<uint32_t>(marks, 5), (std::vector<uint32_t>{7, 7, 7, 0, 0}));
     Device().DispatchComputeProgramIndirect(kernel, 9999, 0); // unregistered: nothing
     EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(ComputeGLESTest, ConstantBuffersAreUploadedWhenDirtyAndBoundAtTheirIndex)
+{
+    constexpr const char* kBlockKernel = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140) uniform Params { vec4 scale; };
+layout(std430, binding = 0) buffer result { vec4 values[]; };
+void main() { values[0] = scale * 2.0; }
+)";
+    ComputeProgram* kernel = MakeKernel(kBlockKernel);
+    ASSERT_NE(kernel, nullptr);
+    ComputeKernelResources resources;
+    ComputeConstantBufferList constantBuffers;
+    ComputeUniformList uniforms;
+    Device().ResolveComputeProgramResources(kernel, resources, constantBuffers, uniforms, false);
+    ASSERT_EQ(resources.constantBuffers.size(), 1u);
+    EXPECT_EQ(resources.constantBuffers[0].bindIndex, -1);
+    ASSERT_EQ(constantBuffers.buffers.size(), 1u);
+    EXPECT_EQ(constantBuffers.buffers[0].size, 16);
+    Device().ResolveComputeProgramResources(kernel, resources, constantBuffers, uniforms, false);
+    EXPECT_EQ(constantBuffers.buffers.size(), 1u); // known by name: not added twice
+
+    const int sizes[1] = {16};
+    ComputeBufferID ids[1] = {};
+    Device().CreateComputeConstantBuffers(1, sizes, ids);
+    ASSERT_NE(ids[0], 0u);
+    const ComputeBufferID result = MakeComputeBuffer(1, 16);
+    BindWritable(result, 0);
+    const float data[8] = {9, 9, 9, 9, 1, 2, 3, 4}; // the buffer's bytes start at offset 16
+    const int32_t bindIndices[1] = {0};
+    const uint32_t bufferSizes[1] = {16}, offsets[1] = {16};
+    Device().UpdateComputeConstantBuffers(1, ids, 1u, bindIndices, bufferSizes, offsets, reinterpret_cast<const uint8_t*>(data));
+    Device().DispatchComputeProgram(kernel, 1, 1, 1);
+    EXPECT_EQ(ReadBuffer<float>(result, 4), (std::vector<float>{2, 4, 6, 8}));
+    Device().DestroyComputeConstantBuffers(1, ids);
+    EXPECT_EQ(ids[0], 0u);
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(ComputeGLESTest, PreservedResourcesTakeNewUnitsAndLoseWhatIsGone)
+{
+    ComputeProgram* kernel = MakeKernel(kImageKernel);
+    ASSERT_NE(kernel, nullptr);
+    FastPropertyName target, gone;
+    target.Init("target");
+    gone.Init("gone");
+    ComputeKernelResources resources;
+    resources.randomWrites = {{gone.index, 3, 6, 6, 4}, {target.index, 2, 5, 5, 4}};
+    ComputeConstantBufferList constantBuffers;
+    ComputeUniformList uniforms;
+    Device().ResolveComputeProgramResources(kernel, resources, constantBuffers, uniforms, true);
+    ASSERT_EQ(resources.randomWrites.size(), 1u);
+    EXPECT_EQ(resources.randomWrites[0].nameID, target.index);
+    EXPECT_EQ(resources.randomWrites[0].bindIndex, 2); // the caller's assignment stays
+    EXPECT_EQ(resources.randomWrites[0].unit, 0);
+    EXPECT_EQ(resources.randomWrites[0].samplerUnit, 0);
+    EXPECT_EQ(resources.threadGroupSize[0], 8);
+    EXPECT_EQ(resources.threadGroupSize[1], 8);
 }
