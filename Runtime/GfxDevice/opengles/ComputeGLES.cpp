@@ -124,12 +124,12 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, s
     const uint32_t bytes = static_cast<uint32_t>(size);
     if (record->buffer->IsInUse() || record->buffer->GetSize() < bytes)
     {
-        // Never rewrite storage the GPU may still read; a larger upload takes larger storage.
+        // Never rewrite storage the GPU may still read; the new storage keeps at least the buffer's size,
+        // so kernels and reads that trust count x stride stay inside it.
+        const uint32_t storage = static_cast<uint32_t>(std::max<uint64_t>(bytes, ComputeBufferSize(*record)));
         record->buffer->Release();
-        record->buffer = GetBufferManager().Acquire(bytes, kBufferUsageCompute, false);
-        record->buffer->Allocate(bytes, nullptr);
-        if (bytes > ComputeBufferSize(*record))
-            record->count = (bytes + record->stride - 1) / record->stride;
+        record->buffer = GetBufferManager().Acquire(storage, kBufferUsageCompute, false);
+        record->buffer->Allocate(storage, nullptr);
     }
     else
         m_State.BarrierNow(kBarrierBufferUpdate, record->lastWrite);
