@@ -417,3 +417,21 @@ TEST_F(ComputeGLESTest, PreservedResourcesTakeNewUnitsAndLoseWhatIsGone)
     EXPECT_EQ(resources.threadGroupSize[0], 8);
     EXPECT_EQ(resources.threadGroupSize[1], 8);
 }
+
+TEST_F(ComputeGLESTest, IndexedIndirectDrawTakesItsIndexCountFromTheArgumentBuffer)
+{
+    const uint16_t indices[4] = {0, 5, 9, 20};
+    GfxBuffer* indexBuffer = MakeBuffer(true, indices, sizeof(indices));
+    const uint32_t arguments[5] = {3, 1, 0, 0, 0}; // count, instances, first index, base vertex, base instance
+    const ComputeBufferID args = MakeComputeBuffer(5, 4, kComputeBufferIndirectArgs, arguments);
+    ActivateBackBuffer();
+    ClearTo(0, 0, 0);
+    TestProgramGLES& program = MakeProgram(kPointRowProgram);
+    Bind(program, ShaderPropertySheet(MemoryLabel::Shader));
+    Device().DrawIndexedNullGeometryIndirect(kPrimitivePoints, indexBuffer, args, 0);
+    const std::vector<Pixel> row = Read(0, 32, 64, 1);
+    for (int x = 0; x < 24; ++x)
+        EXPECT_EQ(row[static_cast<size_t>(x)][0], x == 0 || x == 5 || x == 9 ? 255 : 0) << x;
+    Device().DrawIndexedNullGeometryIndirect(kPrimitivePoints, indexBuffer, 9999, 0); // unregistered: nothing
+    EXPECT_TRUE(NoGLError());
+}
