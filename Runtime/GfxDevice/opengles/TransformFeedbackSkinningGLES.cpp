@@ -167,7 +167,7 @@ public:
     }
     bool CanHold(uint32_t bones) const override { return static_cast<uint32_t>(GetGraphicsCaps().maxTextureSize) >= bones; }
 
-    uint32_t GetCurrentTexture() const { return m_Textures[m_Index]; }
+    uint32_t GetCurrentTexture() const override { return m_Textures[m_Index]; }
 
 private:
     GLESApiLayer& m_Api;

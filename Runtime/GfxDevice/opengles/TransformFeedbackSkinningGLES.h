@@ -38,6 +38,8 @@ public:
     virtual void Bind(int location) = 0;
     virtual void Unbind() = 0;
     virtual bool CanHold(uint32_t bones) const = 0;
+    // The GL texture the next Bind uses (texture kind only; 0 otherwise).
+    virtual uint32_t GetCurrentTexture() const { return 0; }
     Kind GetKind() const { return m_Kind; }
 
 private:

@@ -301,3 +301,34 @@ TEST_F(TransformFeedbackSkinningTest, JobWhoseProgramFailsIsNeitherQueuedNorDraw
     EXPECT_EQ(ReadBack(info.destinationBuffer, sentinel.size()), sentinel);
     Device().GetApi().glGetError(); // the failed build's errors were reported already
 }
+
+TEST_F(TransformFeedbackSkinningTest, TextureFormWritesANewTextureForEachOfThreeBatches)
+{
+    GetGraphicsCaps().maxVertexUniformComponents = 64; // no room in uniforms
+    GetGraphicsCaps().maxUniformBlockSize = 0;         // nor in a block
+    const Mesh mesh = MakeMesh(1, 8, kGPUSkinPosition);
+    TransformFeedbackSkinPoseBuffer* buffer = MakePoseBuffer();
+    GPUSkinningInfo info;
+    info.sourceBuffer = MakeBuffer(false, mesh.vertices.data(), mesh.vertices.size() * 4);
+    info.sourceStride = mesh.stride;
+    info.boneBuffer = MakeBuffer(false, mesh.bones.data(), mesh.bones.size());
+    info.destinationBuffer = MakeBuffer(false, nullptr, mesh.vertices.size() * 4, 1);
+    info.vertexCount = kVertices;
+    std::vector<uint32_t> textures;
+    for (int batch = 0; batch < 4; ++batch)
+    {
+        std::vector<Matrix4x4f> pose(8);
+        for (Matrix4x4f& bone : pose)
+            bone.SetTranslate(Vector3f(static_cast<float>(batch), 0.0f, 0.0f));
+        Device().UpdateSkinPoseBuffer(buffer, pose.data(), 8);
+        ASSERT_EQ(buffer->method->GetKind(), TFMethod::kTexture);
+        textures.push_back(buffer->method->GetCurrentTexture());
+        Device().SkinOnGPU(info, buffer);
+        EXPECT_NEAR(ReadBack(info.destinationBuffer, 1)[0], mesh.vertices[0] + static_cast<float>(batch), 1e-5f);
+    }
+    EXPECT_NE(textures[0], textures[1]);
+    EXPECT_NE(textures[1], textures[2]);
+    EXPECT_NE(textures[0], textures[2]);
+    EXPECT_EQ(textures[3], textures[0]); // the ring comes round
+    EXPECT_TRUE(NoGLError());
+}
