@@ -46,6 +46,8 @@ struct GPUSkinningInfo;
 struct ImageReference;
 class ComputeProgram;
 struct ComputeKernelResources;
+struct ComputeConstantBufferList;
+struct ComputeUniformList;
 struct ComputeUniformDesc;
 struct ComputeResourceBindings;
 struct AsyncUploadRequest;

@@ -328,7 +328,8 @@ void GfxDevice::DestroyComputeProgram(ComputeProgram*& program)
     program = nullptr;
 }
 
-void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeKernelResources&, bool)
+void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeKernelResources&, ComputeConstantBufferList&,
+                                               ComputeUniformList&, bool)
 {
 }
 
@@ -356,7 +357,8 @@ void GfxDevice::SetComputeUniform(ComputeProgram*, const ComputeUniformDesc&, si
 {
 }
 
-void GfxDevice::UpdateComputeConstantBuffers(int, const ComputeBufferID*, uint32_t, const uint8_t*, const uint32_t*)
+void GfxDevice::UpdateComputeConstantBuffers(int, const ComputeBufferID*, uint32_t, const int32_t*, const uint32_t*,
+                                             const uint32_t*, const uint8_t*)
 {
 }
 

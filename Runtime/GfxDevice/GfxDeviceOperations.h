@@ -258,7 +258,8 @@
     X(185, BASE, ComputeProgram*, CreateComputeProgram, (const uint8_t* code, size_t size))                              \
     X(186, BASE, void, DestroyComputeProgram, (ComputeProgram * &program))                                               \
     X(187, BASE, void, ResolveComputeProgramResources,                                                                   \
-      (ComputeProgram * program, ComputeKernelResources& resources, bool preserveLayout))                                \
+      (ComputeProgram * program, ComputeKernelResources& resources, ComputeConstantBufferList& constantBuffers,          \
+       ComputeUniformList& uniforms, bool preserveLayout))                                                               \
     X(188, BASE, void, CreateComputeConstantBuffers, (int count, const int* sizes, ComputeBufferID* outIds))             \
     X(189, BASE, void, DestroyComputeConstantBuffers, (int count, ComputeBufferID* ids))                                 \
     X(190, BASE, void, CreateComputeBuffer, (ComputeBufferID buffer, int count, int stride, uint32_t flags))             \
@@ -266,7 +267,8 @@
     X(192, BASE, void, SetComputeUniform,                                                                                \
       (ComputeProgram * program, const ComputeUniformDesc& uniform, size_t bytes, const void* values))                   \
     X(193, BASE, void, UpdateComputeConstantBuffers,                                                                     \
-      (int count, const ComputeBufferID* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes))           \
+      (int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices, const uint32_t* sizes,    \
+       const uint32_t* offsets, const uint8_t* data))                                                                    \
     X(194, BASE, void, UpdateComputeResources, (const ComputeResourceBindings& bindings))                                \
     X(195, BASE, void, BindComputeProgram, (ComputeProgram * program))                                                   \
     X(196, BASE, void, DispatchComputeProgram, (ComputeProgram * program, int x, int y, int z))                          \

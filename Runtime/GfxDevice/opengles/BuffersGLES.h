@@ -36,10 +36,10 @@ public:
     void* BeginWrite(size_t offset, size_t size);
     void EndWrite(size_t bytesWritten);
     void RecordRender();
-
-private:
     // A GL buffer of at least size bytes that the GPU no longer reads.
     void EnsureBuffer(size_t size);
+
+private:
 
     DataBufferGLES* m_Buffer = nullptr;
     uint32_t m_Usage;

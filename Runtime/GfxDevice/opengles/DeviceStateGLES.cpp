@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -81,7 +82,9 @@ void DeviceStateGLES::InitialState()
     for (uint64_t& barrier : lastBarrier)
         barrier = 0;
     sequence = 1;
+    comingWrite = 0;
     pendingBarriers = 0;
+    barrierMask = kBarrierMaskDraw;
 }
 
 void DeviceStateGLES::Reset(ContextRegistryGLES* registry)
@@ -150,4 +153,45 @@ void BindTextureUnitGLES(GLESApiLayer& api, DeviceStateGLES* state, uint32_t nam
     api.BindTexture(name, dimension);
     entry.name = name;
     entry.dimension = static_cast<uint32_t>(dimension);
+}
+
+// --- memory barriers ---
+
+void DeviceStateGLES::BarrierNow(int kind, uint64_t write)
+{
+    if (lastBarrier[kind] >= write)
+        return;
+    const uint32_t bit = GetGLMemoryBarrier(kind);
+    TAVIX_GL_CHECK(api->glMemoryBarrier(bit));
+    lastBarrier[kind] = sequence++;
+    pendingBarriers &= ~bit;
+}
+
+void DeviceStateGLES::RequestBarrier(int kind, uint64_t write)
+{
+    if (lastBarrier[kind] < write)
+        pendingBarriers |= GetGLMemoryBarrier(kind);
+}
+
+void DeviceStateGLES::IssuePendingBarriers()
+{
+    if (pendingBarriers == 0)
+    {
+        if (comingWrite > sequence)
+            sequence = comingWrite;
+        return;
+    }
+    const uint32_t bits = pendingBarriers & barrierMask;
+    if (bits != 0)
+    {
+        TAVIX_GL_CHECK(api->glMemoryBarrier(bits));
+        for (int kind = 0; kind < kBarrierKinds; ++kind)
+        {
+            if ((bits & GetGLMemoryBarrier(kind)) != 0)
+                lastBarrier[kind] = sequence;
+        }
+        pendingBarriers &= ~bits;
+    }
+    ++sequence;
+    barrierMask = kBarrierMaskDraw;
 }

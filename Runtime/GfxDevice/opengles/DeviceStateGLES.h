@@ -49,6 +49,29 @@ struct TextureUnitStateGLES
     uint32_t dimension = 0;
 };
 
+// Memory-barrier kinds: indices into lastBarrier, each one GL barrier bit (GetGLMemoryBarrier).
+enum MemoryBarrierKindGLES : int
+{
+    kBarrierVertexAttrib = 0,
+    kBarrierElementArray = 1,
+    kBarrierUniform = 2,
+    kBarrierTextureFetch = 3,
+    kBarrierImageAccess = 4,
+    kBarrierCommand = 5,
+    kBarrierPixelBuffer = 6,
+    kBarrierTextureUpdate = 7,
+    kBarrierBufferUpdate = 8,
+    kBarrierFramebuffer = 9,
+    kBarrierTransformFeedback = 10,
+    kBarrierAtomicCounter = 11,
+    kBarrierShaderStorage = 12,
+};
+// The GL barrier bits a draw, an indirect draw and a dispatch can make visible (pending bits outside
+// the mask wait for an operation that reads them).
+constexpr uint32_t kBarrierMaskDraw = 0x3C2F;
+constexpr uint32_t kBarrierMaskIndirectDraw = 0x3C6F;
+constexpr uint32_t kBarrierMaskDispatch = 0x382C;
+
 // The device's mirror of what it last sent to GL, above the layer's own cache.
 struct DeviceStateGLES
 {
@@ -90,8 +113,25 @@ struct DeviceStateGLES
     uint32_t randomWriteBuffers[kMaxRandomWriteTargets] = {};
     uint64_t lastBarrier[kBarrierKinds] = {};
     uint64_t sequence = 1;
-    uint32_t pendingBarriers = 0;
-    uint32_t barrierMask = 0;
+    uint32_t pendingBarriers = 0; // GL barrier bits
+    uint32_t barrierMask = kBarrierMaskDraw;
+
+    // GPU writes are numbered by sequence; a read of kind k sees write w once lastBarrier[k] >= w.
+    // A read that happens now (CPU access, resolves): glMemoryBarrier at once when needed.
+    void BarrierNow(int kind, uint64_t write);
+    // A read by the coming draw or dispatch: the bit waits in pendingBarriers.
+    void RequestBarrier(int kind, uint64_t write);
+    // One glMemoryBarrier for the pending bits inside barrierMask; barrierMask returns to the draw mask.
+    // A write announced by MarkComingWrite is numbered at or below the sequence afterwards, so a
+    // barrier issued after it covers it.
+    void IssuePendingBarriers();
+    // The number of the write the coming draw or dispatch makes (sequence + 1).
+    uint64_t MarkComingWrite()
+    {
+        comingWrite = sequence + 1;
+        return comingWrite;
+    }
+    uint64_t comingWrite = 0;
 
     // Interning: equal descriptions give the same object.
     const DeviceBlendStateGLES* InternBlend(const GfxBlendState& state);

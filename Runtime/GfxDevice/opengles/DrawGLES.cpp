@@ -426,6 +426,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_State.dirtyMatrices &= ~7u;
     m_State.constantBuffers.UpdateAndBind();
+    ApplyRandomWriteTargets();
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

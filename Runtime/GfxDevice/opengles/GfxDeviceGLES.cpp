@@ -52,6 +52,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendDeviceEventToPlugins(1);
         ReleaseImmediateAndDefaultBuffers();
         ReleaseProgramsAndDraws();
+        ReleaseComputeResources();
+        ReleaseTransformFeedbackSkinning();
         m_State.constantBuffers.Clear();
         DestroyDynamicVBO();
         for (RenderSurfaceBase*& surface : {std::ref(m_BackBufferColor), std::ref(m_BackBufferDepth)})
@@ -342,6 +344,7 @@ void GfxDeviceGLES::ResetRenderContextState(uint64_t contextHandle)
 
 void GfxDeviceGLES::RecreateDeviceResources()
 {
+    ReleaseTransformFeedbackSkinning();
     GetBufferManager().ReleaseAll();
     DestroyDynamicVBO();
     if (m_Registry != nullptr)

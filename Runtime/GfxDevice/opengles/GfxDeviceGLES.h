@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,8 @@
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 
 class DataBufferGLES;
+struct ComputeBufferGLES;
+class TransformFeedbackSkinningGLES;
 class BlitProgramGLES;
 class GlslGpuProgramGLES;
 class VertexDeclarationCacheGLES;
@@ -183,6 +186,51 @@ public:
     // The blit program record (built by its Create on first use).
     BlitProgramGLES& GetBlitProgram();
 
+    // Compute, random-write targets and indirect draws (ComputeGLES.cpp).
+    NativeHandle GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override;
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& resources,
+                                        ComputeConstantBufferList& constantBuffers, ComputeUniformList& uniforms,
+                                        bool preserveLayout) override;
+    void CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds) override;
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* ids) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, size_t bytes,
+                           const void* values) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                      const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void BindComputeProgram(ComputeProgram* program) override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID args, uint32_t offset) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                         uint32_t offset) override;
+    // A compute buffer bound read-only at a storage binding (parameter blocks of draws).
+    void BindComputeBufferForRead(ComputeBufferID buffer, int binding);
+    // The record of a compute buffer id, null when the id is not registered.
+    ComputeBufferGLES* FindComputeBuffer(ComputeBufferID buffer) const;
+    // Which compute buffer's counter sits in each slot of the shared counter buffer (tests read it).
+    const ComputeBufferGLES* GetCounterSlot(int slot) const { return slot >= 0 && slot < 256 ? m_CounterSlots[slot] : nullptr; }
+    DataBufferGLES* GetSharedCounterBuffer() const { return m_AtomicCounterBuffer; }
+
+    // Transform-feedback skinning (TransformFeedbackSkinningGLES.cpp).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* poses, int boneCount) override;
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override;
+    TransformFeedbackSkinningGLES& GetTransformFeedbackSkinning();
+
     // Slot 219: start-up at a context level (GLESContextLevel). False when no usable context could be made.
     virtual bool Init(int contextLevel);
     // Slot 220: the framebuffer the current context's state reports as its default.
@@ -220,7 +268,20 @@ private:
     DeviceStateGLES m_State;
     const DeviceRasterStateGLES* m_RequestedRaster = nullptr;
     DataBufferGLES* m_AtomicCounterBuffer = nullptr;
-    void* m_CounterSlots[256] = {};
+    ComputeBufferGLES* m_CounterSlots[256] = {};
+    std::unordered_map<ComputeBufferID, ComputeBufferGLES*> m_ComputeBuffers;
+    std::unordered_map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    TransformFeedbackSkinningGLES* m_Skinning = nullptr;
+    uint32_t GetComputeBufferGLName(ComputeBufferID buffer) const;
+    static uint64_t ComputeBufferSize(const ComputeBufferGLES& record);
+    static bool IsValidCounterOffset(uint32_t offset);
+    void BindImageTexture(TextureID texture, int unit);
+    // binding INT_MAX: only tracked. counterBinding: MakeCounterBinding or kNoCounterBinding.
+    void BindComputeBuffer(ComputeBufferID buffer, uint32_t binding, int64_t counterBinding, bool bindStorage, bool writable);
+    // The pre-draw random-write bindings, then the pending barriers.
+    void ApplyRandomWriteTargets();
+    void ReleaseComputeResources();
+    void ReleaseTransformFeedbackSkinning();
     dynamic_array<RenderSurfaceBase*> m_PendingMips;
     bool m_Initialized = false;
     // Framebuffer 0's size: the back buffer goes back to it when a handed-over display pair goes.

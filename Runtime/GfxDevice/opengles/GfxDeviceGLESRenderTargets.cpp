@@ -13,11 +13,6 @@
 
 namespace
 {
-// Indices into the device's barrier record (GetGLMemoryBarrier).
-constexpr int kBarrierPixelBuffer = 6;
-constexpr int kBarrierTextureUpdate = 7;
-constexpr int kBarrierFramebuffer = 9;
-
 constexpr uint32_t kDefaultColorRow = 3; // RGBA8: what the back buffer reads as
 constexpr int kReadBufferAttachment0 = 3;
 constexpr int kKeepReadBuffer = 1;
@@ -49,11 +44,11 @@ bool IsDepthSurface(GLESApiLayer& api, const RenderSurfaceBase* surface)
     return surface->colorSurface == 0 || (api.translator->GetFormatDesc(SurfaceRow(surface)).flags & kGLFormatDepth) != 0;
 }
 
-void NoteBarrier(DeviceStateGLES& state, TextureID texture, int kind)
+// Resolves and copies read their source now: a random write to the texture must be visible first.
+void BarrierNow(DeviceStateGLES& state, TextureID texture, int kind)
 {
-    const GLESTexture* record = FindTextureGLES(texture);
-    if (record != nullptr && record->lastWrite > state.lastBarrier[kind])
-        state.pendingBarriers |= GetGLMemoryBarrier(kind);
+    if (const GLESTexture* record = FindTextureGLES(texture))
+        state.BarrierNow(kind, record->lastWrite);
 }
 
 bool ResolvesAtAll()
@@ -172,7 +167,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfac
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
-    NoteBarrier(m_State, destination->textureID, kBarrierFramebuffer);
+    BarrierNow(m_State, destination->textureID, kBarrierFramebuffer);
     if (FramebufferStateGLES* framebuffers = GetContextRecord())
         framebuffers->ApplyPendingBind();
     Resolve(*this, source, destination);
@@ -183,7 +178,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     FramebufferStateGLES* framebuffers = GetContextRecord();
     if (destination == nullptr || framebuffers == nullptr || FindTextureGLES(destination->textureID) == nullptr)
         return;
-    NoteBarrier(m_State, destination->textureID, kBarrierFramebuffer);
+    BarrierNow(m_State, destination->textureID, kBarrierFramebuffer);
     framebuffers->ApplyPendingBind();
     if (!GetGraphicsCaps().gles.hasBlitFramebuffer)
         return;
@@ -271,7 +266,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
     const uint32_t destinationRow = SurfaceRow(destination);
     if (NeedsResolve(*this, source, nullptr))
     {
-        NoteBarrier(m_State, destination->textureID, kBarrierFramebuffer);
+        BarrierNow(m_State, destination->textureID, kBarrierFramebuffer);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         if (whole && (SurfaceRow(source) == destinationRow ||
                       GetChannelCounts(m_Api, SurfaceRow(source)).AtLeast(GetChannelCounts(m_Api, destinationRow))))
@@ -286,7 +281,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
     // 3.
     const TextureBinding binding{0, kSamplerKindNone, destination->textureID};
     SetTextures(0, 1, &binding);
-    NoteBarrier(m_State, destination->textureID, kBarrierTextureUpdate);
+    BarrierNow(m_State, destination->textureID, kBarrierTextureUpdate);
 
     // 4.
     const RenderSurfaceBase* from = copy != nullptr ? copy : source;
@@ -303,7 +298,7 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
                               kGLNoFramebuffer, x, y, width, height, 0, 0, width, height, 0);
     else
     {
-        NoteBarrier(m_State, destination->textureID, kBarrierPixelBuffer);
+        BarrierNow(m_State, destination->textureID, kBarrierPixelBuffer);
         if (fd == kDefaultColorRow)
         {
             OwnedImage pixels(width, height, kTexFormatRGBA32);

@@ -19,9 +19,6 @@
 
 namespace
 {
-// Indices into the device's barrier record (GetGLMemoryBarrier).
-constexpr int kBarrierTextureFetch = 3;
-constexpr int kBarrierTextureUpdate = 7;
 
 constexpr int kColorSpaceLinear = 0;
 constexpr int kColorSpaceSRGB = 1;
@@ -55,12 +52,6 @@ TextureFormat GetUploadFormat(TextureFormat format)
         return caps.gles.textureSwizzleMode != 2 && IsDesktopGLLevel(caps.glesContextLevel) ? kTexFormatRGBA32 : format;
     default: return format;
     }
-}
-
-void NoteBarrier(DeviceStateGLES& state, const GLESTexture& texture, int kind)
-{
-    if (texture.lastWrite > state.lastBarrier[kind])
-        state.pendingBarriers |= GetGLMemoryBarrier(kind);
 }
 
 // Converts one level (one slice) from the source format into the upload format.
@@ -217,7 +208,7 @@ GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID 
     if (texture != nullptr)
     {
         texture->dimension = dimension;
-        NoteBarrier(state, *texture, kBarrierTextureUpdate);
+        state.RequestBarrier(kBarrierTextureUpdate, texture->lastWrite);
     }
     return texture;
 }
@@ -258,7 +249,7 @@ void GfxDeviceGLES::SetTextures(int, int count, const TextureBinding* bindings)
     {
         const GLESTexture* texture = FindTextureGLES(bindings[i].texture);
         if (texture != nullptr)
-            NoteBarrier(m_State, *texture, kBarrierTextureFetch);
+            m_State.RequestBarrier(kBarrierTextureFetch, texture->lastWrite);
         BindTextureUnitGLES(m_Api, &m_State, texture != nullptr ? texture->name : 0, texture != nullptr ? texture->dimension : 2,
                             bindings[i].bindingIndex, kSamplerKindNone);
     }
@@ -371,7 +362,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     GLESTexture* record = FindOrCreateTextureGLES(m_Api, texture, 2);
     if (record == nullptr)
         return;
-    NoteBarrier(m_State, *record, kBarrierTextureUpdate);
+    m_State.RequestBarrier(kBarrierTextureUpdate, record->lastWrite);
     const TextureFormat uploadFormat = GetUploadFormat(format);
     const uint32_t row = m_Api.translator->GetTextureFormatRow(uploadFormat, colorSpace == kColorSpaceSRGB);
     BindTextureUnitGLES(m_Api, &m_State, record->name, 2, 0, kSamplerKindNone);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -111,6 +112,18 @@ int SamplerDimension(uint32_t type)
         return 6;
     default:
         return 0;
+    }
+}
+
+bool IsImageType(uint32_t type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
+    default: return false;
     }
 }
 
@@ -475,6 +488,12 @@ bool GlslGpuProgramGLES::CompileAndLink(GLESApiLayer& api, const GlslStageTexts&
 
 void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layout)
 {
+    ReflectProgramGLES(api, m_Program, layout);
+}
+
+void ReflectProgramGLES(GLESApiLayer& api, uint32_t program, GpuProgramParamLayout& layout)
+{
+    const uint32_t m_Program = program;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool uniformBuffers = caps.gles.hasUniformBuffers && api.glGetActiveUniformBlockiv != nullptr;
     char name[1025];
@@ -500,6 +519,30 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
         }
     }
 
+    // Atomic counters are found through their uniforms, kept until the storage blocks of the same name.
+    const bool compute = caps.hasComputeShaders && api.glGetProgramResourceiv != nullptr;
+    std::vector<int> counterBufferBindings;
+    struct ReflectedCounter
+    {
+        int32_t nameID;
+        int binding;
+        int offset;
+    };
+    std::vector<ReflectedCounter> counters;
+    if (compute)
+    {
+        GLint counterBuffers = 0;
+        TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &counterBuffers));
+        for (GLint i = 0; i < counterBuffers; ++i)
+        {
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1,
+                                                      &property, 1, nullptr, &binding));
+            counterBufferBindings.push_back(binding);
+        }
+    }
+
     GLint uniforms = 0;
     TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms));
     for (GLint i = 0; i < uniforms; ++i)
@@ -518,6 +561,37 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
             const GLuint index = static_cast<GLuint>(i);
             TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &location));
             TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &constantBuffer));
+            if (constantBuffer < 0 && compute)
+            {
+                // The counter's buffer index is a program-resource query (not one of the ES uniform queries).
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                GLint counterBuffer = -1;
+                TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_UNIFORM, index, 1, &property, 1, nullptr, &counterBuffer));
+                if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+                {
+                    // "<buffer name>_counter" counts for the storage block of that name.
+                    const size_t nameLength = std::strlen(name);
+                    constexpr size_t kSuffix = 8; // "_counter"
+                    if (nameLength > kSuffix && std::strcmp(name + nameLength - kSuffix, "_counter") == 0 && counterBuffer >= 0 &&
+                        static_cast<size_t>(counterBuffer) < counterBufferBindings.size())
+                    {
+                        const core::string base(name, nameLength - kSuffix);
+                        FastPropertyName counterName;
+                        counterName.Init(base.c_str());
+                        counters.push_back({counterName.index, counterBufferBindings[static_cast<size_t>(counterBuffer)], location});
+                    }
+                    continue;
+                }
+            }
+        }
+        if (compute && IsImageType(type))
+        {
+            GLint unit = 0;
+            TAVIX_GL_CHECK(api.glGetUniformiv(m_Program, location, &unit));
+            ReflectedUniformName parsed;
+            if (ParseReflectedUniformName(name, size, type, parsed))
+                layout.AddUAVParam(parsed.name.c_str(), unit, 0, nullptr);
+            continue;
         }
         ReflectedUniformName parsed;
         if (!ParseReflectedUniformName(name, size, type, parsed))
@@ -548,6 +622,50 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
             TAVIX_GL_CHECK(api.glUniform1i(location, unit));
             layout.AddTextureParam(paramName, unit, -1, dimension, nullptr);
         }
+    }
+    if (compute)
+    {
+        // Storage blocks by binding; a counter of the same name rides with its block.
+        GLint blocks = 0;
+        TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks));
+        struct ReflectedBlock
+        {
+            core::string name;
+            int binding;
+            int counterBinding;
+            int counterOffset;
+        };
+        std::vector<ReflectedBlock> storage;
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            name[0] = '\0';
+            TAVIX_GL_CHECK(api.glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1024, &length, name));
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property,
+                                                      1, nullptr, &binding));
+            ReflectedBlock block{core::string(name), binding, -1, -1};
+            FastPropertyName blockName;
+            blockName.Init(name);
+            for (auto it = counters.begin(); it != counters.end(); ++it)
+            {
+                if (it->nameID == blockName.index)
+                {
+                    block.counterBinding = it->binding;
+                    block.counterOffset = it->offset;
+                    counters.erase(it);
+                    break;
+                }
+            }
+            storage.push_back(std::move(block));
+        }
+        std::stable_sort(storage.begin(), storage.end(),
+                         [](const ReflectedBlock& a, const ReflectedBlock& b) { return a.binding < b.binding; });
+        for (const ReflectedBlock& block : storage)
+            layout.AddBufferParam(block.name.c_str(), block.binding, nullptr, block.counterBinding, block.counterOffset);
+        for (const ReflectedCounter& counter : counters)
+            layout.AddBufferParam(FastPropertyName(counter.nameID).GetName(), -1, nullptr, counter.binding, counter.offset);
     }
     layout.ComputeValueBufferSize();
 }
@@ -700,13 +818,17 @@ void GlslGpuProgramGLES::ApplyParameters(GfxDeviceGLES& device, const GpuProgram
     if (position == nullptr)
         return;
     position = ApplyTextureParamsFromBuffer(position, device, 0);
-    // Buffer records (index, buffer id) up to -1: read-only storage bindings arrive with compute support.
+    // Buffer records (parameter index, buffer id) up to -1, each bound read-only at its binding.
     for (;;)
     {
         int32_t index = 0;
         std::memcpy(&index, position, 4);
         if (index == -1)
             break;
+        uint32_t buffer = 0;
+        std::memcpy(&buffer, position + 4, 4);
+        if (index >= 0 && static_cast<size_t>(index) < layout.m_BufferParams.size())
+            device.BindComputeBufferForRead(buffer, layout.m_BufferParams[static_cast<size_t>(index)].index);
         position += 8;
     }
 }

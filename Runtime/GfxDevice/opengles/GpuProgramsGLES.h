@@ -51,6 +51,10 @@ struct GlslAttributeBinding
 uint32_t ComputeGlslAttributeBindings(const core::string& vertexText, int maxAttribs, GlslAttributeBinding* out,
                                       int* outCount, bool* tooMany);
 
+// Fills the layout from a linked GL program (bound): uniform blocks, values, samplers; with compute,
+// images, storage blocks and their "<name>_counter" atomic counters.
+void ReflectProgramGLES(GLESApiLayer& api, uint32_t program, GpuProgramParamLayout& layout);
+
 // Binds a GL program for the device (marks the built-in matrices dirty).
 void SetProgramState(DeviceStateGLES& state, uint32_t program, bool isTessellation, int patchVertices);
 
