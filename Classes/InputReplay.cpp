@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Shell/PropertyList.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
@@ -25,6 +26,7 @@ struct StoredEvent
     int32_t joystick = 0;
     int32_t axis = 0;
     float value = 0.0f;
+    core::string payload;
 
     template <class Backend>
     void Transfer(Backend& transfer)
@@ -39,6 +41,7 @@ struct StoredEvent
         transfer.Transfer(joystick, "joystick");
         transfer.Transfer(axis, "axis");
         transfer.Transfer(value, "value");
+        transfer.Transfer(payload, "payload");
     }
 };
 
@@ -55,6 +58,7 @@ const TypeName kTypeNames[] = {
     {"pause", ReplayEventType::Pause},           {"resume", ReplayEventType::Resume},
     {"quit", ReplayEventType::Quit},
     {"screenConnected", ReplayEventType::ScreenConnected}, {"screenDisconnected", ReplayEventType::ScreenDisconnected},
+    {"remoteNotification", ReplayEventType::RemoteNotification},
 };
 
 bool IsTouch(ReplayEventType type)
@@ -119,6 +123,18 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
         }
         event.x = stored.x;
         event.y = stored.y;
+    }
+    else if (event.type == ReplayEventType::RemoteNotification)
+    {
+        PropertyListValue payload;
+        std::string problem;
+        if (!ParsePropertyListJson(stored.payload.c_str(), stored.payload.size(), payload, problem) || !payload.IsDictionary())
+        {
+            error = EventError(index, "a remote notification needs a JSON object as its payload" +
+                                          (problem.empty() ? std::string() : " (" + problem + ")"));
+            return false;
+        }
+        event.payload = core::ToStd(stored.payload);
     }
     else if (event.type == ReplayEventType::Joystick)
     {

@@ -10,7 +10,9 @@
 // Types: "touchBegan", "touchMoved", "touchEnded", "touchCancelled" (finger 0..9, window points),
 // "key" (key name, pressed), "joystick" (joystick 0..11, axis 0..27, value), "pause", "resume",
 // "quit" (the application is terminated), "screenConnected" (a further screen of x by y points, each
-// 1..4096, is attached) and "screenDisconnected" (the last one the replay attached goes).
+// 1..4096, is attached), "screenDisconnected" (the last one the replay attached goes) and
+// "remoteNotification" (payload: the text of a JSON object, handed over as a received remote
+// notification).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -24,6 +26,7 @@ enum class ReplayEventType : int32_t
     Quit,
     ScreenConnected,
     ScreenDisconnected,
+    RemoteNotification,
 };
 
 struct ReplayEvent
@@ -38,6 +41,7 @@ struct ReplayEvent
     int32_t joystick = 0;
     int32_t axis = 0;
     float value = 0.0f;
+    std::string payload;
 };
 
 constexpr int kReplayFingerCount = 10;

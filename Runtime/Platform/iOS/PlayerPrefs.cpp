@@ -48,6 +48,11 @@ std::optional<std::string> UserDefaultsKey(const core::string& key)
 }
 }
 
+void PlayerPrefs::Open()
+{
+    Defaults();
+}
+
 core::string PlayerPrefs::DefaultStorageFile()
 {
     const std::string library = ShellLibraryDirectory();

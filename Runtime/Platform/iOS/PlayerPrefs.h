@@ -23,6 +23,9 @@ public:
     // Writes the defaults to their file; false (and an error in the log) when it cannot be written.
     static bool Sync();
 
+    // Points the standard defaults at their file and reads it, once; every operation above does it
+    // first. The application controller calls it at launch, before anything else touches the defaults.
+    static void Open();
     // The defaults file: "Preferences/<bundle identifier>.json" in the library folder.
     static core::string DefaultStorageFile();
 };
