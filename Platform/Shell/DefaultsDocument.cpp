@@ -193,15 +193,20 @@ bool MakeFolders(const std::string& path)
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-    {
-        error = path + ": its folder cannot be made";
-        return false;
-    }
     // The process id keeps two processes sharing the folder from writing the same temporary file.
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0 && errno == ENOENT)
+    {
+        // The first write: the folder may not exist yet.
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        {
+            error = path + ": its folder cannot be made";
+            return false;
+        }
+        file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (file < 0)
     {
         error = path + ": cannot be written (" + std::strerror(errno) + ")";
