@@ -26,7 +26,20 @@ class LocalNotification : public System::Object
 public:
     void* m_Handle;
 };
+
+class RemoteNotification : public System::Object
+{
+    VORTAN_CLASS(RemoteNotification, System::Object)
+
+public:
+    void* m_Record;
+};
 }
+
+VORTAN_CLASS_BEGIN(NotificationTests::RemoteNotification, "NotificationTests.dll", "NotificationTests", "RemoteNotification",
+                   kVortanTypeAttrPublic)
+    VORTAN_FIELD(m_Record, kVortanFieldAttrPrivate);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(NotificationTests::LocalNotification, "NotificationTests.dll", "NotificationTests", "LocalNotification",
                    kVortanTypeAttrPublic)
@@ -137,6 +150,23 @@ TEST(RemoteNotificationPayload, ApsGivesTheAlertBadgeAndSoundAndOtherKeysGoToUse
     EXPECT_EQ(odd->alertBody, "");
     EXPECT_EQ(odd->applicationIconBadgeNumber, 0);
     DeleteRemoteNotificationData(odd);
+}
+
+TEST(RemoteNotificationCalls, AnswerFromTheRecordAndDestroyClearsTheField)
+{
+    auto* remote = VortanNew<NotificationTests::RemoteNotification>();
+    remote->m_Record = NewRemoteNotificationData(Payload(R"({"aps": {"alert": "Hi", "badge": 2, "sound": "s.caf"}})"));
+    EXPECT_EQ(Utf8(VortanCallInternal<RemoteNotification_get_alertBody>(remote)), "Hi");
+    EXPECT_EQ(VortanCallInternal<RemoteNotification_get_hasAction>(remote), 1);
+    EXPECT_EQ(VortanCallInternal<RemoteNotification_get_applicationIconBadgeNumber>(remote), 2);
+    EXPECT_EQ(Utf8(VortanCallInternal<RemoteNotification_get_soundName>(remote)), "s.caf");
+    // No key outside "aps": an empty dictionary, not null.
+    auto* info = static_cast<Collections::Hashtable*>(VortanCallInternal<RemoteNotification_get_userInfo>(remote));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_Count(), 0);
+    VortanCallInternal<RemoteNotification_Destroy>(remote);
+    EXPECT_EQ(remote->m_Record, nullptr);
+    EXPECT_EQ(VortanCallInternal<RemoteNotification_get_alertBody>(remote), nullptr);
 }
 
 TEST(RemoteNotificationPayload, TheControllerEntriesKeepWhatArrives)
