@@ -143,7 +143,8 @@ bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, 
         return false;
     }
     std::map<std::string, DefaultsDictionary> entries;
-    for (const auto& member : document.GetObject())
+    const rapidjson::Value& root = document;
+    for (const auto& member : root.GetObject())
     {
         std::string key(member.name.GetString(), member.name.GetStringLength());
         DefaultsDictionary dictionary;
