@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "Platform/Shell/ShellInfoDictionary.h"
@@ -11,6 +12,7 @@
 namespace
 {
 constexpr const char* kLanguagesKey = "AppleLanguages";
+constexpr const char* kUnreadableSuffix = ".unreadable";
 
 // The key's own value, else its registered default.
 template <class T>
@@ -200,7 +202,9 @@ bool UserDefaults::SetStorageFile(const std::string& path, std::string& error)
     }
     if (!ParseDefaultsDictionary(reinterpret_cast<const char*>(bytes.data()), bytes.size(), loaded, error))
     {
-        error = path + ": " + error;
+        // Set aside rather than written over by the next Synchronize: nothing of it is lost.
+        const std::string aside = path + kUnreadableSuffix;
+        error = path + ": " + error + (std::rename(path.c_str(), aside.c_str()) == 0 ? "; kept as " + aside : std::string());
         return false;
     }
     {

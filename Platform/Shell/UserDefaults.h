@@ -59,8 +59,8 @@ public:
 
     // Points the store at its file and reads the application's values from it (replacing those in
     // memory). A missing file is an empty store. A file that cannot be read or parsed leaves the
-    // values in memory as they are: false with error set; the path is kept, so the next
-    // Synchronize writes over it.
+    // values in memory as they are: false with error set. A file that does not parse is renamed with
+    // an ".unreadable" suffix first, so the next Synchronize writes a new file beside it.
     bool SetStorageFile(const std::string& path, std::string& error);
     std::string GetStorageFile() const;
     // Writes the application's values to the storage file. True without a file (nothing to keep);

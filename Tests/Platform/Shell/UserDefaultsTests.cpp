@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -70,7 +71,7 @@ TEST_F(UserDefaultsFileTest, KindsSurviveARestartAndRegisteredValuesAreNotWritte
     EXPECT_FALSE(restarted.HasKey("AppleLanguages"));
 }
 
-TEST_F(UserDefaultsFileTest, ACorruptFileChangesNothingAndIsNotLostUntilTheNextWrite)
+TEST_F(UserDefaultsFileTest, ACorruptFileChangesNothingAndIsSetAsideNotWrittenOver)
 {
     std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
     for (const char* corrupt : {"{\"a\": 1", "[1, 2]", "{\"a\": {\"nested\": 1}}", "{\"a\": [1]}", "{\"\xFF\": 1}"})
@@ -82,7 +83,11 @@ TEST_F(UserDefaultsFileTest, ACorruptFileChangesNothingAndIsNotLostUntilTheNextW
         EXPECT_FALSE(defaults.SetStorageFile(m_File, error)) << corrupt;
         EXPECT_NE(error.find(m_File), std::string::npos);
         EXPECT_EQ(defaults.GetInteger("kept"), 1) << corrupt;
-        EXPECT_EQ(ReadFile(), corrupt);
+        EXPECT_FALSE(std::filesystem::exists(m_File));
+        ASSERT_TRUE(defaults.Synchronize(error)) << error;
+        std::ifstream aside(m_File + ".unreadable");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), corrupt);
+        EXPECT_NE(ReadFile().find("kept"), std::string::npos);
     }
 }
 
