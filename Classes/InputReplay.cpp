@@ -8,6 +8,7 @@
 #include "Platform/Shell/ShellControllers.h"
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/PropertyList.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
@@ -36,6 +37,7 @@ struct StoredEvent
     core::string name;
     int32_t controller = 0;
     std::vector<float> motion[kReplayMotionFieldCount];
+    core::string payload;
 
     template <class Backend>
     void Transfer(Backend& transfer)
@@ -56,6 +58,7 @@ struct StoredEvent
         transfer.Transfer(controller, "controller");
         for (int field = 0; field < kReplayMotionFieldCount; ++field)
             transfer.Transfer(motion[field], kMotionFieldNames[field]);
+        transfer.Transfer(payload, "payload");
     }
 };
 
@@ -77,6 +80,7 @@ const TypeName kTypeNames[] = {
     {"controllerConnected", ReplayEventType::ControllerConnected},
     {"controllerDisconnected", ReplayEventType::ControllerDisconnected},
     {"controllerButton", ReplayEventType::ControllerButton}, {"controllerAxis", ReplayEventType::ControllerAxis},
+    {"remoteNotification", ReplayEventType::RemoteNotification},
 };
 
 std::string EventError(size_t index, const std::string& what)
@@ -200,6 +204,17 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
             return false;
         }
         event.orientation = stored.orientation;
+    else if (event.type == ReplayEventType::RemoteNotification)
+    {
+        PropertyListValue payload;
+        std::string problem;
+        if (!ParsePropertyListJson(stored.payload.c_str(), stored.payload.size(), payload, problem) || !payload.IsDictionary())
+        {
+            error = EventError(index, "a remote notification needs a JSON object as its payload" +
+                                          (problem.empty() ? std::string() : " (" + problem + ")"));
+            return false;
+        }
+        event.payload = core::ToStd(stored.payload);
     }
     else if (event.type == ReplayEventType::Joystick)
     {

@@ -19,6 +19,8 @@
 // "controllerDisconnected" (a virtual gamepad plugged in; the last one the replay plugged in goes);
 // "controllerButton" and "controllerAxis" (controller: 0-based among the replay's gamepads still
 // plugged in, name: the gamepad's button or axis name, pressed or value).
+// "remoteNotification" (payload: the text of a JSON object, handed over as a received remote
+// notification).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -39,6 +41,7 @@ enum class ReplayEventType : int32_t
     ControllerDisconnected,
     ControllerButton,
     ControllerAxis,
+    RemoteNotification,
 };
 
 // The readings a "motion" event sets; a reading the event leaves out keeps its value.
@@ -69,6 +72,7 @@ struct ReplayEvent
     int32_t controller = 0;
     bool hasMotion[kReplayMotionFieldCount] = {};
     float motion[kReplayMotionFieldCount][4] = {};
+    std::string payload;
 };
 
 constexpr int kReplayFingerCount = 10;

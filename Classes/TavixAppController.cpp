@@ -17,9 +17,12 @@
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
+#include "Platform/Shell/UserDefaults.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Platform/iOS/Notifications.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
@@ -73,10 +76,22 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
     SetKeyboardReorientationHooks(KeyboardReorientationHooks{&KeyboardDelegate::StartReorientation,
                                                              &KeyboardDelegate::FinishReorientation});
     ShellSetAttemptRotationHandler([](void* controller) { static_cast<TavixAppController*>(controller)->AttemptRotationToDeviceOrientation(); }, this);
+    PlayerPrefsAutoSync::Load();
+    m_PrefsSync = std::make_unique<PlayerPrefsAutoSync>(UserDefaults::Standard(), m_RunLoop);
+    NotificationCenter::Default().AddObserver(this, kApplicationDidFinishLaunchingNotification,
+                                              [](void* observer, const Notification&) {
+                                                  auto* controller = static_cast<TavixAppController*>(observer);
+                                                  // The preferences are read before the cloud may replace them.
+                                                  PlayerPrefs::Open();
+                                                  ApplicationInfo bundle;
+                                                  controller->m_PrefsSync->Start(PlayerPrefsAutoSync::DefaultStoreFolder(),
+                                                                                 ShellBundleIdentifier(bundle));
+                                              });
 }
 
 TavixAppController::~TavixAppController()
 {
+    NotificationCenter::Default().RemoveObserver(this);
     SetGLESPresentHook(nullptr);
     DisplayConnection::SetFrameResolvedHandler(nullptr, nullptr);
     ShellSetAttemptRotationHandler(nullptr, nullptr);
@@ -517,6 +532,7 @@ void TavixAppController::FrameStep()
 {
     if (FrameLimitReached() || m_Terminated || m_Unloaded)
         return;
+    m_NotificationInbox.Poll();
     PlayerProcessInput();
     ++m_FramesRun;
     // On the replay's virtual clock background loading takes no frames: a load finishes at the same
@@ -544,12 +560,22 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::Orientation: RotateDeviceTo(event.orientation); break;
         case ReplayEventType::ScreenConnected:
         case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
+        case ReplayEventType::RemoteNotification: DeliverRemoteNotification(event); break;
         default:
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());
             break;
         }
     }
+}
+
+void TavixAppController::DeliverRemoteNotification(const ReplayEvent& event)
+{
+    // The replay reader checked the payload.
+    PropertyListValue payload;
+    std::string error;
+    if (ParsePropertyListJson(event.payload.data(), event.payload.size(), payload, error))
+        PlayerSendRemoteNotification(payload);
 }
 
 void TavixAppController::DeliverScreenEvent(const ReplayEvent& event)

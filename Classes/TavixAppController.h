@@ -11,6 +11,8 @@
 #include "Classes/UI/TavixViewController.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "Runtime/Platform/iOS/PlayerPrefsAutoSync.h"
+#include "Runtime/Platform/iOS/RemoteNotificationInbox.h"
 
 class ShellView;
 
@@ -145,6 +147,7 @@ private:
     void ReportTurnIfShapeChanged();
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
+    void DeliverRemoteNotification(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
@@ -187,4 +190,7 @@ private:
     bool m_Terminated = false;
     bool m_Unloaded = false;
     bool m_UsesReplayClock = false;
+    // After the run loop: its timers go before the loop does.
+    std::unique_ptr<PlayerPrefsAutoSync> m_PrefsSync;
+    RemoteNotificationInbox m_NotificationInbox{RemoteNotificationInbox::DefaultFolder()};
 };

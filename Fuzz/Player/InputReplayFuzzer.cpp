@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t previous = 0;
     for (const ReplayEvent& event : events)
     {
-        if (event.frame < previous || event.type > ReplayEventType::ControllerAxis)
+        if (event.frame < previous || event.type > ReplayEventType::RemoteNotification) // the last kind
             std::abort();
         previous = event.frame;
         if (event.type <= ReplayEventType::TouchCancelled && (event.finger < 0 || event.finger >= kReplayFingerCount))

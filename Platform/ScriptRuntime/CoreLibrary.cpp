@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
@@ -153,7 +154,10 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(System::DateTime, VortanCorlib::kImageName, "System", "DateTime",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
     VORTAN_FIELD(dateData, kVortanFieldAttrPrivate);
+    VORTAN_METHOD_NAMED(Construct, ".ctor", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Ticks, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_Kind, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(ToUniversalTime, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(System::Collections::IList, VortanCorlib::kImageName, "System.Collections", "IList",
@@ -174,6 +178,7 @@ VORTAN_CLASS_BEGIN(System::Collections::ArrayList, VortanCorlib::kImageName, "Sy
     VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_IMPLEMENTS(System::Collections::IList);
 VORTAN_CLASS_END()
 
@@ -185,7 +190,31 @@ VORTAN_CLASS_BEGIN(System::Collections::Hashtable, VortanCorlib::kImageName, "Sy
     VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(set_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_IMPLEMENTS(System::Collections::IDictionary);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::ArrayListEnumerator, VortanCorlib::kImageName, "System.Collections",
+                   "ArrayListEnumerator", kVortanTypeAttrSealed)
+    VORTAN_FIELD(_list, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(System::Collections::HashtableEnumerator, VortanCorlib::kImageName, "System.Collections",
+                   "HashtableEnumerator", kVortanTypeAttrSealed)
+    VORTAN_FIELD(_table, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Key, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Value, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
 VORTAN_CLASS_END()
 
 namespace
@@ -254,6 +283,99 @@ void System::Collections::Hashtable::set_Item(Object* key, Object* value)
     _keys->Data()[_count] = key;
     _values->Data()[_count] = value;
     ++_count;
+}
+
+void System::Collections::Hashtable::Add(Object* key, Object* value)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    if (IndexOf(key) >= 0)
+        VortanThrow<System::ArgumentException>("Item has already been added.");
+    set_Item(key, value);
+}
+
+System::Object* System::Collections::Hashtable::GetEnumerator()
+{
+    HashtableEnumerator* enumerator = VortanNew<HashtableEnumerator>();
+    enumerator->_table = this;
+    enumerator->_index = -1;
+    return enumerator;
+}
+
+bool System::Collections::HashtableEnumerator::MoveNext()
+{
+    if (_index + 1 >= _table->_count)
+    {
+        _index = _table->_count;
+        return false;
+    }
+    ++_index;
+    return true;
+}
+
+System::Object* System::Collections::HashtableEnumerator::get_Key()
+{
+    if (_index < 0 || _index >= _table->_count)
+        VortanThrow<System::InvalidOperationException>("Enumeration has either not started or has already finished.");
+    return _table->_keys->Data()[_index];
+}
+
+System::Object* System::Collections::HashtableEnumerator::get_Value()
+{
+    get_Key();
+    return _table->_values->Data()[_index];
+}
+
+System::Object* System::Collections::ArrayList::GetEnumerator()
+{
+    ArrayListEnumerator* enumerator = VortanNew<ArrayListEnumerator>();
+    enumerator->_list = this;
+    enumerator->_index = -1;
+    return enumerator;
+}
+
+bool System::Collections::ArrayListEnumerator::MoveNext()
+{
+    if (_index + 1 >= _list->_size)
+    {
+        _index = _list->_size;
+        return false;
+    }
+    ++_index;
+    return true;
+}
+
+System::Object* System::Collections::ArrayListEnumerator::get_Current()
+{
+    if (_index < 0 || _index >= _list->_size)
+        VortanThrow<System::InvalidOperationException>("Enumeration has either not started or has already finished.");
+    return _list->_items->Data()[_index];
+}
+
+void System::DateTime::Construct(int64_t ticks)
+{
+    if (ticks < 0 || ticks > kMaxTicks)
+        VortanRaiseArgumentOutOfRange("ticks", "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+    dateData = static_cast<uint64_t>(ticks);
+}
+
+System::DateTime System::DateTime::ToUniversalTime()
+{
+    DateTime result;
+    int64_t ticks = get_Ticks();
+    if (get_Kind() != kKindUtc)
+    {
+        // Seconds since 1970 of this wall-clock time, then the zone's offset at that moment.
+        constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+        constexpr int64_t kTicksPerSecond = 10000000LL;
+        const time_t seconds = static_cast<time_t>((ticks - kUnixEpochTicks) / kTicksPerSecond);
+        struct tm local = {};
+        if (localtime_r(&seconds, &local) != nullptr)
+            ticks -= static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+        ticks = ticks < 0 ? 0 : ticks > kMaxTicks ? kMaxTicks : ticks;
+    }
+    result.dateData = static_cast<uint64_t>(ticks) | (static_cast<uint64_t>(kKindUtc) << kKindShift);
+    return result;
 }
 
 System::Object* System::Collections::Hashtable::get_Item(Object* key)

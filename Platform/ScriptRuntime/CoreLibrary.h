@@ -38,7 +38,19 @@ struct DateTime
 {
     VORTAN_STRUCT(DateTime)
 
-    int64_t get_Ticks() { return static_cast<int64_t>(dateData & 0x3FFFFFFFFFFFFFFFull); }
+    static constexpr uint64_t kTicksMask = 0x3FFFFFFFFFFFFFFFull;
+    static constexpr int kKindShift = 62;
+    static constexpr int32_t kKindUnspecified = 0;
+    static constexpr int32_t kKindUtc = 1;
+    static constexpr int32_t kKindLocal = 2;
+    static constexpr int64_t kMaxTicks = 3155378975999999999LL;
+
+    // The one-parameter constructor: ticks of an unspecified kind; out of range raises.
+    void Construct(int64_t ticks);
+    int64_t get_Ticks() { return static_cast<int64_t>(dateData & kTicksMask); }
+    int32_t get_Kind() { return static_cast<int32_t>(dateData >> kKindShift); }
+    // A UTC time stays; local and unspecified ones are taken as local time and moved by the zone's offset.
+    DateTime ToUniversalTime();
     uint64_t dateData;
 };
 
@@ -75,6 +87,7 @@ public:
     int32_t get_Count() { return _size; }
     int32_t Add(Object* value);
     Object* get_Item(int32_t index);
+    Object* GetEnumerator();
 
     ArrayOf<Object*>* _items = nullptr;
     int32_t _size = 0;
@@ -90,13 +103,45 @@ public:
     int32_t get_Count() { return _count; }
     void set_Item(Object* key, Object* value);
     Object* get_Item(Object* key);
+    // Raises ArgumentException for a key already present.
+    void Add(Object* key, Object* value);
+    // Entries in insertion order: MoveNext, get_Key, get_Value (get_Current answers the key).
+    Object* GetEnumerator();
 
     ArrayOf<Object*>* _keys = nullptr;
     ArrayOf<Object*>* _values = nullptr;
     int32_t _count = 0;
 
-private:
     int32_t IndexOf(Object* key);
+};
+
+// The enumerators of the two untyped collections: a position over the collection as it is when read.
+class ArrayListEnumerator : public Object
+{
+    VORTAN_CLASS(ArrayListEnumerator, Object)
+
+public:
+    bool MoveNext();
+    Object* get_Current();
+    void Reset() { _index = -1; }
+
+    ArrayList* _list;
+    int32_t _index;
+};
+
+class HashtableEnumerator : public Object
+{
+    VORTAN_CLASS(HashtableEnumerator, Object)
+
+public:
+    bool MoveNext();
+    Object* get_Key();
+    Object* get_Value();
+    Object* get_Current() { return get_Key(); }
+    void Reset() { _index = -1; }
+
+    Hashtable* _table;
+    int32_t _index;
 };
 } // namespace Collections
 } // namespace System

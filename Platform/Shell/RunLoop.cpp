@@ -1,7 +1,9 @@
 #include "Platform/Shell/RunLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 double ShellMonotonicSeconds()
 {
@@ -12,6 +14,54 @@ double ShellMonotonicSeconds()
 void ShellRunLoop::Post(Task task)
 {
     m_Posted.push_back(std::move(task));
+}
+
+ShellRunLoop::TimerId ShellRunLoop::ScheduleTimer(double seconds, Task task)
+{
+    const TimerId id = m_NextTimerId++;
+    m_Timers.emplace(id, Timer{Now() + (seconds > 0.0 ? seconds : 0.0), std::move(task)});
+    return id;
+}
+
+void ShellRunLoop::InvalidateTimer(TimerId id)
+{
+    m_Timers.erase(id);
+}
+
+double ShellRunLoop::NextTimerTime() const
+{
+    double next = -1.0;
+    for (const auto& [id, timer] : m_Timers)
+    {
+        if (next < 0.0 || timer.fireTime < next)
+            next = timer.fireTime;
+    }
+    return next;
+}
+
+int ShellRunLoop::FireDueTimers()
+{
+    const double now = Now();
+    // Ids grow with scheduling order, so equal fire times keep it.
+    std::vector<std::pair<double, TimerId>> due;
+    for (const auto& [id, timer] : m_Timers)
+    {
+        if (timer.fireTime <= now)
+            due.emplace_back(timer.fireTime, id);
+    }
+    std::sort(due.begin(), due.end());
+    int fired = 0;
+    for (const auto& entry : due)
+    {
+        auto found = m_Timers.find(entry.second);
+        if (found == m_Timers.end())
+            continue; // invalidated by an earlier timer of this pass
+        Task task = std::move(found->second.task);
+        m_Timers.erase(found);
+        task();
+        ++fired;
+    }
+    return fired;
 }
 
 void ShellRunLoop::CreateDisplayLink(Task tick, int frameInterval)
@@ -74,6 +124,9 @@ unsigned long long ShellRunLoop::Run()
             if (m_Stopped)
                 return ticks;
         }
+        FireDueTimers();
+        if (m_Stopped)
+            return ticks;
         if (m_Tick && !m_LinkPaused)
         {
             WaitForNextTick();
@@ -82,6 +135,15 @@ unsigned long long ShellRunLoop::Run()
             ++ticks;
             Task tick = m_Tick; // the tick may destroy the link
             tick();
+        }
+        else if (m_Posted.empty() && !m_Timers.empty())
+        {
+            // Only timers left: move to the next one (at once on the virtual clock).
+            const double next = NextTimerTime();
+            if (m_VirtualClock)
+                m_VirtualNow = std::max(m_VirtualNow, next);
+            else if (next > Now())
+                std::this_thread::sleep_for(std::chrono::duration<double>(std::min(next - Now(), kIdleTimerWaitSeconds)));
         }
         else if (m_Posted.empty())
         {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The shell's main run loop with its display link. Each pass runs the work posted before the pass
@@ -37,15 +39,39 @@ public:
     // Seconds on the link's clock since the loop was made (virtual: ticks times the tick period).
     double Now() const;
 
+    // One-shot timers on the link's clock (virtual in deterministic runs): the task runs in the first
+    // pass at or after Now() + seconds, once. Answers an id that stays unique for the loop's life.
+    using TimerId = uint64_t;
+    TimerId ScheduleTimer(double seconds, Task task);
+    // A timer that has not fired yet is dropped; a fired or unknown id is ignored.
+    void InvalidateTimer(TimerId id);
+    bool IsTimerValid(TimerId id) const { return m_Timers.count(id) != 0; }
+    // Runs the timers that are due now, in fire-time order (scheduling order for equal times); timers
+    // scheduled by them wait for the next call. Answers how many ran. Run calls it every pass.
+    int FireDueTimers();
+
     // Checked before every pass; a true answer stops the loop (signals, frame limits).
     void SetStopCheck(std::function<bool()> check) { m_StopCheck = std::move(check); }
 
 private:
+    struct Timer
+    {
+        double fireTime;
+        Task task;
+    };
+
+    // The longest an idle loop sleeps toward a timer before it checks for a stop again.
+    static constexpr double kIdleTimerWaitSeconds = 0.05;
+
     void WaitForNextTick();
+    // The earliest fire time, negative without timers.
+    double NextTimerTime() const;
 
     std::vector<Task> m_Posted;
     Task m_Tick;
     std::function<bool()> m_StopCheck;
+    std::map<TimerId, Timer> m_Timers;
+    TimerId m_NextTimerId = 1;
     int m_FrameInterval = 1;
     bool m_LinkPaused = false;
     bool m_Stopped = false;

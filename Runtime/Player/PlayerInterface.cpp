@@ -14,6 +14,7 @@
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -144,6 +145,7 @@ void TavixPause(int pause)
         SendBoolMessage(EngineMessages::OnApplicationPause, pause == 1);
     g_SkipNextPauseMessage = false;
     SetPlayerPause(pause != 0 ? kPlayerPaused : kPlayerRunning, true);
+    PlayerPrefs::Sync();
 }
 
 bool PlayerIsPaused()

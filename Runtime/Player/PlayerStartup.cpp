@@ -32,6 +32,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
@@ -409,6 +410,7 @@ bool PlayerCleanup(bool force)
     }
     InvokeList(EngineCallbackTable::Instance().playerCleanup());
     DestroyPreloadManager();
+    PlayerPrefs::Sync();
     CleanupEngine();
     if (VortanApiIsInitialized())
         CleanupScriptRuntime();

@@ -470,6 +470,50 @@ std::string ReplacedOnce(std::string text, const std::string& from, const std::s
 // The player's content with a second level and a script behaviour (Tests/Classes/GameTest): the level
 // runner loads level 1 in a coroutine, reads the replayed touches, logs through Debug and keeps its
 // progress in the player preferences.
+TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurviveARestart)
+{
+    const fs::path test(TAVIX_GAMETEST_DATA);
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
+                            R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
+    for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
+        sources[name] = ReadSource(test / (std::string(name) + ".json"));
+    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+    Write("replay.json", R"({"events": [
+        {"frame": 6, "type": "touchBegan", "finger": 0, "x": 100, "y": 200},
+        {"frame": 7, "type": "touchEnded", "finger": 0, "x": 100, "y": 200},
+        {"frame": 10, "type": "quit"}]})");
+    const fs::path home = m_Folder / "home";
+    fs::create_directories(home);
+    const std::string homeText = home.string();
+    const std::string cloudText = (m_Folder / "shared").string();
+    const Environment environment = {{"HOME", homeText.c_str()}, {"XDG_DATA_HOME", cloudText.c_str()}};
+    const std::vector<std::string> arguments = {TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input",
+                                                (m_Folder / "replay.json").string()};
+
+    const ProcessRun first = RunTool(arguments, environment);
+    ASSERT_EQ(first.status, 0) << first.log;
+    EXPECT_NE(first.log.find("PlayerPrefsAutoSync: Loaded."), std::string::npos) << first.log;
+    EXPECT_NE(first.log.find("PlayerPrefsAutoSync: iCloud Supported. Initializing."), std::string::npos) << first.log;
+    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    ASSERT_TRUE(fs::is_directory(preferences)) << first.log;
+    const fs::path file = fs::directory_iterator(preferences)->path();
+    const std::string written = ReadFile(file);
+    EXPECT_NE(written.find(R"("taps":1)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("level":1)"), std::string::npos) << written;
+
+    // A value of an earlier session is read at the start, kept beside the new ones and written again.
+    std::ofstream(file, std::ios::trunc) << R"({"earlier session": 5, "ratio": 2.0})";
+    const ProcessRun second = RunTool(arguments, environment);
+    ASSERT_EQ(second.status, 0) << second.log;
+    const std::string rewritten = ReadFile(file);
+    EXPECT_NE(rewritten.find(R"("earlier session":5)"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find(R"("ratio":2.0)"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find(R"("taps":1)"), std::string::npos) << rewritten;
+}
+
 TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndKeepsItsProgress)
 {
     const fs::path test(TAVIX_GAMETEST_DATA);

@@ -41,6 +41,18 @@ TEST(InputReplay, EventsComeOutInFrameOrderKeepingTheFileOrderWithinAFrame)
     EXPECT_EQ(events[3].frame, 4);
 }
 
+TEST(InputReplay, ARemoteNotificationCarriesItsPayloadText)
+{
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(Parse(R"({"events": [{"frame": 3, "type": "remoteNotification", "payload": "{\"aps\": {\"badge\": 2}}"}]})",
+                      events, error))
+        << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, ReplayEventType::RemoteNotification);
+    EXPECT_EQ(events[0].payload, R"({"aps": {"badge": 2}})");
+}
+
 TEST(InputReplay, BadFilesAreRefusedWithWhatAndWhere)
 {
     struct Case
@@ -69,6 +81,9 @@ TEST(InputReplay, BadFilesAreRefusedWithWhatAndWhere)
         {"{\"events\": [{\"frame\": true, \"type\": \"pause\"}]}", "event 0: \"frame\" must be a whole number"},
         {"{\"events\": [{\"frame\": 1, \"type\": \"orientation\", \"orientation\": 5}]}", "event 0: an orientation event needs"},
         {"{\"events\": [{\"frame\": 1, \"type\": \"orientation\"}]}", "event 0: an orientation event needs"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"remoteNotification\"}]}", "event 0: a remote notification needs a JSON object"},
+        {"{\"events\": [{\"frame\": 1, \"type\": \"remoteNotification\", \"payload\": \"[1]\"}]}",
+         "event 0: a remote notification needs a JSON object"},
     };
     for (const Case& c : cases)
     {

@@ -215,3 +215,33 @@ int ConvertUtf8ToUtf16WithSurrogatePairs(const char* utf8, std::size_t byteLengt
     }
     return written;
 }
+
+bool IsWellFormedUtf8(const char* utf8, std::size_t byteLength)
+{
+    if (utf8 == nullptr)
+        return byteLength == 0;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(utf8);
+    std::size_t position = 0;
+    while (position < byteLength)
+    {
+        const uint8_t lead = bytes[position];
+        if (lead < 0x80)
+        {
+            ++position;
+            continue;
+        }
+        uint8_t secondLow = 0, secondHigh = 0;
+        if (!SecondByteRange(lead, secondLow, secondHigh))
+            return false;
+        const int length = AnnouncedLength(lead);
+        if (byteLength - position < static_cast<std::size_t>(length))
+            return false;
+        for (int i = 1; i < length; ++i)
+        {
+            if (!IsTrailByte(bytes[position + i], i, secondLow, secondHigh))
+                return false;
+        }
+        position += static_cast<std::size_t>(length);
+    }
+    return true;
+}

@@ -45,3 +45,7 @@ bool ConvertUtf8ToUtf16(const char* utf8, std::size_t byteLength, uint16_t* out,
 // subpart; characters above U+FFFF become surrogate pairs. Never reads past byteLength; writes no
 // terminator. Returns the number of units written (0 for null input or output).
 int ConvertUtf8ToUtf16WithSurrogatePairs(const char* utf8, std::size_t byteLength, uint16_t* out);
+
+// Whether byteLength bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF, no sequence cut short). A zero byte is a character like any other.
+bool IsWellFormedUtf8(const char* utf8, std::size_t byteLength);

@@ -21,7 +21,8 @@
     X(PlayerPrefs)                    \
     X(RenderTexture)                  \
     X(Sprite)                         \
-    X(Display)
+    X(Display)                        \
+    X(Notification)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -48,6 +48,11 @@ bool PlayerPrefs_HasKey_Impl(ScriptingString* key)
     return PlayerPrefs::HasKey(KeyText(key));
 }
 
+void PlayerPrefs_Save_Impl()
+{
+    PlayerPrefs::Sync();
+}
+
 int32_t SystemInfo_get_operatingSystemFamily_Impl()
 {
     return kOperatingSystemFamilyOther;
@@ -94,6 +99,7 @@ void RegisterPlayerPrefsBindings()
     RegisterInternalCall<PlayerPrefs_GetInt>(&PlayerPrefs_GetInt_Impl);
     RegisterInternalCall<PlayerPrefs_GetString>(&PlayerPrefs_GetString_Impl);
     RegisterInternalCall<PlayerPrefs_HasKey>(&PlayerPrefs_HasKey_Impl);
+    RegisterInternalCall<PlayerPrefs_Save>(&PlayerPrefs_Save_Impl);
     RegisterInternalCall<SystemInfo_get_operatingSystemFamily>(&SystemInfo_get_operatingSystemFamily_Impl);
     RegisterInternalCall<SystemInfo_get_graphicsShaderLevel>(&SystemInfo_get_graphicsShaderLevel_Impl);
     RegisterInternalCall<SystemInfo_get_supportsRenderTextures>(&SystemInfo_get_supportsRenderTextures_Impl);

@@ -6,7 +6,7 @@
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // Player preferences in the platform's user defaults. The set calls answer whether the value was
-// stored. Save waits for the preferences kept on disk and is not registered yet.
+// stored. Save writes them to disk.
 #define TAVIX_PREFS_CALL(Tag, Name, Signature) VORTAN_DECLARE_INTERNAL_CALL(Tag, "TavixEngine.PlayerPrefs::" Name, Signature)
 TAVIX_PREFS_CALL(PlayerPrefs_TrySetInt, "TrySetInt(System.String,System.Int32)", bool(ScriptingString* key, int32_t value))
 TAVIX_PREFS_CALL(PlayerPrefs_TrySetSetString, "TrySetSetString(System.String,System.String)",

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -275,7 +276,11 @@ TEST(ScriptPlayerPrefs, DefaultsPresenceAndStoredValues)
     EXPECT_EQ(Api::PlayerPrefs::GetString(Text("name"), nullptr)->ToUtf8(), "Ada");
     EXPECT_EQ(Api::PlayerPrefs::GetString(Text("level"), Text("none"))->ToUtf8(), "none") << "an integer is no text";
     EXPECT_EQ(Api::PlayerPrefs::GetInt(Text("name"), -1), -1) << "a text is no integer";
-    EXPECT_EQ(RaisedBy([] { Api::PlayerPrefs::Save(); }), "System.MissingMethodException") << "kept on disk later";
+    // Save writes the defaults file (the test run's own).
+    EXPECT_EQ(RaisedBy([] { Api::PlayerPrefs::Save(); }), "nothing");
+    std::ifstream saved(UserDefaults::Standard().GetStorageFile());
+    const std::string savedText((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(savedText.find(R"("level":12)"), std::string::npos) << savedText;
     UserDefaults::Standard().RemoveAll();
 }
 

@@ -1,0 +1,235 @@
+#include "Platform/Shell/DefaultsDocument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/Foundation/Text/UtfConversion.h"
+
+namespace
+{
+// Iterative: a deeply nested document must not exhaust the stack; NaN / Infinity as written below.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
+                                 rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                                 rapidjson::kWriteNanAndInfFlag>;
+
+bool IsText(const rapidjson::Value& value)
+{
+    return value.IsString() && IsWellFormedUtf8(value.GetString(), value.GetStringLength());
+}
+
+bool ConvertValue(const rapidjson::Value& json, DefaultsValue& out)
+{
+    if (json.IsString())
+    {
+        if (!IsText(json))
+            return false;
+        out = std::string(json.GetString(), json.GetStringLength());
+        return true;
+    }
+    if (json.IsInt64())
+    {
+        out = json.GetInt64();
+        return true;
+    }
+    if (json.IsNumber())
+    {
+        out = json.GetDouble();
+        return true;
+    }
+    if (json.IsArray())
+    {
+        std::vector<std::string> items;
+        items.reserve(json.Size());
+        for (const rapidjson::Value& item : json.GetArray())
+        {
+            if (!IsText(item))
+                return false;
+            items.emplace_back(item.GetString(), item.GetStringLength());
+        }
+        out = std::move(items);
+        return true;
+    }
+    return false;
+}
+
+bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, std::string& error)
+{
+    if (!json.IsObject())
+    {
+        error = "not a JSON object";
+        return false;
+    }
+    DefaultsDictionary result;
+    for (const auto& member : json.GetObject())
+    {
+        std::string key(member.name.GetString(), member.name.GetStringLength());
+        DefaultsValue value;
+        if (!IsText(member.name) || !ConvertValue(member.value, value))
+        {
+            error = "the value of \"" + key + "\" is not text, a number or a list of texts";
+            return false;
+        }
+        result.insert_or_assign(std::move(key), std::move(value));
+    }
+    out = std::move(result);
+    return true;
+}
+
+bool ParseDocument(const char* bytes, size_t size, rapidjson::Document& document, std::string& error)
+{
+    document.Parse<kParseFlags>(bytes, size);
+    if (document.HasParseError())
+    {
+        error = "not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+        return false;
+    }
+    return true;
+}
+
+void WriteValue(Writer& writer, const DefaultsValue& value)
+{
+    if (const std::string* text = std::get_if<std::string>(&value))
+        writer.String(text->data(), static_cast<rapidjson::SizeType>(text->size()));
+    else if (const int64_t* integer = std::get_if<int64_t>(&value))
+        writer.Int64(*integer);
+    else if (const double* real = std::get_if<double>(&value))
+        writer.Double(*real);
+    else
+    {
+        writer.StartArray();
+        for (const std::string& item : std::get<std::vector<std::string>>(value))
+            writer.String(item.data(), static_cast<rapidjson::SizeType>(item.size()));
+        writer.EndArray();
+    }
+}
+
+void WriteDictionary(Writer& writer, const DefaultsDictionary& dictionary)
+{
+    writer.StartObject();
+    for (const auto& [key, value] : dictionary)
+    {
+        writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+        WriteValue(writer, value);
+    }
+    writer.EndObject();
+}
+} // namespace
+
+bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error)
+{
+    rapidjson::Document document;
+    return ParseDocument(bytes, size, document, error) && ConvertDictionary(document, out, error);
+}
+
+bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, DefaultsDictionary>& out,
+                          std::string& error)
+{
+    rapidjson::Document document;
+    if (!ParseDocument(bytes, size, document, error))
+        return false;
+    if (!document.IsObject())
+    {
+        error = "not a JSON object";
+        return false;
+    }
+    std::map<std::string, DefaultsDictionary> entries;
+    const rapidjson::Value& root = document;
+    for (const auto& member : root.GetObject())
+    {
+        std::string key(member.name.GetString(), member.name.GetStringLength());
+        DefaultsDictionary dictionary;
+        if (!IsText(member.name) || !ConvertDictionary(member.value, dictionary, error))
+        {
+            error = "entry \"" + key + "\": " + error;
+            return false;
+        }
+        entries.emplace(std::move(key), std::move(dictionary));
+    }
+    out = std::move(entries);
+    return true;
+}
+
+std::string WriteDefaultsDictionary(const DefaultsDictionary& dictionary)
+{
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    WriteDictionary(writer, dictionary);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string WriteDefaultsEntries(const std::map<std::string, DefaultsDictionary>& entries)
+{
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    writer.StartObject();
+    for (const auto& [key, dictionary] : entries)
+    {
+        writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+        WriteDictionary(writer, dictionary);
+    }
+    writer.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool MakeFolders(const std::string& path)
+{
+    struct stat status = {};
+    if (path.empty() || stat(path.c_str(), &status) == 0)
+        return !path.empty() && S_ISDIR(status.st_mode);
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        return false;
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
+{
+    // The process id keeps two processes sharing the folder from writing the same temporary file.
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0 && errno == ENOENT)
+    {
+        // The first write: the folder may not exist yet.
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        {
+            error = path + ": its folder cannot be made";
+            return false;
+        }
+        file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    if (file < 0)
+    {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes.size())
+    {
+        const ssize_t count = write(file, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count > 0;
+        if (ok)
+            written += static_cast<size_t>(count);
+    }
+    ok = ok && fsync(file) == 0;
+    const int savedErrno = errno;
+    ok = close(file) == 0 && ok;
+    if (ok && rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    error = path + ": cannot be written (" + std::strerror(ok ? errno : savedErrno) + ")";
+    unlink(temporary.c_str());
+    return false;
+}

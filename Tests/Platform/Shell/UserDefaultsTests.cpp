@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "Platform/Shell/DefaultsDocument.h"
+#include "Platform/Shell/RunLoop.h"
+#include "Platform/Shell/UserDefaults.h"
+
+namespace
+{
+class UserDefaultsFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = std::filesystem::temp_directory_path() /
+                   ("tavix-defaults-" + std::to_string(getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_Folder);
+        m_File = (m_Folder / "Preferences" / "app.json").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Folder); }
+
+    std::string ReadFile() const
+    {
+        std::ifstream in(m_File);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_Folder;
+    std::string m_File;
+};
+}
+
+TEST_F(UserDefaultsFileTest, KindsSurviveARestartAndRegisteredValuesAreNotWritten)
+{
+    std::string error;
+    {
+        UserDefaults defaults;
+        defaults.RegisterDefault("AppleLanguages", UserDefaults::Value(std::vector<std::string>{"en"}));
+        ASSERT_TRUE(defaults.SetStorageFile(m_File, error)) << error; // no file yet: an empty store
+        EXPECT_TRUE(defaults.SetInteger("int", -7));
+        EXPECT_TRUE(defaults.SetDouble("whole double", 2.0));
+        EXPECT_TRUE(defaults.SetDouble("infinite", std::numeric_limits<double>::infinity()));
+        EXPECT_TRUE(defaults.SetString("text", "h\xC3\xA9llo \"quoted\""));
+        EXPECT_TRUE(defaults.SetStringArray("list", {"a", "b"}));
+        ASSERT_TRUE(defaults.Synchronize(error)) << error;
+        EXPECT_TRUE(defaults.DictionaryRepresentation().count("AppleLanguages"));
+    }
+    EXPECT_EQ(ReadFile().find("AppleLanguages"), std::string::npos);
+
+    UserDefaults restarted;
+    ASSERT_TRUE(restarted.SetStorageFile(m_File, error)) << error;
+    EXPECT_EQ(restarted.GetInteger("int"), -7);
+    // A whole floating-point value stays floating-point: it never reads back as an integer.
+    EXPECT_EQ(restarted.GetInteger("whole double"), std::nullopt);
+    EXPECT_EQ(restarted.GetDouble("whole double"), 2.0);
+    EXPECT_TRUE(std::isinf(*restarted.GetDouble("infinite")));
+    EXPECT_EQ(restarted.GetString("text"), "h\xC3\xA9llo \"quoted\"");
+    EXPECT_EQ(restarted.GetStringArray("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(restarted.HasKey("AppleLanguages"));
+}
+
+TEST_F(UserDefaultsFileTest, ACorruptFileChangesNothingAndIsSetAsideNotWrittenOver)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+    for (const char* corrupt : {"{\"a\": 1", "[1, 2]", "{\"a\": {\"nested\": 1}}", "{\"a\": [1]}", "{\"\xFF\": 1}"})
+    {
+        std::ofstream(m_File, std::ios::trunc) << corrupt;
+        UserDefaults defaults;
+        defaults.SetInteger("kept", 1);
+        std::string error;
+        EXPECT_FALSE(defaults.SetStorageFile(m_File, error)) << corrupt;
+        EXPECT_NE(error.find(m_File), std::string::npos);
+        EXPECT_EQ(defaults.GetInteger("kept"), 1) << corrupt;
+        EXPECT_FALSE(std::filesystem::exists(m_File));
+        ASSERT_TRUE(defaults.Synchronize(error)) << error;
+        std::ifstream aside(m_File + ".unreadable");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), corrupt);
+        EXPECT_NE(ReadFile().find("kept"), std::string::npos);
+    }
+}
+
+TEST_F(UserDefaultsFileTest, AFailedWriteAnswersFalseAndKeepsTheOldFile)
+{
+    UserDefaults defaults;
+    std::string error;
+    ASSERT_TRUE(defaults.SetStorageFile(m_File, error));
+    defaults.SetInteger("first", 1);
+    ASSERT_TRUE(defaults.Synchronize(error));
+    const std::string before = ReadFile();
+
+    // A folder where the temporary file would go makes the write fail.
+    const std::string temporary = m_File + ".tmp" + std::to_string(getpid());
+    std::filesystem::create_directory(temporary);
+    defaults.SetInteger("second", 2);
+    EXPECT_FALSE(defaults.Synchronize(error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(), before);
+    std::filesystem::remove(temporary);
+    EXPECT_TRUE(defaults.Synchronize(error));
+    EXPECT_NE(ReadFile().find("second"), std::string::npos);
+}
+
+TEST(UserDefaults, RefusesTextThatIsNotUtf8AndKeepsTheOldValue)
+{
+    UserDefaults defaults;
+    int changes = 0;
+    defaults.AddChangeObserver([&changes] { ++changes; });
+    EXPECT_TRUE(defaults.SetString("k", "old"));
+    EXPECT_FALSE(defaults.SetString("k", "bad \xC0\xAF"));       // overlong form
+    EXPECT_FALSE(defaults.SetInteger("\xED\xA0\x80", 1));         // a surrogate
+    EXPECT_FALSE(defaults.SetStringArray("list", {"ok", "\xF4\x90\x80\x80"})); // above U+10FFFF
+    EXPECT_EQ(defaults.GetString("k"), "old");
+    EXPECT_FALSE(defaults.HasKey("list"));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(DefaultsDocument, WellFormedUtf8Rules)
+{
+    struct Case
+    {
+        const char* text;
+        size_t size;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"", 0, true},          {"plain", 5, true},        {"\xC3\xA9", 2, true},    {"\xF0\x9F\x98\x80", 4, true},
+        {"\xC3", 1, false},     {"\xE2\x82", 2, false},     {"\x80", 1, false},      {"\xC1\xBF", 2, false},
+        {"\xE0\x80\x80", 3, false}, {"\xED\xBF\xBF", 3, false}, {"\xF8\x88\x80\x80\x80", 5, false}, {"a\0b", 3, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDefaultsText(std::string(c.text, c.size)), c.wellFormed) << testing::PrintToString(std::string(c.text, c.size));
+}
+
+TEST(ShellRunLoopTimers, FireOnceOnTheVirtualClockInFireTimeOrderAndCanBeInvalidated)
+{
+    ShellRunLoop loop;
+    loop.UseVirtualClock(true);
+    std::vector<std::string> fired;
+    std::vector<double> firedAt;
+    loop.ScheduleTimer(0.5, [&] { fired.push_back("half"); firedAt.push_back(loop.Now()); });
+    const ShellRunLoop::TimerId dropped = loop.ScheduleTimer(0.2, [&] { fired.push_back("dropped"); });
+    loop.ScheduleTimer(0.25, [&] {
+        fired.push_back("quarter");
+        firedAt.push_back(loop.Now());
+        // A timer scheduled from a timer counts from now.
+        loop.ScheduleTimer(1.0, [&] { fired.push_back("chained"); firedAt.push_back(loop.Now()); loop.Stop(); });
+    });
+    EXPECT_TRUE(loop.IsTimerValid(dropped));
+    loop.InvalidateTimer(dropped);
+    EXPECT_FALSE(loop.IsTimerValid(dropped));
+    loop.CreateDisplayLink([] {}, 1);
+    loop.Run();
+
+    EXPECT_EQ(fired, (std::vector<std::string>{"quarter", "half", "chained"}));
+    const double tick = 1.0 / ShellRunLoop::kRefreshRate;
+    ASSERT_EQ(firedAt.size(), 3u);
+    // Each fires on the first tick at or after its time.
+    EXPECT_GE(firedAt[0], 0.25);
+    EXPECT_LT(firedAt[0], 0.25 + tick + 1e-9);
+    EXPECT_GE(firedAt[2], firedAt[0] + 1.0);
+    EXPECT_LT(firedAt[2], firedAt[0] + 1.0 + tick + 1e-9);
+}
+
+TEST(ShellRunLoopTimers, ALoopWithOnlyTimersJumpsToThemOnTheVirtualClock)
+{
+    ShellRunLoop loop;
+    loop.UseVirtualClock(true);
+    double firedAt = -1.0;
+    loop.ScheduleTimer(30.0, [&] { firedAt = loop.Now(); });
+    loop.Run(); // ends when nothing is left
+    EXPECT_DOUBLE_EQ(firedAt, 30.0);
+}
