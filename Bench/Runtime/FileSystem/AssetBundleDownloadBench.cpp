@@ -129,6 +129,7 @@ void BM_BundleDownload_CurlIntoMemory(benchmark::State& state)
 void BM_BundleDownload_LoadBundle(benchmark::State& state)
 {
     BenchBundle& bundle = GetBundle();
+    EnsureEngine(); // the load benchmarks of the same run remove the persistent manager they made
     const std::string url = bundle.server->Url("/bench.bundle");
     for (auto _ : state)
     {
