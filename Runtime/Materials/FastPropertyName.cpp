@@ -1,6 +1,9 @@
 #include "Runtime/Materials/FastPropertyName.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include <sparsehash/dense_hash_map>
 
@@ -30,8 +33,7 @@ struct NameEqual
     }
 };
 
-// The map answers name -> id by hash; the only order-dependent query (InitFromNameHash) picks its
-// winner by strcmp itself, so no ordered container is needed.
+// Built-in parameter names -> tagged ids.
 using NameMap = google::dense_hash_map<const char*, int32_t, NameHash, NameEqual,
                                        DenseHashAllocator<std::pair<const char* const, int32_t>>>;
 
@@ -41,8 +43,32 @@ struct PendingName
     const char* name;
 };
 
-SpinReadWriteLock s_Lock;
-NameMap* s_Names = nullptr;
+// The interned names: an open-addressed table that lookups read without any lock. A slot is filled
+// once (hash and id first, the name last with release) and never changes. A name's length lies
+// just before its characters, in the same allocation, so a match is checked without a walk. Growing copies the
+// filled slots into a table of twice the size and publishes it whole; the table it replaced stays
+// until the registry ends, since a lookup may still be probing it.
+struct NameSlot
+{
+    std::atomic<const char*> name{nullptr};
+    uint32_t hash = 0;
+    int32_t id = -1;
+};
+
+struct NameTable
+{
+    NameSlot* slots = nullptr;
+    uint32_t mask = 0;
+    uint32_t count = 0;
+    NameTable* replaced = nullptr;
+};
+
+constexpr uint32_t kInitialNameSlots = 2048;
+// A quarter of the slots filled at most: probes stay short (and every probe meets an empty slot).
+constexpr uint32_t kSlotsPerName = 4;
+
+SpinReadWriteLock s_Lock; // writers of the name table and of s_Table; readers of s_Table
+std::atomic<NameTable*> s_Names{nullptr};
 // Built-in parameter names -> tagged ids; immutable while the registry runs, read without the lock.
 NameMap* s_BuiltinIds = nullptr;
 dynamic_array<const char*>* s_Table = nullptr;
@@ -51,22 +77,150 @@ PendingName s_Pending[FastPropertyNameRegistry::kPendingCapacity];
 int s_PendingCount = 0;
 int s_PendingDropped = 0;
 
-char* CopyName(const char* name)
+using NameLength = uint32_t;
+
+// The characters (zero-terminated) after their length.
+char* CopyName(const char* name, size_t length)
 {
-    const size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(TAVIX_MALLOC(MemoryLabel::Shader, length + 1));
-    std::memcpy(copy, name, length + 1);
-    return copy;
+    char* block = static_cast<char*>(TAVIX_MALLOC(MemoryLabel::Shader, sizeof(NameLength) + length + 1));
+    const NameLength stored = static_cast<NameLength>(length);
+    std::memcpy(block, &stored, sizeof(stored));
+    std::memcpy(block + sizeof(stored), name, length + 1);
+    return block + sizeof(stored);
 }
 
-bool LookUp(const char* name, int32_t& id)
+NameLength StoredLength(const char* copy)
 {
-    SpinReadLockScope lock(s_Lock);
-    NameMap::const_iterator it = s_Names->find(name);
-    if (it == s_Names->end())
+    NameLength length;
+    std::memcpy(&length, copy - sizeof(length), sizeof(length));
+    return length;
+}
+
+void FreeName(const char* copy)
+{
+    TAVIX_FREE(MemoryLabel::Shader, const_cast<char*>(copy) - sizeof(NameLength));
+}
+
+// Lookups run per name on hot paths: the names' bytes are taken eight at a time and compared
+// inline, never read beyond their length.
+uint64_t Load64(const char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+uint32_t Load32(const char* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+uint64_t MixWord(uint64_t hash, uint64_t word)
+{
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+// The last 1..8 bytes of a name of at least one byte, as one word (overlapping loads stay in range).
+uint64_t TailWord(const char* name, size_t length)
+{
+    if (length >= 8)
+        return Load64(name + length - 8);
+    if (length >= 4)
+        return (static_cast<uint64_t>(Load32(name + length - 4)) << 32) | Load32(name);
+    uint64_t word = 0;
+    for (size_t i = 0; i < length; ++i)
+        word = (word << 8) | static_cast<uint8_t>(name[i]);
+    return word;
+}
+
+uint32_t HashName(const char* name, size_t length)
+{
+    uint64_t hash = MixWord(0x2545F4914F6CDD1Dull, length);
+    size_t at = 0;
+    for (; at + 8 < length; at += 8)
+        hash = MixWord(hash, Load64(name + at));
+    if (length > 0)
+        hash = MixWord(hash, TailWord(name, length));
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(hash >> 32);
+}
+
+bool SameName(const char* a, const char* b, size_t length)
+{
+    if (length < 8)
+        return length == 0 || TailWord(a, length) == TailWord(b, length);
+    for (size_t at = 0; at + 8 < length; at += 8)
+    {
+        if (Load64(a + at) != Load64(b + at))
+            return false;
+    }
+    return Load64(a + length - 8) == Load64(b + length - 8);
+}
+
+NameTable* NewNameTable(uint32_t slotCount)
+{
+    NameTable* table = TAVIX_NEW(NameTable, MemoryLabel::Shader);
+    void* memory = TAVIX_MALLOC(MemoryLabel::Shader, sizeof(NameSlot) * slotCount);
+    table->slots = static_cast<NameSlot*>(memory);
+    for (uint32_t i = 0; i < slotCount; ++i)
+        new (&table->slots[i]) NameSlot();
+    table->mask = slotCount - 1;
+    return table;
+}
+
+void DeleteNameTable(NameTable* table)
+{
+    static_assert(std::is_trivially_destructible_v<NameSlot>);
+    TAVIX_FREE(MemoryLabel::Shader, table->slots);
+    TAVIX_DELETE(table, MemoryLabel::Shader);
+}
+
+// The slot holding the name, or the empty slot where it would go.
+inline __attribute__((always_inline)) NameSlot& Probe(const NameTable& table, const char* name, size_t length, uint32_t hash)
+{
+    for (uint32_t i = hash & table.mask;; i = (i + 1) & table.mask)
+    {
+        NameSlot& slot = table.slots[i];
+        const char* stored = slot.name.load(std::memory_order_acquire);
+        if (stored == nullptr || (slot.hash == hash && StoredLength(stored) == length && SameName(stored, name, length)))
+            return slot;
+    }
+}
+
+bool LookUp(const char* name, size_t length, uint32_t hash, int32_t& id)
+{
+    const NameSlot& slot = Probe(*s_Names.load(std::memory_order_acquire), name, length, hash);
+    if (slot.name.load(std::memory_order_relaxed) == nullptr)
         return false;
-    id = it->second;
+    id = slot.id;
     return true;
+}
+
+// Under the write lock: the table with room for one more name, grown and published when full.
+NameTable& TableWithRoom()
+{
+    NameTable* table = s_Names.load(std::memory_order_relaxed);
+    if ((table->count + 1) * kSlotsPerName <= table->mask + 1)
+        return *table;
+    NameTable* grown = NewNameTable((table->mask + 1) * 2);
+    for (uint32_t i = 0; i <= table->mask; ++i)
+    {
+        const NameSlot& old = table->slots[i];
+        const char* stored = old.name.load(std::memory_order_relaxed);
+        if (stored == nullptr)
+            continue;
+        NameSlot& slot = Probe(*grown, stored, StoredLength(stored), old.hash);
+        slot.hash = old.hash;
+        slot.id = old.id;
+        slot.name.store(stored, std::memory_order_relaxed);
+    }
+    grown->count = table->count;
+    grown->replaced = table;
+    s_Names.store(grown, std::memory_order_release);
+    return *grown;
 }
 
 // The tagged id of a built-in parameter name, or -1.
@@ -99,7 +253,7 @@ const InitCleanupRegistrar s_Registrar(
 
 void FastPropertyName::Init(const char* name)
 {
-    if (s_Names == nullptr)
+    if (s_Names.load(std::memory_order_relaxed) == nullptr)
     {
         // Before start-up: only static initialisers run, on one thread.
         if (s_PendingCount < FastPropertyNameRegistry::kPendingCapacity)
@@ -108,64 +262,66 @@ void FastPropertyName::Init(const char* name)
             ++s_PendingDropped;
         return;
     }
-    if (name == nullptr || std::strcmp(name, kNoName) == 0)
+    if (name == nullptr)
     {
         index = -1;
         return;
     }
+    const size_t length = std::strlen(name);
+    const uint32_t hash = HashName(name, length);
     int32_t id = -1;
-    if (LookUp(name, id))
+    if (LookUp(name, length, hash, id))
     {
         index = id;
         return;
     }
+    if (std::strcmp(name, kNoName) == 0) // never interned
+    {
+        index = -1;
+        return;
+    }
 
     const int32_t builtin = BuiltinId(name);
-    char* copy = CopyName(name);
+    SpinWriteLockScope lock(s_Lock);
+    // Another thread may have added the name since the lookup: it keeps its id.
+    NameSlot& slot = Probe(TableWithRoom(), name, length, hash);
+    if (slot.name.load(std::memory_order_relaxed) == nullptr)
     {
-        SpinWriteLockScope lock(s_Lock);
-        // One probe: an entry another thread added since the read keeps its id.
-        std::pair<NameMap::iterator, bool> inserted = s_Names->insert({copy, builtin});
-        if (!inserted.second)
+        char* copy = CopyName(name, length);
+        slot.hash = hash;
+        if (builtin == -1)
         {
-            id = inserted.first->second;
+            slot.id = static_cast<int32_t>(s_NextId++);
+            s_Table->push_back(copy);
         }
         else
         {
-            if (builtin == -1)
-            {
-                id = static_cast<int32_t>(s_NextId++);
-                inserted.first->second = id;
-                s_Table->push_back(copy);
-            }
-            else
-            {
-                id = builtin;
-            }
-            copy = nullptr;
+            slot.id = builtin;
         }
+        slot.name.store(copy, std::memory_order_release);
+        ++s_Names.load(std::memory_order_relaxed)->count;
     }
-    if (copy != nullptr)
-        TAVIX_FREE(MemoryLabel::Shader, copy);
-    index = id;
+    index = slot.id;
 }
 
 void FastPropertyName::InitFromNameHash(uint32_t hash)
 {
     index = -1;
-    if (s_Names == nullptr)
+    if (s_Names.load(std::memory_order_relaxed) == nullptr)
         return;
     const char* winner = nullptr;
     SpinReadLockScope lock(s_Lock);
-    for (const auto& entry : *s_Names)
+    const NameTable& table = *s_Names.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i <= table.mask; ++i)
     {
-        if (NameHash28(entry.first) != hash)
+        const char* name = table.slots[i].name.load(std::memory_order_relaxed);
+        if (name == nullptr || NameHash28(name) != hash)
             continue;
         // Among colliding names the last in strcmp order wins.
-        if (winner == nullptr || std::strcmp(entry.first, winner) > 0)
+        if (winner == nullptr || std::strcmp(name, winner) > 0)
         {
-            winner = entry.first;
-            index = entry.second;
+            winner = name;
+            index = table.slots[i].id;
         }
     }
 }
@@ -206,12 +362,12 @@ namespace FastPropertyNameRegistry
 {
 void StaticInitialize()
 {
-    if (s_Names != nullptr)
+    if (s_Names.load(std::memory_order_relaxed) != nullptr)
         return;
     CreateBuiltinNameRegistry();
     s_BuiltinIds = NewNameMap();
     EnumerateBuiltinParamNames(&AddBuiltinId, nullptr);
-    s_Names = NewNameMap();
+    s_Names.store(NewNameTable(kInitialNameSlots), std::memory_order_release);
     s_Table = TAVIX_NEW(dynamic_array<const char*>, MemoryLabel::Shader, MemoryLabel::DynamicArray);
     s_NextId = 0;
 
@@ -230,22 +386,32 @@ void StaticInitialize()
 
 void StaticDestroy()
 {
-    if (s_Names == nullptr)
+    NameTable* table = s_Names.load(std::memory_order_relaxed);
+    if (table == nullptr)
         return;
-    for (const auto& entry : *s_Names)
-        TAVIX_FREE(MemoryLabel::Shader, const_cast<char*>(entry.first));
-    TAVIX_DELETE(s_Names, MemoryLabel::Shader);
+    for (uint32_t i = 0; i <= table->mask; ++i)
+    {
+        const char* name = table->slots[i].name.load(std::memory_order_relaxed);
+        if (name != nullptr)
+            FreeName(name);
+    }
+    while (table != nullptr)
+    {
+        NameTable* replaced = table->replaced;
+        DeleteNameTable(table);
+        table = replaced;
+    }
     TAVIX_DELETE(s_Table, MemoryLabel::Shader);
     TAVIX_DELETE(s_BuiltinIds, MemoryLabel::Shader);
     s_BuiltinIds = nullptr;
-    s_Names = nullptr;
+    s_Names.store(nullptr, std::memory_order_relaxed);
     s_Table = nullptr;
     s_NextId = 0;
 }
 
 bool IsRunning()
 {
-    return s_Names != nullptr;
+    return s_Names.load(std::memory_order_relaxed) != nullptr;
 }
 
 uint32_t GetRegisteredCount()

@@ -15,8 +15,24 @@ constexpr TransferOptions kTransferThreadSafeReferenceResolve = 0x800000; // Res
 
 void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type);
 
-// Both directions go through the persistence layer, relative to the file being transferred; while
-// none runs every id is unknown: (0, 0) and id 0.
+// Places the references of the objects a file writer is writing, relative to that file. The writer
+// installs itself on its own thread for the time of a write, so that its references are kept whether
+// or not a persistent manager runs.
+class StoredReferenceWriter
+{
+public:
+    virtual FileAndPathID StoredReferenceFor(int32_t instanceID) = 0;
+
+protected:
+    StoredReferenceWriter() = default;
+    ~StoredReferenceWriter() = default;
+};
+// Installs the writer (null for none) on the calling thread; answers the one it replaces.
+StoredReferenceWriter* SetStoredReferenceWriter(StoredReferenceWriter* writer);
+
+// Writing asks the calling thread's file writer while one is installed, else the persistence layer;
+// reading asks the persistence layer. Both are relative to the file being transferred; with neither
+// every id is unknown: (0, 0) and id 0.
 void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier);
 void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int32_t& instanceID);
 // The object a reference read with these options stands for: with file-relative, thread-safe options

@@ -11,6 +11,8 @@
 
 namespace
 {
+thread_local StoredReferenceWriter* t_StoredReferenceWriter = nullptr;
+
 template <class Reader>
 void ReadReference(int32_t& instanceID, Reader& transfer)
 {
@@ -72,11 +74,25 @@ void FormatPPtrTypeString(char* buffer, size_t size, const TypeRecord* type)
     std::snprintf(buffer, size, "PPtr<%s>", className);
 }
 
+StoredReferenceWriter* SetStoredReferenceWriter(StoredReferenceWriter* writer)
+{
+    StoredReferenceWriter* previous = t_StoredReferenceWriter;
+    t_StoredReferenceWriter = writer;
+    return previous;
+}
+
 void FileAndPathIDForInstanceID(int32_t instanceID, FileAndPathID& identifier)
 {
     identifier = FileAndPathID();
+    if (instanceID == 0)
+        return;
+    if (t_StoredReferenceWriter != nullptr)
+    {
+        identifier = t_StoredReferenceWriter->StoredReferenceFor(instanceID);
+        return;
+    }
     PersistentManager* persistence = GetPersistentManagerPtr();
-    if (instanceID != 0 && persistence != nullptr)
+    if (persistence != nullptr)
         persistence->FileAndPathIDForInstanceID(instanceID, identifier);
 }
 

@@ -1,6 +1,7 @@
 // Loading a 64 MiB asset bundle over loopback HTTP, from the first request to a registered bundle,
-// against fetching the same bytes into memory with libcurl alone. The bundle's conversion (written
-// into a memory folder, checked and opened) overlaps the download, so the two should be close.
+// against fetching the same bytes with libcurl alone into a reserved buffer, through the engine's
+// receive buffer size. The bundle's conversion (written into a memory folder, checked and opened)
+// overlaps the download, so the two should be close.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
@@ -29,6 +30,8 @@
 namespace
 {
 constexpr size_t kBundleDataSize = 64u << 20;
+// The web connection's receive buffer: the peer fetches with the same one.
+constexpr long kPeerReceiveBufferSize = 256 * 1024;
 
 struct BenchBundle
 {
@@ -103,9 +106,12 @@ void BM_BundleDownload_CurlIntoMemory(benchmark::State& state)
     const std::string url = bundle.server->Url("/bench.bundle");
     for (auto _ : state)
     {
+        // The length is known ahead, as the engine knows it from the response header.
         std::vector<uint8_t> out;
+        out.reserve(bundle.bytes.size());
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kPeerReceiveBufferSize);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
         curl_easy_perform(curl);
@@ -123,6 +129,7 @@ void BM_BundleDownload_CurlIntoMemory(benchmark::State& state)
 void BM_BundleDownload_LoadBundle(benchmark::State& state)
 {
     BenchBundle& bundle = GetBundle();
+    EnsureEngine(); // the load benchmarks of the same run remove the persistent manager they made
     const std::string url = bundle.server->Url("/bench.bundle");
     for (auto _ : state)
     {

@@ -60,8 +60,8 @@ void BM_PropertyName_LookupKnown_DenseHashMapOfStrings(benchmark::State& state)
     {
         for (const std::string& name : names)
         {
-            // The peer gets the name as the registry does: a zero-terminated string.
-            StringMap::const_iterator it = map.find(std::string(name.c_str()));
+            // Looked up with the stored strings: no string is made per lookup.
+            StringMap::const_iterator it = map.find(name);
             benchmark::DoNotOptimize(it->second);
         }
     }

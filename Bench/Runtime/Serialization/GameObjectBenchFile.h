@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 
 namespace GameObjectBenchFile
@@ -62,6 +63,11 @@ inline const std::string& BenchFile()
         return path;
     EnsureObjectModel();
     path = "/tmp/tavix-bench-serialized-" + std::to_string(getpid());
+    // References between the written objects are stored through the installed persistent manager:
+    // without one every transform would be stored without its game object.
+    const bool ownManager = GetPathNamePersistentManager() == nullptr;
+    if (ownManager)
+        CreatePersistentManager();
     SerializedFileWriter writer;
     std::vector<int32_t> created;
     for (int i = 0; i < kGameObjectCount; ++i)
@@ -77,6 +83,8 @@ inline const std::string& BenchFile()
     if (!writer.WriteToFile(path.c_str()))
         std::abort();
     DestroyByID(created);
+    if (ownManager)
+        DestroyPersistentManager();
     return path;
 }
 

@@ -1,6 +1,7 @@
 // Reading 100,000 stored records of 20 mixed fields (arrays, strings, nested records) from one
-// memory buffer: with the stream reader, with the converting reader (records stored in their own
-// layout read as a plain stream, and every field located through the stored type tree), and three
+// memory buffer: with the stream reader, with the converting reader (the records stored under an
+// earlier layout whose one field had another name: the nested records still in their own layout are
+// read as a plain stream, or every field is located through the stored type tree), and three
 // floors: the same fresh or reused records filled field by field with plain copies, and the bytes
 // alone copied into a plain struct array.
 #include <benchmark/benchmark.h>
@@ -82,8 +83,17 @@ struct BenchRecord
     uint64_t guid = 0;
     int32_t version = 0;
 
+    // The name "speed" had before: the stored tree names it so.
+    static constexpr const char* kFormerSpeedName = "runSpeed";
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
+    {
+        TransferNamingSpeed(transfer, "speed");
+    }
+
+    template <class TransferFunction>
+    void TransferNamingSpeed(TransferFunction& transfer, const char* speedName)
     {
         transfer.Transfer(id, "id");
         transfer.Transfer(mask, "mask");
@@ -104,7 +114,7 @@ struct BenchRecord
         transfer.Transfer(layer, "layer");
         transfer.Align();
         transfer.Transfer(parent, "parent");
-        transfer.Transfer(speed, "speed");
+        transfer.Transfer(speed, speedName);
         transfer.Transfer(tag, "tag");
         transfer.Align();
         transfer.Transfer(stats, "stats");
@@ -142,12 +152,14 @@ BenchRecord SampleRecord(int i)
     return record;
 }
 
-// The stored records back to back, where each starts, and the stored tree of the record.
+// The stored records back to back, where each starts, and the stored tree of the record as an
+// earlier layout named it (the bytes are the same).
 struct StoredRecords
 {
     dynamic_array<uint8_t> bytes{MemoryLabel::Test};
     std::vector<size_t> starts;
     TypeTree tree{MemoryLabel::Test};
+    FieldRenameTable renames{LabelAllocator<FieldRenameTable::value_type>(MemoryLabel::Test)};
 
     StoredRecords()
     {
@@ -166,8 +178,10 @@ struct StoredRecords
         BenchRecord record = SampleRecord(0);
         TypeTreeBuilder builder(0, tree, &record, static_cast<int32_t>(sizeof(record)));
         builder.BeginTransfer("Base", "BenchRecord", &record, kNoTransferMetaFlags);
-        record.Transfer(builder);
+        record.TransferNamingSpeed(builder, BenchRecord::kFormerSpeedName);
         builder.EndTransfer();
+        renames.emplace(FieldNamePair{"BenchRecord", "speed"},
+                        FieldRenameSet({BenchRecord::kFormerSpeedName}, FieldNameLess(), LabelAllocator<const char*>(MemoryLabel::Test)));
     }
 };
 
@@ -181,7 +195,7 @@ void CheckRecords(benchmark::State& state, const std::vector<BenchRecord>& recor
 {
     const BenchRecord& last = records.back();
     if (last.id != kRecordCount - 1 || last.guid != (0x1234567800000000ull | (kRecordCount - 1)) || last.points.size() != 2 ||
-        last.stats.mana != 50 || last.tag != "Pickup")
+        last.stats.mana != 50 || last.tag != "Pickup" || last.speed != 3.5f)
         state.SkipWithError("records were not read back");
 }
 
@@ -274,6 +288,7 @@ void ConvertingReadRecords(benchmark::State& state, bool ownLayoutReads)
             reader.Init(stored.tree.Root(), stored.starts[i], size, 0, MemoryLabel::Test);
             reader.GetCachedReader().InitRead(source, stored.starts[i], size);
             reader.SetOwnLayoutReads(ownLayoutReads);
+            reader.SetFieldRenameTable(&stored.renames);
             reader.TransferRoot(records[i], "BenchRecord");
             reader.GetCachedReader().End();
         }
@@ -283,14 +298,15 @@ void ConvertingReadRecords(benchmark::State& state, bool ownLayoutReads)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stored.bytes.size()));
 }
 
-// The records are stored in their own layout: each is read as a plain stream.
+// The record's layout differs from the stored one in one field: the fields are located through the
+// stored tree, the nested records (unchanged) read as plain streams.
 void BM_ConvertingReaderRecords(benchmark::State& state)
 {
     ConvertingReadRecords(state, true);
 }
 BENCHMARK(BM_ConvertingReaderRecords)->Unit(benchmark::kMillisecond);
 
-// Every field located through the stored tree, as in a record whose layout changed.
+// Every field located through the stored tree, the nested records' too.
 void BM_ConvertingReaderRecordsFieldByField(benchmark::State& state)
 {
     ConvertingReadRecords(state, false);

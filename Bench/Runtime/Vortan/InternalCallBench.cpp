@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -42,27 +43,41 @@ void BM_InternalCallDirect(benchmark::State& state)
 }
 BENCHMARK(BM_InternalCallDirect);
 
-// The list's resolve texts, from the repository the benchmark runs in (or beneath).
+// The list's resolve texts, found from the binary's folder upwards (the build folder lies in the
+// repository); empty when no list is found there.
 std::vector<std::string> NameList()
 {
+    std::error_code error;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
     std::vector<std::string> texts;
-    for (const char* prefix : {"", "../", "../../"})
+    for (std::filesystem::path folder = binary.parent_path(); !error && !folder.empty(); folder = folder.parent_path())
     {
-        std::ifstream file(std::string(prefix) + "Runtime/Vortan/InternalCalls/InternalCallNames.txt");
+        std::ifstream file(folder / "Runtime/Vortan/InternalCalls/InternalCallNames.txt");
         for (std::string line; std::getline(file, line);)
         {
             if (!line.empty() && line[0] != '#')
                 texts.push_back(line);
         }
-        if (!texts.empty())
+        if (!texts.empty() || folder == folder.root_path())
             break;
     }
     return texts;
 }
 
+// Without the list both rows would time an empty loop.
+bool HasNameList(benchmark::State& state, const std::vector<std::string>& texts)
+{
+    if (!texts.empty())
+        return true;
+    state.SkipWithError("InternalCallNames.txt not found above the benchmark binary");
+    return false;
+}
+
 void BM_ResolveAllNamesRegistry(benchmark::State& state)
 {
     const std::vector<std::string> texts = NameList();
+    if (!HasNameList(state, texts))
+        return;
     for (const std::string& text : texts)
         VortanApiAddInternalCall(text.substr(0, text.find('(')).c_str(), reinterpret_cast<VortanInternalCallFunction>(&AddOne));
     for (auto _ : state)
@@ -77,6 +92,8 @@ BENCHMARK(BM_ResolveAllNamesRegistry);
 void BM_ResolveAllNamesDenseHashMap(benchmark::State& state)
 {
     const std::vector<std::string> texts = NameList();
+    if (!HasNameList(state, texts))
+        return;
     google::dense_hash_map<std::string, VortanInternalCallFunction> table;
     table.set_empty_key(std::string());
     for (const std::string& text : texts)

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
@@ -98,37 +99,49 @@ void StartEngineOnce()
     (void)s_Started;
 }
 
-// count game objects, each with one behaviour of klass; kept for the whole run.
-void MakeBehaviours(ScriptingClass* klass, int count)
+// count game objects, each with one behaviour of klass, added to gameObjects.
+void MakeBehaviours(ScriptingClass* klass, int count, std::vector<GameObject*>& gameObjects)
 {
     for (int i = 0; i < count; ++i)
     {
         GameObject* gameObject = CreateGameObjectWithTransform("Spinner");
         gameObject->Activate();
         AddComponentWithType(gameObject, ScriptingClassGetSystemType(klass));
+        gameObjects.push_back(gameObject);
     }
 }
 
-// count spinners and as many idle behaviours (which must cost nothing per frame), made once.
-void MakeBehaviourPairs(int count)
+// count spinners and as many idle behaviours (which must cost nothing per frame), made for one run
+// and destroyed after it: each size sees exactly its own behaviours, whatever ran before.
+class BehaviourPairs
 {
-    static int s_Made = 0;
-    if (s_Made < count)
+public:
+    explicit BehaviourPairs(int count)
     {
-        MakeBehaviours(Spinner::StaticClass(), count - s_Made);
-        MakeBehaviours(Idle::StaticClass(), count - s_Made);
-        s_Made = count;
+        m_GameObjects.reserve(2 * static_cast<size_t>(count));
+        MakeBehaviours(Spinner::StaticClass(), count, m_GameObjects);
+        MakeBehaviours(Idle::StaticClass(), count, m_GameObjects);
     }
-}
+    ~BehaviourPairs()
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectChecked(gameObject, false);
+        GetBehaviourManager().Update(); // the lists drop what was destroyed
+    }
+    BehaviourPairs(const BehaviourPairs&) = delete;
+    BehaviourPairs& operator=(const BehaviourPairs&) = delete;
+
+private:
+    std::vector<GameObject*> m_GameObjects;
+};
 
 // The same behaviours in a whole player frame: every player-loop hook the player installs around the
-// Update pass of BM_ScriptUpdateFrame. Compare with BM_ScriptUpdateFrame/10000 (registered before it, so
-// both see the same behaviours).
+// Update pass of BM_ScriptUpdateFrame. Compare with BM_ScriptUpdateFrame/10000.
 void BM_PlayerLoopFrameWithScriptBehaviours(benchmark::State& state)
 {
     StartEngineOnce();
     const int count = static_cast<int>(state.range(0));
-    MakeBehaviourPairs(count);
+    BehaviourPairs behaviours(count);
     const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
     InstallPlayerLoopCallbacks();
     PlayerLoop(); // Start and the pending lists
@@ -144,14 +157,13 @@ void BM_ScriptUpdateFrame(benchmark::State& state)
 {
     StartEngineOnce();
     const int count = static_cast<int>(state.range(0));
-    MakeBehaviourPairs(count);
+    BehaviourPairs behaviours(count);
     BehaviourManager& manager = GetBehaviourManager();
     manager.Update(); // Start and the pending lists
     for (auto _ : state)
         manager.Update();
     state.SetItemsProcessed(state.iterations() * count);
 }
-// The 10,000 run goes first: the larger one reuses its behaviours and adds the rest.
 BENCHMARK(BM_ScriptUpdateFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The floor: a plain virtual-call loop over native behaviours made and laid out like the script ones.

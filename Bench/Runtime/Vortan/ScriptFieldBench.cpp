@@ -1,7 +1,9 @@
 // 100,000 script objects of 21 mixed fields (numbers, strings, engine values, arrays) written and read
-// through the stream back-ends (and read by the converting reader under a stored type tree), against the same record declared as a native engine class (the floor
-// this path should approach) and a plain copy of the bytes; the same objects through the JSON back-ends
-// against the JSON library's own DOM parse and print of the same text.
+// through the stream back-ends (read into fresh objects as a load makes them, and into the same warm
+// ones), and read by the converting reader under a stored tree that differs from the class in one
+// field's type; against the same record declared as a native engine class (the floor this path should
+// approach) and a plain copy of the bytes; the same objects through the JSON back-ends against the
+// JSON library's own DOM parse and print of the same text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -253,7 +255,71 @@ void BM_NativeClassStreamWrite(benchmark::State& state)
 }
 BENCHMARK(BM_NativeClassStreamWrite)->Unit(benchmark::kMillisecond);
 
+// Fresh script objects for each pass, as a load makes them: the last pass's objects are let go and
+// collected untimed, the new ones made inside the timed read (their strings and arrays by the read).
+class FreshActors
+{
+public:
+    FreshActors() = default;
+    FreshActors(const FreshActors&) = delete;
+    FreshActors& operator=(const FreshActors&) = delete;
+    ~FreshActors() { Release(); }
+
+    void Renew(benchmark::State& state)
+    {
+        state.PauseTiming();
+        Release();
+        VortanApiGCCollect();
+        state.ResumeTiming();
+        m_Actors = System::ArrayOf<BenchActor*>::New(kObjectCount);
+        m_Handle = VortanApiGCHandleNew(m_Actors, false);
+        for (int i = 0; i < kObjectCount; ++i)
+            m_Actors->Data()[i] = VortanNew<BenchActor>();
+    }
+    BenchActor* operator[](int i) const { return m_Actors->Data()[i]; }
+
+private:
+    void Release()
+    {
+        if (m_Actors != nullptr)
+            VortanApiGCHandleFree(m_Handle);
+        m_Actors = nullptr;
+    }
+
+    System::ArrayOf<BenchActor*>* m_Actors = nullptr;
+    VortanGCHandle m_Handle{};
+};
+
+void CheckActors(benchmark::State& state, const FreshActors& actors)
+{
+    const BenchActor* last = actors[kObjectCount - 1];
+    if (last->m_Id != kObjectCount - 1 || last->m_Mask != (0xF0F0u ^ static_cast<uint32_t>(kObjectCount - 1)) ||
+        last->m_Name == nullptr || last->m_Path == nullptr || last->m_Path->Length() != 3)
+        state.SkipWithError("objects were not read back");
+}
+
 void BM_ScriptFieldsStreamRead(benchmark::State& state)
+{
+    ScriptWorld& world = World();
+    const dynamic_array<uint8_t> bytes = WriteScriptObjects(world);
+    FreshActors actors;
+    for (auto _ : state)
+    {
+        actors.Renew(state);
+        MemoryCacheReader source(bytes);
+        StreamReader reader(0, MemoryLabel::TempAlloc);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        for (int i = 0; i < kObjectCount; ++i)
+            TransferScriptFields(reader, actors[i], BenchActor::StaticClass(), world.cache);
+        benchmark::DoNotOptimize(reader.GetCachedReader().End());
+    }
+    CheckActors(state, actors);
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_ScriptFieldsStreamRead)->Unit(benchmark::kMillisecond);
+
+// The same read into the same objects every pass: their strings and arrays are replaced in place.
+void BM_ScriptFieldsStreamReadWarm(benchmark::State& state)
 {
     ScriptWorld& world = World();
     const dynamic_array<uint8_t> bytes = WriteScriptObjects(world);
@@ -268,10 +334,11 @@ void BM_ScriptFieldsStreamRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_ScriptFieldsStreamRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptFieldsStreamReadWarm)->Unit(benchmark::kMillisecond);
 
-// The same bytes read by the converting reader, each object as its own range under the class's stored
-// tree (the path of objects whose stored layout differs from the running class).
+// The same bytes read by the converting reader into fresh objects, each object as its own range under
+// a stored tree where one field had another type ("m_Mask" stored as a signed int of the same bytes):
+// the other fields are located through the tree, that one goes through its conversion.
 void BM_ScriptFieldsConvertingRead(benchmark::State& state)
 {
     ScriptWorld& world = World();
@@ -284,8 +351,19 @@ void BM_ScriptFieldsConvertingRead(benchmark::State& state)
         TransferScriptFields(builder, world.actors->Data()[0], BenchActor::StaticClass(), world.cache);
         builder.EndTransfer();
     }
+    const TypeTreeIterator retyped = tree.Root().FindChild("m_Mask");
+    if (retyped.IsNull() || std::strcmp(retyped.Type(), "unsigned int") != 0)
+    {
+        state.SkipWithError("the stored tree has no unsigned field m_Mask");
+        return;
+    }
+    tree.SetTypeName(retyped, "int");
+    if (FindConversion("int", "unsigned int") == nullptr)
+        RegisterDefaultConversions();
+    FreshActors actors;
     for (auto _ : state)
     {
+        actors.Renew(state);
         MemoryCacheReader source(bytes);
         for (int i = 0; i < kObjectCount; ++i)
         {
@@ -295,17 +373,43 @@ void BM_ScriptFieldsConvertingRead(benchmark::State& state)
             reader.GetCachedReader().InitRead(source, start, objectBytes);
             if (reader.BeginTransfer("Base", "BenchActor", nullptr, true) != ConvertingBinaryReader::kNotStored)
             {
-                TransferScriptFields(reader, world.actors->Data()[i], BenchActor::StaticClass(), world.cache);
+                TransferScriptFields(reader, actors[i], BenchActor::StaticClass(), world.cache);
                 reader.EndTransfer();
             }
             benchmark::DoNotOptimize(reader.GetCachedReader().End());
         }
     }
+    CheckActors(state, actors);
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_ScriptFieldsConvertingRead)->Unit(benchmark::kMillisecond);
 
+// The native floor into fresh records, made inside the timed read as the script objects are.
 void BM_NativeClassStreamRead(benchmark::State& state)
+{
+    ScriptWorld& world = World();
+    const dynamic_array<uint8_t> bytes = WriteNativeObjects(world);
+    std::vector<NativeActor> natives;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<NativeActor>().swap(natives);
+        state.ResumeTiming();
+        natives.resize(kObjectCount);
+        MemoryCacheReader source(bytes);
+        StreamReader reader(0, MemoryLabel::TempAlloc);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        for (NativeActor& native : natives)
+            native.Transfer(reader);
+        benchmark::DoNotOptimize(reader.GetCachedReader().End());
+    }
+    if (natives.back().id != kObjectCount - 1 || natives.back().path.size() != 3)
+        state.SkipWithError("records were not read back");
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_NativeClassStreamRead)->Unit(benchmark::kMillisecond);
+
+void BM_NativeClassStreamReadWarm(benchmark::State& state)
 {
     ScriptWorld& world = World();
     const dynamic_array<uint8_t> bytes = WriteNativeObjects(world);
@@ -320,7 +424,7 @@ void BM_NativeClassStreamRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
-BENCHMARK(BM_NativeClassStreamRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeClassStreamReadWarm)->Unit(benchmark::kMillisecond);
 
 void BM_StreamBytesMemcpy(benchmark::State& state)
 {

@@ -14,7 +14,6 @@
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/Persistence/ResourceImage.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
-#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 
 namespace
 {
@@ -201,18 +200,11 @@ void PathNamePersistentManager::InstanceIDForFileAndPathID(const FileAndPathID& 
     instanceID = InstanceIDForLocalReference(identifier.fileID, identifier.pathID);
 }
 
-void PathNamePersistentManager::FileAndPathIDForInstanceID(int instanceID, FileAndPathID& identifier)
+// A file writer places its own references (see StoredReferenceWriter); outside a write no file is
+// being written, so no reference has a place.
+void PathNamePersistentManager::FileAndPathIDForInstanceID(int /*instanceID*/, FileAndPathID& identifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    identifier = m_ActiveWriter != nullptr ? m_ActiveWriter->LocalReferenceFor(instanceID) : FileAndPathID();
-}
-
-SerializedFileWriter* PathNamePersistentManager::SetActiveWriter(SerializedFileWriter* writer)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    SerializedFileWriter* previous = m_ActiveWriter;
-    m_ActiveWriter = writer;
-    return previous;
+    identifier = FileAndPathID();
 }
 
 bool PathNamePersistentManager::ForgetFileMappings(const char* path)

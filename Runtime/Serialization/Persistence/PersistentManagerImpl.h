@@ -21,7 +21,6 @@ class AfterLoadQueue;
 class IntegrationQueue;
 class Object;
 class SerializedFile;
-class SerializedFileWriter;
 class TypeTree;
 struct TypeRecord;
 
@@ -150,9 +149,6 @@ public:
     void IntegrateAll();
     void FinishLoading();
 
-    // Written references go through the writer while one is active; answers the previous one.
-    SerializedFileWriter* SetActiveWriter(SerializedFileWriter* writer);
-
 private:
     struct StreamEntry
     {
@@ -247,7 +243,6 @@ private:
     uint32_t m_IntegrationEdits = 0;
     int m_ReadCacheBlockCount;
     int m_ActiveReadFile = -1;
-    SerializedFileWriter* m_ActiveWriter = nullptr;
 };
 
 // Creates the manager and installs it (SetPersistentManager); destroys and uninstalls it.

@@ -48,32 +48,32 @@ void PutBigEndian(uint8_t* at, uint32_t value)
     at[3] = static_cast<uint8_t>(value);
 }
 
-// Routes the references of the objects being written to the writer for the time of a Write.
-class ActiveWriterScope
+// Routes the references of the objects being written to the writer for the time of a Write, with or
+// without a persistent manager; a running manager stays locked so that the files it knows hold still.
+class ActiveWriterScope final : public StoredReferenceWriter
 {
 public:
-    explicit ActiveWriterScope(SerializedFileWriter& writer) : m_Manager(GetPathNamePersistentManager())
+    explicit ActiveWriterScope(SerializedFileWriter& writer) : m_Writer(writer), m_Manager(GetPathNamePersistentManager())
     {
         if (m_Manager != nullptr)
-        {
             m_Manager->Lock();
-            m_Previous = m_Manager->SetActiveWriter(&writer);
-        }
+        m_Previous = SetStoredReferenceWriter(this);
     }
     ~ActiveWriterScope()
     {
+        SetStoredReferenceWriter(m_Previous);
         if (m_Manager != nullptr)
-        {
-            m_Manager->SetActiveWriter(m_Previous);
             m_Manager->Unlock();
-        }
     }
     ActiveWriterScope(const ActiveWriterScope&) = delete;
     ActiveWriterScope& operator=(const ActiveWriterScope&) = delete;
 
+    FileAndPathID StoredReferenceFor(int32_t instanceID) override { return m_Writer.LocalReferenceFor(instanceID); }
+
 private:
+    SerializedFileWriter& m_Writer;
     PathNamePersistentManager* m_Manager;
-    SerializedFileWriter* m_Previous = nullptr;
+    StoredReferenceWriter* m_Previous = nullptr;
 };
 } // namespace
 

@@ -13,8 +13,9 @@ class Object;
 
 // Writes live objects as a serialized file of the newest format (version 17, little-endian, with
 // type trees unless turned off), in the layout SerializedFile reads. References between the written objects are
-// stored relative to the file; references to objects that live in other files name those files as
-// externals (found through the installed persistent manager); any other reference is stored null.
+// stored relative to the file, whether or not a persistent manager runs; references to objects that live
+// in other files name those files as externals (found through the installed persistent manager); any
+// other reference is stored null.
 // Main thread.
 class SerializedFileWriter
 {

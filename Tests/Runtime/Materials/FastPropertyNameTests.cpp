@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,4 +96,56 @@ TEST(FastPropertyName, ConcurrentInterningOfOneNewNameGivesOneId)
     for (int32_t id : ids)
         EXPECT_EQ(id, ids[0]);
     EXPECT_EQ(FastPropertyNameRegistry::GetRegisteredCount(), before + 1);
+}
+
+TEST(FastPropertyName, NamesDifferingOnlyInLengthOrOneByteKeepTheirOwnIds)
+{
+    // Lengths around the word size, each name a prefix of the next, and one byte changed at each end.
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 26; ++length)
+    {
+        std::string name = "_FpnEdge" + std::string(length, 'x');
+        names.push_back(name);
+        name.back() = 'y';
+        names.push_back(name);
+        name.front() = '-';
+        names.push_back(name);
+    }
+    std::set<int32_t> ids;
+    for (const std::string& name : names)
+        ids.insert(ShaderPropertyID(name.c_str()).index);
+    EXPECT_EQ(ids.size(), names.size());
+    for (const std::string& name : names)
+    {
+        const FastPropertyName id = ShaderPropertyID(name.c_str());
+        EXPECT_STREQ(id.GetName(), name.c_str());
+    }
+    EXPECT_EQ(ShaderPropertyID("").GetName(), std::string(""));
+}
+
+TEST(FastPropertyName, LookupsStayRightWhileTheTableGrows)
+{
+    const FastPropertyName known = ShaderPropertyID("_FpnKnownDuringGrowth");
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!done.load())
+            {
+                if (ShaderPropertyID("_FpnKnownDuringGrowth") != known || ShaderPropertyID("_MainTex").index < 0)
+                    wrong.fetch_add(1);
+            }
+        });
+    // Enough new names to replace the table more than once.
+    std::vector<FastPropertyName> added;
+    for (int i = 0; i < 5000; ++i)
+        added.push_back(ShaderPropertyID(("_FpnGrowth" + std::to_string(i)).c_str()));
+    done.store(true);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_EQ(ShaderPropertyID(("_FpnGrowth" + std::to_string(i)).c_str()), added[static_cast<size_t>(i)]);
+    EXPECT_EQ(ShaderPropertyID("_FpnKnownDuringGrowth"), known);
 }

@@ -127,6 +127,46 @@ TEST_F(SerializedFileRoundTrip, ReferencesBetweenWrittenObjectsResolveToTheLoade
     EXPECT_STREQ(loadedGameObject->GetName(), "Root");
 }
 
+// With no persistent manager running the writer still places the references between the objects it
+// writes: the bytes equal those written with a manager, and loading them gives the reference back.
+TEST_F(SerializedFileRoundTrip, ReferencesBetweenWrittenObjectsAreKeptWithoutAManager)
+{
+    DestroyPersistentManager();
+    ASSERT_EQ(GetPersistentManagerPtr(), nullptr);
+    GameObject* gameObject = CreateGameObjectWithTransform("Root");
+    Track(gameObject);
+    Transform* transform = static_cast<Transform*>(gameObject->GetComponentPtrAtIndex(0));
+    ASSERT_NE(transform, nullptr);
+    Track(transform);
+
+    SerializedFileWriter unmanaged;
+    unmanaged.AddObject(*gameObject, 1);
+    unmanaged.AddObject(*transform, 2);
+    dynamic_array<uint8_t> withoutManager(MemoryLabel::Test);
+    ASSERT_TRUE(unmanaged.Write(withoutManager));
+    const core::string path = CoreAt("unmanaged");
+    ASSERT_TRUE(unmanaged.WriteToFile(path));
+
+    CreatePersistentManager();
+    SerializedFileWriter managed;
+    managed.AddObject(*gameObject, 1);
+    managed.AddObject(*transform, 2);
+    dynamic_array<uint8_t> withManager(MemoryLabel::Test);
+    ASSERT_TRUE(managed.Write(withManager));
+    ASSERT_EQ(withoutManager.size(), withManager.size());
+    EXPECT_EQ(std::memcmp(withoutManager.data(), withManager.data(), withManager.size()), 0);
+
+    PathNamePersistentManager* manager = GetPathNamePersistentManager();
+    Object* loaded = InstanceIDToObject(manager->InstanceIDForPathAndLocalID(path.c_str(), 2));
+    ASSERT_NE(loaded, nullptr);
+    Track(loaded);
+    GameObject* loadedGameObject = static_cast<Transform*>(loaded)->GetGameObjectPtr();
+    ASSERT_NE(loadedGameObject, nullptr);
+    Track(loadedGameObject);
+    EXPECT_EQ(loadedGameObject->GetInstanceID(), manager->InstanceIDForPathAndLocalID(path.c_str(), 1));
+    EXPECT_STREQ(loadedGameObject->GetName(), "Root");
+}
+
 // A minimal version 17 file: one type (class 1, no tree), the given objects, externals.
 StoredFileBuilder MakeVersion17(bool bigEndian, int32_t typeIndexOfObject = 0, int32_t objectCount = 1, int64_t secondLocalID = 2)
 {
