@@ -91,6 +91,15 @@ float BoundaryFade(const ForwardLightEntry* list, int count, int i)
     return std::clamp((list[i].weight - list[i + 1].weight) / (gap + kFadeEpsilon), 0.0f, 1.0f);
 }
 
+// The additional-light pointers written in place in the block buffer.
+struct AdditionalLights
+{
+    const ActiveLight** data;
+    size_t count;
+    size_t size() const { return count; }
+    void push_back(const ActiveLight* light) { data[count++] = light; }
+};
+
 void SetLightKeywords(ShaderKeywordSet& keywords, int32_t type, bool hasCookie)
 {
     for (int keyword : {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie})
@@ -209,7 +218,12 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
     header.lastVertexLightFade = 1.0f;
     header.mainLightOcclusion = 1.0f;
 
-    dynamic_array<const ActiveLight*> additional(MemoryLabel::TempAlloc);
+    // The additional lights go straight to their place after the header (at most one per listed
+    // light): no allocation per object beyond the buffer's own growth.
+    const size_t offset = (buffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
+    const size_t pointersStart = offset + sizeof(ForwardLightsBlock);
+    buffer.resize_uninitialized(pointersStart + (static_cast<size_t>(count) + kMaxVertexLitLights) * sizeof(const ActiveLight*));
+    AdditionalLights additional{reinterpret_cast<const ActiveLight**>(buffer.data() + pointersStart), 0};
     const ActiveLight* vertex[kMaxVertexLitLights] = {};
     int vertexCount = 0;
 
@@ -306,17 +320,11 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
 
     header.additionalLightCount = static_cast<int32_t>(additional.size());
     header.vertexLightCount = vertexCount;
-    const size_t pointerCount = additional.size() + static_cast<size_t>(vertexCount);
-    const size_t offset = (buffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
-    buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) + pointerCount * sizeof(const ActiveLight*));
-    uint8_t* out = buffer.data() + offset;
-    std::memcpy(out, &header, sizeof(header));
-    out += sizeof(header);
-    if (!additional.empty())
-        std::memcpy(out, additional.data(), additional.size() * sizeof(const ActiveLight*));
-    out += additional.size() * sizeof(const ActiveLight*);
+    std::memcpy(buffer.data() + offset, &header, sizeof(header));
+    uint8_t* vertexOut = buffer.data() + pointersStart + additional.size() * sizeof(const ActiveLight*);
     if (vertexCount > 0)
-        std::memcpy(out, vertex, static_cast<size_t>(vertexCount) * sizeof(const ActiveLight*));
+        std::memcpy(vertexOut, vertex, static_cast<size_t>(vertexCount) * sizeof(const ActiveLight*));
+    buffer.resize_uninitialized(pointersStart + (additional.size() + static_cast<size_t>(vertexCount)) * sizeof(const ActiveLight*));
     return offset;
 }
 
