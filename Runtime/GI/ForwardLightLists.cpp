@@ -38,6 +38,9 @@ constexpr float kShadowedDirectionalFactor = 16.0f;
 // Near plane of a spot's touch frustum: range x this, at least kSpotMinimumNear.
 constexpr float kSpotNearFraction = 1e-5f;
 constexpr float kSpotMinimumNear = 1e-4f;
+// The render paths of a shader's light modes (PREPASSBASE/FINAL and DEFERRED).
+constexpr int kShaderPathLegacyDeferred = 3;
+constexpr int kShaderPathDeferred = 4;
 // lightmapBakeType of baked lights that also light in real time.
 constexpr int32_t kBakedAndRealtimeLight = 1;
 
@@ -109,6 +112,9 @@ bool RendererNeedsForwardLights(const RendererSnapshot& renderer, int renderingP
 {
     if (renderer.materials == nullptr)
         return false;
+    // A shader's sub-shaders are indexed by its own path numbers: legacy deferred (camera path 2) is
+    // its path 3, deferred shading (camera path 3) its path 4.
+    const int shaderPath = renderingPath == 2 ? kShaderPathLegacyDeferred : kShaderPathDeferred;
     for (int32_t m = 0; m < renderer.materialCount; ++m)
     {
         const RendererSnapshotMaterial& material = renderer.materials[m];
@@ -117,7 +123,7 @@ bool RendererNeedsForwardLights(const RendererSnapshot& renderer, int renderingP
         const int32_t queue = material.customRenderQueue >= 0 ? material.customRenderQueue
                               : form != nullptr                ? form->m_Queue
                                                                : kGeometryRenderQueue;
-        if (queue > kLastDeferredRenderQueue || form == nullptr || form->GetPathSubShader(renderingPath) == nullptr)
+        if (queue > kLastDeferredRenderQueue || form == nullptr || form->GetPathSubShader(shaderPath) == nullptr)
             return true;
     }
     return false;

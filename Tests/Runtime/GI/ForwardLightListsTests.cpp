@@ -10,7 +10,10 @@
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Tests/Runtime/GI/ForwardLightingTestSupport.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
 namespace
 {
@@ -208,4 +211,36 @@ TEST_F(ForwardLightListsTest, ManyJobsCombineToTheSingleThreadedLists)
             EXPECT_EQ(actual[i].weight, expected[i].weight) << r;
     }
     EXPECT_EQ(offsets.back(), entries.size());
+}
+
+TEST_F(ForwardLightListsTest, AShaderWithAPassForTheDeferredPathDrawsThereUnlessTransparent)
+{
+    std::string description = OnePassShader("Test/LegacyDeferredOnly", std::string(kColorProperty) + ", " + kTextureProperty, "c.glsl");
+    description.replace(description.find("Always"), 6, "PrepassBase");
+    Shader* shader = LoadTestShader(description, {{"c.glsl", MaterialTestPrograms::kTexture}});
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    ASSERT_NE(data, nullptr);
+    RendererSnapshotMaterial opaque{data, -1};
+    RendererSnapshotMaterial transparent{data, 3000};
+    RendererSnapshot& solid = AddRenderer(BoxAt(0, 0, 0));
+    solid.materials = &opaque;
+    solid.materialCount = 1;
+    RendererSnapshot& glass = AddRenderer(BoxAt(0, 0, 0));
+    glass.materials = &transparent;
+    glass.materialCount = 1;
+    AddDirectional(1.0f);
+
+    // The shader has a pass for the legacy deferred path only (a deferred-shading pass needs device
+    // capabilities the headless tests do not report).
+    Build(2);
+    EXPECT_TRUE(LightsOf(0).empty()) << "drawn by the deferred path";
+    EXPECT_EQ(LightsOf(1).size(), 1u) << "queue 3000 draws forward";
+    Build(3);
+    EXPECT_EQ(LightsOf(0).size(), 1u) << "no pass for deferred shading";
+
+    data->Release();
+    DestroyAndFreeObject(material);
+    DestroyAndFreeObject(shader);
 }
