@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -131,10 +133,23 @@ void DestroyOwnBehaviour(System::Object* script)
     gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(behaviour));
     DestroyAndFreeObject(behaviour);
 }
+
+// Listens for "OnRenderObject".
+class RenderObjectListenerScript : public CoreBehaviour
+{
+    VORTAN_CLASS(RenderObjectListenerScript, CoreBehaviour)
+
+public:
+    void OnRenderObject() { Calls().push_back("OnRenderObject"); }
+};
 } // namespace BehaviourTests
 
 
 using namespace BehaviourTests;
+
+VORTAN_CLASS_BEGIN(RenderObjectListenerScript, kImage, "BehaviourTests", "RenderObjectListenerScript", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnRenderObject, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Ticker, kImage, "BehaviourTests", "Ticker", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
@@ -807,3 +822,26 @@ TEST_F(VortanBehaviourTest, RequiredComponentsComeFromTheAttributeHelperInItsOrd
         << "Horn has no script asset and is skipped";
 }
 } // namespace
+
+TEST_F(VortanBehaviourTest, RenderObjectListenersLinkWhileEnabledAndCallOnlyWhenActive)
+{
+    VortanBehaviour* behaviour = Add(RenderObjectListenerScript::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_FALSE(GetRenderObjectListeners().IsEmptyHead());
+    Calls().clear();
+    CameraRegistry registry;
+    registry.InvokeRenderObjectCallbacks();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnRenderObject"}));
+
+    behaviour->SetEnabled(false);
+    EXPECT_TRUE(GetRenderObjectListeners().IsEmptyHead()) << "a disabled behaviour unlinks its node";
+    behaviour->SetEnabled(true);
+    Calls().clear();
+    registry.InvokeRenderObjectCallbacks();
+    EXPECT_EQ(Calls().size(), 1u);
+
+    Tavix::Component* component = behaviour;
+    m_GameObject->RemoveComponentAtIndex(m_GameObject->GetComponentIndex(component));
+    DestroyAndFreeObject(component);
+    EXPECT_TRUE(GetRenderObjectListeners().IsEmptyHead()) << "a destroyed behaviour leaves the list";
+}
