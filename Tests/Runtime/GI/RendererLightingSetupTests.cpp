@@ -4,9 +4,12 @@
 #include "Runtime/GfxDevice/Batching/BatchRenderer.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Materials/ShaderTags.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/ForwardLightingTestSupport.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
 namespace
 {
@@ -163,4 +166,51 @@ TEST(DevicePassThroughs, WorldMatrixAndWireframe)
     SetWorldMatrixAndType(world, kNoScaleTransform);
     EXPECT_EQ(device.GetWorldMatrix().GetPosition().z, 3.0f);
     SetGfxDevice(nullptr);
+}
+
+namespace
+{
+// A shader with one sub-shader per "RenderType" value ("" for none), one pass each.
+Shader* ShaderWithRenderTypes(const std::string& name, const std::vector<std::string>& types)
+{
+    std::string subShaders;
+    for (const std::string& type : types)
+    {
+        if (!subShaders.empty())
+            subShaders += ", ";
+        subShaders += "{" + (type.empty() ? std::string() : "\"tags\": {\"RenderType\": \"" + type + "\"}, ") +
+                      "\"passes\": [{\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, "
+                      "\"zWrite\": 0, \"culling\": 0}, \"program\": \"c.glsl\"}]}";
+    }
+    const std::string description = "{\"name\": \"" + name + "\", \"properties\": [" + kColorProperty + ", " + kTextureProperty +
+                                    "], \"subShaders\": [" + subShaders + "]}";
+    return LoadTestShader(description, {{"c.glsl", MaterialTestPrograms::kTexture}});
+}
+} // namespace
+
+TEST(ReplacementSubShader, ChosenByTheRendererShadersTagValue)
+{
+    Shader* opaque = ShaderWithRenderTypes("Test/Opaque", {"Opaque"});
+    Shader* untagged = ShaderWithRenderTypes("Test/Untagged", {""});
+    Shader* replacement = ShaderWithRenderTypes("Test/Replacement", {"Transparent", "Opaque"});
+    ASSERT_TRUE(opaque != nullptr && untagged != nullptr && replacement != nullptr);
+    ASSERT_EQ(replacement->GetRuntimeForm()->GetSubShaderCount(), 2);
+    const int32_t tag = ShaderTagRegistry::GetOrAddTag("RenderType");
+    const int32_t transparentValue = ShaderTagRegistry::GetOrAddTag("Transparent");
+
+    EXPECT_EQ(GetReplacementSubShaderIndex(opaque, ShaderReplacement{}, nullptr, 0), Shader::GetActiveSubShaderIndex(opaque));
+    EXPECT_EQ(GetReplacementSubShaderIndex(opaque, ShaderReplacement{replacement, -1}, nullptr, 0), 0) << "no tag: first";
+    EXPECT_EQ(GetReplacementSubShaderIndex(opaque, ShaderReplacement{replacement, tag}, nullptr, 0), 1)
+        << "not cached: the renderer shader's own tag";
+    EXPECT_EQ(GetReplacementSubShaderIndex(untagged, ShaderReplacement{replacement, tag}, nullptr, 0), -1);
+
+    // A sorted cache answers by binary search; its value wins over the shader's own tag.
+    const ReplacementTagCacheEntry cache[] = {{std::min(opaque->GetInstanceID(), untagged->GetInstanceID()), transparentValue},
+                                              {std::max(opaque->GetInstanceID(), untagged->GetInstanceID()), transparentValue}};
+    EXPECT_EQ(GetReplacementSubShaderIndex(opaque, ShaderReplacement{replacement, tag}, cache, 2), 0);
+    EXPECT_EQ(FindReplacementSubShader(opaque, replacement, tag, ShaderTagRegistry::GetOrAddTag("Missing")), -1);
+
+    DestroyAndFreeObject(opaque);
+    DestroyAndFreeObject(untagged);
+    DestroyAndFreeObject(replacement);
 }
