@@ -25,6 +25,7 @@ class BaseRenderer;
 class RenderTexture;
 struct CameraCullOutput;
 struct CameraCullRequest;
+struct ShaderPassContext;
 struct SceneCullingParameters;
 class Shader;
 class Transform;
@@ -295,6 +296,11 @@ public:
     void CustomCull(const CameraCullRequest& request, CameraCullOutput& out);
     // Matrix, planes (packed), mask and the layer distances folded into the far plane's constant.
     void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+
+    // --- Rendering ---
+    // Draws the culled scene into the camera's target. The render loops (clearing, path dispatch,
+    // node drawing, the forward loop) arrive after the camera walk: until they do this draws nothing.
+    void Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags);
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }

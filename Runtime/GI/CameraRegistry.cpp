@@ -1,7 +1,11 @@
 #include "Runtime/GI/CameraRegistry.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -48,6 +52,43 @@ void NotifyRegistryOfScreenSize()
         s_CameraRegistry->NotifyScreenSizeChanged();
 }
 } // namespace
+
+namespace
+{
+// The render flag of the per-frame walks.
+constexpr int kWalkRenderFlags = 4;
+
+// Stereo cameras render only through a VR device that is present and rendering: there is none on this
+// platform, so they are not rendered.
+bool RenderStereoThroughDevice(Camera&)
+{
+    return false;
+}
+
+void ClearOwnIntermediateRenderers(PPtr<Camera> reference)
+{
+    if (Camera* camera = reference)
+        camera->ClearIntermediateRenderers(0);
+}
+
+// The frame's reflection-probe updates (queued renders, list upkeep, time-sliced renders). No
+// reflection-probe manager exists yet: nothing to update.
+void UpdateReflectionProbes()
+{
+}
+} // namespace
+
+bool IsDisplayActive(int displayIndex)
+{
+    return displayIndex == 0;
+}
+
+void PrepareForRendering()
+{
+    // Particle update jobs: no particle module runs jobs yet, nothing to wait for.
+    // Light-probe proxy volumes: no proxy-volume manager exists yet, nothing to update.
+    // Queued scene-registration changes of renderers: no renderer queues one yet.
+}
 
 CameraRegistry::CameraRegistry()
     : m_DisplayCameras(MemoryLabel::Renderer),
@@ -161,6 +202,100 @@ CameraRegistry::WalkScope::~WalkScope()
     m_Registry.ApplyPendingChanges();
 }
 
+void CameraRegistry::CullAndRender(PPtr<Camera> reference)
+{
+    CameraCullOutput cullResults;
+    // Culling and rendering run scripts, which may destroy the camera: it is looked up again after each.
+    if (Camera* camera = reference; camera != nullptr && camera->GetEnabled())
+        camera->Cull(cullResults);
+    if (Camera* camera = reference; camera != nullptr && camera->GetEnabled())
+    {
+        camera->UpdateVelocity();
+        if (g_SharedPassContext != nullptr)
+        {
+            camera->Render(cullResults, *g_SharedPassContext, kWalkRenderFlags);
+        }
+        else
+        {
+            ShaderPassContext passContext;
+            camera->Render(cullResults, passContext, kWalkRenderFlags);
+        }
+    }
+    cullResults.Destroy();
+}
+
+// 1. Rendering flag on. 2. Each texture camera: current, cull, render, clean up. 3. Probe updates.
+// 4. Flag off, pending changes applied.
+void CameraRegistry::RenderTextureCameras()
+{
+    WalkScope walk(*this);
+    // Indexed: a camera added or removed meanwhile only goes to the pending lists.
+    for (size_t i = 0; i < m_TextureCameras.size(); ++i)
+    {
+        const PPtr<Camera> reference = m_TextureCameras[i];
+        Camera* camera = reference;
+        SetCurrentCamera(camera);
+        if (camera == nullptr)
+            continue;
+        CullAndRender(reference);
+        ClearOwnIntermediateRenderers(reference);
+    }
+    UpdateReflectionProbes();
+}
+
+void CameraRegistry::RenderDisplayCameras(int displayIndex)
+{
+    WalkScope walk(*this);
+    if (!IsDisplayActive(displayIndex))
+        return;
+    for (size_t i = 0; i < m_DisplayCameras.size(); ++i)
+    {
+        const PPtr<Camera> reference = m_DisplayCameras[i];
+        Camera* camera = reference;
+        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex)
+            continue;
+        RendererScene* scene = GetRendererScene();
+        if (scene != nullptr)
+            scene->RebuildStaticPartIfRequested();
+        SetCurrentCamera(camera);
+        if (camera->GetEnabled() && camera->GetStereoEnabled())
+            RenderStereoThroughDevice(*camera);
+        else
+            CullAndRender(reference);
+        ClearOwnIntermediateRenderers(reference);
+        if (scene != nullptr)
+            scene->ApplyPendingRemovals();
+    }
+}
+
+void CameraRegistry::BatchModeUpkeep()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->RecalculateDirtyBounds();
+    for (const CameraList* list : {&m_TextureCameras, &m_DisplayCameras})
+    {
+        for (const PPtr<Camera>& reference : CameraList(*list))
+            ClearOwnIntermediateRenderers(reference);
+    }
+}
+
+void CameraRegistry::InvokeRenderObjectCallbacks()
+{
+    ListElement& listeners = GetRenderObjectListeners();
+    ListElement pending;
+    pending.InitAsHead();
+    pending.SpliceBack(listeners);
+    while (!pending.IsEmptyHead())
+    {
+        ListElement* first = pending.next;
+        first->RemoveFromList();
+        listeners.PushBack(*first);
+        const RenderObjectListener& listener = static_cast<const RenderObjectListener&>(*first);
+        if (listener.invoke != nullptr)
+            listener.invoke(listener.owner);
+    }
+}
+
 void CameraRegistry::NotifyScreenSizeChanged()
 {
     for (const PPtr<Camera>& reference : CameraList(m_DisplayCameras))
@@ -219,6 +354,9 @@ void DestroyCameraRegistry()
         return;
     ScreenManagerIPhone::SetScreenSizeListener(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
+    ListElement& listeners = GetRenderObjectListeners();
+    while (!listeners.IsEmptyHead())
+        listeners.next->RemoveFromList();
     TAVIX_DELETE(s_CameraRegistry, MemoryLabel::Renderer);
     s_CameraRegistry = nullptr;
 }

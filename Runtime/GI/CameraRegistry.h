@@ -50,6 +50,16 @@ public:
         CameraRegistry& m_Registry;
     };
 
+    // The texture-camera walk, then the frame's reflection-probe updates: each existing camera is made
+    // current, culled when enabled and rendered when still enabled after its cull (scripts run there).
+    void RenderTextureCameras();
+    // The display-camera walk of one display; cameras of an inactive display are not rendered.
+    void RenderDisplayCameras(int displayIndex);
+    // In batch mode, where nothing renders: bounds stay current and per-camera renderers are dropped.
+    void BatchModeUpkeep();
+    // "OnRenderObject" on every listener; a listener unlinked during a call is not visited.
+    void InvokeRenderObjectCallbacks();
+
     // Display cameras that follow the screen's shape recompute their aspect.
     void NotifyScreenSizeChanged();
     // A render texture released its surfaces: texture cameras, then display cameras, drop them.
@@ -62,6 +72,8 @@ public:
     bool AnyCameraWantsMotionVectors() const;
 
 private:
+    // Cull and render one camera (reference re-resolved after each step that runs scripts).
+    void CullAndRender(PPtr<Camera> reference);
     template <class Visit>
     void ForEachCamera(const CameraList& first, const CameraList& second, Visit&& visit) const;
 
@@ -72,6 +84,13 @@ private:
     CameraList m_PendingRemovals;
     bool m_Rendering = false;
 };
+
+// Main-thread work before cameras render: the player loop (slot 72), the post-load step, script
+// camera renders and cubemap renders call it.
+void PrepareForRendering();
+// Display indices a camera may target; only display 0 is active on this platform.
+constexpr int kMaxDisplayCount = 8;
+bool IsDisplayActive(int displayIndex);
 
 // The graphics settings' class initialisation creates the registry and its clean-up destroys it; in
 // between GetCameraRegistry answers it, otherwise null.

@@ -10,6 +10,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -562,6 +563,20 @@ int Material::GetPassCount() const
     const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
     const ShadeForm::SubShader* active = form != nullptr ? form->GetActiveSubShader() : nullptr;
     return active != nullptr ? active->GetPassCount() : 0;
+}
+
+bool Material::CheckPassAllowed(int passIndex) const
+{
+    const Shader* shader = GetShader();
+    const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
+    const ShadeForm::SubShader* active = form != nullptr ? form->GetActiveSubShader() : nullptr;
+    // A pass the active sub-shader does not have is never drawn.
+    if (active == nullptr || passIndex < 0 || passIndex >= active->GetPassCount())
+        return false;
+    const ShadeForm::Pass* pass = active->GetPass(passIndex);
+    if (pass != nullptr && (pass->m_LightModeFlags & kShaderPassSoftVegetation) != 0)
+        return GetSoftVegetationEnabled();
+    return true;
 }
 
 // --- Keywords and tags ---------------------------------------------------------------------------

@@ -132,6 +132,9 @@ public:
     Vector4f GetTextureScaleAndOffset(FastPropertyName name);
     bool HasProperty(FastPropertyName name);
     int GetPassCount() const;
+    // False for a pass that needs soft vegetation while the quality level has it off, and for an index
+    // outside the active sub-shader's passes.
+    bool CheckPassAllowed(int passIndex) const;
 
     // --- Keywords and tags ---
     void EnableKeyword(const core::string& name);

@@ -126,6 +126,7 @@ void SubShader::Evaluate(const char* shaderName, int instanceID)
     for (Pass* pass : m_Passes)
     {
         const ShaderPassLightMode mode = ParseLightMode(pass->m_Tags);
+        pass->m_LightModeFlags = static_cast<int32_t>(mode.flags);
         if ((kRenderPathLightModeMask >> mode.lightMode & 1u) != 0)
         {
             m_RenderPathMask |= 1 << GetLightModeRenderPath(mode.lightMode);

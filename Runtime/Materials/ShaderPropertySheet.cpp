@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 
 namespace
 {
@@ -454,11 +458,25 @@ int32_t ShaderPropertySheet::GetOrAddTextureProperty(FastPropertyName name)
     return offset >= 0 ? offset : AddTextureProperty(name, nullptr);
 }
 
-void ShaderPropertySheet::AssignTextureEntry(int32_t offset, uint32_t textureID, int32_t dimension, int32_t textureFlag)
+const char* GetTextureDimensionName(int32_t dimension)
+{
+    static const char* const kNames[] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
+    return dimension >= 0 && dimension < static_cast<int32_t>(std::size(kNames)) ? kNames[dimension] : "unknown";
+}
+
+void ShaderPropertySheet::AssignTextureEntry(int32_t offset, uint32_t textureID, int32_t dimension, int32_t textureFlag,
+                                             FastPropertyName name)
 {
     ShaderTextureEntry* entry = TextureEntry(offset);
     entry->textureID = textureID;
     entry->dimension = dimension;
+    // A mismatch is reported but the texture is bound anyway: the draw shows what was asked for.
+    if ((textureID != 0 || dimension != 0) && entry->declaredDimension != kTexDimAny && entry->declaredDimension != dimension)
+    {
+        ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                           GetTextureDimensionName(dimension), GetTextureDimensionName(entry->declaredDimension),
+                           name.GetName()));
+    }
     entry->textureFlag = textureFlag;
 }
 
@@ -473,7 +491,7 @@ void ShaderPropertySheet::SetTextureID(FastPropertyName name, uint32_t textureID
         const ShaderTextureEntry created;
         std::memcpy(m_Values.data() + offset, &created, sizeof(created));
     }
-    AssignTextureEntry(offset, textureID, dimension, textureFlag);
+    AssignTextureEntry(offset, textureID, dimension, textureFlag, name);
 }
 
 void ShaderPropertySheet::SetTextureFromID2D(FastPropertyName name, uint32_t textureID, int width, int height,
@@ -482,16 +500,15 @@ void ShaderPropertySheet::SetTextureFromID2D(FastPropertyName name, uint32_t tex
     const int32_t offset = GetOrAddTextureProperty(name);
     if (offset < 0)
         return;
-    constexpr int32_t kTexDim2D = 2;
     if (textureID != 0)
     {
-        AssignTextureEntry(offset, textureID, kTexDim2D, 0);
+        AssignTextureEntry(offset, textureID, kTexDim2D, 0, name);
         WriteCompanion(offset, &ShaderTextureEntry::texelSizeIndex, name, "_TexelSize",
                        Vector4f(texelX, texelY, static_cast<float>(width), static_cast<float>(height)));
     }
     else
     {
-        AssignTextureEntry(offset, 0, 0, 0);
+        AssignTextureEntry(offset, 0, 0, 0, name);
         WriteCompanion(offset, &ShaderTextureEntry::texelSizeIndex, name, "_TexelSize", kDefaultTexelSize);
     }
     WriteCompanion(offset, &ShaderTextureEntry::hdrDecodeIndex, name, "_HDR", kDefaultHDRDecode);
@@ -504,12 +521,12 @@ void ShaderPropertySheet::SetTextureWithInfo(FastPropertyName name, const Shader
         return;
     if (binding != nullptr && binding->textureID != 0)
     {
-        AssignTextureEntry(offset, binding->textureID, binding->dimension, binding->textureFlag);
+        AssignTextureEntry(offset, binding->textureID, binding->dimension, binding->textureFlag, name);
         WriteCompanion(offset, &ShaderTextureEntry::texelSizeIndex, name, "_TexelSize", binding->texelSize);
         WriteCompanion(offset, &ShaderTextureEntry::hdrDecodeIndex, name, "_HDR", binding->hdrDecode);
         return;
     }
-    AssignTextureEntry(offset, 0, 0, 0);
+    AssignTextureEntry(offset, 0, 0, 0, name);
     WriteCompanion(offset, &ShaderTextureEntry::texelSizeIndex, name, "_TexelSize", kDefaultTexelSize);
     WriteCompanion(offset, &ShaderTextureEntry::hdrDecodeIndex, name, "_HDR", kDefaultHDRDecode);
 }
@@ -698,4 +715,57 @@ void DynamicPropertySheet::FlushPendingProperties()
     m_Descriptors = std::move(descriptors);
     std::memcpy(m_Bounds, bounds, sizeof(bounds));
     m_Pending.clear();
+}
+
+void DynamicPropertySheet::SetBuiltinVector(int builtinIndex, const Vector4f& value)
+{
+    if (builtinIndex < 0 || builtinIndex >= kBuiltinVectorCount)
+        return;
+    const int32_t id = kBuiltinVectorParamTag + builtinIndex;
+    for (const BuiltinEntry& entry : m_Builtins)
+    {
+        if (entry.kind == kShaderPropVector && entry.builtinID == id && HoldsValueAt(entry.offset))
+        {
+            std::memcpy(m_Values.data() + entry.offset, &value, sizeof(value));
+            return;
+        }
+    }
+    const size_t offset = m_Values.size();
+    if (offset + sizeof(value) > kShaderPropMaxValueBytes)
+    {
+        ErrorString(Format("Shader property (%s) does not fit the property sheet", GetBuiltinVectorName(builtinIndex)));
+        return;
+    }
+    m_Values.resize_uninitialized(offset + sizeof(value));
+    if (m_Values.size() != offset + sizeof(value))
+        return;
+    std::memcpy(m_Values.data() + offset, &value, sizeof(value));
+    m_Builtins.push_back({kShaderPropVector, id, static_cast<int32_t>(offset)});
+}
+
+bool DynamicPropertySheet::GetBuiltinVector(int builtinIndex, Vector4f& out) const
+{
+    const int32_t id = kBuiltinVectorParamTag + builtinIndex;
+    for (const BuiltinEntry& entry : m_Builtins)
+    {
+        if (entry.kind == kShaderPropVector && entry.builtinID == id && HoldsValueAt(entry.offset))
+        {
+            std::memcpy(&out, m_Values.data() + entry.offset, sizeof(out));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DynamicPropertySheet::ApplyBuiltinParameters(GfxDevice& device) const
+{
+    for (const BuiltinEntry& entry : m_Builtins)
+    {
+        // A base-class Clear empties the buffer under the entries: they no longer hold a value.
+        if (entry.kind != kShaderPropVector || !HoldsValueAt(entry.offset))
+            continue;
+        Vector4f value;
+        std::memcpy(&value, m_Values.data() + entry.offset, sizeof(value));
+        device.SetBuiltinVector(entry.builtinID - kBuiltinVectorParamTag, value);
+    }
 }

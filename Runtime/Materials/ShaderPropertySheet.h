@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
 #include "Runtime/Materials/FastPropertyName.h"
 
+class GfxDevice;
+
 // Property value kinds, in the order of their index ranges in every sheet.
 enum ShaderPropertyKind : int32_t
 {
@@ -84,6 +86,8 @@ public:
     ShaderPropertySheet(MemoryLabel label, const ShaderPropertySheet& other);
     ~ShaderPropertySheet() override = default;
     virtual bool HasPendingProperties() const { return false; }
+    // Only a dynamic sheet carries values of the device's built-in parameters.
+    virtual bool HasBuiltinParameters() const { return false; }
 
     void CopyFrom(const ShaderPropertySheet& other);
     void Clear(bool keepMemory);
@@ -169,7 +173,9 @@ protected:
     void WriteCompanion(int32_t textureOffset, int32_t ShaderTextureEntry::*slot, FastPropertyName texture,
                         const char* suffix, const Vector4f& value);
     ShaderTextureEntry* TextureEntry(int32_t offset) { return reinterpret_cast<ShaderTextureEntry*>(m_Values.data() + offset); }
-    void AssignTextureEntry(int32_t offset, uint32_t textureID, int32_t dimension, int32_t textureFlag);
+    // Stores the texture; a dimension the property does not declare (unless it takes any) logs an
+    // error naming both dimensions and the property, and the texture is stored all the same.
+    void AssignTextureEntry(int32_t offset, uint32_t textureID, int32_t dimension, int32_t textureFlag, FastPropertyName name);
     void WriteScaleOffset(int32_t offset, FastPropertyName name, float sx, float sy, float ox, float oy);
     int32_t SetVectorInternal(FastPropertyName name, const Vector4f& value, uint32_t flags);
 
@@ -183,13 +189,27 @@ protected:
     uint8_t m_Flag = 1;
 };
 
+// The tag of a vector built-in's id in a dynamic sheet: the tag plus the built-in's index.
+constexpr int32_t kBuiltinVectorParamTag = 0x40000000;
+
 // A sheet renderers append to cheaply: values go to the value buffer at once, names and
-// descriptors to a pending list, sorted into the kind ranges by FlushPendingProperties.
+// descriptors to a pending list, sorted into the kind ranges by FlushPendingProperties. It can also
+// carry values of the device's built-in vectors (a renderer's SH, for example): they live in the same
+// value buffer and ApplyBuiltinParameters copies them to the device. Private to the thread that
+// builds it; made on the stack or in temporary memory.
 class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
-    explicit DynamicPropertySheet(MemoryLabel label) : ShaderPropertySheet(label), m_Pending(label) {}
+    explicit DynamicPropertySheet(MemoryLabel label) : ShaderPropertySheet(label), m_Pending(label), m_Builtins(label) {}
     bool HasPendingProperties() const override { return !m_Pending.empty(); }
+    bool HasBuiltinParameters() const override { return !m_Builtins.empty(); }
+
+    // Sets (or overwrites) the value of built-in vector builtinIndex; an index outside the device's
+    // table is ignored.
+    void SetBuiltinVector(int builtinIndex, const Vector4f& value);
+    bool GetBuiltinVector(int builtinIndex, Vector4f& out) const;
+    // Writes every built-in value into the device's built-in store.
+    void ApplyBuiltinParameters(GfxDevice& device) const;
 
     // Appends a float, vector or matrix value without sorting it into its range yet.
     void AppendPending(FastPropertyName name, ShaderPropertyKind kind, const void* value);
@@ -203,8 +223,23 @@ private:
         uint32_t descriptor;
     };
     static_assert(sizeof(Pending) == 12, "pending records are 12 bytes");
+    bool HoldsValueAt(int32_t offset) const
+    {
+        return offset >= 0 && static_cast<size_t>(offset) + sizeof(Vector4f) <= m_Values.size();
+    }
+    // One built-in value: its kind (vector), its tagged id and where the value sits.
+    struct BuiltinEntry
+    {
+        int32_t kind;
+        int32_t builtinID;
+        int32_t offset;
+    };
     dynamic_array<Pending> m_Pending;
+    dynamic_array<BuiltinEntry> m_Builtins;
 };
+
+// "NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray" for dimension codes 0-6.
+const char* GetTextureDimensionName(int32_t dimension);
 
 // Colour-space conversions of gamma colour components.
 float GammaToLinearSpace(float value);

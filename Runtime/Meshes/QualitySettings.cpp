@@ -20,3 +20,8 @@ float GetCurrentShadowDistance()
 {
     return GetCurrentQualityLevel().shadowDistance;
 }
+
+bool GetSoftVegetationEnabled()
+{
+    return GetCurrentQualityLevel().softVegetation;
+}

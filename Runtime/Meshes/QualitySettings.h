@@ -13,6 +13,7 @@ struct QualitySetting
     int32_t shadowResolution = 0; // 0 .. 3
     int32_t shadowProjection = 1; // 0 close fit, 1 stable fit
     float shadowDistance = 15.0f;
+    bool softVegetation = false;
 };
 
 // The quality levels of the player (manager slot 11). For now it holds the current level only, which
@@ -38,3 +39,5 @@ QualitySettings* GetQualitySettingsPtr();
 // The current level; the built-in defaults while no manager is loaded.
 const QualitySetting& GetCurrentQualityLevel();
 float GetCurrentShadowDistance();
+// The current level's "softVegetation" flag.
+bool GetSoftVegetationEnabled();

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -159,8 +160,12 @@ void SlotCameraSpaceCanvases()
 
 void SlotRender()
 {
-    if (IsRenderingFrame() && !IsBatchMode())
+    if (!IsRenderingFrame())
+        return;
+    if (!IsBatchMode())
         PlayerRender(false);
+    else if (CameraRegistry* cameras = GetCameraRegistry())
+        cameras->BatchModeUpkeep(); // nothing renders: keep bounds current, drop unused camera renderers
 }
 
 void SlotEndOfFrameDelayedCalls()
@@ -263,6 +268,7 @@ const InstalledSlot kPlayerSlots[] = {
     {kLoopAfterLateUpdateHook, &SlotAfterLateUpdateHook},
     {kLoopCanvasPreparation, &SlotCanvasPreparation},
     {kLoopDelayedCallsOfFrameAgain, &SlotDelayedCallsOfFrame},
+    {kLoopLightAndRendererLists, &PrepareForRendering},
     {kLoopNativeMessages, &DeliverQueuedSendMessagesSlot},
     {kLoopCameraSpaceCanvases, &SlotCameraSpaceCanvases},
     {kLoopRender, &SlotRender},
@@ -413,16 +419,26 @@ void PlayerRender(bool presentNow)
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
-    // Display 0 is the only one rendered: after its cameras, its overlay canvases.
-    SetRenderStepDisplay(0);
-    CallSlot(kHookOverlayCanvases);
-    // Then the immediate-mode GUI's repaint of the display, written without sRGB conversion.
-    if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
+    // Texture cameras first, then each active display's cameras followed by its overlay canvases and
+    // the immediate-mode GUI's repaint of the display, written without sRGB conversion.
+    CameraRegistry* cameras = GetCameraRegistry();
+    if (cameras != nullptr)
+        cameras->RenderTextureCameras();
+    for (int display = 0; display < kMaxDisplayCount; ++display)
     {
-        const bool srgbWrite = device.GetSRGBWrite();
-        device.SetSRGBWrite(false);
-        CallSlot(kHookGuiRepaint);
-        device.SetSRGBWrite(srgbWrite);
+        if (!IsDisplayActive(display))
+            continue;
+        if (cameras != nullptr)
+            cameras->RenderDisplayCameras(display);
+        SetRenderStepDisplay(display);
+        CallSlot(kHookOverlayCanvases);
+        if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
+        {
+            const bool srgbWrite = device.GetSRGBWrite();
+            device.SetSRGBWrite(false);
+            CallSlot(kHookGuiRepaint);
+            device.SetSRGBWrite(srgbWrite);
+        }
     }
     g_FramePendingPresent = true;
     if (presentNow)

@@ -532,12 +532,27 @@ void VortanBehaviour::AddToManagers()
         else
             ConsolePrintf("OnGUI function detected on VortanBehaviour, but not called, because IMGUI module is stripped.\n");
     }
+    if (Method(kScriptMethodOnRenderObject) != nullptr && !m_RenderObjectNode.IsInList())
+    {
+        m_RenderObjectNode.invoke = &InvokeRenderObject;
+        m_RenderObjectNode.owner = this;
+        GetRenderObjectListeners().PushBack(m_RenderObjectNode);
+    }
+}
+
+void VortanBehaviour::InvokeRenderObject(void* owner)
+{
+    VortanBehaviour& behaviour = *static_cast<VortanBehaviour*>(owner);
+    ScriptingMethod* method = behaviour.Method(kScriptMethodOnRenderObject);
+    if (method != nullptr && behaviour.IsOwnerActive())
+        behaviour.CallMethod(method);
 }
 
 void VortanBehaviour::RemoveFromManagers()
 {
     if (IIMGUI* gui = GetIIMGUI())
         gui->RemoveScriptGUIBehaviour(this);
+    m_RenderObjectNode.RemoveFromList();
     if (BehaviourManager* manager = GetBehaviourManagerPtr())
     {
         (void)manager;

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Vortan/Coroutine.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 #include "Runtime/Vortan/VortanScript.h"
@@ -181,6 +182,9 @@ private:
     AudioCustomFilter* m_AudioCustomFilter = nullptr; // made through IAudio, destroyed with the behaviour
 
     void ApplyAudioFilterBypass(bool bypass);
+    // The render-object listener's call: "OnRenderObject" while the game object is active.
+    static void InvokeRenderObject(void* owner);
+    RenderObjectListener m_RenderObjectNode;
     void DestroyAudioFilter();
 };
 

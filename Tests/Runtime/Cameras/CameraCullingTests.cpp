@@ -368,13 +368,25 @@ TEST_F(CullingFixture, SharedSceneAssignsTheLightsThatReachEachRendererAndKeepsT
     directional.light = sun;
     directional.lightType = kLightDirectional;
     directional.cullingMask = ~0u;
+    directional.importance = 1.0f;
     ActiveLight point = directional;
     point.light = lamp;
-    point.lightType = 2;
+    point.lightType = kLightPoint;
     point.cullingMask = 1u << 0;
-    point.boundingSphere = {Vector3f(-10, 0, 25), 3.0f};
+    point.importance = 100.0f; // outweighs the sun wherever it reaches
+    point.position = Vector3f(-10, 0, 25);
+    point.range = 3.0f;
+    point.boundingSphere = {point.position, point.range};
+    point.bounds = AABB(point.position, Vector3f(3, 3, 3));
+    lamp->m_Type = kLightPoint;
+    lamp->m_Range = 3.0f;
+    Matrix4x4f lampPose = Matrix4x4f::identity;
+    lampPose.SetPosition(point.position);
+    lamp->SetLocalToWorld(lampPose);
     out.activeLights.lights.push_back(directional);
     out.activeLights.lights.push_back(point);
+    out.activeLights.directionalCount = 1;
+    out.activeLights.onScreenPointCount = 1;
     sun->Retain();
     lamp->Retain();
 
@@ -393,16 +405,17 @@ TEST_F(CullingFixture, SharedSceneAssignsTheLightsThatReachEachRendererAndKeepsT
     {
         const RendererSnapshot& node = scene->visibleRenderers.GetNode(i);
         const bool lit = node.layer == 0 && IntersectSphereAABB(node.worldAABB, point.boundingSphere);
-        const uint32_t start = scene->lightOffsets[i] & kRendererLightOffsetMask;
-        const uint32_t end = scene->lightOffsets[i + 1] & kRendererLightOffsetMask;
+        const uint32_t start = scene->lightOffsets[i] & kForwardLightsOffsetMask;
+        const uint32_t end = scene->lightOffsets[i + 1] & kForwardLightsOffsetMask;
         ASSERT_EQ(end - start, lit ? 2u : 1u) << i;
-        EXPECT_EQ(scene->lightEntries[start].lightIndex, 0u);
+        // Heaviest first: the lamp where it reaches, then the sun.
+        EXPECT_EQ(scene->lightEntries[end - 1].lightIndex, 0);
         if (lit)
         {
-            EXPECT_EQ(scene->lightEntries[start + 1].lightIndex, 1u);
+            EXPECT_EQ(scene->lightEntries[start].lightIndex, 1);
             ++litCount;
         }
-        EXPECT_EQ((scene->lightOffsets[i] & kRendererHasLocalLights) != 0, lit);
+        EXPECT_EQ(scene->lightOffsets[i] & kForwardLightsOffScreenBit, 0u) << "no light is off-screen";
     }
     EXPECT_GT(litCount, 0);
     EXPECT_EQ(scene->lightOffsets[count], scene->lightEntries.size());

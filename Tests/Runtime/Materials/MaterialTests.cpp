@@ -225,3 +225,17 @@ TEST_F(MaterialTest, MissingFallbackKeepsOwnSubShadersAndSaysSo)
     shader->OnAfterLoad(3);
     EXPECT_EQ(shader->GetRuntimeForm(), form);
 }
+
+TEST_F(MaterialTest, PassOutsideTheActiveSubShaderIsNeverAllowed)
+{
+    Material* material = Make(m_Shader);
+    EXPECT_TRUE(material->CheckPassAllowed(0));
+    EXPECT_FALSE(material->CheckPassAllowed(1));
+    EXPECT_FALSE(material->CheckPassAllowed(-1));
+    EXPECT_FALSE(material->CheckPassAllowed(1 << 30));
+    // A pass that needs soft vegetation, which the default quality level has off.
+    ShadeForm::Pass* pass = m_Shader->GetRuntimeForm()->GetActiveSubShader()->GetPass(0);
+    pass->m_LightModeFlags |= kShaderPassSoftVegetation;
+    EXPECT_FALSE(material->CheckPassAllowed(0));
+    pass->m_LightModeFlags &= ~static_cast<int32_t>(kShaderPassSoftVegetation);
+}

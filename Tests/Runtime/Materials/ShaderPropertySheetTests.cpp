@@ -5,7 +5,9 @@
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/RecordingGfxDevice.h"
 #include "Tests/Runtime/Materials/ColorSpaceScope.h"
 
 namespace
@@ -306,4 +308,58 @@ TEST(ShaderPropertySheet, DynamicSheetSortsPendingValuesIntoTheirRanges)
     EXPECT_EQ(sheet.GetTextureEntryAt(textureOffset)->textureID, 5u);
     ExpectVector(VectorOf(sheet, "_V2"), v2);
     EXPECT_EQ(sheet.GetFloatAt(1), 2.0f);
+}
+
+TEST(ShaderPropertySheet, TextureDimensionMismatchIsReportedAndStoredAnyway)
+{
+    ShaderPropertySheet sheet(MemoryLabel::TempAlloc);
+    ShaderTextureDefaultInfo only2D;
+    only2D.declaredDimension = 2;
+    const int32_t offset = sheet.AddTextureProperty(Id("_Flat"), &only2D);
+    sheet.AddTextureProperty(Id("_Anything"), nullptr);
+    LogCapture log;
+
+    sheet.SetTextureID(Id("_Flat"), 0, 0, 0);
+    EXPECT_EQ(log.Count(), 0u) << "no texture and no dimension: nothing to check";
+    sheet.SetTextureID(Id("_Flat"), 9, 2, 0);
+    sheet.SetTextureID(Id("_Anything"), 9, 4, 0);
+    EXPECT_EQ(log.Count(), 0u);
+
+    sheet.SetTextureID(Id("_Flat"), 7, 4, 3);
+    EXPECT_EQ(log.CountContaining("Error assigning cubemap texture to 2D texture property '_Flat': Dimensions must match"), 1u);
+    const ShaderTextureEntry* entry = sheet.GetTextureEntryAt(offset);
+    EXPECT_EQ(entry->textureID, 7u);
+    EXPECT_EQ(entry->dimension, 4);
+    EXPECT_EQ(entry->textureFlag, 3);
+}
+
+TEST(ShaderPropertySheet, DynamicSheetCarriesBuiltinValuesToTheDevice)
+{
+    DynamicPropertySheet sheet(MemoryLabel::TempAlloc);
+    const ShaderPropertySheet& base = sheet;
+    EXPECT_FALSE(base.HasBuiltinParameters());
+    EXPECT_FALSE(ShaderPropertySheet(MemoryLabel::TempAlloc).HasBuiltinParameters());
+    int shAr = -1, shC = -1;
+    ASSERT_TRUE(FindBuiltinVector("tavix_SHAr", &shAr));
+    ASSERT_TRUE(FindBuiltinVector("tavix_SHC", &shC));
+    sheet.SetFloat(Id("_Own"), 0, 1.0f); // ordinary values share the buffer
+    sheet.SetBuiltinVector(shAr, Vector4f(1, 2, 3, 4));
+    sheet.SetBuiltinVector(shC, Vector4f(5, 6, 7, 8));
+    sheet.SetBuiltinVector(shAr, Vector4f(9, 9, 9, 9)); // overwrites
+    sheet.SetBuiltinVector(-1, Vector4f(0, 0, 0, 0));    // ignored
+    EXPECT_TRUE(base.HasBuiltinParameters());
+    EXPECT_EQ(sheet.GetPropertyCount(), 1);
+
+    RecordingGfxDevice device;
+    sheet.ApplyBuiltinParameters(device);
+    EXPECT_EQ(device.GetBuiltinVector(shAr).x, 9.0f);
+    EXPECT_EQ(device.GetBuiltinVector(shC).w, 8.0f);
+
+    // Cleared under the entries (the base's Clear): they no longer name a value.
+    sheet.Clear(false);
+    Vector4f value;
+    EXPECT_FALSE(sheet.GetBuiltinVector(shAr, value));
+    device.SetBuiltinVector(shC, Vector4f(0, 0, 0, 0));
+    sheet.ApplyBuiltinParameters(device);
+    EXPECT_EQ(device.GetBuiltinVector(shC).w, 0.0f);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -153,6 +155,15 @@ void DestroyOwnBehaviour(System::Object* script)
     gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(behaviour));
     DestroyAndFreeObject(behaviour);
 }
+
+// Listens for "OnRenderObject".
+class RenderObjectListenerScript : public CoreBehaviour
+{
+    VORTAN_CLASS(RenderObjectListenerScript, CoreBehaviour)
+
+public:
+    void OnRenderObject() { Calls().push_back("OnRenderObject"); }
+};
 } // namespace BehaviourTests
 
 
@@ -160,6 +171,10 @@ using namespace BehaviourTests;
 
 VORTAN_CLASS_BEGIN(GuiUser, kImage, "BehaviourTests", "GuiUser", kVortanTypeAttrPublic)
     VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(RenderObjectListenerScript, kImage, "BehaviourTests", "RenderObjectListenerScript", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnRenderObject, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Ticker, kImage, "BehaviourTests", "Ticker", kVortanTypeAttrPublic)
@@ -867,4 +882,27 @@ TEST_F(VortanBehaviourTest, OnGUIRunsThroughTheGUIModuleWhileEnabled)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"gui 8", "gui 7"}));
     if (started)
         CleanupIMGUI();
+}
+
+TEST_F(VortanBehaviourTest, RenderObjectListenersLinkWhileEnabledAndCallOnlyWhenActive)
+{
+    VortanBehaviour* behaviour = Add(RenderObjectListenerScript::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_FALSE(GetRenderObjectListeners().IsEmptyHead());
+    Calls().clear();
+    CameraRegistry registry;
+    registry.InvokeRenderObjectCallbacks();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"OnRenderObject"}));
+
+    behaviour->SetEnabled(false);
+    EXPECT_TRUE(GetRenderObjectListeners().IsEmptyHead()) << "a disabled behaviour unlinks its node";
+    behaviour->SetEnabled(true);
+    Calls().clear();
+    registry.InvokeRenderObjectCallbacks();
+    EXPECT_EQ(Calls().size(), 1u);
+
+    Tavix::Component* component = behaviour;
+    m_GameObject->RemoveComponentAtIndex(m_GameObject->GetComponentIndex(component));
+    DestroyAndFreeObject(component);
+    EXPECT_TRUE(GetRenderObjectListeners().IsEmptyHead()) << "a destroyed behaviour leaves the list";
 }
