@@ -121,6 +121,9 @@ public:
     // only shared data that is built and current. False (every reference taken released) when a
     // material is not loaded or not ready; the caller then fills the node on the main thread.
     bool FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
+    // FillRendererSnapshot inside a job: the transform information must be current (not dirty); the
+    // materials go through FillSnapshotMaterialsForJob. False (nothing held) when they are not ready.
+    bool FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry);
 
     // The probe anchor (a Transform's instance id, 0 for none).
     int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
@@ -145,6 +148,9 @@ public:
 
 protected:
     void RefreshTransformInfoIfDirty();
+    // Everything but the materials (no material slots, no callbacks).
+    void FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCullEntry& entry) const;
+    void FillSnapshotMaterials(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
 
     RendererData m_RendererData;
     // Either makes the next bounds query or snapshot refresh the transform information first.
