@@ -19,6 +19,7 @@
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -236,6 +237,9 @@ private:
                     error = where + ": the class could not be created";
                     return false;
                 }
+                // The quality manager starts from its built-in levels; the fields then change them.
+                if (auto* quality = DynamicObjectCast<QualitySettings>(source.object))
+                    quality->Reset();
                 if (entry.HasMember("fields"))
                     source.fields = &entry["fields"];
                 if (entry.HasMember("sound"))
