@@ -1,11 +1,13 @@
 #include "Runtime/Meshes/QualitySettings.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "Platform/Shell/UserDefaults.h"
 
 #include "Runtime/Meshes/LODSelectionManager.h"
 #include "Runtime/Objects/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -220,7 +222,10 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    const int32_t preferred = PlayerPrefs::GetInt(kGraphicsQualityPreference, m_CurrentQuality);
+    // The player preference, read where the preferences keep it (the key has no '@' to convert); only
+    // an integer value counts.
+    const std::optional<int64_t> stored = UserDefaults::Standard().GetInteger(kGraphicsQualityPreference);
+    const int32_t preferred = stored ? static_cast<int32_t>(*stored) : m_CurrentQuality;
     // An empty list (a load that skipped the consistency check) keeps index 0 and applies nothing.
     m_CurrentQuality = m_QualitySettings.empty() ? 0 : ClampInt(preferred, 0, GetLevelCount() - 1);
     ApplySettings();
