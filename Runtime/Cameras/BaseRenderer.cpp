@@ -65,6 +65,12 @@ BaseRenderer::BaseRenderer(int rendererType)
     m_RendererData.m_Flags = static_cast<uint16_t>((rendererType & kRendererTypeMask) | kRendererDefaultFlags);
 }
 
+int32_t BaseRenderer::GetRendererInstanceID() const
+{
+    const Object* component = dynamic_cast<const Object*>(this);
+    return component != nullptr ? component->GetInstanceID() : 0;
+}
+
 bool BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
 {
     FillRendererSnapshot(queue.GetNodes(), entry);
@@ -136,8 +142,7 @@ void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCu
     node.lodFade = entry.lodFade;
     node.layer = static_cast<uint32_t>(GetLayer());
     const int type = GetRendererType();
-    const Object* component = type <= kLastComponentRendererType ? dynamic_cast<const Object*>(this) : nullptr;
-    node.rendererInstanceID = component != nullptr ? component->GetInstanceID() : 0;
+    node.rendererInstanceID = type <= kLastComponentRendererType ? GetRendererInstanceID() : 0;
     node.renderer = const_cast<BaseRenderer*>(this);
 
     // Light probes. The probe bounds follow the anchor; no probe component or proxy volume exists

@@ -112,6 +112,9 @@ public:
     virtual void CopyWorldMatrix() { m_RendererData.m_PreviousWorldMatrix = m_RendererData.m_WorldMatrix; }
     // Recomputes the world matrix, transform type and both bounds.
     virtual void UpdateTransformInfo() = 0;
+    // The instance id of the component this renderer is (0 for transient renderers); renderer
+    // components answer without a cast.
+    virtual int32_t GetRendererInstanceID() const;
 
     // Fills nodes[entry.nodeIndex] from this renderer (main thread): the data block, a reference on
     // the custom property sheet, the light-probe set-up, and the materials from the entry's paged

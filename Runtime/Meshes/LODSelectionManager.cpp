@@ -167,6 +167,7 @@ LODSelectionManager::LODSelectionManager()
     : m_Handle(HandlePool().Allocate())
     , m_Records(MemoryLabel::Renderer)
     , m_Cameras(MemoryLabel::Renderer)
+    , m_Metrics(MemoryLabel::Renderer)
 {
     m_Records.push_back(LODGroupRecord{});
 }
@@ -230,17 +231,19 @@ void LODSelectionManager::ComputeCamera(LODCameraState& state, const LODCameraPa
     const float fadeStep = timeDelta / m_CrossFadeTime;
     const size_t count = std::min({m_Records.size(), state.masks.size(), state.fades.size()});
     const Vector3f camera = parameters.position;
+    // The metrics first, in one loop the compiler can vectorise; then the selection per group.
+    m_Metrics.resize_uninitialized(count);
+    float* metrics = m_Metrics.data();
+    const LODGroupRecord* records = m_Records.data();
     for (size_t g = 1; g < count; ++g)
     {
-        const LODGroupRecord& record = m_Records[g];
-        float metric = scale;
-        if (!parameters.orthographic)
-        {
-            const Vector3f d = record.worldReferencePoint - camera;
-            metric = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        }
-        SelectLODGroupLevel(record, metric, fadeStep, firstLevel, state.masks[g], state.fades[g]);
+        const Vector3f d = records[g].worldReferencePoint - camera;
+        metrics[g] = parameters.orthographic ? scale : scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
+    uint8_t* masks = state.masks.data();
+    float* fades = state.fades.data();
+    for (size_t g = 1; g < count; ++g)
+        SelectLODGroupLevel(records[g], metrics[g], fadeStep, firstLevel, masks[g], fades[g]);
 }
 
 void LODSelectionManager::PurgeStaleCameras(double now)

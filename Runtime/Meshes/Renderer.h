@@ -78,6 +78,7 @@ public:
     // With the transform dirty: the render transform's world matrix and type; with the bounds dirty:
     // UpdateLocalAABB; then the world bounds from the local ones. Clears neither dirty byte.
     void UpdateTransformInfo() override;
+    int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
     // Subclasses compute their local bounds here.
     virtual void UpdateLocalAABB() {}
     int GetMaterialCount() const override;

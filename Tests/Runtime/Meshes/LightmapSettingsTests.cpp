@@ -10,7 +10,9 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/Common/LogCapture.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -224,4 +226,29 @@ TEST_F(LightmapSettingsTest, StoredFormRoundTripsAndACorruptMappingLoadsEmpty)
     EXPECT_TRUE(broken->GetSceneMapping().GetSystems().empty());
     EXPECT_TRUE(broken->GetSceneMapping().GetRenderers().empty());
     EXPECT_EQ(broken->GetLightmaps().size(), 2u) << "the rest of the settings still load";
+}
+
+TEST_F(LightmapSettingsTest, OldStoredVersionsConvert)
+{
+    m_Current->SetLightmapsMode(kLightmapsModeNonDirectional);
+    m_Current->GetGISettings().m_EnableRealtimeLightmaps = true;
+    m_Current->GetGISettings().m_EnableBakedLightmaps = false;
+    m_Current->GetGISettings().m_EnvironmentLightingMode = 1;
+    const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& w) { m_Current->VirtualTransfer(w); });
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, m_Current, 0);
+    builder.BeginTransfer("Base", "LightmapSettings", m_Current, kNoTransferMetaFlags);
+    m_Current->VirtualTransfer(builder);
+    builder.EndTransfer();
+    tree.GetMutableNode(tree.Root()).m_Version = 1;
+    const TypeTreeIterator gi = tree.Root().FindChild("m_GISettings");
+    ASSERT_FALSE(gi.IsNull());
+    tree.GetMutableNode(gi).m_Version = 1;
+
+    LightmapSettings* read = Make<LightmapSettings>();
+    EXPECT_TRUE(ReadConverted(tree, bytes, *read, "LightmapSettings"));
+    EXPECT_EQ(read->GetLightmapsMode(), kLightmapsModeDirectional) << "modes came with version 4";
+    EXPECT_TRUE(read->GetGISettings().m_EnableBakedLightmaps);
+    EXPECT_FALSE(read->GetGISettings().m_EnableRealtimeLightmaps);
+    EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, 0u) << "no dynamic-environment flag stored";
 }

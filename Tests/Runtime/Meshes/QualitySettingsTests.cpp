@@ -11,7 +11,9 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -193,4 +195,27 @@ TEST_F(QualityTest, StoredFormRoundTripsEveryLevel)
     EXPECT_FLOAT_EQ(copy->GetLevel(4).shadowCascade4Split.z, 0.3f);
     EXPECT_FLOAT_EQ(copy->GetLevel(5).lodBias, 2.0f);
     DestroyAndFreeObject(copy);
+}
+
+TEST_F(QualityTest, VersionFourDataTakesTheMobileLevelAndTheBuiltinNames)
+{
+    m_Settings->Reset();
+    for (QualitySetting& level : m_Settings->GetLevels())
+        level.name = "renamed";
+    m_Settings->SetCurrentIndexUnchecked(5);
+    const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& w) { m_Settings->VirtualTransfer(w); });
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, m_Settings, 0);
+    builder.BeginTransfer("Base", "QualitySettings", m_Settings, kNoTransferMetaFlags);
+    m_Settings->VirtualTransfer(builder);
+    builder.EndTransfer();
+    tree.GetMutableNode(tree.Root()).m_Version = 4;
+
+    QualitySettings* read = NewObject<QualitySettings>();
+    EXPECT_TRUE(ReadConverted(tree, bytes, *read, "QualitySettings"));
+    EXPECT_EQ(read->GetCurrentIndex(), 2) << "the mobile default when none is stored";
+    ASSERT_EQ(read->GetLevelCount(), 6);
+    EXPECT_STREQ(read->GetLevel(0).name.c_str(), "Fastest");
+    EXPECT_STREQ(read->GetLevel(5).name.c_str(), "Fantastic");
+    DestroyAndFreeObject(read);
 }
