@@ -14,6 +14,7 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -56,8 +57,8 @@ void PushFront(ListElement& head, ListElement& element)
     head.next = &element;
 }
 
-GameObject* s_IdentityGameObject = nullptr;
-Transform* s_IdentityTransform = nullptr;
+// By instance id: the shutdown's destruction of all remaining objects may take it first.
+int32_t s_IdentityGameObjectID = 0;
 
 constexpr unsigned kIdentityHideFlags = 125;
 constexpr uint32_t kNotificationWillRenderObject = 1u << 4;
@@ -105,15 +106,12 @@ void Renderer::CleanupClass()
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     if (loop.entries[kLoopRendererSceneUpdate] == &ProcessPendingWithDeferred)
         loop.entries[kLoopRendererSceneUpdate] = nullptr;
-    if (s_IdentityGameObject != nullptr)
+    if (GameObject* gameObject = DynamicObjectCast<GameObject>(FindRegisteredObject(s_IdentityGameObjectID)))
     {
-        Transform* transform = s_IdentityTransform;
-        GameObject* gameObject = s_IdentityGameObject;
-        s_IdentityTransform = nullptr;
-        s_IdentityGameObject = nullptr;
-        DestroyAndFreeObject(transform);
+        DestroyAndFreeObject(gameObject->FindTransform());
         DestroyAndFreeObject(gameObject);
     }
+    s_IdentityGameObjectID = 0;
     PendingLists& lists = Lists();
     while (!lists.pending.IsEmptyHead())
         lists.pending.next->RemoveFromList();
@@ -140,15 +138,16 @@ void Renderer::OnLayersChangedHandler(Tavix::Component* receiver, int, MessageDa
 
 Transform* Renderer::GetIdentityTransform()
 {
-    if (s_IdentityTransform == nullptr)
+    GameObject* gameObject = DynamicObjectCast<GameObject>(FindRegisteredObject(s_IdentityGameObjectID));
+    if (gameObject == nullptr)
     {
-        s_IdentityGameObject = CreateGameObjectWithTransform("InternalIdentityTransform");
-        if (s_IdentityGameObject == nullptr)
+        gameObject = CreateGameObjectWithTransform("InternalIdentityTransform");
+        if (gameObject == nullptr)
             return nullptr;
-        s_IdentityTransform = s_IdentityGameObject->FindTransform();
-        s_IdentityGameObject->SetHideFlags(kIdentityHideFlags);
+        gameObject->SetHideFlags(kIdentityHideFlags);
+        s_IdentityGameObjectID = gameObject->GetInstanceID();
     }
-    return s_IdentityTransform;
+    return gameObject->FindTransform();
 }
 
 // --- Construction ---
