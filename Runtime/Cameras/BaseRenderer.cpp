@@ -65,6 +65,12 @@ BaseRenderer::BaseRenderer(int rendererType)
     m_RendererData.m_Flags = static_cast<uint16_t>((rendererType & kRendererTypeMask) | kRendererDefaultFlags);
 }
 
+int32_t BaseRenderer::GetRendererInstanceID() const
+{
+    const Object* component = dynamic_cast<const Object*>(this);
+    return component != nullptr ? component->GetInstanceID() : 0;
+}
+
 bool BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
 {
     FillRendererSnapshot(queue.GetNodes(), entry);
@@ -87,6 +93,24 @@ uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const Rende
 {
     RefreshTransformInfoIfDirty();
     RendererSnapshot& node = nodes[entry.nodeIndex];
+    FillSnapshotCommon(node, entry);
+    FillSnapshotMaterials(node, *entry.pagedBuffer);
+    return entry.nodeIndex;
+}
+
+bool BaseRenderer::FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry)
+{
+    RendererSnapshot& node = nodes[entry.nodeIndex];
+    FillSnapshotCommon(node, entry);
+    if (FillSnapshotMaterialsForJob(node, *entry.pagedBuffer))
+        return true;
+    if (node.customProperties != nullptr)
+        node.customProperties->Release();
+    return false;
+}
+
+void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCullEntry& entry) const
+{
     const RendererData& data = m_RendererData;
 
     node.worldMatrix = data.m_WorldMatrix;
@@ -118,9 +142,8 @@ uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const Rende
     node.lodFade = entry.lodFade;
     node.layer = static_cast<uint32_t>(GetLayer());
     const int type = GetRendererType();
-    const Object* component = type <= kLastComponentRendererType ? dynamic_cast<const Object*>(this) : nullptr;
-    node.rendererInstanceID = component != nullptr ? component->GetInstanceID() : 0;
-    node.renderer = this;
+    node.rendererInstanceID = type <= kLastComponentRendererType ? GetRendererInstanceID() : 0;
+    node.renderer = const_cast<BaseRenderer*>(this);
 
     // Light probes. The probe bounds follow the anchor; no probe component or proxy volume exists
     // here, so the anchor indices and the proxy index stay -1 and a proxy-volume renderer blends.
@@ -144,14 +167,24 @@ uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const Rende
     }
     // Otherwise the tetrahedron search needs baked probe data, which this platform never has: the
     // interpolation stays empty and the renderer's hint is kept.
+    node.extraData = nullptr;
+    node.singleDrawCallback = nullptr;
+    node.drawWithExtraDataCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.rendererSpecificCleanup = nullptr;
+    node.batchFlags = 0;
+    node.materialCount = 0;
+    node.materials = nullptr;
+}
 
-    // Materials.
+void BaseRenderer::FillSnapshotMaterials(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const
+{
     const int count = GetMaterialCount();
     node.materialCount = std::max(count, 0);
     node.materials = nullptr;
     if (count > 0)
     {
-        RendererSnapshotMaterial* slots = ReserveMaterialSlots(*entry.pagedBuffer, count);
+        RendererSnapshotMaterial* slots = ReserveMaterialSlots(pagedBuffer, count);
         if (slots == nullptr)
         {
             node.materialCount = 0;
@@ -168,13 +201,6 @@ uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const Rende
             node.materials = slots;
         }
     }
-    node.extraData = nullptr;
-    node.singleDrawCallback = nullptr;
-    node.drawWithExtraDataCallback = nullptr;
-    node.batchDrawCallback = nullptr;
-    node.rendererSpecificCleanup = nullptr;
-    node.batchFlags = 0;
-    return entry.nodeIndex;
 }
 
 bool BaseRenderer::FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const

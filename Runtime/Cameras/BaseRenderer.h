@@ -112,6 +112,9 @@ public:
     virtual void CopyWorldMatrix() { m_RendererData.m_PreviousWorldMatrix = m_RendererData.m_WorldMatrix; }
     // Recomputes the world matrix, transform type and both bounds.
     virtual void UpdateTransformInfo() = 0;
+    // The instance id of the component this renderer is (0 for transient renderers); renderer
+    // components answer without a cast.
+    virtual int32_t GetRendererInstanceID() const;
 
     // Fills nodes[entry.nodeIndex] from this renderer (main thread): the data block, a reference on
     // the custom property sheet, the light-probe set-up, and the materials from the entry's paged
@@ -121,6 +124,9 @@ public:
     // only shared data that is built and current. False (every reference taken released) when a
     // material is not loaded or not ready; the caller then fills the node on the main thread.
     bool FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
+    // FillRendererSnapshot inside a job: the transform information must be current (not dirty); the
+    // materials go through FillSnapshotMaterialsForJob. False (nothing held) when they are not ready.
+    bool FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry);
 
     // The probe anchor (a Transform's instance id, 0 for none).
     int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
@@ -145,6 +151,9 @@ public:
 
 protected:
     void RefreshTransformInfoIfDirty();
+    // Everything but the materials (no material slots, no callbacks).
+    void FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCullEntry& entry) const;
+    void FillSnapshotMaterials(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
 
     RendererData m_RendererData;
     // Either makes the next bounds query or snapshot refresh the transform information first.

@@ -321,6 +321,7 @@ void Camera::FillRendererLists(CameraCullOutput& out)
     RendererScene* scene = GetRendererScene();
     SceneCullingParameters& p = out.parameters;
     const bool useOcclusion = out.visibility.hasOcclusionData;
+    ProcessPendingRendererUpdates(false);
     scene->ApplyPendingRemovals();
     scene->RecalculateDirtyBounds();
     scene->FillCullingLists(p);

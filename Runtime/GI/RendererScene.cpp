@@ -666,3 +666,19 @@ JobTicket ScheduleOcclusionVisibilityJobs(const SceneCullingParameters& paramete
     ScheduleParallelForAfter(ticket, &OcclusionVisibilityJob, job, job->jobCount, dependency, &OcclusionVisibilityCompletion);
     return ticket;
 }
+
+namespace
+{
+PendingRendererUpdatesFunction s_PendingRendererUpdates = nullptr;
+} // namespace
+
+void SetPendingRendererUpdatesFunction(PendingRendererUpdatesFunction function)
+{
+    s_PendingRendererUpdates = function;
+}
+
+void ProcessPendingRendererUpdates(bool takeDeferred)
+{
+    if (s_PendingRendererUpdates != nullptr)
+        s_PendingRendererUpdates(takeDeferred);
+}

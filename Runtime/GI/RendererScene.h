@@ -123,6 +123,12 @@ RendererScene* GetRendererScene();
 void CreateRendererScene();
 void DestroyRendererScene();
 
+// The renderer components' queued scene additions, which each camera's cull processes first (the
+// renderer class installs the function; null clears it, and processing then does nothing).
+using PendingRendererUpdatesFunction = void (*)(bool takeDeferred);
+void SetPendingRendererUpdatesFunction(PendingRendererUpdatesFunction function);
+void ProcessPendingRendererUpdates(bool takeDeferred);
+
 // The culling-finished list's entry (static and dynamic visible lists).
 void NotifyVisibleRenderersCallback(const IndexList* staticVisible, const IndexList* dynamicVisible);
 // The player-loop hooks: the invisibility roll (rendering frames only) and the end-of-frame clearing

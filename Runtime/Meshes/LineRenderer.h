@@ -9,5 +9,5 @@ class LineRenderer : public Renderer
     TAVIX_DECLARE_OBJECT(LineRenderer, Renderer)
 
 public:
-    LineRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    LineRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTypeLine) {}
 };

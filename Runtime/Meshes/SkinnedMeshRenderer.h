@@ -9,5 +9,5 @@ class SkinnedMeshRenderer : public Renderer
     TAVIX_DECLARE_OBJECT(SkinnedMeshRenderer, Renderer)
 
 public:
-    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTypeSkinnedMesh) {}
 };

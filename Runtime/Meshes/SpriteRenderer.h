@@ -9,5 +9,5 @@ class SpriteRenderer : public Renderer
     TAVIX_DECLARE_OBJECT(SpriteRenderer, Renderer)
 
 public:
-    SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTypeSprite) {}
 };

@@ -32,7 +32,7 @@ struct DeprecatedColors
 } // namespace
 
 TrailRenderer::TrailRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Renderer(label, mode)
+    : Renderer(label, mode, kRendererTypeTrail)
     , m_Parameters(TAVIX_NEW(LineParameters, label, label))
     , m_Points(TAVIX_NEW(TrailPoints, label, label))
 {

@@ -9,5 +9,5 @@ class ParticleSystemRenderer : public Renderer
     TAVIX_DECLARE_OBJECT(ParticleSystemRenderer, Renderer)
 
 public:
-    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTypeParticleSystem) {}
 };

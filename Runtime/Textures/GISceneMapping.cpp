@@ -315,6 +315,10 @@ void GISceneMapping::RebuildRendererIndex()
     std::sort(m_RendererIndex.begin(), m_RendererIndex.end(), [](const GIRendererIndexEntry& a, const GIRendererIndexEntry& b) {
         return a.renderer != b.renderer ? a.renderer < b.renderer : a.index < b.index;
     });
+    // Unique keys: a renderer listed twice keeps its first listing.
+    const auto last = std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
+                                  [](const GIRendererIndexEntry& a, const GIRendererIndexEntry& b) { return a.renderer == b.renderer; });
+    m_RendererIndex.resize_uninitialized(static_cast<size_t>(last - m_RendererIndex.begin()));
 }
 
 Vector4f GetDynamicLightmapST(const Vector4f* rendererLightmapST, const GIRendererInformation* info)
@@ -326,4 +330,47 @@ Vector4f GetDynamicLightmapST(const Vector4f* rendererLightmapST, const GIRender
         return st;
     const Vector4f& own = *rendererLightmapST;
     return Vector4f(st.x / own.x, st.y / own.y, st.z - own.z / own.x * st.x, st.w - own.w / own.y * st.y);
+}
+
+const char* GISceneMapping::FindStoredIndexFault() const
+{
+    const int64_t systems = static_cast<int64_t>(m_Systems.size());
+    const int64_t renderers = static_cast<int64_t>(m_Renderers.size());
+    const int64_t atlases = static_cast<int64_t>(m_SystemAtlases.size());
+    for (const GIRendererInformation& renderer : m_Renderers)
+    {
+        if (renderer.systemId < 0 || renderer.systemId >= systems)
+            return "a renderer names a system outside the systems";
+    }
+    for (const GISystemInformation& system : m_Systems)
+    {
+        if (system.rendererIndex < 0 || system.rendererSize < 0 ||
+            int64_t(system.rendererIndex) + int64_t(system.rendererSize) > renderers)
+            return "a system names renderers outside the renderers";
+        if (system.atlasIndex < 0 || system.atlasIndex >= atlases)
+            return "a system names an atlas outside the atlases";
+    }
+    for (const GISystemAtlasInformation& atlas : m_SystemAtlases)
+    {
+        if (atlas.firstSystemId < 0 || atlas.firstSystemId >= systems)
+            return "an atlas names a system outside the systems";
+    }
+    for (const GITerrainChunksInformation& chunks : m_TerrainChunks)
+    {
+        if (chunks.firstSystemId < 0 || chunks.numChunksInX < 0 || chunks.numChunksInY < 0 ||
+            int64_t(chunks.firstSystemId) + int64_t(chunks.numChunksInX) * int64_t(chunks.numChunksInY) > systems)
+            return "a terrain names systems outside the systems";
+    }
+    return "";
+}
+
+void GISceneMapping::Clear()
+{
+    m_Renderers.clear();
+    m_Systems.clear();
+    m_Probesets.clear();
+    m_SceneRanges.clear();
+    m_SystemAtlases.clear();
+    m_TerrainChunks.clear();
+    m_RendererIndex.clear();
 }

@@ -97,6 +97,16 @@ public:
     const GISystemAtlasInformation* GetAtlasForSystem(const GISystemInformation* system) const;
     const GISystemAtlasInformation* FindAtlasForSystemHash(const Hash128& inputSystemHash) const;
 
+    // The stored form: five arrays (the ranges and the renderer index are not stored). A reading back-end
+    // rebuilds the renderer index and then checks every stored index; a mapping with an index outside
+    // its list is reported corrupt and emptied. GISceneMappingTransfer.h holds the definition.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // Empty when every index lies inside its list, else what is wrong.
+    const char* FindStoredIndexFault() const;
+    // Every list emptied.
+    void Clear();
+
     void ResetSceneRanges(int32_t sceneHandle);
     // Appends other's renderers, systems, atlases and terrains with every index rebased, and a range
     // for them. Probe sets are not merged.

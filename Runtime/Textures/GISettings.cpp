@@ -1,5 +1,6 @@
 #include "Runtime/Textures/GISettings.h"
 
+#include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/Object.h"
 
@@ -26,8 +27,9 @@ bool GISettings::UsesRealtimeLighting() const
 
 GISettings& GetGISettings()
 {
-    // LightmapSettings does not carry its stored GI record yet: until it does, every scene reads
-    // this one record with the defaults.
+    if (LightmapSettings* settings = GetLightmapSettings())
+        return settings->GetGISettings();
+    // No scene settings loaded: a record with the defaults.
     static GISettings s_Settings;
     return s_Settings;
 }

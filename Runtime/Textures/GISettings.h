@@ -14,6 +14,9 @@ struct GISettings
     void Reset();
     // Realtime lightmaps on, and either the environment is lit in realtime (mode 0) or nothing is baked.
     bool UsesRealtimeLighting() const;
+    // The stored form (GISceneMappingTransfer.h).
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     float m_BounceScale;
     float m_IndirectOutputScale;
@@ -24,7 +27,7 @@ struct GISettings
     bool m_EnableRealtimeLightmaps;
 };
 
-// The record of the current scene's lightmap settings.
+// The record of the current scene's lightmap settings (a defaults record while none is loaded).
 GISettings& GetGISettings();
 
 // Appends every live renderer that was not loaded from a file (persistent bit clear), in the order

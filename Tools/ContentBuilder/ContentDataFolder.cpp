@@ -16,6 +16,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -236,6 +237,9 @@ private:
                     error = where + ": the class could not be created";
                     return false;
                 }
+                // The quality manager starts from its built-in levels; the fields then change them.
+                if (auto* quality = DynamicObjectCast<QualitySettings>(source.object))
+                    quality->Reset();
                 if (entry.HasMember("fields"))
                     source.fields = &entry["fields"];
                 if (entry.HasMember("sound"))

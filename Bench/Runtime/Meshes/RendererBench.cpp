@@ -1,0 +1,215 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "Bench/Common/BenchGameObjects.h"
+#include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/Meshes/LODSelectionManager.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/GameObjectUtility.h"
+
+// Mesh renderers and the LOD camera pass against plain loops over arrays doing the same arithmetic:
+// - 10,000 mesh renderers whose transforms all moved: UpdateTransformInfo of each plus the main-thread
+//   node preparation, vs one loop building the same world matrices from position, rotation and scale
+//   arrays and transforming the same boxes (goal within 2x);
+// - the LOD camera pass over 10,000 groups vs a loop computing the same distances (goal within 1.5x).
+namespace
+{
+constexpr int kRendererCount = 10000;
+constexpr int kGroupCount = 10000;
+
+struct Pose
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+};
+
+std::vector<Pose> RandomPoses(int count)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-100.0f, 100.0f), angle(-1.0f, 1.0f), size(0.5f, 2.0f);
+    std::vector<Pose> poses(static_cast<size_t>(count));
+    for (Pose& pose : poses)
+    {
+        pose.position = Vector3f(place(random), place(random), place(random));
+        Quaternionf q(angle(random), angle(random), angle(random), 1.0f);
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        pose.rotation = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+        pose.scale = Vector3f(size(random), size(random), size(random));
+    }
+    return poses;
+}
+
+AABB TransformBox(const AABB& local, const Matrix4x4f& m)
+{
+    Vector3f center, extent;
+    for (int row = 0; row < 3; ++row)
+    {
+        center[row] = m.Get(row, 0) * local.m_Center.x + m.Get(row, 1) * local.m_Center.y + m.Get(row, 2) * local.m_Center.z + m.Get(row, 3);
+        extent[row] = std::fabs(m.Get(row, 0)) * local.m_Extent.x + std::fabs(m.Get(row, 1)) * local.m_Extent.y +
+                      std::fabs(m.Get(row, 2)) * local.m_Extent.z;
+    }
+    return AABB(center, extent);
+}
+
+struct RendererWorld
+{
+    RendererWorld()
+    {
+        if (TransformChangeDispatch::Get() == nullptr)
+        {
+            RegisterAllNativeClasses();
+            GetTypeRegistry().InitializeAllTypes();
+            GetTypeRegistry().CallInitializeCallbacks();
+        }
+        mesh = NewObject<Mesh>();
+        const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        mesh->SetVertices(corners, 4);
+        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0);
+        mesh->RecalculateBounds();
+        mesh->ClearChangeFlags(0xFF); // no device here: nothing to upload
+        poses = RandomPoses(kRendererCount);
+        for (const Pose& pose : poses)
+        {
+            GameObject* object = CreateGameObject("Bench Renderer", {"MeshFilter", "MeshRenderer"});
+            object->FindTransform()->SetLocalPositionRotationScale(pose.position, pose.rotation, pose.scale);
+            object->GetComponent<MeshFilter>()->SetSharedMesh(mesh);
+            renderers.push_back(object->GetComponent<MeshRenderer>());
+            objects.push_back(object);
+        }
+    }
+    ~RendererWorld()
+    {
+        FreeBenchGameObjects(objects);
+        DestroyAndFreeObject(mesh);
+    }
+
+    Mesh* mesh = nullptr;
+    std::vector<Pose> poses;
+    std::vector<GameObject*> objects;
+    std::vector<MeshRenderer*> renderers;
+};
+
+RendererWorld& World()
+{
+    static RendererWorld world;
+    return world;
+}
+
+void BM_MeshRendererMovedTransformsAndNodes(benchmark::State& state)
+{
+    RendererWorld& world = World();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (MeshRenderer* renderer : world.renderers)
+            renderer->TransformChanged();
+        RenderNodeQueue* queue = new RenderNodeQueue(MemoryLabel::TempJobAlloc);
+        queue->Reserve(kRendererCount);
+        PagedLinearBuffer buffer;
+        buffer.Init(&queue->GetPageAllocator());
+        state.ResumeTiming();
+        uint32_t written = 0;
+        for (MeshRenderer* renderer : world.renderers)
+        {
+            const RenderNodeCullEntry entry{renderer, 0.0f, written, &buffer};
+            if (MeshRenderer::PrepareRenderNode(*queue, entry, kRenderNodeQueueCameraFlags))
+                ++written;
+        }
+        benchmark::DoNotOptimize(queue->GetNodes());
+        state.PauseTiming();
+        queue->SetFinalNodeCount(static_cast<int32_t>(written));
+        delete queue;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_MeshRendererMovedTransformsAndNodes)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainWorldMatricesAndBoxes(benchmark::State& state)
+{
+    const std::vector<Pose> poses = RandomPoses(kRendererCount);
+    const AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.0f));
+    std::vector<Matrix4x4f> matrices(poses.size());
+    std::vector<AABB> boxes(poses.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < poses.size(); ++i)
+        {
+            matrices[i].SetTRS(poses[i].position, poses[i].rotation, poses[i].scale);
+            boxes[i] = TransformBox(local, matrices[i]);
+        }
+        benchmark::DoNotOptimize(boxes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_PlainWorldMatricesAndBoxes)->Unit(benchmark::kMicrosecond);
+
+std::vector<Vector3f> GroupPoints()
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-200.0f, 200.0f);
+    std::vector<Vector3f> points(kGroupCount);
+    for (Vector3f& p : points)
+        p = Vector3f(place(random), place(random), place(random));
+    return points;
+}
+
+void BM_LODCameraPass(benchmark::State& state)
+{
+    LODSelectionManager manager;
+    for (const Vector3f& point : GroupPoints())
+    {
+        LODGroupRecord record;
+        record.worldReferencePoint = point;
+        record.levelCount = 3;
+        record.levelDistances[0] = 50.0f;
+        record.levelDistances[1] = 150.0f;
+        record.levelDistances[2] = 400.0f;
+        record.cullDistance = 400.0f;
+        manager.AddGroupRecord(record);
+    }
+    LODCameraParameters parameters;
+    parameters.position = Vector3f(1.0f, 2.0f, 3.0f);
+    double now = 1.0;
+    for (auto _ : state)
+    {
+        now += 0.016;
+        const LODCameraResult result = manager.UpdateCamera(parameters, nullptr, 0.016f, now);
+        benchmark::DoNotOptimize(result.masks);
+    }
+    state.SetItemsProcessed(state.iterations() * kGroupCount);
+}
+BENCHMARK(BM_LODCameraPass)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainGroupDistances(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = GroupPoints();
+    std::vector<float> metrics(points.size());
+    const Vector3f camera(1.0f, 2.0f, 3.0f);
+    const float scale = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const Vector3f d = points[i] - camera;
+            metrics[i] = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+        benchmark::DoNotOptimize(metrics.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGroupCount);
+}
+BENCHMARK(BM_PlainGroupDistances)->Unit(benchmark::kMicrosecond);
+} // namespace
