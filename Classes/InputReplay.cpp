@@ -204,6 +204,7 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
             return false;
         }
         event.orientation = stored.orientation;
+    }
     else if (event.type == ReplayEventType::RemoteNotification)
     {
         PropertyListValue payload;
