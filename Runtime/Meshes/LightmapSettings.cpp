@@ -413,7 +413,7 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
     TransferClassVersion(transfer, kClassVersion);
     if constexpr (kIsReadTransfer<TransferFunction>)
         UnshareData();
-    TransferNestedRecord(transfer, "m_EnlightenSceneMapping", "EnlightenSceneMapping", &m_SceneMapping, kNoTransferMetaFlags,
+    TransferNestedRecord(transfer, "m_GISceneMapping", "GISceneMapping", &m_SceneMapping, kNoTransferMetaFlags,
                          [&](auto& t) { m_SceneMapping.Transfer(t); });
     transfer.TransferWithTypeString(m_LightProbes, "m_LightProbes", "PPtr<LightProbes>");
     TransferArrayOf(transfer, m_Lightmaps, "m_Lightmaps", "vector", [](TransferFunction& t, LightmapData& data) {

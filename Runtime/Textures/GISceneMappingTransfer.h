@@ -77,15 +77,15 @@ void GISceneMapping::Transfer(TransferFunction& transfer)
     using namespace gi_stored_form;
     static_assert(!kIsJsonTransfer<TransferFunction>, "the mapping has binary stored forms only");
     TransferClassVersion(transfer, kSceneMappingVersion);
-    TransferRecords(transfer, m_Renderers, "m_Renderers", "EnlightenRendererInformation",
+    TransferRecords(transfer, m_Renderers, "m_Renderers", "GIRendererInformation",
                     [](auto& t, GIRendererInformation& e) { TransferRenderer(t, e); });
-    TransferRecords(transfer, m_Systems, "m_Systems", "EnlightenSystemInformation",
+    TransferRecords(transfer, m_Systems, "m_Systems", "GISystemInformation",
                     [](auto& t, GISystemInformation& e) { TransferSystem(t, e); });
     TransferArrayOf(transfer, m_Probesets, "m_Probesets", "vector",
                     [](TransferFunction& t, Hash128& hash) { TransferHash128(t, hash, "data"); });
-    TransferRecords(transfer, m_SystemAtlases, "m_SystemAtlases", "EnlightenSystemAtlasInformation",
+    TransferRecords(transfer, m_SystemAtlases, "m_SystemAtlases", "GISystemAtlasInformation",
                     [](auto& t, GISystemAtlasInformation& e) { TransferAtlas(t, e); });
-    TransferRecords(transfer, m_TerrainChunks, "m_TerrainChunks", "EnlightenTerrainChunksInformation",
+    TransferRecords(transfer, m_TerrainChunks, "m_TerrainChunks", "GITerrainChunksInformation",
                     [](auto& t, GITerrainChunksInformation& e) { TransferChunks(t, e); });
     if constexpr (kIsReadTransfer<TransferFunction>)
     {
