@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -82,8 +83,7 @@ int PlayerDisableDepthAndStencilSetting()
 
 int PlayerGetDesiredMSAASampleCount(int defaultCount)
 {
-    // The quality levels carry no anti-aliasing value yet: the default stands for the current level's.
-    const int samples = defaultCount;
+    const int samples = GetQualitySettingsPtr() != nullptr ? GetCurrentAntiAliasing() : defaultCount;
     return samples < 0 ? 0 : samples > kMaxDesiredSamples ? kMaxDesiredSamples : samples;
 }
 

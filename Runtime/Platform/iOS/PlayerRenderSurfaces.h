@@ -29,7 +29,7 @@ void SetPlayerScreenshotHooks(const PlayerScreenshotHooks& hooks);
 
 // The player settings' disableDepthAndStencilBuffers (0 before they are loaded).
 int PlayerDisableDepthAndStencilSetting();
-// The current quality level's anti-aliasing once the quality settings carry it, else defaultCount;
+// The current quality level's anti-aliasing while the quality settings exist, else defaultCount;
 // clamped to 0..4.
 int PlayerGetDesiredMSAASampleCount(int defaultCount);
 // Whether the project renders in linear colour space.

@@ -3,7 +3,10 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -23,6 +26,23 @@ TEST(PlayerRenderSurfaces, DesiredSamplesAreClampedAndOnlyTheLinearColourSpaceAs
     SetActiveColorSpaceSource([] { return int(kLinearColorSpace); });
     EXPECT_TRUE(PlayerSurfaceColorSetting());
     SetActiveColorSpaceSource(nullptr);
+}
+
+TEST(PlayerRenderSurfaces, DesiredSamplesFollowTheCurrentQualityLevelWhileTheSettingsExist)
+{
+    ASSERT_EQ(GetManagerBySlot(kQualitySettingsSlot), nullptr);
+    QualitySettings* quality = NewObject<QualitySettings>();
+    quality->Reset();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    const std::pair<int, int> levels[] = {{8, 4}, {-1, 0}, {2, 2}};
+    for (const auto& [antiAliasing, answered] : levels)
+    {
+        quality->GetLevels()[static_cast<size_t>(quality->GetCurrentIndex())].antiAliasing = antiAliasing;
+        EXPECT_EQ(PlayerGetDesiredMSAASampleCount(1), answered) << antiAliasing;
+    }
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+    EXPECT_EQ(PlayerGetDesiredMSAASampleCount(2), 2) << "without the settings the default stands";
 }
 
 TEST(PlayerRenderSurfaces, ADisconnectedDisplayResetsOnlyTheCamerasDrawingIntoIt)
