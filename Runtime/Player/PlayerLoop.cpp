@@ -424,10 +424,13 @@ void PlayerRender(bool presentNow)
     CameraRegistry* cameras = GetCameraRegistry();
     if (cameras != nullptr)
         cameras->RenderTextureCameras();
+    ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kMaxDisplayCount; ++display)
     {
         if (!IsDisplayActive(display))
             continue;
+        if (screen != nullptr)
+            screen->SetActiveDisplay(display);
         if (cameras != nullptr)
             cameras->RenderDisplayCameras(display);
         SetRenderStepDisplay(display);
@@ -440,6 +443,8 @@ void PlayerRender(bool presentNow)
             device.SetSRGBWrite(srgbWrite);
         }
     }
+    if (screen != nullptr)
+        screen->SetActiveDisplay(0);
     g_FramePendingPresent = true;
     if (presentNow)
     {

@@ -75,6 +75,15 @@ void ScreenManager::SetOrientationEnabled(int mask, bool enabled)
     ShellAttemptRotation();
 }
 
+void ScreenManager::SetIsFocused(bool focused)
+{
+    m_IsFocused = focused;
+    // Hiding the cursor for a lock is not the script's choice: the preference survives it.
+    const bool preference = m_ShowCursorPreference;
+    SetShowCursor(GetShowCursor() && GetCursorLockState() != 1);
+    m_ShowCursorPreference = preference;
+}
+
 void ScreenManager::RequestCurrentResolution()
 {
     const int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();

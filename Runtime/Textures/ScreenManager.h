@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Runtime/Textures/ScreenOrientation.h"
 #include <cstdint>
+#include <vector>
+
+#include "Runtime/Textures/ScreenOrientation.h"
 
 #include "Runtime/Foundation/Math/Vector2.h"
 
@@ -44,7 +46,14 @@ public:
     bool ApplyRequestedResolution();
     virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
     virtual Resolution GetCurrentResolution() const;
-    bool GetIsFullscreen() const { return m_IsFullscreen; }
+    // Called for each display just before it is rendered, and once more for display 0 after the frame.
+    virtual void SetActiveDisplay(int /*display*/) {}
+    // The resolutions the screen offers (none known by the base) and the display's own.
+    virtual std::vector<Resolution> GetResolutions() const { return {}; }
+    virtual Resolution GetDisplayResolution() const { return GetCurrentResolution(); }
+    virtual bool GetIsFullscreen() const { return m_IsFullscreen; }
+    // Rendered twice per display, once per eye, when true; no stereo display exists here.
+    virtual bool IsStereoscopic() const { return false; }
     bool HasPendingResolution() const;
 
     // Pixels.
@@ -58,6 +67,11 @@ public:
     void SetAllowCursorLock(bool allow);
     virtual int GetCursorLockState() const { return 0; }
     virtual void SetCursorLockState(int) {}
+    virtual bool GetShowCursor() const { return true; }
+    virtual void SetShowCursor(bool) {}
+    bool GetIsFocused() const { return m_IsFocused; }
+    // Stores the focus and hides the cursor while it is locked; the show-cursor preference is kept.
+    void SetIsFocused(bool focused);
 
     // The screen's sleep timeout as scripts see it; -1: the screen never sleeps (the base's answer).
     virtual int GetSleepTimeout() const { return -1; }
@@ -94,6 +108,11 @@ private:
     bool m_AllowCursorLock = true;
     bool m_CursorInsideWindow = false;
     bool m_IsFullscreen = false;
+    bool m_IsFocused = false;
+
+protected:
+    // What scripts asked for; a platform with a cursor records it in SetShowCursor.
+    bool m_ShowCursorPreference = true;
     int m_EnabledOrientations = 0;
     int m_ScreenOrientation = kPortrait;
     int m_RequestedOrientation = kScreenOrientationUnknown;

@@ -227,3 +227,42 @@ TEST_F(ScreenManagerIPhoneTest, ChangingTheAllowedOrientationsAsksTheShellToReev
     manager.SetOrientationEnabled(ScreenOrientationMask(kPortrait), true); // no handler: nothing happens
     EXPECT_EQ(asked, 2);
 }
+
+namespace
+{
+// A cursor the way a platform with one keeps it: the shown state follows every call, the preference
+// is what the last call asked for.
+class CursorScreenManager : public ScreenManagerIPhone
+{
+public:
+    bool GetShowCursor() const override { return m_ShowCursorPreference; }
+    void SetShowCursor(bool show) override
+    {
+        shown = show;
+        m_ShowCursorPreference = show;
+    }
+    int GetCursorLockState() const override { return lockState; }
+    bool shown = true;
+    int lockState = 0;
+};
+} // namespace
+
+TEST_F(ScreenManagerIPhoneTest, FocusHidesALockedCursorAndKeepsTheShowCursorPreference)
+{
+    CursorScreenManager manager;
+    manager.lockState = 1;
+    manager.SetIsFocused(true);
+    EXPECT_TRUE(manager.GetIsFocused());
+    EXPECT_FALSE(manager.shown) << "a locked cursor is hidden";
+    EXPECT_TRUE(manager.GetShowCursor()) << "the preference outlives the focus change";
+
+    manager.lockState = 0;
+    manager.SetIsFocused(false);
+    EXPECT_FALSE(manager.GetIsFocused());
+    EXPECT_TRUE(manager.shown);
+
+    // The base answers of a screen without modes or stereo.
+    EXPECT_TRUE(manager.GetResolutions().empty());
+    EXPECT_EQ(manager.GetDisplayResolution().width, manager.GetCurrentResolution().width);
+    EXPECT_FALSE(manager.IsStereoscopic());
+}
