@@ -6,6 +6,31 @@
 
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Fuzz/Common/FuzzTypeTreeEdits.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+
+// The object's stored bytes as the stream writer lays them out: a template's bytes, or the write-back
+// that checks a read object.
+inline dynamic_array<uint8_t> FuzzWriteStoredForm(Object& object)
+{
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriter writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    object.VirtualTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+// The object's own type tree, as a stored file would carry it.
+inline void FuzzBuildTypeTree(Object& object, TypeTree& tree)
+{
+    TypeTreeBuilder builder(0, tree, &object, 0);
+    builder.BeginTransfer("Base", object.GetType()->className, &object, kNoTransferMetaFlags);
+    object.VirtualTransfer(builder);
+    builder.EndTransfer();
+}
 
 // The read of the stored-form targets. choice: 0 stream, 1 swapped stream, 2 the converting reader
 // under the template's tree edited by the input, 3 the same swapped. With overlay the rest of the input

@@ -16,24 +16,11 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
 {
 constexpr size_t kOverlayBytes = 96;
 constexpr int kClassCount = 4;
-
-dynamic_array<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamWriter writer(0);
-    writer.GetCachedWriter().InitWrite(sink);
-    object.VirtualTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
 Object* MakeObject(int kind)
 {
@@ -92,11 +79,8 @@ void MakeTemplates()
     for (int kind = 0; kind < kClassCount; ++kind)
     {
         Object* object = MakeTemplateObject(kind);
-        g_Templates[kind].bytes = Write(*object);
-        TypeTreeBuilder builder(0, g_Templates[kind].tree, object, 0);
-        builder.BeginTransfer("Base", object->GetType()->className, object, kNoTransferMetaFlags);
-        object->VirtualTransfer(builder);
-        builder.EndTransfer();
+        g_Templates[kind].bytes = FuzzWriteStoredForm(*object);
+        FuzzBuildTypeTree(*object, g_Templates[kind].tree);
         DestroyAndFreeObject(object);
     }
 }
@@ -145,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dynamic_array<Hash128> hashes(MemoryLabel::TempAlloc);
         lightmaps->GetSceneMapping().GetRadiositySystemHashes(hashes);
     }
-    Write(*object);
+    FuzzWriteStoredForm(*object);
     DestroyAndFreeObject(object);
     Renderer::ProcessPendingSceneUpdates(true);
     return 0;

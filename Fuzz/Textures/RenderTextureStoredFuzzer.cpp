@@ -14,8 +14,6 @@
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
@@ -36,17 +34,6 @@ public:
 
 FuzzDevice* g_Device = nullptr;
 
-dynamic_array<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamWriter writer(0);
-    writer.GetCachedWriter().InitWrite(sink);
-    object.VirtualTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 struct Template
 {
     dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
@@ -61,15 +48,12 @@ void MakeTemplate()
     RenderTexture* texture = NewObject<RenderTexture>();
     texture->SetWidth(64);
     texture->SetHeight(32);
-    g_Template->bytes = Write(*texture);
+    g_Template->bytes = FuzzWriteStoredForm(*texture);
     texture->SetAntiAliasing(4);
     texture->SetMipMap(true);
     texture->SetDepthFormat(1);
-    g_Template->multisampled = Write(*texture);
-    TypeTreeBuilder builder(0, g_Template->tree, texture, 0);
-    builder.BeginTransfer("Base", texture->GetType()->className, texture, kNoTransferMetaFlags);
-    texture->VirtualTransfer(builder);
-    builder.EndTransfer();
+    g_Template->multisampled = FuzzWriteStoredForm(*texture);
+    FuzzBuildTypeTree(*texture, g_Template->tree);
     DestroyAndFreeObject(texture);
 }
 
@@ -133,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texture->DiscardContents();
         texture->CopyFromFramebuffer(-3, 2, 1000, 1000);
     }
-    Write(*texture);
+    FuzzWriteStoredForm(*texture);
     texture->Release();
     DestroyAndFreeObject(texture);
     g_Device->calls.clear();

@@ -12,25 +12,12 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
 constexpr size_t kOverlayBytes = 64;
-
-dynamic_array<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamWriter writer(0);
-    writer.GetCachedWriter().InitWrite(sink);
-    object.VirtualTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
 struct Template
 {
@@ -57,11 +44,8 @@ void MakeTemplate()
         shared.vertices.push_back(SpriteVertex{corner, Vector2f(0, 0)});
     for (uint16_t index : {0, 1, 2, 0, 2, 3})
         shared.indices.push_back(index);
-    g_Template->bytes = Write(*sprite);
-    TypeTreeBuilder builder(0, g_Template->tree, sprite, 0);
-    builder.BeginTransfer("Base", sprite->GetType()->className, sprite, kNoTransferMetaFlags);
-    sprite->VirtualTransfer(builder);
-    builder.EndTransfer();
+    g_Template->bytes = FuzzWriteStoredForm(*sprite);
+    FuzzBuildTypeTree(*sprite, g_Template->tree);
     DestroyAndFreeObject(sprite);
 }
 } // namespace
@@ -111,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sum += shared.vertices[index].uv.x;
     }
     (void)sum;
-    Write(*sprite);
+    FuzzWriteStoredForm(*sprite);
     DestroyAndFreeObject(sprite);
     return 0;
 }

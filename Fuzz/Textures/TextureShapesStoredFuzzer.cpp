@@ -12,8 +12,6 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/ImageView.h"
@@ -51,17 +49,6 @@ Object* MakeTemplateObject(int kind)
     return object;
 }
 
-dynamic_array<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamWriter writer(0);
-    writer.GetCachedWriter().InitWrite(sink);
-    object.VirtualTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 struct Template
 {
     dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
@@ -76,11 +63,8 @@ void MakeTemplates()
     {
         Object* object = MakeTemplateObject(kind);
         Template& entry = (*g_Templates)[kind];
-        entry.bytes = Write(*object);
-        TypeTreeBuilder builder(0, entry.tree, object, 0);
-        builder.BeginTransfer("Base", object->GetType()->className, object, kNoTransferMetaFlags);
-        object->VirtualTransfer(builder);
-        builder.EndTransfer();
+        entry.bytes = FuzzWriteStoredForm(*object);
+        FuzzBuildTypeTree(*object, entry.tree);
         DestroyAndFreeObject(object);
     }
 }
@@ -110,7 +94,7 @@ void Use(Object& object, unsigned afterLoadMode)
         volume->Apply(true);
     }
     texture.UnloadFromGfxDevice(true);
-    Write(object);
+    FuzzWriteStoredForm(object);
     Bridge().uploads.clear();
     Bridge().params.clear();
     Bridge().deleted.clear();

@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include "Platform/Shell/ShellJson.h"
 #include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
@@ -19,8 +16,7 @@ namespace
 // Iterative: a deeply nested document must not exhaust the stack; NaN / Infinity as written below.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
                                  rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag;
-using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
-                                 rapidjson::kWriteNanAndInfFlag>;
+using Writer = ShellJsonWriter;
 
 bool IsText(const rapidjson::Value& value)
 {
@@ -85,7 +81,7 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
     return true;
 }
 
-bool ParseDocument(const char* bytes, size_t size, rapidjson::Document& document, std::string& error)
+bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
 {
     document.Parse<kParseFlags>(bytes, size);
     if (document.HasParseError())
@@ -127,14 +123,14 @@ void WriteDictionary(Writer& writer, const DefaultsDictionary& dictionary)
 
 bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error)
 {
-    rapidjson::Document document;
+    ShellJsonDocument document;
     return ParseDocument(bytes, size, document, error) && ConvertDictionary(document, out, error);
 }
 
 bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, DefaultsDictionary>& out,
                           std::string& error)
 {
-    rapidjson::Document document;
+    ShellJsonDocument document;
     if (!ParseDocument(bytes, size, document, error))
         return false;
     if (!document.IsObject())
@@ -161,7 +157,7 @@ bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, 
 
 std::string WriteDefaultsDictionary(const DefaultsDictionary& dictionary)
 {
-    rapidjson::StringBuffer buffer;
+    ShellJsonBuffer buffer;
     Writer writer(buffer);
     WriteDictionary(writer, dictionary);
     return std::string(buffer.GetString(), buffer.GetSize());
@@ -169,7 +165,7 @@ std::string WriteDefaultsDictionary(const DefaultsDictionary& dictionary)
 
 std::string WriteDefaultsEntries(const std::map<std::string, DefaultsDictionary>& entries)
 {
-    rapidjson::StringBuffer buffer;
+    ShellJsonBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
     for (const auto& [key, dictionary] : entries)

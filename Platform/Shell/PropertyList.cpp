@@ -1,10 +1,11 @@
 #include "Platform/Shell/PropertyList.h"
 
+#include "Platform/Shell/ShellJson.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include <rapidjson/document.h>
 
 PropertyListValue PropertyListValue::Dictionary()
 {
@@ -228,7 +229,7 @@ bool Convert(const rapidjson::Value& json, int depth, PropertyListValue& out, st
 
 bool ParsePropertyListJson(const char* bytes, size_t size, PropertyListValue& out, std::string& error)
 {
-    rapidjson::Document document;
+    ShellJsonDocument document;
     document.Parse<kPayloadParseFlags>(bytes, size);
     if (document.HasParseError())
     {

@@ -49,7 +49,7 @@ struct PrinterLevel : CompactPrinter
 } // namespace
 
 // Both printers keep their nesting levels on a stack of these records.
-TAVIX_JSON_STACK_RESERVE(PrinterLevel::Level)
+TAVIX_JSON_STACK_RESERVE(JsonAllocator, PrinterLevel::Level)
 
 namespace
 {
