@@ -13,9 +13,12 @@
 
 namespace
 {
-// Iterative: a deeply nested document must not exhaust the stack; NaN / Infinity as written below.
+// Iterative: a deeply nested document must not exhaust the stack; NaN / Infinity as written below;
+// full precision, so a stored real reads back as the value written (the fast path can be one unit off,
+// and each load and save would move the value).
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
-                                 rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag;
+                                 rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag |
+                                 rapidjson::kParseFullPrecisionFlag;
 using Writer = ShellJsonWriter;
 
 bool IsText(const rapidjson::Value& value)
