@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 
@@ -410,8 +411,12 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
         PrepareShadowCullData(*this, out.replacementShader, out.replacementTag, &out.parameters, *out.shadowCullData);
     }
 
+    // The cull's callbacks run scripts, which may destroy this camera: it is not touched once gone.
+    const int32_t instanceID = GetInstanceID();
     FinishCull(out);
     out.culled = true;
+    if (FindRegisteredObject(instanceID) != this)
+        return;
     m_IsCulling = false;
 }
 

@@ -139,6 +139,13 @@ TEST(Renderer, HasAnEnabledStateThatStartsOn)
 
 TEST(Renderer, DestructionReleasesThePropertyBlockAndFreesTheMaterials)
 {
+    // One full cycle first: state made once on first use stays and is not the renderer's.
+    {
+        int warmDestroyed = 0;
+        TestRenderer warm;
+        warm.SetMaterialCount(4);
+        warm.SetCustomProperties(TAVIX_NEW(CountedSheet, MemoryLabel::Shader, &warmDestroyed));
+    }
     const int sheetAllocations = AllocationCount(MemoryLabel::Shader);
     int destroyed = 0;
     CountedSheet* shared = TAVIX_NEW(CountedSheet, MemoryLabel::Shader, &destroyed);
