@@ -16,6 +16,8 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
 namespace
@@ -102,9 +104,10 @@ protected:
 
     // An orthographic camera at the origin looking along +z, seeing -1..1 on both axes, drawing into
     // the back buffer.
-    Camera* AddCamera(const ColorRGBAf& background, float depth = 0.0f)
+    Camera* AddCamera(const ColorRGBAf& background, float depth = 0.0f, bool withFlareLayer = false)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+        GameObject* gameObject = withFlareLayer ? CreateGameObjectWithComponents("Camera", {"Transform", "Camera", "FlareLayer"})
+                                                : CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
         m_GameObjects.push_back(gameObject->GetInstanceID());
         gameObject->Activate();
         Camera* camera = gameObject->GetComponent<Camera>();
@@ -238,4 +241,42 @@ TEST_F(CameraRenderingGLES, MaterialWithTwoPassesDrawsBoth)
     RenderCamera(*camera);
     EXPECT_TRUE(Near(ReadOne(32, 32), 255, 255, 0));
     EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
+}
+
+// From inside "OnPreRender": a second render of the same camera is refused, and a camera made
+// invalid there stops its render with the other warning and may render again later.
+TEST_F(CameraRenderingGLES, RenderFromOnPreRenderIsRefusedAndInvalidationStopsTheRender)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue, 0.0f, true);
+    int preRenders = 0;
+    g_FlareLayerOnPreRender = [&](Tavix::Component&) {
+        ++preRenders;
+        CameraCullOutput inner;
+        camera->Cull(inner);
+        camera->Render(inner, *g_SharedPassContext, Camera::kRenderSetViewport);
+        inner.Destroy();
+    };
+    {
+        LogCapture log;
+        RenderCamera(*camera);
+        EXPECT_EQ(log.CountContaining("Attempting to render from a camera that is currently rendering."), 1u);
+    }
+    EXPECT_EQ(preRenders, 1);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "the outer render still draws";
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    g_FlareLayerOnPreRender = [&](Tavix::Component&) { camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f)); };
+    {
+        LogCapture log;
+        RenderCamera(*camera);
+        EXPECT_EQ(log.CountContaining("After executing OnPreRender callback Camera is no longer valid to render."), 1u);
+    }
+    g_FlareLayerOnPreRender = nullptr;
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 0)) << "nothing drawn";
+    EXPECT_FALSE(camera->GetIsRendering());
+
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
 }
