@@ -8,7 +8,10 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -279,4 +282,40 @@ TEST_F(CameraRenderingGLES, RenderFromOnPreRenderIsRefusedAndInvalidationStopsTh
     camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     RenderCamera(*camera);
     EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
+}
+
+// A base pass lit by the main directional light: the light's colour reaches the pass.
+TEST_F(CameraRenderingGLES, ForwardBasePassTakesTheMainLight)
+{
+    ASSERT_NE(GetLightManager(), nullptr);
+    const std::string description =
+        std::string("{\"name\": \"Test/Lit\", \"properties\": [") + kColorProperty +
+        "], \"subShaders\": [{\"passes\": [{\"name\": \"B\", \"tags\": {\"LightMode\": \"ForwardBase\"}, "
+        "\"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, \"program\": \"l.glsl\"}]}]}";
+    const char* lit = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                      "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                      "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform lowp vec4 _LightColor0;\nout lowp vec4 c;\n"
+                      "void main(){ c = vec4(_Color.rgb * _LightColor0.rgb, 1.0); }\n#endif\n";
+    Shader* shader = Keep(LoadTestShader(description, {{"l.glsl", lit}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+
+    SharedLightData* light = TAVIX_NEW(SharedLightData, MemoryLabel::Renderer, MemoryLabel::Renderer);
+    light->Reset();
+    light->m_Type = kLightDirectional;
+    light->m_Color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    light->m_Intensity = 1.0f;
+    light->SetLocalToWorld(Matrix4x4f::identity);
+    light->Precalc();
+    LightManager::Node node;
+    node.light = light;
+    GetLightManager()->AddLight(node);
+
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(shader, kWhite));
+    Camera* camera = AddCamera(kBlue);
+    camera->SetRenderingPath(Camera::kRenderPathForward);
+    RenderCamera(*camera);
+    GetLightManager()->RemoveLight(node);
+    light->Release();
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 128, 64));
+    EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
 }
