@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoopSort.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
@@ -212,6 +213,9 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
 
     const RenderNodeDrawContext drawContext{nodes, queue.GetNodeCount(), false};
     const Rectf pixelRect = camera.GetPixelRect();
+    // The base lights and the SH are written again only when they change from the previous draw.
+    const ForwardLightsBlock* baseLightsSet = nullptr;
+    const SphericalHarmonicsL2* shWritten = nullptr;
     for (const ForwardPassRecord& record : passes)
     {
         const RenderObjectEntry& entry = entries[record.entryIndex];
@@ -221,14 +225,26 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         const int passIndex = static_cast<int>(record.flags & kForwardPassIndexMask);
         const int lightMode = static_cast<int>((record.flags & kForwardPassLightModeMask) >> kForwardPassLightModeShift);
         const ForwardLightsBlock& block = GetForwardLightsBlock(lightBlocks, plan.lightBlock);
+        const SphericalHarmonicsL2* sh = lightMode == kShaderLightModeForwardBase ? &block.sh : &probeContext.ambientSH;
+        if (sh != shWritten)
+        {
+            ApplySHToDevice(device, *sh);
+            shWritten = sh;
+        }
         switch (lightMode)
         {
         case kShaderLightModeForwardBase:
-            SetupForwardBaseLights(block, passContext, nullptr, nullptr);
+            if (ForwardLightSetDiffers(baseLightsSet, &block))
+                SetupForwardBaseLights(block, passContext, nullptr, nullptr);
+            baseLightsSet = &block;
             break;
         case kShaderLightModeVertex:
         case kShaderLightModeVertexLM:
             SetupVertexLitLights(block.vertexLightCount, block.GetVertexLights(), passContext);
+            baseLightsSet = nullptr;
+            break;
+        case kShaderLightModeForwardAdd:
+            baseLightsSet = nullptr;
             break;
         default:
             break;
