@@ -80,17 +80,45 @@ bool PassQualifies(int lightMode, uint32_t lightFlags, bool vertexLitShader, boo
     }
 }
 
+// The pass applied last. A draw of the same material pass needs no second application while no
+// light or SH value changed in between and neither node carries its own property sheet (the node's
+// draw applies it, and it would stay for the next node).
+struct AppliedPass
+{
+    const SharedMaterialData* data = nullptr;
+    const Shader* shader = nullptr;
+    int passIndex = -1;
+    uint32_t channels = 0;
+    bool nodeSheet = false;
+
+    void Invalidate() { data = nullptr; }
+};
+
 void DrawPass(const RenderObjectEntry& entry, const RendererSnapshot& node, const ShadeForm::SubShader& subShader,
-              int passIndex, ShaderPassContext& passContext, const RenderNodeDrawContext& drawContext, GfxDevice& device)
+              int passIndex, ShaderPassContext& passContext, const RenderNodeDrawContext& drawContext, GfxDevice& device,
+              AppliedPass& applied)
 {
     SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
     device.SetWorldMatrix(node.worldMatrix);
-    const int32_t* channels =
-        SharedMaterialData::ApplyPass(data, passContext, entry.shader, subShader.GetPass(passIndex), passIndex, nullptr, nullptr);
-    if (channels == nullptr)
-        return;
+    const bool nodeSheet = node.customProperties != nullptr;
+    if (applied.data != data || applied.shader != entry.shader || applied.passIndex != passIndex || applied.nodeSheet ||
+        nodeSheet)
+    {
+        const int32_t* channels =
+            SharedMaterialData::ApplyPass(data, passContext, entry.shader, subShader.GetPass(passIndex), passIndex, nullptr, nullptr);
+        if (channels == nullptr)
+        {
+            applied.Invalidate();
+            return;
+        }
+        applied.data = data;
+        applied.shader = entry.shader;
+        applied.passIndex = passIndex;
+        applied.channels = static_cast<uint32_t>(*channels);
+    }
+    applied.nodeSheet = nodeSheet;
     ShaderPassDrawInfo info;
-    info.channels.channelMask = static_cast<uint32_t>(*channels);
+    info.channels.channelMask = applied.channels;
     node.singleDrawCallback(drawContext, entry.nodeIndex, info, entry.subset);
 }
 } // namespace
@@ -216,6 +244,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     // The base lights and the SH are written again only when they change from the previous draw.
     const ForwardLightsBlock* baseLightsSet = nullptr;
     const SphericalHarmonicsL2* shWritten = nullptr;
+    AppliedPass applied;
     for (const ForwardPassRecord& record : passes)
     {
         const RenderObjectEntry& entry = entries[record.entryIndex];
@@ -230,18 +259,23 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         {
             ApplySHToDevice(device, *sh);
             shWritten = sh;
+            applied.Invalidate();
         }
         switch (lightMode)
         {
         case kShaderLightModeForwardBase:
             if (ForwardLightSetDiffers(baseLightsSet, &block))
+            {
                 SetupForwardBaseLights(block, passContext, nullptr, nullptr);
+                applied.Invalidate();
+            }
             baseLightsSet = &block;
             break;
         case kShaderLightModeVertex:
         case kShaderLightModeVertexLM:
             SetupVertexLitLights(block.vertexLightCount, block.GetVertexLights(), passContext);
             baseLightsSet = nullptr;
+            applied.Invalidate();
             break;
         case kShaderLightModeForwardAdd:
             baseLightsSet = nullptr;
@@ -251,7 +285,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         }
         if (lightMode != kShaderLightModeForwardAdd)
         {
-            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device);
+            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device, applied);
             continue;
         }
         // One draw per additional light, the last one faded; local lights under their scissor.
@@ -262,10 +296,11 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
             const float fade = l == block.additionalLightCount - 1 ? block.lastAdditionalLightFade : 1.0f;
             SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, nullptr,
                                  nullptr, fade);
+            applied.Invalidate();
             const bool local = light.light->m_Type != kLightDirectional;
             if (local)
                 SetLightScissorRect(light.screenRects, false, pixelRect, 0, device);
-            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device);
+            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device, applied);
             if (local)
                 device.DisableScissor();
         }

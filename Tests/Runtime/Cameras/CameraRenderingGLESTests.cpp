@@ -319,3 +319,19 @@ TEST_F(CameraRenderingGLES, ForwardBasePassTakesTheMainLight)
     EXPECT_TRUE(Near(ReadOne(32, 32), 255, 128, 64));
     EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
 }
+
+// Objects sharing a material draw one after the other with the pass applied once: each still lands
+// where its own transform puts it.
+TEST_F(CameraRenderingGLES, ObjectsSharingAMaterialEachDrawAtTheirPlace)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    AddQuad(Vector3f(-0.5f, 0.0f, 5.0f), red, 0.5f);
+    AddQuad(Vector3f(0.5f, 0.0f, 5.0f), red, 0.5f);
+    AddQuad(Vector3f(0.0f, 0.5f, 5.0f), MakeMaterial(m_Opaque, kGreen), 0.5f);
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(16, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(48, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 48), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
+}
