@@ -19,7 +19,7 @@ constexpr uint16_t kShadowsOnly = 3 << 6;
 class RenderLoopContextTest : public CameraFixture
 {
 protected:
-    struct NodeSpec
+    struct NodeSetup
     {
         std::vector<int32_t> customQueues; // one material slot each
         Vector3f center;
@@ -42,25 +42,25 @@ protected:
         CameraFixture::TearDown();
     }
 
-    RenderLoopContext& Build(const std::vector<NodeSpec>& specs, bool sortByDepth)
+    RenderLoopContext& Build(const std::vector<NodeSetup>& setups, bool sortByDepth)
     {
         RenderNodeQueue& queue = m_Scene->visibleRenderers;
-        queue.Reserve(specs.size());
-        m_Slots.assign(specs.size(), {});
-        for (size_t i = 0; i < specs.size(); ++i)
+        queue.Reserve(setups.size());
+        m_Slots.assign(setups.size(), {});
+        for (size_t i = 0; i < setups.size(); ++i)
         {
             RendererSnapshot& node = queue.GetNode(static_cast<int32_t>(i));
             node = RendererSnapshot();
-            node.worldAABB = AABB(specs[i].center, Vector3f(0.5f, 0.5f, 0.5f));
-            node.flags = specs[i].flags;
-            node.staticBatchInfo = specs[i].batch;
-            node.sortingFudge = specs[i].sortingFudge;
-            for (int32_t customQueue : specs[i].customQueues)
+            node.worldAABB = AABB(setups[i].center, Vector3f(0.5f, 0.5f, 0.5f));
+            node.flags = setups[i].flags;
+            node.staticBatchInfo = setups[i].batch;
+            node.sortingFudge = setups[i].sortingFudge;
+            for (int32_t customQueue : setups[i].customQueues)
                 m_Slots[i].push_back(RendererSnapshotMaterial{&m_Data, customQueue});
             node.materialCount = static_cast<int32_t>(m_Slots[i].size());
             node.materials = m_Slots[i].empty() ? nullptr : m_Slots[i].data();
         }
-        queue.SetFinalNodeCount(static_cast<int32_t>(specs.size()));
+        queue.SetFinalNodeCount(static_cast<int32_t>(setups.size()));
         RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Scene, m_Camera->GetRenderLoopState());
         context.worldToCamera = m_Camera->GetWorldToCameraMatrix();
         context.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
