@@ -334,13 +334,6 @@ void Camera::AddIntermediateRenderer(BaseRenderer* renderer, const AABB& worldBo
     m_IntermediateRenderers.bounds.push_back(worldBounds);
 }
 
-void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags)
-{
-    // Nothing is drawn yet: the render loops that consume the cull results come with camera rendering.
-    (void)cullResults;
-    (void)passContext;
-    (void)renderFlags;
-}
 
 void Camera::ClearIntermediateRenderers(size_t keepCount)
 {

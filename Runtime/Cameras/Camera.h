@@ -22,6 +22,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class BaseRenderer;
+class SharedRendererScene;
 class RenderTexture;
 struct CameraCullOutput;
 struct CameraCullRequest;
@@ -53,10 +54,14 @@ struct CameraMatrixState
     bool implicitSkyboxProjection;
 };
 
-// Per-camera state the render loops keep between frames (their image-filter lists among it). Empty
-// until the render loops arrive; the camera only owns it.
+// Per-camera state of the render loops: the context of the render in progress and the built-in
+// target slots the loops publish (RenderLoopContext.h). Image filters are not here yet.
 struct CameraRenderLoopState
 {
+    static constexpr int kBuiltinTargetCount = 16;
+
+    class RenderLoopContext* currentContext = nullptr;
+    RenderTexture* builtinTargets[kBuiltinTargetCount] = {};
 };
 
 // The camera's shadow-map and light-culling cache. Empty until shadows arrive.
@@ -297,10 +302,35 @@ public:
     // Matrix, planes (packed), mask and the layer distances folded into the far plane's constant.
     void CalculateCullingParameters(SceneCullingParameters& parameters) const;
 
-    // --- Rendering ---
-    // Draws the culled scene into the camera's target. The render loops (clearing, path dispatch,
-    // node drawing, the forward loop) arrive after the camera walk: until they do this draws nothing.
+    // --- Rendering (CameraRendering.cpp) ---
+    enum RenderFlags
+    {
+        kRenderExplicit = 0x01,
+        kRenderSetViewport = 0x04,
+        kRenderPrepareImageFilters = 0x08,
+        kRenderNoStateSave = 0x10,
+        kRenderToFinalFilterTarget = 0x20,
+        kRenderReplacement = 0x40,
+        kRenderNoResolve = 0x80,
+    };
+    // Draws the culled scene into the camera's target: messages, the shared scene, the render set-up,
+    // the render loops, the post-render messages and the clean-up. Refuses re-entry with a warning.
     void Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags);
+    void Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, const CameraRenderMatrices* matrices,
+                int renderFlags);
+    // Target binding (with kRenderSetViewport), device matrices and the camera's built-in constants.
+    void SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags);
+    void SetupShaderConstants(ShaderPassContext& passContext, const CameraRenderMatrices& matrices);
+    // Clears the render rect per the clear flags (colour in linear space in a linear project).
+    // depthOnly removes the depth and stencil bits.
+    void ClearCamera(ShaderPassContext& passContext, bool depthOnly);
+    // The clear bits and colour ClearCamera uses.
+    unsigned GetClearBits(bool depthOnly) const;
+    ColorRGBAf GetClearColor() const;
+    // (0, 0, size) of an intermediate current target, else the pixel rect.
+    Rectf GetRenderRect() const;
+    RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
+    CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
@@ -339,6 +369,12 @@ private:
     void FillRendererLists(CameraCullOutput& out);
     // The scene cull's jobs, the collection, the messages and the per-type callbacks.
     void FinishCull(CameraCullOutput& out);
+    // The render loops on the shared scene, then the post-render layers.
+    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
+    void DoRenderPostLayers(int renderFlags);
+    void CleanupAfterRendering(CameraCullOutput& cullResults);
+    // Binds the current target (or the explicit buffers, or the back buffer).
+    void SetActiveTargets();
 
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;

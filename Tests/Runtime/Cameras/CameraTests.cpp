@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
+#include "Tests/Runtime/Materials/ColorSpaceScope.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
 namespace
@@ -498,4 +501,38 @@ TEST_F(CameraTest, VelocityFollowsTheTransform)
     ExpectNear(camera->GetVelocity(), Vector3f::zero);
     SetManagerBySlot(kTimeManagerSlot, nullptr);
     DestroyAndFreeObject(time);
+}
+
+TEST_F(CameraTest, ClearBitsByClearFlagsAndTheColourInLinearSpace)
+{
+    Camera* camera = MakeCamera();
+    const struct
+    {
+        unsigned flags;
+        unsigned bits;
+        unsigned depthOnlyBits;
+    } cases[] = {{Camera::kClearSkybox, kGfxClearAll, kGfxClearColor},
+                 {Camera::kClearSolidColor, kGfxClearAll, kGfxClearColor},
+                 {Camera::kClearDepthOnly, kGfxClearDepth | kGfxClearStencil, 0},
+                 {Camera::kClearNothing, 0, 0}};
+    for (const auto& c : cases)
+    {
+        camera->SetClearFlags(c.flags);
+        EXPECT_EQ(camera->GetClearBits(false), c.bits) << c.flags;
+        EXPECT_EQ(camera->GetClearBits(true), c.depthOnlyBits) << c.flags;
+    }
+
+    camera->SetBackgroundColor(ColorRGBAf(0.5f, 0.02f, 1.0f, 0.25f));
+    {
+        ColorSpaceScope gamma(kGammaColorSpace);
+        const ColorRGBAf color = camera->GetClearColor();
+        EXPECT_FLOAT_EQ(color.r, 0.5f);
+        EXPECT_FLOAT_EQ(color.g, 0.02f);
+    }
+    ColorSpaceScope linear(kLinearColorSpace);
+    const ColorRGBAf color = camera->GetClearColor();
+    EXPECT_NEAR(color.r, 0.21404f, 1e-4f);
+    EXPECT_FLOAT_EQ(color.g, 0.02f / 12.92f);
+    EXPECT_FLOAT_EQ(color.b, 1.0f);
+    EXPECT_FLOAT_EQ(color.a, 0.25f) << "alpha stays";
 }

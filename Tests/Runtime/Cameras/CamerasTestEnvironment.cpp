@@ -1,6 +1,8 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/FlareLayer.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
@@ -8,6 +10,7 @@
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 
 std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;
+std::function<void(Tavix::Component&)> g_FlareLayerOnPreRender;
 
 namespace
 {
@@ -17,9 +20,16 @@ void FlareLayerOnPreCull(Tavix::Component* receiver, int, MessageData*)
         g_FlareLayerOnPreCull(*receiver);
 }
 
+void FlareLayerOnPreRender(Tavix::Component* receiver, int, MessageData*)
+{
+    if (g_FlareLayerOnPreRender)
+        g_FlareLayerOnPreRender(*receiver);
+}
+
 // The engine start's class steps, once for the test run, with the message table built as the player
 // builds it: cameras hear their transforms move. A job system with workers runs the culling jobs in
-// parallel, and a flare layer hears "OnPreCull" for the tests that act from inside a cull.
+// parallel, mesh renderers hear their transforms, meshes and filters, and a flare layer hears
+// "OnPreCull" and "OnPreRender" for the tests that act from inside a cull or a render.
 class CamerasEnvironment : public EngineClassesEnvironment
 {
 public:
@@ -29,7 +39,11 @@ public:
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         Camera::RegisterMessageHandlers(table);
+        Renderer::RegisterMessageHandlers(table);
+        MeshRenderer::RegisterMessageHandlers(table);
+        MeshFilter::RegisterMessageHandlers(table);
         table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPreCull, &FlareLayerOnPreCull, nullptr);
+        table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPreRender, &FlareLayerOnPreRender, nullptr);
         table.BuildHandledBits();
         if (!JobSystemExists())
             CreateJobSystem(3);

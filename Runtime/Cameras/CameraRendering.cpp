@@ -1,0 +1,329 @@
+// Camera::Render and what it needs: the render set-up, the camera's built-in shader values, clearing.
+#include <cmath>
+
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/SharedRendererScene.h"
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Materials/ShaderTimeParams.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+
+namespace
+{
+constexpr unsigned kHideFlagDontSaveInEditor = 0x40;
+
+// The device's built-in slots of the camera's values, looked up by name once.
+struct CameraBuiltins
+{
+    int cameraPosition = -1, projectionParams = -1, screenParams = -1, zBufferParams = -1, orthoParams = -1;
+    int clipPlanes = -1;
+    int worldToCamera = -1, cameraToWorld = -1, projection = -1, inverseProjection = -1;
+
+    CameraBuiltins()
+    {
+        FindBuiltinVector("_WorldSpaceCameraPos", &cameraPosition);
+        FindBuiltinVector("_ProjectionParams", &projectionParams);
+        FindBuiltinVector("_ScreenParams", &screenParams);
+        FindBuiltinVector("_ZBufferParams", &zBufferParams);
+        FindBuiltinVector("tavix_OrthoParams", &orthoParams);
+        FindBuiltinVector("tavix_CameraWorldClipPlanes0", &clipPlanes);
+        FindBuiltinMatrix("tavix_WorldToCamera", &worldToCamera);
+        FindBuiltinMatrix("tavix_CameraToWorld", &cameraToWorld);
+        FindBuiltinMatrix("tavix_CameraProjection", &projection);
+        FindBuiltinMatrix("tavix_CameraInvProjection", &inverseProjection);
+    }
+};
+
+const CameraBuiltins& GetCameraBuiltins()
+{
+    static const CameraBuiltins builtins;
+    return builtins;
+}
+
+void SetVector(GfxDevice& device, int index, const Vector4f& value)
+{
+    if (index >= 0)
+        device.SetBuiltinVector(index, value);
+}
+
+void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
+{
+    if (index >= 0)
+        device.SetBuiltinMatrix(index, value);
+}
+
+void UpdateCameraClipPlanes(GfxDevice& device)
+{
+    const int first = GetCameraBuiltins().clipPlanes;
+    if (first < 0)
+        return;
+    Plane planes[6];
+    ExtractProjectionPlanes(device.GetBuiltinMatrix(kBuiltinMatrixViewProjection), planes);
+    for (int i = 0; i < 6; ++i)
+        device.SetBuiltinVector(first + i, Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
+void InvokeCameraScriptEvent(Camera& camera, ScriptingMethod* method)
+{
+    if (!VortanApiIsInitialized() || method == nullptr)
+        return;
+    ScriptingObjectPtr scriptObject = camera.GetCachedScriptingObject();
+    if (scriptObject == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(scriptObject);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// Holds the renderer scene's add/remove refusal while scripts run inside a render.
+struct RendererSceneRenderingScope
+{
+    RendererSceneRenderingScope() : scene(GetRendererScene())
+    {
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(true);
+    }
+    ~RendererSceneRenderingScope()
+    {
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(false);
+    }
+    RendererScene* scene;
+};
+} // namespace
+
+void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags)
+{
+    Render(cullResults, passContext, nullptr, renderFlags);
+}
+
+void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, const CameraRenderMatrices* matrices,
+                    int renderFlags)
+{
+    // Without a device (tools, batch runs) there is nothing to draw into.
+    if (!IsValidToRender() || !cullResults.culled || !IsGfxDevicePresent())
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                            "(Camera.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+
+    m_IsRendering = true;
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->SetCurrentCamera(this);
+    if ((renderFlags & kRenderReplacement) == 0)
+    {
+        RendererSceneRenderingScope rendering;
+        const unsigned hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | kHideFlagDontSaveInEditor);
+        if (GameObject* gameObject = GetGameObjectPtr())
+            gameObject->DispatchMessage(EngineMessages::OnPreRender);
+        InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPreRender);
+        if ((hideFlags & kHideFlagDontSaveInEditor) == 0)
+            SetHideFlags(GetHideFlags() & ~kHideFlagDontSaveInEditor);
+    }
+    if (!IsValidToRender())
+    {
+        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.", GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(cullResults);
+    const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
+    // Depth textures are rendered by the depth pass, which is not here yet: a camera asking for one
+    // gets none.
+    SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
+    DoRender(cullResults, *scene, renderFlags);
+    // Halos, flares, queued script render callbacks and the final image-filter stage join here once
+    // they exist.
+    m_CurrentTarget = m_TargetTexture;
+    m_IsRendering = false;
+    // The legacy GUI layer and the end-of-camera command buffers join here once they exist.
+    cullResults.WaitForJobs();
+    CleanupAfterRendering(cullResults);
+}
+
+void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags)
+{
+    if (!IsValidToRender())
+        return;
+    CreateRenderLoopContext(*this, scene, m_RenderLoop);
+    DoRenderLoop(m_RenderLoop, cullResults.parameters.renderingPath, cullResults);
+    DoRenderPostLayers(renderFlags);
+}
+
+void Camera::DoRenderPostLayers(int renderFlags)
+{
+    if ((renderFlags & kRenderReplacement) == 0)
+    {
+        if (GameObject* gameObject = GetGameObjectPtr())
+            gameObject->DispatchMessage(EngineMessages::OnPostRender);
+        InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.SetObjectFrontFaceInverted(false);
+    Shader::UpdateAllActiveSubShaders();
+}
+
+void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
+{
+    (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
+    ReleaseRenderLoopFrameResources(m_RenderLoop);
+}
+
+void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    // No HDR render-texture path or image filters here yet: the render goes straight to the target.
+    m_IsHDRRendering = false;
+    m_CurrentTarget = m_TargetTexture;
+    if ((renderFlags & kRenderSetViewport) != 0)
+    {
+        if (m_CurrentTarget != nullptr && !m_CurrentTarget->IsCreated())
+            m_CurrentTarget->Create();
+        SetActiveTargets();
+        device.SetViewport(RectfToRectInt(GetRenderRect()));
+    }
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetupShaderConstants(passContext, matrices);
+}
+
+void Camera::SetActiveTargets()
+{
+    if (m_CurrentTarget != nullptr || m_TargetColorBufferCount <= 0 || m_TargetColorBuffers[0] == nullptr)
+    {
+        RenderTexture::SetActive(m_CurrentTarget, 0, -1, 0, 0);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle colors[kMaxTargetBuffers];
+    for (int i = 0; i < m_TargetColorBufferCount; ++i)
+        colors[i] = m_TargetColorBuffers[i] != nullptr ? RenderSurfaceHandle(m_TargetColorBuffers[i]) : device.GetBackBufferColorSurface();
+    const RenderSurfaceHandle depth =
+        m_TargetDepthBuffer != nullptr ? RenderSurfaceHandle(m_TargetDepthBuffer) : device.GetBackBufferDepthSurface();
+    m_CurrentTarget = m_TargetBufferTextures[0];
+    RenderTexture::SetActiveMRT(m_TargetColorBufferCount, colors, depth, m_TargetBufferTextures, 0, -1, 0, 0);
+}
+
+Rectf Camera::GetRenderRect() const
+{
+    const RenderTexture* current = m_CurrentTarget;
+    if (current != nullptr && current != static_cast<const RenderTexture*>(m_TargetTexture) && current != m_TargetBufferTextures[0])
+        return Rectf(0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight()));
+    return GetPixelRect();
+}
+
+void Camera::SetupShaderConstants(ShaderPassContext& passContext, const CameraRenderMatrices& matrices)
+{
+    (void)passContext; // "_Reflection" joins once the reflection passes read it
+    GfxDevice& device = GetGfxDevice();
+    const CameraBuiltins& builtins = GetCameraBuiltins();
+    constexpr float kGameTime = -1.0f;
+    SetShaderTimeParams(kGameTime);
+
+    const float n = GetProjectionNear();
+    const float f = GetProjectionFar();
+    SetVector(device, builtins.cameraPosition, Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0.0f));
+    Matrix4x4f flipZ;
+    flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    const Matrix4x4f worldToCamera = flipZ * matrices.worldToCamera;
+    Matrix4x4f cameraToWorld;
+    InvertAffine(worldToCamera, cameraToWorld);
+    SetMatrix(device, builtins.worldToCamera, worldToCamera);
+    SetMatrix(device, builtins.cameraToWorld, cameraToWorld);
+
+    const float flip = device.GetInvertProjectionMatrix() ? -1.0f : 1.0f;
+    SetVector(device, builtins.projectionParams, Vector4f(flip, n, f, f != 0.0f ? 1.0f / f : 1.0f));
+    const Rectf rect = GetPixelRect();
+    const float w = rect.width, h = rect.height;
+    SetVector(device, builtins.screenParams, Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    const float inverseNear = n != 0.0f ? 1.0f / n : 1.0f;
+    const float r = f * inverseNear;
+    const float x = 1.0f - r;
+    if (GetGraphicsCaps().usesReverseZ)
+        SetVector(device, builtins.zBufferParams, Vector4f(-x, r + x, -x / f, (r + x) / f));
+    else
+        SetVector(device, builtins.zBufferParams, Vector4f(x, r, x / f, r / f));
+    const Matrix4x4f& projection = matrices.projection;
+    const bool orthographicMatrix = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f &&
+                                    projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
+    SetVector(device, builtins.orthoParams,
+              Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicMatrix ? 1.0f : 0.0f));
+    SetMatrix(device, builtins.projection, projection);
+    Matrix4x4f inverseProjection;
+    InvertMatrixGaussJordan(projection, inverseProjection);
+    SetMatrix(device, builtins.inverseProjection, inverseProjection);
+    UpdateCameraClipPlanes(device);
+}
+
+ColorRGBAf Camera::GetClearColor() const
+{
+    ColorRGBAf color = m_BackGroundColor;
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        color.r = GammaToLinearSpace(color.r);
+        color.g = GammaToLinearSpace(color.g);
+        color.b = GammaToLinearSpace(color.b);
+    }
+    return color;
+}
+
+unsigned Camera::GetClearBits(bool depthOnly) const
+{
+    unsigned bits = 0;
+    switch (m_ClearFlags)
+    {
+    case kClearSkybox:
+        // No skybox material exists yet: the skybox clear clears the colour too.
+    case kClearSolidColor:
+        bits = kGfxClearAll;
+        break;
+    case kClearDepthOnly:
+        bits = kGfxClearDepth | kGfxClearStencil;
+        break;
+    default:
+        bits = 0;
+        break;
+    }
+    if (depthOnly)
+        bits &= ~static_cast<unsigned>(kGfxClearDepth | kGfxClearStencil);
+    return bits;
+}
+
+void Camera::ClearCamera(ShaderPassContext& passContext, bool depthOnly)
+{
+    (void)passContext;
+    const unsigned bits = GetClearBits(depthOnly);
+    if (bits == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RectfToRectInt(GetRenderRect()));
+    device.Clear(static_cast<GfxClearFlags>(bits), GetClearColor(), 1.0f, 0);
+    device.DisableScissor();
+}

@@ -1,0 +1,172 @@
+#include "Runtime/Cameras/RenderLoopContext.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/Cameras/SharedRendererScene.h"
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ParsedShader.h"
+#include "Runtime/Materials/Shader.h"
+
+namespace
+{
+constexpr int kTransparencySortPerspective = 1;
+constexpr int kTransparencySortOrthographic = 2;
+constexpr int kShadowsOnlyCasting = 3;
+constexpr int kShadowCastingShift = 6;
+
+int ShaderQueue(const Shader* shader)
+{
+    const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
+    return form != nullptr ? form->m_Queue : kGeometryRenderQueue;
+}
+
+// Restores the device's wireframe state however the loops leave.
+struct WireframeScope
+{
+    explicit WireframeScope(GfxDevice& device) : device(device), saved(device.GetWireframe()) {}
+    ~WireframeScope() { device.SetWireframe(saved); }
+    GfxDevice& device;
+    bool saved;
+};
+} // namespace
+
+RenderLoopContext::RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner)
+    : ThreadSharedObject(MemoryLabel::TempJobAlloc), camera(&camera), worldToCamera(Matrix4x4f::identity),
+      renderRect(), cameraPosition(0.0f, 0.0f, 0.0f), scene(&scene), visibleNodes(&scene.visibleRenderers),
+      commandBufferNodes(&scene.commandBufferRenderers), opaque(MemoryLabel::TempJobAlloc),
+      transparent(MemoryLabel::TempJobAlloc), owner(&owner)
+{
+    scene.Retain();
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    scene->Release();
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state)
+{
+    if (state.currentContext != nullptr)
+        state.currentContext->Release();
+    state.currentContext = TAVIX_NEW(RenderLoopContext, MemoryLabel::TempJobAlloc, camera, scene, state);
+    return state.currentContext;
+}
+
+void ReleaseRenderLoopFrameResources(CameraRenderLoopState& state)
+{
+    // The loops store no temporary targets yet (depth and deferred targets come with their loops).
+    std::fill(std::begin(state.builtinTargets), std::end(state.builtinTargets), nullptr);
+    if (state.currentContext != nullptr)
+        state.currentContext->Release();
+    state.currentContext = nullptr;
+}
+
+int16_t ClampRenderQueue(int32_t queue)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(queue, 0, std::numeric_limits<int16_t>::max()));
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
+    context.opaque.clear();
+    context.transparent.clear();
+    const RenderNodeQueue& queue = *context.visibleNodes;
+    const Matrix4x4f& view = context.worldToCamera;
+    for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RendererSnapshot& node = queue.GetNodes()[i];
+        if (((node.flags & kRendererShadowCastingMask) >> kShadowCastingShift) == kShadowsOnlyCasting)
+            continue;
+        if (node.materialCount <= 0 || node.materials == nullptr)
+            continue;
+        const Vector3f center = node.worldAABB.m_Center;
+        const float viewDepth = view.m_Data[2] * center.x + view.m_Data[6] * center.y + view.m_Data[10] * center.z + view.m_Data[14];
+        const float baseDistance =
+            context.sortByDepth ? viewDepth : -SqrMagnitude(center - context.cameraPosition);
+        const StaticBatchInfo& batch = node.staticBatchInfo;
+        for (int slot = 0; slot < node.materialCount; ++slot)
+        {
+            const RendererSnapshotMaterial& material = node.materials[slot];
+            if (material.sharedMaterialData == nullptr)
+                continue;
+            // Replacement shaders choose their sub-shader with the replacement passes; until those
+            // exist every entry draws with its own material's shader.
+            Shader* shader = material.sharedMaterialData->shader;
+            RenderObjectEntry entry;
+            entry.shader = shader;
+            entry.materialID = material.sharedMaterialData->owner;
+            entry.nodeIndex = static_cast<uint32_t>(i);
+            entry.queue = ClampRenderQueue(material.customRenderQueue >= 0 ? material.customRenderQueue : ShaderQueue(shader));
+            int batchSlot = slot;
+            if (batch.subMeshCount != 0)
+                batchSlot = std::min<int>(slot, batch.subMeshCount - 1);
+            entry.subset = static_cast<uint16_t>(batch.firstSubMesh + batchSlot);
+            entry.subShader = -1;
+            entry.materialSlot = static_cast<uint16_t>(slot);
+            entry.sortDistance = baseDistance - node.sortingFudge;
+            entry.cameraDepth = -viewDepth;
+            entry.geometryKey = (static_cast<uint32_t>(node.meshID & 0xFFFF) << 16) | entry.subset;
+            (entry.queue < kFirstTransparentRenderQueue ? context.opaque : context.transparent).push_back(entry);
+        }
+    }
+}
+
+namespace
+{
+void SetupCameraRenderData(RenderLoopContext& context, bool hasReplacement)
+{
+    Camera& camera = *context.camera;
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.renderRect = camera.GetRenderRect();
+    const int mode = camera.GetTransparencySortMode();
+    context.sortByDepth = mode == kTransparencySortOrthographic   ? true
+                          : mode == kTransparencySortPerspective ? false
+                                                                 : camera.GetOrthographic();
+    context.hasReplacement = hasReplacement;
+    std::fill(std::begin(context.owner->builtinTargets), std::end(context.owner->builtinTargets), nullptr);
+}
+
+void ApplyCameraViewAndProjection(Camera& camera)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+} // namespace
+
+void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOutput& cullOutput)
+{
+    RenderLoopContext* context = state.currentContext;
+    if (context == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    WireframeScope wireframe(device);
+    SetupCameraRenderData(*context, cullOutput.replacementShader != nullptr);
+    BuildRenderObjectLists(*context);
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+
+    // The deferred loops are not here: their paths draw their opaque list with the forward loop.
+    // Vertex-lit makes the forward loop use the vertex-lit sub-shaders without per-pixel lights.
+    const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
+    ForwardLoopOptions opaque;
+    opaque.opaque = true;
+    opaque.clearCamera = true;
+    opaque.vertexLit = vertexLit;
+    RunForwardShaderRenderLoop(*context, context->opaque, opaque);
+
+    // The skybox, motion vectors and the opaque image filters come with their own stages.
+    ApplyCameraViewAndProjection(*context->camera);
+    ForwardLoopOptions transparent;
+    transparent.vertexLit = vertexLit;
+    RunForwardShaderRenderLoop(*context, context->transparent, transparent);
+    ApplyCameraViewAndProjection(*context->camera);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Cameras/RenderLoopRecords.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Utilities/WeakPtr.h"
+
+class Camera;
+class RenderNodeQueue;
+class RenderTexture;
+class SharedRendererScene;
+struct CameraCullOutput;
+struct CameraRenderLoopState;
+struct RendererSnapshot;
+
+// Entries of queue 2500 and below are opaque; the transparent list starts here.
+constexpr int kFirstTransparentRenderQueue = 2501;
+constexpr int kLastRenderQueue = 5000;
+
+// What the render loops of one camera render read: the camera's view, the frame's renderer scene and
+// the visible (renderer, material) entries split into the opaque and transparent lists. Built by
+// DoRenderLoop on the main thread; read-only afterwards. One reference each for the camera's state
+// and for every job that captured it.
+class RenderLoopContext : public ThreadSharedObject
+{
+public:
+    RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner);
+    ~RenderLoopContext() override;
+
+    Camera* camera;
+    Matrix4x4f worldToCamera;
+    Rectf renderRect;
+    Vector3f cameraPosition;
+    // Distances along the view axis (true) or squared distances to the camera position (false).
+    bool sortByDepth = false;
+    bool hasReplacement = false;
+    SharedRendererScene* scene; // one reference held
+    RenderNodeQueue* visibleNodes;
+    RenderNodeQueue* commandBufferNodes;
+    dynamic_array<RenderObjectEntry> opaque;
+    dynamic_array<RenderObjectEntry> transparent;
+    CameraRenderLoopState* owner;
+};
+
+// The context of the camera's current render (stored in the state, which holds the first reference).
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state);
+
+// After the camera's render: the built-in target slots emptied and the context released.
+void ReleaseRenderLoopFrameResources(CameraRenderLoopState& state);
+
+// A render queue read from a material or shader, clamped into the entry's 16-bit field so that a
+// large custom queue stays transparent instead of wrapping into the opaque list.
+int16_t ClampRenderQueue(int32_t queue);
+
+// The context's opaque and transparent lists from the visible nodes: renderers that only cast
+// shadows and renderers without materials are left out; one entry per material slot.
+void BuildRenderObjectLists(RenderLoopContext& context);
+
+// Runs the render loops of the path on the state's current context: the opaque stage, then the
+// transparent forward stage. Deferred paths draw with the forward loop.
+void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOutput& cullOutput);

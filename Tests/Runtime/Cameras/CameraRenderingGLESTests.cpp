@@ -1,0 +1,337 @@
+// Whole frames: cameras cull and render mesh renderers on the GLES device (llvmpipe) into the back
+// buffer, read back by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/SharedLightData.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Cameras/CameraTestSupport.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+
+namespace
+{
+constexpr int kTolerance = 2;
+constexpr uint32_t kHiddenLayer = 8;
+
+testing::AssertionResult Near(const Pixel& pixel, int r, int g, int b)
+{
+    if (std::abs(pixel[0] - r) <= kTolerance && std::abs(pixel[1] - g) <= kTolerance && std::abs(pixel[2] - b) <= kTolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2])
+                                       << ", expected " << r << " " << g << " " << b;
+}
+
+// Depth-tested colour; the transparent form blends by alpha in the transparent queue without
+// writing depth.
+std::string ColorShader(const char* name, bool transparent)
+{
+    const std::string state = transparent ? "{\"zTest\": 4, \"zWrite\": 0, \"culling\": 0, \"srcBlend\": 5, \"destBlend\": 10, \"srcBlendAlpha\": 5, \"destBlendAlpha\": 10}"
+                                          : "{\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}";
+    const std::string tags = transparent ? "{\"Queue\": \"Transparent\"}" : "{\"Queue\": \"Geometry\"}";
+    return std::string("{\"name\": \"") + name + "\", \"properties\": [" + kColorProperty + "], \"subShaders\": [{\"tags\": " + tags +
+           ", \"passes\": [{\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": " + state +
+           ", \"program\": \"c.glsl\"}]}]}";
+}
+
+class CameraRenderingGLES : public MaterialsGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialsGLESTest::SetUp();
+        if (GetRendererScene() == nullptr)
+        {
+            CreateRendererScene();
+            m_MadeScene = true;
+        }
+        m_Opaque = Keep(LoadTestShader(ColorShader("Test/OpaqueColor", false), {{"c.glsl", MaterialTestPrograms::kColor}}));
+        m_Transparent =
+            Keep(LoadTestShader(ColorShader("Test/TransparentColor", true), {{"c.glsl", MaterialTestPrograms::kColor}}));
+        ASSERT_TRUE(Shader::IsSupported(m_Opaque));
+        ASSERT_TRUE(Shader::IsSupported(m_Transparent));
+        m_Quad = MakeQuad(false);
+        // Something other than every clear colour, to see what a camera leaves alone.
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_GameObjects)
+        {
+            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        Renderer::ProcessPendingSceneUpdates(true);
+        if (m_MadeScene)
+            DestroyRendererScene();
+        MaterialsGLESTest::TearDown();
+    }
+
+    Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
+    {
+        Material* material = Keep(Material::CreateMaterial(shader, 0));
+        material->SetColor(ShaderPropertyID("_Color"), color);
+        return material;
+    }
+
+    // A quad of the given size facing the cameras at position.
+    MeshRenderer* AddQuad(const Vector3f& position, Material* material, float size = 1.0f, uint32_t layer = 0)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        gameObject->SetLayer(layer);
+        Transform* transform = gameObject->FindTransform();
+        transform->SetLocalPositionNotify(position);
+        transform->SetLocalScale(Vector3f(size, size, 1.0f));
+        gameObject->Activate();
+        gameObject->GetComponent<MeshFilter>()->SetSharedMesh(m_Quad);
+        MeshRenderer* renderer = gameObject->GetComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        return renderer;
+    }
+
+    // An orthographic camera at the origin looking along +z, seeing -1..1 on both axes, drawing into
+    // the back buffer.
+    Camera* AddCamera(const ColorRGBAf& background, float depth = 0.0f, bool withFlareLayer = false)
+    {
+        GameObject* gameObject = withFlareLayer ? CreateGameObjectWithComponents("Camera", {"Transform", "Camera", "FlareLayer"})
+                                                : CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        gameObject->Activate();
+        Camera* camera = gameObject->GetComponent<Camera>();
+        RenderSurfaceBase* const colour[1] = {Device().GetBackBufferColorSurface()};
+        EXPECT_TRUE(camera->SetTargetBuffers(nullptr, 1, colour, Device().GetBackBufferDepthSurface(), nullptr));
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(background);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(100.0f);
+        camera->SetDepth(depth);
+        camera->ResetAspect();
+        return camera;
+    }
+
+    void RenderCamera(Camera& camera)
+    {
+        Renderer::ProcessPendingSceneUpdates(true);
+        CameraCullOutput cull;
+        camera.Cull(cull);
+        ASSERT_TRUE(cull.culled);
+        camera.Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        cull.Destroy();
+        EXPECT_TRUE(NoGLError());
+    }
+
+    Shader* m_Opaque = nullptr;
+    Shader* m_Transparent = nullptr;
+    Mesh* m_Quad = nullptr;
+    std::vector<int32_t> m_GameObjects;
+    bool m_MadeScene = false;
+};
+
+const ColorRGBAf kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1, 1, 1, 1);
+} // namespace
+
+// Red far on the left, green near on the right, overlapping in the middle: the nearer wins whatever
+// the drawing order, the clear colour fills the rest.
+TEST_F(CameraRenderingGLES, OpaqueQuadsInDepthOrderOverTheClearColour)
+{
+    AddQuad(Vector3f(-0.25f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    AddQuad(Vector3f(0.25f, 0.0f, 3.0f), MakeMaterial(m_Opaque, kGreen));
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(20, 32), 255, 0, 0)) << "red alone";
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "the nearer green over red";
+    EXPECT_TRUE(Near(ReadOne(44, 32), 0, 255, 0)) << "green alone";
+    EXPECT_TRUE(Near(ReadOne(4, 4), 0, 0, 255)) << "clear colour";
+    EXPECT_TRUE(Near(ReadOne(32, 60), 0, 0, 255));
+
+    // Perspective: the centre still shows the nearer quad, the corners the clear colour.
+    camera->SetOrthographic(false);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(34, 32), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(1, 1), 0, 0, 255));
+    EXPECT_TRUE(Near(ReadOne(62, 62), 0, 0, 255));
+}
+
+TEST_F(CameraRenderingGLES, CullingMaskAndViewportRect)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed), 1.5f);
+    AddQuad(Vector3f(0.0f, 0.0f, 3.0f), MakeMaterial(m_Opaque, kGreen), 1.0f, kHiddenLayer);
+    Camera* camera = AddCamera(kBlue);
+    camera->SetCullingMask(~(1u << kHiddenLayer));
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "the green quad's layer is masked out";
+
+    // The right half only: the left keeps what was there, the clear stays inside the rect.
+    camera->SetCullingMask(~0u);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    camera->SetOrthographicSize(1.0f);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(8, 32), 0, 0, 0)) << "outside the viewport rect";
+    EXPECT_TRUE(Near(ReadOne(48, 32), 0, 255, 0)) << "the centre of the right half";
+    EXPECT_TRUE(Near(ReadOne(36, 2), 0, 0, 255)) << "cleared inside the rect";
+}
+
+// White opaque at the back, red then green half-transparent in front: drawn back to front the
+// result is 0.5 green + 0.5 (0.5 red + 0.5 white).
+TEST_F(CameraRenderingGLES, TransparentQuadsBlendBackToFrontOverOpaque)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 3.0f), MakeMaterial(m_Transparent, ColorRGBAf(0, 1, 0, 0.5f)));
+    AddQuad(Vector3f(0.0f, 0.0f, 7.0f), MakeMaterial(m_Opaque, kWhite));
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Transparent, ColorRGBAf(1, 0, 0, 0.5f)));
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 128, 191, 64));
+}
+
+// The walk renders by depth; the second camera clears depth only, so its farther quad still covers
+// the first camera's picture, whose clear colour stays around it.
+TEST_F(CameraRenderingGLES, SecondCameraByDepthClearsDepthOnly)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed), 1.5f);
+    AddQuad(Vector3f(0.0f, 0.0f, 9.0f), MakeMaterial(m_Opaque, kGreen), 1.0f, kHiddenLayer);
+    Camera* second = AddCamera(kWhite, 1.0f);
+    second->SetClearFlags(Camera::kClearDepthOnly);
+    second->SetCullingMask(1u << kHiddenLayer);
+    Camera* first = AddCamera(kBlue, 0.0f);
+    first->SetCullingMask(~(1u << kHiddenLayer));
+
+    Renderer::ProcessPendingSceneUpdates(true);
+    CameraRegistry& registry = *GetCameraRegistry();
+    registry.RenderTextureCameras();
+    registry.RenderDisplayCameras(0);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "the second camera's quad";
+    EXPECT_TRUE(Near(ReadOne(10, 32), 255, 0, 0)) << "the first camera's quad";
+    EXPECT_TRUE(Near(ReadOne(1, 1), 0, 0, 255)) << "the first camera's clear colour";
+}
+
+// Both passes of a material draw, in order: red, then green added on top.
+TEST_F(CameraRenderingGLES, MaterialWithTwoPassesDrawsBoth)
+{
+    const std::string description =
+        std::string("{\"name\": \"Test/TwoPasses\", \"properties\": [") + kColorProperty +
+        "], \"subShaders\": [{\"passes\": ["
+        "{\"name\": \"A\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, "
+        "\"program\": \"c.glsl\"},"
+        "{\"name\": \"B\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 4, \"zWrite\": 0, \"culling\": 0, "
+        "\"srcBlend\": 1, \"destBlend\": 1, \"srcBlendAlpha\": 1, \"destBlendAlpha\": 1}, \"program\": \"g.glsl\"}]}]}";
+    const char* green = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                        "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                        "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){ c = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n";
+    Shader* shader = Keep(LoadTestShader(description, {{"c.glsl", MaterialTestPrograms::kColor}, {"g.glsl", green}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(shader, kRed));
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
+}
+
+// From inside "OnPreRender": a second render of the same camera is refused, and a camera made
+// invalid there stops its render with the other warning and may render again later.
+TEST_F(CameraRenderingGLES, RenderFromOnPreRenderIsRefusedAndInvalidationStopsTheRender)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue, 0.0f, true);
+    int preRenders = 0;
+    g_FlareLayerOnPreRender = [&](Tavix::Component&) {
+        ++preRenders;
+        CameraCullOutput inner;
+        camera->Cull(inner);
+        camera->Render(inner, *g_SharedPassContext, Camera::kRenderSetViewport);
+        inner.Destroy();
+    };
+    {
+        LogCapture log;
+        RenderCamera(*camera);
+        EXPECT_EQ(log.CountContaining("Attempting to render from a camera that is currently rendering."), 1u);
+    }
+    EXPECT_EQ(preRenders, 1);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "the outer render still draws";
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    g_FlareLayerOnPreRender = [&](Tavix::Component&) { camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f)); };
+    {
+        LogCapture log;
+        RenderCamera(*camera);
+        EXPECT_EQ(log.CountContaining("After executing OnPreRender callback Camera is no longer valid to render."), 1u);
+    }
+    g_FlareLayerOnPreRender = nullptr;
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 0)) << "nothing drawn";
+    EXPECT_FALSE(camera->GetIsRendering());
+
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
+}
+
+// A base pass lit by the main directional light: the light's colour reaches the pass.
+TEST_F(CameraRenderingGLES, ForwardBasePassTakesTheMainLight)
+{
+    ASSERT_NE(GetLightManager(), nullptr);
+    const std::string description =
+        std::string("{\"name\": \"Test/Lit\", \"properties\": [") + kColorProperty +
+        "], \"subShaders\": [{\"passes\": [{\"name\": \"B\", \"tags\": {\"LightMode\": \"ForwardBase\"}, "
+        "\"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, \"program\": \"l.glsl\"}]}]}";
+    const char* lit = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                      "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                      "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform lowp vec4 _LightColor0;\nout lowp vec4 c;\n"
+                      "void main(){ c = vec4(_Color.rgb * _LightColor0.rgb, 1.0); }\n#endif\n";
+    Shader* shader = Keep(LoadTestShader(description, {{"l.glsl", lit}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+
+    SharedLightData* light = TAVIX_NEW(SharedLightData, MemoryLabel::Renderer, MemoryLabel::Renderer);
+    light->Reset();
+    light->m_Type = kLightDirectional;
+    light->m_Color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    light->m_Intensity = 1.0f;
+    light->SetLocalToWorld(Matrix4x4f::identity);
+    light->Precalc();
+    LightManager::Node node;
+    node.light = light;
+    GetLightManager()->AddLight(node);
+
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(shader, kWhite));
+    Camera* camera = AddCamera(kBlue);
+    camera->SetRenderingPath(Camera::kRenderPathForward);
+    RenderCamera(*camera);
+    GetLightManager()->RemoveLight(node);
+    light->Release();
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 128, 64));
+    EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255));
+}
+
+// Objects sharing a material draw one after the other with the pass applied once: each still lands
+// where its own transform puts it.
+TEST_F(CameraRenderingGLES, ObjectsSharingAMaterialEachDrawAtTheirPlace)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    AddQuad(Vector3f(-0.5f, 0.0f, 5.0f), red, 0.5f);
+    AddQuad(Vector3f(0.5f, 0.0f, 5.0f), red, 0.5f);
+    AddQuad(Vector3f(0.0f, 0.5f, 5.0f), MakeMaterial(m_Opaque, kGreen), 0.5f);
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(16, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(48, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 48), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
+}
