@@ -22,49 +22,9 @@ TAVIX_IMPLEMENT_OBJECT(LineRenderer, 120, .initialize = &LineRenderer::Initializ
 
 namespace
 {
-// One line's build: its references (released by the job) and matrices.
-struct LineBuildRecord
+const Vector3f* LinePositionsOf(const LineBuildRequest& request, Vector3f*)
 {
-    LineRenderer::LinePoints* points;
-    LineParameters* parameters;
-    int count;
-    Matrix4x4f toAlignment;
-    Matrix4x4f toWorld;
-};
-
-// One block per call: the header, the jobs right after it, then the records.
-struct LineBuildBlock
-{
-    static size_t BytesFor(int count)
-    {
-        return sizeof(DynamicVBOGeometryJobsHeader) + (sizeof(DynamicVBOGeometryJob) + sizeof(LineBuildRecord)) * size_t(count);
-    }
-    static LineBuildRecord* Records(DynamicVBOGeometryJobsHeader* header)
-    {
-        return static_cast<LineBuildRecord*>(header->userData);
-    }
-};
-
-void BuildLineJob(void* jobData)
-{
-    DynamicVBOGeometryJob* job = static_cast<DynamicVBOGeometryJob*>(jobData);
-    DynamicVBOGeometryJobsHeader* header = DynamicVBOGeometryJobsHeader::FromJobs(job - job->reserved);
-    LineBuildRecord& record = LineBuildBlock::Records(header)[job->reserved];
-    if (job->vertexData != nullptr)
-        BuildLineGeometry(job->vertexData, *record.parameters, record.toAlignment, record.toWorld, record.points->points.data(),
-                          record.count);
-    record.points->Release();
-    record.parameters->Release();
-}
-
-void FreeLineJobs(void* header)
-{
-    TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
-}
-
-bool BitEqual(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+    return static_cast<const Vector3f*>(request.source);
 }
 
 // The node's part of the chunk, released with the queue.
@@ -212,8 +172,8 @@ bool LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullE
     if (data == nullptr)
         return true; // the node keeps its sheet and materials for the queue to release; it draws nothing
     new (data) DynamicChunkDrawData();
-    data->chunk = m_Chunk;
-    data->firstVertexByte = m_ChunkOffset;
+    data->chunk = m_Geometry.chunk;
+    data->firstVertexByte = m_Geometry.offset;
     data->vertexCount = static_cast<uint32_t>(vertices);
     node.extraData = data;
     node.singleDrawCallback = &LineNodeDraw;
@@ -266,87 +226,31 @@ void LineRenderer::SetUseWorldSpace(bool useWorldSpace)
     BoundsChanged();
 }
 
-bool LineRenderer::IsGeometryCurrent(const CameraState& camera) const
-{
-    return GetGfxDevice().GetDynamicVBO().IsChunkHandleValid(m_Chunk) && m_CachedCullingMask == camera.cullingMask &&
-           BitEqual(m_CachedView, camera.worldToView) && BitEqual(m_CachedClip, camera.worldToClip);
-}
-
-// 1. Lines whose geometry for this camera is current are skipped. 2. The others get a job each, with
-// their matrices and a reference on their points and parameters, and their offset in the chunk.
-// 3. One chunk for all of them, filled by the jobs; the handle goes to every line of the call.
+// Lines whose geometry for this camera is current are skipped; the others are built by one batch.
 void LineRenderer::PrepareGeometry(LineRenderer* const* renderers, int count, const CameraState& camera)
 {
     if (renderers == nullptr || count <= 0)
         return;
-    GfxDevice& device = GetGfxDevice();
-    void* memory = TAVIX_MALLOC(MemoryLabel::TempJobAlloc, LineBuildBlock::BytesFor(count));
-    if (memory == nullptr)
-        return;
-    DynamicVBOGeometryJobsHeader* header = new (memory) DynamicVBOGeometryJobsHeader{};
-    DynamicVBOGeometryJob* jobs = header->GetJobs();
-    header->userData = jobs + count;
-    LineBuildRecord* records = LineBuildBlock::Records(header);
-
-    Matrix4x4f viewInverse;
-    if (!InvertAffine(camera.worldToView, viewInverse))
-        viewInverse = Matrix4x4f::identity;
-    int jobCount = 0;
-    uint64_t offset = 0;
-    dynamic_array<LineRenderer*> built(MemoryLabel::TempAlloc);
+    LineGeometryBatch batch(count);
     for (int i = 0; i < count; ++i)
     {
         LineRenderer* line = renderers[i];
-        if (line == nullptr || line->IsGeometryCurrent(camera))
+        if (line == nullptr || line->m_Points->points.size() < 2 || line->m_Geometry.IsCurrent(camera))
             continue;
-        const int points = static_cast<int>(line->m_Points->points.size());
-        const uint64_t vertices = line->GetGeometryVertexCount();
-        if (points < 2)
-            continue;
-        if (vertices > kMaxLineChunkVertices || offset + vertices * kLineVertexStride > 0xFFFFFFFFull)
-        {
-            if (!line->m_LoggedTooLarge)
-                ErrorStringObject("LineRenderer: the line has too many vertices to draw", line->GetInstanceID());
-            line->m_LoggedTooLarge = true;
-            continue;
-        }
         line->RefreshTransformInfoIfDirty();
-        LineBuildRecord& record = records[jobCount];
-        new (&record) LineBuildRecord{line->m_Points, line->m_Parameters, points, camera.worldToView, viewInverse};
-        line->m_Points->Retain();
-        line->m_Parameters->Retain();
+        LineBuildRequest request{};
+        request.points = line->m_Points;
+        request.parameters = line->m_Parameters;
+        request.gather = &LinePositionsOf;
+        request.source = line->m_Points->points.data();
+        request.positionCount = static_cast<int>(line->m_Points->points.size());
         const Matrix4x4f& world = line->m_RendererData.m_WorldMatrix;
-        if (line->m_Parameters->alignment != 0)
-        {
-            record.toWorld = world;
-            record.toWorld.SetColumn(3, world.GetColumn(2));
-            record.toWorld.Get(3, 3) = 1.0f;
-            if (!InvertAffine(record.toWorld, record.toAlignment))
-                record.toAlignment = Matrix4x4f::identity;
-        }
+        ComputeLineAlignment(line->m_Parameters->alignment, camera.worldToView, world, request.toAlignment, request.toWorld);
         if (!line->m_UseWorldSpace)
-            record.toAlignment = record.toAlignment * world;
-        jobs[jobCount] = DynamicVBOGeometryJob{nullptr, nullptr, static_cast<uint32_t>(vertices), 0, kLineVertexStride,
-                                               static_cast<uint32_t>(jobCount)};
-        line->m_ChunkOffset = static_cast<uint32_t>(offset);
-        line->m_CachedView = camera.worldToView;
-        line->m_CachedClip = camera.worldToClip;
-        line->m_CachedCullingMask = camera.cullingMask;
-        offset += vertices * kLineVertexStride;
-        built.push_back(line);
-        ++jobCount;
+            request.toAlignment = request.toAlignment * world;
+        batch.Add(request, line->m_Geometry, camera, line->GetInstanceID());
     }
-    if (jobCount == 0)
-    {
-        TAVIX_FREE(MemoryLabel::TempJobAlloc, memory);
-        return;
-    }
-    header->fence = device.GetGeometryJobFences().Allocate();
-    DynamicVBOChunkHandle chunk;
-    device.ScheduleDynamicVBOGeometryJobs(&BuildLineJob, &FreeLineJobs, jobs, jobCount, kPrimitiveTriangleStrip, &chunk);
-    for (LineRenderer* line : built)
-        line->m_Chunk = chunk;
-    device.EndGeometryJob(header->fence);
+    batch.Schedule();
 }
 
 void LineRenderer::PrepareGeometryCallback(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera)

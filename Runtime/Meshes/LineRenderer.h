@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
 #include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/Meshes/LineGeometryJobs.h"
 #include "Runtime/Meshes/Renderer.h"
 
 class Camera;
@@ -30,13 +31,7 @@ public:
         dynamic_array<Vector3f> points;
     };
 
-    // The geometry preparation callback's view of the camera.
-    struct CameraState
-    {
-        Matrix4x4f worldToView;
-        Matrix4x4f worldToClip;
-        uint32_t cullingMask;
-    };
+    using CameraState = LineCameraState;
 
     static constexpr uint32_t kNodeCallbackFlags = 0x60001;
 
@@ -73,8 +68,8 @@ public:
 
     // Vertices of the current points and parameters; 0 below two points.
     uint64_t GetGeometryVertexCount() const;
-    const DynamicVBOChunkHandle& GetChunk() const { return m_Chunk; }
-    uint32_t GetChunkOffset() const { return m_ChunkOffset; }
+    const DynamicVBOChunkHandle& GetChunk() const { return m_Geometry.chunk; }
+    uint32_t GetChunkOffset() const { return m_Geometry.offset; }
 
     // Builds the geometry of the given line renderers for one camera into one dynamic chunk, through
     // geometry jobs; lines whose cached camera state and chunk are still current are skipped.
@@ -84,15 +79,9 @@ public:
 
 private:
     void MakePointsPrivate();
-    bool IsGeometryCurrent(const CameraState& camera) const;
 
     LineParameters* m_Parameters = nullptr;
     LinePoints* m_Points = nullptr;
-    DynamicVBOChunkHandle m_Chunk;
-    uint32_t m_ChunkOffset = 0;
-    Matrix4x4f m_CachedView = Matrix4x4f::identity;
-    Matrix4x4f m_CachedClip = Matrix4x4f::identity;
-    uint32_t m_CachedCullingMask = 0;
+    LineGeometryCache m_Geometry;
     bool m_UseWorldSpace = true;
-    bool m_LoggedTooLarge = false;
 };
