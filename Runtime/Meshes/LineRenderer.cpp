@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/AABB.h"
