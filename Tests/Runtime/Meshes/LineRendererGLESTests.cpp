@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
@@ -70,18 +71,22 @@ protected:
     // What a camera does for the line: the type callback's geometry, then the node and its draw callback.
     void DrawFrame()
     {
-        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
         LineRenderer* lines[1] = {m_Line};
         LineRenderer::PrepareGeometry(lines, 1, m_Camera);
+        DrawNode(*m_Line, LineRenderer::kNodeCallbackFlags);
+    }
+    void DrawNode(Renderer& renderer, uint32_t flags)
+    {
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
         RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
         queue.Reserve(1);
         PagedLinearBuffer buffer;
         buffer.Init(&queue.GetPageAllocator());
-        ASSERT_TRUE(m_Line->AddAsRenderNode(queue, RenderNodeCullEntry{m_Line, 0.0f, 0, &buffer}));
+        ASSERT_TRUE(renderer.AddAsRenderNode(queue, RenderNodeCullEntry{&renderer, 0.0f, 0, &buffer}));
         queue.SetFinalNodeCount(1);
         const RendererSnapshot& node = queue.GetNode(0);
         ASSERT_NE(node.singleDrawCallback, nullptr);
-        EXPECT_EQ(node.batchFlags, LineRenderer::kNodeCallbackFlags);
+        EXPECT_EQ(node.batchFlags, flags);
         const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
         ASSERT_NE(channels, nullptr);
         ShaderPassDrawInfo pass;
@@ -142,4 +147,42 @@ TEST_F(LineRendererGLES, LocalLinesFollowTheirTransformAndGeometryIsReusedPerCam
     moved.cullingMask = 1;
     LineRenderer::PrepareGeometry(lines, 1, moved);
     EXPECT_NE(m_Line->GetChunk().chunkID, first.chunkID);
+}
+
+// A trail behind an object moved over three frames: a ribbon through the three positions, nothing
+// away from it.
+TEST_F(LineRendererGLES, TrailDrawsARibbonThroughThePositionsOfThreeFrames)
+{
+    GameObject* object = CreateGameObjectWithComponents("Trail", {"Transform", "TrailRenderer"});
+    object->Activate();
+    TrailRenderer* trail = object->GetComponent<TrailRenderer>();
+    trail->Reset();
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(m_Material, 0);
+    trail->GetParameters()->widthMultiplier = 0.1f;
+    const Vector3f positions[3] = {{-0.6f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.6f, -0.5f, 0.0f}};
+    for (const Vector3f& position : positions)
+    {
+        object->FindTransform()->SetLocalPositionNotify(position);
+        Renderer::ProcessPendingSceneUpdates(true);
+    }
+    ASSERT_EQ(trail->GetPointCount(), 3);
+    TrailRenderer* trails[1] = {trail};
+    TrailRenderer::PrepareGeometry(trails, 1, m_Camera);
+    DrawNode(*trail, TrailRenderer::kNodeCallbackFlags);
+
+    auto pixelAt = [](const Vector3f& p) { return Vector3f((p.x + 1.0f) * 32.0f, (p.y + 1.0f) * 32.0f, 0.0f); };
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3f at = pixelAt(positions[i]);
+        EXPECT_TRUE(IsWhite(ReadOne(int(at.x), int(at.y)))) << i;
+        if (i > 0)
+        {
+            const Vector3f mid = pixelAt((positions[i] + positions[i - 1]) * 0.5f);
+            EXPECT_TRUE(IsWhite(ReadOne(int(mid.x), int(mid.y)))) << i;
+        }
+    }
+    EXPECT_TRUE(IsClear(ReadOne(32, 10)));
+    EXPECT_TRUE(IsClear(ReadOne(5, 60)));
+    DestroyGameObjectHierarchy(*object);
 }
