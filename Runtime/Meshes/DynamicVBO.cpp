@@ -11,6 +11,7 @@ namespace
 // frame's chunk count.
 std::atomic<uint32_t> s_ChunkCounter{0};
 constexpr int kStackRanges = 62;
+constexpr uint32_t kMaxQuadChunkVertices = 65536;
 } // namespace
 
 DynamicVBO::DynamicVBO(bool madeOffMainThread) : m_QuadIndices(MemoryLabel::TempAlloc), m_MadeOffMainThread(madeOffMainThread)
@@ -89,6 +90,8 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
         m_QuadIndices.resize_uninitialized(maxIndices);
         handle->indexData = m_QuadIndices.data();
         failed = maxIndices != 0 && handle->indexData == nullptr;
+        // The generated triangle indices are 16-bit: a vertex beyond them would wrap.
+        failed = failed || (maxIndices == 0 && maxVertices > kMaxQuadChunkVertices);
         indexBytes = 0;
     }
     const uint64_t vertexBytes = static_cast<uint64_t>(stride) * maxVertices;

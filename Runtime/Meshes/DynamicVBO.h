@@ -60,7 +60,8 @@ public:
     DynamicVBO& operator=(const DynamicVBO&) = delete;
 
     // Reserves room for maxVertices of stride bytes and maxIndices indices. False (both pointers null,
-    // the chunk committed empty) when the storage cannot provide it.
+    // the chunk committed empty) when the storage cannot provide it, when the byte size passes 32 bits,
+    // or for unindexed quads of more than 65536 vertices where quads become 16-bit indexed triangles.
     virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology,
                           DynamicVBOChunkHandle* handle);
     // Commits the counts written; quads become indexed triangles on devices without native quads.
