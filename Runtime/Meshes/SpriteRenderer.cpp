@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/RenderNodeQueue.h"
@@ -115,6 +116,189 @@ void DrawSpriteNode(const RenderNodeDrawContext& context, uint32_t nodeIndex, co
         device.ApplySharedShaderProperties(node.customProperties);
     vbo.DrawChunk(chunk, pass.channels, format->GetAvailableChannels(), format->GetVertexDeclaration(pass.channels.channelMask, nullptr),
                   nullptr, 0);
+}
+
+// --- Batched sprites: groups of sprites written by geometry jobs into one chunk per draw ---
+
+constexpr int kMaxSpritesPerGroup = 64;
+constexpr int kMaxGroupsPerChunk = 128;
+constexpr uint32_t kMaxChunkIndices = 32000;
+// Indices are 16-bit: a chunk closes before its vertices pass them.
+constexpr uint32_t kMaxChunkVertices = 65535;
+
+struct SpriteBatchEntry
+{
+    const SharedSpriteRenderData* geometry;
+    ColorRGBAf color;
+    Matrix4x4f matrix;
+};
+
+struct SpriteGroup
+{
+    uint32_t layout;
+    uint32_t firstEntry;
+    uint32_t count;
+    uint32_t firstVertex;
+};
+
+struct SpriteBatchData
+{
+    SpriteGroup* groups;
+    SpriteBatchEntry* entries;
+};
+
+void WriteSpriteGroup(void* jobData)
+{
+    DynamicVBOGeometryJob* job = static_cast<DynamicVBOGeometryJob*>(jobData);
+    DynamicVBOGeometryJobsHeader* header = DynamicVBOGeometryJobsHeader::FromJobs(job - job->reserved);
+    const SpriteBatchData& batch = *static_cast<const SpriteBatchData*>(header->userData);
+    const SpriteGroup& group = batch.groups[job->reserved];
+    if (job->vertexData == nullptr || job->indexData == nullptr)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(job->vertexData);
+    uint16_t* indices = static_cast<uint16_t*>(job->indexData);
+    uint32_t base = group.firstVertex;
+    for (uint32_t i = 0; i < group.count; ++i)
+    {
+        const SpriteBatchEntry& entry = batch.entries[group.firstEntry + i];
+        const uint32_t vertexCount = static_cast<uint32_t>(entry.geometry->vertices.size());
+        const uint32_t indexCount = static_cast<uint32_t>(entry.geometry->indices.size());
+        vertices = TransformSpriteVertices(vertices, indices, group.layout, entry.matrix, entry.geometry->vertices.data(), vertexCount,
+                                           entry.geometry->indices.data(), indexCount, SpriteVertexColor(entry.color), base);
+        indices += indexCount;
+        base += vertexCount;
+    }
+}
+
+void FreeSpriteBatch(void* header)
+{
+    TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
+}
+
+// Where one chunk of a batch ends: the sprites from first up to (not including) the answer, in
+// groupCount groups holding entryCount sprites.
+int PlanSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int first, int count, int& groupCount,
+                    int& entryCount)
+{
+    groupCount = 0;
+    entryCount = 0;
+    int inGroup = 0;
+    uint32_t chunkIndices = 0;
+    uint32_t chunkVertices = 0;
+    int i = first;
+    for (; i < count; ++i)
+    {
+        const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
+        if (data == nullptr || data->renderData == nullptr)
+            continue;
+        const uint32_t v = static_cast<uint32_t>(data->renderData->vertices.size());
+        const uint32_t n = static_cast<uint32_t>(data->renderData->indices.size());
+        if (entryCount > 0 && chunkVertices + v > kMaxChunkVertices)
+            break;
+        const bool opensGroup = groupCount == 0 || inGroup >= kMaxSpritesPerGroup;
+        if (!opensGroup && chunkIndices + n >= kMaxChunkIndices)
+            break;
+        if (opensGroup)
+        {
+            ++groupCount;
+            inGroup = 0;
+        }
+        ++inGroup;
+        ++entryCount;
+        chunkIndices += n;
+        chunkVertices += v;
+        if (groupCount == kMaxGroupsPerChunk)
+        {
+            ++i;
+            break;
+        }
+    }
+    return i;
+}
+
+Matrix4x4f SpriteWorldMatrix(const RendererSnapshot& node, const SpriteNodeData& data)
+{
+    if (!data.flipX && !data.flipY)
+        return node.worldMatrix;
+    return node.worldMatrix * FlipMatrix(data.flipX, data.flipY);
+}
+
+void DrawSpriteNodes(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count, const ShaderPassDrawInfo& pass)
+{
+    if (entries == nullptr || count <= 0)
+        return;
+    const uint32_t layout = SpriteLayoutFor(pass.channels.channelMask);
+    MeshVertexFormat* format = FormatOf(layout);
+    if (format == nullptr)
+        return;
+    const uint32_t stride = SpriteLayoutStride(layout);
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+    int first = 0;
+    while (first < count)
+    {
+        int groupCount = 0;
+        int entryCount = 0;
+        const int end = PlanSpriteChunk(context, entries, first, count, groupCount, entryCount);
+        if (entryCount == 0)
+            break;
+        const size_t bytes = sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob) * size_t(groupCount) +
+                             sizeof(SpriteBatchData) + sizeof(SpriteGroup) * size_t(groupCount) + sizeof(SpriteBatchEntry) * size_t(entryCount);
+        uint8_t* block = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempJobAlloc, bytes));
+        if (block == nullptr)
+            return;
+        DynamicVBOGeometryJobsHeader* header = new (block) DynamicVBOGeometryJobsHeader{};
+        DynamicVBOGeometryJob* jobs = header->GetJobs();
+        SpriteBatchData* batch = reinterpret_cast<SpriteBatchData*>(jobs + groupCount);
+        batch->groups = reinterpret_cast<SpriteGroup*>(batch + 1);
+        batch->entries = reinterpret_cast<SpriteBatchEntry*>(batch->groups + groupCount);
+        header->userData = batch;
+
+        // The same grouping as the plan, now filled in.
+        int group = -1;
+        int inGroup = kMaxSpritesPerGroup;
+        uint32_t vertexTotal = 0;
+        uint32_t indexTotal = 0;
+        int entry = 0;
+        const RendererSnapshot* firstNode = nullptr;
+        for (int i = first; i < end; ++i)
+        {
+            const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
+            if (data == nullptr || data->renderData == nullptr)
+                continue;
+            const RendererSnapshot& node = context.nodes[entries[i].nodeIndex];
+            if (firstNode == nullptr)
+                firstNode = &node;
+            if (inGroup >= kMaxSpritesPerGroup)
+            {
+                ++group;
+                batch->groups[group] = SpriteGroup{layout, static_cast<uint32_t>(entry), 0, vertexTotal};
+                jobs[group] = DynamicVBOGeometryJob{nullptr, nullptr, 0, 0, stride, static_cast<uint32_t>(group)};
+                inGroup = 0;
+            }
+            const uint32_t v = static_cast<uint32_t>(data->renderData->vertices.size());
+            const uint32_t n = static_cast<uint32_t>(data->renderData->indices.size());
+            new (&batch->entries[entry]) SpriteBatchEntry{data->renderData, data->color, SpriteWorldMatrix(node, *data)};
+            batch->groups[group].count++;
+            jobs[group].vertexCount += v;
+            jobs[group].indexCount += n;
+            vertexTotal += v;
+            indexTotal += n;
+            ++inGroup;
+            ++entry;
+        }
+        const uint32_t fence = device.GetGeometryJobFences().Allocate();
+        header->fence = fence;
+        DynamicVBOChunkHandle chunk;
+        device.ScheduleDynamicVBOGeometryJobs(&WriteSpriteGroup, &FreeSpriteBatch, jobs, groupCount, kPrimitiveTriangles, &chunk);
+        device.EndGeometryJob(fence);
+        if (firstNode != nullptr && firstNode->customProperties != nullptr)
+            device.ApplySharedShaderProperties(firstNode->customProperties);
+        const DynamicVBOChunkRange range{stride, 0, vertexTotal, 0, indexTotal};
+        device.GetDynamicVBO().DrawChunk(chunk, pass.channels, format->GetAvailableChannels(),
+                                         format->GetVertexDeclaration(pass.channels.channelMask, nullptr), &range, 1);
+        first = end;
+    }
 }
 } // namespace
 
@@ -320,6 +504,8 @@ bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCul
     new (data) SpriteNodeData{geometry, m_FlipX, m_FlipY, m_Color};
     node.extraData = data;
     node.singleDrawCallback = &DrawSpriteNode;
+    node.batchDrawCallback = &DrawSpriteNodes;
+    node.batchFlags = kRenderNodeCanShareRun;
     node.rendererSpecificCleanup = &ReleaseSpriteNode;
     return true;
 }

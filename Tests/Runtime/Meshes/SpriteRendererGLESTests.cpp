@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
@@ -170,4 +171,112 @@ TEST(SpriteVertices, EveryLayoutIsWrittenAtItsDeclaredStride)
             EXPECT_EQ(tangent[3], -1.0f);
         }
     }
+}
+
+// 200 sprites in a 20 x 10 grid, mirrored every third: drawn batched (several groups) and one by one,
+// the images match.
+TEST_F(SpriteRendererGLES, BatchedSpritesDrawAsTheyDoOneByOne)
+{
+    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+    queue.Reserve(1);
+    PagedLinearBuffer buffer;
+    buffer.Init(&queue.GetPageAllocator());
+    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+    queue.SetFinalNodeCount(1);
+    const RendererSnapshot& source = queue.GetNode(0);
+    ASSERT_NE(source.batchDrawCallback, nullptr);
+    const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
+
+    constexpr int kCount = 200;
+    std::vector<RendererSnapshot> nodes(kCount, source);
+    std::vector<SpriteNodeData> data(kCount, sourceData);
+    std::vector<RenderNodeEntry> entries(kCount);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(-0.95f + 0.1f * float(i % 20), -0.9f + 0.2f * float(i / 20), 0.0f));
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(0.08f, 0.3f, 1.0f));
+        nodes[size_t(i)].worldMatrix = world * scale;
+        data[size_t(i)].flipX = i % 3 == 0;
+        nodes[size_t(i)].extraData = &data[size_t(i)];
+        entries[size_t(i)] = RenderNodeEntry{static_cast<uint32_t>(i), 0};
+    }
+    const RenderNodeDrawContext context{nodes.data(), kCount, false};
+    const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(channels, nullptr);
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(*channels);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Device().SetWorldMatrix(nodes[size_t(i)].worldMatrix);
+        source.singleDrawCallback(context, static_cast<uint32_t>(i), pass, 0);
+    }
+    const std::vector<Pixel> single = Read(0, 0, 64, 64);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    source.batchDrawCallback(context, entries.data(), kCount, pass);
+    const std::vector<Pixel> batched = Read(0, 0, 64, 64);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(single == batched);
+    int red = 0;
+    int green = 0;
+    for (const Pixel& p : batched)
+    {
+        red += p[0] > 250 && p[1] < 5 ? 1 : 0;
+        green += p[1] > 250 && p[0] < 5 ? 1 : 0;
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(green, 500);
+}
+
+// How many chunks (one draw each) a batch takes: chunks close before their indices reach 32000,
+// after 128 groups of up to 64 sprites, and before their vertices pass 65535.
+TEST_F(SpriteRendererGLES, BatchChunksCloseAtTheirIndexGroupAndVertexLimits)
+{
+    const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(channels, nullptr);
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(*channels);
+    struct Case
+    {
+        uint32_t vertices, indices;
+        int sprites, chunks;
+    } cases[] = {
+        {4, 6000, 10, 2},   // five per chunk: a sixth would bring the total to 36000
+        {3, 3, 8200, 2},    // 127 groups of 64 and one sprite, then the other 71
+        {4, 6, 5333, 1},    // 31998 indices
+        {4, 6, 5334, 2},
+        {1000, 3, 70, 2},   // 65 sprites of 1000 vertices fit below 65536
+    };
+    for (const Case& c : cases)
+    {
+        SharedSpriteRenderData* geometry = TAVIX_NEW(SharedSpriteRenderData, MemoryLabel::Test);
+        geometry->vertices.resize_initialized(c.vertices, SpriteVertex{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}});
+        for (uint32_t i = 0; i < c.indices; ++i)
+            geometry->indices.push_back(static_cast<uint16_t>(i % 3));
+        SpriteNodeData data{geometry, false, false, ColorRGBAf(1, 1, 1, 1)};
+        std::vector<RendererSnapshot> nodes(size_t(c.sprites), RendererSnapshot{});
+        std::vector<RenderNodeEntry> entries(size_t(c.sprites));
+        for (int i = 0; i < c.sprites; ++i)
+        {
+            nodes[size_t(i)].worldMatrix = Matrix4x4f::identity;
+            nodes[size_t(i)].extraData = &data;
+            entries[size_t(i)] = RenderNodeEntry{static_cast<uint32_t>(i), 0};
+        }
+        const RenderNodeDrawContext context{nodes.data(), c.sprites, false};
+        RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+        queue.Reserve(1);
+        PagedLinearBuffer buffer;
+        buffer.Init(&queue.GetPageAllocator());
+        ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+        queue.SetFinalNodeCount(1);
+        const uint32_t before = Device().GetFrameStats().GetCounters().drawCalls;
+        queue.GetNode(0).batchDrawCallback(context, entries.data(), c.sprites, pass);
+        EXPECT_EQ(Device().GetFrameStats().GetCounters().drawCalls - before, uint32_t(c.chunks)) << c.vertices << " " << c.indices << " " << c.sprites;
+        geometry->Release();
+    }
+    EXPECT_TRUE(NoGLError());
 }
