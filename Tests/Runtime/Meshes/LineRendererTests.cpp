@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -210,4 +211,22 @@ TEST(LineRenderer, BoundsAreTheBoxOfThePositions)
     EXPECT_TRUE(world.m_Center == Vector3f(1, 1, 4));
     EXPECT_TRUE(world.m_Extent == Vector3f(2, 3, 2));
     line.SetPendingSceneUpdate(false);
+}
+
+// Non-finite positions and the most corner and cap vertices write exactly the vertices counted.
+TEST(LineGeometry, NonFinitePositionsStayInsideTheCountedVertices)
+{
+    LineParameters parameters(MemoryLabel::Test);
+    parameters.numCornerVertices = 90;
+    parameters.numCapVertices = 90;
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Vector3f> positions = {{nan, 0, 0}, {inf, 1, 0}, {1, -inf, 0}, {1, 1, 0}, {1, 1, 0}};
+    const uint64_t count = ComputeLineVertexCount(positions.size(), 90, 90);
+    std::vector<uint8_t> out(count * kLineVertexStride + 64, 0xA5);
+    Matrix4x4f identity = Matrix4x4f::identity;
+    BuildLineGeometry(out.data(), parameters, identity, identity, positions.data(), static_cast<int>(positions.size()));
+    for (size_t i = count * kLineVertexStride; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0xA5) << i;
+    EXPECT_NE(out[count * kLineVertexStride - 1], 0xA5) << "the last vertex was written";
 }
