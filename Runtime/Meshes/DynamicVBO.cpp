@@ -10,6 +10,7 @@ namespace
 // Main-thread chunk ids restart every frame, so the per-frame record lists stay as long as the
 // frame's chunk count.
 std::atomic<uint32_t> s_ChunkCounter{0};
+uint32_t s_FrameNumber = 0;
 constexpr int kStackRanges = 62;
 constexpr uint32_t kMaxQuadChunkVertices = 65536;
 } // namespace
@@ -36,6 +37,12 @@ DynamicVBOChunkHandle DynamicVBO::MakeChunkHandle()
         handle.frameTag = m_FrameCount & 0x7FFFFFFFu;
     }
     return handle;
+}
+
+uint32_t DynamicVBO::AdvanceFrame()
+{
+    s_ChunkCounter.store(0, std::memory_order_relaxed);
+    return s_FrameNumber++;
 }
 
 void DynamicVBO::NewFrame(int)

@@ -72,6 +72,9 @@ public:
 
     // A handle with no data yet, a new chunk id and the current frame tag.
     DynamicVBOChunkHandle MakeChunkHandle();
+    // Once per frame from the player loop after rendering: restarts the main-thread chunk ids and
+    // answers the frame number, which then advances (the device's DynamicVBONewFrame takes it).
+    static uint32_t AdvanceFrame();
     // Starts a frame (parity alternates 0/1 for double-buffered storage): counts it and restarts the chunk ids of an object made off the main thread.
     virtual void NewFrame(int parity);
     // false for the invalid id; true when chunks are kept across frames; else whether the handle's

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
@@ -185,4 +186,24 @@ TEST_F(LineRendererGLES, TrailDrawsARibbonThroughThePositionsOfThreeFrames)
     EXPECT_TRUE(IsClear(ReadOne(32, 10)));
     EXPECT_TRUE(IsClear(ReadOne(5, 60)));
     DestroyGameObjectHierarchy(*object);
+}
+
+// The player loop's frame step after rendering ends the frame's chunks: the next camera rebuilds.
+TEST_F(LineRendererGLES, TheFrameStepEndsLastFramesGeometry)
+{
+    m_Line->SetPosition(0, Vector3f(-0.8f, 0.0f, 0.0f));
+    m_Line->SetPosition(1, Vector3f(0.8f, 0.0f, 0.0f));
+    m_Line->GetParametersForWrite().widthMultiplier = 0.25f;
+    DrawFrame();
+    DynamicVBO& vbo = Device().GetDynamicVBO();
+    const uint32_t frames = vbo.GetFrameCount();
+    ASSERT_TRUE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
+    PlayerLoopCallback step = GetPlayerLoopCallbacks().entries[kLoopDynamicVertexFrame];
+    ASSERT_NE(step, nullptr);
+    step();
+    EXPECT_EQ(vbo.GetFrameCount(), frames + 1);
+    EXPECT_FALSE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
+    DrawFrame();
+    EXPECT_TRUE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
+    EXPECT_TRUE(IsWhite(ReadOne(32, 32)));
 }
