@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Meshes/DynamicVBO.h"
@@ -75,6 +76,12 @@ void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*
 void GfxDevice::PresentFrame(const int*)
 {
     PresentFrameImpl();
+}
+
+void DynamicVertexFrameHook()
+{
+    if (IsGfxDevicePresent())
+        GetGfxDevice().DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame() & 1u));
 }
 
 void GfxDevice::DynamicVBONewFrame(int parity)

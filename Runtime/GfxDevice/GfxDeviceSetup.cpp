@@ -193,6 +193,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     RenderSurfaceHandle backBufferColor = device->GetBackBufferColorSurface();
     SetRenderTargetsFromSurfaces(*device, 1, &backBufferColor, device->GetBackBufferDepthSurface(), 0, -1, 0, 0);
     GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences] = &GfxDeviceFrameHook;
+    GetPlayerLoopCallbacks().entries[kLoopDynamicVertexFrame] = &DynamicVertexFrameHook;
     return device;
 }
 
@@ -214,6 +215,9 @@ void DestroyGfxDevice()
     PlayerLoopCallback& hook = GetPlayerLoopCallbacks().entries[kLoopGeometryJobFences];
     if (hook == &GfxDeviceFrameHook)
         hook = nullptr;
+    PlayerLoopCallback& vertexHook = GetPlayerLoopCallbacks().entries[kLoopDynamicVertexFrame];
+    if (vertexHook == &DynamicVertexFrameHook)
+        vertexHook = nullptr;
     UninstallGfxDeviceTextureBridge();
     TAVIX_DELETE(g_CurrentGfxDevice, MemoryLabel::GfxDevice);
     g_CurrentGfxDevice = nullptr;

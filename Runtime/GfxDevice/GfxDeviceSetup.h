@@ -82,3 +82,5 @@ GfxThreadingMode GetGfxThreadingMode();
 // The player-loop frame hook: waits for the current device's pending job fences unless the device
 // defers that wait to the end of the frame.
 void GfxDeviceFrameHook();
+// The player loop's step after rendering: the dynamic vertex storage starts its next frame.
+void DynamicVertexFrameHook();

@@ -10,7 +10,9 @@ namespace
 // Main-thread chunk ids restart every frame, so the per-frame record lists stay as long as the
 // frame's chunk count.
 std::atomic<uint32_t> s_ChunkCounter{0};
+uint32_t s_FrameNumber = 0;
 constexpr int kStackRanges = 62;
+constexpr uint32_t kMaxQuadChunkVertices = 65536;
 } // namespace
 
 DynamicVBO::DynamicVBO(bool madeOffMainThread) : m_QuadIndices(MemoryLabel::TempAlloc), m_MadeOffMainThread(madeOffMainThread)
@@ -35,6 +37,12 @@ DynamicVBOChunkHandle DynamicVBO::MakeChunkHandle()
         handle.frameTag = m_FrameCount & 0x7FFFFFFFu;
     }
     return handle;
+}
+
+uint32_t DynamicVBO::AdvanceFrame()
+{
+    s_ChunkCounter.store(0, std::memory_order_relaxed);
+    return s_FrameNumber++;
 }
 
 void DynamicVBO::NewFrame(int)
@@ -89,6 +97,8 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
         m_QuadIndices.resize_uninitialized(maxIndices);
         handle->indexData = m_QuadIndices.data();
         failed = maxIndices != 0 && handle->indexData == nullptr;
+        // The generated triangle indices are 16-bit: a vertex beyond them would wrap.
+        failed = failed || (maxIndices == 0 && maxVertices > kMaxQuadChunkVertices);
         indexBytes = 0;
     }
     const uint64_t vertexBytes = static_cast<uint64_t>(stride) * maxVertices;

@@ -60,7 +60,8 @@ public:
     DynamicVBO& operator=(const DynamicVBO&) = delete;
 
     // Reserves room for maxVertices of stride bytes and maxIndices indices. False (both pointers null,
-    // the chunk committed empty) when the storage cannot provide it.
+    // the chunk committed empty) when the storage cannot provide it, when the byte size passes 32 bits,
+    // or for unindexed quads of more than 65536 vertices where quads become 16-bit indexed triangles.
     virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology,
                           DynamicVBOChunkHandle* handle);
     // Commits the counts written; quads become indexed triangles on devices without native quads.
@@ -71,6 +72,9 @@ public:
 
     // A handle with no data yet, a new chunk id and the current frame tag.
     DynamicVBOChunkHandle MakeChunkHandle();
+    // Once per frame from the player loop after rendering: restarts the main-thread chunk ids and
+    // answers the frame number, which then advances (the device's DynamicVBONewFrame takes it).
+    static uint32_t AdvanceFrame();
     // Starts a frame (parity alternates 0/1 for double-buffered storage): counts it and restarts the chunk ids of an object made off the main thread.
     virtual void NewFrame(int parity);
     // false for the invalid id; true when chunks are kept across frames; else whether the handle's

@@ -3,13 +3,15 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
+#include "Runtime/Meshes/LineGeometryJobs.h"
 #include "Runtime/Meshes/Renderer.h"
 
+class Camera;
 class LineParameters;
 
-// Draws a trail behind a moving game object. So far it holds its stored fields, its shared line
-// parameters and point list, and reads its type-tree form; its per-frame behaviour arrives with its
-// subsystem.
+// Draws a trail behind a moving game object: once per frame it ages out old points and adds one where
+// the object moved to, and draws the points newest first (the object's position as the head) through
+// the line builder. It may destroy its game object once its trail has died out.
 class TrailRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(TrailRenderer, Renderer)
@@ -29,6 +31,8 @@ public:
     {
     public:
         explicit TrailPoints(MemoryLabel label) : ThreadSharedObject(label), points(label) {}
+        // As LineRenderer::LinePoints::Unshare.
+        TrailPoints* Unshare();
 
         dynamic_array<TrailPoint> points;
     };
@@ -40,6 +44,35 @@ public:
     // Releases the parameters and the points (freed when nothing else holds them), then the
     // Renderer part goes.
     ~TrailRenderer() override;
+
+    static constexpr uint32_t kNodeCallbackFlags = 0x50001;
+
+    // The geometry callback of the trails' type list and the "OnTransformChanged" handler.
+    static void InitializeClass();
+    static void CleanupClass();
+    static void RegisterMessageHandlers(class MessageDispatchTable& table);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    // The frame's update: ageing, a new point where the object moved to, the autodestruct; then the
+    // renderer queues itself for the next frame.
+    void UpdateSceneRegistration() override;
+    // The bounds of every point the trail had (they only grow until Reset).
+    void UpdateTransformInfo() override;
+    bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
+
+    // Script calls.
+    void SetTime(float time) { m_Time = time; }
+    // The first width key becomes width / widthMultiplier.
+    void SetStartWidth(float width);
+
+    int GetPointCount() const { return m_Count; }
+    // The live point i, 0 the newest.
+    const TrailPoint& GetPoint(int i) const;
+    const DynamicVBOChunkHandle& GetChunk() const { return m_Geometry.chunk; }
+    // Builds the geometry of the trails for one camera (as LineRenderer::PrepareGeometry).
+    static void PrepareGeometry(TrailRenderer* const* renderers, int count, const LineCameraState& camera);
+    static void PrepareGeometryCallback(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
 
     using Renderer::VirtualTransfer;
     // The type-tree read, including the upgrade of version-1 data (widths and colours of the trail
@@ -58,8 +91,17 @@ public:
 
 private:
     void UpgradeVersion1(ConvertingBinaryReader& transfer);
+    void AddPoint(const Vector3f& position, float now);
+    static void OnTransformChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
 
     LineParameters* m_Parameters = nullptr;
     TrailPoints* m_Points = nullptr;
     bool m_HadPoints = false;
+    bool m_Moved = false;
+    int32_t m_Newest = 0;
+    int32_t m_Oldest = 0;
+    int32_t m_Count = 0;
+    Vector3f m_BoundsMin;
+    Vector3f m_BoundsMax;
+    LineGeometryCache m_Geometry;
 };

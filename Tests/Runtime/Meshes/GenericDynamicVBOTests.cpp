@@ -82,6 +82,19 @@ TEST(GenericDynamicVBO, QuadsBecomeIndexedTrianglesAndPartialQuadsAreDropped)
     storage.DrawChunk(indexed, Channels(), 1, nullptr, nullptr, 0);
     EXPECT_EQ(device.draws.back().indices, (std::vector<uint16_t>{3, 2, 1, 3, 1, 0}));
     EXPECT_EQ(storage.GetVertexBufferCount(), 2u) << "mode 1 gives every chunk a buffer of its own";
+
+    // Unindexed quads past 65536 vertices would need indices beyond 16 bits: refused; at the limit, fine.
+    DynamicVBOChunkHandle tooMany;
+    EXPECT_FALSE(storage.GetChunk(4, 65537, 0, kPrimitiveQuads, &tooMany));
+    EXPECT_EQ(tooMany.vertexData, nullptr);
+    DynamicVBOChunkHandle atLimit;
+    EXPECT_TRUE(storage.GetChunk(4, 65536, 0, kPrimitiveQuads, &atLimit));
+    storage.ReleaseChunk(atLimit, 0, 0);
+
+    // A byte size past 32 bits fails rather than wrapping.
+    DynamicVBOChunkHandle huge;
+    EXPECT_FALSE(storage.GetChunk(0x10000, 0x10000, 0, kPrimitiveTriangles, &huge));
+    EXPECT_EQ(huge.vertexData, nullptr);
 }
 
 TEST(GenericDynamicVBO, AChunkWithoutStorageFailsAndDrawsNothing)

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
@@ -22,6 +23,7 @@ public:
         Renderer::RegisterMessageHandlers(table);
         MeshRenderer::RegisterMessageHandlers(table);
         MeshFilter::RegisterMessageHandlers(table);
+        TrailRenderer::RegisterMessageHandlers(table);
         table.BuildHandledBits();
         if (!JobSystemExists())
             CreateJobSystem(3);

@@ -1,0 +1,282 @@
+// A sprite renderer drawn through its render node on the GLES device (llvmpipe), read back by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+
+namespace
+{
+testing::AssertionResult Near(const Pixel& pixel, int r, int g, int b)
+{
+    if (std::abs(pixel[0] - r) <= 2 && std::abs(pixel[1] - g) <= 2 && std::abs(pixel[2] - b) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "pixel " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+}
+
+class SpriteRendererGLES : public MaterialsGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialsGLESTest::SetUp();
+        StaticMeshVertexFormat::ResolveAll();
+        if (GetRendererScene() == nullptr)
+        {
+            CreateRendererScene();
+            m_MadeScene = true;
+        }
+        Shader* shader = Keep(LoadTestShader(OnePassShader("Test/Textured", std::string(kColorProperty) + ", " + kTextureProperty, "t.glsl"),
+                                             {{"t.glsl", MaterialTestPrograms::kTexture}}));
+        ASSERT_TRUE(Shader::IsSupported(shader));
+        m_Material = Keep(Material::CreateMaterial(shader, 0));
+
+        // A 2x1 texture, red on the left and green on the right, on a sprite 1 wide and 0.5 high.
+        Texture2D* texture = Keep(NewObject<Texture2D>());
+        ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0));
+        texture->SetFilterMode(0);
+        texture->SetPixel(0, 0, 0, ColorRGBAf(1, 0, 0, 1));
+        texture->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 0, 1));
+        texture->Apply(false, false);
+        m_Sprite = Keep(NewObject<Sprite>());
+        m_Sprite->GetRenderData().texture = texture;
+        SharedSpriteRenderData& shared = *m_Sprite->GetRenderData().GetOrCreateSharedData();
+        shared.vertices.push_back(SpriteVertex{{-0.5f, -0.25f, 0.0f}, {0.0f, 0.0f}});
+        shared.vertices.push_back(SpriteVertex{{0.5f, -0.25f, 0.0f}, {1.0f, 0.0f}});
+        shared.vertices.push_back(SpriteVertex{{0.5f, 0.25f, 0.0f}, {1.0f, 1.0f}});
+        shared.vertices.push_back(SpriteVertex{{-0.5f, 0.25f, 0.0f}, {0.0f, 1.0f}});
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            shared.indices.push_back(i);
+
+        m_Object = CreateGameObjectWithComponents("Sprite", {"Transform", "SpriteRenderer"});
+        m_Object->Activate();
+        m_Renderer = m_Object->GetComponent<SpriteRenderer>();
+        m_Renderer->SetMaterialCount(1);
+        m_Renderer->SetMaterial(m_Material, 0);
+        m_Renderer->SetSprite(m_Sprite);
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyGameObjectHierarchy(*m_Object);
+        Renderer::ProcessPendingSceneUpdates(true);
+        if (m_MadeScene)
+            DestroyRendererScene();
+        MaterialsGLESTest::TearDown();
+    }
+
+    bool DrawFrame()
+    {
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+        queue.Reserve(1);
+        PagedLinearBuffer buffer;
+        buffer.Init(&queue.GetPageAllocator());
+        if (!m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}))
+            return false;
+        queue.SetFinalNodeCount(1);
+        const RendererSnapshot& node = queue.GetNode(0);
+        Device().SetWorldMatrix(node.worldMatrix);
+        const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
+        EXPECT_NE(channels, nullptr);
+        ShaderPassDrawInfo pass;
+        pass.channels.channelMask = channels != nullptr ? static_cast<uint32_t>(*channels) : 0u;
+        const RenderNodeDrawContext context{queue.GetNodes(), queue.GetNodeCount(), false};
+        node.singleDrawCallback(context, 0, pass, 0);
+        EXPECT_TRUE(NoGLError());
+        return true;
+    }
+
+    Material* m_Material = nullptr;
+    Sprite* m_Sprite = nullptr;
+    GameObject* m_Object = nullptr;
+    SpriteRenderer* m_Renderer = nullptr;
+    bool m_MadeScene = false;
+};
+} // namespace
+
+TEST_F(SpriteRendererGLES, DrawsBothHalvesOfItsTextureAndMirrorsWithFlipX)
+{
+    ASSERT_TRUE(DrawFrame());
+    EXPECT_TRUE(Near(ReadOne(24, 32), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(40, 32), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(32, 50), 0, 0, 255)) << "above the sprite";
+    EXPECT_TRUE(Near(ReadOne(4, 32), 0, 0, 255));
+
+    m_Renderer->m_FlipX = true;
+    ASSERT_TRUE(DrawFrame());
+    EXPECT_TRUE(Near(ReadOne(24, 32), 0, 255, 0));
+    EXPECT_TRUE(Near(ReadOne(40, 32), 255, 0, 0));
+}
+
+TEST_F(SpriteRendererGLES, MoreThanOneMaterialWarnsAndDrawsNothing)
+{
+    m_Renderer->SetMaterialCount(2);
+    LogCapture log;
+    EXPECT_FALSE(DrawFrame());
+    EXPECT_EQ(log.CountContaining("Sprite has more than 1 material attached to its SpriteRenderer."), 1u);
+}
+
+TEST_F(SpriteRendererGLES, BoundsFollowTheSpriteAndItsFlips)
+{
+    AABB local;
+    m_Renderer->GetLocalAABB(local);
+    const AABB expected = m_Sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
+    EXPECT_TRUE(local.m_Center == expected.m_Center);
+    EXPECT_TRUE(local.m_Extent == expected.m_Extent);
+    m_Renderer->m_FlipX = true;
+    m_Renderer->BoundsChanged();
+    m_Renderer->GetLocalAABB(local);
+    const AABB flipped = m_Sprite->GetBounds(Vector2f(0.0f, 0.0f), true, false);
+    EXPECT_TRUE(local.m_Center == flipped.m_Center);
+}
+
+// Every layout is written at the stride it declares: the tangent-only layout carries tangents after
+// the first texture coordinate.
+TEST(SpriteVertices, EveryLayoutIsWrittenAtItsDeclaredStride)
+{
+    const SpriteVertex vertex{{1.0f, 2.0f, 3.0f}, {0.25f, 0.75f}};
+    const uint16_t index = 0;
+    struct Case
+    {
+        uint32_t shaderChannels;
+        uint32_t stride;
+    } cases[] = {{1, 24}, {1 | 2, 36}, {1 | 128, 40}, {1 | 2 | 128, 52}};
+    for (const Case& c : cases)
+    {
+        const uint32_t layout = SpriteLayoutFor(c.shaderChannels);
+        EXPECT_EQ(SpriteLayoutStride(layout), c.stride);
+        uint8_t out[64] = {};
+        uint16_t indexOut = 0;
+        const uint8_t* end = TransformSpriteVertices(out, &indexOut, layout, Matrix4x4f::identity, &vertex, 1, &index, 1,
+                                                     ColorRGBA32(1, 2, 3, 4), 7);
+        EXPECT_EQ(static_cast<uint32_t>(end - out), c.stride);
+        EXPECT_EQ(indexOut, 7);
+        if ((layout & kSpriteTangentBit) != 0)
+        {
+            float tangent[4];
+            std::memcpy(tangent, out + c.stride - 16, 16);
+            EXPECT_EQ(tangent[0], 1.0f);
+            EXPECT_EQ(tangent[3], -1.0f);
+        }
+    }
+}
+
+// 200 sprites in a 20 x 10 grid, mirrored every third: drawn batched (several groups) and one by one,
+// the images match.
+TEST_F(SpriteRendererGLES, BatchedSpritesDrawAsTheyDoOneByOne)
+{
+    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+    queue.Reserve(1);
+    PagedLinearBuffer buffer;
+    buffer.Init(&queue.GetPageAllocator());
+    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+    queue.SetFinalNodeCount(1);
+    const RendererSnapshot& source = queue.GetNode(0);
+    ASSERT_NE(source.batchDrawCallback, nullptr);
+    const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
+
+    constexpr int kCount = 200;
+    std::vector<RendererSnapshot> nodes(kCount, source);
+    std::vector<SpriteNodeData> data(kCount, sourceData);
+    std::vector<RenderNodeEntry> entries(kCount);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(-0.95f + 0.1f * float(i % 20), -0.9f + 0.2f * float(i / 20), 0.0f));
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(0.08f, 0.3f, 1.0f));
+        nodes[size_t(i)].worldMatrix = world * scale;
+        data[size_t(i)].flipX = i % 3 == 0;
+        nodes[size_t(i)].extraData = &data[size_t(i)];
+        entries[size_t(i)] = RenderNodeEntry{static_cast<uint32_t>(i), 0};
+    }
+    const RenderNodeDrawContext context{nodes.data(), kCount, false};
+    const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(channels, nullptr);
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(*channels);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Device().SetWorldMatrix(nodes[size_t(i)].worldMatrix);
+        source.singleDrawCallback(context, static_cast<uint32_t>(i), pass, 0);
+    }
+    const std::vector<Pixel> single = Read(0, 0, 64, 64);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    source.batchDrawCallback(context, entries.data(), kCount, pass);
+    const std::vector<Pixel> batched = Read(0, 0, 64, 64);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(single == batched);
+    int red = 0;
+    int green = 0;
+    for (const Pixel& p : batched)
+    {
+        red += p[0] > 250 && p[1] < 5 ? 1 : 0;
+        green += p[1] > 250 && p[0] < 5 ? 1 : 0;
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_GT(green, 500);
+}
+
+// How many chunks (one draw each) a batch takes: chunks close before their indices reach 32000,
+// after 128 groups of up to 64 sprites, and before their vertices pass 65535.
+TEST_F(SpriteRendererGLES, BatchChunksCloseAtTheirIndexGroupAndVertexLimits)
+{
+    const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(channels, nullptr);
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(*channels);
+    struct Case
+    {
+        uint32_t vertices, indices;
+        int sprites, chunks;
+    } cases[] = {
+        {4, 6000, 10, 2},   // five per chunk: a sixth would bring the total to 36000
+        {3, 3, 8200, 2},    // 127 groups of 64 and one sprite, then the other 71
+        {4, 6, 5333, 1},    // 31998 indices
+        {4, 6, 5334, 2},
+        {1000, 3, 70, 2},   // 65 sprites of 1000 vertices fit below 65536
+    };
+    for (const Case& c : cases)
+    {
+        SharedSpriteRenderData* geometry = TAVIX_NEW(SharedSpriteRenderData, MemoryLabel::Test);
+        geometry->vertices.resize_initialized(c.vertices, SpriteVertex{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}});
+        for (uint32_t i = 0; i < c.indices; ++i)
+            geometry->indices.push_back(static_cast<uint16_t>(i % 3));
+        SpriteNodeData data{geometry, false, false, ColorRGBAf(1, 1, 1, 1)};
+        std::vector<RendererSnapshot> nodes(size_t(c.sprites), RendererSnapshot{});
+        std::vector<RenderNodeEntry> entries(size_t(c.sprites));
+        for (int i = 0; i < c.sprites; ++i)
+        {
+            nodes[size_t(i)].worldMatrix = Matrix4x4f::identity;
+            nodes[size_t(i)].extraData = &data;
+            entries[size_t(i)] = RenderNodeEntry{static_cast<uint32_t>(i), 0};
+        }
+        const RenderNodeDrawContext context{nodes.data(), c.sprites, false};
+        RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+        queue.Reserve(1);
+        PagedLinearBuffer buffer;
+        buffer.Init(&queue.GetPageAllocator());
+        ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+        queue.SetFinalNodeCount(1);
+        const uint32_t before = Device().GetFrameStats().GetCounters().drawCalls;
+        queue.GetNode(0).batchDrawCallback(context, entries.data(), c.sprites, pass);
+        EXPECT_EQ(Device().GetFrameStats().GetCounters().drawCalls - before, uint32_t(c.chunks)) << c.vertices << " " << c.indices << " " << c.sprites;
+        geometry->Release();
+    }
+    EXPECT_TRUE(NoGLError());
+}
