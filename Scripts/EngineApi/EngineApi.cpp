@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Font.h"
+#include "Scripts/EngineApi/Mesh.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Application.h"
@@ -70,6 +71,7 @@ void TavixEngine::LinkEngineApi()
         TavixException::StaticClass(),
         UrlHelper::StaticClass(),
         Font::StaticClass(),
+        Mesh::StaticClass(),
         Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),

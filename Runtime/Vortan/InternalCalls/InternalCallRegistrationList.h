@@ -21,6 +21,7 @@
     X(PlayerPrefs)                    \
     X(RenderTexture)                  \
     X(Sprite)                         \
+    X(Mesh)                           \
     X(Display)                        \
     X(Notification)
 
