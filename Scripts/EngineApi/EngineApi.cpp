@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Font.h"
+#include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -72,6 +73,7 @@ void TavixEngine::LinkEngineApi()
         UrlHelper::StaticClass(),
         Font::StaticClass(),
         Mesh::StaticClass(),
+        Material::StaticClass(),
         Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),

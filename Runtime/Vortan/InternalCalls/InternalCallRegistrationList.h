@@ -22,6 +22,7 @@
     X(RenderTexture)                  \
     X(Sprite)                         \
     X(Mesh)                           \
+    X(Material)                       \
     X(Display)                        \
     X(Notification)
 
