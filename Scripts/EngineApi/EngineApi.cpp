@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
+#include "Scripts/EngineApi/Texture.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Application.h"
@@ -74,6 +75,7 @@ void TavixEngine::LinkEngineApi()
         Font::StaticClass(),
         Mesh::StaticClass(),
         Material::StaticClass(),
+        Texture2D::StaticClass(),
         Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),

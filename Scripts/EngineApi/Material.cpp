@@ -19,9 +19,6 @@ System::String* Text(const char* text)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(TavixEngine::Texture, kImage, "TavixEngine", "Texture", kVortanTypeAttrPublic)
-VORTAN_CLASS_END()
-
 VORTAN_CLASS_BEGIN(TavixEngine::Shader, kImage, "TavixEngine", "Shader", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(Find, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(get_isSupported, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);

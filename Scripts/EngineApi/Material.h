@@ -4,17 +4,12 @@
 
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/Object.h"
+#include "Scripts/EngineApi/Texture.h"
 
 // Materials and shaders from scripts. Every by-name member turns the name into a property id through
 // Shader.PropertyToID on each call; the by-id members let a caller look an id up once.
 namespace TavixEngine
 {
-// The base of the script texture classes (the rest of it arrives with the texture members).
-class Texture : public Object
-{
-    VORTAN_CLASS(Texture, Object)
-};
-
 class Shader : public Object
 {
     VORTAN_CLASS(Shader, Object)

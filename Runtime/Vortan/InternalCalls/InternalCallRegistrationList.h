@@ -23,6 +23,7 @@
     X(Sprite)                         \
     X(Mesh)                           \
     X(Material)                       \
+    X(Texture)                        \
     X(Display)                        \
     X(Notification)
 
