@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
+#include "Runtime/Vortan/InternalCalls/RenderTextureBindings.h"
 #include "Runtime/Vortan/InternalCalls/TextureBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -10,6 +12,15 @@ using namespace TavixEngine;
 namespace
 {
 constexpr int32_t kShiftMask = 31;
+constexpr int32_t kLinearColorSpace = 1;
+
+RenderBuffer ToScript(const ScriptRenderBuffer& buffer)
+{
+    RenderBuffer result;
+    result.m_RenderTextureInstanceID = buffer.instanceID;
+    result.m_BufferPtr = reinterpret_cast<intptr_t>(buffer.surface);
+    return result;
+}
 } // namespace
 
 VORTAN_CLASS_BEGIN(TavixEngine::Texture, kImage, "TavixEngine", "Texture", kVortanTypeAttrPublic)
@@ -32,7 +43,31 @@ VORTAN_CLASS_BEGIN(TavixEngine::Texture2D, kImage, "TavixEngine", "Texture2D", k
     VORTAN_METHOD_OVERLOAD(SetPixels, void (Texture2D::*)(System::ArrayOf<Color>*, int32_t), kVortanMethodAttrPublic);
     VORTAN_METHOD_OVERLOAD(GetPixels, System::ArrayOf<Color>* (Texture2D::*)(int32_t), kVortanMethodAttrPublic);
     VORTAN_METHOD_OVERLOAD(Apply, void (Texture2D::*)(bool, bool), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(ReadPixels, void (Texture2D::*)(Rect, int32_t, int32_t, bool), kVortanMethodAttrPublic);
     VORTAN_METHOD(EncodeToPNG, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::RenderBuffer, kImage, "TavixEngine", "RenderBuffer", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(m_RenderTextureInstanceID, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_BufferPtr, kVortanFieldAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::RenderTexture, kImage, "TavixEngine", "RenderTexture", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD_OVERLOAD(GetTemporary, RenderTexture* (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t),
+                           kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(ReleaseTemporary, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(set_active, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_width, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_height, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_width, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_height, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_depth, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_format, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(set_format, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(DiscardContents, kVortanMethodAttrPublic);
+    VORTAN_METHOD(MarkRestoreExpected, kVortanMethodAttrPublic);
+    VORTAN_METHOD(get_colorBuffer, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_depthBuffer, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 // --- Texture ----------------------------------------------------------------------------------------
@@ -127,7 +162,9 @@ void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t bloc
 
 void Texture2D::SetPixels(System::ArrayOf<Color>* colors, int32_t mip)
 {
-    SetPixels(0, 0, MipEdge(get_width(), mip), MipEdge(get_height(), mip), colors, mip);
+    const int32_t width = VortanCallVirtual<&Texture::get_width>(this);
+    const int32_t height = VortanCallVirtual<&Texture::get_height>(this);
+    SetPixels(0, 0, MipEdge(width, mip), MipEdge(height, mip), colors, mip);
 }
 
 System::ArrayOf<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mip)
@@ -137,7 +174,9 @@ System::ArrayOf<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t block
 
 System::ArrayOf<Color>* Texture2D::GetPixels(int32_t mip)
 {
-    return GetPixels(0, 0, MipEdge(get_width(), mip), MipEdge(get_height(), mip), mip);
+    const int32_t width = VortanCallVirtual<&Texture::get_width>(this);
+    const int32_t height = VortanCallVirtual<&Texture::get_height>(this);
+    return GetPixels(0, 0, MipEdge(width, mip), MipEdge(height, mip), mip);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
@@ -145,7 +184,101 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
     VortanCallInternal<Texture2D_Apply>(this, updateMipmaps, makeNoLongerReadable);
 }
 
+void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps)
+{
+    Rectf engineSource = std::bit_cast<Rectf>(source);
+    VortanCallInternal<Texture2D_INTERNAL_CALL_ReadPixels>(this, engineSource, destX, destY, recalculateMipMaps);
+}
+
 System::ArrayOf<uint8_t>* Texture2D::EncodeToPNG()
 {
     return static_cast<System::ArrayOf<uint8_t>*>(VortanCallInternal<Texture2D_EncodeToPNG>(this));
+}
+
+// --- RenderTexture ----------------------------------------------------------------------------------
+TavixEngine::RenderTexture::RenderTexture(int32_t width, int32_t height, int32_t depth, int32_t format)
+{
+    VortanCallInternal<RenderTexture_Internal_CreateRenderTexture>(this);
+    VortanCallVirtual<&Texture::set_width>(this, width);
+    VortanCallVirtual<&Texture::set_height>(this, height);
+    set_depth(depth);
+    set_format(format);
+    VortanCallInternal<RenderTexture_Internal_SetSRGBReadWrite>(this, VortanCallInternal<QualitySettings_get_activeColorSpace>() ==
+                                                                          kLinearColorSpace);
+}
+
+TavixEngine::RenderTexture* TavixEngine::RenderTexture::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, int32_t format,
+                                                                    int32_t readWrite, int32_t antiAliasing)
+{
+    return static_cast<TavixEngine::RenderTexture*>(
+        VortanCallInternal<RenderTexture_GetTemporary>(width, height, depthBuffer, format, readWrite, antiAliasing));
+}
+
+void TavixEngine::RenderTexture::ReleaseTemporary(TavixEngine::RenderTexture* texture)
+{
+    VortanCallInternal<RenderTexture_ReleaseTemporary>(texture);
+}
+
+void TavixEngine::RenderTexture::set_active(TavixEngine::RenderTexture* texture)
+{
+    VortanCallInternal<RenderTexture_set_active>(texture);
+}
+
+int32_t TavixEngine::RenderTexture::get_width()
+{
+    return VortanCallInternal<RenderTexture_Internal_GetWidth>(this);
+}
+
+int32_t TavixEngine::RenderTexture::get_height()
+{
+    return VortanCallInternal<RenderTexture_Internal_GetHeight>(this);
+}
+
+void TavixEngine::RenderTexture::set_width(int32_t value)
+{
+    VortanCallInternal<RenderTexture_Internal_SetWidth>(this, value);
+}
+
+void TavixEngine::RenderTexture::set_height(int32_t value)
+{
+    VortanCallInternal<RenderTexture_Internal_SetHeight>(this, value);
+}
+
+void TavixEngine::RenderTexture::set_depth(int32_t bits)
+{
+    VortanCallInternal<RenderTexture_set_depth>(this, bits);
+}
+
+int32_t TavixEngine::RenderTexture::get_format()
+{
+    return VortanCallInternal<RenderTexture_get_format>(this);
+}
+
+void TavixEngine::RenderTexture::set_format(int32_t format)
+{
+    VortanCallInternal<RenderTexture_set_format>(this, format);
+}
+
+void TavixEngine::RenderTexture::DiscardContents()
+{
+    VortanCallInternal<RenderTexture_INTERNAL_CALL_DiscardContents>(this);
+}
+
+void TavixEngine::RenderTexture::MarkRestoreExpected()
+{
+    VortanCallInternal<RenderTexture_INTERNAL_CALL_MarkRestoreExpected>(this);
+}
+
+RenderBuffer TavixEngine::RenderTexture::get_colorBuffer()
+{
+    ScriptRenderBuffer buffer{0, nullptr};
+    VortanCallInternal<RenderTexture_GetColorBuffer>(this, buffer);
+    return ToScript(buffer);
+}
+
+RenderBuffer TavixEngine::RenderTexture::get_depthBuffer()
+{
+    ScriptRenderBuffer buffer{0, nullptr};
+    VortanCallInternal<RenderTexture_GetDepthBuffer>(this, buffer);
+    return ToScript(buffer);
 }

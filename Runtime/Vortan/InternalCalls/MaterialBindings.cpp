@@ -7,6 +7,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -159,6 +160,12 @@ void Material_DisableKeyword_Impl(ScriptingObject* self, ScriptingString* keywor
 {
     Receiver<Material>(self).DisableKeyword(ScriptingStringToUtf8(keyword));
 }
+
+int32_t QualitySettings_get_activeColorSpace_Impl()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->GetColorSpaceSetting() : 0;
+}
 } // namespace
 
 void RegisterMaterialBindings()
@@ -183,4 +190,5 @@ void RegisterMaterialBindings()
     RegisterInternalCall<Material_SetPass>(&Material_SetPass_Impl);
     RegisterInternalCall<Material_EnableKeyword>(&Material_EnableKeyword_Impl);
     RegisterInternalCall<Material_DisableKeyword>(&Material_DisableKeyword_Impl);
+    RegisterInternalCall<QualitySettings_get_activeColorSpace>(&QualitySettings_get_activeColorSpace_Impl);
 }

@@ -56,3 +56,5 @@ VORTAN_DECLARE_INTERNAL_CALL(Material_EnableKeyword, "TavixEngine.Material::Enab
                              void(ScriptingObject* self, ScriptingString* keyword))
 VORTAN_DECLARE_INTERNAL_CALL(Material_DisableKeyword, "TavixEngine.Material::DisableKeyword(System.String)",
                              void(ScriptingObject* self, ScriptingString* keyword))
+// The colour space the project renders in (0 gamma, 1 linear).
+VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())

@@ -160,6 +160,12 @@ void Texture2D_Apply_Impl(ScriptingObject* self, bool updateMipmaps, bool makeNo
     ReadableTexture(self).Apply(updateMipmaps, makeNoLongerReadable);
 }
 
+void Texture2D_INTERNAL_CALL_ReadPixels_Impl(ScriptingObject* self, Rectf& source, int32_t destX, int32_t destY, bool recalculateMipMaps)
+{
+    ReadableTexture(self).ReadPixelsFromActiveTarget(int(source.x), int(source.y), int(source.width), int(source.height), destX, destY,
+                                                     recalculateMipMaps);
+}
+
 ScriptingArray* Texture2D_EncodeToPNG_Impl(ScriptingObject* self)
 {
     Texture2D& texture = ReadableTexture(self);
@@ -190,5 +196,6 @@ void RegisterTextureBindings()
     RegisterInternalCall<Texture2D_SetPixels>(&Texture2D_SetPixels_Impl);
     RegisterInternalCall<Texture2D_GetPixels>(&Texture2D_GetPixels_Impl);
     RegisterInternalCall<Texture2D_Apply>(&Texture2D_Apply_Impl);
+    RegisterInternalCall<Texture2D_INTERNAL_CALL_ReadPixels>(&Texture2D_INTERNAL_CALL_ReadPixels_Impl);
     RegisterInternalCall<Texture2D_EncodeToPNG>(&Texture2D_EncodeToPNG_Impl);
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
@@ -54,5 +55,10 @@ VORTAN_DECLARE_INTERNAL_CALL(Texture2D_GetPixels,
                              ScriptingArray*(ScriptingObject* self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip))
 VORTAN_DECLARE_INTERNAL_CALL(Texture2D_Apply, "TavixEngine.Texture2D::Apply(System.Boolean,System.Boolean)",
                              void(ScriptingObject* self, bool updateMipmaps, bool makeNoLongerReadable))
+// The rectangle (truncated to whole pixels) of the active render target into image 0 at (destX, destY).
+VORTAN_DECLARE_INTERNAL_CALL(Texture2D_INTERNAL_CALL_ReadPixels,
+                             "TavixEngine.Texture2D::INTERNAL_CALL_ReadPixels(TavixEngine.Texture2D,TavixEngine.Rect&,System.Int32,System.Int32,"
+                             "System.Boolean)",
+                             void(ScriptingObject* self, Rectf& source, int32_t destX, int32_t destY, bool recalculateMipMaps))
 // Null when the texture cannot be encoded (logged).
 VORTAN_DECLARE_INTERNAL_CALL(Texture2D_EncodeToPNG, "TavixEngine.Texture2D::EncodeToPNG()", ScriptingArray*(ScriptingObject* self))
