@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
+#include "Scripts/EngineApi/Sprite.h"
 #include "Scripts/EngineApi/Texture.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -76,6 +77,7 @@ void TavixEngine::LinkEngineApi()
         Mesh::StaticClass(),
         Material::StaticClass(),
         Texture2D::StaticClass(),
+        Sprite::StaticClass(),
         Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),
