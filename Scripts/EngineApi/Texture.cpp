@@ -47,6 +47,11 @@ VORTAN_CLASS_BEGIN(TavixEngine::Texture2D, kImage, "TavixEngine", "Texture2D", k
     VORTAN_METHOD(EncodeToPNG, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::Texture3D, kImage, "TavixEngine", "Texture3D", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD_OVERLOAD(SetPixels, void (Texture3D::*)(System::ArrayOf<Color>*, int32_t), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(Apply, void (Texture3D::*)(bool, bool), kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::RenderBuffer, kImage, "TavixEngine", "RenderBuffer", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_RenderTextureInstanceID, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_BufferPtr, kVortanFieldAttrPrivate);
@@ -193,6 +198,22 @@ void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY, bool recal
 System::ArrayOf<uint8_t>* Texture2D::EncodeToPNG()
 {
     return static_cast<System::ArrayOf<uint8_t>*>(VortanCallInternal<Texture2D_EncodeToPNG>(this));
+}
+
+// --- Texture3D ------------------------------------------------------------------------------------
+Texture3D::Texture3D(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
+{
+    VortanCallInternal<Texture3D_Internal_Create>(this, width, height, depth, format, mipmap);
+}
+
+void Texture3D::SetPixels(System::ArrayOf<Color>* colors, int32_t mip)
+{
+    VortanCallInternal<Texture3D_SetPixels>(this, colors, mip);
+}
+
+void Texture3D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    VortanCallInternal<Texture3D_Apply>(this, updateMipmaps, makeNoLongerReadable);
 }
 
 // --- RenderTexture ----------------------------------------------------------------------------------

@@ -61,6 +61,19 @@ public:
     static int32_t MipEdge(int32_t size, int32_t mip);
 };
 
+class Texture3D : public Texture
+{
+    VORTAN_CLASS(Texture3D, Texture)
+
+public:
+    Texture3D(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
+
+    void SetPixels(System::ArrayOf<Color>* colors, int32_t mip);
+    void SetPixels(System::ArrayOf<Color>* colors) { SetPixels(colors, 0); }
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply() { Apply(true, false); }
+};
+
 // A render texture's colour or depth surface as the engine hands it out: the owning render texture's
 // instance id (0 for none) and the native surface (null for none). Only carried by scripts.
 struct RenderBuffer

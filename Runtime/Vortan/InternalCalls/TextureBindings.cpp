@@ -9,6 +9,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -31,9 +32,10 @@ T& Receiver(ScriptingObject* wrapper)
 }
 
 // Scripts may touch the pixel memory only while the texture says so.
-Texture2D& ReadableTexture(ScriptingObject* wrapper)
+template <class T = Texture2D>
+T& ReadableTexture(ScriptingObject* wrapper)
 {
-    Texture2D& texture = Receiver<Texture2D>(wrapper);
+    T& texture = Receiver<T>(wrapper);
     if (!texture.IsReadable())
         RaiseEngineException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the texture "
                              "readable in the Texture Import Settings.",
@@ -177,6 +179,36 @@ ScriptingArray* Texture2D_EncodeToPNG_Impl(ScriptingObject* self)
         std::memcpy(ScriptingArrayElementPtr(array, 0, 1), bytes.data(), bytes.size());
     return array;
 }
+
+void Texture3D_Internal_Create_Impl(ScriptingObject* self, int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
+{
+    Texture3D* texture = NewObject<Texture3D>(MemoryLabel::BaseObject);
+    texture->Reset();
+    if (!texture->InitTexture(width, height, depth, format, mipmap))
+    {
+        DestroyAndFreeObject(texture);
+        RaiseEngineException("Failed to create texture because of invalid parameters.");
+    }
+    BindScriptingWrapper(self, texture);
+    texture->OnAfterLoad(kAfterLoadCreated);
+}
+
+void Texture3D_SetPixels_Impl(ScriptingObject* self, ScriptingArray* colors, int32_t mip)
+{
+    Texture3D& texture = ReadableTexture<Texture3D>(self);
+    // The engine checks the colour count against the mip; the count is the array's own length.
+    const int32_t count = int32_t(ScriptingArrayLengthSafe(colors));
+    const ColorRGBAf* data = count > 0 ? static_cast<const ColorRGBAf*>(ScriptingArrayElementPtr(colors, 0, sizeof(ColorRGBAf))) : nullptr;
+    texture.SetPixels(count, data, mip);
+}
+
+void Texture3D_Apply_Impl(ScriptingObject* self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    Texture3D& texture = ReadableTexture<Texture3D>(self);
+    if (makeNoLongerReadable)
+        texture.MakeNoLongerReadable();
+    texture.Apply(updateMipmaps);
+}
 } // namespace
 
 void RegisterTextureBindings()
@@ -198,4 +230,7 @@ void RegisterTextureBindings()
     RegisterInternalCall<Texture2D_Apply>(&Texture2D_Apply_Impl);
     RegisterInternalCall<Texture2D_INTERNAL_CALL_ReadPixels>(&Texture2D_INTERNAL_CALL_ReadPixels_Impl);
     RegisterInternalCall<Texture2D_EncodeToPNG>(&Texture2D_EncodeToPNG_Impl);
+    RegisterInternalCall<Texture3D_Internal_Create>(&Texture3D_Internal_Create_Impl);
+    RegisterInternalCall<Texture3D_SetPixels>(&Texture3D_SetPixels_Impl);
+    RegisterInternalCall<Texture3D_Apply>(&Texture3D_Apply_Impl);
 }

@@ -62,3 +62,13 @@ VORTAN_DECLARE_INTERNAL_CALL(Texture2D_INTERNAL_CALL_ReadPixels,
                              void(ScriptingObject* self, Rectf& source, int32_t destX, int32_t destY, bool recalculateMipMaps))
 // Null when the texture cannot be encoded (logged).
 VORTAN_DECLARE_INTERNAL_CALL(Texture2D_EncodeToPNG, "TavixEngine.Texture2D::EncodeToPNG()", ScriptingArray*(ScriptingObject* self))
+
+// Texture3D: creation raises as Texture2D's does; pixel calls check the readable flag the same way.
+VORTAN_DECLARE_INTERNAL_CALL(Texture3D_Internal_Create,
+                             "TavixEngine.Texture3D::Internal_Create(TavixEngine.Texture3D,System.Int32,System.Int32,System.Int32,"
+                             "TavixEngine.TextureFormat,System.Boolean)",
+                             void(ScriptingObject* self, int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap))
+VORTAN_DECLARE_INTERNAL_CALL(Texture3D_SetPixels, "TavixEngine.Texture3D::SetPixels(TavixEngine.Color[],System.Int32)",
+                             void(ScriptingObject* self, ScriptingArray* colors, int32_t mip))
+VORTAN_DECLARE_INTERNAL_CALL(Texture3D_Apply, "TavixEngine.Texture3D::Apply(System.Boolean,System.Boolean)",
+                             void(ScriptingObject* self, bool updateMipmaps, bool makeNoLongerReadable))

@@ -4,6 +4,7 @@
 
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Vortan/InternalCalls/TextureBindings.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Texture.h"
@@ -168,4 +169,27 @@ TEST(TextureApi, AnUnreadableTextureRaisesOnEveryPixelCall)
     EXPECT_EQ(Raised([&] { texture->GetPixel(0, 0); }), expected);
     EXPECT_EQ(Raised([&] { texture->Apply(); }), expected);
     EXPECT_EQ(Raised([&] { texture->EncodeToPNG(); }), expected);
+}
+
+TEST(TextureApi, VolumeTexturesTakeWholeMipsAndRefuseWrongCounts)
+{
+    auto* volume = VortanNew<Api::Texture3D>(4, 4, 2, 4, false);
+    auto& native = *static_cast<::Texture3D*>(ScriptingObjectToNative(volume));
+    EXPECT_EQ(native.GetDepth(), 2);
+    volume->SetPixels(Filled(32, Api::Color(1, 0, 0, 1)));
+    EXPECT_EQ(native.GetData()[0], 255);
+    {
+        LogCapture log;
+        volume->SetPixels(Filled(31, Api::Color(0, 1, 0, 1)));
+        volume->SetPixels(Filled(32, Api::Color(0, 1, 0, 1)), 1);
+        EXPECT_EQ(log.Count(), 2u);
+        EXPECT_EQ(native.GetData()[0], 255) << "nothing written";
+    }
+    volume->Apply(false, true);
+    EXPECT_FALSE(native.IsReadable());
+    EXPECT_EQ(Raised([&] { volume->SetPixels(Filled(32, Api::Color(1, 1, 1, 1))); }).rfind("TavixEngine.TavixException: Texture '", 0), 0u);
+    Api::Object::DestroyImmediate(volume, false);
+
+    EXPECT_EQ(Raised([] { VortanNew<Api::Texture3D>(0, 4, 4, 4, false); }),
+              "TavixEngine.TavixException: Failed to create texture because of invalid parameters.");
 }
