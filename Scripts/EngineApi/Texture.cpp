@@ -17,8 +17,8 @@ constexpr int32_t kLinearColorSpace = 1;
 RenderBuffer ToScript(const ScriptRenderBuffer& buffer)
 {
     RenderBuffer result;
-    result.m_RenderTextureInstanceID = buffer.instanceID;
-    result.m_BufferPtr = reinterpret_cast<intptr_t>(buffer.surface);
+    result.renderTextureInstanceId = buffer.instanceID;
+    result.bufferPtr = reinterpret_cast<intptr_t>(buffer.surface);
     return result;
 }
 } // namespace
@@ -53,8 +53,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::Texture3D, kImage, "TavixEngine", "Texture3D", k
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::RenderBuffer, kImage, "TavixEngine", "RenderBuffer", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(m_RenderTextureInstanceID, kVortanFieldAttrPrivate);
-    VORTAN_FIELD(m_BufferPtr, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(renderTextureInstanceId, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(bufferPtr, kVortanFieldAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::RenderTexture, kImage, "TavixEngine", "RenderTexture", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

@@ -80,8 +80,8 @@ struct RenderBuffer
 {
     VORTAN_STRUCT(RenderBuffer)
 
-    int32_t m_RenderTextureInstanceID = 0;
-    intptr_t m_BufferPtr = 0;
+    int32_t renderTextureInstanceId = 0;
+    intptr_t bufferPtr = 0;
 };
 static_assert(sizeof(RenderBuffer) == 16, "RenderBuffer is stored as 16 bytes");
 

@@ -88,8 +88,8 @@ TEST_F(RenderTextureApiTest, AnActiveTargetIsClearedAndReadBackIntoAScriptTextur
     VortanCallVirtual<&Api::Texture::set_width>(static_cast<Api::Texture*>(target), 16);
     EXPECT_EQ(VortanCallVirtual<&Api::Texture::get_width>(static_cast<Api::Texture*>(target)), 16);
     const Api::RenderBuffer color = target->get_colorBuffer();
-    EXPECT_EQ(color.m_RenderTextureInstanceID, GetInstanceIDFromScriptingObject(target));
-    EXPECT_NE(color.m_BufferPtr, 0);
+    EXPECT_EQ(color.renderTextureInstanceId, GetInstanceIDFromScriptingObject(target));
+    EXPECT_NE(color.bufferPtr, 0);
 
     Api::RenderTexture::set_active(target);
     const ColorRGBAf clearColor(0.0f, 1.0f, 0.0f, 1.0f);
