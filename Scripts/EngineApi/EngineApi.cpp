@@ -10,6 +10,10 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Font.h"
+#include "Scripts/EngineApi/Material.h"
+#include "Scripts/EngineApi/Mesh.h"
+#include "Scripts/EngineApi/Sprite.h"
+#include "Scripts/EngineApi/Texture.h"
 #include "Scripts/EngineApi/TextGenerator.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Application.h"
@@ -70,6 +74,10 @@ void TavixEngine::LinkEngineApi()
         TavixException::StaticClass(),
         UrlHelper::StaticClass(),
         Font::StaticClass(),
+        Mesh::StaticClass(),
+        Material::StaticClass(),
+        Texture2D::StaticClass(),
+        Sprite::StaticClass(),
         Canvas::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),

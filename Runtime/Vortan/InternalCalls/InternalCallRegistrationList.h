@@ -21,6 +21,9 @@
     X(PlayerPrefs)                    \
     X(RenderTexture)                  \
     X(Sprite)                         \
+    X(Mesh)                           \
+    X(Material)                       \
+    X(Texture)                        \
     X(Display)                        \
     X(Notification)
 

@@ -1,5 +1,7 @@
 #include "Runtime/Vortan/InternalCalls/SpriteBindings.h"
 
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
@@ -73,6 +75,19 @@ void DataUtility_INTERNAL_CALL_GetInnerUV_Impl(ScriptingObject* sprite, Vector4f
 {
     value = SpriteReceiver(sprite).GetInnerUV();
 }
+
+void DataUtility_Internal_GetMinSize_Impl(ScriptingObject* sprite, Vector2f& value)
+{
+    const Vector4f& border = SpriteReceiver(sprite).GetBorder();
+    value = Vector2f(border.x + border.z, border.y + border.w);
+}
+
+int32_t SortingLayer_GetLayerValueFromID_Impl(int32_t id)
+{
+    // Without a tag manager (no project settings loaded) no id names a layer.
+    const Object* manager = GetManagerBySlot(kTagManagerSlot);
+    return manager != nullptr ? static_cast<const TagManager*>(manager)->SortingLayerIndexForUniqueID(id) : 0;
+}
 } // namespace
 
 void RegisterSpriteBindings()
@@ -87,4 +102,6 @@ void RegisterSpriteBindings()
     RegisterInternalCall<DataUtility_INTERNAL_CALL_GetPadding>(&DataUtility_INTERNAL_CALL_GetPadding_Impl);
     RegisterInternalCall<DataUtility_INTERNAL_CALL_GetOuterUV>(&DataUtility_INTERNAL_CALL_GetOuterUV_Impl);
     RegisterInternalCall<DataUtility_INTERNAL_CALL_GetInnerUV>(&DataUtility_INTERNAL_CALL_GetInnerUV_Impl);
+    RegisterInternalCall<DataUtility_Internal_GetMinSize>(&DataUtility_Internal_GetMinSize_Impl);
+    RegisterInternalCall<SortingLayer_GetLayerValueFromID>(&SortingLayer_GetLayerValueFromID_Impl);
 }

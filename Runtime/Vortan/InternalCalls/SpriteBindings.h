@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
@@ -28,3 +29,10 @@ VORTAN_DECLARE_INTERNAL_CALL(DataUtility_INTERNAL_CALL_GetOuterUV,
 VORTAN_DECLARE_INTERNAL_CALL(DataUtility_INTERNAL_CALL_GetInnerUV,
                              "TavixEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV(TavixEngine.Sprite,TavixEngine.Vector4&)",
                              void(ScriptingObject* sprite, Vector4f& value))
+// (left + right, bottom + top) of the sprite's border.
+VORTAN_DECLARE_INTERNAL_CALL(DataUtility_Internal_GetMinSize,
+                             "TavixEngine.Sprites.DataUtility::Internal_GetMinSize(TavixEngine.Sprite,TavixEngine.Vector2&)",
+                             void(ScriptingObject* sprite, Vector2f& value))
+// The layer's position relative to the default layer; 0 for id 0 or an id that names no layer.
+VORTAN_DECLARE_INTERNAL_CALL(SortingLayer_GetLayerValueFromID, "TavixEngine.SortingLayer::GetLayerValueFromID(System.Int32)",
+                             int32_t(int32_t id))

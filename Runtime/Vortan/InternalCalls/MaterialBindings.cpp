@@ -1,0 +1,194 @@
+#include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingExceptions.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+
+namespace
+{
+constexpr int kFirstSubShader = 0;
+
+template <class T>
+T* NativeOrNull(ScriptingObject* wrapper)
+{
+    Object* object = ScriptingObjectToNative(wrapper);
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+template <class T>
+T& Receiver(ScriptingObject* wrapper)
+{
+    T* object = NativeOrNull<T>(wrapper);
+    if (object == nullptr)
+        RaiseNullExceptionObject(wrapper);
+    return *object;
+}
+
+ScriptingObject* WrapperOf(Object* object)
+{
+    return object != nullptr ? GetScriptingObjectForNative(object) : nullptr;
+}
+
+FastPropertyName PropertyOfName(ScriptingString* name)
+{
+    if (name == nullptr)
+        return FastPropertyName();
+    return ShaderPropertyID(ScriptingStringToUtf8(name).c_str());
+}
+
+ScriptingObject* Shader_Find_Impl(ScriptingString* name)
+{
+    return WrapperOf(ScriptMapper::FindShader(GetScriptMapper(), ScriptingStringToUtf8(name)));
+}
+
+bool Shader_get_isSupported_Impl(ScriptingObject* self)
+{
+    return Shader::IsSupported(&Receiver<Shader>(self));
+}
+
+int32_t Shader_PropertyToID_Impl(ScriptingString* name)
+{
+    return PropertyOfName(name).index;
+}
+
+void Material_Internal_CreateWithShader_Impl(ScriptingObject* self, ScriptingObject* shader)
+{
+    Material* material = Material::CreateMaterial(&Receiver<Shader>(shader), 0);
+    BindScriptingWrapper(self, material);
+}
+
+void Material_Internal_CreateWithMaterial_Impl(ScriptingObject* self, ScriptingObject* source)
+{
+    Material* material = Material::CreateMaterialCopy(Receiver<Material>(source), 0);
+    BindScriptingWrapper(self, material);
+}
+
+ScriptingObject* Material_get_shader_Impl(ScriptingObject* self)
+{
+    return WrapperOf(Receiver<Material>(self).GetShader());
+}
+
+void Material_set_shader_Impl(ScriptingObject* self, ScriptingObject* shader)
+{
+    Receiver<Material>(self).SetShader(NativeOrNull<Shader>(shader));
+}
+
+void Material_INTERNAL_CALL_SetColor_Impl(ScriptingObject* self, int32_t nameID, ColorRGBAf& value)
+{
+    Receiver<Material>(self).SetColor(FastPropertyName(nameID), value);
+}
+
+void Material_INTERNAL_CALL_GetColor_Impl(ScriptingObject* self, int32_t nameID, ColorRGBAf& value)
+{
+    value = Receiver<Material>(self).GetColor(FastPropertyName(nameID));
+}
+
+void Material_SetTexture_Impl(ScriptingObject* self, int32_t nameID, ScriptingObject* texture)
+{
+    Receiver<Material>(self).SetTexture(FastPropertyName(nameID), NativeOrNull<Texture>(texture));
+}
+
+ScriptingObject* Material_GetTexture_Impl(ScriptingObject* self, int32_t nameID)
+{
+    return WrapperOf(Receiver<Material>(self).GetTexture(FastPropertyName(nameID)));
+}
+
+void Material_Internal_GetTextureScaleAndOffset_Impl(ScriptingObject* self, ScriptingString* name, Vector4f& value)
+{
+    value = Receiver<Material>(self).GetTextureScaleAndOffset(PropertyOfName(name));
+}
+
+void Material_INTERNAL_CALL_SetTextureOffset_Impl(ScriptingObject* self, ScriptingString* name, Vector2f& offset)
+{
+    Material& material = Receiver<Material>(self);
+    const FastPropertyName property = PropertyOfName(name);
+    const Vector4f current = material.GetTextureScaleAndOffset(property);
+    material.SetTextureScaleAndOffset(property, Vector2f(current.x, current.y), offset);
+}
+
+void Material_INTERNAL_CALL_SetMatrix_Impl(ScriptingObject* self, int32_t nameID, Matrix4x4f& value)
+{
+    Receiver<Material>(self).SetMatrix(FastPropertyName(nameID), value);
+}
+
+void Material_SetFloat_Impl(ScriptingObject* self, int32_t nameID, float value)
+{
+    Receiver<Material>(self).SetFloat(FastPropertyName(nameID), value);
+}
+
+bool Material_HasProperty_Impl(ScriptingObject* self, int32_t nameID)
+{
+    return Receiver<Material>(self).HasProperty(FastPropertyName(nameID));
+}
+
+int32_t Material_get_passCount_Impl(ScriptingObject* self)
+{
+    return Receiver<Material>(self).GetPassCount();
+}
+
+bool Material_SetPass_Impl(ScriptingObject* self, int32_t pass)
+{
+    Material& material = Receiver<Material>(self);
+    const int passCount = material.GetPassCount();
+    if (pass < 0 || pass >= passCount)
+    {
+        ErrorString(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass, material.GetName(),
+                           passCount));
+        return false;
+    }
+    if (!material.CheckPassAllowed(pass) || g_SharedPassContext == nullptr)
+        return false;
+    return material.SetPass(pass, *g_SharedPassContext, kFirstSubShader) != nullptr;
+}
+
+void Material_EnableKeyword_Impl(ScriptingObject* self, ScriptingString* keyword)
+{
+    Receiver<Material>(self).EnableKeyword(ScriptingStringToUtf8(keyword));
+}
+
+void Material_DisableKeyword_Impl(ScriptingObject* self, ScriptingString* keyword)
+{
+    Receiver<Material>(self).DisableKeyword(ScriptingStringToUtf8(keyword));
+}
+
+int32_t QualitySettings_get_activeColorSpace_Impl()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->GetColorSpaceSetting() : 0;
+}
+} // namespace
+
+void RegisterMaterialBindings()
+{
+    RegisterInternalCall<Shader_Find>(&Shader_Find_Impl);
+    RegisterInternalCall<Shader_get_isSupported>(&Shader_get_isSupported_Impl);
+    RegisterInternalCall<Shader_PropertyToID>(&Shader_PropertyToID_Impl);
+    RegisterInternalCall<Material_Internal_CreateWithShader>(&Material_Internal_CreateWithShader_Impl);
+    RegisterInternalCall<Material_Internal_CreateWithMaterial>(&Material_Internal_CreateWithMaterial_Impl);
+    RegisterInternalCall<Material_get_shader>(&Material_get_shader_Impl);
+    RegisterInternalCall<Material_set_shader>(&Material_set_shader_Impl);
+    RegisterInternalCall<Material_INTERNAL_CALL_SetColor>(&Material_INTERNAL_CALL_SetColor_Impl);
+    RegisterInternalCall<Material_INTERNAL_CALL_GetColor>(&Material_INTERNAL_CALL_GetColor_Impl);
+    RegisterInternalCall<Material_SetTexture>(&Material_SetTexture_Impl);
+    RegisterInternalCall<Material_GetTexture>(&Material_GetTexture_Impl);
+    RegisterInternalCall<Material_Internal_GetTextureScaleAndOffset>(&Material_Internal_GetTextureScaleAndOffset_Impl);
+    RegisterInternalCall<Material_INTERNAL_CALL_SetTextureOffset>(&Material_INTERNAL_CALL_SetTextureOffset_Impl);
+    RegisterInternalCall<Material_INTERNAL_CALL_SetMatrix>(&Material_INTERNAL_CALL_SetMatrix_Impl);
+    RegisterInternalCall<Material_SetFloat>(&Material_SetFloat_Impl);
+    RegisterInternalCall<Material_HasProperty>(&Material_HasProperty_Impl);
+    RegisterInternalCall<Material_get_passCount>(&Material_get_passCount_Impl);
+    RegisterInternalCall<Material_SetPass>(&Material_SetPass_Impl);
+    RegisterInternalCall<Material_EnableKeyword>(&Material_EnableKeyword_Impl);
+    RegisterInternalCall<Material_DisableKeyword>(&Material_DisableKeyword_Impl);
+    RegisterInternalCall<QualitySettings_get_activeColorSpace>(&QualitySettings_get_activeColorSpace_Impl);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Vortan/ScriptingTypes.h"
+
+// Materials and shaders from scripts ("TavixEngine.Material", "TavixEngine.Shader"). Properties are
+// addressed by property id; the calls that take a name intern it first (-1 for a null name). A null
+// receiver, or one whose object is gone, raises NullReferenceException.
+VORTAN_DECLARE_INTERNAL_CALL(Shader_Find, "TavixEngine.Shader::Find(System.String)", ScriptingObject*(ScriptingString* name))
+VORTAN_DECLARE_INTERNAL_CALL(Shader_get_isSupported, "TavixEngine.Shader::get_isSupported()", bool(ScriptingObject* self))
+VORTAN_DECLARE_INTERNAL_CALL(Shader_PropertyToID, "TavixEngine.Shader::PropertyToID(System.String)", int32_t(ScriptingString* name))
+
+VORTAN_DECLARE_INTERNAL_CALL(Material_Internal_CreateWithShader,
+                             "TavixEngine.Material::Internal_CreateWithShader(TavixEngine.Material,TavixEngine.Shader)",
+                             void(ScriptingObject* self, ScriptingObject* shader))
+VORTAN_DECLARE_INTERNAL_CALL(Material_Internal_CreateWithMaterial,
+                             "TavixEngine.Material::Internal_CreateWithMaterial(TavixEngine.Material,TavixEngine.Material)",
+                             void(ScriptingObject* self, ScriptingObject* source))
+VORTAN_DECLARE_INTERNAL_CALL(Material_get_shader, "TavixEngine.Material::get_shader()", ScriptingObject*(ScriptingObject* self))
+VORTAN_DECLARE_INTERNAL_CALL(Material_set_shader, "TavixEngine.Material::set_shader(TavixEngine.Shader)",
+                             void(ScriptingObject* self, ScriptingObject* shader))
+VORTAN_DECLARE_INTERNAL_CALL(Material_INTERNAL_CALL_SetColor,
+                             "TavixEngine.Material::INTERNAL_CALL_SetColor(TavixEngine.Material,System.Int32,TavixEngine.Color&)",
+                             void(ScriptingObject* self, int32_t nameID, ColorRGBAf& value))
+VORTAN_DECLARE_INTERNAL_CALL(Material_INTERNAL_CALL_GetColor,
+                             "TavixEngine.Material::INTERNAL_CALL_GetColor(TavixEngine.Material,System.Int32,TavixEngine.Color&)",
+                             void(ScriptingObject* self, int32_t nameID, ColorRGBAf& value))
+VORTAN_DECLARE_INTERNAL_CALL(Material_SetTexture, "TavixEngine.Material::SetTexture(System.Int32,TavixEngine.Texture)",
+                             void(ScriptingObject* self, int32_t nameID, ScriptingObject* texture))
+VORTAN_DECLARE_INTERNAL_CALL(Material_GetTexture, "TavixEngine.Material::GetTexture(System.Int32)",
+                             ScriptingObject*(ScriptingObject* self, int32_t nameID))
+VORTAN_DECLARE_INTERNAL_CALL(Material_Internal_GetTextureScaleAndOffset,
+                             "TavixEngine.Material::Internal_GetTextureScaleAndOffset(TavixEngine.Material,System.String,TavixEngine.Vector4&)",
+                             void(ScriptingObject* self, ScriptingString* name, Vector4f& value))
+VORTAN_DECLARE_INTERNAL_CALL(Material_INTERNAL_CALL_SetTextureOffset,
+                             "TavixEngine.Material::INTERNAL_CALL_SetTextureOffset(TavixEngine.Material,System.String,TavixEngine.Vector2&)",
+                             void(ScriptingObject* self, ScriptingString* name, Vector2f& offset))
+VORTAN_DECLARE_INTERNAL_CALL(Material_INTERNAL_CALL_SetMatrix,
+                             "TavixEngine.Material::INTERNAL_CALL_SetMatrix(TavixEngine.Material,System.Int32,TavixEngine.Matrix4x4&)",
+                             void(ScriptingObject* self, int32_t nameID, Matrix4x4f& value))
+VORTAN_DECLARE_INTERNAL_CALL(Material_SetFloat, "TavixEngine.Material::SetFloat(System.Int32,System.Single)",
+                             void(ScriptingObject* self, int32_t nameID, float value))
+VORTAN_DECLARE_INTERNAL_CALL(Material_HasProperty, "TavixEngine.Material::HasProperty(System.Int32)",
+                             bool(ScriptingObject* self, int32_t nameID))
+VORTAN_DECLARE_INTERNAL_CALL(Material_get_passCount, "TavixEngine.Material::get_passCount()", int32_t(ScriptingObject* self))
+// False after a logged error for a pass outside the shader's passes; false when the pass is not
+// allowed or could not be applied.
+VORTAN_DECLARE_INTERNAL_CALL(Material_SetPass, "TavixEngine.Material::SetPass(System.Int32)", bool(ScriptingObject* self, int32_t pass))
+VORTAN_DECLARE_INTERNAL_CALL(Material_EnableKeyword, "TavixEngine.Material::EnableKeyword(System.String)",
+                             void(ScriptingObject* self, ScriptingString* keyword))
+VORTAN_DECLARE_INTERNAL_CALL(Material_DisableKeyword, "TavixEngine.Material::DisableKeyword(System.String)",
+                             void(ScriptingObject* self, ScriptingString* keyword))
+// The colour space the project renders in (0 gamma, 1 linear).
+VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())

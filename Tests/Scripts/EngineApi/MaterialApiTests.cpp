@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Scripts/EngineApi/Material.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
+
+using namespace EngineApiTests;
+namespace Api = TavixEngine;
+
+namespace
+{
+::Material& NativeOf(Api::Material* material)
+{
+    return *static_cast<::Material*>(ScriptingObjectToNative(material));
+}
+
+// A one-pass shader with a main colour and a main texture, and a script material made from it.
+class MaterialApiTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Shader = LoadTestShader(OnePassShader("Test/ScriptMaterial", std::string(kColorProperty) + ", " + kTextureProperty, "c.glsl"),
+                                  {{"c.glsl", MaterialTestPrograms::kTexture}});
+        ASSERT_NE(m_Shader, nullptr);
+        m_ShaderWrapper = static_cast<Api::Shader*>(GetScriptingObjectForNative(m_Shader));
+        m_Material = VortanNew<Api::Material>(m_ShaderWrapper);
+        NativeOf(m_Material).SetName("Tinted");
+    }
+    void TearDown() override
+    {
+        for (Api::Object* object : {static_cast<Api::Object*>(m_Material), static_cast<Api::Object*>(m_Copy)})
+        {
+            if (Api::Object::IsAlive(object))
+                Api::Object::DestroyImmediate(object, false);
+        }
+        if (m_Shader != nullptr)
+            DestroyAndFreeObject(m_Shader);
+    }
+
+    Shader* m_Shader = nullptr;
+    Api::Shader* m_ShaderWrapper = nullptr;
+    Api::Material* m_Material = nullptr;
+    Api::Material* m_Copy = nullptr;
+};
+} // namespace
+
+TEST_F(MaterialApiTest, PropertiesByNameAndByIdReachTheEngineMaterial)
+{
+    EXPECT_EQ(m_Material->get_shader(), m_ShaderWrapper);
+    EXPECT_EQ(m_Material->get_passCount(), 1);
+    EXPECT_TRUE(m_Material->HasPropertyByName(Text("_Color")));
+    EXPECT_FALSE(m_Material->HasPropertyByName(Text("_Missing")));
+    EXPECT_EQ(Api::Shader::PropertyToID(nullptr), -1);
+    EXPECT_EQ(Api::Shader::PropertyToID(Text("_Color")), ShaderPropertyID("_Color").index);
+
+    m_Material->SetMainColor(Api::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(NativeOf(m_Material).GetColor(ShaderPropertyID("_Color")).g, 0.5f);
+    EXPECT_EQ(m_Material->GetMainColor().b, 0.75f);
+
+    // Integers are stored as floats; vectors as colours.
+    m_Material->SetIntByName(Text("_Count"), 3);
+    EXPECT_EQ(NativeOf(m_Material).GetFloat(ShaderPropertyID("_Count")), 3.0f);
+    m_Material->SetVectorByName(Text("_Direction"), Api::Vector4(1, 2, 3, 4));
+    const Api::Color direction = m_Material->GetColorById(Api::Shader::PropertyToID(Text("_Direction")));
+    EXPECT_EQ(direction.r, 1.0f);
+    EXPECT_EQ(direction.a, 4.0f);
+    EXPECT_EQ(m_Material->GetColorByName(Text("_Absent")).a, 0.0f);
+
+    // The offset write keeps the scale; the read returns the offset alone.
+    NativeOf(m_Material).SetTextureScaleAndOffset(ShaderPropertyID("_MainTex"), Vector2f(2, 3), Vector2f(0, 0));
+    m_Material->SetMainTextureOffset(Api::Vector2(0.25f, 0.5f));
+    const Api::Vector2 offset = m_Material->GetMainTextureOffset();
+    EXPECT_EQ(offset.x, 0.25f);
+    EXPECT_EQ(offset.y, 0.5f);
+    const Vector4f st = NativeOf(m_Material).GetTextureScaleAndOffset(ShaderPropertyID("_MainTex"));
+    EXPECT_EQ(st.x, 2.0f);
+    EXPECT_EQ(st.y, 3.0f);
+    // A null name reads the absent property's identity scale and zero offset.
+    EXPECT_EQ(m_Material->GetTextureOffsetByName(nullptr).x, 0.0f);
+    EXPECT_EQ(m_Material->GetMainTexture(), nullptr);
+}
+
+TEST_F(MaterialApiTest, KeywordsCopiesPassesAndLookups)
+{
+    m_Material->EnableKeyword(Text("TINT_ON"));
+    EXPECT_NE(NativeOf(m_Material).GetKeywordString().find("TINT_ON"), core::string::npos);
+    m_Material->DisableKeyword(Text("TINT_ON"));
+    EXPECT_EQ(NativeOf(m_Material).GetKeywordString().find("TINT_ON"), core::string::npos);
+
+    m_Material->SetMainColor(Api::Color(0, 1, 0, 1));
+    m_Copy = VortanNew<Api::Material>(m_Material);
+    EXPECT_NE(ScriptingObjectToNative(m_Copy), ScriptingObjectToNative(m_Material));
+    EXPECT_EQ(m_Copy->GetMainColor().g, 1.0f);
+    EXPECT_EQ(m_Copy->get_shader(), m_ShaderWrapper);
+
+    for (int32_t pass : {-1, 1})
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Material->SetPass(pass));
+        EXPECT_EQ(log.CountContaining("Trying to access pass " + std::to_string(pass) +
+                                      ", but material 'Tinted' subshader (0) has only 1 valid passes."),
+                  1u);
+    }
+
+    EXPECT_EQ(Api::Shader::Find(Text("No/Such Shader")), nullptr);
+    EXPECT_EQ(RaisedBy([] { VortanNew<Api::Material>(static_cast<Api::Shader*>(nullptr)); }), "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([] { VortanCallInternal<Material_get_passCount>(nullptr); }), "System.NullReferenceException");
+}
