@@ -1004,7 +1004,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else
         {
-            uint32_t byteCount = data ? static_cast<uint32_t>(data->GetImageSize() * data->GetImageCount()) : 0;
+            // A streamed texture stores only the range of its pixels in the resource file.
+            uint32_t byteCount = data && m_StreamData.path.empty() ? static_cast<uint32_t>(data->GetImageSize() * data->GetImageCount()) : 0;
             transfer.TransferTypeless(&byteCount, "image data", kHiddenMetaFlags);
             transfer.TransferTypelessData(byteCount, data ? const_cast<uint8_t*>(data->GetData()) : nullptr);
         }

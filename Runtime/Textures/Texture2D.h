@@ -88,6 +88,9 @@ public:
     // Makes the CPU data private to this texture before it is written.
     void UnshareCPUData();
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    // Where the pixels are written for streaming: the stored form then holds this range instead of
+    // the pixels (the CPU data still gives sizes and format).
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
 
     // Pixel access for scripts and engine code. Each first checks that the CPU pixels can be read
     // (CheckReadable) and the image index, logging what fails; reads then answer white or false.

@@ -9,9 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Persistence/LoadOperation.h"
+#include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
+#include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Codecs/TextureDecompression.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -246,34 +252,63 @@ protected:
     bool m_OwnsReader = false;
 };
 
-TEST_F(AsyncUploadGLESTest, SixtyFourMixedTexturesStreamAndSampleBackExactly)
+TEST_F(AsyncUploadGLESTest, SixtyFourMixedTexturesLoadThroughThePreloadManagerAndSampleBackExactly)
 {
+    const bool ownsPersistence = GetPathNamePersistentManager() == nullptr;
+    if (ownsPersistence)
+        CreatePersistentManager();
     const TextureFormat formats[] = {kTexFormatRGBA32, kTexFormatRGB24, kTexFormatAlpha8, kTexFormatETC_RGB4};
-    std::vector<Texture2D*> sources, streamed;
+    const core::string filePath = (testing::TempDir() + "asyncupload-sixtyfour.assets").c_str();
+    std::vector<Texture2D*> sources;
+    SerializedFileWriter writer;
     for (int i = 0; i < 64; ++i)
     {
         const TextureFormat format = formats[i % 4];
         // Powers of two, odd NPOT sizes, and block data whose size is not a multiple of the block.
         const int width = i % 3 == 0 ? 16 : 3 + (i * 5) % 27;
         const int height = i % 5 == 0 ? 8 : 2 + (i * 3) % 13;
-        sources.push_back(MakeSource(format, width, height, i));
-        streamed.push_back(StreamedCopy(*sources.back()));
-        streamed.back()->SetName(("streamed" + std::to_string(i)).c_str());
+        Texture2D* source = MakeSource(format, width, height, i);
+        sources.push_back(source);
+        const SharedTextureData& data = *source->GetCPUData();
+        StreamingInfo range;
+        range.size = static_cast<uint32_t>(data.GetImageSize() * data.GetImageCount());
+        range.offset = AppendResource(data.GetData(), range.size);
+        range.path = m_ResourcePath.c_str();
+        source->SetStreamData(range);
+        source->SetName(("streamed" + std::to_string(i)).c_str());
+        writer.AddObject(*source, i + 1);
     }
-    // The loading thread queues the uploads; this thread runs the device.
-    std::thread loader([&] {
-        for (Texture2D* texture : streamed)
-            EXPECT_TRUE(texture->StartAsyncUpload());
-    });
-    loader.join();
-    PumpUntilDone(streamed, 2);
-    for (size_t i = 0; i < streamed.size(); ++i)
+    ASSERT_TRUE(writer.WriteToFile(filePath));
+
+    PathNamePersistentManager& manager = *GetPathNamePersistentManager();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 64; ++i)
+        ids.push_back(manager.InstanceIDForPathAndLocalID(filePath.c_str(), i + 1));
+    LogCapture log;
     {
-        LogCapture log;
-        streamed[i]->OnAfterLoad(kAfterLoadFromFile);
-        EXPECT_EQ(log.Count(), 0u) << i;
+        PreloadManager preload;
+        LoadOperation* operation = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
+        operation->SetInstanceIDs(ids.data(), static_cast<int>(ids.size()));
+        preload.AddToQueue(operation);
+        for (int frame = 0; frame < 20000 && !operation->IsDone(); ++frame)
+        {
+            preload.UpdatePreloading();
+            ThreadSleep(0.0002);
+        }
+        EXPECT_TRUE(operation->IsDone());
+        preload.Stop();
+        operation->Release();
+    }
+    EXPECT_EQ(log.Count(), 0u);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        auto* texture = dynamic_cast<Texture2D*>(FindRegisteredObject(ids[i]));
+        ASSERT_NE(texture, nullptr) << i;
+        m_Objects.push_back(texture);
+        EXPECT_TRUE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
+        EXPECT_TRUE(texture->GetCPUData() == nullptr);
         const Texture2D& source = *sources[i];
-        const std::vector<Pixel> seen = FetchLevel0(*streamed[i], source.GetDataWidth(), source.GetDataHeight());
+        const std::vector<Pixel> seen = FetchLevel0(*texture, source.GetDataWidth(), source.GetDataHeight());
         const std::vector<Pixel> expected = ExpectedLevel0(source);
         ASSERT_EQ(seen.size(), expected.size());
         int wrong = 0;
@@ -286,6 +321,12 @@ TEST_F(AsyncUploadGLESTest, SixtyFourMixedTexturesStreamAndSampleBackExactly)
     // Everything finished: the next step frees the ring.
     GetAsyncUploadManager()->AsyncResourceUpload(2, 4, 0);
     EXPECT_TRUE(GetAsyncUploadManager()->IsIdle());
+    for (Object* object : m_Objects)
+        DestroyAndFreeObject(object);
+    m_Objects.clear();
+    if (ownsPersistence)
+        DestroyPersistentManager();
+    std::remove(filePath.c_str());
 }
 
 TEST_F(AsyncUploadGLESTest, StreamedCubeMapIsSampledAlongTheSixAxes)
