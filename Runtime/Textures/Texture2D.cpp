@@ -981,7 +981,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_GLWidth = GetGLTextureSize(width, mipCount > 1, format);
             m_GLHeight = GetGLTextureSize(height, mipCount > 1, format);
             m_MipCount = mipCount;
-            const bool allocate = byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResourcesFile) != 0;
+            // No bytes: the pixels stream from a resource file (or the form is corrupt); the stored
+            // sizes alone never size an allocation.
+            const bool noImages = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) == 0;
+            const bool allocate = byteCount != 0 || (noImages && (m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResourcesFile) != 0));
             const MemoryLabel label = GetMemoryLabel() == MemoryLabel::TextureCache ? MemoryLabel::TextureCache : MemoryLabel::Texture;
             if (allocate && width > 0 && height > 0)
                 m_CPUData = new SharedTextureData(label, width, height, format, static_cast<size_t>(imageSize), imageCount, mipCount, true, true);
@@ -1021,6 +1024,9 @@ void Texture2D::CheckStreamedImage(uint32_t imageSize, int32_t imageCount, uint3
     m_StreamImageCount = 0;
     if (m_Width <= 0 || m_Height <= 0 || m_Format < 0 || byteCount != 0)
         return;
+    const uint64_t expected = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(std::max(imageCount, 0));
+    if (m_StreamData.path.empty() && expected == 0)
+        return;
     if (m_StreamData.path.empty())
     {
         // Sizes without pixels and without a stream to take them from.
@@ -1030,7 +1036,6 @@ void Texture2D::CheckStreamedImage(uint32_t imageSize, int32_t imageCount, uint3
         m_Format = -1;
         return;
     }
-    const uint64_t expected = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(std::max(imageCount, 0));
     ReleaseCpuData();
     if (imageCount <= 0 || expected != m_StreamData.size)
     {

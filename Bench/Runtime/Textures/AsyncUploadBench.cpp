@@ -13,6 +13,7 @@
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
 // 64 MiB of RGBA32 textures (256 of 256 x 256) streamed from one resource file: through the upload

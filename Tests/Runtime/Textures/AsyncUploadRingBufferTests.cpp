@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
+#include "Tests/Common/ConsoleCapture.h"
 
 namespace
 {
@@ -106,4 +108,28 @@ TEST(AsyncUploadRingBuffer, SizesRoundUpToPowersOfTwoWithoutWrapping)
     EXPECT_EQ(RoundUpRingSize(0x80000000ull), 0x80000000u);
     EXPECT_EQ(RoundUpRingSize(0x80000001ull), 0u);
     EXPECT_EQ(RoundUpRingSize(1ull << 40), 0u);
+}
+
+TEST(AsyncUploadManager, RequestsBeyondTheRingCapFinishAsFailedReads)
+{
+    // 3 x 1 GiB would wrap 32-bit ring positions into a small block.
+    CreateAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    AsyncUploadRequest& request = *manager.GetFreeRequest();
+    request.imageSize = 1ull << 30;
+    request.imageCount = 3;
+    request.format = kTexFormatRGBA32;
+    request.packed = 1u | (2u << AsyncUploadBits::kDimensionShift);
+    request.name = "huge";
+    request.path = "/nonexistent/huge.res";
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&request);
+    {
+        ConsoleCapture console;
+        manager.AsyncResourceUpload(2, 4, 0);
+        EXPECT_NE(console.Text().find("async texture load: failed to load huge from /nonexistent/huge.res\n"), std::string::npos);
+    }
+    EXPECT_TRUE(manager.IsUploadDone(handle));
+    manager.AsyncResourceUpload(2, 4, 0);
+    EXPECT_TRUE(manager.IsIdle());
+    DestroyAsyncUploadManager();
 }
