@@ -15,7 +15,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncUpload.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Serialization/Persistence/PendingUploadHooks.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
 #include "Runtime/Textures/GLTextureSettings.h"
@@ -458,7 +457,6 @@ void CreateAsyncUploadManager()
     SetGfxAsyncUploadHooks(&deviceHooks);
     static const PendingUploadHooks loadingHooks{&HookIsObjectUploadPending, &UpdateAsyncUploads};
     SetPendingUploadHooks(&loadingHooks);
-    GetPlayerLoopCallbacks().entries[kLoopAsyncUploadSlice] = &UpdateAsyncUploads;
 }
 
 void DestroyAsyncUploadManager()
@@ -467,8 +465,6 @@ void DestroyAsyncUploadManager()
         return;
     SetGfxAsyncUploadHooks(nullptr);
     SetPendingUploadHooks(nullptr);
-    if (GetPlayerLoopCallbacks().entries[kLoopAsyncUploadSlice] == &UpdateAsyncUploads)
-        GetPlayerLoopCallbacks().entries[kLoopAsyncUploadSlice] = nullptr;
     DeleteWithLabel(s_Manager, MemoryLabel::Default);
     s_Manager = nullptr;
 }
