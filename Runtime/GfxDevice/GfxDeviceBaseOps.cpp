@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncUpload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -436,6 +437,43 @@ void* GfxDevice::ReservedQueryZero()
 bool GfxDevice::SetActiveDisplay(int)
 {
     return false;
+}
+
+// The threaded client records these as commands 10179 (the three values) and 10180 (the texture id,
+// the 8-byte-aligned request and version, the buffer size); its worker runs these bodies.
+void GfxDevice::UploadAsyncResources(int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID)
+{
+    if (const GfxAsyncUploadHooks* hooks = GetGfxAsyncUploadHooks())
+        hooks->upload(timeSliceMs, bufferSizeMB, stopTextureID);
+}
+
+void GfxDevice::WaitForAsyncUpload(TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB)
+{
+    constexpr int kWaitSliceMs = 2;
+    const GfxAsyncUploadHooks* hooks = GetGfxAsyncUploadHooks();
+    if (hooks == nullptr)
+        return;
+    while (!hooks->isUploadDone(request, version))
+    {
+        hooks->upload(kWaitSliceMs, bufferSizeMB, textureID);
+        hooks->waitForOldestRead();
+    }
+}
+
+namespace
+{
+// Written at manager creation and removal on the main thread; read by the thread running the device.
+std::atomic<const GfxAsyncUploadHooks*> s_AsyncUploadHooks{nullptr};
+} // namespace
+
+void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks* hooks)
+{
+    s_AsyncUploadHooks.store(hooks, std::memory_order_release);
+}
+
+const GfxAsyncUploadHooks* GetGfxAsyncUploadHooks()
+{
+    return s_AsyncUploadHooks.load(std::memory_order_acquire);
 }
 
 bool GfxDevice::DefersJobFenceWait()

@@ -8,8 +8,7 @@
 // X(slot, kind, return type, name, parameter list)
 //   kind BASE:     GfxDevice implements it (GfxDevice*.cpp); derived devices may replace it.
 //   kind PURE:     every concrete device implements it.
-//   kind DEFERRED: the base behaviour belongs to GPU program creation, the native plug-in list or
-//                  the asynchronous upload manager,
+//   kind DEFERRED: the base behaviour belongs to GPU program creation or the native plug-in list,
 //                  none of which exists yet; until it does, every concrete device implements it.
 #define TAVIX_GFX_DEVICE_OPERATIONS(X)                                                                                   \
     /* Lifetime and plug-in brackets */                                                                                  \
@@ -288,9 +287,9 @@
     X(206, BASE, uint32_t, GetFrameKeyValue, ())                                                                         \
     X(207, BASE, void*, ReservedQueryZero, ())                                                                           \
     X(208, BASE, bool, SetActiveDisplay, (int displayIndex))                                                             \
-    X(209, DEFERRED, void, UploadAsyncResources, (int timeSliceMs, int bufferSize, uint32_t flags))                      \
-    X(210, DEFERRED, void, WaitForAsyncUpload,                                                                           \
-      (int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize))                                     \
+    X(209, BASE, void, UploadAsyncResources, (int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID))                \
+    X(210, BASE, void, WaitForAsyncUpload,                                                                               \
+      (TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB))                            \
     X(211, BASE, bool, DefersJobFenceWait, ())                                                                           \
     X(212, BASE, bool, KeepsFrameHookFenceWait, ())                                                                      \
     X(213, BASE, void, CopyStateFrom, (const GfxDevice& other))                                                          \

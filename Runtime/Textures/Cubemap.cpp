@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Meshes/TransferKinds.h"
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -109,3 +111,20 @@ void Cubemap::Transfer(TransferFunction& transfer)
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Cubemap)
+
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    request.faceSize = static_cast<uint32_t>(m_StreamImageSize);
+    request.imageSize = m_StreamImageSize * static_cast<uint64_t>(m_StreamImageCount);
+    request.imageCount = 1;
+    request.width = m_Width;
+    request.height = m_Height;
+    m_TextureSettings.m_WrapMode = kTexWrapClamp;
+    request.packed &= ~((AsyncUploadBits::kWrapMask << AsyncUploadBits::kWrapShift) | AsyncUploadBits::kMustConvert | AsyncUploadBits::kUploadSecond);
+    request.packed |= static_cast<uint32_t>(kTexWrapClamp) << AsyncUploadBits::kWrapShift;
+    // Restore the mip count of the data: the 2D rules above may have changed it for scaling.
+    const int mipCount = HasMipMap() ? std::clamp(m_MipCount, 1, 255) : 1;
+    request.packed = (request.packed & ~AsyncUploadBits::kMipCountMask) | static_cast<uint32_t>(mipCount);
+    request.secondTextureID = 0;
+    m_HasUnscaled = false;
+}

@@ -29,6 +29,8 @@ public:
     void UploadTexture() override;
     // Rebuilds the mip chain of every face from its top level.
     void RebuildMipMap() override;
+    // Six faces as one image, clamped, never converted nor uploaded twice.
+    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
 
     dynamic_array<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
     const dynamic_array<PPtr<Texture2D>>& GetSourceTextures() const { return m_SourceTextures; }

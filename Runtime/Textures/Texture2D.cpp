@@ -6,7 +6,9 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/TransferKinds.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -29,6 +31,8 @@ constexpr TransferMetaFlags kHiddenMetaFlags = 0x1;
 constexpr const char* kUnsupportedFormatMessage =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
 constexpr const char* kNoImageReferenceMessage = "Unable to retrieve image reference";
+
+constexpr int kAsyncUploadWaitSliceMs = 2;
 
 bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -88,19 +92,22 @@ void PadImageBorder(ImageView& view, int width, int height)
 
 bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image)
 {
-    const int width = data.GetWidth(), height = data.GetHeight();
-    const TextureFormat format = data.GetFormat();
-    if (width <= 0 || height <= 0 || image < 0 || image >= data.GetImageCount())
+    return ExtractImageFromPixels(data.GetData(), data.GetDataSize(), data.GetWidth(), data.GetHeight(), data.GetFormat(), data.GetImageSize(),
+                                  data.GetImageCount(), data.GetMipCount(), destination, blitMode, nearestMip, image);
+}
+
+bool ExtractImageFromPixels(const uint8_t* data, uint64_t dataSize, int width, int height, TextureFormat format, uint64_t imageSize,
+                            int imageCount, int mipCount, ImageView& destination, int blitMode, bool nearestMip, int image)
+{
+    if (data == nullptr || width <= 0 || height <= 0 || image < 0 || image >= imageCount || mipCount < 1)
         return false;
-    const int level = nearestMip ? std::min(data.GetMipCount() - 1,
-                                            CalculateMipLevelDelta(width, height, destination.GetWidth(), destination.GetHeight()))
-                                 : 0;
+    const int level = nearestMip ? std::min(mipCount - 1, CalculateMipLevelDelta(width, height, destination.GetWidth(), destination.GetHeight())) : 0;
     const int levelWidth = std::max(1, width >> level), levelHeight = std::max(1, height >> level);
-    const size_t offset = data.GetImageSize() * static_cast<size_t>(image) + ComputeMipChainSize(width, height, format, level);
+    const uint64_t offset = imageSize * static_cast<uint64_t>(image) + ComputeMipChainSize(width, height, format, level);
     const size_t levelBytes = ComputeTextureSize(levelWidth, levelHeight, format);
-    if (levelBytes == 0 || offset > data.GetDataSize() || data.GetDataSize() - offset < levelBytes)
+    if (levelBytes == 0 || offset > dataSize || dataSize - offset < levelBytes)
         return false;
-    const uint8_t* pixels = data.GetData() + offset;
+    const uint8_t* pixels = data + offset;
 
     OwnedImage decoded;
     ImageView source;
@@ -134,12 +141,14 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label
 
 Texture2D::~Texture2D()
 {
+    WaitForAsyncUploadDone();
     ReleaseCpuData();
     DeleteGfxTextures();
 }
 
 void Texture2D::CleanupBeforeDestroy()
 {
+    WaitForAsyncUploadDone();
     DeleteGfxTextures();
     if (m_UnscaledTexID != 0)
         if (TextureDeviceBridge* bridge = GetTextureDeviceBridge())
@@ -312,12 +321,107 @@ void Texture2D::OnAfterLoad(unsigned modeFlags)
     {
         // Streamed pixels arrive through the asynchronous upload path; without a pending upload there
         // is nothing to show.
-        ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+        if (m_AsyncUpload.request == nullptr)
+            ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+        else
+        {
+            WaitForAsyncUploadDone();
+            RegisterTextureID(m_TexID, this);
+        }
         ReleaseCpuData();
         return;
     }
     if (m_CPUData != nullptr)
         UploadTexture();
+}
+
+void Texture2D::WaitForAsyncUploadDone()
+{
+    if (AsyncUploadManager::IsUploadDone(m_AsyncUpload.request, m_AsyncUpload.version))
+        return;
+    const int bufferSizeMB = GetCurrentQualityLevel().asyncUploadBufferSize;
+    if (IsGfxDevicePresent())
+        GetGfxDevice().WaitForAsyncUpload(m_TexID, m_AsyncUpload.request, m_AsyncUpload.version, bufferSizeMB);
+    else if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        while (!AsyncUploadManager::IsUploadDone(m_AsyncUpload.request, m_AsyncUpload.version))
+        {
+            manager->AsyncResourceUpload(kAsyncUploadWaitSliceMs, bufferSizeMB, m_TexID);
+            manager->WaitForOldestRead();
+        }
+}
+
+bool Texture2D::StartAsyncUpload()
+{
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (m_StreamData.path.empty() || manager == nullptr || m_Width <= 0 || m_Height <= 0 || m_StreamImageCount <= 0)
+        return false;
+    AsyncUploadRequest& request = *manager->GetFreeRequest();
+    request.format = m_Format;
+    FileSystem* fileSystem = GetFileSystem();
+    request.path = fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    request.name = GetName();
+    request.fileOffset = m_StreamData.offset;
+    request.width = GetDataWidth();
+    request.height = GetDataHeight();
+    const int dimension = GetDimension() == kTexDimNone || GetDimension() == kTexDimAny ? kTexDim2D : GetDimension();
+    request.packed = (static_cast<uint32_t>(std::clamp(m_MipCount, 1, 255)) & AsyncUploadBits::kMipCountMask) |
+                     ((static_cast<uint32_t>(m_UsageMode) & AsyncUploadBits::kUsageModeMask) << AsyncUploadBits::kUsageModeShift) |
+                     ((static_cast<uint32_t>(GetActiveTextureColorSpace()) & AsyncUploadBits::kColorSpaceMask) << AsyncUploadBits::kColorSpaceShift) |
+                     ((static_cast<uint32_t>(dimension) & AsyncUploadBits::kDimensionMask) << AsyncUploadBits::kDimensionShift) |
+                     (m_MipCount > 1 ? AsyncUploadBits::kHasMipMaps : 0u);
+    request.texture = this;
+    request.uploadFlags = 1;
+    PrepareAsyncUpload(request);
+    request.packed |= ((static_cast<uint32_t>(m_TextureSettings.m_FilterMode) & AsyncUploadBits::kFilterMask) << AsyncUploadBits::kFilterShift) |
+                      ((static_cast<uint32_t>(m_TextureSettings.m_Aniso) & AsyncUploadBits::kAnisoMask) << AsyncUploadBits::kAnisoShift);
+    request.mipBias = m_TextureSettings.m_MipBias;
+    request.textureID = m_TexID;
+    m_Uploaded = true;
+    m_AsyncUpload = manager->QueueUploadRequest(&request);
+    return true;
+}
+
+void Texture2D::PrepareAsyncUpload(AsyncUploadRequest& request)
+{
+    request.imageSize = m_StreamImageSize;
+    request.imageCount = m_StreamImageCount;
+    const uint32_t wrap = static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & AsyncUploadBits::kWrapMask;
+    request.packed = (request.packed & ~(AsyncUploadBits::kWrapMask << AsyncUploadBits::kWrapShift)) | (wrap << AsyncUploadBits::kWrapShift);
+    const int block = GetTextureFormatBlockSize(m_Format);
+    const bool hasMips = m_MipCount > 1;
+    const bool mustScale = m_Width % block != 0 || m_Height % block != 0 || !(m_PowerOfTwo || CanUseNPOT());
+    int glWidth = m_Width, glHeight = m_Height;
+    if (!mustScale)
+        m_TexelSize = Vector2f(1.0f / m_Width, 1.0f / m_Height);
+    else
+    {
+        request.packed |= AsyncUploadBits::kMustConvert;
+        const TextureFormat target = IsCompressedTextureFormat(m_Format) ? kTexFormatRGBA32 : m_Format;
+        glWidth = GetGLTextureSize(m_Width, hasMips, m_Format);
+        glHeight = GetGLTextureSize(m_Height, hasMips, m_Format);
+        const int chain = hasMips ? ComputeMipmapCount(glWidth, glHeight, 1) : 1;
+        request.scaled = AsyncUploadImage{nullptr, ComputeMipChainSize(glWidth, glHeight, target, chain), glWidth, glHeight, m_StreamImageCount, target, chain};
+        request.padded = AsyncUploadImage{nullptr, ComputeMipChainSize(glWidth, glHeight, m_Format, chain), glWidth, glHeight, m_StreamImageCount, m_Format, chain};
+        if (m_UsageMode == static_cast<int>(AsyncUploadBits::kUsageModePadded))
+        {
+            m_GLWidth = glWidth;
+            m_GLHeight = glHeight;
+        }
+    }
+    const int mipCount = !HasMipMap() ? 1 : mustScale ? ComputeMipmapCount(glWidth, glHeight, 1) : std::min(m_MipCount, ComputeMipmapCount(glWidth, glHeight, 1));
+    request.scaled.mipCount = request.padded.mipCount = mustScale ? mipCount : 0;
+    request.packed = (request.packed & ~AsyncUploadBits::kMipCountMask) | (static_cast<uint32_t>(mipCount) & AsyncUploadBits::kMipCountMask);
+    request.deviceWidth = glWidth;
+    request.deviceHeight = glHeight;
+    if ((m_Width != glWidth || m_Height != glHeight) && m_UsageMode != static_cast<int>(AsyncUploadBits::kUsageModePadded))
+    {
+        request.packed |= AsyncUploadBits::kUploadSecond;
+        m_HasUnscaled = true;
+        request.secondTextureID = GetTextureID();
+    }
+    else if (m_UsageMode == static_cast<int>(AsyncUploadBits::kUsageModePadded))
+        m_TexelSize = Vector2f(1.0f / glWidth, 1.0f / glHeight);
+    FillAsyncUploadRequest(request);
 }
 
 void Texture2D::ApplySettings()
@@ -835,10 +939,13 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_UsageMode, "m_LightmapFormat");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
 
+        uint32_t storedByteCount = 0;
+        (void)storedByteCount;
         if constexpr (kTransferReadsStream<TransferFunction>)
         {
             uint32_t byteCount = 0;
             transfer.TransferTypeless(&byteCount, "image data", kHiddenMetaFlags);
+            storedByteCount = byteCount;
             ReleaseCpuDataAndGfxTextures();
             m_Width = m_Height = 0;
             m_GLWidth = m_GLHeight = 0;
@@ -854,8 +961,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
             {
                 const int maxMips = ComputeMipmapCount(width, height, 1);
                 const size_t chain = ComputeMipChainSize(width, height, format, std::clamp(mipCount, 1, maxMips));
+                // No bytes at all: the pixels are streamed (checked against the stream range below).
                 valid = mipCount >= 1 && mipCount <= maxMips && chain != 0 && static_cast<size_t>(imageSize) >= chain &&
-                        static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) == byteCount;
+                        (byteCount == 0 || static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) == byteCount);
             }
             else if (valid)
                 valid = byteCount == 0;
@@ -873,7 +981,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_GLWidth = GetGLTextureSize(width, mipCount > 1, format);
             m_GLHeight = GetGLTextureSize(height, mipCount > 1, format);
             m_MipCount = mipCount;
-            const bool allocate = byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResourcesFile) != 0;
+            // No bytes: the pixels stream from a resource file (or the form is corrupt); the stored
+            // sizes alone never size an allocation.
+            const bool noImages = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) == 0;
+            const bool allocate = byteCount != 0 || (noImages && (m_IsReadable || (transfer.GetFlags() & kTransferBuiltinResourcesFile) != 0));
             const MemoryLabel label = GetMemoryLabel() == MemoryLabel::TextureCache ? MemoryLabel::TextureCache : MemoryLabel::Texture;
             if (allocate && width > 0 && height > 0)
                 m_CPUData = new SharedTextureData(label, width, height, format, static_cast<size_t>(imageSize), imageCount, mipCount, true, true);
@@ -896,12 +1007,48 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else
         {
-            uint32_t byteCount = data ? static_cast<uint32_t>(data->GetImageSize() * data->GetImageCount()) : 0;
+            // A streamed texture stores only the range of its pixels in the resource file.
+            uint32_t byteCount = data && m_StreamData.path.empty() ? static_cast<uint32_t>(data->GetImageSize() * data->GetImageCount()) : 0;
             transfer.TransferTypeless(&byteCount, "image data", kHiddenMetaFlags);
             transfer.TransferTypelessData(byteCount, data ? const_cast<uint8_t*>(data->GetData()) : nullptr);
         }
         transfer.Transfer(m_StreamData, "m_StreamData");
+        if constexpr (kTransferReadsStream<TransferFunction>)
+            CheckStreamedImage(static_cast<uint32_t>(imageSize), imageCount, storedByteCount);
     }
+}
+
+void Texture2D::CheckStreamedImage(uint32_t imageSize, int32_t imageCount, uint32_t byteCount)
+{
+    m_StreamImageSize = 0;
+    m_StreamImageCount = 0;
+    if (m_Width <= 0 || m_Height <= 0 || m_Format < 0 || byteCount != 0)
+        return;
+    const uint64_t expected = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(std::max(imageCount, 0));
+    if (m_StreamData.path.empty() && expected == 0)
+        return;
+    if (m_StreamData.path.empty())
+    {
+        // Sizes without pixels and without a stream to take them from.
+        ErrorStringObject("Texture data is corrupt: stored sizes do not match the image data", GetInstanceID());
+        ReleaseCpuData();
+        m_Width = m_Height = 0;
+        m_Format = -1;
+        return;
+    }
+    ReleaseCpuData();
+    if (imageCount <= 0 || expected != m_StreamData.size)
+    {
+        // Reading a different range would read past the image or leave it short.
+        ErrorStringObject(Format("Streamed texture '%s': image data of %llu bytes does not match its stream range of %u bytes", GetName(),
+                                 static_cast<unsigned long long>(expected), m_StreamData.size),
+                          GetInstanceID());
+        m_StreamData.path.clear();
+        m_Format = -1;
+        return;
+    }
+    m_StreamImageSize = imageSize;
+    m_StreamImageCount = imageCount;
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Texture2D)

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -32,6 +33,9 @@ public:
     ~Texture2D() override;
 
     void CleanupBeforeDestroy() override;
+    // A streamed texture (a stream path in its stored form) queues its upload here, on the loading
+    // thread; OnAfterLoad then waits for it.
+    void OnAfterLoadThreaded() override { StartAsyncUpload(); }
     void OnAfterLoad(unsigned modeFlags) override;
     void Reset() override;
     size_t GetRuntimeMemoryBytes() const override { return sizeof(*this); }
@@ -52,6 +56,13 @@ public:
     bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
 
     virtual void UploadTexture();
+    // Records sizes, scaling and upload targets of a streamed upload in request.
+    virtual void PrepareAsyncUpload(AsyncUploadRequest& request);
+    // The handle of the streamed upload (empty when none was queued).
+    virtual AsyncUploadHandle GetAsyncUploadHandle() const { return m_AsyncUpload; }
+    // What a derived class adds to a streamed request after the common fields.
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest&) {}
+    bool StartAsyncUpload();
     virtual TextureFormat GetStoredTextureFormat() const { return m_Format; }
     // Checks the size and format, sizes the pixel store; false (with an error for the first two
     // checks) when the texture cannot be made. mipCount -1 derives the count from flags.
@@ -77,6 +88,9 @@ public:
     // Makes the CPU data private to this texture before it is written.
     void UnshareCPUData();
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    // Where the pixels are written for streaming: the stored form then holds this range instead of
+    // the pixels (the CPU data still gives sizes and format).
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
 
     // Pixel access for scripts and engine code. Each first checks that the CPU pixels can be read
     // (CheckReadable) and the image index, logging what fails; reads then answer white or false.
@@ -146,11 +160,24 @@ protected:
     bool m_NotReloadable = false;
     uint32_t m_UnscaledTexID = 0;
     StreamingInfo m_StreamData;
+    // A streamed texture's stored image size and count (its pixels are not held).
+    uint64_t m_StreamImageSize = 0;
+    int32_t m_StreamImageCount = 0;
+    AsyncUploadHandle m_AsyncUpload;
+
+private:
+    // After reading: a texture stored without pixels must stream exactly its images.
+    void CheckStreamedImage(uint32_t imageSize, int32_t imageCount, uint32_t byteCount);
+    // Blocks until the streamed upload finished; its texture ids must outlive it.
+    void WaitForAsyncUploadDone();
 };
 
 // Fills destination from one image of data (see Texture2D::ExtractImage); compressed levels are
 // decoded first. False when a compressed level has no decoder.
 bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image);
+// The same from raw pixels: imageCount images of imageSize bytes (mipCount levels each) in dataSize bytes.
+bool ExtractImageFromPixels(const uint8_t* data, uint64_t dataSize, int width, int height, TextureFormat format, uint64_t imageSize,
+                            int imageCount, int mipCount, ImageView& destination, int blitMode, bool nearestMip, int image);
 
 // The message of a texture whose CPU pixels scripts may not read (the texture's name for %s).
 inline constexpr const char* kNotReadableMessage =

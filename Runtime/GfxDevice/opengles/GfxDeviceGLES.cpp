@@ -961,5 +961,3 @@ void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram* subProgram)
     DeleteShadeFormSubProgram(subProgram);
 }
 void GfxDeviceGLES::SendDeviceEventToPlugins(int) {}
-void GfxDeviceGLES::UploadAsyncResources(int, int, uint32_t) {}
-void GfxDeviceGLES::WaitForAsyncUpload(int, AsyncUploadRequest*, int, int) {}

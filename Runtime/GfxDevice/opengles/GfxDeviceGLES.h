@@ -141,8 +141,6 @@ public:
     // they do nothing).
     void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
     void SendDeviceEventToPlugins(int event) override;
-    void UploadAsyncResources(int timeSliceMs, int bufferSize, uint32_t flags) override;
-    void WaitForAsyncUpload(int timeSliceMs, AsyncUploadRequest* request, int requestId, int bufferSize) override;
 
     // GPU programs (GpuProgramsGLES.cpp).
     GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/Persistence/PendingUploadHooks.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 
 namespace
@@ -194,8 +195,12 @@ bool IntegrationQueue::IntegrateQueuedObjects(int timeLimitMs)
         return false;
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(timeLimitMs);
+    const PendingUploadHooks* uploads = GetPendingUploadHooks();
     while (std::chrono::steady_clock::now() - start < limit)
     {
+        // Streamed textures move on while their objects wait for integration.
+        if (uploads != nullptr)
+            uploads->updateUploads();
         const void* record = m_Objects.Peek();
         if (record == nullptr)
             break;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Serialization/Persistence/PendingUploadHooks.h"
 #include "Runtime/Serialization/Persistence/IntegrationQueue.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
@@ -156,9 +158,25 @@ bool PathNamePersistentManager::TryTakeCompletedObject(int instanceID, Object*& 
     object = nullptr;
     if (!m_IntegrationMutex.TryLock())
         return false;
+    const PendingUploadHooks* hooks = GetPendingUploadHooks();
+    auto found = m_Integration.find(instanceID);
+    if (hooks != nullptr && found != m_Integration.end() && found->second.threadAwakeDone && hooks->isUploadPending(found->second.object))
+    {
+        // Its pixels are still streaming to the device: integrate it on a later step.
+        m_IntegrationMutex.Unlock();
+        return false;
+    }
     object = TakeCompletedObjectLocked(instanceID);
     return true;
 }
+
+namespace
+{
+std::atomic<const PendingUploadHooks*> s_PendingUploadHooks{nullptr};
+} // namespace
+
+void SetPendingUploadHooks(const PendingUploadHooks* hooks) { s_PendingUploadHooks.store(hooks, std::memory_order_release); }
+const PendingUploadHooks* GetPendingUploadHooks() { return s_PendingUploadHooks.load(std::memory_order_acquire); }
 
 Object* PathNamePersistentManager::TakeCompletedObjectLocked(int instanceID)
 {

@@ -1,0 +1,15 @@
+#pragma once
+
+class Object;
+
+// The loading loop holds back the integration of an object whose device upload is still streaming,
+// and advances the uploads at each step. The upload manager (a higher layer) installs these; null
+// while it does not exist.
+struct PendingUploadHooks
+{
+    bool (*isUploadPending)(Object* object);
+    void (*updateUploads)();
+};
+
+void SetPendingUploadHooks(const PendingUploadHooks* hooks);
+const PendingUploadHooks* GetPendingUploadHooks();
