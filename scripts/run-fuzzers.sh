@@ -4,7 +4,8 @@
 # FUZZ_REPLAY=1 runs each target once over its seeds in Fuzz/Seeds/ instead (every input a past
 # run found, so the result does not depend on chance: CI uses it). FUZZ_BUILD_ONLY=1 stops after
 # the build. FUZZ_WITH_TESTS=ON builds the test suites in the same
-# folder too (the sanitizer test run of CI uses them: one instrumented build serves both).
+# folder too (the sanitizer test run of CI uses them: one instrumented build serves both); a replay
+# builds only the fuzz targets, so suites deleted after their run stay deleted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,7 @@ WITH_TESTS=${FUZZ_WITH_TESTS:-OFF}
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS="$WITH_TESTS"
-if [ "$WITH_TESTS" = ON ]; then
+if [ "$WITH_TESTS" = ON ] && [ "${FUZZ_REPLAY:-0}" != 1 ]; then
   cmake --build "$BUILD_DIR" -j "$JOBS"
 else
   cmake --build "$BUILD_DIR" -j "$JOBS" --target tavix-fuzzers
