@@ -26,13 +26,6 @@ inline void* VortanCollectorAllocatePointerFree(std::size_t bytes)
 // Collector memory that is never scanned and not zeroed: the caller writes all of it.
 void* VortanCollectorAllocatePointerFreeForOverwrite(std::size_t bytes);
 
-// A one-dimensional array whose elements are left as the memory held them, for a caller that writes
-// every element before script code can see the array (a large read-back need not be zeroed first).
-// Only element classes that provably hold no references get this: scalars, enums, and value types
-// whose registered fields cover the whole value and hold no references themselves; any other element
-// class gets a zeroed array. Null when the length is too large or memory ran out.
-System::Array* VortanCollectorNewArrayForOverwrite(VortanClass* elementClass, std::size_t length);
-
 // Memory that is scanned for references and never collected; freed explicitly. Backs the GC handle
 // tables and VortanTracedAllocator.
 void* VortanCollectorAllocateTraced(std::size_t bytes);

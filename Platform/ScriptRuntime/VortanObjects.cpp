@@ -128,7 +128,7 @@ System::Array* VortanAllocateArray(VortanClass* elementClass, int64_t length)
     return array;
 }
 
-System::Array* VortanCollectorNewArrayForOverwrite(VortanClass* elementClass, std::size_t length)
+System::Array* VortanApiArrayNewForOverwrite(VortanClass* elementClass, uintptr_t length)
 {
     if (elementClass == nullptr)
         return nullptr;

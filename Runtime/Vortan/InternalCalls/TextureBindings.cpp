@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/ScriptRuntime/VortanCollector.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -153,7 +153,7 @@ ScriptingArray* Texture2D_GetPixels_Impl(ScriptingObject* self, int32_t x, int32
     }
     // The read writes every element, so the array is not zeroed first; a failed read zeroes it.
     const size_t count = size_t(width) * size_t(height);
-    ScriptingArray* array = VortanCollectorNewArrayForOverwrite(colorClass, count);
+    ScriptingArray* array = VortanApiArrayNewForOverwrite(colorClass, count);
     if (array == nullptr)
         return ScriptingArrayNew(colorClass, sizeof(ColorRGBAf), count); // raises out-of-memory as before
     ColorRGBAf* pixels = static_cast<ColorRGBAf*>(ScriptingArrayElementPtr(array, 0, sizeof(ColorRGBAf)));

@@ -299,25 +299,25 @@ TEST(Collector, ArraysForOverwriteAreScannedAndZeroedUnlessTheirElementsProvably
     // Elements without references: the array has its class, length and empty bounds.
     for (VortanClass* element : {VortanClassOf<float>(), VortanClassOf<RuntimeTests::Point>()})
     {
-        System::Array* array = VortanCollectorNewArrayForOverwrite(element, 1000);
+        System::Array* array = VortanApiArrayNewForOverwrite(element, 1000);
         ASSERT_NE(array, nullptr);
         EXPECT_EQ(VortanApiObjectGetClass(array), VortanArrayClassOf(element));
         EXPECT_EQ(array->Length(), 1000);
         EXPECT_EQ(array->m_Bounds, nullptr);
         EXPECT_EQ(array->m_VortanMonitor, nullptr);
     }
-    EXPECT_EQ(VortanCollectorNewArrayForOverwrite(VortanClassOf<float>(), size_t(1) << 40), nullptr);
+    EXPECT_EQ(VortanApiArrayNewForOverwrite(VortanClassOf<float>(), size_t(1) << 40), nullptr);
 
     // Elements holding references (a value type with a reference field, or references themselves):
     // zeroed, and what they hold stays alive through a collection.
     for (VortanClass* element : {VortanClassOf<Labelled>(), VortanClassOf<RuntimeTests::Counter*>()})
     {
-        System::Array* array = VortanCollectorNewArrayForOverwrite(element, 16);
+        System::Array* array = VortanApiArrayNewForOverwrite(element, 16);
         ASSERT_NE(array, nullptr);
         const int32_t elementSize = VortanApiArrayElementSize(VortanApiObjectGetClass(array));
         EXPECT_TRUE(std::all_of(array->ElementBytes(), array->ElementBytes() + 16 * elementSize, [](unsigned char b) { return b == 0; }));
     }
-    System::Array* labelled = VortanCollectorNewArrayForOverwrite(VortanClassOf<Labelled>(), kObjects);
+    System::Array* labelled = VortanApiArrayNewForOverwrite(VortanClassOf<Labelled>(), kObjects);
     const VortanGCHandle keep = VortanApiGCHandleNew(labelled, false);
     const std::vector<VortanGCHandle> weak = FillLabelled(labelled);
     labelled = nullptr;
