@@ -180,6 +180,11 @@ char* VortanApiStringToUtf8(System::String* string); // for the caller, free wit
 // --- Arrays -------------------------------------------------------------------------------------
 VortanClass* VortanApiArrayClassGet(VortanClass* elementClass, uint32_t rank); // rank 1 only; null otherwise
 System::Array* VortanApiArrayNew(VortanClass* elementClass, uintptr_t length); // zeroed elements
+// Elements left as the memory held them, for a caller that writes every element before script code
+// can see the array (a large read-back need not be zeroed first). Only element classes that provably
+// hold no references get this: scalars, enums, and value types whose registered fields cover the
+// whole value and hold no references themselves; any other element class gets a zeroed array.
+System::Array* VortanApiArrayNewForOverwrite(VortanClass* elementClass, uintptr_t length);
 uintptr_t VortanApiArrayLength(System::Array* array);
 int32_t VortanApiArrayElementSize(VortanClass* arrayClass);
 

@@ -64,6 +64,12 @@ void* VortanCollectorAllocate(std::size_t bytes, bool pointerFree)
     return memory;
 }
 
+void* VortanCollectorAllocatePointerFreeForOverwrite(std::size_t bytes)
+{
+    VortanCollectorEnsureStarted();
+    return GC_MALLOC_ATOMIC(bytes);
+}
+
 void* VortanCollectorAllocateTraced(std::size_t bytes)
 {
     VortanCollectorEnsureStarted();
@@ -84,6 +90,12 @@ bool VortanCollectorOwnsObjectStart(const void* pointer)
 void VortanCollectorRegisterFinalizer(System::Object* object)
 {
     GC_REGISTER_FINALIZER_NO_ORDER(object, &RunFinalizer, nullptr, nullptr, nullptr);
+}
+
+void VortanCollectorSuppressFinalizer(System::Object* object)
+{
+    if (object != nullptr && object->m_VortanClass->hasFinalizer)
+        GC_REGISTER_FINALIZER_NO_ORDER(object, nullptr, nullptr, nullptr, nullptr);
 }
 
 bool VortanCollectorRegisterCurrentThread()

@@ -23,6 +23,9 @@ inline void* VortanCollectorAllocatePointerFree(std::size_t bytes)
     return VortanCollectorAllocate(bytes, true);
 }
 
+// Collector memory that is never scanned and not zeroed: the caller writes all of it.
+void* VortanCollectorAllocatePointerFreeForOverwrite(std::size_t bytes);
+
 // Memory that is scanned for references and never collected; freed explicitly. Backs the GC handle
 // tables and VortanTracedAllocator.
 void* VortanCollectorAllocateTraced(std::size_t bytes);
@@ -33,6 +36,8 @@ bool VortanCollectorOwnsObjectStart(const void* pointer);
 
 // Queues the object's class finalizer to run on the main thread after the object becomes unreachable.
 void VortanCollectorRegisterFinalizer(System::Object* object);
+// The object's finalizer will not run (an object that released what it owns itself).
+void VortanCollectorSuppressFinalizer(System::Object* object);
 
 // Registers the calling thread with the collector when it is not yet known; returns whether this
 // call registered it (the thread must then unregister itself before it ends).

@@ -43,6 +43,30 @@ System::Object* AllocateHeader(VortanClass* klass, std::size_t bytes, bool point
     return object;
 }
 
+// Value types nested deeper than this are treated as holding references (scanned, zeroed).
+constexpr int kMaxValueNesting = 8;
+
+// Whether no value of the class can hold a reference: scalars, enums, and value types whose registered
+// instance fields hold none and together fill the whole value (an unregistered field could hide one).
+bool ProvablyHoldsNoReferences(const VortanClass* klass, int depth)
+{
+    if (HoldsNoReferences(klass))
+        return true;
+    if (klass->kind != kVortanClassValueType || depth >= kMaxValueNesting || klass->fields == nullptr)
+        return false;
+    int64_t covered = 0;
+    for (const VortanField* field : *klass->fields)
+    {
+        if ((field->flags & kVortanFieldAttrStatic) != 0)
+            continue;
+        const VortanClass* type = field->type != nullptr ? field->type->klass : nullptr;
+        if (type == nullptr || field->type->byRef || !ProvablyHoldsNoReferences(type, depth + 1))
+            return false;
+        covered += type->valueSize;
+    }
+    return covered == klass->valueSize;
+}
+
 bool CanInstantiate(const VortanClass* klass)
 {
     return klass != nullptr && klass->kind != kVortanClassInterface && klass->kind != kVortanClassArray &&
@@ -50,15 +74,23 @@ bool CanInstantiate(const VortanClass* klass)
            (klass->flags & kVortanTypeAttrAbstract) == 0;
 }
 
-System::Array* AllocateArrayOrNull(VortanClass* elementClass, uint64_t length)
+bool ArrayBytes(VortanClass* elementClass, uint64_t length, std::size_t& bytes)
 {
     const uint64_t elementSize = static_cast<uint64_t>(VortanApiClassArrayElementSize(elementClass));
     if (length > (std::numeric_limits<uint32_t>::max() / 2) ||
         length > (std::numeric_limits<std::size_t>::max() - kVortanArrayDataOffset) / elementSize)
+        return false;
+    bytes = static_cast<std::size_t>(kVortanArrayDataOffset + length * elementSize);
+    return true;
+}
+
+System::Array* AllocateArrayOrNull(VortanClass* elementClass, uint64_t length)
+{
+    std::size_t bytes = 0;
+    if (!ArrayBytes(elementClass, length, bytes))
         return nullptr;
     VortanClass* arrayClass = VortanArrayClassOf(elementClass);
-    System::Object* object = AllocateHeader(arrayClass, kVortanArrayDataOffset + length * elementSize,
-                                            HoldsNoReferences(elementClass));
+    System::Object* object = AllocateHeader(arrayClass, bytes, HoldsNoReferences(elementClass));
     if (object == nullptr)
         return nullptr;
     System::Array* array = static_cast<System::Array*>(object);
@@ -93,6 +125,27 @@ System::Array* VortanAllocateArray(VortanClass* elementClass, int64_t length)
     System::Array* array = AllocateArrayOrNull(elementClass, static_cast<uint64_t>(length));
     if (array == nullptr)
         RaiseOutOfMemory();
+    return array;
+}
+
+System::Array* VortanApiArrayNewForOverwrite(VortanClass* elementClass, uintptr_t length)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    VortanMetadataEnsureComplete();
+    if (!ProvablyHoldsNoReferences(elementClass, 0))
+        return AllocateArrayOrNull(elementClass, length);
+    std::size_t bytes = 0;
+    if (!ArrayBytes(elementClass, length, bytes))
+        return nullptr;
+    void* memory = VortanCollectorAllocatePointerFreeForOverwrite(bytes);
+    if (memory == nullptr)
+        return nullptr;
+    // The header and the bounds are written; the elements are the caller's.
+    std::memset(memory, 0, kVortanArrayDataOffset);
+    System::Array* array = static_cast<System::Array*>(memory);
+    array->m_VortanClass = VortanArrayClassOf(elementClass);
+    array->m_Length = length;
     return array;
 }
 

@@ -33,6 +33,10 @@ int32_t FloatToInt32(double value)
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);
 }
+
+// A parameterless method needs no argument record of its own: messages to every receiver of a
+// broadcast share this empty one.
+ScriptingArguments g_NoArguments;
 } // namespace
 
 // --- Calls with arguments and messages ---------------------------------------------------------------
@@ -65,12 +69,16 @@ ScriptingObject* VortanBehaviour::InvokeWithOptionalArgument(ScriptingMethod* me
     if (method == nullptr || instance == nullptr)
         return nullptr;
     const int count = ScriptingMethodGetParamCount(method);
+    if (count == 0)
+    {
+        // What an invocation without arguments does, without building its argument record.
+        ScriptingObject* result = ScriptingInvokeMethod(method, instance, g_NoArguments, exception, 0);
+        return *exception == nullptr ? result : nullptr;
+    }
     const char* methodName = TextOrEmpty(ScriptingMethodGetName(method));
     ScriptingInvocation invocation(instance, method);
     invocation.objectInstanceIDContextForException = GetInstanceID();
     invocation.logException = false;
-    if (count == 0)
-        return invocation.Invoke(exception);
     if (argument == nullptr || count >= 2)
     {
         const core::string first =

@@ -53,6 +53,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Material, kImage, "TavixEngine", "Material", kVo
     VORTAN_METHOD(SetFloat, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFloatByName, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetIntByName, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetBufferByName, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetBufferById, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetBufferImpl, kVortanMethodAttrPrivate);
     VORTAN_METHOD(HasProperty, kVortanMethodAttrPublic);
     VORTAN_METHOD(HasPropertyByName, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -224,6 +227,21 @@ void Material::SetFloatByName(System::String* name, float value)
 void Material::SetIntByName(System::String* name, int32_t value)
 {
     SetFloat(Shader::PropertyToID(name), static_cast<float>(value));
+}
+
+void Material::SetBufferByName(System::String* name, ComputeBuffer* buffer)
+{
+    SetBufferImpl(Shader::PropertyToID(name), buffer);
+}
+
+void Material::SetBufferById(int32_t nameID, ComputeBuffer* buffer)
+{
+    SetBufferImpl(nameID, buffer);
+}
+
+void Material::SetBufferImpl(int32_t nameID, ComputeBuffer* buffer)
+{
+    VortanCallInternal<Material_SetBufferImpl>(this, nameID, buffer);
 }
 
 bool Material::HasProperty(int32_t nameID)

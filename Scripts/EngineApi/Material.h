@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Scripts/EngineApi/ComputeBuffer.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/Object.h"
 #include "Scripts/EngineApi/Texture.h"
@@ -61,6 +62,10 @@ public:
     void SetFloatByName(System::String* name, float value);
     // Integer properties are stored as floats.
     void SetIntByName(System::String* name, int32_t value);
+    // A null or released buffer binds nothing (device handle 0).
+    void SetBufferByName(System::String* name, ComputeBuffer* buffer);
+    void SetBufferById(int32_t nameID, ComputeBuffer* buffer);
+    void SetBufferImpl(int32_t nameID, ComputeBuffer* buffer);
     bool HasProperty(int32_t nameID);
     bool HasPropertyByName(System::String* name);
 };

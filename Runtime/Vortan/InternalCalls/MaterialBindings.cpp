@@ -1,7 +1,11 @@
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Materials/ComputeBuffer.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -12,11 +16,13 @@
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
+#include "Runtime/Vortan/ScriptingNativeRecord.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
 {
 constexpr int kFirstSubShader = 0;
+constexpr MemoryLabel kComputeBufferLabel = MemoryLabel::NewDelete;
 
 template <class T>
 T* NativeOrNull(ScriptingObject* wrapper)
@@ -126,6 +132,13 @@ void Material_SetFloat_Impl(ScriptingObject* self, int32_t nameID, float value)
     Receiver<Material>(self).SetFloat(FastPropertyName(nameID), value);
 }
 
+void Material_SetBufferImpl_Impl(ScriptingObject* self, int32_t nameID, ScriptingObject* buffer)
+{
+    Material& material = Receiver<Material>(self);
+    const ComputeBuffer* native = GetScriptingNativeRecord<ComputeBuffer>(buffer);
+    material.SetBuffer(FastPropertyName(nameID), native != nullptr ? static_cast<int32_t>(native->GetBufferID()) : 0);
+}
+
 bool Material_HasProperty_Impl(ScriptingObject* self, int32_t nameID)
 {
     return Receiver<Material>(self).HasProperty(FastPropertyName(nameID));
@@ -161,6 +174,46 @@ void Material_DisableKeyword_Impl(ScriptingObject* self, ScriptingString* keywor
     Receiver<Material>(self).DisableKeyword(ScriptingStringToUtf8(keyword));
 }
 
+void ComputeBuffer_InitBuffer_Impl(ScriptingObject* self, int32_t count, int32_t stride, int32_t type)
+{
+    if (self == nullptr)
+        RaiseNullException("GetRef");
+    // The managed constructor refused negative values; the native buffer refuses a zero stride.
+    ComputeBuffer* buffer = TAVIX_NEW(ComputeBuffer, kComputeBufferLabel, static_cast<uint64_t>(std::max(count, 0)),
+                                      static_cast<uint64_t>(std::max(stride, 0)), static_cast<uint32_t>(type));
+    TAVIX_DELETE(GetScriptingNativeRecord<ComputeBuffer>(self), kComputeBufferLabel);
+    SetScriptingNativeRecord(self, buffer);
+}
+
+void ComputeBuffer_DestroyBuffer_Impl(ScriptingObject* self)
+{
+    ComputeBuffer* buffer = GetScriptingNativeRecord<ComputeBuffer>(self);
+    if (buffer != nullptr)
+        TAVIX_DELETE(buffer, kComputeBufferLabel);
+}
+
+void ComputeBuffer_InternalSetData_Impl(ScriptingObject* self, ScriptingArray* data, int32_t elementSize)
+{
+    ComputeBuffer& buffer = GetScriptingNativeRecordOrRaise<ComputeBuffer>(self);
+    if (data == nullptr)
+        RaiseNullExceptionObject(data);
+    const uint64_t length = ScriptingArrayLength(data);
+    if (elementSize <= 0 || length == 0)
+        return;
+    // The element size comes from the managed side: never read past the array's own storage.
+    const uint64_t storedSize = static_cast<uint64_t>(ScriptingArrayElementSize(ScriptingObjectGetClass(data)));
+    if (static_cast<uint64_t>(elementSize) > storedSize)
+        RaiseArgumentException("Element size %d is larger than the array's elements (%llu bytes)", elementSize,
+                               static_cast<unsigned long long>(storedSize));
+    buffer.SetData(ScriptingArrayElementPtr(data, 0, storedSize), static_cast<size_t>(length * static_cast<uint64_t>(elementSize)));
+}
+
+void ComputeBuffer_CopyCount_Impl(ScriptingObject* source, ScriptingObject* destination, int32_t destinationOffset)
+{
+    ComputeBuffer::CopyCount(GetScriptingNativeRecord<ComputeBuffer>(source), GetScriptingNativeRecord<ComputeBuffer>(destination),
+                             static_cast<uint32_t>(destinationOffset));
+}
+
 int32_t QualitySettings_get_activeColorSpace_Impl()
 {
     const PlayerSettings* settings = GetPlayerSettings();
@@ -185,10 +238,15 @@ void RegisterMaterialBindings()
     RegisterInternalCall<Material_INTERNAL_CALL_SetTextureOffset>(&Material_INTERNAL_CALL_SetTextureOffset_Impl);
     RegisterInternalCall<Material_INTERNAL_CALL_SetMatrix>(&Material_INTERNAL_CALL_SetMatrix_Impl);
     RegisterInternalCall<Material_SetFloat>(&Material_SetFloat_Impl);
+    RegisterInternalCall<Material_SetBufferImpl>(&Material_SetBufferImpl_Impl);
     RegisterInternalCall<Material_HasProperty>(&Material_HasProperty_Impl);
     RegisterInternalCall<Material_get_passCount>(&Material_get_passCount_Impl);
     RegisterInternalCall<Material_SetPass>(&Material_SetPass_Impl);
     RegisterInternalCall<Material_EnableKeyword>(&Material_EnableKeyword_Impl);
     RegisterInternalCall<Material_DisableKeyword>(&Material_DisableKeyword_Impl);
+    RegisterInternalCall<ComputeBuffer_InitBuffer>(&ComputeBuffer_InitBuffer_Impl);
+    RegisterInternalCall<ComputeBuffer_DestroyBuffer>(&ComputeBuffer_DestroyBuffer_Impl);
+    RegisterInternalCall<ComputeBuffer_InternalSetData>(&ComputeBuffer_InternalSetData_Impl);
+    RegisterInternalCall<ComputeBuffer_CopyCount>(&ComputeBuffer_CopyCount_Impl);
     RegisterInternalCall<QualitySettings_get_activeColorSpace>(&QualitySettings_get_activeColorSpace_Impl);
 }

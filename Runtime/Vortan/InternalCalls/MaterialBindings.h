@@ -46,6 +46,9 @@ VORTAN_DECLARE_INTERNAL_CALL(Material_INTERNAL_CALL_SetMatrix,
                              void(ScriptingObject* self, int32_t nameID, Matrix4x4f& value))
 VORTAN_DECLARE_INTERNAL_CALL(Material_SetFloat, "TavixEngine.Material::SetFloat(System.Int32,System.Single)",
                              void(ScriptingObject* self, int32_t nameID, float value))
+// Binds the buffer's device handle (0 for a null or released buffer).
+VORTAN_DECLARE_INTERNAL_CALL(Material_SetBufferImpl, "TavixEngine.Material::SetBufferImpl(System.Int32,TavixEngine.ComputeBuffer)",
+                             void(ScriptingObject* self, int32_t nameID, ScriptingObject* buffer))
 VORTAN_DECLARE_INTERNAL_CALL(Material_HasProperty, "TavixEngine.Material::HasProperty(System.Int32)",
                              bool(ScriptingObject* self, int32_t nameID))
 VORTAN_DECLARE_INTERNAL_CALL(Material_get_passCount, "TavixEngine.Material::get_passCount()", int32_t(ScriptingObject* self))
@@ -56,5 +59,19 @@ VORTAN_DECLARE_INTERNAL_CALL(Material_EnableKeyword, "TavixEngine.Material::Enab
                              void(ScriptingObject* self, ScriptingString* keyword))
 VORTAN_DECLARE_INTERNAL_CALL(Material_DisableKeyword, "TavixEngine.Material::DisableKeyword(System.String)",
                              void(ScriptingObject* self, ScriptingString* keyword))
+// Compute buffers ("TavixEngine.ComputeBuffer"): the managed object keeps its native buffer in its
+// first field. InitBuffer replaces a buffer the object already held; DestroyBuffer frees it and leaves
+// the field for the managed side to clear; InternalSetData on an object without a buffer raises
+// NullReferenceException "GetRef"; CopyCount passes a null buffer on for a null managed one.
+VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_InitBuffer,
+                             "TavixEngine.ComputeBuffer::InitBuffer(TavixEngine.ComputeBuffer,System.Int32,System.Int32,TavixEngine.ComputeBufferType)",
+                             void(ScriptingObject* self, int32_t count, int32_t stride, int32_t type))
+VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_DestroyBuffer, "TavixEngine.ComputeBuffer::DestroyBuffer(TavixEngine.ComputeBuffer)",
+                             void(ScriptingObject* self))
+VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_InternalSetData, "TavixEngine.ComputeBuffer::InternalSetData(System.Array,System.Int32)",
+                             void(ScriptingObject* self, ScriptingArray* data, int32_t elementSize))
+VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_CopyCount,
+                             "TavixEngine.ComputeBuffer::CopyCount(TavixEngine.ComputeBuffer,TavixEngine.ComputeBuffer,System.Int32)",
+                             void(ScriptingObject* source, ScriptingObject* destination, int32_t destinationOffset))
 // The colour space the project renders in (0 gamma, 1 linear).
 VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -150,10 +151,14 @@ ScriptingArray* Texture2D_GetPixels_Impl(ScriptingObject* self, int32_t x, int32
         ErrorStringObject("Texture rectangle is out of bounds", texture.GetInstanceID());
         return ScriptingArrayNew(colorClass, sizeof(ColorRGBAf), 0);
     }
-    ScriptingArray* array = ScriptingArrayNew(colorClass, sizeof(ColorRGBAf), size_t(width) * size_t(height));
-    if (width > 0 && height > 0)
-        texture.GetPixels(x, y, width, height, mip, static_cast<ColorRGBAf*>(ScriptingArrayElementPtr(array, 0, sizeof(ColorRGBAf))),
-                          kFirstImage);
+    // The read writes every element, so the array is not zeroed first; a failed read zeroes it.
+    const size_t count = size_t(width) * size_t(height);
+    ScriptingArray* array = VortanApiArrayNewForOverwrite(colorClass, count);
+    if (array == nullptr)
+        return ScriptingArrayNew(colorClass, sizeof(ColorRGBAf), count); // raises out-of-memory as before
+    ColorRGBAf* pixels = static_cast<ColorRGBAf*>(ScriptingArrayElementPtr(array, 0, sizeof(ColorRGBAf)));
+    if (count != 0 && !texture.GetPixels(x, y, width, height, mip, pixels, kFirstImage))
+        std::memset(static_cast<void*>(pixels), 0, count * sizeof(ColorRGBAf));
     return array;
 }
 

@@ -14,6 +14,23 @@
 // with many objects where they need some to be collected.
 namespace
 {
+// A value type that holds a reference: arrays of it must be scanned and zeroed.
+struct Labelled
+{
+    VORTAN_STRUCT(Labelled)
+
+    RuntimeTests::Counter* counter;
+    int32_t value;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(Labelled, "CollectorTests.dll", "RuntimeTests", "Labelled", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(counter, kVortanFieldAttrPublic);
+    VORTAN_FIELD(value, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
 constexpr int kObjects = 64;
 constexpr int32_t kPayload = 0x5EED;
 
@@ -258,4 +275,57 @@ TEST(Collector, LivenessWalkReportsReachableObjectsOfTheFilterClass)
     VortanApiLivenessEnd(state);
     EXPECT_EQ(std::count(fromStatics.seen.begin(), fromStatics.seen.end(), unreachable), 1);
     RuntimeTests::Holder::s_Shared = nullptr;
+}
+
+namespace
+{
+// Counters reachable only through the array's elements; weak handles watch them.
+[[gnu::noinline]] std::vector<VortanGCHandle> FillLabelled(System::Array* array)
+{
+    std::vector<VortanGCHandle> weak;
+    Labelled* elements = reinterpret_cast<Labelled*>(array->ElementBytes());
+    for (int i = 0; i < array->Length(); ++i)
+    {
+        elements[i].counter = VortanNew<RuntimeTests::Counter>();
+        elements[i].value = i;
+        weak.push_back(VortanApiGCHandleNewWeakRef(elements[i].counter));
+    }
+    return weak;
+}
+} // namespace
+
+TEST(Collector, ArraysForOverwriteAreScannedAndZeroedUnlessTheirElementsProvablyHoldNoReferences)
+{
+    // Elements without references: the array has its class, length and empty bounds.
+    for (VortanClass* element : {VortanClassOf<float>(), VortanClassOf<RuntimeTests::Point>()})
+    {
+        System::Array* array = VortanApiArrayNewForOverwrite(element, 1000);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(VortanApiObjectGetClass(array), VortanArrayClassOf(element));
+        EXPECT_EQ(array->Length(), 1000);
+        EXPECT_EQ(array->m_Bounds, nullptr);
+        EXPECT_EQ(array->m_VortanMonitor, nullptr);
+    }
+    EXPECT_EQ(VortanApiArrayNewForOverwrite(VortanClassOf<float>(), size_t(1) << 40), nullptr);
+
+    // Elements holding references (a value type with a reference field, or references themselves):
+    // zeroed, and what they hold stays alive through a collection.
+    for (VortanClass* element : {VortanClassOf<Labelled>(), VortanClassOf<RuntimeTests::Counter*>()})
+    {
+        System::Array* array = VortanApiArrayNewForOverwrite(element, 16);
+        ASSERT_NE(array, nullptr);
+        const int32_t elementSize = VortanApiArrayElementSize(VortanApiObjectGetClass(array));
+        EXPECT_TRUE(std::all_of(array->ElementBytes(), array->ElementBytes() + 16 * elementSize, [](unsigned char b) { return b == 0; }));
+    }
+    System::Array* labelled = VortanApiArrayNewForOverwrite(VortanClassOf<Labelled>(), kObjects);
+    const VortanGCHandle keep = VortanApiGCHandleNew(labelled, false);
+    const std::vector<VortanGCHandle> weak = FillLabelled(labelled);
+    labelled = nullptr;
+    VortanApiGCCollect();
+    for (VortanGCHandle handle : weak)
+    {
+        EXPECT_NE(VortanApiGCHandleGetTarget(handle), nullptr);
+        VortanApiGCHandleFree(handle);
+    }
+    VortanApiGCHandleFree(keep);
 }

@@ -24,6 +24,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Runtime/Vortan/MessagesByName.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -348,6 +349,29 @@ TEST_F(VortanBehaviourTest, AnUpdateExceptionIsLoggedAlikeOnTheFirstAndLaterFram
         EXPECT_EQ(entries[i].stackTrace, entries[0].stackTrace);
     }
     EXPECT_EQ(Calls(), (std::vector<std::string>{"tick 0", "tick 0", "tick 0"}));
+}
+
+// A message by name to a parameterless method takes the short call without an argument record: its
+// exception is logged as the frame's Update logs it, message and script stack trace.
+TEST_F(VortanBehaviourTest, AMessageExceptionIsLoggedAsTheUpdateOne)
+{
+    VortanBehaviour* behaviour = Add(Ticker::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    Ticker::s_Hook = [](Ticker&) { VortanThrow<System::InvalidOperationException>("tick failed"); };
+    LogCapture log;
+    GetBehaviourManager().Update();
+    EXPECT_TRUE(SendMessageToGameObject(*m_GameObject, "Update", nullptr));
+    EXPECT_TRUE(BroadcastMessageFrom(*m_GameObject, "Update", nullptr));
+    Ticker::s_Hook = nullptr;
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_NE(entries[0].message.find("tick failed"), std::string::npos) << entries[0].message;
+    for (size_t i = 1; i < entries.size(); ++i)
+    {
+        EXPECT_EQ(entries[i].message, entries[0].message);
+        EXPECT_EQ(entries[i].logType, entries[0].logType);
+        EXPECT_EQ(entries[i].stackTrace, entries[0].stackTrace);
+    }
 }
 
 TEST_F(VortanBehaviourTest, CheckedDestroyCallsOnDisableThenOnDestroyOnce)
