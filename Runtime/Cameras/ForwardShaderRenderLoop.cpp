@@ -146,8 +146,7 @@ void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectE
     uint32_t batchFlags = node.batchFlags;
     if ((recordFlags & kForwardPassLightmappedOrProbes) != 0)
         batchFlags &= ~static_cast<uint32_t>(kRenderNodeCanInstance);
-    if (!batcher.HasAppliedPass() || !(key == current) || batcher.NeedsPassReapply(node) ||
-        !batcher.CanJoinBatch(node, batchFlags))
+    if (!batcher.HasAppliedPass() || !(key == current) || !batcher.CanJoinBatch(node, batchFlags))
     {
         batcher.Flush();
         RenderNodeBatcher::SetPassLODFadeKeyword(batcher.GetPassContext(), key.lodSign);

@@ -263,10 +263,6 @@ void RenderNodeBatcher::DrawNodes(const RenderNodeEntry* entries, int count)
             node.singleDrawCallback(context, entries[i].nodeIndex, info, static_cast<int>(entries[i].subsetIndex));
         }
     }
-    // The draw functions apply a node's own sheet to the programs; it stays there for later nodes.
-    const RendererSnapshot& last = m_Nodes.nodes[entries[count - 1].nodeIndex];
-    m_DrewNodeSheet = first.customProperties != nullptr || last.customProperties != nullptr;
-    m_LastDrawnHash = last.customPropertiesHash;
 }
 
 void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex,
@@ -290,7 +286,6 @@ void RenderNodeBatcher::InvalidatePass()
 {
     Flush();
     m_PassResult = nullptr;
-    m_DrewNodeSheet = false;
 }
 
 void RenderNodeBatcher::SetLODFade(float fade)

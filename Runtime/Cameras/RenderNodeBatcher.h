@@ -83,17 +83,14 @@ public:
     // Applies the pass and draws one node alone, never instanced.
     void DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex, uint32_t nodeIndex,
                     int subset);
-    // Forgets the applied pass: the next node applies its pass again (after light set-up, a callback
-    // node, a node whose own property sheet overwrote the program's values).
+    // Forgets the applied pass: the next node applies its pass again (after light set-up or a
+    // callback node).
     void InvalidatePass();
 
     // Whether node may join the pending run (instancing bit, custom-property hash or instance arrays).
+    // A node that may not starts a new run with its pass applied again, which also clears the values
+    // a previous node's own property sheet left in the programs.
     bool CanJoinBatch(const RendererSnapshot& node, uint32_t batchFlags);
-    // The node's own property sheet left values in the programs the next node must not see.
-    bool NeedsPassReapply(const RendererSnapshot& node) const
-    {
-        return m_DrewNodeSheet && node.customPropertiesHash != m_LastDrawnHash;
-    }
 
     // "tavix_LODFade" for the next nodes, written only when it changes (negative fades by 1e-6,
     // non-negative ones by sixteenths).
@@ -128,8 +125,6 @@ private:
     const ShadeForm::SubProgram* m_Stages[kShaderStageCount] = {};
     float m_LastLODFade = 0.0f;
     bool m_LODFadeWritten = false;
-    bool m_DrewNodeSheet = false;
-    uint32_t m_LastDrawnHash = 0;
 };
 
 // "tavix_LightmapST" and "tavix_DynamicLightmapST" of lightmapped nodes; unlightmapped nodes get the

@@ -335,3 +335,46 @@ TEST_F(CameraRenderingGLES, ObjectsSharingAMaterialEachDrawAtTheirPlace)
     EXPECT_TRUE(Near(ReadOne(32, 48), 0, 255, 0));
     EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
 }
+
+// Four small quads of one material: with dynamic batching the run goes to the device as one batch
+// of transformed copies, without it node by node; the frame is the same either way.
+TEST_F(CameraRenderingGLES, ARunOfOneMaterialBatchesDynamicallyOrDrawsNodeByNode)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    const Vector3f places[4] = {{-0.5f, -0.5f, 5.0f}, {0.5f, -0.5f, 5.1f}, {-0.5f, 0.5f, 5.2f}, {0.5f, 0.5f, 5.3f}};
+    for (const Vector3f& place : places)
+        AddQuad(place, red, 0.4f);
+    Camera* camera = AddCamera(kBlue);
+    for (const bool batching : {true, false})
+    {
+        SetRenderLoopDynamicBatching(batching);
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Device().GetFrameStats().ResetCounters();
+        RenderCamera(*camera);
+        const GfxDeviceStats::Counters& counters = Device().GetFrameStats().GetCounters();
+        EXPECT_EQ(counters.batches, batching ? 1u : 4u) << "device draws of the run";
+        EXPECT_EQ(counters.setPassCalls, 1u) << "one pass application for the whole run";
+        for (const Pixel& pixel : {ReadOne(16, 16), ReadOne(48, 16), ReadOne(16, 48), ReadOne(48, 48)})
+            EXPECT_TRUE(Near(pixel, 255, 0, 0)) << (batching ? "batched" : "node by node");
+        EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
+    }
+    SetRenderLoopDynamicBatching(true);
+}
+
+// The middle of three quads sharing a material has its own colour in a property block: it cannot
+// share their run, and the quad drawn after it gets the material's colour back.
+TEST_F(CameraRenderingGLES, ANodeWithItsOwnPropertiesLeavesNoValuesToTheNext)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    AddQuad(Vector3f(-0.6f, 0.0f, 3.0f), red, 0.5f);
+    MeshRenderer* middle = AddQuad(Vector3f(0.0f, 0.0f, 4.0f), red, 0.5f);
+    AddQuad(Vector3f(0.6f, 0.0f, 5.0f), red, 0.5f);
+    ShaderPropertySheet* block = middle->GetPropertyBlockForWrite();
+    block->SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 0, 1), 0);
+    block->ComputeHash();
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(13, 32), 255, 0, 0)) << "nearest, drawn first";
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "its own colour";
+    EXPECT_TRUE(Near(ReadOne(51, 32), 255, 0, 0)) << "drawn after the block";
+}
