@@ -290,6 +290,9 @@ void RenderNodeBatcher::InvalidatePass()
 
 void RenderNodeBatcher::SetLODFade(float fade)
 {
+    // Most nodes carry no fade at all, or the previous node's: nothing to compute.
+    if (m_LODFadeWritten && fade == m_LastLODFade && !IsInstancedRun())
+        return;
     const Vector4f value(std::fabs(fade), static_cast<float>(FadeStep(fade)) / kFadeSteps, 0.0f, 0.0f);
     if (IsInstancedRun() && m_Summary.usesLODFade != 0)
     {
