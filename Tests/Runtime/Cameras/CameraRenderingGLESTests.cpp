@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/LightManager.h"
@@ -377,4 +378,42 @@ TEST_F(CameraRenderingGLES, ANodeWithItsOwnPropertiesLeavesNoValuesToTheNext)
     EXPECT_TRUE(Near(ReadOne(13, 32), 255, 0, 0)) << "nearest, drawn first";
     EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "its own colour";
     EXPECT_TRUE(Near(ReadOne(51, 32), 255, 0, 0)) << "drawn after the block";
+}
+
+// With render jobs on, 256 quads of one material are drawn by two jobs of 128 passes (three workers
+// would take 86 each, but a job takes at least 128): each job applies the pass for its own run, and
+// every quad still lands in its cell with the clear colour between them.
+TEST_F(CameraRenderingGLES, RenderJobsSplitTheLoopAndDrawTheSameFrame)
+{
+    ASSERT_GE(GetJobWorkerCount(), 2);
+    Material* green = MakeMaterial(m_Opaque, kGreen);
+    constexpr int kSide = 16;
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const Vector3f centre(-1.0f + (2.0f * float(x) + 1.0f) / kSide, -1.0f + (2.0f * float(y) + 1.0f) / kSide,
+                                  5.0f + 0.01f * float(y * kSide + x));
+            AddQuad(centre, green, 1.0f / kSide);
+        }
+    }
+    Camera* camera = AddCamera(kBlue);
+    const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
+    for (const uint8_t renderJobs : {uint8_t(0), uint8_t(1)})
+    {
+        g_SharedPassContext->jobifiedRendering = renderJobs;
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Device().GetFrameStats().ResetCounters();
+        RenderCamera(*camera);
+        EXPECT_EQ(Device().GetFrameStats().GetCounters().setPassCalls, renderJobs != 0 ? 2u : 1u);
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+        {
+            for (int x = 0; x < kSide; ++x)
+                wrong += Near(ReadOne(x * 4 + 2, y * 4 + 2), 0, 255, 0) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0) << "cells without their quad, render jobs " << int(renderJobs);
+        EXPECT_TRUE(Near(ReadOne(0, 0), 0, 0, 255)) << "the clear between the quads";
+    }
+    g_SharedPassContext->jobifiedRendering = jobified;
 }
