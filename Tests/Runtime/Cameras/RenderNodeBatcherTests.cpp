@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopJobs.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -105,6 +106,15 @@ TEST_F(RenderNodeBatcherTest, LightmapAndSHWritersSkipUnchangedValues)
     harmonics.Set(sh);
     EXPECT_TRUE(WroteAndFlush());
     EXPECT_EQ(m_Device.GetBuiltinVector(shar + 6), Vector4f(0, 0, 0.5f, 1));
+
+    // The sheet form keeps them for whoever applies the sheet; the device is not touched.
+    DynamicPropertySheet sheet(MemoryLabel::TempAlloc);
+    sh.GetCoefficient(1, 3) = 0.25f;
+    ApplySHToSheet(sheet, sh);
+    Vector4f shag;
+    ASSERT_TRUE(sheet.GetBuiltinVector(shar + 1, shag));
+    EXPECT_EQ(shag, Vector4f(0.25f, 0, 0, 0));
+    EXPECT_EQ(m_Device.GetBuiltinVector(shar + 1), Vector4f(0, 0, 0, 0));
 }
 
 TEST_F(RenderNodeBatcherTest, ReflectionBlendWeightsTheFirstBoxAndIsWrittenWhenItChanges)
