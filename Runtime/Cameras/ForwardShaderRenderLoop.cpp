@@ -162,6 +162,33 @@ void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectE
     batcher.Add(RenderNodeEntry{entry.nodeIndex, entry.subset});
 }
 
+struct CallbackStartsJob
+{
+    RenderNodeDrawContext nodes;
+    int32_t firstCallback;
+    int32_t startQueue;
+    const ForwardPassRecord* passes;
+    const RenderObjectEntry* entries;
+    const RenderLoopJobRange* ranges;
+    int jobCount;
+    GfxDeviceAsyncCommandArg* const* scratches;
+};
+
+void FindCallbackStartsJob(void* userData)
+{
+    const CallbackStartsJob& data = *static_cast<const CallbackStartsJob*>(userData);
+    CallbackNodeCursor starts[kMaxRenderLoopJobs];
+    FindJobCallbackStarts(data.nodes, data.firstCallback, data.startQueue, data.passes, data.entries, data.ranges,
+                          data.jobCount, starts);
+    for (int j = 0; j < data.jobCount; ++j)
+    {
+        auto& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(data.scratches[j]);
+        scratch.queueLowerAgain = starts[j].lastQueue;
+        scratch.firstCallbackNode = starts[j].next;
+        scratch.callbackNodeEnd = starts[j].end;
+    }
+}
+
 // One job: the passes of [start, end) with the callback nodes interleaved by render queue.
 void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
 {
@@ -408,11 +435,8 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
             break;
         }
     }
-    CallbackNodeCursor starts[kMaxRenderLoopJobs];
     const int32_t startQueue = options.opaque ? 0 : kFirstTransparentRenderQueue;
     const int32_t endQueue = options.opaque ? kFirstTransparentRenderQueue : kLastRenderQueue;
-    FindJobCallbackStarts(arg->drawContext, callbackFirst, startQueue - 1, arg->passes.data(), entries.data(), ranges, jobs,
-                          starts);
 
     GfxDeviceAsyncCommandArg* scratches[kMaxRenderLoopJobs] = {};
     for (int j = 0; j < jobs; ++j)
@@ -425,14 +449,21 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         scratch->end = ranges[j].end;
         scratch->nodeCount = queue.GetNodeCount();
         scratch->queueLower = startQueue;
-        scratch->queueLowerAgain = starts[j].lastQueue;
         scratch->queueUpper = endQueue;
-        scratch->firstCallbackNode = starts[j].next;
-        scratch->callbackNodeEnd = starts[j].end;
         scratch->lastJob = j == jobs - 1;
         scratches[j] = scratch;
     }
-    device.ExecuteAsyncCommands(jobs, &ForwardLoopJob, scratches, arg, JobTicket());
+    // Where each job starts in the callback nodes: a job of its own the command waits for when
+    // several jobs share callback nodes, else found here at once.
+    CallbackStartsJob startsJob{arg->drawContext, callbackFirst, startQueue - 1, arg->passes.data(), entries.data(),
+                                ranges, jobs, scratches};
+    JobTicket startsTicket;
+    if (jobs > 1 && !arg->passes.empty() && callbackFirst < queue.GetNodeCount())
+        ScheduleJob(startsTicket, &FindCallbackStartsJob, &startsJob);
+    else
+        FindCallbackStartsJob(&startsJob);
+    device.ExecuteAsyncCommands(jobs, &ForwardLoopJob, scratches, arg, startsTicket);
+    WaitForJobs(startsTicket);
     for (int j = 0; j < jobs; ++j)
         scratches[j]->Release();
     device.ReleaseAsyncCommandArg(arg);

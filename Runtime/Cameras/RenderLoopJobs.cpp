@@ -63,6 +63,8 @@ void FindJobCallbackStarts(const RenderNodeDrawContext& nodes, int32_t firstCall
     for (int j = 0; j < jobCount; ++j)
     {
         starts[j] = cursor;
+        if (j == jobCount - 1)
+            break;
         // Walk this job's passes as the job will, without drawing.
         for (int32_t r = ranges[j].start; r < ranges[j].end; ++r)
         {
