@@ -15,9 +15,11 @@
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
@@ -416,4 +418,30 @@ TEST_F(CameraRenderingGLES, RenderJobsSplitTheLoopAndDrawTheSameFrame)
         EXPECT_TRUE(Near(ReadOne(0, 0), 0, 0, 255)) << "the clear between the quads";
     }
     g_SharedPassContext->jobifiedRendering = jobified;
+}
+
+// An HDR camera draws in HDR (with the HDR keyword for its passes) only when the forward path has no
+// anti-aliasing to do; without HDR asked for, neither.
+TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
+{
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    Camera* camera = AddCamera(kBlue);
+    const struct
+    {
+        bool hdr;
+        int antiAliasing;
+        bool expected;
+    } cases[] = {{true, 0, true}, {true, 4, false}, {false, 0, false}};
+    for (const auto& c : cases)
+    {
+        camera->SetHDR(c.hdr);
+        quality->GetCurrentMutable().antiAliasing = c.antiAliasing;
+        RenderCamera(*camera);
+        EXPECT_EQ(camera->IsHDRRendering(), c.expected) << "hdr " << c.hdr << ", anti-aliasing " << c.antiAliasing;
+        EXPECT_EQ(g_SharedPassContext->keywords.IsEnabled(21), c.expected) << "TAVIX_HDR_ON";
+    }
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+    g_SharedPassContext->keywords.Disable(21);
 }
