@@ -223,6 +223,11 @@ public:
     int GetRenderingPath() const;
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
+    // HDR asked for and possible: the device renders its default HDR format, the deferred path only
+    // with HDR deferred shading (none here), and no anti-aliasing on the forward paths.
+    bool IsHDRWanted() const;
+    // Whether the current render draws in HDR (set by the render set-up).
+    bool IsHDRRendering() const { return m_IsHDRRendering; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
     int GetTargetDisplay() const { return m_TargetDisplay; }

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTimeParams.h"
@@ -27,6 +28,8 @@
 
 namespace
 {
+constexpr int kKeywordHDROn = 21; // "TAVIX_HDR_ON" in the built-in keyword set
+
 constexpr unsigned kHideFlagDontSaveInEditor = 0x40;
 
 // The device's built-in slots of the camera's values, looked up by name once.
@@ -199,8 +202,13 @@ void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)
 {
     GfxDevice& device = GetGfxDevice();
-    // No HDR render-texture path or image filters here yet: the render goes straight to the target.
-    m_IsHDRRendering = false;
+    m_IsHDRRendering = IsHDRWanted();
+    if (m_IsHDRRendering)
+        passContext.keywords.Enable(kKeywordHDROn);
+    else
+        passContext.keywords.Disable(kKeywordHDROn);
+    // No image filters here yet, so no intermediate target is ever needed on the forward paths (the
+    // deferred paths' one arrives with their loops): the render goes straight to the target.
     m_CurrentTarget = m_TargetTexture;
     if ((renderFlags & kRenderSetViewport) != 0)
     {
@@ -212,6 +220,21 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatri
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
     SetupShaderConstants(passContext, matrices);
+}
+
+bool Camera::IsHDRWanted() const
+{
+    if (!m_HDR || !IsGfxDevicePresent())
+        return false;
+    const int format = GetGfxDevice().GetDefaultHDRRenderTextureFormat();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount || !caps.renderTextureFormatSupported[format])
+        return false;
+    const int path = GetRenderingPath();
+    // No device here offers HDR deferred shading.
+    if (path == kRenderPathDeferred)
+        return false;
+    return GetCurrentQualityLevel().antiAliasing == 0 || path == kRenderPathLegacyDeferred;
 }
 
 void Camera::SetActiveTargets()

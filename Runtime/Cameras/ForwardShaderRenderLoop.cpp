@@ -5,9 +5,14 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoopJobs.h"
+#include "Runtime/Cameras/RenderLoopScratch.h"
 #include "Runtime/Cameras/RenderLoopSort.h"
+#include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
@@ -80,46 +85,206 @@ bool PassQualifies(int lightMode, uint32_t lightFlags, bool vertexLitShader, boo
     }
 }
 
-// The pass applied last. A draw of the same material pass needs no second application while no
-// light or SH value changed in between and neither node carries its own property sheet (the node's
-// draw applies it, and it would stay for the next node).
-struct AppliedPass
+// What every job of one forward loop reads: the frame's records, held until the device ran the
+// last job (the context is retained, so the entries and the node array stay).
+class ForwardLoopArg : public GfxDeviceAsyncCommandArg
+{
+public:
+    ForwardLoopArg()
+        : plans(MemoryLabel::TempJobAlloc), lightBlocks(MemoryLabel::TempJobAlloc), passes(MemoryLabel::TempJobAlloc)
+    {
+    }
+    ~ForwardLoopArg() override
+    {
+        if (context != nullptr)
+            context->Release();
+    }
+
+    RenderLoopContext* context = nullptr;
+    const RenderObjectEntry* entries = nullptr;
+    RenderNodeDrawContext drawContext{nullptr, 0, false};
+    dynamic_array<EntryPlan> plans;
+    dynamic_array<uint8_t> lightBlocks;
+    dynamic_array<ForwardPassRecord> passes;
+    SphericalHarmonicsL2 ambientSH;
+    Rectf pixelRect;
+    bool skipCallbackNodes = false;
+};
+
+// The state key of a run: nodes drawn with the same material pass, lightmaps, LOD-fade class and
+// handedness may go to the device together.
+struct RunKey
 {
     const SharedMaterialData* data = nullptr;
     const Shader* shader = nullptr;
-    int passIndex = -1;
-    uint32_t channels = 0;
-    bool nodeSheet = false;
+    int32_t subShader = -1;
+    int32_t passIndex = -1;
+    uint16_t lightmapIndex = 0;
+    uint16_t dynamicLightmapIndex = 0;
+    int8_t lodSign = 0;
+    bool oddNegativeScale = false;
 
-    void Invalidate() { data = nullptr; }
+    bool operator==(const RunKey&) const = default;
 };
 
-void DrawPass(const RenderObjectEntry& entry, const RendererSnapshot& node, const ShadeForm::SubShader& subShader,
-              int passIndex, ShaderPassContext& passContext, const RenderNodeDrawContext& drawContext, GfxDevice& device,
-              AppliedPass& applied)
+constexpr uint32_t kTransformOddNegativeScale = 1u << 2;
+
+void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectEntry& entry, const RendererSnapshot& node,
+                const ShadeForm::SubShader& subShader, int32_t subShaderIndex, int passIndex, uint32_t recordFlags)
 {
     SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
-    device.SetWorldMatrix(node.worldMatrix);
-    const bool nodeSheet = node.customProperties != nullptr;
-    if (applied.data != data || applied.shader != entry.shader || applied.passIndex != passIndex || applied.nodeSheet ||
-        nodeSheet)
+    RunKey key;
+    key.data = data;
+    key.shader = entry.shader;
+    key.subShader = subShaderIndex;
+    key.passIndex = passIndex;
+    key.lightmapIndex = node.lightmapIndex;
+    key.dynamicLightmapIndex = node.dynamicLightmapIndex;
+    key.lodSign = static_cast<int8_t>(node.lodFade < 0.0f ? -1 : node.lodFade > 0.0f ? 1 : 0);
+    key.oddNegativeScale = (node.transformType & kTransformOddNegativeScale) != 0;
+    // Lightmapped and probe-lit nodes carry per-node values no instance array holds.
+    uint32_t batchFlags = node.batchFlags;
+    if ((recordFlags & kForwardPassLightmappedOrProbes) != 0)
+        batchFlags &= ~static_cast<uint32_t>(kRenderNodeCanInstance);
+    if (!batcher.HasAppliedPass() || !(key == current) || !batcher.CanJoinBatch(node, batchFlags))
     {
-        const int32_t* channels =
-            SharedMaterialData::ApplyPass(data, passContext, entry.shader, subShader.GetPass(passIndex), passIndex, nullptr, nullptr);
-        if (channels == nullptr)
+        batcher.Flush();
+        RenderNodeBatcher::SetPassLODFadeKeyword(batcher.GetPassContext(), key.lodSign);
+        if (batcher.ApplyPass(data, entry.shader, subShader.GetPass(passIndex), passIndex, batchFlags,
+                              (recordFlags & kForwardPassMultiPass) != 0) == nullptr)
         {
-            applied.Invalidate();
+            current = RunKey{};
             return;
         }
-        applied.data = data;
-        applied.shader = entry.shader;
-        applied.passIndex = passIndex;
-        applied.channels = static_cast<uint32_t>(*channels);
+        current = key;
     }
-    applied.nodeSheet = nodeSheet;
-    ShaderPassDrawInfo info;
-    info.channels.channelMask = applied.channels;
-    node.singleDrawCallback(drawContext, entry.nodeIndex, info, entry.subset);
+    batcher.SetLODFade(node.lodFade);
+    batcher.Add(RenderNodeEntry{entry.nodeIndex, entry.subset});
+}
+
+struct CallbackStartsJob
+{
+    RenderNodeDrawContext nodes;
+    int32_t firstCallback;
+    int32_t startQueue;
+    const ForwardPassRecord* passes;
+    const RenderObjectEntry* entries;
+    const RenderLoopJobRange* ranges;
+    int jobCount;
+    GfxDeviceAsyncCommandArg* const* scratches;
+};
+
+void FindCallbackStartsJob(void* userData)
+{
+    const CallbackStartsJob& data = *static_cast<const CallbackStartsJob*>(userData);
+    CallbackNodeCursor starts[kMaxRenderLoopJobs];
+    FindJobCallbackStarts(data.nodes, data.firstCallback, data.startQueue, data.passes, data.entries, data.ranges,
+                          data.jobCount, starts);
+    for (int j = 0; j < data.jobCount; ++j)
+    {
+        auto& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(data.scratches[j]);
+        scratch.queueLowerAgain = starts[j].lastQueue;
+        scratch.firstCallbackNode = starts[j].next;
+        scratch.callbackNodeEnd = starts[j].end;
+    }
+}
+
+// One job: the passes of [start, end) with the callback nodes interleaved by render queue.
+void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(scratchArg);
+    const ForwardLoopArg& arg = *static_cast<const ForwardLoopArg*>(userData);
+    GfxDevice& device = *scratch.device;
+    ShaderPassContext& passContext = scratch.passContext;
+    const RendererSnapshot* nodes = arg.drawContext.nodes;
+
+    RenderNodeBatcher batcher(device, passContext, arg.drawContext, arg.drawContext.dynamicBatching, true);
+    LightmapSTWriter lightmapWriter(batcher);
+    LightProbeSHWriter shWriter(batcher);
+    // No reflection-probe component exists yet: every node takes the cleared defaults the writer
+    // starts from, so nothing is written per node.
+    ReflectionProbeWriter reflectionWriter(batcher);
+    CallbackNodeCursor callbacks{scratch.firstCallbackNode, scratch.callbackNodeEnd, scratch.queueLowerAgain};
+    const bool drawCallbacks = !arg.skipCallbackNodes;
+
+    // The base lights are set up again only when they change from the previous draw.
+    const ForwardLightsBlock* baseLightsSet = nullptr;
+    RunKey current;
+    for (int32_t r = scratch.start; r < scratch.end; ++r)
+    {
+        const ForwardPassRecord& record = arg.passes[static_cast<size_t>(r)];
+        const RenderObjectEntry& entry = arg.entries[record.entryIndex];
+        const RendererSnapshot& node = nodes[entry.nodeIndex];
+        const EntryPlan& plan = arg.plans[static_cast<size_t>(record.entryIndex)];
+        const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, plan.subShader);
+        if (subShader == nullptr)
+            continue;
+        if (drawCallbacks && entry.queue > callbacks.lastQueue)
+        {
+            batcher.Flush();
+            if (DrawCallbackNodesUpTo(arg.drawContext, callbacks, entry.queue, passContext) > 0)
+            {
+                batcher.InvalidatePass();
+                baseLightsSet = nullptr;
+            }
+        }
+        const int passIndex = static_cast<int>(record.flags & kForwardPassIndexMask);
+        const int lightMode = static_cast<int>((record.flags & kForwardPassLightModeMask) >> kForwardPassLightModeShift);
+        const ForwardLightsBlock& block = GetForwardLightsBlock(arg.lightBlocks, plan.lightBlock);
+        switch (lightMode)
+        {
+        case kShaderLightModeForwardBase:
+            if (ForwardLightSetDiffers(baseLightsSet, &block))
+            {
+                batcher.InvalidatePass();
+                SetupForwardBaseLights(block, passContext, nullptr, nullptr);
+            }
+            baseLightsSet = &block;
+            break;
+        case kShaderLightModeVertex:
+        case kShaderLightModeVertexLM:
+            batcher.InvalidatePass();
+            SetupVertexLitLights(block.vertexLightCount, block.GetVertexLights(), passContext);
+            baseLightsSet = nullptr;
+            break;
+        case kShaderLightModeForwardAdd:
+            baseLightsSet = nullptr;
+            break;
+        default:
+            break;
+        }
+        shWriter.Set(lightMode == kShaderLightModeForwardBase ? block.sh : arg.ambientSH);
+        lightmapWriter.Set(node);
+        if (lightMode != kShaderLightModeForwardAdd)
+        {
+            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags);
+            continue;
+        }
+        // One draw per additional light, the last one faded; local lights under their scissor.
+        const ActiveLight* const* lights = block.GetLights();
+        for (int l = 0; l < block.additionalLightCount; ++l)
+        {
+            const ActiveLight& light = *lights[l];
+            const float fade = l == block.additionalLightCount - 1 ? block.lastAdditionalLightFade : 1.0f;
+            batcher.InvalidatePass();
+            SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, nullptr,
+                                 nullptr, fade);
+            const bool local = light.light->m_Type != kLightDirectional;
+            if (local)
+                SetLightScissorRect(light.screenRects, false, arg.pixelRect, 0, device);
+            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags);
+            batcher.Flush();
+            if (local)
+                device.DisableScissor();
+        }
+        batcher.InvalidatePass();
+    }
+    batcher.Flush();
+    if (drawCallbacks && scratch.lastJob)
+    {
+        if (DrawCallbackNodesUpTo(arg.drawContext, callbacks, scratch.queueUpper - 1, passContext) > 0)
+            batcher.InvalidatePass();
+    }
 }
 } // namespace
 
@@ -148,6 +313,8 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     dynamic_array<ForwardPassRecord> passes(MemoryLabel::TempJobAlloc);
     passes.reserve(entries.size());
     const bool haveLightLists = scene.lightOffsets.size() > static_cast<size_t>(queue.GetNodeCount());
+    // A grab pass reads what the passes before it drew: such a loop runs as one job.
+    bool needsGrabState = false;
     for (size_t i = 0; i < entries.size(); ++i)
     {
         RenderObjectEntry& entry = entries[i];
@@ -200,6 +367,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         for (int p = 0; p < subShader->GetPassCount(); ++p)
         {
             const ShadeForm::Pass* pass = subShader->GetPass(p);
+            needsGrabState = needsGrabState || pass->m_Kind == ShadeForm::kPassGrab;
             const ShaderPassLightMode mode = ParseLightMode(pass->m_Tags);
             if (!PassQualifies(mode.lightMode, static_cast<uint32_t>(pass->m_LightModeFlags), vertexLitShader, lightmapped,
                                hasAdditional, softVegetation))
@@ -232,78 +400,72 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     else
         IntroSort(passes.begin(), passes.end(), budget, ForwardTransparentLess{sortContext});
 
-    // 3. Execution. Shadows, lightmap decode values and command buffers join when they exist.
-    ShaderPassContext passContext;
-    ShaderPassContext::CopyFrom(passContext, *g_SharedPassContext);
+    // 3. The camera's clear on this thread, then the passes as one asynchronous device command.
+    // Shadows, lightmap decode values and command buffers join when they exist.
+    ShaderPassContext& sharedContext = *g_SharedPassContext;
     device.SetViewMatrix(context.worldToCamera);
     if (options.clearCamera)
-        camera.ClearCamera(passContext, false);
-
-    const RenderNodeDrawContext drawContext{nodes, queue.GetNodeCount(), false};
-    const Rectf pixelRect = camera.GetPixelRect();
-    // The base lights and the SH are written again only when they change from the previous draw.
-    const ForwardLightsBlock* baseLightsSet = nullptr;
-    const SphericalHarmonicsL2* shWritten = nullptr;
-    AppliedPass applied;
-    for (const ForwardPassRecord& record : passes)
     {
-        const RenderObjectEntry& entry = entries[record.entryIndex];
-        const RendererSnapshot& node = nodes[entry.nodeIndex];
-        const EntryPlan& plan = plans[record.entryIndex];
-        const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, plan.subShader);
-        const int passIndex = static_cast<int>(record.flags & kForwardPassIndexMask);
-        const int lightMode = static_cast<int>((record.flags & kForwardPassLightModeMask) >> kForwardPassLightModeShift);
-        const ForwardLightsBlock& block = GetForwardLightsBlock(lightBlocks, plan.lightBlock);
-        const SphericalHarmonicsL2* sh = lightMode == kShaderLightModeForwardBase ? &block.sh : &probeContext.ambientSH;
-        if (sh != shWritten)
+        ShaderPassContext clearContext;
+        ShaderPassContext::CopyFrom(clearContext, sharedContext);
+        camera.ClearCamera(clearContext, false);
+    }
+
+    ForwardLoopArg* arg = TAVIX_NEW(ForwardLoopArg, MemoryLabel::TempJobAlloc);
+    context.Retain();
+    arg->context = &context;
+    arg->entries = entries.data();
+    arg->drawContext = RenderNodeDrawContext{nodes, queue.GetNodeCount(), IsRenderLoopDynamicBatchingEnabled()};
+    arg->plans = std::move(plans);
+    arg->lightBlocks = std::move(lightBlocks);
+    arg->passes = std::move(passes);
+    arg->ambientSH = probeContext.ambientSH;
+    arg->pixelRect = camera.GetPixelRect();
+    arg->skipCallbackNodes = context.skipCallbackNodes;
+
+    const int jobCount = needsGrabState || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
+    RenderLoopJobRange ranges[kMaxRenderLoopJobs];
+    const int jobs = SplitRenderLoopJobs(static_cast<int>(arg->passes.size()), jobCount, ranges);
+    int32_t callbackFirst = queue.GetNodeCount();
+    for (int32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        if (nodes[n].nodeKind == kRenderNodeKindCallback)
         {
-            ApplySHToDevice(device, *sh);
-            shWritten = sh;
-            applied.Invalidate();
-        }
-        switch (lightMode)
-        {
-        case kShaderLightModeForwardBase:
-            if (ForwardLightSetDiffers(baseLightsSet, &block))
-            {
-                SetupForwardBaseLights(block, passContext, nullptr, nullptr);
-                applied.Invalidate();
-            }
-            baseLightsSet = &block;
+            callbackFirst = n;
             break;
-        case kShaderLightModeVertex:
-        case kShaderLightModeVertexLM:
-            SetupVertexLitLights(block.vertexLightCount, block.GetVertexLights(), passContext);
-            baseLightsSet = nullptr;
-            applied.Invalidate();
-            break;
-        case kShaderLightModeForwardAdd:
-            baseLightsSet = nullptr;
-            break;
-        default:
-            break;
-        }
-        if (lightMode != kShaderLightModeForwardAdd)
-        {
-            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device, applied);
-            continue;
-        }
-        // One draw per additional light, the last one faded; local lights under their scissor.
-        const ActiveLight* const* lights = block.GetLights();
-        for (int l = 0; l < block.additionalLightCount; ++l)
-        {
-            const ActiveLight& light = *lights[l];
-            const float fade = l == block.additionalLightCount - 1 ? block.lastAdditionalLightFade : 1.0f;
-            SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, nullptr,
-                                 nullptr, fade);
-            applied.Invalidate();
-            const bool local = light.light->m_Type != kLightDirectional;
-            if (local)
-                SetLightScissorRect(light.screenRects, false, pixelRect, 0, device);
-            DrawPass(entry, node, *subShader, passIndex, passContext, drawContext, device, applied);
-            if (local)
-                device.DisableScissor();
         }
     }
+    const int32_t startQueue = options.opaque ? 0 : kFirstTransparentRenderQueue;
+    const int32_t endQueue = options.opaque ? kFirstTransparentRenderQueue : kLastRenderQueue;
+
+    GfxDeviceAsyncCommandArg* scratches[kMaxRenderLoopJobs] = {};
+    for (int j = 0; j < jobs; ++j)
+    {
+        auto* scratch = TAVIX_NEW(ForwardShaderRenderLoopScratch, MemoryLabel::TempJobAlloc);
+        ShaderPassContext::CopyFrom(scratch->passContext, sharedContext);
+        context.Retain();
+        scratch->held = &context;
+        scratch->start = ranges[j].start;
+        scratch->end = ranges[j].end;
+        scratch->nodeCount = queue.GetNodeCount();
+        scratch->queueLower = startQueue;
+        scratch->queueUpper = endQueue;
+        scratch->lastJob = j == jobs - 1;
+        scratches[j] = scratch;
+    }
+    // Where each job starts in the callback nodes: a job of its own the command waits for when
+    // several jobs share callback nodes, else found here at once.
+    CallbackStartsJob startsJob{arg->drawContext, callbackFirst, startQueue - 1, arg->passes.data(), entries.data(),
+                                ranges, jobs, scratches};
+    JobTicket startsTicket;
+    if (jobs > 1 && !arg->passes.empty() && callbackFirst < queue.GetNodeCount())
+        ScheduleJob(startsTicket, &FindCallbackStartsJob, &startsJob);
+    else
+        FindCallbackStartsJob(&startsJob);
+    device.ExecuteAsyncCommands(jobs, &ForwardLoopJob, scratches, arg, startsTicket);
+    WaitForJobs(startsTicket);
+    for (int j = 0; j < jobs; ++j)
+        scratches[j]->Release();
+    device.ReleaseAsyncCommandArg(arg);
     device.SetViewMatrix(context.worldToCamera);
 }

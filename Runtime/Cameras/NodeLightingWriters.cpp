@@ -5,6 +5,7 @@
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 
 namespace
 {
@@ -27,20 +28,40 @@ void PackSHVectors(const SphericalHarmonicsL2& sh, Vector4f out[kPackedSHVectorC
     out[6] = Vector4f(sh.GetCoefficient(0, 8), sh.GetCoefficient(1, 8), sh.GetCoefficient(2, 8), 1.0f);
 }
 
-void ApplySHToDevice(GfxDevice& device, const SphericalHarmonicsL2& sh)
+namespace
 {
-    // The seven names are consecutive in the built-in vector table.
+// The seven names are consecutive in the built-in vector table.
+int FirstSHVector()
+{
     static const int first = [] {
         int index = -1;
         FindBuiltinVector("tavix_SHAr", &index);
         return index;
     }();
+    return first;
+}
+} // namespace
+
+void ApplySHToDevice(GfxDevice& device, const SphericalHarmonicsL2& sh)
+{
+    const int first = FirstSHVector();
     if (first < 0)
         return;
     Vector4f vectors[kPackedSHVectorCount];
     PackSHVectors(sh, vectors);
     for (int i = 0; i < kPackedSHVectorCount; ++i)
         device.SetBuiltinVector(first + i, vectors[i]);
+}
+
+void ApplySHToSheet(DynamicPropertySheet& sheet, const SphericalHarmonicsL2& sh)
+{
+    const int first = FirstSHVector();
+    if (first < 0)
+        return;
+    Vector4f vectors[kPackedSHVectorCount];
+    PackSHVectors(sh, vectors);
+    for (int i = 0; i < kPackedSHVectorCount; ++i)
+        sheet.SetBuiltinVector(first + i, vectors[i]);
 }
 
 bool ForwardLightSetDiffers(const ForwardLightsBlock* previous, const ForwardLightsBlock* next)

@@ -121,6 +121,21 @@ void BuildRenderObjectLists(RenderLoopContext& context)
 
 namespace
 {
+bool s_DynamicBatching = true;
+} // namespace
+
+void SetRenderLoopDynamicBatching(bool enabled)
+{
+    s_DynamicBatching = enabled;
+}
+
+bool IsRenderLoopDynamicBatchingEnabled()
+{
+    return s_DynamicBatching;
+}
+
+namespace
+{
 void SetupCameraRenderData(RenderLoopContext& context, bool hasReplacement)
 {
     Camera& camera = *context.camera;

@@ -44,7 +44,14 @@ public:
     dynamic_array<RenderObjectEntry> opaque;
     dynamic_array<RenderObjectEntry> transparent;
     CameraRenderLoopState* owner;
+    // Passes that draw only material nodes (a replacement pass, for one) leave callback nodes out.
+    bool skipCallbackNodes = false;
 };
+
+// Whether the loops hand runs of small meshes to dynamic batching (the build's setting; on by
+// default). Main thread, between frames.
+void SetRenderLoopDynamicBatching(bool enabled);
+bool IsRenderLoopDynamicBatchingEnabled();
 
 // The context of the camera's current render (stored in the state, which holds the first reference).
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state);

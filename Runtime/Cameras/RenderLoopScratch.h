@@ -59,6 +59,10 @@ public:
     int32_t queueLower = -1;
     int32_t queueLowerAgain = 0;
     int32_t queueUpper = 0;
+    // The callback nodes the job may draw: from the first not yet drawn to the node array's end.
+    int32_t firstCallbackNode = 0;
+    int32_t callbackNodeEnd = 0;
+    bool lastJob = false;
 };
 
 constexpr int32_t kMotionVectorQueueLower = 0;

@@ -164,12 +164,23 @@ Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, int rendererType)
 Renderer::~Renderer()
 {
     m_PendingNode.RemoveFromList();
+    // A renderer freed without going through CleanupBeforeDestroy must not leave its pointer behind
+    // in the scene either: the next cull would hand it to the render-node jobs.
+    if (m_SceneHandle != -1)
+    {
+        if (RendererScene* scene = GetRendererScene())
+            scene->RemoveRenderer(m_SceneHandle);
+        m_SceneHandle = -1;
+    }
     ClearPropertyBlock();
 }
 
 void Renderer::CleanupBeforeDestroy()
 {
     m_PendingNode.RemoveFromList();
+    // Destroyed while still registered (freed directly rather than deactivated first): leave the
+    // scene now, or its node keeps a pointer to freed memory.
+    RemoveFromScene();
     if (m_LodGroup != nullptr)
         RemoveRendererFromLODGroup(*m_LodGroup, *this);
     m_LodGroup = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
@@ -363,6 +364,7 @@ LoadSceneOperation* LoadFirstLevel(bool async)
     if (TimeManager* time = GetTimeManager())
         time->ResetTime(true);
     BuildSettings* build = GetBuildSettings();
+    SetRenderLoopDynamicBatching(build == nullptr || build->enableDynamicBatching);
     const core::string scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : core::string();
     if (async)
         return scenes->LoadSceneAsync(scenePath, kFirstLevelName, kFirstSharedAssetsName, Hash128{}, 0,

@@ -10,6 +10,7 @@
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -202,11 +203,14 @@ CameraFrameWorld& GetWorld()
     return *world;
 }
 
+// Argument: dynamic batching off (0) or on (1). The quads share one mesh of 4 vertices, so with
+// batching each material's run goes to the device as one transformed batch.
 void BM_CameraFrameCullAndRender(benchmark::State& state)
 {
     CameraFrameWorld& world = GetWorld();
     if (!world.Begin(state))
         return;
+    SetRenderLoopDynamicBatching(state.range(0) != 0);
     for (auto _ : state)
     {
         CameraCullOutput cull;
@@ -215,9 +219,10 @@ void BM_CameraFrameCullAndRender(benchmark::State& state)
         cull.Destroy();
         world.device->GetApi().glFinish();
     }
+    SetRenderLoopDynamicBatching(true);
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
-BENCHMARK(BM_CameraFrameCullAndRender)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CameraFrameCullAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CameraFrameRawDeviceLoop(benchmark::State& state)
 {

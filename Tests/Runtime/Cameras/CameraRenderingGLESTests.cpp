@@ -8,15 +8,18 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
@@ -334,4 +337,111 @@ TEST_F(CameraRenderingGLES, ObjectsSharingAMaterialEachDrawAtTheirPlace)
     EXPECT_TRUE(Near(ReadOne(48, 32), 255, 0, 0));
     EXPECT_TRUE(Near(ReadOne(32, 48), 0, 255, 0));
     EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
+}
+
+// Four small quads of one material: with dynamic batching the run goes to the device as one batch
+// of transformed copies, without it node by node; the frame is the same either way.
+TEST_F(CameraRenderingGLES, ARunOfOneMaterialBatchesDynamicallyOrDrawsNodeByNode)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    const Vector3f places[4] = {{-0.5f, -0.5f, 5.0f}, {0.5f, -0.5f, 5.1f}, {-0.5f, 0.5f, 5.2f}, {0.5f, 0.5f, 5.3f}};
+    for (const Vector3f& place : places)
+        AddQuad(place, red, 0.4f);
+    Camera* camera = AddCamera(kBlue);
+    for (const bool batching : {true, false})
+    {
+        SetRenderLoopDynamicBatching(batching);
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Device().GetFrameStats().ResetCounters();
+        RenderCamera(*camera);
+        const GfxDeviceStats::Counters& counters = Device().GetFrameStats().GetCounters();
+        EXPECT_EQ(counters.batches, batching ? 1u : 4u) << "device draws of the run";
+        EXPECT_EQ(counters.setPassCalls, 1u) << "one pass application for the whole run";
+        for (const Pixel& pixel : {ReadOne(16, 16), ReadOne(48, 16), ReadOne(16, 48), ReadOne(48, 48)})
+            EXPECT_TRUE(Near(pixel, 255, 0, 0)) << (batching ? "batched" : "node by node");
+        EXPECT_TRUE(Near(ReadOne(32, 32), 0, 0, 255));
+    }
+    SetRenderLoopDynamicBatching(true);
+}
+
+// The middle of three quads sharing a material has its own colour in a property block: it cannot
+// share their run, and the quad drawn after it gets the material's colour back.
+TEST_F(CameraRenderingGLES, ANodeWithItsOwnPropertiesLeavesNoValuesToTheNext)
+{
+    Material* red = MakeMaterial(m_Opaque, kRed);
+    AddQuad(Vector3f(-0.6f, 0.0f, 3.0f), red, 0.5f);
+    MeshRenderer* middle = AddQuad(Vector3f(0.0f, 0.0f, 4.0f), red, 0.5f);
+    AddQuad(Vector3f(0.6f, 0.0f, 5.0f), red, 0.5f);
+    ShaderPropertySheet* block = middle->GetPropertyBlockForWrite();
+    block->SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 0, 1), 0);
+    block->ComputeHash();
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(13, 32), 255, 0, 0)) << "nearest, drawn first";
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "its own colour";
+    EXPECT_TRUE(Near(ReadOne(51, 32), 255, 0, 0)) << "drawn after the block";
+}
+
+// With render jobs on, 256 quads of one material are drawn by two jobs of 128 passes (three workers
+// would take 86 each, but a job takes at least 128): each job applies the pass for its own run, and
+// every quad still lands in its cell with the clear colour between them.
+TEST_F(CameraRenderingGLES, RenderJobsSplitTheLoopAndDrawTheSameFrame)
+{
+    ASSERT_GE(GetJobWorkerCount(), 2);
+    Material* green = MakeMaterial(m_Opaque, kGreen);
+    constexpr int kSide = 16;
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const Vector3f centre(-1.0f + (2.0f * float(x) + 1.0f) / kSide, -1.0f + (2.0f * float(y) + 1.0f) / kSide,
+                                  5.0f + 0.01f * float(y * kSide + x));
+            AddQuad(centre, green, 1.0f / kSide);
+        }
+    }
+    Camera* camera = AddCamera(kBlue);
+    const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
+    for (const uint8_t renderJobs : {uint8_t(0), uint8_t(1)})
+    {
+        g_SharedPassContext->jobifiedRendering = renderJobs;
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        Device().GetFrameStats().ResetCounters();
+        RenderCamera(*camera);
+        EXPECT_EQ(Device().GetFrameStats().GetCounters().setPassCalls, renderJobs != 0 ? 2u : 1u);
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+        {
+            for (int x = 0; x < kSide; ++x)
+                wrong += Near(ReadOne(x * 4 + 2, y * 4 + 2), 0, 255, 0) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0) << "cells without their quad, render jobs " << int(renderJobs);
+        EXPECT_TRUE(Near(ReadOne(0, 0), 0, 0, 255)) << "the clear between the quads";
+    }
+    g_SharedPassContext->jobifiedRendering = jobified;
+}
+
+// An HDR camera draws in HDR (with the HDR keyword for its passes) only when the forward path has no
+// anti-aliasing to do; without HDR asked for, neither.
+TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
+{
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    Camera* camera = AddCamera(kBlue);
+    const struct
+    {
+        bool hdr;
+        int antiAliasing;
+        bool expected;
+    } cases[] = {{true, 0, true}, {true, 4, false}, {false, 0, false}};
+    for (const auto& c : cases)
+    {
+        camera->SetHDR(c.hdr);
+        quality->GetCurrentMutable().antiAliasing = c.antiAliasing;
+        RenderCamera(*camera);
+        EXPECT_EQ(camera->IsHDRRendering(), c.expected) << "hdr " << c.hdr << ", anti-aliasing " << c.antiAliasing;
+        EXPECT_EQ(g_SharedPassContext->keywords.IsEnabled(21), c.expected) << "TAVIX_HDR_ON";
+    }
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+    g_SharedPassContext->keywords.Disable(21);
 }

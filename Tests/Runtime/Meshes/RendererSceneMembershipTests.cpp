@@ -158,6 +158,36 @@ TEST_F(RendererSceneMembership, DeactivationRemovesAndInactiveObjectsStayOut)
     EXPECT_TRUE(r.IsInScene());
 }
 
+// Freed directly, without deactivation first (as tools and benchmarks tear their worlds down): the
+// renderer leaves the scene, so the next cull's render-node jobs never meet its freed memory.
+TEST_F(RendererSceneMembership, ARendererFreedWhileInTheSceneLeavesIt)
+{
+    MeshRenderer& a = Make("A");
+    MeshRenderer& b = Make("B");
+    Renderer::ProcessPendingSceneUpdates(true);
+    ASSERT_TRUE(a.IsInScene());
+    ASSERT_TRUE(b.IsInScene());
+    GameObject* object = a.GetGameObjectPtr();
+    m_Objects.erase(m_Objects.begin());
+    std::vector<Tavix::Component*> components;
+    for (int i = object->GetComponentCount() - 1; i >= 0; --i)
+    {
+        components.push_back(object->GetComponentPtrAtIndex(i));
+        components.back()->SetGameObjectInternal(nullptr);
+    }
+    object->GetComponentListInternal().clear();
+    const BaseRenderer* freed = &a;
+    for (Tavix::Component* component : components)
+        DestroyAndFreeObject(component);
+    DestroyAndFreeObject(object);
+
+    EXPECT_EQ(Scene().GetRendererCount(), m_BaseCount + 1);
+    for (const SceneNode& node : Scene().GetNodes())
+        EXPECT_NE(node.renderer, freed);
+    ASSERT_TRUE(b.IsInScene());
+    EXPECT_EQ(Scene().GetNodes()[static_cast<size_t>(b.GetSceneHandle())].renderer, &b);
+}
+
 TEST_F(RendererSceneMembership, TransformChangesMarkTheNodeAndBoundsFollowLazily)
 {
     MeshRenderer& r = Make();
