@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -18,6 +19,9 @@
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/Texture2D.h"
 
 TAVIX_IMPLEMENT_OBJECT(SpriteRenderer, 212, .initialize = &SpriteRenderer::InitializeClass, .cleanup = &SpriteRenderer::CleanupClass)
@@ -367,8 +371,31 @@ SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Ren
     m_SpriteUser.renderer = this;
     SetCastShadows(0);
     SetReceiveShadows(false);
+    SetReflectionProbeUsage(0);
     SetLightProbeUsage(kLightProbeUsageOff);
 }
+
+void SpriteRenderer::ApplyCreationDefaults()
+{
+    SetMaterialCount(1);
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    SetMaterial(settings != nullptr ? settings->GetSpritesDefaultMaterial(false) : PPtr<Material>(), 0);
+}
+
+template <class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    TransferColorValue(transfer, m_Color, "m_Color");
+    TransferAlign(transfer);
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+    TransferAlign(transfer);
+}
+
+TAVIX_IMPLEMENT_TRANSFER(SpriteRenderer)
+TAVIX_IMPLEMENT_JSON_TRANSFER(SpriteRenderer)
 
 SpriteRenderer::~SpriteRenderer()
 {

@@ -14,6 +14,7 @@ class SharedSpriteRenderData;
 class SpriteRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(SpriteRenderer, Renderer)
+    TAVIX_DECLARE_TRANSFER(SpriteRenderer)
 
 public:
     SpriteRenderer(MemoryLabel label, ObjectCreationMode mode);
@@ -23,6 +24,8 @@ public:
     static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
+    // One material: the graphics settings' default sprite material.
+    void ApplyCreationDefaults() override;
     void OnAfterLoad(unsigned modeFlags) override;
     void UpdateLocalAABB() override;
     // More than one material: warned and not drawn; no sprite: no node.
