@@ -405,11 +405,13 @@ SpriteRenderer::~SpriteRenderer()
 void SpriteRenderer::InitializeClass()
 {
     Sprite::SetClearCachedSpriteHook(&ClearSpriteHook);
+    RegisterRendererTypeCallbacks(kRendererTypeSprite, &PrepareRenderNode, &PrepareRenderNodeInJob, nullptr, nullptr);
 }
 
 void SpriteRenderer::CleanupClass()
 {
     Sprite::SetClearCachedSpriteHook(nullptr);
+    RegisterRendererTypeCallbacks(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
 }
 
 void SpriteRenderer::CleanupBeforeDestroy()
@@ -504,26 +506,25 @@ void SpriteRenderer::UpdateLocalAABB()
                                                    : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
-bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
+bool SpriteRenderer::WarnIfManyMaterials() const
 {
-    if (GetMaterialCount() > 1)
-    {
-        GameObject* object = GetGameObjectPtr();
-        WarningStringObject(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
-                                   "SpriteRenderer's material list.",
-                                   object != nullptr ? object->GetName() : ""),
-                            GetInstanceID());
+    if (GetMaterialCount() <= 1)
         return false;
-    }
-    UpdateCachedSprite();
-    if (m_CachedSprite == nullptr)
-        return false;
-    FillRendererSnapshot(queue.GetNodes(), entry);
-    RendererSnapshot& node = queue.GetNode(static_cast<int32_t>(entry.nodeIndex));
-    SpriteNodeData* data = static_cast<SpriteNodeData*>(entry.pagedBuffer->Allocate(sizeof(SpriteNodeData)));
+    GameObject* object = GetGameObjectPtr();
+    WarningStringObject(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
+                               "SpriteRenderer's material list.",
+                               object != nullptr ? object->GetName() : ""),
+                        GetInstanceID());
+    return true;
+}
+
+// The node's custom data: a reference to the sprite's geometry (none without vertices or indices),
+// the flips and the colour; the draw callbacks and the clean-up that drops the reference.
+void SpriteRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedSpriteRenderData* geometry) const
+{
+    SpriteNodeData* data = static_cast<SpriteNodeData*>(buffer.Allocate(sizeof(SpriteNodeData)));
     if (data == nullptr)
-        return true;
-    SharedSpriteRenderData* geometry = m_CachedSprite->GetRenderData().GetOrCreateSharedData();
+        return; // the node keeps its sheet and materials for the queue to release; it draws nothing
     if (geometry != nullptr && (geometry->vertices.empty() || geometry->indices.empty()))
         geometry = nullptr;
     if (geometry != nullptr)
@@ -534,5 +535,49 @@ bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCul
     node.batchDrawCallback = &DrawSpriteNodes;
     node.batchFlags = kRenderNodeCanShareRun;
     node.rendererSpecificCleanup = &ReleaseSpriteNode;
+}
+
+bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
+{
+    if (WarnIfManyMaterials())
+        return false;
+    UpdateCachedSprite();
+    if (m_CachedSprite == nullptr)
+        return false;
+    FillRendererSnapshot(queue.GetNodes(), entry);
+    CompleteRenderNode(queue.GetNode(static_cast<int32_t>(entry.nodeIndex)), *entry.pagedBuffer,
+                       m_CachedSprite->GetRenderData().GetOrCreateSharedData());
+    return true;
+}
+
+bool SpriteRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry, uint32_t)
+{
+    SpriteRenderer* renderer = DynamicObjectCast<SpriteRenderer>(static_cast<Renderer*>(entry.renderer));
+    if (renderer == nullptr)
+        return false;
+    renderer->RefreshTransformInfoIfDirty();
+    return renderer->AddAsRenderNode(queue, entry);
+}
+
+// Only what reads the renderer happens here: a dirty transform, a sprite whose geometry was never
+// made, or a warning to log go to the main thread.
+bool SpriteRenderer::PrepareRenderNodeInJob(RenderNodeJobContext& context, const RenderNodeCullEntry& entry)
+{
+    SpriteRenderer* renderer = DynamicObjectCast<SpriteRenderer>(static_cast<Renderer*>(entry.renderer));
+    if (renderer == nullptr || renderer->m_CachedSprite == nullptr)
+        return false;
+    const SharedSpriteRenderData* geometry = renderer->m_CachedSprite->GetRenderData().PeekSharedData();
+    if (renderer->IsTransformDirty() || renderer->IsBoundsDirty() || geometry == nullptr || renderer->GetMaterialCount() > 1)
+    {
+        AddDeferredRun(context);
+        return false;
+    }
+    RendererSnapshot* nodes = context.queue->GetNodes();
+    if (!renderer->FillRendererSnapshotForJob(nodes, entry))
+    {
+        AddDeferredRun(context);
+        return false;
+    }
+    renderer->CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer, const_cast<SharedSpriteRenderData*>(geometry));
     return true;
 }
