@@ -17,6 +17,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -70,12 +71,14 @@ LineRenderer::~LineRenderer()
 void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    RegisterLineRendererAnimationBinding();
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeLine))
         list->Register(&LineRenderer::PrepareGeometryCallback, nullptr, nullptr);
 }
 
 void LineRenderer::CleanupClass()
 {
+    UnregisterLineRendererAnimationBinding();
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeLine))
         list->Unregister(&LineRenderer::PrepareGeometryCallback, nullptr);
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -406,12 +407,14 @@ void SpriteRenderer::InitializeClass()
 {
     Sprite::SetClearCachedSpriteHook(&ClearSpriteHook);
     RegisterRendererTypeCallbacks(kRendererTypeSprite, &PrepareRenderNode, &PrepareRenderNodeInJob, nullptr, nullptr);
+    RegisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
     Sprite::SetClearCachedSpriteHook(nullptr);
     RegisterRendererTypeCallbacks(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
+    UnregisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupBeforeDestroy()

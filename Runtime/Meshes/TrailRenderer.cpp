@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -113,12 +114,14 @@ void TrailRenderer::InitializeClass()
         RegisterMessageHandlers(GetMessageDispatchTable());
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeTrail))
         list->Register(&TrailRenderer::PrepareGeometryCallback, nullptr, nullptr);
+    RegisterTrailRendererAnimationBinding();
 }
 
 void TrailRenderer::CleanupClass()
 {
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeTrail))
         list->Unregister(&TrailRenderer::PrepareGeometryCallback, nullptr);
+    UnregisterTrailRendererAnimationBinding();
 }
 
 void TrailRenderer::RegisterMessageHandlers(MessageDispatchTable& table)
@@ -153,6 +156,13 @@ void TrailRenderer::CheckConsistency()
 {
     m_Parameters = m_Parameters->Unshare();
     m_Parameters->ApplyLineConsistency();
+}
+
+LineParameters* TrailRenderer::GetParametersForWrite()
+{
+    if (m_Parameters != nullptr)
+        m_Parameters = m_Parameters->Unshare();
+    return m_Parameters;
 }
 
 void TrailRenderer::SetStartWidth(float width)

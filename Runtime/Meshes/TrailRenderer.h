@@ -79,6 +79,8 @@ public:
 
 
     LineParameters* GetParameters() const { return m_Parameters; }
+    // The parameters made private first, for writing (null only when the trail has none).
+    LineParameters* GetParametersForWrite();
     TrailPoints* GetPoints() const { return m_Points; }
     // Set once the trail has had two points; an auto-destructing trail dies after that.
     bool GetHadPoints() const { return m_HadPoints; }
