@@ -16,6 +16,8 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
@@ -231,4 +233,45 @@ TEST(RendererStoredForms, ANewSpriteRendererTakesTheDefaultSpriteMaterial)
 
     SetManagerBySlot(kGraphicsSettingsSlot, previous);
     DestroyAndFreeObject(settings);
+}
+
+// The content builder's JSON carries every field of the three renderers.
+TEST(RendererStoredForms, LineTrailAndSpriteRoundTripThroughJson)
+{
+    auto roundTrip = [](auto& source, auto& copy) {
+        JsonTransferWriter writer;
+        source.Transfer(writer);
+        core::string text;
+        writer.WriteToString(text);
+        JsonTransferReader reader(text.c_str());
+        copy.Transfer(reader);
+        return std::string(text.c_str());
+    };
+    LineRenderer* line = MakeLine();
+    LineRenderer* lineCopy = NewObject<LineRenderer>();
+    const std::string lineText = roundTrip(*line, *lineCopy);
+    EXPECT_NE(lineText.find("\"m_UseWorldSpace\""), std::string::npos) << lineText;
+    EXPECT_EQ(lineCopy->GetVertexCount(), 3);
+    EXPECT_EQ(lineCopy->GetPoints()->points[2].z, 6.0f);
+    EXPECT_EQ(lineCopy->GetParameters()->widthMultiplier, 0.25f);
+    EXPECT_FALSE(lineCopy->GetUseWorldSpace());
+
+    TrailRenderer* trail = NewObject<TrailRenderer>();
+    trail->m_Time = 4.0f;
+    trail->GetParameters()->numCapVertices = 5;
+    TrailRenderer* trailCopy = NewObject<TrailRenderer>();
+    roundTrip(*trail, *trailCopy);
+    EXPECT_EQ(trailCopy->m_Time, 4.0f);
+    EXPECT_EQ(trailCopy->GetParameters()->numCapVertices, 5);
+
+    SpriteRenderer* sprite = NewObject<SpriteRenderer>();
+    sprite->m_FlipX = true;
+    sprite->m_Color = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.75f);
+    SpriteRenderer* spriteCopy = NewObject<SpriteRenderer>();
+    roundTrip(*sprite, *spriteCopy);
+    EXPECT_TRUE(spriteCopy->m_FlipX);
+    EXPECT_EQ(spriteCopy->m_Color.a, 0.75f);
+
+    for (Object* object : std::initializer_list<Object*>{line, lineCopy, trail, trailCopy, sprite, spriteCopy})
+        DestroyAndFreeObject(object);
 }
