@@ -1,8 +1,8 @@
 // The stored forms of a mesh renderer (the renderer fields first), a mesh filter, the quality
-// settings and the lightmap settings with their GI scene mapping, from arbitrary bytes. The first byte
-// picks the reader (bits 0-1: stream, byte-swapped stream, converting reader under the class's type
-// tree, the same with swapped bytes), bit 2 overlays the input on the first bytes of a valid stored
-// object, bits 4-5 the class. Every object read is checked, loaded (after-load mode from the second
+// settings, the lightmap settings with their GI scene mapping, and the line, trail and sprite
+// renderers, from arbitrary bytes. The first byte picks the reader (bits 0-1: stream, byte-swapped
+// stream, converting reader under the class's type tree, the same with swapped bytes), bit 2 overlays
+// the input on the first bytes of a valid stored object, bits 4-6 the class. Every object read is checked, loaded (after-load mode from the second
 // byte), written again and destroyed.
 #include <cstdint>
 #include <cstdlib>
@@ -12,15 +12,19 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Meshes/LineParameters.h"
+#include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 
 namespace
 {
 constexpr size_t kOverlayBytes = 96;
-constexpr int kClassCount = 4;
+constexpr int kClassCount = 7;
 
 Object* MakeObject(int kind)
 {
@@ -32,8 +36,14 @@ Object* MakeObject(int kind)
             return NewObject<MeshFilter>();
         case 2:
             return NewObject<QualitySettings>();
-        default:
+        case 3:
             return NewObject<LightmapSettings>();
+        case 4:
+            return NewObject<LineRenderer>();
+        case 5:
+            return NewObject<TrailRenderer>();
+        default:
+            return NewObject<SpriteRenderer>();
     }
 }
 
@@ -51,6 +61,24 @@ Object* MakeTemplateObject(int kind)
     else if (auto* quality = DynamicObjectCast<QualitySettings>(object))
     {
         quality->Reset();
+    }
+    else if (auto* line = DynamicObjectCast<LineRenderer>(object))
+    {
+        line->SetVertexCount(3);
+        line->SetPosition(2, Vector3f(1, 2, 3));
+        line->GetParametersForWrite().numCornerVertices = 4;
+        line->GetParametersForWrite().widthCurve.AddKey(Keyframe(0.5f, 2.0f));
+    }
+    else if (auto* trail = DynamicObjectCast<TrailRenderer>(object))
+    {
+        trail->m_Time = 2.0f;
+        trail->m_Autodestruct = true;
+        trail->GetParameters()->numCapVertices = 3;
+    }
+    else if (auto* sprite = DynamicObjectCast<SpriteRenderer>(object))
+    {
+        sprite->m_FlipX = true;
+        sprite->m_Color = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.5f);
     }
     else if (auto* lightmaps = DynamicObjectCast<LightmapSettings>(object))
     {
@@ -92,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     MakeTemplates();
     if (const char* folder = FuzzSeedFolder())
     {
-        const char* names[kClassCount] = {"mesh-renderer", "mesh-filter", "quality", "lightmaps"};
+        const char* names[kClassCount] = {"mesh-renderer", "mesh-filter", "quality", "lightmaps", "line", "trail", "sprite"};
         for (int kind = 0; kind < kClassCount; ++kind)
         {
             for (int reader : {0, 2})
@@ -114,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int reader = data[0] & 3;
     const bool overlay = (data[0] & 4) != 0;
-    const int kind = (data[0] >> 4) & 3;
+    const int kind = ((data[0] >> 4) & 7) % kClassCount;
     const unsigned afterLoadMode = data[1];
     FuzzInput input{data + 2, size - 2};
 

@@ -18,6 +18,8 @@ namespace
 // Ids are allocated on the main thread while the render thread runs: full barriers.
 std::atomic<uint32_t> s_TextureIDCounter{kFirstTextureID - 1};
 std::atomic<uint32_t> s_ComputeBufferIDCounter{0};
+// The frame number reaches the device masked to 16 bits (it travels in a command); only bit 0 matters.
+constexpr uint32_t kDynamicVBOFrameMask = 0xFFFF;
 } // namespace
 
 // --- Texture ids and textures ---
@@ -82,15 +84,15 @@ void GfxDevice::PresentFrame(const int*)
 void DynamicVertexFrameHook()
 {
     if (IsGfxDevicePresent())
-        GetGfxDevice().DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame() & 1u));
+        GetGfxDevice().DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame() & kDynamicVBOFrameMask));
 }
 
-void GfxDevice::DynamicVBONewFrame(int parity)
+void GfxDevice::DynamicVBONewFrame(int frame)
 {
     if (m_DynamicVBO == nullptr)
         m_DynamicVBO = CreateDynamicVBO();
     if (m_DynamicVBO != nullptr)
-        m_DynamicVBO->NewFrame(parity);
+        m_DynamicVBO->BeginFrame(static_cast<uint32_t>(frame));
 }
 
 bool GfxDevice::HandleInvalidState()

@@ -186,7 +186,7 @@
     X(123, PURE, void, EndFrame, ())                                                                                     \
     X(124, PURE, void, PresentFrameImpl, ())                                                                             \
     X(125, BASE, void, PresentFrame, (const int* displayId))                                                             \
-    X(126, BASE, void, DynamicVBONewFrame, (int parity))                                                                 \
+    X(126, BASE, void, DynamicVBONewFrame, (int frame))                                                                  \
     X(127, PURE, bool, IsValidState, ())                                                                                 \
     X(128, BASE, bool, HandleInvalidState, ())                                                                           \
     X(129, BASE, void, ReservedBackEndCall, ())                                                                          \

@@ -136,6 +136,10 @@ struct GraphicsCaps
     bool clearRenderTargetsOnLoad = false;
     bool deferredNeedsNoMSAA = false;
     bool usesRandomWriteTargets = false;
+    // The transient vertex store: shared streaming buffers (else one buffer per chunk); quads drawn
+    // as such (else converted to indexed triangles).
+    bool useStreamingDynamicVBO = false;
+    bool hasNativeQuads = false;
     // Rendering paths 2 (deferred) and 3 (legacy deferred); set by InitializeRenderingPathSupport.
     bool deferredPathSupported = false;
     bool legacyDeferredPathSupported = false;

@@ -4,15 +4,24 @@
 #include <atomic>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
 // Main-thread chunk ids restart every frame, so the per-frame record lists stay as long as the
 // frame's chunk count.
 std::atomic<uint32_t> s_ChunkCounter{0};
-uint32_t s_FrameNumber = 0;
+std::atomic<uint32_t> s_FrameCounter{0};
+// Render-thread ids belong to the graphics worker alone; BeginFrame restarts them.
+uint32_t s_RenderThreadChunkCounter = 0;
 constexpr int kStackRanges = 62;
 constexpr uint32_t kMaxQuadChunkVertices = 65536;
+constexpr uint32_t kFrameTagMask = 0x7FFFFFFFu;
+
+uint32_t CurrentFrameTag()
+{
+    return s_FrameCounter.load(std::memory_order_relaxed) & kFrameTagMask;
+}
 } // namespace
 
 DynamicVBO::DynamicVBO(bool madeOffMainThread) : m_QuadIndices(MemoryLabel::TempAlloc), m_MadeOffMainThread(madeOffMainThread)
@@ -21,12 +30,12 @@ DynamicVBO::DynamicVBO(bool madeOffMainThread) : m_QuadIndices(MemoryLabel::Temp
 
 DynamicVBO::~DynamicVBO() = default;
 
-DynamicVBOChunkHandle DynamicVBO::MakeChunkHandle()
+DynamicVBOChunkHandle DynamicVBO::CreateChunkHandle()
 {
     DynamicVBOChunkHandle handle;
     if (m_MadeOffMainThread)
     {
-        handle.chunkID = m_OffThreadChunkCounter++;
+        handle.chunkID = s_RenderThreadChunkCounter++;
         handle.frameTag = DynamicVBOChunkHandle::kOffThreadFrameTag;
     }
     else
@@ -34,7 +43,7 @@ DynamicVBOChunkHandle DynamicVBO::MakeChunkHandle()
         handle.chunkID = s_ChunkCounter.fetch_add(1, std::memory_order_relaxed);
         if (handle.chunkID == DynamicVBOChunkHandle::kInvalidChunkID)
             handle.chunkID = s_ChunkCounter.fetch_add(1, std::memory_order_relaxed);
-        handle.frameTag = m_FrameCount & 0x7FFFFFFFu;
+        handle.frameTag = CurrentFrameTag();
     }
     return handle;
 }
@@ -42,26 +51,26 @@ DynamicVBOChunkHandle DynamicVBO::MakeChunkHandle()
 uint32_t DynamicVBO::AdvanceFrame()
 {
     s_ChunkCounter.store(0, std::memory_order_relaxed);
-    return s_FrameNumber++;
+    return s_FrameCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
-void DynamicVBO::NewFrame(int)
+uint32_t DynamicVBO::GetFrameCounter()
 {
-    m_FrameCount++;
-    m_OffThreadChunkCounter = 0;
-    if (!m_MadeOffMainThread)
-        s_ChunkCounter.store(0, std::memory_order_relaxed);
+    return s_FrameCounter.load(std::memory_order_relaxed);
+}
+
+void DynamicVBO::BeginFrame(uint32_t)
+{
+    s_RenderThreadChunkCounter = 0;
 }
 
 bool DynamicVBO::IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const
 {
     if (handle.chunkID == DynamicVBOChunkHandle::kInvalidChunkID)
         return false;
-    if (m_KeepsChunksAcrossFrames)
+    if (m_MadeOffMainThread || static_cast<int32_t>(handle.frameTag) < 0)
         return true;
-    if (static_cast<int32_t>(handle.frameTag) < 0)
-        return true;
-    return handle.frameTag == (m_FrameCount & 0x7FFFFFFFu);
+    return handle.frameTag == CurrentFrameTag();
 }
 
 // 1. A handle of an earlier frame gets a fresh id. 2. Record the request. 3. Quads on devices without
@@ -71,11 +80,8 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
 {
     if (handle == nullptr)
         return false;
-    const bool reusable = handle->chunkID != DynamicVBOChunkHandle::kInvalidChunkID &&
-                          (m_MadeOffMainThread || static_cast<int32_t>(handle->frameTag) < 0 ||
-                           handle->frameTag == (m_FrameCount & 0x7FFFFFFFu));
-    if (!reusable)
-        *handle = MakeChunkHandle();
+    if (!IsChunkHandleValid(*handle))
+        *handle = CreateChunkHandle();
     handle->vertexData = nullptr;
     handle->indexData = nullptr;
 
@@ -92,7 +98,7 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
 
     bool failed = false;
     uint64_t indexBytes = 2ull * maxIndices;
-    if (topology == kPrimitiveQuads && !m_HasNativeQuads)
+    if (topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
     {
         m_QuadIndices.resize_uninitialized(maxIndices);
         handle->indexData = m_QuadIndices.data();
@@ -133,7 +139,7 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, 
     // A caller cannot commit more than it reserved.
     chunk->vertexCount = std::min(vertices, chunk->vertexCount);
     chunk->indexCount = std::min(indices, chunk->indexCount);
-    if (chunk->topology == kPrimitiveQuads && !m_HasNativeQuads)
+    if (chunk->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
     {
         ConvertQuadsToTriangles(handle, *chunk);
         m_QuadIndices.clear_dealloc();

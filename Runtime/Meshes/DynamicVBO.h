@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct ChannelAssigns;
@@ -50,11 +51,13 @@ struct DynamicVBOChunkRange
 // (GetChunk), write at most the vertices and 16-bit indices they asked for through the handle's
 // pointers, commit what they wrote (ReleaseChunk) and draw it any number of times in the same frame
 // (DrawChunk). The base keeps chunk ids and frame tags and has no storage: its GetChunk fails.
-// Device thread only, except that handles may be made from any thread.
+// Device thread only, except that main-thread handles may be made from any thread (their ids come
+// from an atomic counter shared by every store; the frame counter is process-wide too).
 class DynamicVBO
 {
 public:
-    explicit DynamicVBO(bool madeOffMainThread = false);
+    // madeOffMainThread: the store of a graphics worker, whose handles keep their ids across frames.
+    explicit DynamicVBO(bool madeOffMainThread = !CurrentThreadIsMainThread());
     virtual ~DynamicVBO();
     DynamicVBO(const DynamicVBO&) = delete;
     DynamicVBO& operator=(const DynamicVBO&) = delete;
@@ -70,19 +73,21 @@ public:
     virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
                            VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount);
 
-    // A handle with no data yet, a new chunk id and the current frame tag.
-    DynamicVBOChunkHandle MakeChunkHandle();
+    // A handle with no data yet: on a store made off the main thread the next render-thread id and the
+    // off-thread tag; otherwise the next main-thread id (shared by every thread) and the frame counter.
+    DynamicVBOChunkHandle CreateChunkHandle();
     // Once per frame from the player loop after rendering: restarts the main-thread chunk ids and
-    // answers the frame number, which then advances (the device's DynamicVBONewFrame takes it).
+    // answers the frame counter, which then advances (the device's DynamicVBONewFrame takes it).
     static uint32_t AdvanceFrame();
-    // Starts a frame (parity alternates 0/1 for double-buffered storage): counts it and restarts the chunk ids of an object made off the main thread.
-    virtual void NewFrame(int parity);
-    // false for the invalid id; true when chunks are kept across frames; else whether the handle's
-    // frame tag is off-thread (negative) or the current frame.
+    // The frame counter stamped into main-thread handles (low 31 bits).
+    static uint32_t GetFrameCounter();
+    // After the last draw of a frame: the render-thread chunk ids restart. A buffer-backed store also
+    // drops the frame's records (those of parity frame & 1) and rewinds its buffers.
+    virtual void BeginFrame(uint32_t frame);
+    // false for the invalid id; true on a store made off the main thread or for an off-thread tag;
+    // else whether the handle was made in the current frame.
     bool IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const;
-
-    bool KeepsChunksAcrossFrames() const { return m_KeepsChunksAcrossFrames; }
-    uint32_t GetFrameCount() const { return m_FrameCount; }
+    bool IsMadeOffMainThread() const { return m_MadeOffMainThread; }
 
 protected:
     // The storage a derived store provides; the base has none.
@@ -93,14 +98,10 @@ protected:
                                VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount, uint32_t stride);
     virtual void CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices);
 
-    bool m_KeepsChunksAcrossFrames = false;
-    bool m_HasNativeQuads = false;
     dynamic_array<uint16_t> m_QuadIndices; // the caller's quad indices until ReleaseChunk converts them
 
 private:
     void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunk& chunk);
 
     bool m_MadeOffMainThread;
-    uint32_t m_FrameCount = 0;
-    uint32_t m_OffThreadChunkCounter = 0;
 };

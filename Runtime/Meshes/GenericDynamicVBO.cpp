@@ -30,7 +30,6 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int bufferMode, size_t m
     m_Index.buffers.reserve(8);
     for (dynamic_array<DynamicVBOChunk>& list : m_Chunks)
         list.reserve(64);
-    m_HasNativeQuads = false;
 }
 
 GenericDynamicVBO::~GenericDynamicVBO()
@@ -43,10 +42,10 @@ GenericDynamicVBO::~GenericDynamicVBO()
     }
 }
 
-void GenericDynamicVBO::NewFrame(int parity)
+void GenericDynamicVBO::BeginFrame(uint32_t frame)
 {
     // The ending frame's records go; its buffers are reused from the start.
-    m_Chunks[GetFrameCount() & 1].clear();
+    m_Chunks[frame & 1].clear();
     m_Chunks[2].clear();
     for (Pool* pool : {&m_Vertex, &m_Index})
     {
@@ -54,7 +53,7 @@ void GenericDynamicVBO::NewFrame(int parity)
             pool->current = 0;
         pool->writeOffset = 0;
     }
-    DynamicVBO::NewFrame(parity);
+    DynamicVBO::BeginFrame(frame);
 }
 
 dynamic_array<DynamicVBOChunk>& GenericDynamicVBO::ListOf(const DynamicVBOChunkHandle& handle)

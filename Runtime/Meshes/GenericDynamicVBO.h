@@ -14,11 +14,14 @@ class GenericDynamicVBO : public DynamicVBO
 public:
     // minVertexBytes and minIndexBytes: the smallest buffers mode 2 makes.
     GenericDynamicVBO(GfxDevice& device, int bufferMode, size_t minVertexBytes, size_t minIndexBytes,
-                      bool madeOffMainThread = false);
+                      bool madeOffMainThread = !CurrentThreadIsMainThread());
     ~GenericDynamicVBO() override;
 
-    void NewFrame(int parity) override;
+    void BeginFrame(uint32_t frame) override;
 
+    int GetBufferMode() const { return m_BufferMode; }
+    size_t GetMinimumVertexBytes() const { return m_Vertex.minimumBytes; }
+    size_t GetMinimumIndexBytes() const { return m_Index.minimumBytes; }
     size_t GetVertexBufferCount() const { return m_Vertex.buffers.size(); }
     size_t GetIndexBufferCount() const { return m_Index.buffers.size(); }
 

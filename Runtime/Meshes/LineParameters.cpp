@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 namespace
@@ -60,7 +61,7 @@ void LineParameters::ApplyLineConsistency()
 template <class TransferFunction>
 void LineParameters::Transfer(TransferFunction& transfer)
 {
-    transfer.SetVersion(kVersion);
+    TransferClassVersion(transfer, kVersion);
     transfer.Transfer(widthMultiplier, "widthMultiplier");
     StoredAnimationCurve curve{widthCurve};
     transfer.Transfer(curve, "widthCurve");
@@ -111,3 +112,6 @@ void LineParameters::UpgradeVersion1(ConvertingBinaryReader& transfer)
 
 #define TAVIX_INSTANTIATE_LINE_TRANSFER(Arg, Backend) template void LineParameters::Transfer(Backend& transfer);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_LINE_TRANSFER, 0)
+// Lines and trails in JSON (the content builder's sources) carry their parameters too.
+template void LineParameters::Transfer(JsonTransferReader& transfer);
+template void LineParameters::Transfer(JsonTransferWriter& transfer);

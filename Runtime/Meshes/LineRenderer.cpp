@@ -17,7 +17,10 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(LineRenderer, 120, .initialize = &LineRenderer::InitializeClass, .cleanup = &LineRenderer::CleanupClass)
 
@@ -67,12 +70,15 @@ LineRenderer::~LineRenderer()
 
 void LineRenderer::InitializeClass()
 {
+    RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    RegisterLineRendererAnimationBinding();
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeLine))
         list->Register(&LineRenderer::PrepareGeometryCallback, nullptr, nullptr);
 }
 
 void LineRenderer::CleanupClass()
 {
+    UnregisterLineRendererAnimationBinding();
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeLine))
         list->Unregister(&LineRenderer::PrepareGeometryCallback, nullptr);
 }
@@ -184,15 +190,23 @@ bool LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullE
     return true;
 }
 
-void LineRenderer::VirtualTransfer(ConvertingBinaryReader& transfer)
+// Readers first make the points and parameters private: build jobs may still hold the old ones.
+template <class TransferFunction>
+void LineRenderer::Transfer(TransferFunction& transfer)
 {
-    Super::VirtualTransfer(transfer);
-    MakePointsPrivate();
-    m_Parameters = m_Parameters->Unshare();
+    Super::Transfer(transfer);
+    if constexpr (kIsReadTransfer<TransferFunction>)
+    {
+        MakePointsPrivate();
+        m_Parameters = m_Parameters->Unshare();
+    }
     transfer.Transfer(m_Points->points, "m_Positions");
     transfer.Transfer(*m_Parameters, "m_Parameters");
     transfer.Transfer(m_UseWorldSpace, "m_UseWorldSpace");
 }
+
+TAVIX_IMPLEMENT_TRANSFER(LineRenderer)
+TAVIX_IMPLEMENT_JSON_TRANSFER(LineRenderer)
 
 void LineRenderer::SetVertexCount(int count)
 {

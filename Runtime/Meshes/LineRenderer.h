@@ -17,6 +17,7 @@ class LineParameters;
 class LineRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(LineRenderer, Renderer)
+    TAVIX_DECLARE_TRANSFER(LineRenderer)
 
 public:
     // The positions, shared with the build jobs by reference count; write only an unshared instance.
@@ -51,8 +52,6 @@ public:
     // dynamic-chunk callbacks.
     bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
 
-    using Renderer::VirtualTransfer;
-    void VirtualTransfer(ConvertingBinaryReader& transfer) override;
 
     // Script calls.
     void SetVertexCount(int count);

@@ -145,6 +145,7 @@ public:
     int GetMotionVectors() const { return (m_RendererData.m_Flags & kRendererMotionVectorMask) >> 10; }
     int GetLightProbeUsage() const { return m_RendererData.m_LightProbeUsage & kLightProbeUsageMask; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = static_cast<uint8_t>(usage & 3); }
     uint16_t GetLightmapIndex() const { return m_RendererData.m_LightmapIndex; }
     void SetLightmapIndex(uint16_t index) { m_RendererData.m_LightmapIndex = index; }
     uint16_t GetDynamicLightmapIndex() const { return m_RendererData.m_DynamicLightmapIndex; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -17,7 +18,11 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/Texture2D.h"
 
 TAVIX_IMPLEMENT_OBJECT(SpriteRenderer, 212, .initialize = &SpriteRenderer::InitializeClass, .cleanup = &SpriteRenderer::CleanupClass)
@@ -367,8 +372,31 @@ SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Ren
     m_SpriteUser.renderer = this;
     SetCastShadows(0);
     SetReceiveShadows(false);
+    SetReflectionProbeUsage(0);
     SetLightProbeUsage(kLightProbeUsageOff);
 }
+
+void SpriteRenderer::ApplyCreationDefaults()
+{
+    SetMaterialCount(1);
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    SetMaterial(settings != nullptr ? settings->GetSpritesDefaultMaterial(false) : PPtr<Material>(), 0);
+}
+
+template <class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    TransferColorValue(transfer, m_Color, "m_Color");
+    TransferAlign(transfer);
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+    TransferAlign(transfer);
+}
+
+TAVIX_IMPLEMENT_TRANSFER(SpriteRenderer)
+TAVIX_IMPLEMENT_JSON_TRANSFER(SpriteRenderer)
 
 SpriteRenderer::~SpriteRenderer()
 {
@@ -378,11 +406,15 @@ SpriteRenderer::~SpriteRenderer()
 void SpriteRenderer::InitializeClass()
 {
     Sprite::SetClearCachedSpriteHook(&ClearSpriteHook);
+    RegisterRendererTypeCallbacks(kRendererTypeSprite, &PrepareRenderNode, &PrepareRenderNodeInJob, nullptr, nullptr);
+    RegisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
     Sprite::SetClearCachedSpriteHook(nullptr);
+    RegisterRendererTypeCallbacks(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
+    UnregisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupBeforeDestroy()
@@ -477,26 +509,25 @@ void SpriteRenderer::UpdateLocalAABB()
                                                    : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
-bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
+bool SpriteRenderer::WarnIfManyMaterials() const
 {
-    if (GetMaterialCount() > 1)
-    {
-        GameObject* object = GetGameObjectPtr();
-        WarningStringObject(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
-                                   "SpriteRenderer's material list.",
-                                   object != nullptr ? object->GetName() : ""),
-                            GetInstanceID());
+    if (GetMaterialCount() <= 1)
         return false;
-    }
-    UpdateCachedSprite();
-    if (m_CachedSprite == nullptr)
-        return false;
-    FillRendererSnapshot(queue.GetNodes(), entry);
-    RendererSnapshot& node = queue.GetNode(static_cast<int32_t>(entry.nodeIndex));
-    SpriteNodeData* data = static_cast<SpriteNodeData*>(entry.pagedBuffer->Allocate(sizeof(SpriteNodeData)));
+    GameObject* object = GetGameObjectPtr();
+    WarningStringObject(Format("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
+                               "SpriteRenderer's material list.",
+                               object != nullptr ? object->GetName() : ""),
+                        GetInstanceID());
+    return true;
+}
+
+// The node's custom data: a reference to the sprite's geometry (none without vertices or indices),
+// the flips and the colour; the draw callbacks and the clean-up that drops the reference.
+void SpriteRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedSpriteRenderData* geometry) const
+{
+    SpriteNodeData* data = static_cast<SpriteNodeData*>(buffer.Allocate(sizeof(SpriteNodeData)));
     if (data == nullptr)
-        return true;
-    SharedSpriteRenderData* geometry = m_CachedSprite->GetRenderData().GetOrCreateSharedData();
+        return; // the node keeps its sheet and materials for the queue to release; it draws nothing
     if (geometry != nullptr && (geometry->vertices.empty() || geometry->indices.empty()))
         geometry = nullptr;
     if (geometry != nullptr)
@@ -507,5 +538,49 @@ bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCul
     node.batchDrawCallback = &DrawSpriteNodes;
     node.batchFlags = kRenderNodeCanShareRun;
     node.rendererSpecificCleanup = &ReleaseSpriteNode;
+}
+
+bool SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry)
+{
+    if (WarnIfManyMaterials())
+        return false;
+    UpdateCachedSprite();
+    if (m_CachedSprite == nullptr)
+        return false;
+    FillRendererSnapshot(queue.GetNodes(), entry);
+    CompleteRenderNode(queue.GetNode(static_cast<int32_t>(entry.nodeIndex)), *entry.pagedBuffer,
+                       m_CachedSprite->GetRenderData().GetOrCreateSharedData());
+    return true;
+}
+
+bool SpriteRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry, uint32_t)
+{
+    SpriteRenderer* renderer = DynamicObjectCast<SpriteRenderer>(static_cast<Renderer*>(entry.renderer));
+    if (renderer == nullptr)
+        return false;
+    renderer->RefreshTransformInfoIfDirty();
+    return renderer->AddAsRenderNode(queue, entry);
+}
+
+// Only what reads the renderer happens here: a dirty transform, a sprite whose geometry was never
+// made, or a warning to log go to the main thread.
+bool SpriteRenderer::PrepareRenderNodeInJob(RenderNodeJobContext& context, const RenderNodeCullEntry& entry)
+{
+    SpriteRenderer* renderer = DynamicObjectCast<SpriteRenderer>(static_cast<Renderer*>(entry.renderer));
+    if (renderer == nullptr || renderer->m_CachedSprite == nullptr)
+        return false;
+    const SharedSpriteRenderData* geometry = renderer->m_CachedSprite->GetRenderData().PeekSharedData();
+    if (renderer->IsTransformDirty() || renderer->IsBoundsDirty() || geometry == nullptr || renderer->GetMaterialCount() > 1)
+    {
+        AddDeferredRun(context);
+        return false;
+    }
+    RendererSnapshot* nodes = context.queue->GetNodes();
+    if (!renderer->FillRendererSnapshotForJob(nodes, entry))
+    {
+        AddDeferredRun(context);
+        return false;
+    }
+    renderer->CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer, const_cast<SharedSpriteRenderData*>(geometry));
     return true;
 }

@@ -6,7 +6,10 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Sprite.h"
 
+class PagedLinearBuffer;
 class SharedSpriteRenderData;
+struct RenderNodeJobContext;
+struct RendererSnapshot;
 
 // Draws one sprite, tinted and optionally mirrored: each frame the sprite's shared geometry is
 // transformed on the CPU into the device's dynamic storage. The sprite's texture, texel size and
@@ -14,6 +17,7 @@ class SharedSpriteRenderData;
 class SpriteRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(SpriteRenderer, Renderer)
+    TAVIX_DECLARE_TRANSFER(SpriteRenderer)
 
 public:
     SpriteRenderer(MemoryLabel label, ObjectCreationMode mode);
@@ -23,10 +27,16 @@ public:
     static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
+    // One material: the graphics settings' default sprite material.
+    void ApplyCreationDefaults() override;
     void OnAfterLoad(unsigned modeFlags) override;
     void UpdateLocalAABB() override;
     // More than one material: warned and not drawn; no sprite: no node.
     bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
+    // The node building of the sprite renderers' type: on the main thread the transform is refreshed
+    // first; the job variant defers what it may not touch to the main thread.
+    static bool PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry, uint32_t flags);
+    static bool PrepareRenderNodeInJob(RenderNodeJobContext& context, const RenderNodeCullEntry& entry);
 
     // An unchanged id does nothing.
     void SetSprite(PPtr<Sprite> sprite);
@@ -39,6 +49,8 @@ public:
     bool m_FlipY = false;
 
 private:
+    bool WarnIfManyMaterials() const;
+    void CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedSpriteRenderData* geometry) const;
     void UpdateCachedSprite();
     void UpdateSpriteProperties();
 

@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -24,6 +25,8 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(TrailRenderer, 96, .initialize = &TrailRenderer::InitializeClass, .cleanup = &TrailRenderer::CleanupClass)
 
@@ -111,12 +114,14 @@ void TrailRenderer::InitializeClass()
         RegisterMessageHandlers(GetMessageDispatchTable());
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeTrail))
         list->Register(&TrailRenderer::PrepareGeometryCallback, nullptr, nullptr);
+    RegisterTrailRendererAnimationBinding();
 }
 
 void TrailRenderer::CleanupClass()
 {
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeTrail))
         list->Unregister(&TrailRenderer::PrepareGeometryCallback, nullptr);
+    UnregisterTrailRendererAnimationBinding();
 }
 
 void TrailRenderer::RegisterMessageHandlers(MessageDispatchTable& table)
@@ -151,6 +156,13 @@ void TrailRenderer::CheckConsistency()
 {
     m_Parameters = m_Parameters->Unshare();
     m_Parameters->ApplyLineConsistency();
+}
+
+LineParameters* TrailRenderer::GetParametersForWrite()
+{
+    if (m_Parameters != nullptr)
+        m_Parameters = m_Parameters->Unshare();
+    return m_Parameters;
 }
 
 void TrailRenderer::SetStartWidth(float width)
@@ -332,23 +344,34 @@ TrailRenderer::~TrailRenderer()
 // 1. Version 2; the Renderer's fields, then ours, the parameters made private before they are read.
 // 2. A trail that does not auto-destruct forgets that it had points.
 // 3. Data of version 1 carries the widths and colours in the trail itself: convert them.
-void TrailRenderer::VirtualTransfer(ConvertingBinaryReader& transfer)
+template <class TransferFunction>
+void TrailRenderer::Transfer(TransferFunction& transfer)
 {
-    transfer.SetVersion(kClassVersion);
-    Super::VirtualTransfer(transfer);
+    TransferClassVersion(transfer, kClassVersion);
+    Super::Transfer(transfer);
     transfer.Transfer(m_Time, "m_Time");
     if (m_Parameters != nullptr)
     {
-        m_Parameters = m_Parameters->Unshare();
+        if constexpr (kIsReadTransfer<TransferFunction>)
+            m_Parameters = m_Parameters->Unshare();
         transfer.Transfer(*m_Parameters, "m_Parameters");
     }
     transfer.Transfer(m_MinVertexDistance, "m_MinVertexDistance");
     transfer.Transfer(m_Autodestruct, "m_Autodestruct");
-    if (!m_Autodestruct)
-        m_HadPoints = false;
-    if (transfer.StoredVersionAtMost(1))
-        UpgradeVersion1(transfer);
+    if constexpr (kIsReadTransfer<TransferFunction>)
+    {
+        if (!m_Autodestruct)
+            m_HadPoints = false;
+    }
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        if (transfer.StoredVersionAtMost(1))
+            UpgradeVersion1(transfer);
+    }
 }
+
+TAVIX_IMPLEMENT_TRANSFER(TrailRenderer)
+TAVIX_IMPLEMENT_JSON_TRANSFER(TrailRenderer)
 
 // widths (s, e): multiplier m = max(s, e) (s on ties) when above 1, else 1; width keys s/m at 0 and
 // e/m at 1. Colours: key i at time i/4, colour and alpha from the stored bytes / 255.

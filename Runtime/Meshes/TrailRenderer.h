@@ -15,6 +15,9 @@ class LineParameters;
 class TrailRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(TrailRenderer, Renderer)
+    // Version 2; the type-tree read also upgrades version-1 data (widths and colours of the trail
+    // itself) into the line parameters.
+    TAVIX_DECLARE_TRANSFER(TrailRenderer)
 
 public:
     // One point of the trail: world position and the time it was added.
@@ -74,12 +77,10 @@ public:
     static void PrepareGeometry(TrailRenderer* const* renderers, int count, const LineCameraState& camera);
     static void PrepareGeometryCallback(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
 
-    using Renderer::VirtualTransfer;
-    // The type-tree read, including the upgrade of version-1 data (widths and colours of the trail
-    // itself) into the line parameters.
-    void VirtualTransfer(ConvertingBinaryReader& transfer) override;
 
     LineParameters* GetParameters() const { return m_Parameters; }
+    // The parameters made private first, for writing (null only when the trail has none).
+    LineParameters* GetParametersForWrite();
     TrailPoints* GetPoints() const { return m_Points; }
     // Set once the trail has had two points; an auto-destructing trail dies after that.
     bool GetHadPoints() const { return m_HadPoints; }

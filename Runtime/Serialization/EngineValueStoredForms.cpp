@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/EngineValueStoredForms.h"
 
+#include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 template <class TransferFunction>
@@ -16,7 +18,12 @@ void StoredColorRGBA::Transfer(TransferFunction& transfer)
             packed = __builtin_bswap32(packed);
         color = ColorRGBA32::FromUInt32(packed);
     }
+    else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
+        color = ColorRGBA32::FromUInt32(packed);
 }
 
 #define TAVIX_INSTANTIATE_STORED_COLOR(Arg, Backend) template void StoredColorRGBA::Transfer(Backend& transfer);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_STORED_COLOR, 0)
+// Gradients in JSON (line and trail parameters) hold their keys in this form too.
+template void StoredColorRGBA::Transfer(JsonTransferReader& transfer);
+template void StoredColorRGBA::Transfer(JsonTransferWriter& transfer);

@@ -65,7 +65,8 @@ struct StoredGradient
         transfer.Transfer(gradient.m_Mode, "m_Mode");
         transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys");
         transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys");
-        transfer.Align();
+        if constexpr (requires { transfer.Align(); }) // JSON has no padding
+            transfer.Align();
         if constexpr (kStoredFormReadsStream<TransferFunction>)
         {
             gradient.ValidateColorKeys();

@@ -59,12 +59,12 @@ public:
 class RecordingDynamicVBO : public DynamicVBO
 {
 public:
-    void NewFrame(int parity) override
+    void BeginFrame(uint32_t frame) override
     {
-        parities.push_back(parity);
-        DynamicVBO::NewFrame(parity);
+        frames.push_back(frame);
+        DynamicVBO::BeginFrame(frame);
     }
-    std::vector<int> parities;
+    std::vector<uint32_t> frames;
 };
 
 class RecordingGfxBuffer : public GfxBuffer

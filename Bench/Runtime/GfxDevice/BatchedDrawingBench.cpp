@@ -20,6 +20,7 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/BatchVertexTransform.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -163,7 +164,7 @@ public:
 
     void DrawFrame(bool dynamicBatching)
     {
-        device->DynamicVBONewFrame(frame++ & 1);
+        device->DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
         const RenderNodeDrawContext context{nodes.data(), int32_t(nodes.size()), dynamicBatching};
         DrawMeshRenderNodes(context, entries.data(), int(entries.size()), pass);
         device->GetApi().glFinish();
@@ -177,7 +178,6 @@ public:
     std::deque<MeshRenderData> records;
     std::vector<RendererSnapshot> nodes;
     std::vector<RenderNodeEntry> entries;
-    int frame = 0;
     bool madeJobs = false;
     bool ready = false;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Bench/Runtime/GfxDevice/GLESDrawBenchScope.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
 // 1,000 small draws, each with a new colour, through the GLES device (property sheet applied through
 // the program's layout and shadow copy, then DrawBuffers with its pre-draw step) against the raw loop
@@ -27,98 +27,6 @@ namespace
 {
 constexpr int kDraws = 1000;
 
-// A triangle of a few pixels: the GPU side stays small next to the per-draw CPU work measured.
-const float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
-const uint16_t kIndices[3] = {0, 1, 2};
-
-class DrawScope
-{
-public:
-    DrawScope() : sheet(MemoryLabel::Shader)
-    {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        char cwd[4096];
-        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
-            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
-        GLContextDesc desc;
-        desc.width = desc.height = 64;
-        SetGLContextDefaults(desc);
-        InstallGfxDeviceGLESFactory();
-        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
-        if (device == nullptr)
-            return;
-        program = device->CreateGpuProgram(kShaderGpuProgramGLES3, kSolidColorProgram, output);
-        if (program == nullptr || !program->IsSupported())
-            return;
-        vertices = device->CreateVertexBuffer();
-        streams.buffer = vertices;
-        device->UpdateBuffer(vertices, 0, 0, sizeof(kTriangle), kTriangle, 0);
-        indices = device->CreateIndexBuffer();
-        device->UpdateBuffer(indices, 0, 0, sizeof(kIndices), kIndices, 0);
-        VertexChannelLayout layout;
-        std::memset(&layout, 0, sizeof(layout));
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
-        channels.channelMask = *output.GetChannelMask();
-        colorName = ShaderPropertyID("_Color");
-        device->SetViewport(RectInt{0, 0, 64, 64});
-        device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        ready = true;
-    }
-    ~DrawScope()
-    {
-        if (device != nullptr)
-        {
-            device->DestroyGpuProgram(program);
-            device->DeleteBuffer(vertices);
-            device->DeleteBuffer(indices);
-        }
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
-        SetSelectedRenderingAPI(kRenderingAPINone);
-        SetGLContextDefaults(GLContextDesc{});
-    }
-
-    // Skips the benchmark without a device; else binds the program with a black colour.
-    bool Begin(benchmark::State& state)
-    {
-        if (!ready)
-        {
-            state.SkipWithError("no OpenGL ES device");
-            return false;
-        }
-        sheet.SetVector(colorName, Vector4f(0, 0, 0, 1), 0);
-        BindProgram();
-        return true;
-    }
-
-    void BindProgram()
-    {
-        ShaderPropertySheet global(MemoryLabel::Shader);
-        stream.clear();
-        output.GetParams()->WriteValues(sheet, global, stream, nullptr);
-        GpuProgram* programs[6] = {nullptr, program};
-        const GpuProgramParamLayout* layouts[6] = {nullptr, output.GetParams()};
-        const uint8_t* streams[6] = {nullptr, stream.data()};
-        device->SetShadersOnRenderThread(programs, layouts, streams);
-    }
-
-    GfxDeviceGLES* device = nullptr;
-    CreateGpuProgramOutput output;
-    GpuProgram* program = nullptr;
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
-    VertexDeclaration* declaration = nullptr;
-    ChannelAssigns channels;
-    FastPropertyName colorName;
-    ShaderPropertySheet sheet;
-    dynamic_array<uint8_t> stream;
-    VertexStreamSource streams{nullptr, 12};
-    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
-    bool ready = false;
-};
-
 float Shade(int i)
 {
     return static_cast<float>(i % 256) / 255.0f;
@@ -126,7 +34,7 @@ float Shade(int i)
 
 void BM_GLESDeviceDrawsWithChangingUniforms(benchmark::State& state)
 {
-    DrawScope scope;
+    GLESDrawBenchScope scope;
     if (!scope.Begin(state))
         return;
     GfxDeviceGLES& device = *scope.device;
@@ -146,7 +54,7 @@ BENCHMARK(BM_GLESDeviceDrawsWithChangingUniforms)->Unit(benchmark::kMicrosecond)
 
 void BM_GLESRawUniformAndDrawLoop(benchmark::State& state)
 {
-    DrawScope scope;
+    GLESDrawBenchScope scope;
     if (!scope.Begin(state))
         return;
     GfxDeviceGLES& device = *scope.device;

@@ -44,7 +44,7 @@ void BM_ImmediateModeVertices(benchmark::State& state)
             device.ImmediateVertex(static_cast<float>(i), 1.0f, 2.0f);
         }
         device.ImmediateEnd();
-        device.DynamicVBONewFrame(0);
+        device.DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
     }
     benchmark::DoNotOptimize(device.drawn);
     state.SetItemsProcessed(state.iterations() * kVertices);

@@ -371,6 +371,8 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     else
         caps.hasInstancing = ext("ANGLE_instanced_arrays") && g.hasUniformBuffers;
     g.bindBuffersToOwnTarget = g.isMali;
+    caps.useStreamingDynamicVBO = false;
+    caps.hasNativeQuads = false;
     caps.hasSeparateRenderTargetBlend = in(7, 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
     caps.hasBlendMinMax = L == 1 ? ext("GL_EXT_blend_minmax") : true;
     caps.hasBlendAdvanced = (clamped && L != 4) ? false : (ext("GL_KHR_blend_equation_advanced") || ext("GL_NV_blend_equation_advanced"));

@@ -387,8 +387,15 @@ bool GfxDeviceGLES::SetActiveDisplay(int)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // Without streaming buffers every chunk gets a buffer of its own, sized to the request.
+    // Streaming: chunks share large buffers filled front to back. Otherwise every chunk gets a buffer
+    // of its own, sized to the request.
+    constexpr int kStreamingBuffers = 2;
     constexpr int kOneBufferPerChunk = 1;
+    constexpr size_t kStreamingMinVertexBytes = 0x100000;
+    constexpr size_t kStreamingMinIndexBytes = 0x10000;
+    if (GetGraphicsCaps().useStreamingDynamicVBO)
+        return TAVIX_NEW(GenericDynamicVBO, MemoryLabel::GfxDevice, *this, kStreamingBuffers, kStreamingMinVertexBytes,
+                         kStreamingMinIndexBytes);
     return TAVIX_NEW(GenericDynamicVBO, MemoryLabel::GfxDevice, *this, kOneBufferPerChunk, 0, 0);
 }
 

@@ -406,16 +406,23 @@ TEST_F(GfxDeviceBase, AsyncCommandsRunWithTheDeviceAndComplete)
 
 TEST_F(GfxDeviceBase, DynamicStorageIsMadeOnceAndToldOfEachFrame)
 {
-    m_Device.DynamicVBONewFrame(0);
-    m_Device.DynamicVBONewFrame(1);
+    m_Device.DynamicVBONewFrame(6);
+    m_Device.DynamicVBONewFrame(7);
     EXPECT_EQ(m_Device.CountCalls("CreateDynamicVBO"), 1u);
     RecordingDynamicVBO& vbo = static_cast<RecordingDynamicVBO&>(m_Device.GetDynamicVBO());
-    EXPECT_EQ(vbo.parities, (std::vector<int>{0, 1}));
+    EXPECT_EQ(vbo.frames, (std::vector<uint32_t>{6, 7}));
 
-    const DynamicVBOChunkHandle handle = vbo.MakeChunkHandle();
+    // Main-thread handles are stamped with the frame counter and go stale when it advances; ids
+    // restart with each frame.
+    const DynamicVBOChunkHandle handle = vbo.CreateChunkHandle();
+    const DynamicVBOChunkHandle second = vbo.CreateChunkHandle();
+    EXPECT_EQ(second.chunkID, handle.chunkID + 1);
+    EXPECT_EQ(handle.frameTag, DynamicVBO::GetFrameCounter() & 0x7FFFFFFFu);
     EXPECT_TRUE(vbo.IsChunkHandleValid(handle));
-    vbo.NewFrame(0);
+    const uint32_t ended = DynamicVBO::AdvanceFrame();
+    EXPECT_EQ(DynamicVBO::GetFrameCounter(), ended + 1);
     EXPECT_FALSE(vbo.IsChunkHandleValid(handle)) << "a chunk of an earlier frame is stale";
+    EXPECT_EQ(vbo.CreateChunkHandle().chunkID, 0u);
     EXPECT_FALSE(vbo.IsChunkHandleValid(DynamicVBOChunkHandle()));
 
     m_Device.DestroyDynamicVBO();

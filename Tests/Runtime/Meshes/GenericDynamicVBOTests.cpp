@@ -49,7 +49,7 @@ TEST(GenericDynamicVBO, SharedBuffersHoldChunksBackToBackUntilTheFrameEnds)
     ASSERT_TRUE(storage.GetChunk(4, 16, 0, kPrimitiveTriangles, &big));
     storage.ReleaseChunk(big, 16, 0);
     EXPECT_EQ(storage.GetVertexBufferCount(), 2u);
-    device.DynamicVBONewFrame(1);
+    device.DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
     EXPECT_FALSE(storage.IsChunkHandleValid(a));
     DynamicVBOChunkHandle next;
     ASSERT_TRUE(storage.GetChunk(4, 3, 0, kPrimitiveTriangles, &next));
@@ -118,4 +118,107 @@ TEST(GenericDynamicVBO, AChunkWithoutStorageFailsAndDrawsNothing)
     storage.ReleaseChunk(empty, 0, 0);
     storage.DrawChunk(empty, Channels(), 1, nullptr, nullptr, 0);
     EXPECT_TRUE(device.draws.empty());
+}
+
+// Where mode-2 chunks land and how large the shared buffers grow.
+TEST(GenericDynamicVBO, StreamingBuffersPlaceChunksOnStrideBoundariesAndGrowToPowersOfTwo)
+{
+    BufferRecordingGfxDevice device(2, 64, 0);
+    GenericDynamicVBO& storage = device.Storage();
+    DynamicVBOChunkHandle first, aligned, filling, large;
+    ASSERT_TRUE(storage.GetChunk(10, 3, 0, kPrimitiveTriangles, &first)); // ends at byte 30
+    storage.ReleaseChunk(first, 3, 0);
+    ASSERT_TRUE(storage.GetChunk(20, 1, 0, kPrimitiveTriangles, &aligned));
+    storage.ReleaseChunk(aligned, 1, 0);
+    storage.DrawChunk(aligned, Channels(), 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].ranges[0].firstVertex, 2u) << "stride 20 after byte 30 starts at byte 40";
+
+    // 60 bytes used of 64: four more would fill the buffer exactly, which moves on to a new one.
+    ASSERT_TRUE(storage.GetChunk(4, 1, 0, kPrimitiveTriangles, &filling));
+    storage.ReleaseChunk(filling, 1, 0);
+    EXPECT_EQ(storage.GetVertexBufferCount(), 2u);
+    storage.DrawChunk(filling, Channels(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device.draws.back().ranges[0].firstVertex, 0u);
+
+    // A request of one and a half buffers gets the next power of two.
+    ASSERT_TRUE(storage.GetChunk(4, 24, 0, kPrimitiveTriangles, &large)); // 96 bytes
+    storage.ReleaseChunk(large, 24, 0);
+    ASSERT_EQ(storage.GetVertexBufferCount(), 3u);
+    storage.DrawChunk(large, Channels(), 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device.draws.back().vertexBuffer->GetBufferSize(), 128u);
+}
+
+TEST(GenericDynamicVBO, OneBufferPerChunkIsResizedToEachRequest)
+{
+    BufferRecordingGfxDevice device(1);
+    GenericDynamicVBO& storage = device.Storage();
+    const uint32_t counts[] = {5, 3, 3};
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(storage.GetChunk(4, counts[frame], 0, kPrimitiveTriangles, &handle));
+        storage.ReleaseChunk(handle, counts[frame], 0);
+        storage.DrawChunk(handle, Channels(), 1, nullptr, nullptr, 0);
+        EXPECT_EQ(device.draws.back().vertexBuffer->GetBufferSize(), 4u * counts[frame]) << "frame " << frame;
+        device.DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+    }
+    // A frame restarts the count at buffer 0 and every chunk takes the next one: from the second frame
+    // on, the first chunk of a frame reuses buffer 1.
+    EXPECT_EQ(storage.GetVertexBufferCount(), 2u);
+    EXPECT_EQ(device.CountCalls("UpdateBuffer"), 2u) << "the same size twice is not resized";
+}
+
+TEST(GenericDynamicVBO, RangesStartAtTheirByteOffsetWithinTheChunk)
+{
+    BufferRecordingGfxDevice device(2, 1024, 0);
+    GenericDynamicVBO& storage = device.Storage();
+    DynamicVBOChunkHandle before, chunk;
+    ASSERT_TRUE(storage.GetChunk(24, 4, 0, kPrimitiveTriangles, &before)); // the chunk starts at byte 96
+    storage.ReleaseChunk(before, 4, 0);
+    ASSERT_TRUE(storage.GetChunk(24, 9, 0, kPrimitiveTriangles, &chunk));
+    storage.ReleaseChunk(chunk, 9, 0);
+    const DynamicVBOChunkRange ranges[2] = {{24, 48, 3, 0, 0}, {0, 0, 2, 0, 0}};
+    storage.DrawChunk(chunk, Channels(), 1, nullptr, ranges, 2);
+    ASSERT_EQ(device.draws.size(), 1u);
+    ASSERT_EQ(device.draws[0].ranges.size(), 2u);
+    EXPECT_EQ(device.draws[0].stride, 24u) << "the first range's stride holds for all";
+    EXPECT_EQ(device.draws[0].ranges[0].firstVertex, 6u);
+    EXPECT_EQ(device.draws[0].ranges[0].vertexCount, 3u);
+    EXPECT_EQ(device.draws[0].ranges[1].firstVertex, 4u);
+}
+
+// A main-thread store replaces a handle of an earlier frame; a graphics worker's store keeps the
+// handle the main thread gave it, whatever its frame, in a list of its own.
+TEST(GenericDynamicVBO, HandlesOfEarlierFramesAreReplacedOnlyOnTheMainThreadSide)
+{
+    BufferRecordingGfxDevice device(2, 256, 0);
+    GenericDynamicVBO& mainStore = device.Storage();
+    GenericDynamicVBO workerStore(device, 2, 256, 0, true);
+    EXPECT_FALSE(mainStore.IsMadeOffMainThread());
+
+    DynamicVBOChunkHandle kept;
+    ASSERT_TRUE(mainStore.GetChunk(4, 2, 0, kPrimitiveTriangles, &kept));
+    mainStore.ReleaseChunk(kept, 2, 0);
+    const DynamicVBOChunkHandle original = kept;
+    device.DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+
+    DynamicVBOChunkHandle onWorker = original;
+    EXPECT_TRUE(workerStore.IsChunkHandleValid(onWorker));
+    ASSERT_TRUE(workerStore.GetChunk(4, 2, 0, kPrimitiveTriangles, &onWorker));
+    EXPECT_EQ(onWorker.chunkID, original.chunkID);
+    EXPECT_EQ(onWorker.frameTag, original.frameTag);
+    workerStore.ReleaseChunk(onWorker, 2, 0);
+
+    EXPECT_FALSE(mainStore.IsChunkHandleValid(kept));
+    ASSERT_TRUE(mainStore.GetChunk(4, 2, 0, kPrimitiveTriangles, &kept));
+    EXPECT_EQ(kept.frameTag, DynamicVBO::GetFrameCounter() & 0x7FFFFFFFu);
+    mainStore.ReleaseChunk(kept, 2, 0);
+
+    // The worker's own handles carry the off-thread tag; its ids restart with each frame it begins.
+    const DynamicVBOChunkHandle own = workerStore.CreateChunkHandle();
+    EXPECT_EQ(own.frameTag, DynamicVBOChunkHandle::kOffThreadFrameTag);
+    EXPECT_TRUE(mainStore.IsChunkHandleValid(own));
+    workerStore.BeginFrame(0);
+    EXPECT_EQ(workerStore.CreateChunkHandle().chunkID, 0u);
 }

@@ -196,12 +196,12 @@ TEST_F(LineRendererGLES, TheFrameStepEndsLastFramesGeometry)
     m_Line->GetParametersForWrite().widthMultiplier = 0.25f;
     DrawFrame();
     DynamicVBO& vbo = Device().GetDynamicVBO();
-    const uint32_t frames = vbo.GetFrameCount();
+    const uint32_t frames = DynamicVBO::GetFrameCounter();
     ASSERT_TRUE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
     PlayerLoopCallback step = GetPlayerLoopCallbacks().entries[kLoopDynamicVertexFrame];
     ASSERT_NE(step, nullptr);
     step();
-    EXPECT_EQ(vbo.GetFrameCount(), frames + 1);
+    EXPECT_EQ(DynamicVBO::GetFrameCounter(), frames + 1);
     EXPECT_FALSE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
     DrawFrame();
     EXPECT_TRUE(vbo.IsChunkHandleValid(m_Line->GetChunk()));

@@ -7,6 +7,8 @@
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/SceneNode.h"
+#include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -279,4 +281,47 @@ TEST_F(SpriteRendererGLES, BatchChunksCloseAtTheirIndexGroupAndVertexLimits)
         geometry->Release();
     }
     EXPECT_TRUE(NoGLError());
+}
+
+// The sprite type's node building: the job variant hands a dirty transform, geometry never made or a
+// material warning to the main thread; every path gives the same node.
+TEST_F(SpriteRendererGLES, JobPreparationDefersWhatOnlyTheMainThreadMayDo)
+{
+    SceneNode sceneNode;
+    sceneNode.renderer = m_Renderer;
+    sceneNode.rendererType = kRendererTypeSprite;
+    AABB bounds;
+    int32_t visibleIndex = 0;
+    CullingNodeList lists[kCullingListCount];
+    IndexList visible[kCullingListCount];
+    lists[kCullDynamicScene] = {&bounds, &sceneNode, 1};
+    visible[kCullDynamicScene] = {&visibleIndex, 1};
+    const RenderNodeQueueSource source{lists, visible, nullptr, 0};
+
+    for (const bool dirty : {true, false})
+    {
+        if (dirty)
+            m_Renderer->TransformChanged();
+        else
+            m_Renderer->GetWorldAABB(bounds);
+        RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+        BuildRenderNodeQueue(queue, source, kRenderNodeQueueCameraFlags);
+        ASSERT_EQ(queue.GetNodeCount(), 1) << (dirty ? "deferred" : "job");
+        EXPECT_FALSE(m_Renderer->IsTransformDirty()) << "the main thread refreshed it";
+        const RendererSnapshot& node = queue.GetNode(0);
+        EXPECT_EQ(node.renderer, static_cast<BaseRenderer*>(m_Renderer));
+        const SpriteNodeData* data = static_cast<const SpriteNodeData*>(node.extraData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->renderData, m_Sprite->GetRenderData().PeekSharedData());
+        EXPECT_EQ(node.batchFlags, static_cast<uint32_t>(kRenderNodeCanShareRun));
+        EXPECT_NE(node.batchDrawCallback, nullptr);
+    }
+
+    // Two materials: the warning comes from the main thread, once per build, and there is no node.
+    m_Renderer->SetMaterialCount(2);
+    LogCapture log;
+    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+    BuildRenderNodeQueue(queue, source, kRenderNodeQueueCameraFlags);
+    EXPECT_EQ(queue.GetNodeCount(), 0);
+    EXPECT_EQ(log.CountContaining("has more than 1 material attached to its SpriteRenderer."), 1u);
 }

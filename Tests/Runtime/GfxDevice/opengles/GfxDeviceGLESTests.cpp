@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/Meshes/GenericDynamicVBO.h"
 
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
@@ -188,3 +189,40 @@ TEST(GfxDeviceGLESSlots, OwnOperationsFollowSlot218)
     EXPECT_EQ(slot(&GfxDeviceGLES::ToggleOptionalGLCapability), 221L);
 }
 #endif
+
+// The capability flag picks the transient store's buffers: shared streaming buffers of at least
+// 1 MiB of vertices and 64 KiB of indices, else one buffer per chunk.
+TEST_F(GfxDeviceGLESTest, TheStreamingFlagChoosesSharedDynamicBuffers)
+{
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_FALSE(GetGraphicsCaps().useStreamingDynamicVBO) << "the capability setup leaves streaming off";
+    GenericDynamicVBO* store = dynamic_cast<GenericDynamicVBO*>(&Device().GetDynamicVBO());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetBufferMode(), 1);
+    EXPECT_EQ(store->GetMinimumVertexBytes(), 0u);
+
+    GetGraphicsCaps().useStreamingDynamicVBO = true;
+    Device().DestroyDynamicVBO();
+    store = dynamic_cast<GenericDynamicVBO*>(&Device().GetDynamicVBO());
+    GetGraphicsCaps().useStreamingDynamicVBO = false;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetBufferMode(), 2);
+    EXPECT_EQ(store->GetMinimumVertexBytes(), 0x100000u);
+    EXPECT_EQ(store->GetMinimumIndexBytes(), 0x10000u);
+
+    // Chunks share the GL buffers; each one is mapped where the previous ended.
+    for (uint16_t i = 0; i < 3; ++i)
+    {
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(store->GetChunk(24, 100, 6, kPrimitiveTriangles, &handle));
+        ASSERT_NE(handle.vertexData, nullptr);
+        std::memset(handle.vertexData, 0, 2400);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(handle.indexData, indices, sizeof(indices));
+        store->ReleaseChunk(handle, 100, 6);
+    }
+    EXPECT_EQ(store->GetVertexBufferCount(), 1u);
+    EXPECT_EQ(store->GetIndexBufferCount(), 1u);
+    EXPECT_TRUE(NoGLError());
+    Device().DestroyDynamicVBO();
+}
