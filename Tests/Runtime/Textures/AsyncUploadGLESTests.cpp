@@ -14,6 +14,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
@@ -437,5 +438,49 @@ TEST_F(AsyncUploadGLESTest, DestroyingATextureWaitsForItsUploadInFlight)
     EXPECT_TRUE(AsyncUploadManager::IsUploadDone(handle.request, handle.version));
     GetAsyncUploadManager()->AsyncResourceUpload(2, 4, 0);
     EXPECT_TRUE(GetAsyncUploadManager()->IsIdle());
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, TheMasterTextureLimitDropsLeadingLevelsOfAStreamedUpload)
+{
+    // 64 x 16 with 7 levels and a limit of 2: dropping two would leave an edge of 4, so one goes and
+    // the device gets the 32 x 8 level first.
+    Texture2D* source = Make<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(64, 16, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    ASSERT_EQ(source->GetCPUData()->GetMipCount(), 7);
+    source->UnshareCPUData();
+    uint8_t* pixels = const_cast<uint8_t*>(source->GetCPUData()->GetData());
+    for (size_t i = 0; i < source->GetCPUData()->GetImageSize(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 29 + (i >> 7)) & 0xFF);
+    source->SetFilterMode(kTexFilterNearest);
+    Texture2D* texture = StreamedCopy(*source);
+    Texture::SetMasterTextureLimit(2, false);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    texture->OnAfterLoad(kAfterLoadFromFile);
+    Texture::SetMasterTextureLimit(0, false);
+
+    const std::vector<Pixel> size = FetchTexels(texture->GetTextureID(), "sampler2D", "vec4(vec2(textureSize(t, 0)) / 255.0, 0.0, 1.0)", 1);
+    EXPECT_EQ(size[0], (Pixel{32, 8, 0, 255}));
+    const std::vector<Pixel> seen = FetchLevel0(*texture, 32, 8);
+    const uint8_t* level1 = source->GetCPUData()->GetData() + ComputeTextureSize(64, 16, kTexFormatRGBA32);
+    for (int i = 0; i < 32 * 8; ++i)
+        ASSERT_EQ(seen[static_cast<size_t>(i)], Expected(kTexFormatRGBA32, level1 + i * 4)) << "texel " << i;
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, ThePlayerLoopFinishesStreamedUploadsFrameByFrame)
+{
+    Texture2D* source = MakeSource(kTexFormatRGB24, 24, 8, 4);
+    Texture2D* texture = StreamedCopy(*source);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    InstallPlayerLoopCallbacks();
+    for (int frame = 0; frame < 2000 && !GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()); ++frame)
+    {
+        PlayerLoop();
+        ThreadSleep(0.0005);
+    }
+    UninstallPlayerLoopCallbacks();
+    ASSERT_TRUE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
+    EXPECT_EQ(FetchLevel0(*texture, 24, 8), ExpectedLevel0(*source));
     EXPECT_TRUE(NoGLError());
 }
