@@ -481,6 +481,7 @@ void UpdateAsyncUploads()
 
 AsyncUploadHandle GetPendingTextureUpload(Object* object)
 {
-    auto* texture = dynamic_cast<Texture2D*>(object);
-    return texture != nullptr ? texture->GetAsyncUploadHandle() : AsyncUploadHandle();
+    if (object == nullptr || !object->Is<Texture2D>())
+        return AsyncUploadHandle();
+    return static_cast<Texture2D*>(object)->GetAsyncUploadHandle();
 }
