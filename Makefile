@@ -30,7 +30,8 @@ fuzz: deps
 
 # ThreadSanitizer: the thread, job-system, memory, object-model, file-system, script-runtime,
 # serialization (file block cache, loading thread), audio (the kit's mixer thread), renderer-scene
-# (cull and node jobs) and texture (streamed uploads: reader thread, conversion jobs) suites, built in their own folder and run one executable at a time; any report fails the run.
+# (cull and node jobs) and texture (streamed uploads: reader thread, conversion jobs) suites, built in
+# their own folder and run one executable at a time; any report fails the run.
 TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runtime_Foundation_Memory_Tests \
 	Runtime_Objects_Tests Runtime_FileSystem_Tests Runtime_FileSystem_Archive_Tests \
 	Runtime_FileSystem_Compression_Tests Runtime_FileSystem_MemoryFiles_Tests Platform_ScriptRuntime_Tests \

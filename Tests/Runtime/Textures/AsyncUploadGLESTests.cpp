@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -483,4 +484,27 @@ TEST_F(AsyncUploadGLESTest, ThePlayerLoopFinishesStreamedUploadsFrameByFrame)
     ASSERT_TRUE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
     EXPECT_EQ(FetchLevel0(*texture, 24, 8), ExpectedLevel0(*source));
     EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, ConversionJobsOnWorkerThreadsKeepCompletionInOrder)
+{
+    // Block data whose size is not a multiple of the block is converted on the job system's workers
+    // while later reads finish; every texture still arrives whole.
+    const bool ownsJobs = !JobSystemExists();
+    if (ownsJobs)
+        CreateJobSystem(2);
+    std::vector<Texture2D*> sources, textures;
+    for (int i = 0; i < 12; ++i)
+    {
+        const bool convert = i % 2 == 0;
+        sources.push_back(MakeSource(convert ? kTexFormatETC_RGB4 : kTexFormatRGBA32, convert ? 6 + i : 8, convert ? 5 + i % 3 : 4, i));
+        textures.push_back(StreamedCopy(*sources.back()));
+        ASSERT_TRUE(textures.back()->StartAsyncUpload());
+    }
+    PumpUntilDone(textures, 2);
+    for (size_t i = 0; i < textures.size(); ++i)
+        EXPECT_EQ(FetchLevel0(*textures[i], sources[i]->GetDataWidth(), sources[i]->GetDataHeight()), ExpectedLevel0(*sources[i])) << i;
+    EXPECT_TRUE(NoGLError());
+    if (ownsJobs)
+        DestroyJobSystem();
 }
