@@ -82,6 +82,7 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
     std::vector<uint32_t> ids;
     for (int t = 0; t < kTextureCount; ++t)
         ids.push_back(bridge.CreateTextureID());
+    const int bufferSizeMB = static_cast<int>(state.range(0));
     double worstSliceMs = 0.0, stepTotalMs = 0.0, waitTotalMs = 0.0;
     int64_t steps = 0;
     for (auto _ : state)
@@ -104,7 +105,7 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
             while (!manager.IsUploadDone(handle))
             {
                 const auto start = std::chrono::steady_clock::now();
-                manager.AsyncResourceUpload(2, 4, 0);
+                manager.AsyncResourceUpload(2, bufferSizeMB, 0);
                 const auto stepped = std::chrono::steady_clock::now();
                 manager.WaitForOldestRead();
                 const double stepMs = std::chrono::duration<double, std::milli>(stepped - start).count();
@@ -124,7 +125,8 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
     state.counters["read_wait_ms"] = waitTotalMs / runs;
     state.counters["steps"] = static_cast<double>(steps) / runs;
 }
-BENCHMARK(BM_StreamTexturesThroughUploadManager)->Unit(benchmark::kMillisecond);
+// The argument is the ring size in megabytes: 4 is every quality level's default.
+BENCHMARK(BM_StreamTexturesThroughUploadManager)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PreadAndRawTexImage(benchmark::State& state)
 {
