@@ -25,6 +25,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -507,4 +508,29 @@ TEST_F(AsyncUploadGLESTest, ConversionJobsOnWorkerThreadsKeepCompletionInOrder)
     EXPECT_TRUE(NoGLError());
     if (ownsJobs)
         DestroyJobSystem();
+}
+
+TEST_F(AsyncUploadGLESTest, PendingUploadsAreFoundForTwoDimensionalTexturesAndTheirSubclassesOnly)
+{
+    Texture2D* source = MakeSource(kTexFormatRGBA32, 8, 8, 6);
+    Texture2D* texture = StreamedCopy(*source);
+    Cubemap* cubeSource = Make<Cubemap>();
+    ASSERT_TRUE(cubeSource->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    Cubemap* cube = StreamedCopy(*cubeSource);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    ASSERT_TRUE(cube->StartAsyncUpload());
+    for (Texture2D* pending : {texture, static_cast<Texture2D*>(cube)})
+    {
+        const AsyncUploadHandle handle = GetPendingTextureUpload(pending);
+        EXPECT_NE(handle.request, nullptr);
+        EXPECT_EQ(handle.request, pending->GetAsyncUploadHandle().request);
+        EXPECT_EQ(handle.version, pending->GetAsyncUploadHandle().version);
+        EXPECT_FALSE(AsyncUploadManager::IsUploadDone(handle.request, handle.version));
+    }
+    EXPECT_EQ(GetPendingTextureUpload(Make<Texture3D>()).request, nullptr);
+    EXPECT_EQ(GetPendingTextureUpload(nullptr).request, nullptr);
+    texture->OnAfterLoad(kAfterLoadFromFile);
+    cube->OnAfterLoad(kAfterLoadFromFile);
+    const AsyncUploadHandle done = GetPendingTextureUpload(texture);
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(done.request, done.version));
 }
