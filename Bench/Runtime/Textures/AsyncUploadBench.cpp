@@ -19,7 +19,10 @@
 // 64 MiB of RGBA32 textures (256 of 256 x 256) streamed from one resource file: through the upload
 // manager in 2 ms slices (the worst slice, the time in steps and the time blocked on reads are
 // reported as counters), against pread of the same ranges and raw glTexImage2D. Each run ends with
-// glFinish.
+// glFinish. Waiting on the oldest read, as the blocking wait does, makes the reader and the uploader
+// take turns: a step issues reads only after its uploads, and the reader, faster than the uploads,
+// has drained its queue by then. A run costs about the reads plus the uploads plus a wake-up per
+// step; in the frame loop the reads land between frames instead.
 namespace
 {
 constexpr int kTextureCount = 256;
