@@ -8,6 +8,15 @@
 #include "Platform/Shell/UserDefaults.h"
 #include "Runtime/Player/PlayerStartup.h"
 
+#if defined(TAVIX_TSAN)
+// The software GL driver is not instrumented: its threads synchronise in ways the sanitizer cannot
+// see (a fence polled without a lock, then destroyed), so races reported inside it are left out.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n";
+}
+#endif
+
 // Runs the tests between the engine's early start and its final clean-up, as the player runs frames.
 int main(int argc, char** argv)
 {

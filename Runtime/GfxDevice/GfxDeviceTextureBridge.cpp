@@ -25,12 +25,15 @@ public:
     }
     const TextureSamplerCaps& GetSamplerCaps() const override
     {
+        // Asked by the loading thread (sizes of streamed textures) as well as the main thread: each
+        // thread fills its own copy, so no caller reads a record another one is writing.
+        thread_local TextureSamplerCaps samplerCaps;
         const GraphicsCaps& caps = GetGraphicsCaps();
-        m_Caps.npotSupport = caps.npotTextures;
-        m_Caps.hasHalfLinearFiltering = caps.hasHalfFloatFiltering;
-        m_Caps.hasFloatLinearFiltering = caps.hasFloatFiltering;
-        m_Caps.hasDepthFiltering = caps.hasNativeShadowMaps || caps.hasDepthTextures;
-        return m_Caps;
+        samplerCaps.npotSupport = caps.npotTextures;
+        samplerCaps.hasHalfLinearFiltering = caps.hasHalfFloatFiltering;
+        samplerCaps.hasFloatLinearFiltering = caps.hasFloatFiltering;
+        samplerCaps.hasDepthFiltering = caps.hasNativeShadowMaps || caps.hasDepthTextures;
+        return samplerCaps;
     }
     bool IsFormatSupported(int32_t textureFormat) const override
     {
@@ -101,9 +104,6 @@ public:
         if (IsGfxDevicePresent())
             GetGfxDevice().UnregisterNativeTexture(textureID);
     }
-
-private:
-    mutable TextureSamplerCaps m_Caps;
 };
 
 GfxDeviceTextureBridge s_Bridge;

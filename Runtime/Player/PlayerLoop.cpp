@@ -16,6 +16,7 @@
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TempBufferPool.h"
 
@@ -249,6 +250,7 @@ struct InstalledSlot
 // The player module's slots whose services exist in this build.
 const InstalledSlot kPlayerSlots[] = {
     {kLoopTimeUpdate, &SlotTimeUpdate},
+    {kLoopAsyncUploadSlice, &UpdateAsyncUploads},
     {kLoopEmpty7, &SlotEmpty},
     {kLoopEmpty14, &SlotEmpty},
     {kLoopPresentWhenNotReady, &SlotPresentWhenNotReady},

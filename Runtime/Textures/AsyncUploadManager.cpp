@@ -237,8 +237,9 @@ void AsyncUploadManager::UploadRequest(AsyncUploadRequest& request)
     TextureDeviceBridge* bridge = GetTextureDeviceBridge();
     bool uploaded = bridge != nullptr;
     auto upload2D = [&](uint32_t id, const uint8_t* pixels, uint64_t bytes, int width, int height, TextureFormat format, bool npot) {
-        bridge->UploadTexture2D(id, kTexDim2D, pixels, static_cast<size_t>(bytes), width, height, format, request.GetMipCount(),
-                                request.uploadFlags, usageMode, colorSpace);
+        UploadTexture2DData({id, pixels, static_cast<size_t>(bytes), width, height, format, request.GetMipCount(), request.uploadFlags, usageMode,
+                             colorSpace, Texture::GetMasterTextureLimit()},
+                            *bridge);
         ApplyGLTextureSettings(settings, id, kTexDim2D, hasMips, colorSpace, 0, npot);
     };
     if (bridge == nullptr)
@@ -480,6 +481,7 @@ void UpdateAsyncUploads()
 
 AsyncUploadHandle GetPendingTextureUpload(Object* object)
 {
-    auto* texture = dynamic_cast<Texture2D*>(object);
-    return texture != nullptr ? texture->GetAsyncUploadHandle() : AsyncUploadHandle();
+    if (object == nullptr || !object->Is<Texture2D>())
+        return AsyncUploadHandle();
+    return static_cast<Texture2D*>(object)->GetAsyncUploadHandle();
 }

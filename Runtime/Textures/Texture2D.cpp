@@ -33,6 +33,8 @@ constexpr const char* kUnsupportedFormatMessage =
 constexpr const char* kNoImageReferenceMessage = "Unable to retrieve image reference";
 
 constexpr int kAsyncUploadWaitSliceMs = 2;
+// The master texture limit drops levels only while both edges stay at least this long.
+constexpr int kMinSkippedMipEdge = 8;
 
 bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
@@ -495,6 +497,40 @@ SharedTextureData* CreateScaledTextureData(const SharedTextureData& data, Textur
 }
 } // namespace
 
+void UploadTexture2DData(const Texture2DUploadData& upload, TextureDeviceBridge& bridge)
+{
+    int width = upload.width, height = upload.height;
+    const uint8_t* pixels = upload.pixels;
+    size_t remaining = upload.byteCount;
+    int skip = std::max(0, std::min(upload.mipSkip, upload.mipCount - 1));
+    while (skip > 0 && ((width >> skip) < kMinSkippedMipEdge || (height >> skip) < kMinSkippedMipEdge))
+        --skip;
+    const int maxSize = bridge.GetMaxTextureSize();
+    auto skipLevel = [&]() {
+        const size_t bytes = std::min(remaining, ComputeTextureSize(width, height, upload.format));
+        pixels += bytes;
+        remaining -= bytes;
+        width = std::max(1, width >> 1);
+        height = std::max(1, height >> 1);
+    };
+    for (int i = 0; i < skip; ++i)
+        skipLevel();
+    while (skip < upload.mipCount - 1 && (width > maxSize || height > maxSize))
+    {
+        skipLevel();
+        ++skip;
+    }
+    if (width > maxSize || height > maxSize)
+    {
+        static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
+        bridge.UploadTexture2D(upload.textureID, kTexDim2D, kPlaceholder, sizeof(kPlaceholder), 1, 1, kTexFormatARGB32, 1, upload.uploadFlags,
+                               upload.usageMode, upload.colorSpace);
+    }
+    else
+        bridge.UploadTexture2D(upload.textureID, kTexDim2D, pixels, remaining, width, height, upload.format, upload.mipCount - skip,
+                               upload.uploadFlags, upload.usageMode, upload.colorSpace);
+}
+
 void Texture2D::UploadTexture()
 {
     if (m_CPUData == nullptr)
@@ -543,37 +579,9 @@ void Texture2D::UploadTexture()
     TextureDeviceBridge* bridge = GetTextureDeviceBridge();
     auto upload = [&](SharedTextureData* image, uint32_t id, uint32_t uploadFlags) {
         const int mipCount = HasMipMap() ? std::min(image->GetMipCount(), ComputeMipmapCount(image->GetWidth(), image->GetHeight(), 1)) : 1;
-        int width = image->GetWidth(), height = image->GetHeight();
-        const TextureFormat imageFormat = image->GetFormat();
-        const uint8_t* pixels = image->GetData();
-        size_t remaining = image->GetImageSize() * image->GetImageCount();
-        int skip = std::min(GetMasterTextureLimit(), mipCount - 1);
-        while (skip > 0 && ((width >> skip) < 8 || (height >> skip) < 8))
-            --skip;
-        const int maxSize = bridge->GetMaxTextureSize();
-        auto skipLevel = [&]() {
-            const size_t bytes = std::min(remaining, ComputeTextureSize(width, height, imageFormat));
-            pixels += bytes;
-            remaining -= bytes;
-            width = std::max(1, width >> 1);
-            height = std::max(1, height >> 1);
-        };
-        for (int i = 0; i < skip; ++i)
-            skipLevel();
-        while (skip < mipCount - 1 && (width > maxSize || height > maxSize))
-        {
-            skipLevel();
-            ++skip;
-        }
-        if (width > maxSize || height > maxSize)
-        {
-            static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
-            bridge->UploadTexture2D(id, kTexDim2D, kPlaceholder, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags, m_UsageMode,
-                                    GetActiveTextureColorSpace());
-        }
-        else
-            bridge->UploadTexture2D(id, kTexDim2D, pixels, remaining, width, height, imageFormat, mipCount - skip, uploadFlags, m_UsageMode,
-                                    GetActiveTextureColorSpace());
+        UploadTexture2DData({id, image->GetData(), image->GetImageSize() * image->GetImageCount(), image->GetWidth(), image->GetHeight(),
+                             image->GetFormat(), mipCount, uploadFlags, m_UsageMode, GetActiveTextureColorSpace(), GetMasterTextureLimit()},
+                            *bridge);
         ApplyGLTextureSettings(m_TextureSettings, id, GetDimension(), image->GetMipCount() > 1, GetActiveTextureColorSpace(),
                                GetSamplerCompareMode(), !IsPowerOfTwo(image->GetWidth()) || !IsPowerOfTwo(image->GetHeight()));
     };

@@ -10,6 +10,28 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+class TextureDeviceBridge;
+
+// One 2D upload: a mip chain of pixels for a device texture.
+struct Texture2DUploadData
+{
+    uint32_t textureID;
+    const uint8_t* pixels;
+    size_t byteCount;
+    int width;
+    int height;
+    TextureFormat format;
+    int mipCount;
+    uint32_t uploadFlags;
+    int usageMode;
+    int colorSpace;
+    int mipSkip; // leading levels to drop (the master texture limit)
+};
+
+// Uploads a chain, first dropping up to mipSkip levels (never below 8 texels an edge) and then any
+// level the device cannot hold; a chain still too large becomes a 1 x 1 placeholder.
+void UploadTexture2DData(const Texture2DUploadData& upload, TextureDeviceBridge& bridge);
+
 // A two-dimensional texture with CPU pixels (a SharedTextureData of imageCount images with their mip
 // chains). Created by InitTexture or read from its stored form; uploaded to the device through
 // TextureDeviceBridge with the device's NPOT and block rules; the CPU copy is dropped after upload

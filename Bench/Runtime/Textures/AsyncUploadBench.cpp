@@ -17,8 +17,12 @@
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
 // 64 MiB of RGBA32 textures (256 of 256 x 256) streamed from one resource file: through the upload
-// manager in 2 ms slices (the worst slice is reported as a counter), against pread of the same
-// ranges and raw glTexImage2D. Each run ends with glFinish.
+// manager in 2 ms slices (the worst slice, the time in steps and the time blocked on reads are
+// reported as counters), against pread of the same ranges and raw glTexImage2D. Each run ends with
+// glFinish. Waiting on the oldest read, as the blocking wait does, makes the reader and the uploader
+// take turns: a step issues reads only after its uploads, and the reader, faster than the uploads,
+// has drained its queue by then. A run costs about the reads plus the uploads plus a wake-up per
+// step; in the frame loop the reads land between frames instead.
 namespace
 {
 constexpr int kTextureCount = 256;
@@ -81,7 +85,9 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
     std::vector<uint32_t> ids;
     for (int t = 0; t < kTextureCount; ++t)
         ids.push_back(bridge.CreateTextureID());
-    double worstSliceMs = 0.0;
+    const int bufferSizeMB = static_cast<int>(state.range(0));
+    double worstSliceMs = 0.0, stepTotalMs = 0.0, waitTotalMs = 0.0;
+    int64_t steps = 0;
     for (auto _ : state)
     {
         std::vector<AsyncUploadHandle> handles;
@@ -102,17 +108,28 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
             while (!manager.IsUploadDone(handle))
             {
                 const auto start = std::chrono::steady_clock::now();
-                manager.AsyncResourceUpload(2, 4, 0);
-                worstSliceMs = std::max(worstSliceMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                manager.AsyncResourceUpload(2, bufferSizeMB, 0);
+                const auto stepped = std::chrono::steady_clock::now();
                 manager.WaitForOldestRead();
+                const double stepMs = std::chrono::duration<double, std::milli>(stepped - start).count();
+                worstSliceMs = std::max(worstSliceMs, stepMs);
+                stepTotalMs += stepMs;
+                waitTotalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stepped).count();
+                ++steps;
             }
         scope.device->GetApi().glFinish();
     }
     for (uint32_t id : ids)
         bridge.DeleteTexture(id);
     state.counters["worst_slice_ms"] = worstSliceMs;
+    // Per run: main-thread time in the upload steps, time blocked on the oldest read, and steps taken.
+    const double runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["step_ms"] = stepTotalMs / runs;
+    state.counters["read_wait_ms"] = waitTotalMs / runs;
+    state.counters["steps"] = static_cast<double>(steps) / runs;
 }
-BENCHMARK(BM_StreamTexturesThroughUploadManager)->Unit(benchmark::kMillisecond);
+// The argument is the ring size in megabytes: 4 is every quality level's default.
+BENCHMARK(BM_StreamTexturesThroughUploadManager)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PreadAndRawTexImage(benchmark::State& state)
 {

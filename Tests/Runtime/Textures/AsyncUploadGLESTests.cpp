@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -438,4 +441,96 @@ TEST_F(AsyncUploadGLESTest, DestroyingATextureWaitsForItsUploadInFlight)
     GetAsyncUploadManager()->AsyncResourceUpload(2, 4, 0);
     EXPECT_TRUE(GetAsyncUploadManager()->IsIdle());
     EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, TheMasterTextureLimitDropsLeadingLevelsOfAStreamedUpload)
+{
+    // 64 x 16 with 7 levels and a limit of 2: dropping two would leave an edge of 4, so one goes and
+    // the device gets the 32 x 8 level first.
+    Texture2D* source = Make<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(64, 16, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    ASSERT_EQ(source->GetCPUData()->GetMipCount(), 7);
+    source->UnshareCPUData();
+    uint8_t* pixels = const_cast<uint8_t*>(source->GetCPUData()->GetData());
+    for (size_t i = 0; i < source->GetCPUData()->GetImageSize(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 29 + (i >> 7)) & 0xFF);
+    source->SetFilterMode(kTexFilterNearest);
+    Texture2D* texture = StreamedCopy(*source);
+    Texture::SetMasterTextureLimit(2, false);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    texture->OnAfterLoad(kAfterLoadFromFile);
+    Texture::SetMasterTextureLimit(0, false);
+
+    const std::vector<Pixel> size = FetchTexels(texture->GetTextureID(), "sampler2D", "vec4(vec2(textureSize(t, 0)) / 255.0, 0.0, 1.0)", 1);
+    EXPECT_EQ(size[0], (Pixel{32, 8, 0, 255}));
+    const std::vector<Pixel> seen = FetchLevel0(*texture, 32, 8);
+    const uint8_t* level1 = source->GetCPUData()->GetData() + ComputeTextureSize(64, 16, kTexFormatRGBA32);
+    for (int i = 0; i < 32 * 8; ++i)
+        ASSERT_EQ(seen[static_cast<size_t>(i)], Expected(kTexFormatRGBA32, level1 + i * 4)) << "texel " << i;
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, ThePlayerLoopFinishesStreamedUploadsFrameByFrame)
+{
+    Texture2D* source = MakeSource(kTexFormatRGB24, 24, 8, 4);
+    Texture2D* texture = StreamedCopy(*source);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    InstallPlayerLoopCallbacks();
+    for (int frame = 0; frame < 2000 && !GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()); ++frame)
+    {
+        PlayerLoop();
+        ThreadSleep(0.0005);
+    }
+    UninstallPlayerLoopCallbacks();
+    ASSERT_TRUE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
+    EXPECT_EQ(FetchLevel0(*texture, 24, 8), ExpectedLevel0(*source));
+    EXPECT_TRUE(NoGLError());
+}
+
+TEST_F(AsyncUploadGLESTest, ConversionJobsOnWorkerThreadsKeepCompletionInOrder)
+{
+    // Block data whose size is not a multiple of the block is converted on the job system's workers
+    // while later reads finish; every texture still arrives whole.
+    const bool ownsJobs = !JobSystemExists();
+    if (ownsJobs)
+        CreateJobSystem(2);
+    std::vector<Texture2D*> sources, textures;
+    for (int i = 0; i < 12; ++i)
+    {
+        const bool convert = i % 2 == 0;
+        sources.push_back(MakeSource(convert ? kTexFormatETC_RGB4 : kTexFormatRGBA32, convert ? 6 + i : 8, convert ? 5 + i % 3 : 4, i));
+        textures.push_back(StreamedCopy(*sources.back()));
+        ASSERT_TRUE(textures.back()->StartAsyncUpload());
+    }
+    PumpUntilDone(textures, 2);
+    for (size_t i = 0; i < textures.size(); ++i)
+        EXPECT_EQ(FetchLevel0(*textures[i], sources[i]->GetDataWidth(), sources[i]->GetDataHeight()), ExpectedLevel0(*sources[i])) << i;
+    EXPECT_TRUE(NoGLError());
+    if (ownsJobs)
+        DestroyJobSystem();
+}
+
+TEST_F(AsyncUploadGLESTest, PendingUploadsAreFoundForTwoDimensionalTexturesAndTheirSubclassesOnly)
+{
+    Texture2D* source = MakeSource(kTexFormatRGBA32, 8, 8, 6);
+    Texture2D* texture = StreamedCopy(*source);
+    Cubemap* cubeSource = Make<Cubemap>();
+    ASSERT_TRUE(cubeSource->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    Cubemap* cube = StreamedCopy(*cubeSource);
+    ASSERT_TRUE(texture->StartAsyncUpload());
+    ASSERT_TRUE(cube->StartAsyncUpload());
+    for (Texture2D* pending : {texture, static_cast<Texture2D*>(cube)})
+    {
+        const AsyncUploadHandle handle = GetPendingTextureUpload(pending);
+        EXPECT_NE(handle.request, nullptr);
+        EXPECT_EQ(handle.request, pending->GetAsyncUploadHandle().request);
+        EXPECT_EQ(handle.version, pending->GetAsyncUploadHandle().version);
+        EXPECT_FALSE(AsyncUploadManager::IsUploadDone(handle.request, handle.version));
+    }
+    EXPECT_EQ(GetPendingTextureUpload(Make<Texture3D>()).request, nullptr);
+    EXPECT_EQ(GetPendingTextureUpload(nullptr).request, nullptr);
+    texture->OnAfterLoad(kAfterLoadFromFile);
+    cube->OnAfterLoad(kAfterLoadFromFile);
+    const AsyncUploadHandle done = GetPendingTextureUpload(texture);
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(done.request, done.version));
 }
