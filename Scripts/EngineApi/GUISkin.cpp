@@ -224,7 +224,8 @@ GUIStyle* GUISkin::GetStyle(System::String* styleName)
         VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
     System::String* text = System::String::Concat(System::String::New("Unable to find style '"), styleName);
     text = System::String::Concat(text, System::String::New("' in skin '"));
-    text = System::String::Concat(text, get_name());
+    // A destroyed skin has no name left to show.
+    text = System::String::Concat(text, TavixEngine::Object::IsAlive(this) ? get_name() : System::String::Empty());
     text = System::String::Concat(text, System::String::New("' "));
     text = System::String::Concat(text, VortanCallVirtual<&System::Object::ToString>(VortanBoxValue(current->get_type())));
     Debug::LogWarning(text);
