@@ -43,7 +43,7 @@ dynamic_array<uint16_t>& CopyBuffer()
     return s_Buffer;
 }
 
-GUIContentNative ContentFromManaged(ScriptingObject* managed)
+GUIContentNative GUIContentFromManaged(ScriptingObject* managed)
 {
     GUIContentNative content;
     if (managed == nullptr)
@@ -386,7 +386,7 @@ void GUIStyle_SetDefaultFont_Impl(ScriptingObject* font)
 void GUIStyle_Internal_Draw_Impl(ScriptingObject* content, GUIDrawArguments& arguments)
 {
     GUIState& state = CurrentStateOrRaise();
-    const GUIContentNative native = ContentFromManaged(content);
+    const GUIContentNative native = GUIContentFromManaged(content);
     StyleAt(arguments.target)
         .Draw(state, arguments.position, native, arguments.isHover != 0, arguments.isActive != 0, arguments.on != 0,
               arguments.hasKeyboardFocus != 0);
@@ -395,7 +395,7 @@ void GUIStyle_Internal_Draw_Impl(ScriptingObject* content, GUIDrawArguments& arg
 void GUIStyle_Internal_Draw2_Impl(void* style, Rectf& position, ScriptingObject* content, int32_t controlID, bool on)
 {
     GUIState& state = CurrentStateOrRaise();
-    StyleAt(style).DrawForControl(state, position, ContentFromManaged(content), controlID, on);
+    StyleAt(style).DrawForControl(state, position, GUIContentFromManaged(content), controlID, on);
 }
 
 // The prefix label converts into a content of its own; nothing else in the process uses it.
@@ -424,14 +424,14 @@ float GUIStyle_Internal_GetCursorFlashOffset_Impl()
 void GUIStyle_Internal_DrawCursor_Impl(void* style, Rectf& position, ScriptingObject* content, int32_t cursorIndex, ColorRGBAf& cursorColor)
 {
     GUIState& state = CurrentStateOrRaise();
-    StyleAt(style).DrawCursor(state, position, ContentFromManaged(content), cursorIndex, cursorColor);
+    StyleAt(style).DrawCursor(state, position, GUIContentFromManaged(content), cursorIndex, cursorColor);
 }
 
 void GUIStyle_Internal_DrawWithTextSelection_Impl(ScriptingObject* content, GUIDrawWithTextSelectionArguments& arguments)
 {
     GUIState& state = CurrentStateOrRaise();
     StyleAt(arguments.target)
-        .DrawWithTextSelection(state, arguments.position, ContentFromManaged(content), arguments.isHover != 0, arguments.isActive != 0,
+        .DrawWithTextSelection(state, arguments.position, GUIContentFromManaged(content), arguments.isHover != 0, arguments.isActive != 0,
                                arguments.on != 0, arguments.hasKeyboardFocus != 0, arguments.drawSelectionAsComposition != 0,
                                arguments.firstPos, arguments.lastPos, arguments.cursorColor, arguments.selectionColor);
 }
@@ -439,12 +439,12 @@ void GUIStyle_Internal_DrawWithTextSelection_Impl(ScriptingObject* content, GUID
 void GUIStyle_Internal_GetCursorPixelPosition_Impl(void* style, Rectf& position, ScriptingObject* content, int32_t cursorIndex,
                                                    Vector2f& result)
 {
-    result = StyleAt(style).GetCursorPixelPosition(position, ContentFromManaged(content), cursorIndex);
+    result = StyleAt(style).GetCursorPixelPosition(position, GUIContentFromManaged(content), cursorIndex);
 }
 
 int32_t GUIStyle_Internal_GetCursorStringIndex_Impl(void* style, Rectf& position, ScriptingObject* content, Vector2f& cursorPixelPosition)
 {
-    return StyleAt(style).GetCursorStringIndex(position, ContentFromManaged(content), cursorPixelPosition);
+    return StyleAt(style).GetCursorStringIndex(position, GUIContentFromManaged(content), cursorPixelPosition);
 }
 
 int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth_Impl(void* style, ScriptingString* text, float width)
@@ -456,22 +456,22 @@ int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth_Impl(void* style, S
 
 void GUIStyle_Internal_CalcSize_Impl(void* style, ScriptingObject* content, Vector2f& size)
 {
-    size = StyleAt(style).CalcSize(ContentFromManaged(content));
+    size = StyleAt(style).CalcSize(GUIContentFromManaged(content));
 }
 
 void GUIStyle_Internal_CalcSizeWithConstraints_Impl(void* style, ScriptingObject* content, Vector2f& constraints, Vector2f& size)
 {
-    size = StyleAt(style).CalcSizeWithConstraints(ContentFromManaged(content), constraints);
+    size = StyleAt(style).CalcSizeWithConstraints(GUIContentFromManaged(content), constraints);
 }
 
 float GUIStyle_Internal_CalcHeight_Impl(void* style, ScriptingObject* content, float width)
 {
-    return StyleAt(style).CalcHeight(ContentFromManaged(content), width);
+    return StyleAt(style).CalcHeight(GUIContentFromManaged(content), width);
 }
 
 void GUIStyle_Internal_CalcMinMaxWidth_Impl(void* style, ScriptingObject* content, float& minWidth, float& maxWidth)
 {
-    StyleAt(style).CalcMinMaxWidth(ContentFromManaged(content), minWidth, maxWidth);
+    StyleAt(style).CalcMinMaxWidth(GUIContentFromManaged(content), minWidth, maxWidth);
 }
 
 // --- GUISettings, GUIUtility ---
@@ -570,13 +570,13 @@ void GUI_set_changed_Impl(bool value)
 void GUI_DoLabel_Impl(Rectf& position, ScriptingObject* content, void* style)
 {
     GUIState& state = CurrentStateOrRaise();
-    DoLabel(state, position, ContentFromManaged(content), StyleAt(style));
+    DoLabel(state, position, GUIContentFromManaged(content), StyleAt(style));
 }
 
 bool GUI_DoButton_Impl(Rectf& position, ScriptingObject* content, void* style)
 {
     GUIState& state = CurrentStateOrRaise();
-    return DoButton(state, position, ContentFromManaged(content), StyleAt(style));
+    return DoButton(state, position, GUIContentFromManaged(content), StyleAt(style));
 }
 
 ScriptingObject* GUI_get_blendMaterial_Impl()

@@ -180,3 +180,42 @@ TEST_F(OnGUIReadBack, ABehavioursBoxAndLabelAreDrawnByTheRepaint)
     EXPECT_EQ(BoxAndLabel::s_Calls, 2);
     EXPECT_LT(At(15, 12)[0], 5);
 }
+
+namespace
+{
+// A GUI method that targets display 1 only.
+class SecondDisplayGUI : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(SecondDisplayGUI, Api::VortanBehaviour)
+public:
+    void OnGUI() { ++s_Calls; }
+    static inline int s_Calls = 0;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(SecondDisplayGUI, kTestImage, "Game", "SecondDisplayGUI", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+    VORTAN_METHOD_ATTRIBUTE(OnGUI, TavixEngine::GUITargetAttribute, 2);
+VORTAN_CLASS_END()
+
+// The module asks the class's GUI target once and dispatches only that display's events to it; a
+// behaviour that turns GUI layout off skips the layout pass.
+TEST(ScriptGUITargets, ABehaviourRunsOnTheDisplaysItsAttributeNames)
+{
+    const bool started = !IsIMGUIInitialized();
+    InitializeIMGUI();
+    Api::GameObject* gameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Second"));
+    SecondDisplayGUI* behaviour = gameObject->AddComponentOfType<SecondDisplayGUI>();
+    ASSERT_NE(behaviour, nullptr);
+    SecondDisplayGUI::s_Calls = 0;
+    RepaintGUI(0);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 0);
+    RepaintGUI(1);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 2) << "layout, then repaint";
+    behaviour->set_useGUILayout(false);
+    RepaintGUI(1);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 3) << "without GUI layout: the repaint alone";
+    Api::Object::DestroyImmediate(gameObject, false);
+    if (started)
+        CleanupIMGUI();
+}
