@@ -361,7 +361,6 @@ struct ScriptLabels
 {
     static inline TavixEngine::GUIStyle* style = nullptr;
     static inline System::ArrayOf<TavixEngine::GUIContent*>* contents = nullptr;
-    static inline int drawn = 0;
 
     static ScriptingException* Run(void*)
     {
@@ -371,7 +370,6 @@ struct ScriptLabels
             const Rectf r = GUIScene::RectOf(i);
             TavixEngine::GUI::Label(TavixEngine::Rect(r.x, r.y, r.width, r.height), all[i], style);
         }
-        drawn += kScriptLabels;
         return nullptr;
     }
 };
@@ -418,7 +416,6 @@ void BM_ScriptGUIPassLabels(benchmark::State& state)
         }
         scope.device->GetApi().glFinish();
     }
-    state.counters["labels"] = double(ScriptLabels::drawn);
     ScriptLabels::style = nullptr;
     ScriptLabels::contents = nullptr;
     CleanupIMGUI();

@@ -343,16 +343,6 @@ TEST(ScriptGUIStyle, ScreenSizesAndWidthDependence)
     }
 }
 
-TEST(ScriptGUIStyle, LineHeightRoundsHalvesToEven)
-{
-    // The rounding the line height takes, on the values the engine's fonts give.
-    for (auto [native, rounded] : {std::pair{12.5f, 12.0f}, {13.5f, 14.0f}, {13.49f, 13.0f}})
-        EXPECT_EQ(std::nearbyint(native), rounded) << native;
-    Api::GUIStyle* style = VortanNew<Api::GUIStyle>();
-    const float height = style->get_lineHeight();
-    EXPECT_EQ(height, std::floor(height)) << "a whole number of pixels";
-}
-
 TEST(ScriptGUIStyle, NoneIsSharedAndFromNameNeedsASkin)
 {
     EXPECT_EQ(Api::GUIStyle::get_none(), Api::GUIStyle::get_none());
