@@ -111,6 +111,10 @@ public:                                                                         
 // VORTAN_FIELD_ATTRIBUTE(m_Speed, TavixEngine::FormerlySerializedAsAttribute, "speed").
 #define VORTAN_FIELD_ATTRIBUTE(name, AttributeType, ...)                                                          \
     members.template FieldAttribute<AttributeType>(#name, VortanAttributeArguments(__VA_ARGS__))
+// An attribute with constructor arguments on a method listed before it (the first of that name):
+// VORTAN_METHOD_ATTRIBUTE(OnGUI, TavixEngine::GUITargetAttribute, 6).
+#define VORTAN_METHOD_ATTRIBUTE(name, AttributeType, ...)                                                         \
+    members.template MethodAttribute<AttributeType>(#name, VortanAttributeArguments(__VA_ARGS__))
 // A class attribute; its constructor arguments follow: VORTAN_CLASS_ATTRIBUTE(DefaultExecutionOrder, 100).
 #define VORTAN_CLASS_ATTRIBUTE(AttributeType, ...)                                                               \
     members.template Attribute<AttributeType>(VortanAttributeArguments(__VA_ARGS__))
@@ -381,6 +385,12 @@ public:
     void FieldAttribute(const char* fieldName, std::vector<VortanAttributeArgument> arguments)
     {
         m_Builder.AddFieldAttribute(fieldName, VortanClassOf<A*>(), std::move(arguments));
+    }
+
+    template <class A>
+    void MethodAttribute(const char* methodName, std::vector<VortanAttributeArgument> arguments)
+    {
+        m_Builder.AddMethodAttribute(methodName, VortanClassOf<A*>(), std::move(arguments));
     }
 
     template <class A>

@@ -52,6 +52,9 @@ VORTAN_CORLIB_EXCEPTION(TypeLoadException, "System")
 VORTAN_CORLIB_EXCEPTION(ArgumentNullException, "System")
 VORTAN_CORLIB_EXCEPTION(ArgumentOutOfRangeException, "System")
 VORTAN_CORLIB_EXCEPTION(Collections::Generic::KeyNotFoundException, "System.Collections.Generic")
+VORTAN_CLASS_BEGIN(Reflection::TargetInvocationException, VortanCorlib::kImageName, "System.Reflection", "TargetInvocationException",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
 
 String* Exception::ToString()
 {

@@ -67,6 +67,12 @@ namespace Collections::Generic
 {
 VORTAN_DECLARE_EXCEPTION(KeyNotFoundException, SystemException)
 }
+
+namespace Reflection
+{
+// What reflective invocation wraps around an exception the invoked method raised (its inner exception).
+VORTAN_DECLARE_EXCEPTION(TargetInvocationException, SystemException)
+}
 } // namespace System
 
 // A new exception of class E with the message (UTF-8, may be null).

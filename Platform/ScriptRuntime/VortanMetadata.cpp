@@ -168,6 +168,19 @@ void VortanClassBuilder::AddAttribute(VortanClass* attributeClass, std::vector<V
     klass->attributes->arguments.push_back(std::move(arguments));
 }
 
+void VortanClassBuilder::AddMethodAttribute(const char* methodName, VortanClass* attributeClass,
+                                            std::vector<VortanAttributeArgument> arguments)
+{
+    for (VortanMethod* method : *klass->methods)
+    {
+        if (std::strcmp(method->name, methodName) != 0)
+            continue;
+        method->attributes.classes.push_back(attributeClass);
+        method->attributes.arguments.push_back(std::move(arguments));
+        return;
+    }
+}
+
 void VortanClassBuilder::AddFieldAttribute(const char* fieldName, VortanClass* attributeClass,
                                            std::vector<VortanAttributeArgument> arguments)
 {

@@ -144,6 +144,8 @@ struct VortanClassBuilder
     void AddAttribute(VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments = {});
     // An attribute with arguments on a field registered before (by name); ignored for unknown names.
     void AddFieldAttribute(const char* fieldName, VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments);
+    // The same on the first method of that name registered before.
+    void AddMethodAttribute(const char* methodName, VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments);
 };
 
 // Records a static class under its image. Static initialisation only (or before any metadata query).

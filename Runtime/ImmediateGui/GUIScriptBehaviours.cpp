@@ -1,17 +1,42 @@
 // Script behaviours with an OnGUI method as GUI behaviours: the module keeps one node per behaviour,
 // linked while the behaviour is enabled. A node that leaves during a dispatch stays allocated (the
 // dispatch may still hold it) and is freed at the next purge outside any dispatch.
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
 namespace
 {
-// The display mask when the class states none (the script side's GUI target attribute is absent).
+// The display mask when the class states none (or the script side cannot say).
 constexpr int kDefaultGUITargetDisplays = 1;
+constexpr int kNoGUITarget = -1;
+
+VortanBehaviour* BehaviourFor(int32_t behaviourID)
+{
+    Object* object = InstanceIDToObject(behaviourID);
+    return object != nullptr && object->Is<VortanBehaviour>() ? static_cast<VortanBehaviour*>(object) : nullptr;
+}
+
+// The displays the class's "OnGUI" targets, asked of the script side's GUI target attribute once.
+int QueryGUITargetDisplays(VortanBehaviour& behaviour)
+{
+    ScriptingMethod* query = VortanApiIsInitialized() ? GetIMGUIScriptingClasses().guiTargetAttributeGetValue : nullptr;
+    ScriptingClass* klass = behaviour.GetScriptClass();
+    if (query == nullptr || klass == nullptr)
+        return kDefaultGUITargetDisplays;
+    ScriptingInvocation invocation(query);
+    invocation.AddObject(ScriptingClassGetSystemType(klass));
+    invocation.AddString("OnGUI");
+    ScriptingException* exception = nullptr;
+    const int32_t mask = invocation.InvokeInt(&exception);
+    return exception != nullptr || mask == kNoGUITarget ? kDefaultGUITargetDisplays : mask;
+}
 
 class ScriptGUIBehaviour final : public GUIBehaviourNode
 {
@@ -20,8 +45,7 @@ public:
 
     bool DoGUI(int layoutType, int skinMode, int displayIndex) override
     {
-        Object* object = InstanceIDToObject(m_BehaviourID);
-        VortanBehaviour* behaviour = object != nullptr && object->Is<VortanBehaviour>() ? static_cast<VortanBehaviour*>(object) : nullptr;
+        VortanBehaviour* behaviour = BehaviourFor(m_BehaviourID);
         m_Method = behaviour != nullptr ? behaviour->PrepareOnGUI() : nullptr;
         m_Instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
         if (m_Method == nullptr || m_Instance == nullptr)
@@ -29,12 +53,16 @@ public:
         return IMGUIModule::DoGUI(displayIndex, &m_State, layoutType, skinMode, &RunOnGUI, this, m_BehaviourID);
     }
     BehaviourGUIState* GetBehaviourGUIState() override { return &m_State; }
-    int GetGUITargetDisplays() const override { return kDefaultGUITargetDisplays; }
-    // Every script behaviour lays out until the script API's layout flag exists.
-    bool UsesGUILayout() const override { return true; }
+    int GetGUITargetDisplays() const override { return targetDisplays; }
+    bool UsesGUILayout() const override
+    {
+        const VortanBehaviour* behaviour = BehaviourFor(m_BehaviourID);
+        return behaviour == nullptr || behaviour->GetUseGUILayout();
+    }
     int32_t GetInstanceID() const override { return m_BehaviourID; }
 
     bool removed = false;
+    int targetDisplays = kDefaultGUITargetDisplays;
 
 private:
     static ScriptingException* RunOnGUI(void* target)
@@ -81,6 +109,7 @@ void IMGUIModule::AddScriptGUIBehaviour(VortanBehaviour* behaviour)
     {
         node = TAVIX_NEW(ScriptGUIBehaviour, MemoryLabel::EditorGui, behaviour->GetInstanceID());
         Nodes().push_back(node);
+        node->targetDisplays = QueryGUITargetDisplays(*behaviour);
     }
     node->removed = false;
     RegisterGUIObject(*node);

@@ -100,6 +100,8 @@ public:
     int32_t onGUIDepth = 0;
     float pixelsPerPoint = 1.0f;
     int32_t displayIndex = 0;
+    // The tooltip of the control under the mouse, as UTF-16 units.
+    dynamic_array<uint16_t> mouseTooltip{MemoryLabel::UTF16String};
 
 private:
     int FilteredTypeWithoutHotControl(int type) const;

@@ -94,7 +94,7 @@ static_assert(CountEntries<AnimationScriptingClasses>() == 16);
 static_assert(CountEntries<PhysicsScriptingClasses>() == 6);
 static_assert(CountEntries<Physics2DScriptingClasses>() == 5);
 static_assert(CountEntries<AudioScriptingClasses>() == 4);
-static_assert(CountEntries<IMGUIScriptingClasses>() == 6);
+static_assert(CountEntries<IMGUIScriptingClasses>() == 8);
 static_assert(CountEntries<TextScriptingClasses>() == 6);
 static_assert(CountEntries<CanvasScriptingClasses>() == 1);
 

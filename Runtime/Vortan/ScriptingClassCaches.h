@@ -192,7 +192,9 @@
 
 #define TAVIX_IMGUI_SCRIPTING_CLASSES(CLASS, METHOD) \
     METHOD(eventInternalMakeMasterEventCurrent, "TavixEngine", "Event", "Internal_MakeMasterEventCurrent", Optional) \
+    CLASS(guiSkin, "TavixEngine", "GUISkin", Optional) \
     CLASS(guiStyle, "TavixEngine", "GUIStyle", Optional) \
+    METHOD(guiTargetAttributeGetValue, "TavixEngine", "GUITargetAttribute", "GetGUITargetAttrValue", Optional) \
     METHOD(guiUtilityBeginGUI, "TavixEngine", "GUIUtility", "BeginGUI", Optional) \
     METHOD(guiUtilityEndGUI, "TavixEngine", "GUIUtility", "EndGUI", Optional) \
     METHOD(guiUtilityEndGUIFromException, "TavixEngine", "GUIUtility", "EndGUIFromException", Optional) \

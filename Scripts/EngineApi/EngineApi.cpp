@@ -22,6 +22,9 @@
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
+#include "Scripts/EngineApi/Event.h"
+#include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
@@ -87,6 +90,10 @@ void TavixEngine::LinkEngineApi()
         Gradient::StaticClass(),
         RectOffset::StaticClass(),
         GUIStyle::StaticClass(),
+        Event::StaticClass(),
+        GUISkin::StaticClass(),
+        GUI::StaticClass(),
+        GUIUtility::StaticClass(),
         SetupCoroutine::StaticClass(),
         Component::StaticClass(),
         GameObject::StaticClass(),

@@ -1,15 +1,12 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Runtime/Vortan/InternalCalls/ValueWrapperBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
 static_assert(sizeof(TavixEngine::Keyframe) == sizeof(::Keyframe), "script keys are the engine's keys");
 // The record's address is the first field, right after the 16-byte header.
-static_assert(sizeof(TavixEngine::AnimationCurve) == 16 + sizeof(void*) && sizeof(TavixEngine::Gradient) == 16 + sizeof(void*) &&
-                  sizeof(TavixEngine::GUIStyle) == 16 + sizeof(void*) &&
-                  sizeof(TavixEngine::RectOffset) == 16 + 2 * sizeof(void*),
+static_assert(sizeof(TavixEngine::AnimationCurve) == 16 + sizeof(void*) && sizeof(TavixEngine::Gradient) == 16 + sizeof(void*),
               "wrapper layouts");
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimationCurve, TavixEngine::kImage, "TavixEngine", "AnimationCurve",
@@ -32,35 +29,6 @@ VORTAN_CLASS_BEGIN(TavixEngine::Gradient, TavixEngine::kImage, "TavixEngine", "G
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
-    VORTAN_FINALIZER();
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TavixEngine::RectOffset, TavixEngine::kImage, "TavixEngine", "RectOffset",
-                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(m_NativePtr, kVortanFieldAttrPrivate);
-    VORTAN_FIELD(m_SourceStyle, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(get_left, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(set_left, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_right, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(set_right, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_top, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(set_top, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_bottom, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(set_bottom, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_horizontal, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_vertical, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_FINALIZER();
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TavixEngine::GUIStyle, TavixEngine::kImage, "TavixEngine", "GUIStyle",
-                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(m_NativePtr, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(NewCopy, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(InitCopy, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()
@@ -121,56 +89,5 @@ void Gradient::Init()
 void Gradient::Cleanup()
 {
     VortanCallInternal<Gradient_Cleanup>(this);
-}
-
-// --- RectOffset -------------------------------------------------------------------------------------
-void RectOffset::Init()
-{
-    VortanCallInternal<RectOffset_Init>(this);
-}
-
-void RectOffset::Cleanup()
-{
-    VortanCallInternal<RectOffset_Cleanup>(this);
-}
-
-void RectOffset::Finalize()
-{
-    if (m_SourceStyle == nullptr)
-        Cleanup();
-}
-
-int32_t RectOffset::get_left() { return VortanCallInternal<RectOffset_get_left>(this); }
-void RectOffset::set_left(int32_t value) { VortanCallInternal<RectOffset_set_left>(this, value); }
-int32_t RectOffset::get_right() { return VortanCallInternal<RectOffset_get_right>(this); }
-void RectOffset::set_right(int32_t value) { VortanCallInternal<RectOffset_set_right>(this, value); }
-int32_t RectOffset::get_top() { return VortanCallInternal<RectOffset_get_top>(this); }
-void RectOffset::set_top(int32_t value) { VortanCallInternal<RectOffset_set_top>(this, value); }
-int32_t RectOffset::get_bottom() { return VortanCallInternal<RectOffset_get_bottom>(this); }
-void RectOffset::set_bottom(int32_t value) { VortanCallInternal<RectOffset_set_bottom>(this, value); }
-int32_t RectOffset::get_horizontal() { return VortanCallInternal<RectOffset_get_horizontal>(this); }
-int32_t RectOffset::get_vertical() { return VortanCallInternal<RectOffset_get_vertical>(this); }
-
-// --- GUIStyle ---------------------------------------------------------------------------------------
-GUIStyle* GUIStyle::NewCopy(GUIStyle* other)
-{
-    GUIStyle* style = VortanNew<GUIStyle>();
-    style->InitCopy(other);
-    return style;
-}
-
-void GUIStyle::Init()
-{
-    VortanCallInternal<GUIStyle_Init>(this);
-}
-
-void GUIStyle::InitCopy(GUIStyle* other)
-{
-    VortanCallInternal<GUIStyle_InitCopy>(this, other);
-}
-
-void GUIStyle::Cleanup()
-{
-    VortanCallInternal<GUIStyle_Cleanup>(this);
 }
 } // namespace TavixEngine

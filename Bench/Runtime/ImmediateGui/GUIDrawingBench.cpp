@@ -28,11 +28,18 @@
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/Event.h"
+#include "Scripts/EngineApi/GUI.h"
 
 // 1,000 nine-sliced GUI textures through DrawGUITexture against the same nine quads each through the
 // device's immediate mode with the same material pass; the repaint of 200 labelled buttons against
 // the same DrawGUITexture calls and text mesh draws issued directly; measuring 1,000 labels (CalcSize)
-// against the text generator cache lookups alone. Each draw run ends with glFinish.
+// against the text generator cache lookups alone; a script GUI pass of 100 labels (a layout and a
+// repaint event through BeginGUI, the labels and EndGUI) against the engine's label drawing called
+// directly for the same events. Each draw run ends with glFinish.
 namespace
 {
 constexpr int kDraws = 1000;
@@ -346,3 +353,124 @@ void BM_TextGeneratorLookups(benchmark::State& state)
 }
 BENCHMARK(BM_TextGeneratorLookups)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+constexpr int kScriptLabels = 100;
+
+// The labels' texts and style, kept where the collector sees them.
+struct ScriptLabels
+{
+    static inline TavixEngine::GUIStyle* style = nullptr;
+    static inline System::ArrayOf<TavixEngine::GUIContent*>* contents = nullptr;
+
+    static ScriptingException* Run(void*)
+    {
+        System::ArrayOf<TavixEngine::GUIContent*>& all = *contents;
+        for (int i = 0; i < kScriptLabels; ++i)
+        {
+            const Rectf r = GUIScene::RectOf(i);
+            TavixEngine::GUI::Label(TavixEngine::Rect(r.x, r.y, r.width, r.height), all[i], style);
+        }
+        return nullptr;
+    }
+};
+
+// One layout and one repaint event of a behaviour's GUI pass, as the module runs it (the master event
+// made current, the script side's BeginGUI and EndGUI around the labels).
+void BM_ScriptGUIPassLabels(benchmark::State& state)
+{
+    BenchGLESDevice scope;
+    if (scope.device == nullptr)
+    {
+        state.SkipWithError("no device");
+        return;
+    }
+    GUIScene scene(scope);
+    TextBench::EnsureObjectModel();
+    BehaviourBench::StartBenchScriptRuntime();
+    if (GetVortanManager() == nullptr)
+    {
+        VortanManager* manager = NewObject<VortanManager>();
+        manager->GetAssemblyNames() = {"TavixEngine.dll"};
+        manager->OnAfterLoad(0);
+    }
+    TextRendering::Font* font = TextBench::NewDynamicFont();
+    InitializeIMGUI();
+    ScriptLabels::style = VortanNew<TavixEngine::GUIStyle>();
+    GUIStyle& native = *static_cast<GUIStyle*>(ScriptLabels::style->m_NativePtr);
+    native.m_Normal.m_TextColor = ColorRGBAf(1, 1, 1, 1);
+    native.m_Font = font->GetInstanceID();
+    ScriptLabels::contents = System::ArrayOf<TavixEngine::GUIContent*>::New(kScriptLabels);
+    for (int i = 0; i < kScriptLabels; ++i)
+        ScriptLabels::contents->Data()[i] = TavixEngine::GUIContent::NewText(System::String::New(("Label " + std::to_string(i)).c_str()));
+    GUIState& gui = *GetGUIState(0);
+    BehaviourGUIState owner;
+    for (auto _ : state)
+    {
+        TavixEngine::Event::Internal_MakeMasterEventCurrent(0);
+        for (int type : {kEventLayout, kEventRepaint})
+        {
+            gui.event->type = type;
+            PushCurrentDisplay(0);
+            IMGUIModule::DoGUI(0, &owner, 0, 0, &ScriptLabels::Run, nullptr, 0);
+            PopCurrentDisplay();
+        }
+        scope.device->GetApi().glFinish();
+    }
+    ScriptLabels::style = nullptr;
+    ScriptLabels::contents = nullptr;
+    CleanupIMGUI();
+    TextRendering::FlushTextMeshGenerators();
+    TextBench::DestroyFont(font);
+}
+BENCHMARK(BM_ScriptGUIPassLabels)->Unit(benchmark::kMicrosecond);
+
+// The same labels through the engine's label drawing, with the clip stack and per-call resets of a pass.
+void BM_DirectStyleLabels(benchmark::State& state)
+{
+    BenchGLESDevice scope;
+    if (scope.device == nullptr)
+    {
+        state.SkipWithError("no device");
+        return;
+    }
+    GUIScene scene(scope);
+    TextBench::EnsureObjectModel();
+    TextRendering::Font* font = TextBench::NewDynamicFont();
+    InitializeIMGUI();
+    GUIStyle style;
+    style.m_Normal.m_TextColor = ColorRGBAf(1, 1, 1, 1);
+    style.m_Font = font->GetInstanceID();
+    std::vector<std::vector<uint16_t>> texts;
+    for (int i = 0; i < kScriptLabels; ++i)
+    {
+        const std::string text = "Label " + std::to_string(i);
+        texts.emplace_back(text.begin(), text.end());
+    }
+    GUIState& gui = *GetGUIState(0);
+    BehaviourGUIState owner;
+    for (auto _ : state)
+    {
+        for (int type : {kEventLayout, kEventRepaint})
+        {
+            gui.event->type = type;
+            PushCurrentDisplay(0);
+            gui.clipStack.Begin(*gui.event);
+            BeginOnGUI(gui, &owner);
+            for (int i = 0; i < kScriptLabels; ++i)
+            {
+                GUIContentNative content;
+                content.text = texts[size_t(i)].data();
+                content.textLength = int32_t(texts[size_t(i)].size());
+                DoLabel(gui, GUIScene::RectOf(i), content, style);
+            }
+            EndOnGUI(gui);
+            gui.clipStack.End(*gui.event);
+            PopCurrentDisplay();
+        }
+        scope.device->GetApi().glFinish();
+    }
+    CleanupIMGUI();
+    TextRendering::FlushTextMeshGenerators();
+    TextBench::DestroyFont(font);
+}
+BENCHMARK(BM_DirectStyleLabels)->Unit(benchmark::kMicrosecond);

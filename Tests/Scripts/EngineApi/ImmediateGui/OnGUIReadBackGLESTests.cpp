@@ -1,0 +1,221 @@
+// A script behaviour's OnGUI drawn by the module's repaint on the real GLES device (llvmpipe) and read
+// back: the engine runs the pass by name (the master event, BeginGUI, OnGUI, EndGUI) around script
+// calls of GUI.Box and GUI.Label.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Cameras/GUITextureDrawing.h"
+#include "Runtime/ImmediateGui/GUIDrawingResources.h"
+#include "Runtime/ImmediateGui/GUIState.h"
+#include "Runtime/ImmediateGui/GUIStyle.h"
+#include "Runtime/ImmediateGui/IMGUIModule.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Scripts/EngineApi/Event.h"
+#include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUIUtility.h"
+#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+
+namespace Api = TavixEngine;
+
+namespace
+{
+constexpr int kScreen = 64;
+constexpr const char* kTestImage = "ImmediateGuiReadBackTests.dll";
+
+// A red box over the top-left quarter and a white label further down; the styles are set by the test.
+class BoxAndLabel : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(BoxAndLabel, Api::VortanBehaviour)
+public:
+    void OnGUI()
+    {
+        ++s_Calls;
+        Api::GUI::Box(Api::Rect(4.0f, 4.0f, 24.0f, 20.0f), EngineApiTests::Text(""), s_BoxStyle);
+        Api::GUI::Label(Api::Rect(4.0f, 32.0f, 56.0f, 28.0f), EngineApiTests::Text("WWW"), s_LabelStyle);
+    }
+
+    static inline Api::GUIStyle* s_BoxStyle = nullptr;
+    static inline Api::GUIStyle* s_LabelStyle = nullptr;
+    static inline int s_Calls = 0;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(BoxAndLabel, kTestImage, "Game", "BoxAndLabel", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
+std::string ReadContentFile(const std::string& relative)
+{
+    std::ifstream stream(std::string(TAVIX_CONTENT_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+class OnGUIReadBack : public MaterialsGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialsGLESTest::SetUp();
+        StaticMeshVertexFormat::ResolveAll();
+        ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+        for (const char* name : {"Internal-GUITexture", "Internal-GUITextureClip", "Internal-GUITextureClipText", "Internal-GUITextureBlit"})
+        {
+            const std::string base = std::string("BuiltinResources/") + name;
+            Shader* shader = Keep(LoadTestShader(ReadContentFile(base + ".shader"), {{std::string(name) + ".glsl", ReadContentFile(base + ".glsl")}}));
+            ASSERT_NE(shader, nullptr) << name;
+            mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+        }
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+        m_Started = !IsIMGUIInitialized();
+        InitializeIMGUI();
+    }
+    void TearDown() override
+    {
+        if (Api::Object::IsAlive(m_GameObject))
+            Api::Object::DestroyImmediate(m_GameObject, false);
+        BoxAndLabel::s_BoxStyle = nullptr;
+        BoxAndLabel::s_LabelStyle = nullptr;
+        if (m_Started)
+            CleanupIMGUI();
+        TextRendering::FlushTextMeshGenerators();
+        for (Object* object : {static_cast<Object*>(GetGUIBlendMaterial()), static_cast<Object*>(GetGUIClipTextMaterial()),
+                               static_cast<Object*>(GetGUIBlitMaterial()), static_cast<Object*>(GetGUITextureMaterial()),
+                               static_cast<Object*>(GetGUIClipTexture())})
+            if (object != nullptr)
+                DestroyAndFreeObject(object);
+        if (m_Font != nullptr)
+            DestroyFont(m_Font);
+        SetManagerBySlot(kScriptMapperSlot, nullptr);
+        MaterialsGLESTest::TearDown();
+    }
+
+    Texture2D* Solid(const ColorRGBAf& color)
+    {
+        Texture2D* texture = Keep(NewObject<Texture2D>());
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texture->SetPixel(0, x, y, color);
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    Pixel At(int x, int y) { return ReadOne(x, kScreen - 1 - y); }
+
+    bool m_Started = false;
+    TextRendering::Font* m_Font = nullptr;
+    Api::GameObject* m_GameObject = nullptr;
+};
+} // namespace
+
+TEST_F(OnGUIReadBack, ABehavioursBoxAndLabelAreDrawnByTheRepaint)
+{
+    Api::GUIStyle* box = VortanNew<Api::GUIStyle>();
+    static_cast<::GUIStyle*>(box->m_NativePtr)->m_Normal.m_Background = Solid(ColorRGBAf(1, 0, 0, 1))->GetInstanceID();
+    Api::GUIStyle* label = VortanNew<Api::GUIStyle>();
+    label->get_normal()->set_textColor(Api::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    label->set_clipping(1); // text past the rectangle is cut
+    m_Font = MakeDynamicFont(20);
+    static_cast<::GUIStyle*>(label->m_NativePtr)->m_Font = m_Font->GetInstanceID();
+    BoxAndLabel::s_BoxStyle = box;
+    BoxAndLabel::s_LabelStyle = label;
+    BoxAndLabel::s_Calls = 0;
+
+    m_GameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Gui"));
+    ASSERT_NE(m_GameObject->AddComponentOfType<BoxAndLabel>(), nullptr);
+    EXPECT_EQ(IMGUIModule::GetScriptGUIBehaviourCount(), 1);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RepaintGUI(0);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_EQ(BoxAndLabel::s_Calls, 2) << "a layout pass, then the repaint";
+    EXPECT_EQ(Api::Event::get_current(), Api::Event::s_MasterEvent);
+
+    // The box fills its rectangle in red and nothing beyond.
+    for (auto [x, y] : {std::pair{4, 4}, {27, 23}, {15, 12}})
+    {
+        const Pixel pixel = At(x, y);
+        EXPECT_GT(pixel[0], 250) << x << ", " << y;
+        EXPECT_LT(pixel[1], 5) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{3, 12}, {28, 12}, {15, 24}})
+        EXPECT_LT(At(x, y)[0], 5) << x << ", " << y;
+
+    // The label leaves white ink inside its rectangle only.
+    int ink = 0, inkOutside = 0;
+    const std::vector<Pixel> pixels = Read(0, 0, kScreen, kScreen);
+    for (int row = 0; row < kScreen; ++row)
+    {
+        const int y = kScreen - 1 - row;
+        for (int x = 0; x < kScreen; ++x)
+        {
+            const Pixel& p = pixels[size_t(row) * kScreen + size_t(x)];
+            const bool white = p[0] > 128 && p[1] > 128 && p[2] > 128;
+            const bool inLabel = x >= 4 && x < 60 && y >= 32 && y < 60;
+            ink += white && inLabel ? 1 : 0;
+            inkOutside += white && !inLabel ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 40);
+    EXPECT_EQ(inkOutside, 0);
+
+    // A disabled behaviour leaves the GUI: the next repaint draws nothing.
+    m_GameObject->SetActive(false);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RepaintGUI(0);
+    EXPECT_EQ(BoxAndLabel::s_Calls, 2);
+    EXPECT_LT(At(15, 12)[0], 5);
+}
+
+namespace
+{
+// A GUI method that targets display 1 only.
+class SecondDisplayGUI : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(SecondDisplayGUI, Api::VortanBehaviour)
+public:
+    void OnGUI() { ++s_Calls; }
+    static inline int s_Calls = 0;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(SecondDisplayGUI, kTestImage, "Game", "SecondDisplayGUI", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+    VORTAN_METHOD_ATTRIBUTE(OnGUI, TavixEngine::GUITargetAttribute, 2);
+VORTAN_CLASS_END()
+
+// The module asks the class's GUI target once and dispatches only that display's events to it; a
+// behaviour that turns GUI layout off skips the layout pass.
+TEST(ScriptGUITargets, ABehaviourRunsOnTheDisplaysItsAttributeNames)
+{
+    const bool started = !IsIMGUIInitialized();
+    InitializeIMGUI();
+    Api::GameObject* gameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Second"));
+    SecondDisplayGUI* behaviour = gameObject->AddComponentOfType<SecondDisplayGUI>();
+    ASSERT_NE(behaviour, nullptr);
+    SecondDisplayGUI::s_Calls = 0;
+    RepaintGUI(0);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 0);
+    RepaintGUI(1);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 2) << "layout, then repaint";
+    behaviour->set_useGUILayout(false);
+    RepaintGUI(1);
+    EXPECT_EQ(SecondDisplayGUI::s_Calls, 3) << "without GUI layout: the repaint alone";
+    Api::Object::DestroyImmediate(gameObject, false);
+    if (started)
+        CleanupIMGUI();
+}
