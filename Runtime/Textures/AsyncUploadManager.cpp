@@ -28,7 +28,6 @@ namespace
 {
 constexpr uint32_t kRingAlignment = 16;
 constexpr uint64_t kBytesPerMegabyte = 1ull << 20;
-constexpr int kWaitSliceMs = 2;
 
 AsyncUploadManager* s_Manager = nullptr;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +34,7 @@
 
 namespace
 {
+constexpr std::chrono::seconds kUploadDeadline{30};
 // The stored form of source with its pixels replaced by a stream range (offset, size, path). The
 // form holds the pixel byte count, the pixels (aligned to 4), the stream range (empty path), then
 // whatever a derived class adds.
@@ -237,7 +239,10 @@ protected:
     // Runs the per-frame step until every handle is done (the reads finish meanwhile).
     static void PumpUntilDone(const std::vector<Texture2D*>& textures, int timeSliceMs)
     {
-        for (int frame = 0; frame < 100000; ++frame)
+        // Bounded by time, not frames: conversion jobs on a loaded machine can take longer than any
+        // fixed number of frames that return at once.
+        const auto deadline = std::chrono::steady_clock::now() + kUploadDeadline;
+        while (std::chrono::steady_clock::now() < deadline)
         {
             bool done = true;
             for (Texture2D* texture : textures)
@@ -246,6 +251,7 @@ protected:
                 return;
             GetAsyncUploadManager()->AsyncResourceUpload(timeSliceMs, 4, 0);
             GetAsyncUploadManager()->WaitForOldestRead();
+            std::this_thread::yield();
         }
         FAIL() << "uploads never finished";
     }
