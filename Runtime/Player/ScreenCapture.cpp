@@ -168,7 +168,10 @@ bool CaptureSuperSize(GfxDevice& device, const RectInt& rect, int superSize, Own
                     OffsetProjection(*camera, column, row, superSize);
             }
             PlayerRenderDisplay(0);
-            captured = device.CaptureScreenshot(rect.x, rect.y, rect.width, rect.height, tile.GetData());
+            // The tile is in the display's own target, which may be multisampled: the read-back
+            // resolves it.
+            ImageReference tileTarget(tile);
+            captured = device.ReadbackImage(tileTarget, rect.x, rect.y, rect.width, rect.height, 0, 0);
             if (!captured)
                 break;
             const uint32_t* source = reinterpret_cast<const uint32_t*>(tile.GetData());
