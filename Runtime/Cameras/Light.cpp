@@ -27,6 +27,10 @@ namespace
 {
 constexpr float kResetIntensity = 1.0f;
 constexpr float kResetRange = 10.0f;
+// Colour channels beyond this (in either sign) would overflow the light's linear colour.
+constexpr float kMaximumColorChannel = 1.0e6f;
+// Area sides beyond this would overflow the area light's reach.
+constexpr float kMaximumAreaSide = 1.0e6f;
 // The flare manager's mark for a slot a light fills.
 constexpr int32_t kFlareOwnerLight = 6;
 // Stored versions with older fields.
@@ -36,6 +40,13 @@ constexpr int kVersionWithLightmappedFlag = 6;
 constexpr int32_t kBakedIndexLightmapped = -1;
 constexpr int32_t kBakedIndexNotLightmapped = -2;
 constexpr TransferMetaFlags kBakedIndexMetaFlags = 0x800001;
+
+// Channels that are not finite take 1, the others stay within the bound.
+void RepairColor(ColorRGBAf& color)
+{
+    for (int i = 0; i < 4; ++i)
+        color[i] = std::isfinite(color[i]) ? std::clamp(color[i], -kMaximumColorChannel, kMaximumColorChannel) : 1.0f;
+}
 
 uint8_t PackUnit(float value)
 {
@@ -183,6 +194,9 @@ void Light::CheckConsistency()
     m_SharedData->CheckConsistency();
     // Stored data may hold any intensity; the light maths take [0, 8].
     m_SharedData->m_Intensity = std::clamp(m_SharedData->m_Intensity, 0.0f, kMaximumIntensity);
+    RepairColor(m_SharedData->m_Color);
+    m_SharedData->m_AreaSize.x = std::min(m_SharedData->m_AreaSize.x, kMaximumAreaSide);
+    m_SharedData->m_AreaSize.y = std::min(m_SharedData->m_AreaSize.y, kMaximumAreaSide);
     if (!std::isfinite(m_SharedData->m_Range))
         m_SharedData->m_Range = kResetRange;
     if (!std::isfinite(m_BounceIntensity))
@@ -315,12 +329,8 @@ void Light::SetColor(const ColorRGBAf& color)
 {
     UnshareData();
     m_SharedData->m_Color = color;
-    // A channel that is not a number would reach every lit pixel.
-    for (int i = 0; i < 4; ++i)
-    {
-        if (!std::isfinite(m_SharedData->m_Color[i]))
-            m_SharedData->m_Color[i] = 1.0f;
-    }
+    // A channel that is not a number, or too large, would reach every lit pixel.
+    RepairColor(m_SharedData->m_Color);
     OnChanged();
 }
 

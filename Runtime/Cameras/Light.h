@@ -41,6 +41,7 @@ public:
     int32_t GetLightType() const;
     void SetLightType(int32_t type);
     ColorRGBAf GetColor() const;
+    // Channels not finite store 1; the others are kept within +-1e6.
     void SetColor(const ColorRGBAf& color);
     float GetIntensity() const;
     // Clamped to [0, 8]; a value that is not a number stores the reset intensity.

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,7 +29,6 @@
 namespace
 {
 constexpr int kMaxAnisotropy = 16;
-constexpr int kRGBA32BytesPerPixel = 4;
 constexpr int kTextureDimension2D = 2;
 
 // The pending request: a heap copy of the path (system free) and the factor.
@@ -43,6 +43,20 @@ struct CaptureJob
 };
 
 Thread s_WriterThread;
+// The last capture's pixels, handed back by the writer: the next capture of the same size reads into
+// them instead of faulting in fresh pages inside the frame. Freed by JoinScreenshotThread.
+Mutex s_SpareMutex;
+OwnedImage s_SpareImage;
+
+OwnedImage TakeImage(int width, int height)
+{
+    {
+        Mutex::AutoLock lock(s_SpareMutex);
+        if (s_SpareImage.HasData() && s_SpareImage.GetWidth() == width && s_SpareImage.GetHeight() == height)
+            return std::move(s_SpareImage);
+    }
+    return OwnedImage(width, height, kTexFormatRGBA32);
+}
 
 void DropRequest()
 {
@@ -56,17 +70,15 @@ void* WriteCapture(void* userData)
     CaptureJob* job = static_cast<CaptureJob*>(userData);
     bool stored = false;
     {
-        // The file keeps no alpha.
-        OwnedImage rgb(job->image.GetWidth(), job->image.GetHeight(), kTexFormatRGB24);
-        if (rgb.HasData())
-        {
-            rgb.Blit(job->image, kImageBlitCopy);
-            dynamic_array<uint8_t> bytes(MemoryLabel::Texture);
-            stored = EncodeImageToPNG(rgb, bytes) && WriteBytesToFile(bytes.data(), bytes.size(), job->path);
-        }
+        dynamic_array<uint8_t> bytes(MemoryLabel::Texture);
+        stored = EncodeCapturedImage(job->image, bytes) && WriteBytesToFile(bytes.data(), bytes.size(), job->path);
     }
     if (!stored)
         ErrorString("Failed to store screen shot");
+    {
+        Mutex::AutoLock lock(s_SpareMutex);
+        s_SpareImage = std::move(job->image);
+    }
     TAVIX_DELETE(job, MemoryLabel::Texture);
     return nullptr;
 }
@@ -217,6 +229,16 @@ bool PendingHook()
 }
 } // namespace
 
+bool EncodeCapturedImage(const ImageView& rgba, dynamic_array<uint8_t>& out)
+{
+    // The file keeps no alpha.
+    OwnedImage rgb(rgba.GetWidth(), rgba.GetHeight(), kTexFormatRGB24);
+    if (!rgb.HasData())
+        return false;
+    rgb.Blit(rgba, kImageBlitCopy);
+    return EncodeImageToPNG(rgb, out);
+}
+
 void InstallScreenshotHooks()
 {
     PlayerScreenshotHooks hooks;
@@ -277,7 +299,7 @@ void CapturePendingScreenshot()
     }
 
     CaptureJob* job = TAVIX_NEW(CaptureJob, MemoryLabel::Texture, s_PendingPath);
-    job->image = OwnedImage(static_cast<int>(resultWidth), static_cast<int>(resultHeight), kTexFormatRGBA32);
+    job->image = TakeImage(static_cast<int>(resultWidth), static_cast<int>(resultHeight));
     bool captured = job->image.HasData();
     if (captured && superSize == 1)
         captured = device.CaptureScreenshot(rect.x, rect.y, rect.width, rect.height, job->image.GetData());
@@ -294,8 +316,15 @@ void CapturePendingScreenshot()
     StartWriter(job);
 }
 
+void WaitForScreenshotWriter()
+{
+    s_WriterThread.Join(false);
+}
+
 void JoinScreenshotThread()
 {
     DropRequest();
     s_WriterThread.Join(true);
+    Mutex::AutoLock lock(s_SpareMutex);
+    s_SpareImage = OwnedImage();
 }

@@ -195,9 +195,14 @@ TEST_F(LightTest, SettersAndRepairsClampAndReplaceNonFiniteValues)
     EXPECT_EQ(light->GetRange(), 10.0f);
     light->SetRange(-2.0f);
     EXPECT_EQ(light->GetRange(), 0.0f);
-    light->SetColor(ColorRGBAf(kNaN, 0.5f, 0.5f, 1.0f));
+    light->SetColor(ColorRGBAf(kNaN, 0.5f, 1e30f, 1.0f));
     EXPECT_EQ(light->GetColor().r, 1.0f);
-    EXPECT_TRUE(std::isfinite(light->GetSharedLightData().m_FinalColor.r));
+    light->SetIntensity(8.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::isfinite(light->GetSharedLightData().m_FinalColor[i])) << i;
+    // A range whose square underflows reaches nothing instead of attenuating infinitely.
+    light->SetRange(1e-30f);
+    EXPECT_EQ(light->GetSharedLightData().m_RenderData.attenuation, 0.0f);
 
     // From stored data: NaN and huge values are repaired before the derived values are made.
     StoredBytes stored;
