@@ -72,6 +72,7 @@ protected:
 
 private:
     static void InitializeClass();
+    static void CleanupClass();
     static void OnTransformChangedHandler(Tavix::Component* receiver, int, MessageData*);
     // Copies the transform's pose into the record (the record must be the light's own).
     void CopyTransform();

@@ -619,6 +619,13 @@ private:
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
                             const std::vector<ContentShaderEntry>& shaders)
 {
+    // Without the build's listing the content's own shaders are listed as the shaders file holds them,
+    // so materials can still name them.
+    std::vector<ContentShaderEntry> listed;
+    std::error_code code;
+    if (shaders.empty() && std::filesystem::exists(contentFolder + "/Shaders", code) &&
+        !ListContentShaders(contentFolder + "/Shaders", kContentShadersFileName, listed, error))
+        return false;
     ContentBuild build;
-    return build.Run(contentFolder, outFolder, loose, shaders, error);
+    return build.Run(contentFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
 }

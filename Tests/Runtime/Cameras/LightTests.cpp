@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Cameras/FlareManager.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Cameras/Light.h"
@@ -342,4 +343,33 @@ TEST_F(LightTest, FlareSlotIsFilledWhileTheFlareResolves)
     light->SetEnabled(true);
     light->SetFlare(PPtr<Object>());
     EXPECT_EQ(light->GetFlareHandle(), -1);
+}
+
+// Animation drives a light through its setters: clamps, copy on write and derived values apply.
+TEST_F(LightTest, AnimationBindingDrivesColourIntensityAndRangeThroughTheSetters)
+{
+    IAnimationBinding* binding = GetAnimationBinding(25);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(GetAnimationBindingClassID(25), 108);
+    Light* light = MakeLight();
+    const struct
+    {
+        const char* attribute;
+        float value, stored;
+    } cases[] = {{"m_Intensity", 12.0f, 8.0f}, {"m_Range", 3.0f, 3.0f}, {"m_Color.g", 0.25f, 0.25f}, {"m_SpotAngle", 500.0f, 179.0f}};
+    for (const auto& c : cases)
+    {
+        GenericBinding generic;
+        ASSERT_TRUE(binding->GenerateBinding(c.attribute, false, generic)) << c.attribute;
+        int32_t index = -1;
+        ASSERT_GE(binding->GetBindingType(light, generic, index), 0) << c.attribute;
+        const BoundProperty bound{index, light};
+        binding->SetFloatValue(bound, c.value);
+        EXPECT_EQ(binding->GetFloatValue(bound), c.stored) << c.attribute;
+        EXPECT_EQ(binding->AttributeNameFromPath(generic), c.attribute);
+    }
+    EXPECT_EQ(light->GetColor().g, 0.25f);
+    GenericBinding other;
+    EXPECT_FALSE(binding->GenerateBinding("m_Shadows.m_Bias", false, other));
+    EXPECT_FALSE(binding->GenerateBinding("m_Intensity", true, other));
 }
