@@ -217,7 +217,9 @@ Light::Light(MemoryLabel label, ObjectCreationMode mode)
 
 Light::~Light()
 {
-    // Normally released by CleanupBeforeDestroy; a light never put through it still owns its record.
+    // Normally done by CleanupBeforeDestroy; a light freed without it must not stay listed anywhere.
+    if (m_ManagerNode.IsLinked() || m_HaloHandle != 0 || m_FlareHandle != -1)
+        UnregisterFromUpdateManager();
     ReleaseSharedData();
 }
 

@@ -29,7 +29,6 @@
 namespace
 {
 constexpr int kMaxAnisotropy = 16;
-constexpr int kTextureDimension2D = 2;
 
 // The pending request: a heap copy of the path (system free) and the factor.
 char* s_PendingPath = nullptr;
@@ -155,7 +154,7 @@ bool CaptureSuperSize(GfxDevice& device, const RectInt& rect, int superSize, Own
         Texture* texture = static_cast<Texture*>(object);
         GLTextureSettings settings = texture->GetSettings();
         textures.push_back(RememberedTexture{texture->GetInstanceID(), settings.m_MipBias});
-        if (texture->HasMipMap() && texture->GetDimension() == kTextureDimension2D)
+        if (texture->HasMipMap() && texture->GetDimension() == kTexDim2D)
         {
             settings.m_MipBias -= biasShift;
             texture->SetSettingsNoApply(settings);
