@@ -148,6 +148,8 @@ void DisplayConnection::InitRendering()
     // display's surface lives there (its share group holds the textures and renderbuffers).
     surface->context = ShellMainDisplayContextGLES();
     surface->api = GetSelectedRenderingAPI();
+    // Screen captures read the main screen's frame.
+    surface->allowScreenshot = m_Screen != nullptr && m_Screen->isMain ? 1 : 0;
     m_Surface = surface;
 }
 

@@ -537,8 +537,17 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
         // 3. A capture reads the resolved image, never the multisampled one.
         if (surface->allowScreenshot && PlayerScreenshotPending())
         {
+            // The device reads back its draw binding: with the engine's pending target bound first,
+            // both bindings name the resolved frame for the capture, and the engine's target is bound
+            // again before its next draw.
+            FramebufferStateGLES* framebuffers = device->GetContextRecord();
+            if (framebuffers != nullptr)
+                framebuffers->ApplyPendingBind();
             PlayerBindFramebufferGLES(kReadBinding, shown);
+            api.BindFramebuffer(kDrawBinding, FramebufferHandleGLES{shown, api.GetContext()});
             PlayerCaptureScreenshot();
+            if (framebuffers != nullptr)
+                framebuffers->MarkBindingUnknown();
         }
     }
 

@@ -29,6 +29,7 @@
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 
@@ -535,6 +536,7 @@ void TavixAppController::FrameStep()
     m_NotificationInbox.Poll();
     PlayerProcessInput();
     ++m_FramesRun;
+    RequestScreenshotForFrame();
     // On the replay's virtual clock background loading takes no frames: a load finishes at the same
     // frame every run.
     PreloadManager* preload = GetPreloadManagerPtr();
@@ -542,6 +544,15 @@ void TavixAppController::FrameStep()
         ConsolePrintf("Input replay: background loading took more than %.0f s; the frame goes on without it.\n",
                       kReplayLoadingWaitSeconds);
     PlayerRunFrame();
+}
+
+void TavixAppController::RequestScreenshotForFrame()
+{
+    if (m_Options.screenshotFile.empty())
+        return;
+    const long long frame = m_Options.screenshotFrame > 0 ? m_Options.screenshotFrame : m_Options.frames;
+    if (m_FramesRun == frame)
+        RequestScreenshot(m_Options.screenshotFile.c_str(), m_Options.superSize);
 }
 
 void TavixAppController::DeliverReplayEvents()

@@ -26,6 +26,9 @@ struct PlayerOptions
     long long frames = -1;
     std::string inputFile;
     std::string screenshotFile;
+    // The player loop whose frame is saved; -1: the last one of frames.
+    long long screenshotFrame = -1;
+    int superSize = 1;
     // The model the device queries answer for; empty: this machine's name.
     std::string deviceModel;
 };
@@ -136,6 +139,8 @@ private:
     void AttachWindowSystemDisplays();
 
     void FrameStep();
+    // Posts the --screenshot request before the frame it names is run.
+    void RequestScreenshotForFrame();
     // The window or headless surface takes the shape of the orientation (sides swapped when it differs).
     void TurnMainScreen(int orientation);
     void SetMainScreenBounds(int width, int height);

@@ -1,6 +1,6 @@
 // Process entry of the player.
 //   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--device-model NAME] [--screenshot FILE.png]
-//                [--help] [--version] [engine options]
+//                [--screenshot-frame N] [--supersize N] [--help] [--version] [engine options]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,9 @@ constexpr const char* kUsageLines[] = {
     "  --frames N            run N player loops (the start frame included), then quit",
     "  --input FILE          replay the input events of a JSON file",
     "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
-    "  --screenshot FILE.png save the last frame (not available yet)",
+    "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
+    "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
+    "  --supersize N         save the frame N times larger, rendered N x N times with sub-pixel offsets",
     "  --help                print this text and exit",
     "  --version             print the engine's version line and exit",
     "  -<engine option>      passed to the engine (-batchmode, -force-gfx-direct, -debugallocator ...)",
@@ -52,6 +54,17 @@ enum class ParseResult
     Refused,
 };
 
+constexpr long long kMaxSuperSize = 16;
+
+// A whole decimal number of 1 or more, nothing after it.
+bool ParseCount(const char* value, long long& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtoll(value, &end, 10);
+    return errno == 0 && end != value && *end == '\0' && number >= 1;
+}
+
 // Reads the player's own options ("--" words); single-dash words and their values are the engine's.
 ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::string& problem)
 {
@@ -67,7 +80,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
             options.headless = true;
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
                  std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
-                 std::strcmp(argument, "--device-model") == 0)
+                 std::strcmp(argument, "--device-model") == 0 || std::strcmp(argument, "--screenshot-frame") == 0 ||
+                 std::strcmp(argument, "--supersize") == 0)
         {
             if (!hasValue)
             {
@@ -85,15 +99,23 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                 options.deviceModel = value;
             else
             {
-                char* end = nullptr;
-                errno = 0;
-                const long long frames = std::strtoll(value, &end, 10);
-                if (errno != 0 || end == value || *end != '\0' || frames < 1)
+                long long number = 0;
+                if (!ParseCount(value, number))
                 {
-                    problem = "--frames needs a whole number of 1 or more";
+                    problem = std::string(argument) + " needs a whole number of 1 or more";
                     return ParseResult::Refused;
                 }
-                options.frames = frames;
+                if (std::strcmp(argument, "--frames") == 0)
+                    options.frames = number;
+                else if (std::strcmp(argument, "--screenshot-frame") == 0)
+                    options.screenshotFrame = number;
+                else if (number > kMaxSuperSize)
+                {
+                    problem = "--supersize takes at most " + std::to_string(kMaxSuperSize);
+                    return ParseResult::Refused;
+                }
+                else
+                    options.superSize = static_cast<int>(number);
             }
         }
         else if (std::strncmp(argument, "--", 2) == 0)
@@ -138,8 +160,10 @@ int main(int argc, char** argv)
     case ParseResult::Refused: return Usage(problem.c_str());
     case ParseResult::Run: break;
     }
-    if (!options.screenshotFile.empty())
-        return Usage("--screenshot is not available yet: this build has no screen capture");
+    if (options.screenshotFile.empty() && (options.screenshotFrame > 0 || options.superSize > 1))
+        return Usage("--screenshot-frame and --supersize need --screenshot");
+    if (!options.screenshotFile.empty() && options.screenshotFrame < 0 && options.frames < 0)
+        return Usage("--screenshot needs --frames or --screenshot-frame to know which frame to save");
     if (options.dataFolder.empty())
         options.dataFolder = DefaultDataFolder(argc > 0 ? argv[0] : nullptr);
 

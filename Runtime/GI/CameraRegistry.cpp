@@ -2,6 +2,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -340,6 +341,7 @@ void CreateCameraRegistry()
     if (s_CameraRegistry != nullptr)
         return;
     s_CameraRegistry = TAVIX_NEW(CameraRegistry, MemoryLabel::Renderer);
+    CreateHaloList();
     ScreenManagerIPhone::SetScreenSizeListener(&NotifyRegistryOfScreenSize);
     RenderTextureCameraHooks hooks;
     hooks.getCurrentCameraPixelRect = &CurrentCameraPixelRect;
@@ -359,6 +361,7 @@ void DestroyCameraRegistry()
         listeners.next->RemoveFromList();
     TAVIX_DELETE(s_CameraRegistry, MemoryLabel::Renderer);
     s_CameraRegistry = nullptr;
+    DestroyHaloList();
 }
 
 CameraRegistry* GetCameraRegistry()

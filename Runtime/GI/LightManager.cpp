@@ -361,7 +361,10 @@ void FillLightRenderData(const SharedLightData& light, LightRenderData& out)
     out.lightType = light.m_Type;
     const Vector3f position = light.GetWorldPosition();
     const Vector3f forward = light.GetForward();
-    const float attenuation = light.m_Range > 0.0f ? kAttenuationAtUnitRange / (light.m_Range * light.m_Range) : 0.0f;
+    // A range so small that the attenuation would not be finite reaches nothing, as a range of 0 does.
+    const float squaredRange = light.m_Range * light.m_Range;
+    const float attenuation =
+        squaredRange > kAttenuationAtUnitRange / std::numeric_limits<float>::max() ? kAttenuationAtUnitRange / squaredRange : 0.0f;
     switch (light.m_Type)
     {
         case kLightSpot:

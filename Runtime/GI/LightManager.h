@@ -91,6 +91,8 @@ public:
         Node* previous = nullptr;
         Node* next = nullptr;
         SharedLightData* light = nullptr;
+        // The component that carries the node; null for lights set up without one.
+        class Light* owner = nullptr;
         bool IsLinked() const { return next != nullptr; }
     };
 

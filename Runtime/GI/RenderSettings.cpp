@@ -484,10 +484,20 @@ void RenderSettings::SetupAmbient() const
     SetBuiltinVector(device, kLegacyAmbient, values.legacyAmbient);
 }
 
-void RenderSettings::RefreshLightHalosAndFlares(int)
+void RenderSettings::RefreshLightHalosAndFlares(int mode)
 {
-    // Lights keep no halo or flare entries yet: there is nothing to refresh until halos and flares
-    // arrive with the light component's rendering.
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    for (const LightManager::Node* node = manager->Begin(); node != manager->End(); node = node->next)
+    {
+        if (node->owner == nullptr)
+            continue;
+        if (mode == 0 || mode == 1)
+            node->owner->UpdateHalo();
+        if (mode == 0 || mode == 2)
+            node->owner->UpdateFlare();
+    }
 }
 
 Texture2D* RenderSettings::GetSpotCookie() const

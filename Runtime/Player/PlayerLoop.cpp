@@ -405,6 +405,28 @@ void PlayerPresentFrame()
     ++g_PresentedFrames;
 }
 
+void PlayerRenderDisplay(int display)
+{
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // The display's cameras, its overlay canvases, then the immediate-mode GUI's repaint written
+    // without sRGB conversion.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetActiveDisplay(display);
+    if (CameraRegistry* cameras = GetCameraRegistry())
+        cameras->RenderDisplayCameras(display);
+    SetRenderStepDisplay(display);
+    CallSlot(kHookOverlayCanvases);
+    if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
+    {
+        const bool srgbWrite = device.GetSRGBWrite();
+        device.SetSRGBWrite(false);
+        CallSlot(kHookGuiRepaint);
+        device.SetSRGBWrite(srgbWrite);
+    }
+}
+
 void PlayerRender(bool presentNow)
 {
     if (!IsGfxDevicePresent())
@@ -421,29 +443,15 @@ void PlayerRender(bool presentNow)
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
-    // Texture cameras first, then each active display's cameras followed by its overlay canvases and
-    // the immediate-mode GUI's repaint of the display, written without sRGB conversion.
+    // Texture cameras first, then each active display.
     CameraRegistry* cameras = GetCameraRegistry();
     if (cameras != nullptr)
         cameras->RenderTextureCameras();
     ScreenManager* screen = GetScreenManagerPtr();
     for (int display = 0; display < kMaxDisplayCount; ++display)
     {
-        if (!IsDisplayActive(display))
-            continue;
-        if (screen != nullptr)
-            screen->SetActiveDisplay(display);
-        if (cameras != nullptr)
-            cameras->RenderDisplayCameras(display);
-        SetRenderStepDisplay(display);
-        CallSlot(kHookOverlayCanvases);
-        if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
-        {
-            const bool srgbWrite = device.GetSRGBWrite();
-            device.SetSRGBWrite(false);
-            CallSlot(kHookGuiRepaint);
-            device.SetSRGBWrite(srgbWrite);
-        }
+        if (IsDisplayActive(display))
+            PlayerRenderDisplay(display);
     }
     if (screen != nullptr)
         screen->SetActiveDisplay(0);

@@ -23,6 +23,9 @@ void SetPresentOnNextFrame(bool present);
 // Presents when readiness is 1, or 0 with a present due; clears the present due.
 void PresentFrameIfNeeded(int readiness);
 void PlayerPresentFrame();
+// One active display's part of the render step (cameras, overlay canvases, GUI repaint); screen
+// capture renders display 0 again through it for its tiles.
+void PlayerRenderDisplay(int display);
 // Renders the main display; with presentNow the frame is ended and presented at once.
 void PlayerRender(bool presentNow);
 // Counts every frame presented since the process started (the shell's screenshot and tests read it).

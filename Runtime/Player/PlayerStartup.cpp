@@ -40,6 +40,7 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -426,6 +427,9 @@ bool PlayerCleanup(bool force)
 
 void CleanupEngine()
 {
+    // A capture still being written finishes before the objects, files and allocators go; one not
+    // served yet is dropped.
+    JoinScreenshotThread();
     if (IsGfxDevicePresent())
         GetGfxDevice().Finish();
     if (g_EngineNoGraphicsInitialized)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Textures/Codecs/ImageCodecs.h"
 
 // The built player and content builder, run as the user runs them.
 namespace
@@ -168,7 +169,7 @@ TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownClean
     const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "12"});
     EXPECT_EQ(run.status, 0) << run.log;
     const char* const inOrder[] = {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
-                                   "Initialize engine version: 5.5.0z2 (8d0ivez44827)\n", "-> first scene loaded: 2 root objects",
+                                   "Initialize engine version: 5.5.0z2 (8d0ivez44827)\n", "-> first scene loaded: 5 root objects",
                                    "-> applicationWillTerminate()"};
     size_t at = 0;
     for (const char* line : inOrder)
@@ -212,7 +213,7 @@ TEST_F(PlayerProcessTest, WithoutHeadlessTheWindowIsOpenedOrTheRunFallsBackToHea
             at = found;
         }
         EXPECT_NE(run.log.find(c.surface), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("-> first scene loaded: 2 root objects"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("-> first scene loaded: 5 root objects"), std::string::npos) << run.log;
         EXPECT_EQ(Count(run.log, "-> applicationWillTerminate()"), 1u) << run.log;
     }
 }
@@ -224,7 +225,7 @@ TEST_F(PlayerProcessTest, LooseFilesWithoutTheArchiveStartToo)
     ASSERT_TRUE(fs::exists(fs::path(data) / "globalgamemanagers"));
     const ProcessRun run = RunPlayer(data, {"--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_NE(run.log.find("-> first scene loaded: 2 root objects"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("-> first scene loaded: 5 root objects"), std::string::npos) << run.log;
 }
 
 TEST_F(PlayerProcessTest, EachStartUpFailurePrintsItsLinesAndExitsWithOne)
@@ -315,10 +316,18 @@ TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
     EXPECT_NE(replay.log.find("bad.json: event 0: unknown type \"jump\""), std::string::npos) << replay.log;
     EXPECT_NE(replay.log.find("   input replay intialization failed\n"), std::string::npos) << replay.log;
 
+    // A capture needs a frame to take; the capture options need a file.
     const ProcessRun screenshot = RunPlayer(TAVIX_BUILT_DATA, {"--screenshot", (m_Folder / "shot.png").string()});
     EXPECT_EQ(screenshot.status, 2);
-    EXPECT_NE(screenshot.log.find("--screenshot is not available yet"), std::string::npos) << screenshot.log;
+    EXPECT_NE(screenshot.log.find("--screenshot needs --frames or --screenshot-frame"), std::string::npos) << screenshot.log;
     EXPECT_FALSE(fs::exists(m_Folder / "shot.png"));
+    const ProcessRun superSize = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--supersize", "2"});
+    EXPECT_EQ(superSize.status, 2);
+    EXPECT_NE(superSize.log.find("--screenshot-frame and --supersize need --screenshot"), std::string::npos) << superSize.log;
+    const ProcessRun tooLarge =
+        RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--screenshot", (m_Folder / "shot.png").string(), "--supersize", "17"});
+    EXPECT_EQ(tooLarge.status, 2);
+    EXPECT_NE(tooLarge.log.find("--supersize takes at most 16"), std::string::npos) << tooLarge.log;
 
     for (const char* frames : {"0", "-3", "ten", "5x"})
     {
@@ -326,6 +335,49 @@ TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
         EXPECT_EQ(run.status, 2) << frames;
         EXPECT_NE(run.log.find("--frames needs a whole number"), std::string::npos) << run.log;
     }
+}
+
+// The built level drawn and saved: the camera's clear colour in the corners, the lit sphere's colour at
+// its centre (the main light and the ambient on an orange material), the frame named by the option.
+TEST_F(PlayerProcessTest, TheLastFrameOfTheLitLevelIsSavedAsPNG)
+{
+    const fs::path shot = m_Folder / "level.png";
+    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "4", "--screenshot", shot.string()});
+    ASSERT_EQ(run.status, 0) << run.log;
+    const std::string bytes = ReadFile(shot);
+    ASSERT_FALSE(bytes.empty()) << run.log;
+    PngDecoder decoder;
+    decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); // reads the header
+    ASSERT_FALSE(decoder.IsFailed());
+    ASSERT_EQ(decoder.GetWidth(), 640);
+    ASSERT_EQ(decoder.GetHeight(), 1136);
+    std::vector<uint8_t> rgba(640u * 1136u * 4u);
+    // Rows as the file has them: the top row first.
+    ASSERT_TRUE(decoder.Decode(rgba.data(), 640 * 4, false, kTexFormatRGBA32));
+    const auto pixel = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * 640 + x) * 4]; };
+    for (const auto& corner : {std::pair{2, 2}, std::pair{637, 1133}})
+    {
+        const uint8_t* clear = pixel(corner.first, corner.second);
+        EXPECT_NEAR(clear[0], 31, 1);
+        EXPECT_NEAR(clear[1], 38, 1);
+        EXPECT_NEAR(clear[2], 56, 1);
+    }
+    // The sphere (centre (-1, 2, 0), radius 1.25) seen from (0, 1, -10) with a 50 degree view.
+    const uint8_t* sphere = pixel(198, 446);
+    EXPECT_GT(sphere[0], 150) << int(sphere[0]) << " " << int(sphere[1]) << " " << int(sphere[2]);
+    EXPECT_GT(sphere[0], sphere[1]);
+    EXPECT_GT(sphere[1], sphere[2]);
+
+    // An earlier frame by number, twice as large.
+    const fs::path early = m_Folder / "early.png";
+    const ProcessRun second = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "4", "--screenshot", early.string(), "--screenshot-frame", "2",
+                                                            "--supersize", "2"});
+    ASSERT_EQ(second.status, 0) << second.log;
+    const std::string large = ReadFile(early);
+    PngDecoder header;
+    header.SetMemorySource(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+    EXPECT_EQ(header.GetWidth(), 1280);
+    EXPECT_EQ(header.GetHeight(), 2272);
 }
 
 TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)

@@ -16,6 +16,8 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
@@ -49,6 +51,7 @@ struct SourceObject
     const JsonValue* fields = nullptr;
     const JsonValue* sound = nullptr; // an AudioClip's source file, relative to the content folder
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
+    const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
     Object* object = nullptr;
 };
 
@@ -124,6 +127,7 @@ public:
              std::string& error)
     {
         m_FormerScriptManager = GetManagerBySlot(kVortanManagerSlot);
+        m_Shaders = &shaders;
         if (GetPathNamePersistentManager() == nullptr)
         {
             CreatePersistentManager();
@@ -251,6 +255,15 @@ private:
                     }
                     source.sound = &entry["sound"];
                 }
+                if (entry.HasMember("primitive"))
+                {
+                    if (!entry["primitive"].IsString() || !source.object->Is<Mesh>())
+                    {
+                        error = where + ": \"primitive\" names the built-in shape (a text) of a Mesh";
+                        return false;
+                    }
+                    source.primitive = &entry["primitive"];
+                }
                 if (entry.HasMember("mixer"))
                 {
                     if (!source.object->Is<AudioMixer>())
@@ -299,6 +312,8 @@ private:
     ContentReferenceResolver Resolver(const std::string& fileName) const
     {
         return [this, fileName](const JsonValue& reference, std::string& why) -> int32_t {
+            if (reference.HasMember("shader"))
+                return ResolveShader(reference["shader"], why);
             const JsonValue& id = reference["ref"];
             std::string target = fileName;
             if (reference.HasMember("file"))
@@ -323,6 +338,26 @@ private:
             }
             return found->second;
         };
+    }
+
+    // {"shader": "name"}: a shader of the built shaders file, by its name.
+    int32_t ResolveShader(const JsonValue& name, std::string& why) const
+    {
+        if (!name.IsString())
+        {
+            why = "\"shader\" must be a shader name";
+            return 0;
+        }
+        if (m_Shaders != nullptr)
+        {
+            for (const ContentShaderEntry& shader : *m_Shaders)
+            {
+                if (shader.name == name.GetString())
+                    return GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID);
+            }
+        }
+        why = std::string("no shader \"") + name.GetString() + "\" in the content";
+        return 0;
     }
 
     // The mixer's description laid out as its constant, which must pass the player's own validation.
@@ -355,6 +390,11 @@ private:
             return false;
         if (source.mixer != nullptr && !BuildMixer(source, why))
             return false;
+        if (source.primitive != nullptr && !BuildPrimitiveMesh(*static_cast<Mesh*>(source.object), source.primitive->GetString()))
+        {
+            why = std::string("no built-in shape \"") + source.primitive->GetString() + "\" (Sphere, Cube, Quad or Plane)";
+            return false;
+        }
         if (clip != nullptr && source.fields != nullptr)
         {
             const auto compressed = source.fields->FindMember("m_Compressed");
@@ -569,6 +609,7 @@ private:
 
     std::vector<SourceFile> m_Files;
     std::map<std::string, int32_t> m_InstanceIDs;
+    const std::vector<ContentShaderEntry>* m_Shaders = nullptr;
     GameManager* m_FormerScriptManager = nullptr;
     bool m_OpenedScriptImages = false;
     bool m_OwnsPersistence = false;
@@ -578,6 +619,13 @@ private:
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
                             const std::vector<ContentShaderEntry>& shaders)
 {
+    // Without the build's listing the content's own shaders are listed as the shaders file holds them,
+    // so materials can still name them.
+    std::vector<ContentShaderEntry> listed;
+    std::error_code code;
+    if (shaders.empty() && std::filesystem::exists(contentFolder + "/Shaders", code) &&
+        !ListContentShaders(contentFolder + "/Shaders", kContentShadersFileName, listed, error))
+        return false;
     ContentBuild build;
-    return build.Run(contentFolder, outFolder, loose, shaders, error);
+    return build.Run(contentFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
 }

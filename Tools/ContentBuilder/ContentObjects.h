@@ -10,7 +10,8 @@
 class Object;
 
 // A reference as the content spells it: {"ref": localID} for an object of the same file, {"ref":
-// localID, "file": "name"} for one of another output file. Answers the instance id of the target, or
+// localID, "file": "name"} for one of another output file, {"shader": "name"} for a shader the build
+// wrote to the shaders file. Answers the instance id of the target, or
 // 0 with error set.
 using ContentReferenceResolver = std::function<int32_t(const JsonValue& reference, std::string& error)>;
 

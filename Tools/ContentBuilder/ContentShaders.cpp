@@ -115,3 +115,16 @@ bool WriteContentShaders(const std::vector<Shader*>& shaders, const std::string&
     }
     return writer.WriteToFile(core::ToCore(path));
 }
+
+bool ListContentShaders(const std::string& folder, const std::string& storedPath, std::vector<ContentShaderEntry>& listing,
+                        std::string& error)
+{
+    std::vector<Shader*> shaders;
+    const bool ok = BuildContentShaders(folder, shaders, error);
+    // Local ids as WriteContentShaders gives them: in order, from 1.
+    int64_t localID = 1;
+    for (Shader* shader : shaders)
+        listing.push_back(ContentShaderEntry{shader->GetName(), storedPath, localID++});
+    DestroyContentShaders(shaders);
+    return ok;
+}

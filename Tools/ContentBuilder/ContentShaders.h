@@ -37,3 +37,7 @@ bool WriteContentShaders(const std::vector<Shader*>& shaders, const std::string&
 
 // The file the content builder writes the shaders to, inside the player data folder.
 constexpr const char* kContentShadersFileName = "shaders.assets";
+
+// The listing WriteContentShaders gives for the shaders of folder, without writing them.
+bool ListContentShaders(const std::string& folder, const std::string& storedPath, std::vector<ContentShaderEntry>& listing,
+                        std::string& error);

@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/FlareLayer.h"
+#include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -39,6 +40,7 @@ public:
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         Camera::RegisterMessageHandlers(table);
+        Light::RegisterMessageHandlers(table);
         Renderer::RegisterMessageHandlers(table);
         MeshRenderer::RegisterMessageHandlers(table);
         MeshFilter::RegisterMessageHandlers(table);

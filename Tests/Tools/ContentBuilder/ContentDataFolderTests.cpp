@@ -259,10 +259,14 @@ TEST_F(ContentDataFolderTest, TheBundledLevelsCameraIsWrittenWithItsFields)
     std::ifstream source(std::string(TAVIX_CONTENT_DIR) + "/Data/level0.json");
     const std::string level((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(level.empty());
-    // The level's audio clip names its sound source.
+    std::ifstream sharedSource(std::string(TAVIX_CONTENT_DIR) + "/Data/sharedassets0.assets.json");
+    const std::string shared((std::istreambuf_iterator<char>(sharedSource)), std::istreambuf_iterator<char>());
+    // The level's audio clip names its sound source, its meshes and materials live in the shared
+    // assets, the materials name the content's shaders.
     fs::copy(std::string(TAVIX_CONTENT_DIR) + "/Sounds", m_Folder / "Sounds", fs::copy_options::recursive);
+    fs::copy(std::string(TAVIX_CONTENT_DIR) + "/Shaders", m_Folder / "Shaders", fs::copy_options::recursive);
     std::string error;
-    ASSERT_TRUE(Build({{"level0", level}}, true, error)) << error;
+    ASSERT_TRUE(Build({{"level0", level}, {"sharedassets0.assets", shared}}, true, error)) << error;
 
     // Read back as the player reads it; the camera is object 3 of the level.
     CreatePersistentManager();

@@ -47,18 +47,29 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    ASSERT_EQ(built.size(), 2u);
+    ASSERT_EQ(built.size(), 3u); // "Lit", "UnlitColor", "UnlitTexture", in file-name order
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
 
     SerializedFile* file = CreateSerializedFile();
     ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    Shader* lit = NewObject<Shader>();
     Shader* color = NewObject<Shader>();
     Shader* texture = NewObject<Shader>();
     bool converted = false;
-    file->ReadObject(1, 1, true, nullptr, &converted, *color);
-    file->ReadObject(2, 1, true, nullptr, &converted, *texture);
+    file->ReadObject(1, 1, true, nullptr, &converted, *lit);
+    file->ReadObject(2, 1, true, nullptr, &converted, *color);
+    file->ReadObject(3, 1, true, nullptr, &converted, *texture);
+
+    // The lit shader's base and additional passes, with their keyword variants.
+    EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
+    const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
+    ASSERT_EQ(litPasses.size(), 2u);
+    EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
+    EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
+    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 4u);
+    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 3u);
 
     EXPECT_STREQ(color->GetName(), "Tavix/Unlit/Color");
     EXPECT_STREQ(texture->GetName(), "Tavix/Unlit/Texture");
@@ -101,6 +112,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     ASSERT_NE(EntryOf(*color, color->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[kShaderStageFragment].m_SubPrograms.at(0)),
               nullptr);
 
+    DestroyAndFreeObject(lit);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
     file->Release();

@@ -1,0 +1,81 @@
+// The content's lit shader drawn by the forward loop with Light components, read back by pixel.
+#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+
+#include <cmath>
+
+#include "Runtime/Foundation/Math/Quaternion.h"
+
+namespace
+{
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+const ColorRGBAf kBlack(0, 0, 0, 1), kWhite(1, 1, 1, 1);
+
+using LitRenderingGLES = LitSceneGLESTest;
+
+// A white sphere of radius 24 pixels at the centre of the 64-pixel view, lit along x: r + g + b at
+// pixel column x of the middle row.
+int ExpectedBrightness(int x)
+{
+    return static_cast<int>(3.0f * 255.0f * std::abs(static_cast<float>(x) + 0.5f - 32.0f) / 24.0f + 0.5f);
+}
+} // namespace
+
+// A sphere lit from one side: the side facing the light is bright, the far side takes no light.
+TEST_F(LitRenderingGLES, DirectionalLightBrightensTheSideFacingIt)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 5.0f), 1.5f, LitMaterial(kWhite));
+    // Turned about y: the light shines along +x, onto the sphere's left side.
+    Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 90.0f * kDegrees, 0.0f)), kWhite);
+    ASSERT_GT(light->GetSharedLightData().GetForward().x, 0.9f);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    RenderCamera(*camera);
+    // The sphere spans pixels 8-56: white x the cosine, the normal's x at the pixel's centre.
+    const Pixel left = ReadOne(14, 32), nearer = ReadOne(20, 32), right = ReadOne(49, 32);
+    EXPECT_NEAR(Brightness(left), ExpectedBrightness(14), 12) << "facing the light";
+    EXPECT_NEAR(Brightness(nearer), ExpectedBrightness(20), 12);
+    EXPECT_LT(Brightness(ReadOne(32, 32)), 6) << "the centre faces the camera, across the light";
+    EXPECT_LT(Brightness(right), 6) << "the far side";
+    EXPECT_EQ(ReadOne(1, 1)[2], 255) << "the clear colour around it";
+
+    // The same light turned the other way lights the other side.
+    light->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.0f, -90.0f * kDegrees, 0.0f)));
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(14, 32)), 6);
+    EXPECT_NEAR(Brightness(ReadOne(49, 32)), ExpectedBrightness(49), 12);
+}
+
+// A point light's additional pass adds light only within its range: the near side of a wide quad
+// brightens, the far side stays black.
+TEST_F(LitRenderingGLES, PointLightAdditionalPassBrightensOnlyWhatItReaches)
+{
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+    Light* point = AddLight(kLightPoint, Vector3f(0.5f, 0.0f, 4.6f), Quaternionf::identity, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    RenderCamera(*camera);
+    const Pixel under = ReadOne(48, 32);
+    EXPECT_GT(under[0], 150) << "under the light";
+    EXPECT_GT(under[0], under[1]) << "in the light's colour";
+    EXPECT_EQ(under[2], 0);
+    EXPECT_LT(Brightness(ReadOne(8, 32)), 6) << "beyond the light's range";
+    EXPECT_GT(Brightness(under), Brightness(ReadOne(40, 32))) << "brightest nearest the light";
+}
+
+// Disabling a light takes it out of the next frame; enabling it brings it back.
+TEST_F(LitRenderingGLES, LightDisabledAtRunTimeStopsLightingTheNextFrame)
+{
+    AddShape("Cube", Vector3f(0.0f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    EXPECT_GT(ReadOne(32, 32)[1], 240) << "the face turned to the light";
+
+    light->SetEnabled(false);
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(32, 32)), 6);
+
+    light->SetEnabled(true);
+    light->SetIntensity(0.5f);
+    RenderCamera(*camera);
+    EXPECT_NEAR(ReadOne(32, 32)[1], 128, 3);
+}
