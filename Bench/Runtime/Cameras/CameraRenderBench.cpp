@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Common/BenchShaders.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
@@ -49,41 +50,11 @@ const char* const kColorProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4
 
 Shader* BuildColorShader()
 {
-    const std::string description =
+    return BenchLoadShader(
         R"({"name": "Bench/CameraColor", "properties": [{"name": "_Color", "type": "Color", "default": [1, 1, 1, 1]}],
         "subShaders": [{"passes": [{"name": "P", "tags": {"LightMode": "Always"},
-        "state": {"zTest": 4, "zWrite": 1, "culling": 0}, "program": "c.glsl"}]}]})";
-    ShaderSourceBuildResult result;
-    core::string error;
-    const ShaderSourceFileReader readFile = [](const core::string&, core::string& text) {
-        text = kColorProgram;
-        return true;
-    };
-    if (!BuildShaderFromSource(core::ToCore(description), readFile, result, error))
-        return nullptr;
-    // Written and read back as the content builder and the player do: the programs live in the blob.
-    Shader* built = NewObject<Shader>();
-    built->SetName(result.parsedForm->m_Name.c_str());
-    built->SetParsedForm(std::move(result.parsedForm));
-    built->SetBuilderProgramChunks(std::move(result.chunks));
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    {
-        MemoryCacheWriter sink(bytes);
-        StreamWriter writer(0);
-        writer.GetCachedWriter().InitWrite(sink);
-        built->VirtualTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
-    DestroyAndFreeObject(built);
-    Shader* shader = NewObject<Shader>();
-    MemoryCacheReader source(bytes);
-    StreamReader reader(0, MemoryLabel::Shader);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    shader->VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-    shader->OnAfterLoadThreaded();
-    shader->OnAfterLoad(3);
-    return shader;
+        "state": {"zTest": 4, "zWrite": 1, "culling": 0}, "program": "c.glsl"}]}]})",
+        kColorProgram);
 }
 
 struct CameraFrameWorld

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchGLESDevice.h"
+#include "Bench/Common/BenchShaders.h"
 #include "Bench/Runtime/Text/TextBenchSupport.h"
 #include "Runtime/Cameras/GUITextureDrawing.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -60,37 +61,7 @@ std::string Description(const char* name)
 // The same simple program under each GUI shader name: the figures compare call paths, not shaders.
 Shader* MakeShader(const char* name)
 {
-    const std::string kDescription = Description(name);
-    ShaderSourceBuildResult result;
-    core::string error;
-    const ShaderSourceFileReader readFile = [](const core::string&, core::string& text) {
-        text = kProgram;
-        return true;
-    };
-    if (!BuildShaderFromSource(core::ToCore(kDescription), readFile, result, error))
-        return nullptr;
-    Shader* built = NewObject<Shader>();
-    built->SetName(result.parsedForm->m_Name.c_str());
-    built->SetParsedForm(std::move(result.parsedForm));
-    built->SetBuilderProgramChunks(std::move(result.chunks));
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    {
-        MemoryCacheWriter sink(bytes);
-        StreamWriter writer(0);
-        writer.GetCachedWriter().InitWrite(sink);
-        built->VirtualTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
-    DestroyAndFreeObject(built);
-    Shader* shader = NewObject<Shader>();
-    MemoryCacheReader source(bytes);
-    StreamReader reader(0, MemoryLabel::Shader);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    shader->VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-    shader->OnAfterLoadThreaded();
-    shader->OnAfterLoad(3);
-    return shader;
+    return BenchLoadShader(Description(name), kProgram);
 }
 
 // The device, the pass context, the GUI texture shader found by name and a 16 x 16 texture, with a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchGLESDevice.h"
+#include "Bench/Common/BenchShaders.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -43,36 +44,7 @@ const char* const kDescription =
 
 Shader* MakeShader()
 {
-    ShaderSourceBuildResult result;
-    core::string error;
-    const ShaderSourceFileReader readFile = [](const core::string&, core::string& text) {
-        text = kProgram;
-        return true;
-    };
-    if (!BuildShaderFromSource(core::ToCore(kDescription), readFile, result, error))
-        return nullptr;
-    Shader* built = NewObject<Shader>();
-    built->SetName(result.parsedForm->m_Name.c_str());
-    built->SetParsedForm(std::move(result.parsedForm));
-    built->SetBuilderProgramChunks(std::move(result.chunks));
-    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    {
-        MemoryCacheWriter sink(bytes);
-        StreamWriter writer(0);
-        writer.GetCachedWriter().InitWrite(sink);
-        built->VirtualTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
-    DestroyAndFreeObject(built);
-    Shader* shader = NewObject<Shader>();
-    MemoryCacheReader source(bytes);
-    StreamReader reader(0, MemoryLabel::Shader);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    shader->VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-    shader->OnAfterLoadThreaded();
-    shader->OnAfterLoad(3);
-    return shader;
+    return BenchLoadShader(kDescription, kProgram);
 }
 
 // One unit quad shared by every element, and the elements on a grid: even ones alone in their cell,

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderSourceBuilder.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+
+// A shader built from its description with every program file reading as program, then written and
+// read back into a new object as the content builder and the player do (the programs live in the
+// blob). Null when the description fails to build.
+inline Shader* BenchLoadShader(const std::string& description, const char* program)
+{
+    ShaderSourceBuildResult result;
+    core::string error;
+    const ShaderSourceFileReader readFile = [program](const core::string&, core::string& text) {
+        text = program;
+        return true;
+    };
+    if (!BuildShaderFromSource(core::ToCore(description), readFile, result, error))
+        return nullptr;
+    Shader* built = NewObject<Shader>();
+    built->SetName(result.parsedForm->m_Name.c_str());
+    built->SetParsedForm(std::move(result.parsedForm));
+    built->SetBuilderProgramChunks(std::move(result.chunks));
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    {
+        MemoryCacheWriter sink(bytes);
+        StreamWriter writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        built->VirtualTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    DestroyAndFreeObject(built);
+    Shader* shader = NewObject<Shader>();
+    MemoryCacheReader source(bytes);
+    StreamReader reader(0, MemoryLabel::Shader);
+    reader.GetCachedReader().InitRead(source, 0, bytes.size());
+    shader->VirtualTransfer(reader);
+    reader.GetCachedReader().End();
+    shader->OnAfterLoadThreaded();
+    shader->OnAfterLoad(3);
+    return shader;
+}
