@@ -59,6 +59,15 @@ struct CameraMatrixState
 struct CameraRenderLoopState
 {
     static constexpr int kBuiltinTargetCount = 16;
+    // The number that always answers the active colour target instead of a slot.
+    static constexpr int kBuiltinTargetCurrent = 1;
+
+    // A number outside the slots stores nothing and answers null.
+    void SetBuiltinTarget(int number, RenderTexture* texture);
+    RenderTexture* GetBuiltinTarget(int number) const;
+    // After the camera's render: the slots' textures go back to the temporary pool and the context
+    // is released.
+    void ReleaseFrameResources();
 
     class RenderLoopContext* currentContext = nullptr;
     RenderTexture* builtinTargets[kBuiltinTargetCount] = {};

@@ -196,7 +196,7 @@ void Camera::DoRenderPostLayers(int renderFlags)
 void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
     (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
-    ReleaseRenderLoopFrameResources(m_RenderLoop);
+    m_RenderLoop.ReleaseFrameResources();
 }
 
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)

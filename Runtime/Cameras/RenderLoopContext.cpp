@@ -14,6 +14,8 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempBufferPool.h"
 
 namespace
 {
@@ -60,13 +62,31 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& 
     return state.currentContext;
 }
 
-void ReleaseRenderLoopFrameResources(CameraRenderLoopState& state)
+void CameraRenderLoopState::SetBuiltinTarget(int number, RenderTexture* texture)
 {
-    // The loops store no temporary targets yet (depth and deferred targets come with their loops).
-    std::fill(std::begin(state.builtinTargets), std::end(state.builtinTargets), nullptr);
-    if (state.currentContext != nullptr)
-        state.currentContext->Release();
-    state.currentContext = nullptr;
+    if (number >= 0 && number < kBuiltinTargetCount)
+        builtinTargets[number] = texture;
+}
+
+RenderTexture* CameraRenderLoopState::GetBuiltinTarget(int number) const
+{
+    if (number == kBuiltinTargetCurrent)
+        return RenderTexture::GetActive(0);
+    return number >= 0 && number < kBuiltinTargetCount ? builtinTargets[number] : nullptr;
+}
+
+void CameraRenderLoopState::ReleaseFrameResources()
+{
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    for (RenderTexture*& texture : builtinTargets)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
+    if (currentContext != nullptr)
+        currentContext->Release();
+    currentContext = nullptr;
 }
 
 int16_t ClampRenderQueue(int32_t queue)

@@ -56,9 +56,6 @@ bool IsRenderLoopDynamicBatchingEnabled();
 // The context of the camera's current render (stored in the state, which holds the first reference).
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state);
 
-// After the camera's render: the built-in target slots emptied and the context released.
-void ReleaseRenderLoopFrameResources(CameraRenderLoopState& state);
-
 // A render queue read from a material or shader, clamped into the entry's 16-bit field so that a
 // large custom queue stays transparent instead of wrapping into the opaque list.
 int16_t ClampRenderQueue(int32_t queue);

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Textures/TempBufferPool.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 
 namespace
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        ReleaseRenderLoopFrameResources(m_Camera->GetRenderLoopState());
+        m_Camera->GetRenderLoopState().ReleaseFrameResources();
         // The slots point at this fixture's data: the queue must not release them.
         m_Scene->visibleRenderers.SetFinalNodeCount(0);
         m_Scene->Release();
@@ -114,6 +115,34 @@ TEST_F(RenderLoopContextTest, SortDistancesFollowTheModeAndTheFudge)
         EXPECT_LT(context.opaque[1].sortDistance, context.opaque[0].sortDistance) << "farther is smaller, byDepth " << byDepth;
         EXPECT_FLOAT_EQ(context.opaque[2].sortDistance, context.opaque[1].sortDistance - 5.0f);
         EXPECT_FLOAT_EQ(context.opaque[1].cameraDepth, 6.0f) << "positive in front of the camera";
+    }
+}
+
+TEST_F(RenderLoopContextTest, BuiltinTargetsGoBackToThePoolAfterTheFrame)
+{
+    const bool ownsPool = GetTempRenderTargetPool() == nullptr;
+    if (ownsPool)
+        CreateTempBufferPool();
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    const size_t lentBefore = pool.GetLentCount();
+    RenderTexture* depth = pool.GetTempBuffer(16, 16, 2, 0, 0, 1, 0, 1);
+    ASSERT_NE(depth, nullptr);
+    CameraRenderLoopState& state = m_Camera->GetRenderLoopState();
+    state.SetBuiltinTarget(3, depth);
+    state.SetBuiltinTarget(CameraRenderLoopState::kBuiltinTargetCount, depth); // outside: stores nothing
+    state.SetBuiltinTarget(-1, depth);
+    EXPECT_EQ(state.GetBuiltinTarget(3), depth);
+    EXPECT_EQ(state.GetBuiltinTarget(CameraRenderLoopState::kBuiltinTargetCount), nullptr);
+    EXPECT_EQ(state.GetBuiltinTarget(-1), nullptr);
+
+    state.ReleaseFrameResources();
+    EXPECT_EQ(state.GetBuiltinTarget(3), nullptr);
+    EXPECT_EQ(pool.GetLentCount(), lentBefore);
+    EXPECT_EQ(pool.GetFreeCount(), 1);
+    if (ownsPool)
+    {
+        pool.Cleanup();
+        DestroyTempBufferPool();
     }
 }
 
