@@ -7,10 +7,12 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanReflection.h"
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/GUIUtility.h"
@@ -503,6 +505,25 @@ TEST_F(GUIPassTest, EndGUIClearsTheScratchContentsAndTheModuleRecognisesExitExce
     Api::Event::s_Current = nullptr;
     EXPECT_EQ(Raised([] { Api::GUIUtility::EndGUI(1); }).rfind("System.NullReferenceException", 0), 0u);
     Api::Event::s_Current = kept;
+}
+
+// No GUI window ever exists: every id's rectangle is four zeros, before and after a move.
+TEST_F(GUIPassTest, NoWindowHasARectangle)
+{
+    InPass(kEventRepaint, [] {
+        for (int32_t id : {0, 7, -1})
+        {
+            Rectf rect(3.0f, 4.0f, 5.0f, 6.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(id, rect);
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 0.0f, 0.0f)) << id;
+            Rectf target(10.0f, 10.0f, 50.0f, 40.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(id, target);
+            EXPECT_EQ(target, Rectf(10.0f, 10.0f, 50.0f, 40.0f)) << "the caller's rectangle is left alone";
+            rect = Rectf(1.0f, 1.0f, 1.0f, 1.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(id, rect);
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 0.0f, 0.0f)) << id;
+        }
+    });
 }
 
 TEST_F(GUIPassTest, BoxesOnlyDrawOnRepaintButAlwaysTakeAControlID)
