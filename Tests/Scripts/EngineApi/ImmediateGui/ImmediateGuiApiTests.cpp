@@ -391,6 +391,19 @@ TEST(ScriptGUISkin, StyleCacheByNameIgnoringCase)
     skin->set_button(button);
     EXPECT_EQ(button->get_name()->ToUtf8(), "button");
     EXPECT_EQ(skin->FindStyle(Text("Button")), button);
+    // Every slot has its property: slot 7 is the one inserted fifth, between slots 4 and 5.
+    Api::GUIStyle* seventh = VortanNew<Api::GUIStyle>();
+    skin->set_style7(seventh);
+    EXPECT_EQ(skin->get_style7(), seventh);
+    EXPECT_EQ(skin->m_Style7, seventh);
+    EXPECT_EQ(skin->FindStyle(Text(Api::GUISkin::SlotName(7))), seventh);
+    EXPECT_EQ(seventh->get_name()->ToUtf8(), Api::GUISkin::SlotName(7));
+    constexpr int32_t kPublicInstance = System::Reflection::kBindingInstance | System::Reflection::kBindingPublic;
+    for (const char* getter : {"get_style1", "get_style13", "get_style20"})
+        EXPECT_NE(VortanFindMethodExact(Api::GUISkin::StaticClass(), getter, kPublicInstance, {}), nullptr) << getter;
+    for (const char* setter : {"set_style1", "set_style13", "set_style20"})
+        EXPECT_NE(VortanFindMethodExact(Api::GUISkin::StaticClass(), setter, kPublicInstance, {Api::GUIStyle::StaticClass()}), nullptr)
+            << setter;
 
     LogCapture log;
     skin->set_customStyles(nullptr);
