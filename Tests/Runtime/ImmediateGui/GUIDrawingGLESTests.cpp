@@ -16,6 +16,7 @@
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
@@ -192,6 +193,27 @@ TEST_F(GUIDrawingGLES, DrawGUITextureErrors)
     EXPECT_TRUE(console.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material="));
     EXPECT_TRUE(console.Contains("npasses=1"));
     EXPECT_TRUE(Rgb(At(32, 32), 0, 0, 0));
+}
+
+// With a render texture bound the clip projection spans the texture, not the 64 x 64 screen: a
+// rectangle of 16 GUI units covers 16 of its 32 pixels.
+TEST_F(GUIDrawingGLES, TheProjectionSpansTheBoundRenderTexture)
+{
+    RenderTexture* target = Keep(NewObject<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetFilterMode(kTexFilterNearest);
+    target->OnAfterLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+    BeginRepaint();
+    DrawGUITexture(Rectf(0.0f, 0.0f, 16.0f, 16.0f), Solid(kRed), ColorRGBA32::white, nullptr, -1);
+    EXPECT_TRUE(NoGLError());
+    // GUI y runs down from the top: GUI row y reads back at row 31 - y.
+    EXPECT_TRUE(Rgb(ReadOne(0, 31), 255, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(15, 16), 255, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(16, 16), 0, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(15, 15), 0, 0, 0));
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 
 // The clip texture: clear on its one-texel border, opaque inside.
