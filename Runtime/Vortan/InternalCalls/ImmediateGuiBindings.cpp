@@ -588,6 +588,17 @@ ScriptingObject* GUI_get_blitMaterial_Impl()
 {
     return GetScriptingObjectForNative(reinterpret_cast<Object*>(GetGUIBlitMaterial()));
 }
+
+// --- GUILayoutUtility ---
+
+// No operation creates a GUI window, so no id has a rectangle.
+void GUILayoutUtility_Internal_GetWindowRect_Impl(int32_t /*windowID*/, Rectf& rect)
+{
+    rect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void GUILayoutUtility_Internal_MoveWindow_Impl(int32_t /*windowID*/, Rectf& /*rect*/) {}
+
 // --- GUIText, GUITexture ---
 
 TextRenderingPrivate::GUIText& GUITextOf(ScriptingObject* self)
@@ -722,6 +733,9 @@ void RegisterImmediateGuiBindings()
     RegisterInternalCall<GUI_INTERNAL_CALL_DoButton>(&GUI_DoButton_Impl);
     RegisterInternalCall<GUI_get_blendMaterial>(&GUI_get_blendMaterial_Impl);
     RegisterInternalCall<GUI_get_blitMaterial>(&GUI_get_blitMaterial_Impl);
+
+    RegisterInternalCall<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(&GUILayoutUtility_Internal_GetWindowRect_Impl);
+    RegisterInternalCall<GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(&GUILayoutUtility_Internal_MoveWindow_Impl);
 
     RegisterInternalCall<GUIText_get_material>(&GUIText_get_material_Impl);
     RegisterInternalCall<GUITexture_INTERNAL_get_color>(&GUITexture_INTERNAL_get_color_Impl);

@@ -228,6 +228,14 @@ VORTAN_DECLARE_INTERNAL_CALL(GUI_INTERNAL_CALL_DoButton,
 VORTAN_DECLARE_INTERNAL_CALL(GUI_get_blendMaterial, "TavixEngine.GUI::get_blendMaterial()", ScriptingObject*())
 VORTAN_DECLARE_INTERNAL_CALL(GUI_get_blitMaterial, "TavixEngine.GUI::get_blitMaterial()", ScriptingObject*())
 
+// --- GUILayoutUtility (GUI windows never exist here: no rectangle to find, none to move) ---
+VORTAN_DECLARE_INTERNAL_CALL(GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect,
+                             "TavixEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,TavixEngine.Rect&)",
+                             void(int32_t windowID, Rectf& rect))
+VORTAN_DECLARE_INTERNAL_CALL(GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow,
+                             "TavixEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,TavixEngine.Rect&)",
+                             void(int32_t windowID, Rectf& rect))
+
 // --- GUIText, GUITexture (receiver: the component; a destroyed one raises) ---
 VORTAN_DECLARE_INTERNAL_CALL(GUIText_get_material, "TavixEngine.GUIText::get_material()", ScriptingObject*(ScriptingObject* self))
 VORTAN_DECLARE_INTERNAL_CALL(GUITexture_INTERNAL_get_color, "TavixEngine.GUITexture::INTERNAL_get_color(TavixEngine.Color&)",

@@ -10,10 +10,13 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
@@ -190,6 +193,27 @@ TEST_F(GUIDrawingGLES, DrawGUITextureErrors)
     EXPECT_TRUE(console.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material="));
     EXPECT_TRUE(console.Contains("npasses=1"));
     EXPECT_TRUE(Rgb(At(32, 32), 0, 0, 0));
+}
+
+// With a render texture bound the clip projection spans the texture, not the 64 x 64 screen: a
+// rectangle of 16 GUI units covers 16 of its 32 pixels.
+TEST_F(GUIDrawingGLES, TheProjectionSpansTheBoundRenderTexture)
+{
+    RenderTexture* target = Keep(NewObject<RenderTexture>());
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetFilterMode(kTexFilterNearest);
+    target->OnAfterLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+    BeginRepaint();
+    DrawGUITexture(Rectf(0.0f, 0.0f, 16.0f, 16.0f), Solid(kRed), ColorRGBA32::white, nullptr, -1);
+    EXPECT_TRUE(NoGLError());
+    // GUI y runs down from the top: GUI row y reads back at row 31 - y.
+    EXPECT_TRUE(Rgb(ReadOne(0, 31), 255, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(15, 16), 255, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(16, 16), 0, 0, 0));
+    EXPECT_TRUE(Rgb(ReadOne(15, 15), 0, 0, 0));
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 
 // The clip texture: clear on its one-texel border, opaque inside.
@@ -377,4 +401,66 @@ TEST_F(GUIDrawingGLES, CaretAtTheEndStaysInsideTheRectangle)
     State().enabled = 0;
     style.DrawWithTextSelection(State(), rect, content, false, false, false, true, false, 4, 4, kRed, kBlue);
     EXPECT_TRUE(Rgb(At(edge - 1, middle), 0, 0, 0));
+}
+
+namespace
+{
+// A behaviour on one display that draws a style over its rectangle and notes each call's event type.
+class RepaintRecorder : public GUIBehaviourNode
+{
+public:
+    RepaintRecorder(int display, const GUIStyle& drawn) : m_Displays(1 << display), m_Style(drawn) {}
+    ~RepaintRecorder() override { RemoveFromList(); }
+
+    bool DoGUI(int layoutType, int skinMode, int displayIndex) override
+    {
+        return IMGUIModule::DoGUI(displayIndex, &m_State, layoutType, skinMode, &Run, this, 0);
+    }
+    BehaviourGUIState* GetBehaviourGUIState() override { return &m_State; }
+    int GetGUITargetDisplays() const override { return m_Displays; }
+    bool UsesGUILayout() const override { return true; }
+    int32_t GetInstanceID() const override { return 0; }
+
+    static ScriptingException* Run(void* target)
+    {
+        RepaintRecorder& self = *static_cast<RepaintRecorder*>(target);
+        GUIState& state = *GetCurrentGUIState();
+        self.calls.push_back(state.event->type);
+        DoLabel(state, Rectf(8.0f, 8.0f, 16.0f, 16.0f), GUIContentNative{}, self.m_Style);
+        return nullptr;
+    }
+
+    std::vector<int> calls;
+
+private:
+    int m_Displays;
+    const GUIStyle& m_Style;
+    BehaviourGUIState m_State;
+};
+} // namespace
+
+// Start-up installs the event dispatch in loop slot 45 and the repaint hook; the render step of a
+// display repaints the GUI of that display only. (The headless surface cannot toggle sRGB writes, so
+// their switching around the repaint is not observable here.)
+TEST_F(GUIDrawingGLES, TheRenderStepRepaintsTheGUIOfItsDisplay)
+{
+    const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
+    EXPECT_EQ(table.entries[kLoopGuiEventDispatch], &DispatchGUIEvents);
+    EXPECT_NE(table.entries[kHookGuiRepaint], nullptr);
+
+    State().clipStack.Clear();
+    GUIStyle style;
+    style.m_Normal.m_Background = Solid(kRed)->GetInstanceID();
+    RepaintRecorder onSecond(2, style);
+    IMGUIModule::RegisterGUIObject(onSecond);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    PlayerRenderDisplay(0);
+    EXPECT_TRUE(onSecond.calls.empty());
+    EXPECT_TRUE(Rgb(At(16, 16), 0, 0, 0));
+
+    PlayerRenderDisplay(2);
+    EXPECT_EQ(onSecond.calls, (std::vector<int>{kEventLayout, kEventRepaint}));
+    EXPECT_TRUE(Rgb(At(8, 8), 255, 0, 0));
+    EXPECT_TRUE(Rgb(At(23, 23), 255, 0, 0));
+    EXPECT_TRUE(Rgb(At(24, 16), 0, 0, 0));
 }

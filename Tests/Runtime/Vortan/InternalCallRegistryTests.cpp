@@ -102,14 +102,16 @@ TEST(InternalCallRegistry, DeclaredCallsRegisterWithoutTheirParameterList)
     EXPECT_EQ(log.CountContaining("", kLogTypeException), 1u);
 }
 
-// The object model's classes have every call of the list registered.
+// The object model's and the immediate-mode GUI's classes have every call of the list registered.
 TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
 {
     const char* const kFullyRegistered[] = {
         "TavixEngine.Object::",      "TavixEngine.GameObject::",    "TavixEngine.ScriptableObject::",
         "TavixEngine.Component::",   "TavixEngine.Behaviour::",     "TavixEngine.Transform::",
         "TavixEngine.RectTransform::", "TavixEngine.VortanBehaviour::", "TavixEngine.Coroutine::",
-        "TavixEngine.Resources::",
+        "TavixEngine.Resources::",   "TavixEngine.Event::",         "TavixEngine.GUI::",
+        "TavixEngine.GUILayoutUtility::", "TavixEngine.GUISettings::", "TavixEngine.GUIStyle::",
+        "TavixEngine.GUIStyleState::", "TavixEngine.GUIUtility::",
     };
     std::set<std::string> registeredNames;
     for (const char* name : GetRegisteredInternalCallNames())

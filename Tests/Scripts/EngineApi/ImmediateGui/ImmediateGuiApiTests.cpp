@@ -7,10 +7,12 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanReflection.h"
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
 #include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/GUIUtility.h"
@@ -389,6 +391,19 @@ TEST(ScriptGUISkin, StyleCacheByNameIgnoringCase)
     skin->set_button(button);
     EXPECT_EQ(button->get_name()->ToUtf8(), "button");
     EXPECT_EQ(skin->FindStyle(Text("Button")), button);
+    // Every slot has its property: slot 7 is the one inserted fifth, between slots 4 and 5.
+    Api::GUIStyle* seventh = VortanNew<Api::GUIStyle>();
+    skin->set_style7(seventh);
+    EXPECT_EQ(skin->get_style7(), seventh);
+    EXPECT_EQ(skin->m_Style7, seventh);
+    EXPECT_EQ(skin->FindStyle(Text(Api::GUISkin::SlotName(7))), seventh);
+    EXPECT_EQ(seventh->get_name()->ToUtf8(), Api::GUISkin::SlotName(7));
+    constexpr int32_t kPublicInstance = System::Reflection::kBindingInstance | System::Reflection::kBindingPublic;
+    for (const char* getter : {"get_style1", "get_style13", "get_style20"})
+        EXPECT_NE(VortanFindMethodExact(Api::GUISkin::StaticClass(), getter, kPublicInstance, {}), nullptr) << getter;
+    for (const char* setter : {"set_style1", "set_style13", "set_style20"})
+        EXPECT_NE(VortanFindMethodExact(Api::GUISkin::StaticClass(), setter, kPublicInstance, {Api::GUIStyle::StaticClass()}), nullptr)
+            << setter;
 
     LogCapture log;
     skin->set_customStyles(nullptr);
@@ -503,6 +518,25 @@ TEST_F(GUIPassTest, EndGUIClearsTheScratchContentsAndTheModuleRecognisesExitExce
     Api::Event::s_Current = nullptr;
     EXPECT_EQ(Raised([] { Api::GUIUtility::EndGUI(1); }).rfind("System.NullReferenceException", 0), 0u);
     Api::Event::s_Current = kept;
+}
+
+// No GUI window ever exists: every id's rectangle is four zeros, before and after a move.
+TEST_F(GUIPassTest, NoWindowHasARectangle)
+{
+    InPass(kEventRepaint, [] {
+        for (int32_t id : {0, 7, -1})
+        {
+            Rectf rect(3.0f, 4.0f, 5.0f, 6.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(id, rect);
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 0.0f, 0.0f)) << id;
+            Rectf target(10.0f, 10.0f, 50.0f, 40.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(id, target);
+            EXPECT_EQ(target, Rectf(10.0f, 10.0f, 50.0f, 40.0f)) << "the caller's rectangle is left alone";
+            rect = Rectf(1.0f, 1.0f, 1.0f, 1.0f);
+            VortanCallInternal<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(id, rect);
+            EXPECT_EQ(rect, Rectf(0.0f, 0.0f, 0.0f, 0.0f)) << id;
+        }
+    });
 }
 
 TEST_F(GUIPassTest, BoxesOnlyDrawOnRepaintButAlwaysTakeAControlID)
