@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Classes/UI/SnapshotView.h"
+#include "Platform/Shell/ShellDeviceProfile.h"
 #include "Tests/Classes/DisplaySurfaceTestSupport.h"
 
 // The GLES display surface in its three configurations, pixel-checked on the driver.
@@ -241,4 +243,38 @@ TEST_F(DisplayTest, AfterEveryRebuildTheEnginesFrameReachesTheScreen)
         EXPECT_TRUE(Near(Screen(60, 90), pixels[i % 3]));
         EXPECT_TRUE(NoGLError());
     }
+}
+
+// The still kept while the application is inactive is the frame the screen showed last, at the screen's
+// pixel size whatever the rendering size; systems before 8 make none.
+TEST_F(DisplayTest, ASnapshotHoldsTheShownFrameFromSystemEightOn)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    Rebuild(0, 32, 48);
+    EngineClear(kGreen);
+    EngineRectangle(RectInt{0, 24, 16, 24}, kRed);
+    DisplayManager::Instance().Present();
+    // Drawn after the present: not shown, so not in the snapshot.
+    EngineClear(kBlue);
+
+    std::unique_ptr<SnapshotView> snapshot = CreateSnapshotView(*m_View);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->GetBoundsWidth(), kScreenWidth);
+    EXPECT_EQ(snapshot->GetBoundsHeight(), kScreenHeight);
+    ASSERT_EQ(snapshot->GetPixelWidth(), kScreenWidth);
+    ASSERT_EQ(snapshot->GetPixelHeight(), kScreenHeight);
+    const auto At = [&](int x, int y) {
+        const uint8_t* p = snapshot->GetPixels().data() + (static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)) * 4u;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(Near(At(8, 72), kRedPixel));
+    EXPECT_TRUE(Near(At(8, 24), kGreenPixel));
+    EXPECT_TRUE(Near(At(60, 90), kGreenPixel));
+    EXPECT_TRUE(NoGLError());
+
+    ShellDeviceProfile system7;
+    system7.systemMajorVersion = 7;
+    ShellSetDeviceProfile(&system7);
+    EXPECT_EQ(CreateSnapshotView(*m_View), nullptr);
+    ShellSetDeviceProfile(nullptr);
 }
