@@ -362,6 +362,12 @@ void CreateRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
         renderbuffer = 0;
     }
 
+    // 5. first: a release forgets every framebuffer over the released surface's storage, and the screen's
+    // renderbuffer is the new main pair's too once the engine renders straight to the screen again.
+    Release(surface->systemColorBuffer);
+    Release(surface->systemDepthBuffer);
+    Release(surface->resolvedColorBuffer);
+
     // 2.-4.
     surface->renderColorBuffer =
         PlayerCreateRenderSurfaceGLES(surface->renderColorBuffer, true, texture, renderbuffer, surface->colorFormat, target);
@@ -371,11 +377,6 @@ void CreateRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
     else
         surface->renderDepthBuffer = PlayerCreateRenderBuffer(surface->renderDepthBuffer, false, target);
     PlayerRegisterFramebufferGLES(surface->renderColorBuffer, surface->renderDepthBuffer, framebuffer);
-
-    // 5.
-    Release(surface->systemColorBuffer);
-    Release(surface->systemDepthBuffer);
-    Release(surface->resolvedColorBuffer);
 
     // 6. Off screen: the screen's own pair, and the resolved image the final copy reads.
     if (surface->msaaFramebuffer == 0 && surface->targetFramebuffer == 0)

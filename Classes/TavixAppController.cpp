@@ -347,6 +347,7 @@ void TavixAppController::DidBecomeActive()
 {
     std::puts("-> applicationDidBecomeActive()");
     std::fflush(stdout);
+    RemoveSnapshotView();
     NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, this);
     if (m_EngineRunning)
     {
@@ -381,6 +382,16 @@ void TavixAppController::WillResignActive()
             PlayerNoteWillPause();
             Repaint();
             TavixPause(1);
+            m_RunLoop.Post([this] {
+                if (!m_ResignedActive)
+                    return;
+                m_SnapshotView = CreateSnapshotView();
+                if (m_SnapshotView != nullptr)
+                {
+                    std::printf("-> snapshot %dx%d\n", m_SnapshotView->GetPixelWidth(), m_SnapshotView->GetPixelHeight());
+                    std::fflush(stdout);
+                }
+            });
         }
     }
     m_ResignedActive = true;

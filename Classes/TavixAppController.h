@@ -8,6 +8,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/InputReplay.h"
 #include "Classes/TavixView.h"
+#include "Classes/UI/SnapshotView.h"
 #include "Classes/UI/TavixViewController.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/ShellWindow.h"
@@ -105,6 +106,10 @@ public:
     void OrientInterface(int orientation);
     void OrientTavix(int orientation) { OrientInterface(orientation); }
     void CheckOrientationRequest();
+    // The still shown while the application is inactive (null while active); made and removed on
+    // later passes of the run loop, so a quick resign and return makes none.
+    std::unique_ptr<SnapshotView> CreateSnapshotView() const;
+    const SnapshotView* GetSnapshotView() const { return m_SnapshotView.get(); }
     TavixViewControllerBase* GetRootController() const { return m_RootController; }
     // The controller of a slot (0 auto-rotating, 1..4 fixed), null until made.
     TavixViewControllerBase* GetControllerSlot(int slot) const { return m_ViewControllerForOrientation[slot].get(); }
@@ -150,6 +155,7 @@ private:
     void SetWindowRootController(TavixViewControllerBase* controller);
     // A console line when the surface's shape turned since the last one (tests and replays read it).
     void ReportTurnIfShapeChanged();
+    void RemoveSnapshotView();
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
     void DeliverRemoteNotification(const ReplayEvent& event);
@@ -180,6 +186,7 @@ private:
     int m_StatusBarOrientation = 0;
     bool m_ReportedPortraitShape = true;
     DisplayWindow m_MainWindow;
+    std::unique_ptr<SnapshotView> m_SnapshotView;
     std::vector<std::pair<int, ShellScreen*>> m_SystemDisplays;
     std::vector<ShellScreen*> m_ReplayScreens;
     ReplayFingers m_Fingers; // the replay's fingers and the window's pointer (finger 0)

@@ -154,6 +154,16 @@ void TavixAppController::ReportTurnIfShapeChanged()
                   ScreenManagerIPhone::GetScreenWidth(), ScreenManagerIPhone::GetScreenHeight());
 }
 
+std::unique_ptr<SnapshotView> TavixAppController::CreateSnapshotView() const
+{
+    return m_TavixView != nullptr ? ::CreateSnapshotView(*m_TavixView) : nullptr;
+}
+
+void TavixAppController::RemoveSnapshotView()
+{
+    m_RunLoop.Post([this] { m_SnapshotView.reset(); });
+}
+
 void TavixAppController::CreateUI()
 {
     // 1.

@@ -7,6 +7,11 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/TavixView.h"
 #include "Platform/Shell/ShellScreens.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/Materials/ShaderPlatformBlob.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
@@ -47,6 +52,9 @@ protected:
 
     void TearDown() override
     {
+        if (m_Program != nullptr)
+            Device().DestroyGpuProgram(m_Program);
+        m_Program = nullptr;
         SetRenderDelegate(nullptr);
         SetPlayerScreenshotHooks(PlayerScreenshotHooks{});
         if (DisplayManager::Exists())
@@ -79,6 +87,55 @@ protected:
         Device().DisableScissor();
     }
 
+    // The engine draws triangles through a program of its own: clip-space corners (x, y) in threes,
+    // over the whole current target.
+    void EngineTriangles(std::initializer_list<std::pair<float, float>> corners, const ColorRGBAf& color)
+    {
+        static constexpr const char* kVertexColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 color;
+uniform mat4 glstate_matrix_mvp;
+void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)";
+        if (m_Program == nullptr)
+        {
+            m_ProgramOutput = std::make_unique<CreateGpuProgramOutput>();
+            m_ProgramOutput->shaderName = "Test/DisplayTriangles";
+            m_Program = Device().CreateGpuProgram(kShaderGpuProgramGLES3, kVertexColorProgram, *m_ProgramOutput);
+        }
+        ASSERT_TRUE(m_Program != nullptr && m_Program->IsSupported());
+        ShaderPropertySheet sheet(MemoryLabel::Shader), global(MemoryLabel::Shader);
+        dynamic_array<uint8_t> stream(MemoryLabel::TempAlloc);
+        m_ProgramOutput->GetParams()->WriteValues(sheet, global, stream, nullptr);
+        GpuProgram* programs[6] = {nullptr, m_Program};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, m_ProgramOutput->GetParams()};
+        const uint8_t* streams[6] = {nullptr, stream.data()};
+        const RenderSurfaceBase* target = Device().GetRealRenderSurface(Device().GetActiveRenderColorSurface(0));
+        ASSERT_NE(target, nullptr);
+        Device().SetWorldMatrix(Matrix4x4f::identity);
+        Device().SetViewMatrix(Matrix4x4f::identity);
+        Device().SetProjectionMatrix(Matrix4x4f::identity);
+        Device().SetViewport(RectInt{0, 0, target->width, target->height});
+        // Either winding: a flipped off-screen target must not cull the test's shapes.
+        Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+        Device().SetShadersOnRenderThread(programs, layouts, streams);
+        ChannelAssigns channels;
+        channels.channelMask = *m_ProgramOutput->GetChannelMask();
+        Device().ImmediateBegin(kPrimitiveTriangles, &channels);
+        Device().ImmediateColor(color.r, color.g, color.b, color.a);
+        for (const auto& [x, y] : corners)
+            Device().ImmediateVertex(x, y, 0);
+        Device().ImmediateEnd();
+    }
+
     Pixel ReadFramebuffer(GLuint framebuffer, int x, int y)
     {
         PlayerBindFramebufferGLES(1, framebuffer);
@@ -108,6 +165,8 @@ protected:
         return value;
     }
 
+    GpuProgram* m_Program = nullptr;
+    std::unique_ptr<CreateGpuProgramOutput> m_ProgramOutput;
     TavixViewShellState m_Shell;
     std::unique_ptr<TavixView> m_View;
     DisplayWindow m_Window;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Classes/UI/SnapshotView.h"
+#include "Platform/Shell/ShellDeviceProfile.h"
 #include "Tests/Classes/DisplaySurfaceTestSupport.h"
 
 // The GLES display surface in its three configurations, pixel-checked on the driver.
@@ -54,12 +56,17 @@ TEST_F(DisplayTest, ALowerRenderingSizeIsDrawnOffScreenAndScaledToTheScreen)
     EXPECT_EQ(Device().GetBackBufferColorSurface()->width, 32);
     EXPECT_EQ(ScreenManagerIPhone::GetScreenWidth(), 32);
 
-    // Left half green, right half blue at 32 x 48: the screen shows the halves at 64 x 96.
+    // At 32 x 48: cleared green, a drawn blue quad over the right half, a red rectangle cleared over
+    // the upper left quarter. The screen shows them at 64 x 96, the right way up.
     EngineClear(kGreen);
-    EngineRectangle(RectInt{16, 0, 16, 48}, kBlue);
+    EngineTriangles({{0, -1}, {0, 1}, {1, 1}, {0, -1}, {1, 1}, {1, -1}}, kBlue);
+    EngineRectangle(RectInt{0, 24, 16, 24}, kRed);
     DisplayManager::Instance().Present();
-    EXPECT_TRUE(Near(Screen(8, 48), kGreenPixel));
-    EXPECT_TRUE(Near(Screen(56, 48), kBluePixel));
+    EXPECT_TRUE(Near(Screen(8, 24), kGreenPixel));
+    EXPECT_TRUE(Near(Screen(8, 72), kRedPixel));
+    EXPECT_TRUE(Near(Screen(40, 24), kBluePixel));
+    EXPECT_TRUE(Near(Screen(56, 90), kBluePixel));
+    EXPECT_TRUE(Near(Screen(24, 30), kGreenPixel));
     EXPECT_TRUE(Near(ReadFramebuffer(surface.systemFramebuffer, 60, 90), kBluePixel));
 
     // Only the width changes: target, depth and engine surfaces are rebuilt, the screen's are not.
@@ -117,6 +124,28 @@ TEST_F(DisplayTest, FourSamplesAreResolvedIntoTheShownImageAndACaptureReadsTheRe
         EXPECT_TRUE(Near(s_Captured, expected));
     }
     EXPECT_EQ(s_Captures, 2);
+    SetPlayerScreenshotHooks(PlayerScreenshotHooks{});
+
+    // A drawn diagonal edge: resolved samples shade the pixels it cuts; one sample leaves none between.
+    const auto EdgePixels = [this] {
+        EngineClear(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        EngineTriangles({{-1, -1}, {1, 1}, {1, -1}}, kRed);
+        DisplayManager::Instance().Present();
+        int shaded = 0;
+        for (int y = 0; y < kScreenHeight; ++y)
+        {
+            const uint8_t red = Screen(y * kScreenWidth / kScreenHeight, y)[0];
+            shaded += red > 20 && red < 235 ? 1 : 0;
+        }
+        return shaded;
+    };
+    Rebuild(4, -1, -1);
+    EXPECT_GT(EdgePixels(), kScreenHeight / 4);
+    EXPECT_TRUE(Near(Screen(60, 4), kRedPixel));
+    EXPECT_TRUE(Near(Screen(4, 90), Pixel{0, 0, 0, 255}));
+    Rebuild(0, -1, -1);
+    EXPECT_EQ(EdgePixels(), 0);
+    EXPECT_TRUE(Near(Screen(60, 4), kRedPixel));
     EXPECT_TRUE(NoGLError());
 }
 
@@ -187,4 +216,65 @@ TEST_F(DisplayTest, WithoutTheMultisampleExtensionOfES2TheSampleCountBecomesZero
     const uint32_t system = Surface().systemFramebuffer;
     Rebuild(2, -1, -1);
     EXPECT_EQ(Surface().systemFramebuffer, system);
+}
+
+// Whatever a rebuild changes, the engine's next frame reaches the screen: the main pair's framebuffer
+// follows its new storage (multisampling and the off-screen target coming and going in every order).
+TEST_F(DisplayTest, AfterEveryRebuildTheEnginesFrameReachesTheScreen)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    struct Step
+    {
+        int samples, width, height;
+    };
+    const Step steps[] = {{4, -1, -1}, {0, -1, -1}, {4, 32, 48}, {0, 32, 48}, {4, -1, -1}, {4, 32, 48},
+                          {0, -1, -1}, {0, 32, 48}, {4, 32, 48}, {0, -1, -1}, {0, 32, 48}, {0, -1, -1}};
+    const ColorRGBAf colors[] = {kRed, kGreen, kBlue};
+    const Pixel pixels[] = {kRedPixel, kGreenPixel, kBluePixel};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(i);
+        Rebuild(steps[i].samples, steps[i].width, steps[i].height);
+        std::string what;
+        EXPECT_TRUE(IsSurfaceCompleteGLES(&Surface(), what)) << what;
+        EngineClear(colors[i % 3]);
+        DisplayManager::Instance().Present();
+        EXPECT_TRUE(Near(Screen(5, 5), pixels[i % 3]));
+        EXPECT_TRUE(Near(Screen(60, 90), pixels[i % 3]));
+        EXPECT_TRUE(NoGLError());
+    }
+}
+
+// The still kept while the application is inactive is the frame the screen showed last, at the screen's
+// pixel size whatever the rendering size; systems before 8 make none.
+TEST_F(DisplayTest, ASnapshotHoldsTheShownFrameFromSystemEightOn)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    Rebuild(0, 32, 48);
+    EngineClear(kGreen);
+    EngineRectangle(RectInt{0, 24, 16, 24}, kRed);
+    DisplayManager::Instance().Present();
+    // Drawn after the present: not shown, so not in the snapshot.
+    EngineClear(kBlue);
+
+    std::unique_ptr<SnapshotView> snapshot = CreateSnapshotView(*m_View);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->GetBoundsWidth(), kScreenWidth);
+    EXPECT_EQ(snapshot->GetBoundsHeight(), kScreenHeight);
+    ASSERT_EQ(snapshot->GetPixelWidth(), kScreenWidth);
+    ASSERT_EQ(snapshot->GetPixelHeight(), kScreenHeight);
+    const auto At = [&](int x, int y) {
+        const uint8_t* p = snapshot->GetPixels().data() + (static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)) * 4u;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(Near(At(8, 72), kRedPixel));
+    EXPECT_TRUE(Near(At(8, 24), kGreenPixel));
+    EXPECT_TRUE(Near(At(60, 90), kGreenPixel));
+    EXPECT_TRUE(NoGLError());
+
+    ShellDeviceProfile system7;
+    system7.systemMajorVersion = 7;
+    ShellSetDeviceProfile(&system7);
+    EXPECT_EQ(CreateSnapshotView(*m_View), nullptr);
+    ShellSetDeviceProfile(nullptr);
 }

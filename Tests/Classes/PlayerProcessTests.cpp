@@ -434,12 +434,14 @@ TEST_F(PlayerProcessTest, ReplayedPausesChangeOnlyOnceAndAPauseNeverResumedStill
         const char* events;
         std::vector<std::string> extra;
         bool endsIdle;
+        size_t snapshots;
     };
     const Case cases[] = {
         {"two pauses, one resume", R"({"frame": 2, "type": "pause"}, {"frame": 3, "type": "pause"}, {"frame": 4, "type": "resume"})",
-         {"--frames", "20"}, false},
-        {"never resumed, --frames", R"({"frame": 2, "type": "pause"})", {"--frames", "40"}, true},
-        {"never resumed, no limit", R"({"frame": 2, "type": "pause"})", {}, true},
+         {"--frames", "20"}, false, 1},
+        {"never resumed, --frames", R"({"frame": 2, "type": "pause"})", {"--frames", "40"}, true, 1},
+        {"never resumed, no limit", R"({"frame": 2, "type": "pause"})", {}, true, 1},
+        {"resumed in the same frame", R"({"frame": 2, "type": "pause"}, {"frame": 2, "type": "resume"})", {"--frames", "10"}, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -450,6 +452,9 @@ TEST_F(PlayerProcessTest, ReplayedPausesChangeOnlyOnceAndAPauseNeverResumedStill
         const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, extra);
         EXPECT_EQ(run.status, 0) << run.log;
         EXPECT_EQ(Count(run.log, "-> applicationWillResignActive()"), 1u) << run.log;
+        // While inactive the window keeps a still of the last frame, made on the next pass of the loop:
+        // an application active again by then makes none.
+        EXPECT_EQ(Count(run.log, "-> snapshot 640x1136\n"), c.snapshots) << run.log;
         EXPECT_EQ(Count(run.log, "paused with no event left to resume it"), c.endsIdle ? 1u : 0u) << run.log;
         EXPECT_NE(run.log.find("-> applicationWillTerminate()"), std::string::npos) << run.log;
     }
