@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -115,7 +116,7 @@ void LineRenderer::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
     SetRenderable(m_Points->points.size() > 1);
-    if ((modeFlags & 1u) == 0)
+    if ((modeFlags & kAfterLoadFromDisk) == 0)
         BoundsChanged();
 }
 
