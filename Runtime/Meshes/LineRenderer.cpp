@@ -58,6 +58,7 @@ LineRenderer::LineRenderer(MemoryLabel label, ObjectCreationMode mode)
 {
     SetRenderable(false);
     m_RendererData.m_Flags &= static_cast<uint16_t>(~kRendererMotionVectorMask);
+    SetReflectionProbeUsage(0);
     SetLightProbeUsage(kLightProbeUsageOff);
 }
 
