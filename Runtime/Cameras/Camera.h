@@ -345,6 +345,11 @@ public:
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
+    // Called with the camera after each render that is not a replacement render, before
+    // "OnPostRender", in the order added. Adding a pair already present adds nothing.
+    using PostRenderCallback = void (*)(Camera& camera, void* userData);
+    void AddPostRenderCallback(PostRenderCallback callback, void* userData);
+    void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
@@ -459,6 +464,12 @@ private:
     CameraIntermediateRenderers m_IntermediateRenderers;
     dynamic_array<SceneNode> m_IntermediateNodes; // the culling nodes of those renderers, per cull
     CommandBufferEventLists m_CommandBuffers;
+    struct PostRenderEntry
+    {
+        PostRenderCallback callback;
+        void* userData;
+    };
+    dynamic_array<PostRenderEntry> m_PostRenderCallbacks;
     RenderTexture* m_CurrentTarget;
     RenderTexture* m_DepthTexture;
     RenderTexture* m_DepthNormalsTexture;

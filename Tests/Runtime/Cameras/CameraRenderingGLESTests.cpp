@@ -8,18 +8,23 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/CameraPropertyNames.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Meshes/BillboardRendering.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
@@ -444,4 +449,158 @@ TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
     g_SharedPassContext->keywords.Disable(21);
+}
+
+namespace
+{
+Vector4f BuiltinVector(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinVector(index) : Vector4f(0, 0, 0, 0);
+}
+
+Matrix4x4f BuiltinMatrix(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinMatrix(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinMatrix(index) : Matrix4x4f::identity;
+}
+
+testing::AssertionResult NearVector(const Vector4f& actual, const Vector4f& expected, float tolerance = 1e-4f)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!(std::abs(actual[i] - expected[i]) <= tolerance))
+            return testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w
+                                               << "), expected (" << expected.x << ", " << expected.y << ", " << expected.z
+                                               << ", " << expected.w << ")";
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult NearPoint(const Vector3f& actual, const Vector3f& expected)
+{
+    return NearVector(Vector4f(actual.x, actual.y, actual.z, 0.0f), Vector4f(expected.x, expected.y, expected.z, 0.0f));
+}
+} // namespace
+
+// A perspective camera at (1, 2, -3) turned to look along +x, 60 degrees, near 0.5, far 50, on the
+// 64 x 64 back buffer: every camera value of the device and the pass context, from hand-worked numbers.
+TEST_F(CameraRenderingGLES, CameraConstantsReachTheDeviceAndThePassContext)
+{
+    Camera* camera = AddCamera(kBlue);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetNear(0.5f);
+    camera->SetFar(50.0f);
+    const Vector3f position(1.0f, 2.0f, -3.0f);
+    const float half = std::sqrt(0.5f);
+    Transform* transform = camera->GetGameObjectPtr()->FindTransform();
+    transform->SetLocalPositionNotify(position);
+    transform->SetLocalRotationNotify(Quaternionf(0.0f, half, 0.0f, half));
+    RenderCamera(*camera);
+
+    EXPECT_TRUE(NearVector(BuiltinVector("_WorldSpaceCameraPos"), Vector4f(1.0f, 2.0f, -3.0f, 0.0f)));
+    EXPECT_TRUE(NearVector(BuiltinVector("_ProjectionParams"), Vector4f(1.0f, 0.5f, 50.0f, 0.02f)));
+    EXPECT_TRUE(NearVector(BuiltinVector("_ScreenParams"), Vector4f(64.0f, 64.0f, 1.0f + 1.0f / 64.0f, 1.0f + 1.0f / 64.0f)));
+    // r = f / n = 100, x = 1 - r.
+    EXPECT_TRUE(NearVector(BuiltinVector("_ZBufferParams"), Vector4f(-99.0f, 100.0f, -99.0f / 50.0f, 2.0f)));
+    // Size 1 on a square target; w is 0 for a perspective projection.
+    EXPECT_TRUE(NearVector(BuiltinVector("tavix_OrthoParams"), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)));
+
+    // The camera's view with z forward: a point 5 ahead of it is at (0, 0, 5), and back again.
+    const Matrix4x4f worldToCamera = BuiltinMatrix("tavix_WorldToCamera");
+    EXPECT_TRUE(NearPoint(worldToCamera.MultiplyPoint3(Vector3f(6.0f, 2.0f, -3.0f)), Vector3f(0.0f, 0.0f, 5.0f)));
+    EXPECT_TRUE(NearPoint(worldToCamera.MultiplyPoint3(Vector3f(1.0f, 3.0f, -3.0f)), Vector3f(0.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(NearPoint(BuiltinMatrix("tavix_CameraToWorld").MultiplyPoint3(Vector3f(0.0f, 0.0f, 5.0f)), Vector3f(6.0f, 2.0f, -3.0f)));
+    const Matrix4x4f projection = BuiltinMatrix("tavix_CameraProjection");
+    EXPECT_FLOAT_EQ(projection.Get(1, 1), 1.0f / std::tan(30.0f * 3.14159265f / 180.0f));
+    const Matrix4x4f identity = BuiltinMatrix("tavix_CameraInvProjection") * projection;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(identity.m_Data[i], Matrix4x4f::identity.m_Data[i], 1e-4f) << i;
+
+    // Clip planes: a point ahead inside all six, the near plane through the point at the near distance.
+    const Vector3f inside(6.0f, 2.0f, -3.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        const Vector4f plane = BuiltinVector((std::string("tavix_CameraWorldClipPlanes") + char('0' + i)).c_str());
+        EXPECT_GT(plane.x * inside.x + plane.y * inside.y + plane.z * inside.z + plane.w, 0.0f) << "plane " << i;
+    }
+    const Vector4f nearPlane = BuiltinVector("tavix_CameraWorldClipPlanes4");
+    EXPECT_NEAR(nearPlane.x * 1.5f + nearPlane.y * 2.0f + nearPlane.z * -3.0f + nearPlane.w, 0.0f, 1e-3f);
+
+    // "_Reflection": the view rotation without translation, mirrored in y.
+    const int reflection = g_SharedPassContext->properties.FindMatrix(CameraPropertyNames::kReflection);
+    ASSERT_GE(reflection, 0);
+    const Matrix4x4f mirrored = g_SharedPassContext->properties.GetMatrixAt(reflection);
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f)), Vector3f(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(0.0f, 1.0f, 0.0f)), Vector3f(0.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f)), Vector3f(0.0f, 0.0f, 0.0f)));
+
+    // Billboards face this camera: its place and the tangent across its view.
+    const Vector4f billboard = BuiltinVector("tavix_BillboardCameraParams");
+    EXPECT_TRUE(NearPoint(Vector3f(billboard.x, billboard.y, billboard.z), position));
+    EXPECT_TRUE(NearVector(BuiltinVector("tavix_BillboardTangent"), Vector4f(0.0f, 0.0f, -1.0f, 0.0f)));
+}
+
+// Around the draw: the engine's pre-render list with the camera, "OnPreRender", the camera's own
+// post-render callbacks, "OnPostRender", then the "OnRenderObject" listeners. A replacement render
+// sends no messages and calls no post-render callback.
+TEST_F(CameraRenderingGLES, CallbacksAndMessagesAroundARenderInTheirOrder)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue, 0.0f, true);
+    static std::vector<std::string>* s_Order = nullptr;
+    std::vector<std::string> order;
+    s_Order = &order;
+    struct Seen
+    {
+        Camera* camera = nullptr;
+    } seen;
+    using PreRender = void (*)(void*, Camera*);
+    const PreRender preRender = [](void* userData, Camera* rendering) {
+        static_cast<Seen*>(userData)->camera = rendering;
+        s_Order->push_back("pre-render list");
+    };
+    FixedCallbackList& preRenderList = EngineCallbackTable::Instance().cameraPreRender();
+    ASSERT_TRUE(preRenderList.Register(nullptr, preRender, &seen));
+    g_FlareLayerOnPreRender = [](Tavix::Component&) { s_Order->push_back("OnPreRender"); };
+    g_FlareLayerOnPostRender = [](Tavix::Component&) { s_Order->push_back("OnPostRender"); };
+    const Camera::PostRenderCallback postRender = [](Camera&, void* userData) {
+        s_Order->push_back(static_cast<const char*>(userData));
+    };
+    char first[] = "post-render 1";
+    char second[] = "post-render 2";
+    camera->AddPostRenderCallback(postRender, first);
+    camera->AddPostRenderCallback(postRender, second);
+    camera->AddPostRenderCallback(postRender, first);
+    RenderObjectListener listener;
+    listener.invoke = [](void*) { s_Order->push_back("OnRenderObject"); };
+    GetRenderObjectListeners().PushBack(listener);
+
+    RenderCamera(*camera);
+    EXPECT_EQ(seen.camera, camera);
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnPreRender", "post-render 1", "post-render 2", "OnPostRender",
+                                               "OnRenderObject"}));
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
+
+    order.clear();
+    camera->RemovePostRenderCallback(postRender, first);
+    Renderer::ProcessPendingSceneUpdates(true);
+    CameraCullOutput cull;
+    camera->Cull(cull);
+    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderReplacement);
+    cull.Destroy();
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnRenderObject"})) << "a replacement render";
+
+    order.clear();
+    RenderCamera(*camera);
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnPreRender", "post-render 2", "OnPostRender", "OnRenderObject"}));
+
+    listener.RemoveFromList();
+    preRenderList.Unregister(preRender, &seen);
+    g_FlareLayerOnPreRender = nullptr;
+    g_FlareLayerOnPostRender = nullptr;
+    s_Order = nullptr;
 }
