@@ -18,6 +18,7 @@
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Meshes/BillboardRendering.h"
+#include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
@@ -531,7 +533,7 @@ TEST_F(CameraRenderingGLES, CameraConstantsReachTheDeviceAndThePassContext)
     EXPECT_NEAR(nearPlane.x * 1.5f + nearPlane.y * 2.0f + nearPlane.z * -3.0f + nearPlane.w, 0.0f, 1e-3f);
 
     // "_Reflection": the view rotation without translation, mirrored in y.
-    const int reflection = g_SharedPassContext->properties.FindMatrix(CameraPropertyNames::kReflection);
+    const int reflection = g_SharedPassContext->properties.FindPropertyIndex(CameraPropertyNames::kReflection, kShaderPropMatrix);
     ASSERT_GE(reflection, 0);
     const Matrix4x4f mirrored = g_SharedPassContext->properties.GetMatrixAt(reflection);
     EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f)), Vector3f(0.0f, 0.0f, 1.0f)));
@@ -603,4 +605,53 @@ TEST_F(CameraRenderingGLES, CallbacksAndMessagesAroundARenderInTheirOrder)
     g_FlareLayerOnPreRender = nullptr;
     g_FlareLayerOnPostRender = nullptr;
     s_Order = nullptr;
+}
+
+// A lightmapped renderer draws its pass with LIGHTMAP_ON and its lightmap bound; the one beside it,
+// without a lightmap, draws its own colour. The lightmaps' decode values reach the pass context.
+TEST_F(CameraRenderingGLES, ALightmappedRendererDrawsWithItsLightmap)
+{
+    const char* program = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                          "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                          "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform lowp sampler2D tavix_Lightmap;\nout lowp vec4 c;\n"
+                          "void main(){\n#ifdef LIGHTMAP_ON\n c = vec4(texture(tavix_Lightmap, vec2(0.5)).rgb, 1.0);\n#else\n"
+                          " c = _Color;\n#endif\n}\n#endif\n";
+    const std::string description =
+        std::string("{\"name\": \"Test/Lightmapped\", \"properties\": [") + kColorProperty +
+        "], \"subShaders\": [{\"passes\": [{\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, "
+        "\"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, \"keywords\": [\"\", \"LIGHTMAP_ON\"], \"program\": \"l.glsl\"}]}]}";
+    Shader* shader = Keep(LoadTestShader(description, {{"l.glsl", program}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+    Texture2D* lightmap = Keep(NewObject<Texture2D>());
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 2; ++x)
+            lightmap->SetPixel(0, x, y, ColorRGBAf(0, 1, 0, 1));
+    }
+    lightmap->Apply(false, false);
+
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    GameManager* former = GetManagerBySlot(kLightmapSettingsSlot);
+    SetManagerBySlot(kLightmapSettingsSlot, settings);
+    dynamic_array<LightmapData> lightmaps(MemoryLabel::Test);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    lightmaps.push_back(data);
+    settings->SetLightmaps(lightmaps);
+
+    Material* red = MakeMaterial(shader, kRed);
+    MeshRenderer* baked = AddQuad(Vector3f(-0.5f, 0.0f, 5.0f), red);
+    baked->SetLightmapIndex(0);
+    AddQuad(Vector3f(0.5f, 0.0f, 5.0f), red);
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(16, 32), 0, 255, 0)) << "the lightmap's colour";
+    EXPECT_TRUE(Near(ReadOne(48, 32), 255, 0, 0)) << "no lightmap";
+    const int decode = g_SharedPassContext->properties.FindPropertyIndex(ShaderPropertyID("tavix_Lightmap_HDR"), kShaderPropVector);
+    ASSERT_GE(decode, 0);
+    EXPECT_TRUE(NearVector(g_SharedPassContext->properties.GetVectorAt(decode), settings->GetLightmapDecodeValues()));
+
+    SetManagerBySlot(kLightmapSettingsSlot, former);
+    DestroyAndFreeObject(settings);
 }
