@@ -345,6 +345,7 @@ public:
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
+    CameraShadowCache& GetShadowCache() { return m_ShadowCache; }
     // Called with the camera after each render that is not a replacement render, before
     // "OnPostRender", in the order added. Adding a pair already present adds nothing.
     using PostRenderCallback = void (*)(Camera& camera, void* userData);

@@ -655,3 +655,47 @@ TEST_F(CameraRenderingGLES, ALightmappedRendererDrawsWithItsLightmap)
     SetManagerBySlot(kLightmapSettingsSlot, former);
     DestroyAndFreeObject(settings);
 }
+
+// While the camera renders, its loop context holds copies of the cull's shadow record and culling
+// parameters that point at nothing of the cull, and an empty replacement for the objects' own shaders.
+TEST_F(CameraRenderingGLES, TheLoopContextCopiesWhatItReadsOfTheCull)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue);
+    camera->SetCullingMask(0x5u);
+    camera->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(0.5f, 0.0f, 0.0f));
+    struct Seen
+    {
+        bool called = false;
+        uint32_t shadowMask = 0, cullingMask = 0;
+        Vector3f position;
+        bool pointers = true;
+        bool ownShaders = false;
+        bool shadowCache = false;
+    } seen;
+    const Camera::PostRenderCallback look = [](Camera& rendering, void* userData) {
+        Seen& out = *static_cast<Seen*>(userData);
+        const RenderLoopContext* context = rendering.GetRenderLoopState().currentContext;
+        if (context == nullptr)
+            return;
+        out.called = true;
+        out.shadowMask = context->shadowCullData.cullingMask;
+        out.cullingMask = context->cullingParameters.cullingMask;
+        out.position = context->shadowCullData.position;
+        out.pointers = context->shadowCullData.sceneCullParameters != nullptr ||
+                       context->cullingParameters.renderers[kCullDynamicScene].nodes != nullptr ||
+                       context->cullingParameters.visibilityBlock != nullptr;
+        out.ownShaders = context->noReplacement.shader == nullptr && context->noReplacement.tag == -1;
+        out.shadowCache = context->shadowCache == &rendering.GetShadowCache();
+    };
+    camera->AddPostRenderCallback(look, &seen);
+    RenderCamera(*camera);
+    ASSERT_TRUE(seen.called);
+    EXPECT_EQ(seen.shadowMask, 0x5u);
+    EXPECT_EQ(seen.cullingMask, 0x5u);
+    EXPECT_TRUE(NearPoint(seen.position, Vector3f(0.5f, 0.0f, 0.0f)));
+    EXPECT_FALSE(seen.pointers);
+    EXPECT_TRUE(seen.ownShaders);
+    EXPECT_TRUE(seen.shadowCache);
+    EXPECT_EQ(camera->GetRenderLoopState().currentContext, nullptr) << "released after the render";
+}
