@@ -130,7 +130,7 @@ public:
     dynamic_array<EntryPlan> plans;
     dynamic_array<uint8_t> lightBlocks;
     dynamic_array<ForwardPassRecord> passes;
-    SphericalHarmonicsL2 ambientSH;
+    SphericalHarmonicsL2 ambientSH{};
     Rectf pixelRect;
     bool skipCallbackNodes = false;
     // The default "_LightTexture0" of spot lights (the render settings' spot cookie) and of point lights
@@ -339,6 +339,10 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     const int pixelLightCount = options.vertexLit ? 0 : quality.pixelLightCount;
     const bool softVegetation = quality.softVegetation;
 
+    // Probes light a renderer only when the scene has probe cells to interpolate (none are baked on
+    // this platform yet); without them a renderer that asks for probes takes the ambient.
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
     LightProbeContext probeContext;
     if (const RenderSettings* settings = GetRenderSettings())
         probeContext.ambientSH = settings->GetRenderingAmbientProbe();
@@ -362,7 +366,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
             continue;
         const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
         uint8_t entryFlags = lightmapped ? kForwardLightsLightmapped : 0;
-        if (!lightmapped && (node.lightProbeUsage & kLightProbeUsageMask) != 0)
+        if (RendererUsesLightProbes(node, lightProbeMode, 0))
             entryFlags |= kForwardLightsUseLightProbes;
         const int subShaderIndex = ChooseSubShader(entry.shader, options.vertexLit, entryFlags);
         const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, subShaderIndex);
@@ -442,7 +446,6 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     // 3. The lightmaps' decode values, the camera's clear on this thread, then the passes as one
     // asynchronous device command. Shadows and command buffers join when they exist.
     ShaderPassContext& sharedContext = *g_SharedPassContext;
-    LightmapSettings* lightmapSettings = GetLightmapSettings();
     if (lightmapSettings != nullptr)
         SetLightmapDecodeValues(lightmapSettings->GetLightmapDecodeValues(), LightmapSettings::GetRealtimeLightmapDecodeValues(),
                                 sharedContext);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/Objects/ManagerSlots.h"
 
 namespace
 {
@@ -78,4 +80,31 @@ TEST_F(LitRenderingGLES, LightDisabledAtRunTimeStopsLightingTheNextFrame)
     light->SetIntensity(0.5f);
     RenderCamera(*camera);
     EXPECT_NEAR(ReadOne(32, 32)[1], 128, 3);
+}
+
+// With no light probes in the scene, a renderer that asks for them (the renderer's reset value) takes
+// the scene's ambient in its base pass like one that does not: the unlit side shows the flat ambient.
+TEST_F(LitRenderingGLES, WithoutProbesTheAmbientLightsARendererThatAsksForThem)
+{
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = RenderSettings::kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f);
+    settings->m_AmbientIntensity = 1.0f;
+    SetManagerBySlot(kRenderSettingsSlot, settings);
+    settings->ApplyRenderSettings();
+
+    MeshRenderer* asking = AddShape("Sphere", Vector3f(-0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    MeshRenderer* notAsking = AddShape("Sphere", Vector3f(0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    ASSERT_NE(asking->GetRendererData().m_LightProbeUsage, 0) << "renderers ask for probes after their reset";
+    notAsking->SetLightProbeUsage(0);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    RenderCamera(*camera);
+    const Pixel probeUser = ReadOne(16, 32), other = ReadOne(48, 32);
+    EXPECT_GT(probeUser[0], 30) << "the ambient's red";
+    EXPECT_LT(probeUser[1] + probeUser[2], 6);
+    EXPECT_NEAR(probeUser[0], other[0], 2);
+
+    SetManagerBySlot(kRenderSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
 }
