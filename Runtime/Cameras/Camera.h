@@ -62,6 +62,12 @@ struct CameraRenderLoopState
     // The number that always answers the active colour target instead of a slot.
     static constexpr int kBuiltinTargetCurrent = 1;
 
+    CameraRenderLoopState() = default;
+    // A camera destroyed inside its own render lets go of that render's context here.
+    ~CameraRenderLoopState() { ReleaseFrameResources(); }
+    CameraRenderLoopState(const CameraRenderLoopState&) = delete;
+    CameraRenderLoopState& operator=(const CameraRenderLoopState&) = delete;
+
     // A number outside the slots stores nothing and answers null.
     void SetBuiltinTarget(int number, RenderTexture* texture);
     RenderTexture* GetBuiltinTarget(int number) const;
@@ -391,7 +397,10 @@ private:
     void FinishCull(CameraCullOutput& out);
     // The render loops on the shared scene, then the post-render layers.
     void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
-    void DoRenderPostLayers(int renderFlags);
+    // Whether the object with this camera's instance id is still this camera.
+    bool StillExists(int32_t instanceID) const;
+    // False when a callback or script destroyed the camera meanwhile (it is then not touched again).
+    bool DoRenderPostLayers(int renderFlags);
     void CleanupAfterRendering(CameraCullOutput& cullResults);
     // Binds the current target (or the explicit buffers, or the back buffer).
     void SetActiveTargets();

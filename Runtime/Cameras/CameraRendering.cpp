@@ -25,6 +25,7 @@
 #include "Runtime/Materials/ShaderTimeParams.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
@@ -138,6 +139,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
+    // Scripts and callbacks run inside the render and may destroy this camera: after each such step
+    // it is looked up again, and once gone it is not touched.
+    const int32_t instanceID = GetInstanceID();
     m_IsRendering = true;
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->SetCurrentCamera(this);
@@ -150,6 +154,8 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
         if (GameObject* gameObject = GetGameObjectPtr())
             gameObject->DispatchMessage(EngineMessages::OnPreRender);
         InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPreRender);
+        if (!StillExists(instanceID))
+            return;
         if ((hideFlags & kHideFlagDontSaveInEditor) == 0)
             SetHideFlags(GetHideFlags() & ~kHideFlagDontSaveInEditor);
     }
@@ -166,6 +172,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     // gets none.
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
+    if (!StillExists(instanceID))
+    {
+        cullResults.WaitForJobs();
+        return;
+    }
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
     {
         // Halos and lens flares are drawn here once their renderer exists; the "OnRenderObject"
@@ -174,6 +185,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
         {
             if (CameraRegistry* registry = GetCameraRegistry())
                 registry->InvokeRenderObjectCallbacks();
+            if (!StillExists(instanceID))
+            {
+                cullResults.WaitForJobs();
+                return;
+            }
         }
     }
     m_CurrentTarget = m_TargetTexture;
@@ -192,21 +208,41 @@ void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene,
     DoRenderPostLayers(renderFlags);
 }
 
-void Camera::DoRenderPostLayers(int renderFlags)
+bool Camera::StillExists(int32_t instanceID) const
 {
+    return FindRegisteredObject(instanceID) == this;
+}
+
+bool Camera::DoRenderPostLayers(int renderFlags)
+{
+    bool exists = true;
     if ((renderFlags & kRenderReplacement) == 0)
     {
+        const int32_t instanceID = GetInstanceID();
         // A copy: a callback may add or remove callbacks.
         const dynamic_array<PostRenderEntry> callbacks(m_PostRenderCallbacks);
         for (const PostRenderEntry& entry : callbacks)
+        {
             entry.callback(*this, entry.userData);
-        if (GameObject* gameObject = GetGameObjectPtr())
-            gameObject->DispatchMessage(EngineMessages::OnPostRender);
-        InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
+            if (!(exists = StillExists(instanceID)))
+                break;
+        }
+        if (exists)
+        {
+            if (GameObject* gameObject = GetGameObjectPtr())
+                gameObject->DispatchMessage(EngineMessages::OnPostRender);
+            exists = StillExists(instanceID);
+        }
+        if (exists)
+        {
+            InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
+            exists = StillExists(instanceID);
+        }
     }
     GfxDevice& device = GetGfxDevice();
     device.SetObjectFrontFaceInverted(false);
     Shader::UpdateAllActiveSubShaders();
+    return exists;
 }
 
 void Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)

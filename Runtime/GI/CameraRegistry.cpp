@@ -96,7 +96,8 @@ void PrepareForRendering()
 {
     // Particle update jobs: no particle module runs jobs yet, nothing to wait for.
     // Light-probe proxy volumes: no proxy-volume manager exists yet, nothing to update.
-    // Queued scene-registration changes of renderers: no renderer queues one yet.
+    // Renderers whose scene registration changed since their own player-loop step.
+    ProcessPendingRendererUpdates(true);
 }
 
 CameraRegistry::CameraRegistry()

@@ -699,3 +699,58 @@ TEST_F(CameraRenderingGLES, TheLoopContextCopiesWhatItReadsOfTheCull)
     EXPECT_TRUE(seen.shadowCache);
     EXPECT_EQ(camera->GetRenderLoopState().currentContext, nullptr) << "released after the render";
 }
+
+// A renderer enabled after the renderers' own frame step is in the renderer scene once the frame
+// prepares for rendering.
+TEST_F(CameraRenderingGLES, PreparingForRenderingAppliesQueuedRendererRegistrations)
+{
+    MeshRenderer* renderer = AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    ASSERT_TRUE(renderer->IsPendingSceneUpdate());
+    ASSERT_LT(renderer->GetSceneHandle(), 0);
+    PrepareForRendering();
+    EXPECT_FALSE(renderer->IsPendingSceneUpdate());
+    EXPECT_GE(renderer->GetSceneHandle(), 0);
+}
+
+namespace
+{
+// The game object a callback inside a render destroys.
+int32_t s_DoomedCameraObject = 0;
+void DestroyDoomedCamera()
+{
+    if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(s_DoomedCameraObject)))
+        DestroyGameObjectHierarchy(*gameObject);
+    s_DoomedCameraObject = 0;
+}
+} // namespace
+
+// A camera destroyed by a callback inside its own render (a post-render callback, an "OnRenderObject"
+// listener) is not touched again: the walk goes on to the next camera, which draws.
+TEST_F(CameraRenderingGLES, ACameraDestroyedInsideItsOwnRenderIsNotUsedAfterwards)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    RenderObjectListener listener;
+    listener.invoke = [](void*) { DestroyDoomedCamera(); };
+    for (const bool fromListener : {false, true})
+    {
+        Camera* doomed = AddCamera(kBlue, 0.0f);
+        Camera* next = AddCamera(kGreen, 1.0f);
+        next->SetClearFlags(Camera::kClearDepthOnly);
+        s_DoomedCameraObject = doomed->GetGameObjectPtr()->GetInstanceID();
+        if (fromListener)
+            GetRenderObjectListeners().PushBack(listener);
+        else
+            doomed->AddPostRenderCallback([](Camera&, void*) { DestroyDoomedCamera(); }, nullptr);
+        Renderer::ProcessPendingSceneUpdates(true);
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        GetCameraRegistry()->RenderDisplayCameras(0);
+        EXPECT_EQ(s_DoomedCameraObject, 0) << "from the listener: " << fromListener;
+        EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255)) << "the destroyed camera's clear";
+        EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "drawn again by the next camera";
+        const CameraRegistry::CameraList& display = GetCameraRegistry()->GetDisplayCameras();
+        ASSERT_EQ(display.size(), 1u);
+        EXPECT_EQ(static_cast<Camera*>(display[0]), next);
+        listener.RemoveFromList();
+        DestroyGameObjectHierarchy(*next->GetGameObjectPtr());
+    }
+}
