@@ -108,3 +108,32 @@ TEST_F(LitRenderingGLES, WithoutProbesTheAmbientLightsARendererThatAsksForThem)
     SetManagerBySlot(kRenderSettingsSlot, nullptr);
     DestroyAndFreeObject(settings);
 }
+
+// Six important lights on each of two quads: every light gets its additional pass, so each entry's
+// light block holds twice the lights the loop reserves room for and the buffer grows under the
+// blocks already written. Both quads add up all six lights.
+TEST_F(LitRenderingGLES, LightBlocksLongerThanTheirReservedRoomKeepEveryLight)
+{
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    AddShape("Quad", Vector3f(0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    std::vector<Light*> lights;
+    for (int i = 0; i < 6; ++i)
+    {
+        Light* light = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, 4.0f), Quaternionf::identity, ColorRGBAf(0.1f, 0.0f, 0.0f, 1.0f), 4.0f);
+        light->SetRenderMode(kLightRenderModeImportant);
+        lights.push_back(light);
+    }
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int all[2] = {ReadOne(16, 32)[0], ReadOne(48, 32)[0]};
+    for (size_t i = 1; i < lights.size(); ++i)
+        lights[i]->SetEnabled(false);
+    RenderCamera(*camera);
+    const int one[2] = {ReadOne(16, 32)[0], ReadOne(48, 32)[0]};
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_GT(one[side], 10) << side;
+        EXPECT_NEAR(all[side], 6 * one[side], 6) << side;
+    }
+    EXPECT_NEAR(all[0], all[1], 2) << "the second entry's block reads as well as the first";
+}
