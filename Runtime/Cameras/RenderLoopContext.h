@@ -3,19 +3,30 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/RenderLoopRecords.h"
+#include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
+#include "Runtime/GI/ShadowCullData.h"
 
 class Camera;
 class RenderNodeQueue;
 class RenderTexture;
+class Shader;
+struct CameraShadowCache;
 class SharedRendererScene;
 struct CameraCullOutput;
 struct CameraRenderLoopState;
 struct RendererSnapshot;
+
+// The replacement a pass draws with: a shader and the tag that picks its sub-shaders (-1: none).
+struct ShaderReplaceData
+{
+    Shader* shader = nullptr;
+    int32_t tag = -1;
+};
 
 // Entries of queue 2500 and below are opaque; the transparent list starts here.
 constexpr int kFirstTransparentRenderQueue = 2501;
@@ -32,17 +43,25 @@ public:
     ~RenderLoopContext() override;
 
     Camera* camera;
+    // Copies of the cull's shadow record (without its parameters pointer) and of its culling
+    // parameters (without the node lists, callback and pointers, which belong to the cull).
+    ShadowCullData shadowCullData{};
+    SceneCullingParameters cullingParameters;
+    CameraShadowCache* shadowCache = nullptr;
     Matrix4x4f worldToCamera;
     Rectf renderRect;
     Vector3f cameraPosition;
     // Distances along the view axis (true) or squared distances to the camera position (false).
     bool sortByDepth = false;
+    bool reserved = false;
     bool hasReplacement = false;
     SharedRendererScene* scene; // one reference held
     RenderNodeQueue* visibleNodes;
     RenderNodeQueue* commandBufferNodes;
     dynamic_array<RenderObjectEntry> opaque;
     dynamic_array<RenderObjectEntry> transparent;
+    // For passes that draw with each object's own shader.
+    ShaderReplaceData noReplacement;
     CameraRenderLoopState* owner;
     // Passes that draw only material nodes (a replacement pass, for one) leave callback nodes out.
     bool skipCallbackNodes = false;
