@@ -64,6 +64,12 @@ struct MeshVertexInputCaps
 void SetMeshVertexInputCaps(const MeshVertexInputCaps& caps);
 const MeshVertexInputCaps& GetMeshVertexInputCaps();
 
+// Adds the weighted blend-shape deltas to vertices already holding a copy of the source: positions at
+// offset 0, normals and tangents at their offsets (negative: absent). The deformation's form of
+// Mesh::ApplyBlendShapes for one interleaved stream; any thread, reads only its arguments.
+void ApplyBlendShapesToStream(const BlendShapeData& shapes, const float* weights, int weightCount, uint8_t* vertices,
+                              uint32_t vertexCount, uint32_t stride, int normalOffset, int tangentOffset);
+
 class Mesh : public NamedObject
 {
     TAVIX_DECLARE_OBJECT(Mesh, NamedObject)
@@ -261,8 +267,6 @@ private:
     template <class TransferFunction>
     void TransferMeshData(TransferFunction& transfer, bool compressed);
     void ReadLegacyVertexArrays(ConvertingBinaryReader& transfer);
-    template <class ApplyFrame>
-    void ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const;
     void MarkCollisionDataChanged();
     // Non-empty baked bytes become the shared collision meshes (read through the physics module).
     void AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
