@@ -233,6 +233,13 @@ public:
     void ApplyBlendShapesToVertices(const float* weights, int weightCount, const uint32_t indices[4], float positions[3][4],
                                     float normals[3][4]) const;
 
+    // The vertices of source in its layout, with its indices and sub-meshes, without bone weights or
+    // bind poses: what a skinned bake starts from. The caller then deforms the first stream and
+    // records the change.
+    void CopyVerticesForBake(const Mesh& source);
+    // The first vertex stream for writing (the data unshared first); null without vertices.
+    uint8_t* GetFirstStreamForWrite();
+
     // --- Copies and device -------------------------------------------------------------------
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);

@@ -291,3 +291,44 @@ void Mesh::ApplyBlendShapesToVertices(const float* weights, int weightCount, con
         }
     });
 }
+
+// The vertex block is made in the source's layout and filled with its vertices; bone weights and
+// bind poses stay behind (the bake is a plain mesh). Indices and sub-meshes follow unless both share
+// one data block already.
+void Mesh::CopyVerticesForBake(const Mesh& source)
+{
+    SharedMeshData* sourceData = source.m_SharedData;
+    sourceData->Retain();
+    const bool sameData = sourceData == m_SharedData;
+    UnshareMeshData();
+    const VertexData& from = sourceData->m_VertexData;
+    uint32_t streamMasks[kVertexStreamCount];
+    ChannelFormatDimension formats[kVertexChannelCount];
+    from.GetStreamMasks(streamMasks);
+    from.GetChannelFormats(formats);
+    const uint32_t channels = from.GetChannelMask();
+    VertexData& to = m_SharedData->m_VertexData;
+    to.Resize(0, 0, ~0u, streamMasks, formats);
+    to.Resize(from.GetVertexCount(), channels, ~channels, streamMasks, formats);
+    VertexData::CopyChannels(from.GetVertexCount(), channels, from, to);
+    if (!sameData)
+    {
+        m_SharedData->m_IndexBuffer = sourceData->m_IndexBuffer;
+        m_SharedData->m_SubMeshes = sourceData->m_SubMeshes;
+    }
+    m_SharedData->m_BoneWeights.clear();
+    m_SharedData->m_BindPoses.clear();
+    m_ChangeFlags = uint8_t((m_ChangeFlags & ~kColorsInDeviceOrder) | (source.m_ChangeFlags & kColorsInDeviceOrder));
+    MarkCollisionDataChanged();
+    ClearBoneCaches();
+    sourceData->Release();
+}
+
+uint8_t* Mesh::GetFirstStreamForWrite()
+{
+    UnshareMeshData();
+    VertexData& vertices = m_SharedData->m_VertexData;
+    if (vertices.GetDataPtr() == nullptr || vertices.GetStream(0).stride == 0)
+        return nullptr;
+    return vertices.GetDataPtr() + vertices.GetStream(0).offset;
+}

@@ -73,6 +73,7 @@ void ProcessPendingAtCull(bool takeDeferred)
 {
     Renderer::ProcessPendingSceneUpdates(takeDeferred);
 }
+} // namespace
 
 AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
 {
@@ -86,7 +87,6 @@ AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
     }
     return AABB(center, extent);
 }
-} // namespace
 
 // --- Class ---
 
