@@ -50,11 +50,9 @@ constexpr int kStackBoneMatrices = 32;
 
 ListElement& SkinnedList()
 {
-    static ListElement head = [] {
-        ListElement h;
-        h.InitAsHead();
-        return h;
-    }();
+    static ListElement head;
+    if (head.prev == nullptr)
+        head.InitAsHead();
     return head;
 }
 
