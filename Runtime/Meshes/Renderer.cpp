@@ -9,6 +9,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LODSelectionManager.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/EventManager.h"
@@ -97,10 +98,12 @@ void Renderer::InitializeClass()
     GetPlayerLoopCallbacks().entries[kLoopRendererSceneUpdate] = &ProcessPendingWithDeferred;
     SetPendingRendererUpdatesFunction(&ProcessPendingAtCull);
     CreateLODSelectionManager();
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::CleanupClass()
 {
+    UnregisterRendererAnimationBindings();
     DestroyLODSelectionManager();
     SetPendingRendererUpdatesFunction(nullptr);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinningDeform.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -127,11 +128,13 @@ void SkinnedMeshRenderer::InitializeClass()
         RegisterMessageHandlers(GetMessageDispatchTable());
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+    RegisterBlendShapeAnimationBinding();
     GetPlayerLoopCallbacks().entries[kLoopSkinnedMeshes] = &SkinVisibleRenderersStep;
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    UnregisterBlendShapeAnimationBinding();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     if (loop.entries[kLoopSkinnedMeshes] == &SkinVisibleRenderersStep)
         loop.entries[kLoopSkinnedMeshes] = nullptr;
