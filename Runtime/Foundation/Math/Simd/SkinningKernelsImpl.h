@@ -31,9 +31,10 @@ struct Influence<4>
     using Record = BoneInfluence4;
 };
 
-// S = Σ w_i · bones[index_i], over all sixteen elements; one bone is used as is.
+// S = Σ w_i · bones[index_i], over all sixteen elements; one bone is used as is. Always inlined: as
+// a call, the four columns travel through memory on every vertex.
 template <class F, int Bones>
-Columns<F> BlendBones(const Matrix4x4f* bones, const typename Influence<Bones>::Record& influence)
+[[gnu::always_inline]] inline Columns<F> BlendBones(const Matrix4x4f* bones, const typename Influence<Bones>::Record& influence)
 {
     if constexpr (Bones == 1)
     {
