@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -231,4 +232,32 @@ TEST_F(SkinnedMeshRendererGLES, SkinBufferHeldByANodeIsReplacedAndMotionVectorsK
     SharedGfxBuffer* current = m_Renderer->GetSkinBuffer();
     m_Renderer->CopyWorldMatrix();
     EXPECT_EQ(m_Renderer->GetSkinBuffer(), current) << "no swap without skinned motion vectors";
+}
+
+// With device skinning allowed and possible, the same turned bone is deformed by transform feedback
+// instead of a geometry job, with the same pixels.
+TEST_F(SkinnedMeshRendererGLES, DeviceSkinningDrawsWhatTheCPUDraws)
+{
+    m_Renderer->SetSharedMesh(MakeTwoQuads(true));
+    UseBones();
+    TurnBoneOne();
+    DrawFrame(*m_Renderer);
+    const std::vector<Pixel> cpu = Read(0, 0, 64, 64);
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool before = caps.hasTransformFeedbackSkinning;
+    caps.hasTransformFeedbackSkinning = true; // llvmpipe has ES 3.0 transform feedback
+    SkinnedMeshRenderer::SetGPUSkinningEnabled(true);
+    m_Renderer->OnAfterLoad(0); // makes the pose buffer
+    EXPECT_TRUE(m_Renderer->IsGPUSkinning());
+    m_Renderer->OnBecameVisible();
+    SkinnedMeshRenderer::SkinVisibleRenderers(true, nullptr);
+    EXPECT_EQ(m_Renderer->GetGeometryJobFence(), 0u) << "no geometry job: the device deformed";
+    DrawFrame(*m_Renderer);
+    EXPECT_EQ(Read(0, 0, 64, 64), cpu);
+    EXPECT_TRUE(IsColour(ReadOne(kCentre, kCentre + 10)));
+    DestroyGameObjectHierarchy(*m_Object); // the pose buffer goes while the capability is on
+    m_Object = nullptr;
+    SkinnedMeshRenderer::SetGPUSkinningEnabled(false);
+    caps.hasTransformFeedbackSkinning = before;
 }
