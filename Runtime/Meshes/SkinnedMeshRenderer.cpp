@@ -504,13 +504,10 @@ bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f& boneSpace, AABB&
     return true;
 }
 
-SkinMeshInfo* SkinnedMeshRenderer::Prepare(uint32_t flags, JobBatchDispatcher* dispatcher)
+// The dispatcher would take an animator binding's skinning-matrix job; with m_Bones the matrices are
+// computed at once.
+SkinMeshInfo* SkinnedMeshRenderer::Prepare(uint32_t flags, JobBatchDispatcher*)
 {
-    if (dispatcher != nullptr)
-    {
-        // The skinning-matrix job of an animator binding would go here; with m_Bones the matrices are
-        // computed at once.
-    }
     return PrepareRecord(flags, false, nullptr);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer.h"
