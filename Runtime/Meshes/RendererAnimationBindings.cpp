@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/RectTransform.h"
 
 namespace
@@ -354,7 +355,7 @@ public:
             return;
         position.z = value;
         rect->SetLocalPosition(position);
-        rect->OnAfterLoad(kRectTransformAnimatedMode);
+        rect->OnAfterLoad(kAfterLoadPropertyWrite);
     }
     void SetPPtrValue(const BoundProperty&, int32_t) const override {}
     Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
@@ -377,8 +378,6 @@ public:
 
 private:
     static constexpr const char* kLocalZ = "m_LocalPosition.z";
-    // The after-load mode a changed animated value runs.
-    static constexpr unsigned kRectTransformAnimatedMode = 16;
 };
 
 float GetReceiveShadows(Object* target, const BoundProperty&)

@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
@@ -248,7 +249,7 @@ TEST_F(SkinnedMeshRendererGLES, DeviceSkinningDrawsWhatTheCPUDraws)
     const bool before = caps.hasTransformFeedbackSkinning;
     caps.hasTransformFeedbackSkinning = true; // llvmpipe has ES 3.0 transform feedback
     SkinnedMeshRenderer::SetGPUSkinningEnabled(true);
-    m_Renderer->OnAfterLoad(0); // makes the pose buffer
+    m_Renderer->OnAfterLoad(kAfterLoadFromCopy); // makes the pose buffer
     EXPECT_TRUE(m_Renderer->IsGPUSkinning());
     m_Renderer->OnBecameVisible();
     SkinnedMeshRenderer::SkinVisibleRenderers(true, nullptr);
