@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxxhash-dev libsparsehash-dev
   libtbb-dev
+  libeigen3-dev  # the skinning benchmark's peer (benchmarks only)
   rapidjson-dev liblz4-dev lzma-dev libgc-dev libstb-dev
   libpng-dev libjpeg62-turbo-dev libastcenc-dev zlib1g-dev
   libcurl4-openssl-dev libplist-dev

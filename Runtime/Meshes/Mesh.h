@@ -64,6 +64,12 @@ struct MeshVertexInputCaps
 void SetMeshVertexInputCaps(const MeshVertexInputCaps& caps);
 const MeshVertexInputCaps& GetMeshVertexInputCaps();
 
+// Adds the weighted blend-shape deltas to vertices already holding a copy of the source: positions at
+// offset 0, normals and tangents at their offsets (negative: absent). The deformation's form of
+// Mesh::ApplyBlendShapes for one interleaved stream; any thread, reads only its arguments.
+void ApplyBlendShapesToStream(const BlendShapeData& shapes, const float* weights, int weightCount, uint8_t* vertices,
+                              uint32_t vertexCount, uint32_t stride, int normalOffset, int tangentOffset);
+
 class Mesh : public NamedObject
 {
     TAVIX_DECLARE_OBJECT(Mesh, NamedObject)
@@ -227,6 +233,13 @@ public:
     void ApplyBlendShapesToVertices(const float* weights, int weightCount, const uint32_t indices[4], float positions[3][4],
                                     float normals[3][4]) const;
 
+    // The vertices of source in its layout, with its indices and sub-meshes, without bone weights or
+    // bind poses: what a skinned bake starts from. The caller then deforms the first stream and
+    // records the change.
+    void CopyVerticesForBake(const Mesh& source);
+    // The first vertex stream for writing (the data unshared first); null without vertices.
+    uint8_t* GetFirstStreamForWrite();
+
     // --- Copies and device -------------------------------------------------------------------
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
@@ -261,8 +274,6 @@ private:
     template <class TransferFunction>
     void TransferMeshData(TransferFunction& transfer, bool compressed);
     void ReadLegacyVertexArrays(ConvertingBinaryReader& transfer);
-    template <class ApplyFrame>
-    void ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const;
     void MarkCollisionDataChanged();
     // Non-empty baked bytes become the shared collision meshes (read through the physics module).
     void AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);

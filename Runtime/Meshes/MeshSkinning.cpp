@@ -162,28 +162,30 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBoneBounds()
     return m_CachedBonesAABB;
 }
 
+namespace
+{
 // Per channel with weight w: below the first frame's full weight (or a single frame) the first frame
 // at w / full; otherwise the two frames around w, blended linearly. Past the last frame the last
 // frame applies fully. applyFrame(frame, x) is called with x > 0.0001, clamped to 1.
 template <class ApplyFrame>
-void Mesh::ForEachWeightedFrame(const float* weights, int weightCount, ApplyFrame&& applyFrame) const
+void ForEachWeightedFrame(const BlendShapeData& shapes, const float* weights, int weightCount, ApplyFrame&& applyFrame)
 {
     auto apply = [&](size_t frame, float x) {
-        if (x > kMinBlendWeight && frame < m_Shapes.shapes.size())
-            applyFrame(m_Shapes.shapes[frame], std::min(x, 1.0f));
+        if (x > kMinBlendWeight && frame < shapes.shapes.size())
+            applyFrame(shapes.shapes[frame], std::min(x, 1.0f));
     };
-    const size_t frames = std::min(m_Shapes.shapes.size(), m_Shapes.fullWeights.size());
-    const int channelCount = std::min(weightCount, int(m_Shapes.channels.size()));
+    const size_t frames = std::min(shapes.shapes.size(), shapes.fullWeights.size());
+    const int channelCount = std::min(weightCount, int(shapes.channels.size()));
     for (int c = 0; c < channelCount; ++c)
     {
         const float w = weights[c];
-        const MeshBlendShapeChannel& channel = m_Shapes.channels[size_t(c)];
+        const MeshBlendShapeChannel& channel = shapes.channels[size_t(c)];
         if (!(w > kMinBlendWeight) || channel.frameCount <= 0 || channel.frameIndex < 0 ||
             size_t(channel.frameIndex) + size_t(channel.frameCount) > frames)
             continue;
         const size_t first = size_t(channel.frameIndex);
         const size_t last = first + size_t(channel.frameCount) - 1;
-        const float* full = m_Shapes.fullWeights.data();
+        const float* full = shapes.fullWeights.data();
         if (w < full[first] || first == last)
         {
             apply(first, w / full[first]);
@@ -203,6 +205,31 @@ void Mesh::ForEachWeightedFrame(const float* weights, int weightCount, ApplyFram
         apply(k + 1, t);
     }
 }
+} // namespace
+
+void ApplyBlendShapesToStream(const BlendShapeData& shapes, const float* weights, int weightCount, uint8_t* vertices,
+                              uint32_t vertexCount, uint32_t stride, int normalOffset, int tangentOffset)
+{
+    if (vertices == nullptr)
+        return;
+    ForEachWeightedFrame(shapes, weights, weightCount, [&](const MeshBlendShape& shape, float x) {
+        const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, shapes.vertices.size());
+        for (size_t i = shape.firstVertex; i < end; ++i)
+        {
+            const BlendShapeVertex& delta = shapes.vertices[i];
+            if (delta.index >= vertexCount)
+                continue;
+            uint8_t* vertex = vertices + size_t(delta.index) * size_t(stride);
+            AddScaled(vertex, delta.vertex, x);
+            if (normalOffset >= 0 && shape.hasNormals)
+            {
+                AddScaled(vertex + normalOffset, delta.normal, x);
+                if (tangentOffset >= 0 && shape.hasTangents)
+                    AddScaled(vertex + tangentOffset, delta.tangent, x);
+            }
+        }
+    });
+}
 
 void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const
 {
@@ -212,7 +239,7 @@ void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& d
         return;
     const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3);
     const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 3);
-    ForEachWeightedFrame(weights, weightCount, [&](const MeshBlendShape& shape, float x) {
+    ForEachWeightedFrame(m_Shapes, weights, weightCount, [&](const MeshBlendShape& shape, float x) {
         const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
         for (size_t i = shape.firstVertex; i < end; ++i)
         {
@@ -235,7 +262,7 @@ void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& d
 void Mesh::ApplyBlendShapesToVertices(const float* weights, int weightCount, const uint32_t indices[4], float positions[3][4],
                                       float normals[3][4]) const
 {
-    ForEachWeightedFrame(weights, weightCount, [&](const MeshBlendShape& shape, float x) {
+    ForEachWeightedFrame(m_Shapes, weights, weightCount, [&](const MeshBlendShape& shape, float x) {
         const size_t first = std::min<size_t>(shape.firstVertex, m_Shapes.vertices.size());
         const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
         for (int lane = 0; lane < 4; ++lane)
@@ -263,4 +290,45 @@ void Mesh::ApplyBlendShapesToVertices(const float* weights, int weightCount, con
             }
         }
     });
+}
+
+// The vertex block is made in the source's layout and filled with its vertices; bone weights and
+// bind poses stay behind (the bake is a plain mesh). Indices and sub-meshes follow unless both share
+// one data block already.
+void Mesh::CopyVerticesForBake(const Mesh& source)
+{
+    SharedMeshData* sourceData = source.m_SharedData;
+    sourceData->Retain();
+    const bool sameData = sourceData == m_SharedData;
+    UnshareMeshData();
+    const VertexData& from = sourceData->m_VertexData;
+    uint32_t streamMasks[kVertexStreamCount];
+    ChannelFormatDimension formats[kVertexChannelCount];
+    from.GetStreamMasks(streamMasks);
+    from.GetChannelFormats(formats);
+    const uint32_t channels = from.GetChannelMask();
+    VertexData& to = m_SharedData->m_VertexData;
+    to.Resize(0, 0, ~0u, streamMasks, formats);
+    to.Resize(from.GetVertexCount(), channels, ~channels, streamMasks, formats);
+    VertexData::CopyChannels(from.GetVertexCount(), channels, from, to);
+    if (!sameData)
+    {
+        m_SharedData->m_IndexBuffer = sourceData->m_IndexBuffer;
+        m_SharedData->m_SubMeshes = sourceData->m_SubMeshes;
+    }
+    m_SharedData->m_BoneWeights.clear();
+    m_SharedData->m_BindPoses.clear();
+    m_ChangeFlags = uint8_t((m_ChangeFlags & ~kColorsInDeviceOrder) | (source.m_ChangeFlags & kColorsInDeviceOrder));
+    MarkCollisionDataChanged();
+    ClearBoneCaches();
+    sourceData->Release();
+}
+
+uint8_t* Mesh::GetFirstStreamForWrite()
+{
+    UnshareMeshData();
+    VertexData& vertices = m_SharedData->m_VertexData;
+    if (vertices.GetDataPtr() == nullptr || vertices.GetStream(0).stride == 0)
+        return nullptr;
+    return vertices.GetDataPtr() + vertices.GetStream(0).offset;
 }

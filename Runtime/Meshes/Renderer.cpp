@@ -9,6 +9,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LODSelectionManager.h"
+#include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/EventManager.h"
@@ -73,6 +74,7 @@ void ProcessPendingAtCull(bool takeDeferred)
 {
     Renderer::ProcessPendingSceneUpdates(takeDeferred);
 }
+} // namespace
 
 AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
 {
@@ -86,7 +88,6 @@ AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
     }
     return AABB(center, extent);
 }
-} // namespace
 
 // --- Class ---
 
@@ -97,10 +98,12 @@ void Renderer::InitializeClass()
     GetPlayerLoopCallbacks().entries[kLoopRendererSceneUpdate] = &ProcessPendingWithDeferred;
     SetPendingRendererUpdatesFunction(&ProcessPendingAtCull);
     CreateLODSelectionManager();
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::CleanupClass()
 {
+    UnregisterRendererAnimationBindings();
     DestroyLODSelectionManager();
     SetPendingRendererUpdatesFunction(nullptr);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();

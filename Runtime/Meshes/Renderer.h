@@ -29,6 +29,9 @@ enum RendererEventKind : int
     kRendererEventLeftScene = 1,
 };
 
+// The box around local transformed by the affine matrix m.
+AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m);
+
 // A renderer's link in the pending or deferred scene-update list.
 struct RendererListNode : ListElement
 {

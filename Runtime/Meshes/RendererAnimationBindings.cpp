@@ -3,15 +3,31 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/RectTransform.h"
 
 namespace
 {
 constexpr int kFloatValueType = 100002;
+constexpr int kMaterialClassID = 21;
+constexpr int kRendererClassID = 25;
+constexpr int kSkinnedMeshRendererClassID = 137;
+constexpr int kRectTransformClassID = 224;
+constexpr int kBlendShapeBindingType = 20;
+constexpr int kMaterialSlotBindingType = 21;
+constexpr int kMaterialPropertyBindingType = 22;
+constexpr int kRectTransformBindingType = 28;
 constexpr int kSpriteClassID = 213;
 constexpr int kSpriteRendererClassID = 212;
 constexpr int kLineRendererClassID = 120;
@@ -107,6 +123,281 @@ private:
     int m_ClassID;
 };
 
+uint32_t Crc32Of(const char* text)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(text), std::strlen(text)));
+}
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The decimal index of "...[N]...": false without digits, with anything but digits before the
+// "]", or when N does not fit an int32.
+bool ParseBracketIndex(const char* text, int32_t& out)
+{
+    const char* open = std::strchr(text, '[');
+    if (open == nullptr || std::strchr(open, ']') == nullptr)
+        return false;
+    const char* p = open + 1;
+    int64_t value = 0;
+    if (*p == ']')
+        return false;
+    for (; *p != ']'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    out = int32_t(value);
+    return true;
+}
+
+// Material slots as object references, from curves named "m_Materials.Array.data[N]".
+class RendererAnimationBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundProperty&) const override { return 0.0f; }
+    void SetFloatValue(const BoundProperty&, float) const override {}
+    void SetPPtrValue(const BoundProperty& bound, int32_t instanceID) const override
+    {
+        auto* renderer = DynamicObjectCast<Renderer>(bound.targetObject);
+        if (renderer != nullptr && bound.index >= 0 && bound.index < renderer->GetMaterialCount())
+            renderer->SetMaterial(PPtr<Material>(instanceID), bound.index);
+    }
+    Object* GetPPtrValue(const BoundProperty& bound) const override
+    {
+        auto* renderer = DynamicObjectCast<Renderer>(bound.targetObject);
+        if (renderer == nullptr || bound.index < 0 || bound.index >= renderer->GetMaterialCount())
+            return nullptr;
+        return static_cast<Material*>(renderer->GetMaterial(bound.index));
+    }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override
+    {
+        int32_t index = 0;
+        if (!pptrCurve || attribute == nullptr || !StartsWith(attribute, "m_Materials.Array.data[") || !ParseBracketIndex(attribute, index))
+            return false;
+        outBinding.attribute = uint32_t(index);
+        return true;
+    }
+    int GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        outIndex = int32_t(binding.attribute);
+        return kMaterialClassID;
+    }
+    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
+    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
+};
+
+// Material property values from curves named "material.<name>" (a float) or "material.<name>.<c>"
+// (one component of a vector). The attribute's low 28 bits hold the name's hash, then the property
+// id once bound; bits 28-29 the component, bit 30 a colour letter, bit 31 a float.
+class RendererMaterialAnimationBinding final : public IAnimationBinding
+{
+public:
+    static constexpr uint32_t kIdMask = 0x0FFFFFFFu;
+    static constexpr uint32_t kFloatBit = 1u << 31;
+    static constexpr uint32_t kColorLetterBit = 1u << 30;
+    static constexpr int kComponentShift = 28;
+
+    float GetFloatValue(const BoundProperty& bound) const override
+    {
+        auto* renderer = DynamicObjectCast<Renderer>(bound.targetObject);
+        if (renderer == nullptr)
+            return 0.0f;
+        const uint32_t attribute = uint32_t(bound.index);
+        const FastPropertyName id(int32_t(attribute & kIdMask));
+        const bool isFloat = (attribute & kFloatBit) != 0;
+        const int component = int((attribute >> kComponentShift) & 3u);
+        if (const ShaderPropertySheet* sheet = renderer->GetRendererData().m_CustomProperties)
+        {
+            const int32_t index = sheet->FindPropertyIndex(id, isFloat ? kShaderPropFloat : kShaderPropVector);
+            if (index >= 0)
+                return isFloat ? sheet->GetFloatAt(index) : sheet->GetVectorAt(index)[component];
+        }
+        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+        {
+            Material* material = renderer->GetMaterial(slot);
+            if (material == nullptr || !material->HasProperty(id))
+                continue;
+            if (isFloat)
+                return material->GetFloat(id);
+            const ColorRGBAf color = material->GetColor(id);
+            const float values[4] = {color.r, color.g, color.b, color.a};
+            return values[component];
+        }
+        return 0.0f;
+    }
+    // The emission colour's blue component would also tell the GI runtime; none exists here.
+    void SetFloatValue(const BoundProperty& bound, float value) const override
+    {
+        auto* renderer = DynamicObjectCast<Renderer>(bound.targetObject);
+        if (renderer == nullptr)
+            return;
+        const uint32_t attribute = uint32_t(bound.index);
+        const FastPropertyName id(int32_t(attribute & kIdMask));
+        ShaderPropertySheet* sheet = renderer->GetPropertyBlockForWrite();
+        if ((attribute & kFloatBit) != 0)
+            sheet->SetFloat(id, 0, value);
+        else
+            sheet->SetVectorComponent(id, int((attribute >> kComponentShift) & 3u), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0, value);
+        sheet->ComputeHash();
+    }
+    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
+    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override
+    {
+        static const char kPrefix[] = "material.";
+        if (pptrCurve || attribute == nullptr || !StartsWith(attribute, kPrefix))
+            return false;
+        const char* name = attribute + sizeof(kPrefix) - 1;
+        const char* dot = std::strchr(name, '.');
+        if (dot == nullptr)
+        {
+            if (*name == '\0')
+                return false;
+            ShaderPropertyID(name);
+            outBinding.attribute = NameHash28(name) | kFloatBit;
+            return true;
+        }
+        if (dot == name || dot[1] == '\0' || dot[2] != '\0')
+            return false;
+        static const char kLetters[] = "rgbaxyzw";
+        const char* letter = std::strchr(kLetters, dot[1]);
+        if (letter == nullptr)
+            return false;
+        const int position = int(letter - kLetters);
+        const core::string propertyName(name, size_t(dot - name));
+        ShaderPropertyID(propertyName.c_str());
+        outBinding.attribute = NameHash28(propertyName.c_str()) | (uint32_t(position & 3) << kComponentShift) |
+                               (position < 4 ? kColorLetterBit : 0u);
+        return true;
+    }
+    int GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        FastPropertyName id;
+        id.InitFromNameHash(binding.attribute & kIdMask);
+        outIndex = int32_t((uint32_t(id.index) & kIdMask) | (binding.attribute & ~kIdMask));
+        return kFloatValueType;
+    }
+    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
+    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
+};
+
+// Blend-shape weights of skinned renderers from curves named "blendShape.<channel>".
+class BlendshapePropertyBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundProperty& bound) const override
+    {
+        auto* renderer = DynamicObjectCast<SkinnedMeshRenderer>(bound.targetObject);
+        return renderer != nullptr ? renderer->GetBlendShapeWeight(bound.index) : 0.0f;
+    }
+    void SetFloatValue(const BoundProperty& bound, float value) const override
+    {
+        if (auto* renderer = DynamicObjectCast<SkinnedMeshRenderer>(bound.targetObject))
+            renderer->SetBlendShapeWeight(bound.index, value);
+    }
+    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
+    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override
+    {
+        static const char kPrefix[] = "blendShape.";
+        if (pptrCurve || attribute == nullptr || !StartsWith(attribute, kPrefix))
+            return false;
+        outBinding.attribute = Crc32Of(attribute + sizeof(kPrefix) - 1);
+        return true;
+    }
+    int GetBindingType(Object* target, const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        auto* renderer = DynamicObjectCast<SkinnedMeshRenderer>(target);
+        Mesh* mesh = renderer != nullptr ? renderer->GetSharedMesh() : nullptr;
+        if (mesh == nullptr)
+            return -1;
+        const BlendShapeChannelArray& channels = mesh->GetBlendShapeData().channels;
+        for (size_t c = 0; c < channels.size(); ++c)
+        {
+            if (channels[c].nameHash == binding.attribute)
+            {
+                outIndex = int32_t(c);
+                return kFloatValueType;
+            }
+        }
+        return -1;
+    }
+    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
+    core::string PathFromAttribute(const GenericBinding& binding) const override
+    {
+        return Format("m_BlendShapeWeights.Array.data[%u]", binding.attribute);
+    }
+};
+
+// The local z of a rect transform, from curves named "m_LocalPosition.z" (its x and y follow from the
+// layout).
+class RectTransformPropertyBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundProperty& bound) const override
+    {
+        auto* rect = DynamicObjectCast<UI::RectTransform>(bound.targetObject);
+        return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
+    }
+    void SetFloatValue(const BoundProperty& bound, float value) const override
+    {
+        auto* rect = DynamicObjectCast<UI::RectTransform>(bound.targetObject);
+        if (rect == nullptr)
+            return;
+        Vector3f position = rect->GetLocalPosition();
+        if (position.z == value)
+            return;
+        position.z = value;
+        rect->SetLocalPosition(position);
+        rect->OnAfterLoad(kAfterLoadPropertyWrite);
+    }
+    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
+    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override
+    {
+        if (pptrCurve || attribute == nullptr || std::strcmp(attribute, kLocalZ) != 0)
+            return false;
+        outBinding.attribute = Crc32Of(kLocalZ);
+        return true;
+    }
+    int GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        if (binding.attribute != Crc32Of(kLocalZ))
+            return -1;
+        outIndex = 0;
+        return kFloatValueType;
+    }
+    core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
+    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(kLocalZ); }
+
+private:
+    static constexpr const char* kLocalZ = "m_LocalPosition.z";
+};
+
+float GetReceiveShadows(Object* target, const BoundProperty&)
+{
+    auto* renderer = DynamicObjectCast<Renderer>(target);
+    return renderer != nullptr && renderer->GetReceiveShadows() ? 1.0f : 0.0f;
+}
+
+void SetReceiveShadows(Object* target, const BoundProperty&, float value)
+{
+    constexpr float kThreshold = 0.001f;
+    if (auto* renderer = DynamicObjectCast<Renderer>(target))
+        renderer->SetReceiveShadows(value < -kThreshold || value > kThreshold);
+}
+
+RendererAnimationBinding g_MaterialSlotBinding;
+RendererMaterialAnimationBinding g_MaterialPropertyBinding;
+GenericPropertyBinding* g_RendererProperties = nullptr;
+BlendshapePropertyBinding g_BlendShapeBinding;
+RectTransformPropertyBinding g_RectTransformBinding;
 SpriteRendererAnimationBinding g_SpriteBinding;
 LineParametersPropertyBinding g_LineBinding(kLineRendererClassID);
 LineParametersPropertyBinding g_TrailBinding(kTrailRendererClassID);
@@ -146,4 +437,40 @@ void RegisterTrailRendererAnimationBinding()
 void UnregisterTrailRendererAnimationBinding()
 {
     Unregister(kTrailBindingType, &g_TrailBinding);
+}
+
+void RegisterRendererAnimationBindings()
+{
+    RegisterAnimationBinding(kRendererClassID, kMaterialSlotBindingType, &g_MaterialSlotBinding);
+    RegisterAnimationBinding(kRendererClassID, kMaterialPropertyBindingType, &g_MaterialPropertyBinding);
+    if (g_RendererProperties == nullptr)
+    {
+        g_RendererProperties = TAVIX_NEW(GenericPropertyBinding, MemoryLabel::Animation);
+        g_RendererProperties->Register("m_ReceiveShadows", GenericPropertyBinding::kTypeBool, &GetReceiveShadows, &SetReceiveShadows);
+    }
+    RegisterAnimationBinding(GenericPropertyBinding::kRendererClassID, GenericPropertyBinding::kRendererBindingType, g_RendererProperties);
+    RegisterAnimationBinding(kRectTransformClassID, kRectTransformBindingType, &g_RectTransformBinding);
+}
+
+void UnregisterRendererAnimationBindings()
+{
+    Unregister(kMaterialSlotBindingType, &g_MaterialSlotBinding);
+    Unregister(kMaterialPropertyBindingType, &g_MaterialPropertyBinding);
+    Unregister(kRectTransformBindingType, &g_RectTransformBinding);
+    if (g_RendererProperties != nullptr)
+    {
+        Unregister(GenericPropertyBinding::kRendererBindingType, g_RendererProperties);
+        TAVIX_DELETE(g_RendererProperties, MemoryLabel::Animation);
+        g_RendererProperties = nullptr;
+    }
+}
+
+void RegisterBlendShapeAnimationBinding()
+{
+    RegisterAnimationBinding(kSkinnedMeshRendererClassID, kBlendShapeBindingType, &g_BlendShapeBinding);
+}
+
+void UnregisterBlendShapeAnimationBinding()
+{
+    Unregister(kBlendShapeBindingType, &g_BlendShapeBinding);
 }

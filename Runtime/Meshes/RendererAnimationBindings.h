@@ -1,8 +1,14 @@
 #pragma once
 
-// Animation reaching the sprite of sprite renderers (binding type 23) and the width multiplier of
-// line and trail renderers (binding types 29 and 30). Each class registers its binding at start-up
-// and takes it back at cleanup. Main thread.
+// Animation reaching renderer properties: material slots (binding type 21) and material property
+// values (22) of every renderer, its receive-shadows flag (26), the local z of rect transforms (28),
+// blend-shape weights of skinned renderers (20), the sprite of sprite renderers (23) and the width
+// multiplier of line and trail renderers (29 and 30). Each class registers its bindings at start-up
+// and takes them back at cleanup. Main thread.
+void RegisterRendererAnimationBindings();
+void UnregisterRendererAnimationBindings();
+void RegisterBlendShapeAnimationBinding();
+void UnregisterBlendShapeAnimationBinding();
 void RegisterSpriteRendererAnimationBinding();
 void UnregisterSpriteRendererAnimationBinding();
 void RegisterLineRendererAnimationBinding();

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/ValueRecordTransfers.h"
 
 namespace UI
 {
@@ -22,6 +23,9 @@ constexpr int32_t kLayoutEqualityUlps = 10;
 constexpr int kSpriteRendererClassID = 212;
 constexpr unsigned kMovedPosition = 1;
 constexpr unsigned kChangedRect = 2;
+constexpr int kClassVersion = 1;
+// The five layout values are stored as the common two-float value records.
+constexpr TransferMetaFlags kVector2MetaFlags = kValueTypeTransferMetaFlag;
 
 RectTransform* AsRectTransform(Transform* transform)
 {
@@ -250,11 +254,12 @@ template <class TransferFunction>
 void RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferFloatComponents(transfer, m_AnchorMin, "m_AnchorMin", "Vector2f");
-    TransferFloatComponents(transfer, m_AnchorMax, "m_AnchorMax", "Vector2f");
-    TransferFloatComponents(transfer, m_AnchoredPosition, "m_AnchoredPosition", "Vector2f");
-    TransferFloatComponents(transfer, m_SizeDelta, "m_SizeDelta", "Vector2f");
-    TransferFloatComponents(transfer, m_Pivot, "m_Pivot", "Vector2f");
+    transfer.SetVersion(kClassVersion);
+    TransferFloatComponents(transfer, m_AnchorMin, "m_AnchorMin", "Vector2f", kVector2MetaFlags);
+    TransferFloatComponents(transfer, m_AnchorMax, "m_AnchorMax", "Vector2f", kVector2MetaFlags);
+    TransferFloatComponents(transfer, m_AnchoredPosition, "m_AnchoredPosition", "Vector2f", kVector2MetaFlags);
+    TransferFloatComponents(transfer, m_SizeDelta, "m_SizeDelta", "Vector2f", kVector2MetaFlags);
+    TransferFloatComponents(transfer, m_Pivot, "m_Pivot", "Vector2f", kVector2MetaFlags);
     if constexpr (kIsTransferReader<TransferFunction>)
         m_RectDirty = true;
 }

@@ -27,9 +27,11 @@ auto FloatComponentPointers(Value& value)
 }
 
 // A field of 2, 3 or 4 floats (Vector2f, Vector3f, Quaternionf): in a type tree a node of typeName with
-// the components "x", "y", "z", "w" as "float" children; in the stream forms the bare floats.
+// the components "x", "y", "z", "w" as "float" children (the node carrying meta); in the stream forms
+// the bare floats.
 template <class TransferFunction, class Value>
-void TransferFloatComponents(TransferFunction& transfer, Value& value, const char* name, const char* typeName)
+void TransferFloatComponents(TransferFunction& transfer, Value& value, const char* name, const char* typeName,
+                             TransferMetaFlags meta = kNoTransferMetaFlags)
 {
     static const char* const kNames[] = {"x", "y", "z", "w"};
     constexpr int kCount = static_cast<int>(sizeof(Value) / sizeof(float));
@@ -37,7 +39,7 @@ void TransferFloatComponents(TransferFunction& transfer, Value& value, const cha
     const auto components = FloatComponentPointers(value);
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
     {
-        transfer.BeginTransfer(name, typeName, &value, kNoTransferMetaFlags);
+        transfer.BeginTransfer(name, typeName, &value, meta);
         for (int i = 0; i < kCount; ++i)
             transfer.Transfer(*components[i], kNames[i]);
         transfer.EndTransfer();

@@ -23,6 +23,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderTimeParams.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -301,6 +302,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     SetShaderTimeParams(-1.0f);
+    if (const PlayerSettings* settings = GetPlayerSettings())
+        SkinnedMeshRenderer::SetGPUSkinningEnabled(settings->gpuSkinning);
     InvokeList(EngineCallbackTable::Instance().didInitializePlayerGraphics());
     return true;
 }

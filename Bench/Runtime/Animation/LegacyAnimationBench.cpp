@@ -15,7 +15,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/GenericPropertyBinding.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
 
 namespace
 {

@@ -1,12 +1,22 @@
-// Animation reaching the sprite of sprite renderers and the width multiplier of lines and trails.
+// Animation reaching renderer properties: material slots and values, receive shadows, blend-shape
+// weights, rect transform z, the sprite of sprite renderers and the width multiplier of lines and trails.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/RectTransform.h"
 
 TEST(RendererAnimationBindings, TheSpriteIsAnObjectReferenceNamedMSprite)
 {
@@ -77,4 +87,196 @@ TEST(RendererAnimationBindings, WidthMultipliersOfLinesAndTrailsAreWrittenCopyOn
         EXPECT_EQ(other->GetFloatValue(bound), 0.0f);
         DestroyAndFreeObject(renderer);
     }
+}
+
+namespace
+{
+struct Bound
+{
+    BoundProperty property;
+    int type;
+};
+
+// GenerateBinding then GetBindingType; type -2 when the name does not generate.
+Bound Bind(int bindingType, const char* name, bool pptr, Object* target)
+{
+    IAnimationBinding* binding = GetAnimationBinding(bindingType);
+    GenericBinding generic;
+    generic.isPPtrCurve = pptr ? 1 : 0;
+    if (binding == nullptr || !binding->GenerateBinding(name, pptr, generic))
+        return Bound{{-1, target}, -2};
+    int32_t index = -1;
+    const int type = binding->GetBindingType(target, generic, index);
+    return Bound{{index, target}, type};
+}
+} // namespace
+
+TEST(RendererAnimationBindings, MaterialSlotsBindByTheirIndex)
+{
+    EXPECT_EQ(GetAnimationBindingClassID(21), 25);
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    Material* material = NewObject<Material>();
+    const Bound slot0 = Bind(21, "m_Materials.Array.data[0]", true, renderer);
+    ASSERT_EQ(slot0.type, 21);
+    GetAnimationBinding(21)->SetPPtrValue(slot0.property, material->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), material->GetInstanceID());
+    EXPECT_EQ(GetAnimationBinding(21)->GetPPtrValue(slot0.property), material);
+
+    // A slot the renderer lacks reads nothing and takes nothing.
+    const Bound slot1 = Bind(21, "m_Materials.Array.data[1]", true, renderer);
+    ASSERT_EQ(slot1.type, 21);
+    EXPECT_EQ(GetAnimationBinding(21)->GetPPtrValue(slot1.property), nullptr);
+    GetAnimationBinding(21)->SetPPtrValue(slot1.property, material->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+
+    for (const char* bad : {"m_Materials.Array.data[-1]", "m_Materials.Array.data[]", "m_Materials.Array.data[2x]",
+                            "m_Materials.Array.data[2147483648]", "m_Materials.Array.data[99999999999999999999]",
+                            "m_Materials.Array.data[3", "m_Materials.Array.size"})
+        EXPECT_EQ(Bind(21, bad, true, renderer).type, -2) << bad;
+    EXPECT_EQ(Bind(21, "m_Materials.Array.data[2147483647]", true, renderer).property.index, 2147483647);
+    EXPECT_EQ(Bind(21, "m_Materials.Array.data[0]", false, renderer).type, -2) << "float curves do not reach slots";
+    DestroyAndFreeObject(renderer);
+    DestroyAndFreeObject(material);
+}
+
+TEST(RendererAnimationBindings, MaterialPropertyAttributesCarryComponentAndKind)
+{
+    IAnimationBinding* binding = GetAnimationBinding(22);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(GetAnimationBindingClassID(22), 25);
+    struct Case
+    {
+        const char* name;
+        bool generates;
+        uint32_t flags; // bits 28-31
+        const char* property;
+    };
+    const Case cases[] = {
+        {"material._Color.b", true, (2u << 28) | (1u << 30), "_Color"},
+        {"material._Offset.z", true, 2u << 28, "_Offset"},
+        {"material._Color.a", true, (3u << 28) | (1u << 30), "_Color"},
+        {"material._Glossiness", true, 1u << 31, "_Glossiness"},
+        {"material._Color.rgb", false, 0, nullptr},
+        {"material._Color.q", false, 0, nullptr},
+        {"material.", false, 0, nullptr},
+        {"material._Color.", false, 0, nullptr},
+        {"_Color.r", false, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding generic;
+        ASSERT_EQ(binding->GenerateBinding(c.name, false, generic), c.generates) << c.name;
+        if (!c.generates)
+            continue;
+        EXPECT_EQ(generic.attribute & 0xF0000000u, c.flags) << c.name;
+        EXPECT_EQ(generic.attribute & 0x0FFFFFFFu, NameHash28(c.property)) << c.name;
+        int32_t index = 0;
+        EXPECT_EQ(binding->GetBindingType(nullptr, generic, index), 100002);
+        EXPECT_EQ(uint32_t(index) & 0x0FFFFFFFu, uint32_t(ShaderPropertyID(c.property).index)) << "bound to the property id";
+        EXPECT_EQ(uint32_t(index) & 0xF0000000u, c.flags);
+    }
+    GenericBinding generic;
+    EXPECT_FALSE(binding->GenerateBinding("material._Color.r", true, generic)) << "object-reference curves";
+}
+
+// Writes go to the renderer's own sheet; reads take the sheet first, then the materials in order.
+TEST(RendererAnimationBindings, MaterialPropertyValuesReadSheetThenMaterials)
+{
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    Material* material = NewObject<Material>();
+    material->SetColor(ShaderPropertyID("_TintColor"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    material->SetFloat(ShaderPropertyID("_Shine"), 0.75f);
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(material, 1);
+    IAnimationBinding* binding = GetAnimationBinding(22);
+    const Bound green = Bind(22, "material._TintColor.g", false, renderer);
+    const Bound shine = Bind(22, "material._Shine", false, renderer);
+    const Bound blue = Bind(22, "material._TintColor.b", false, renderer);
+    EXPECT_FLOAT_EQ(binding->GetFloatValue(green.property), 0.2f) << "from the second slot's material";
+    EXPECT_FLOAT_EQ(binding->GetFloatValue(shine.property), 0.75f);
+
+    binding->SetFloatValue(green.property, 5.0f);
+    ASSERT_NE(renderer->GetRendererData().m_CustomProperties, nullptr);
+    EXPECT_EQ(binding->GetFloatValue(green.property), 5.0f) << "the sheet first";
+    EXPECT_EQ(binding->GetFloatValue(blue.property), 0.0f) << "the vector was made as zeros";
+    EXPECT_FLOAT_EQ(material->GetColor(ShaderPropertyID("_TintColor")).g, 0.2f) << "the material is untouched";
+    const uint32_t hash = renderer->GetRendererData().m_CustomProperties->GetHash();
+    binding->SetFloatValue(shine.property, 2.0f);
+    EXPECT_EQ(binding->GetFloatValue(shine.property), 2.0f);
+    EXPECT_NE(renderer->GetRendererData().m_CustomProperties->GetHash(), hash) << "the hash follows the values";
+    EXPECT_EQ(binding->GetFloatValue(Bind(22, "material._Missing", false, renderer).property), 0.0f);
+    DestroyAndFreeObject(renderer);
+    DestroyAndFreeObject(material);
+}
+
+TEST(RendererAnimationBindings, ReceiveShadowsIsABoolWithAThreshold)
+{
+    EXPECT_EQ(GetAnimationBindingClassID(26), 25);
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    const Bound bound = Bind(26, "m_ReceiveShadows", false, renderer);
+    ASSERT_EQ(bound.type, 100001);
+    IAnimationBinding* binding = GetAnimationBinding(26);
+    const int castShadows = renderer->GetCastShadows();
+    binding->SetFloatValue(bound.property, 0.0005f);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(binding->GetFloatValue(bound.property), 0.0f);
+    binding->SetFloatValue(bound.property, 0.002f);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+    EXPECT_EQ(binding->GetFloatValue(bound.property), 1.0f);
+    binding->SetFloatValue(bound.property, -0.002f);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+    EXPECT_EQ(renderer->GetCastShadows(), castShadows) << "other flags unchanged";
+    DestroyAndFreeObject(renderer);
+}
+
+TEST(RendererAnimationBindings, BlendShapeWeightsBindByChannelName)
+{
+    EXPECT_EQ(GetAnimationBindingClassID(20), 137);
+    SkinnedMeshRenderer* renderer = NewObject<SkinnedMeshRenderer>();
+    Mesh* mesh = NewObject<Mesh>();
+    for (const char* name : {"Smile", "Blink"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.nameHash = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
+        mesh->GetBlendShapeData().channels.push_back(channel);
+    }
+    EXPECT_EQ(Bind(20, "blendShape.Blink", false, renderer).type, -1) << "no mesh";
+    renderer->SetSharedMesh(mesh);
+    const Bound blink = Bind(20, "blendShape.Blink", false, renderer);
+    ASSERT_EQ(blink.type, 100002);
+    EXPECT_EQ(blink.property.index, 1);
+    EXPECT_EQ(Bind(20, "blendShape.Frown", false, renderer).type, -1);
+    EXPECT_EQ(Bind(20, "Blink", false, renderer).type, -2);
+    IAnimationBinding* binding = GetAnimationBinding(20);
+    binding->SetFloatValue(blink.property, 40.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(1), 40.0f);
+    EXPECT_EQ(binding->GetFloatValue(blink.property), 40.0f);
+    GenericBinding generic;
+    generic.attribute = 7;
+    EXPECT_STREQ(binding->PathFromAttribute(generic).c_str(), "m_BlendShapeWeights.Array.data[7]");
+    DestroyAndFreeObject(renderer);
+    DestroyAndFreeObject(mesh);
+}
+
+TEST(RendererAnimationBindings, RectTransformLocalZ)
+{
+    EXPECT_EQ(GetAnimationBindingClassID(28), 224);
+    UI::RectTransform* rect = NewObject<UI::RectTransform>();
+    Transform* plain = NewObject<Transform>();
+    IAnimationBinding* binding = GetAnimationBinding(28);
+    const Bound bound = Bind(28, "m_LocalPosition.z", false, rect);
+    ASSERT_EQ(bound.type, 100002);
+    EXPECT_EQ(Bind(28, "m_LocalPosition.x", false, rect).type, -2);
+    binding->SetFloatValue(bound.property, 3.5f);
+    EXPECT_EQ(rect->GetLocalPosition().z, 3.5f);
+    EXPECT_EQ(binding->GetFloatValue(bound.property), 3.5f);
+
+    const BoundProperty onPlain{bound.property.index, plain};
+    binding->SetFloatValue(onPlain, 9.0f);
+    EXPECT_EQ(plain->GetLocalPosition().z, 0.0f) << "a plain transform is not written";
+    EXPECT_EQ(binding->GetFloatValue(onPlain), 0.0f);
+    EXPECT_STREQ(binding->PathFromAttribute(GenericBinding()).c_str(), "m_LocalPosition.z");
+    DestroyAndFreeObject(rect);
+    DestroyAndFreeObject(plain);
 }

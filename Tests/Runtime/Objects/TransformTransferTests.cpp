@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
@@ -185,4 +188,91 @@ TEST_F(TransformTransferTest, CheckConsistencyRepairsBeforeAttachingToTheGameObj
     EXPECT_EQ(t->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
     EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child can't be loaded", kLogTypeError), 1u);
     EXPECT_EQ(log.CountContaining("CheckConsistency: Transform child has another parent", kLogTypeError), 1u);
+}
+
+// The five layout fields as version-1 "Vector2f" value records; a new one writes its defaults.
+TEST_F(TransformTransferTest, RectTransformStoresItsDefaultsAsValueRecords)
+{
+    UI::RectTransform* rect = MakeDetached<UI::RectTransform>();
+    TypeTree tree;
+    TypeTreeBuilder builder(0, tree, rect, static_cast<int32_t>(sizeof(UI::RectTransform)));
+    builder.BeginTransfer("Base", "RectTransform", rect, kNoTransferMetaFlags);
+    rect->VirtualTransfer(builder);
+    builder.EndTransfer();
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 1);
+    for (const char* field : {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta", "m_Pivot"})
+    {
+        const TypeTreeIterator node = tree.Root().FindChild(field);
+        ASSERT_FALSE(node.IsNull()) << field;
+        EXPECT_STREQ(node.Type(), "Vector2f");
+        EXPECT_EQ(node.GetNode().m_MetaFlags & 0x200000u, 0x200000u) << field;
+        EXPECT_STREQ(node.FirstChild().Name(), "x");
+        EXPECT_STREQ(node.FirstChild().Next().Name(), "y");
+    }
+
+    const std::vector<uint8_t> bytes = Write(*rect, Transform::kTransferSkipHierarchyLinks);
+    ASSERT_EQ(bytes.size(), kReferenceBytes + kPoseBytes + 40);
+    float layout[10];
+    std::memcpy(layout, bytes.data() + kReferenceBytes + kPoseBytes, sizeof(layout));
+    const float expected[10] = {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 100, 100, 0.5f, 0.5f};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(layout[i], expected[i]) << i;
+}
+
+// Every read marks the rectangle stale: the next GetRect uses what was read, even when the stored
+// data lacks a field (its value is kept).
+TEST_F(TransformTransferTest, RectTransformReadsMarkTheRectangleStale)
+{
+    UI::RectTransform* source = MakeDetached<UI::RectTransform>();
+    source->SetSizeDelta(Vector2f(30, 40));
+    source->SetPivot(Vector2f(0, 0));
+    TypeTree tree;
+    TypeTreeBuilder builder(Transform::kTransferSkipHierarchyLinks, tree, source, static_cast<int32_t>(sizeof(UI::RectTransform)));
+    builder.BeginTransfer("Base", "RectTransform", source, kNoTransferMetaFlags);
+    source->VirtualTransfer(builder);
+    builder.EndTransfer();
+    const std::vector<uint8_t> bytes = Write(*source, Transform::kTransferSkipHierarchyLinks);
+
+    UI::RectTransform* copy = MakeDetached<UI::RectTransform>();
+    copy->SetPivot(Vector2f(1, 1));
+    EXPECT_EQ(copy->GetRect().width, 100.0f) << "the rectangle is computed and cached";
+    // The stored form without its pivot: the tree's last field renamed away.
+    tree.SetName(tree.Root().FindChild("m_Pivot"), "m_Unknown");
+    dynamic_array<uint8_t> storage(MemoryLabel::Test);
+    storage.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader stream(storage);
+    ConvertingBinaryReader reader;
+    reader.Init(tree.Root(), 0, storage.size(), Transform::kTransferSkipHierarchyLinks, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(stream, 0, storage.size());
+    reader.TransferRoot(*copy, "RectTransform");
+    reader.GetCachedReader().End();
+    EXPECT_EQ(copy->GetPivot(), Vector2f(1, 1)) << "not stored: kept";
+    EXPECT_EQ(copy->GetSizeDelta(), Vector2f(30, 40));
+    const Rectf rect = copy->GetRect();
+    EXPECT_EQ(rect.width, 30.0f) << "recomputed from what was read";
+    EXPECT_EQ(rect.x, -30.0f) << "with the kept pivot";
+}
+
+TEST_F(TransformTransferTest, RectTransformRoundTripsThroughTheSwappingReader)
+{
+    UI::RectTransform* source = MakeDetached<UI::RectTransform>();
+    source->SetAnchorMin(Vector2f(0.25f, 0.125f));
+    source->SetAnchorMax(Vector2f(0.75f, 1.0f));
+    source->SetAnchoredPosition(Vector2f(-3, 9));
+    source->SetSizeDelta(Vector2f(12, 34));
+    source->SetPivot(Vector2f(0.1f, 0.9f));
+    // The other byte order: the reference's 4- and 8-byte ids, then 4-byte floats.
+    std::vector<uint8_t> swapped = Write(*source, Transform::kTransferSkipHierarchyLinks);
+    ASSERT_EQ(swapped.size(), kReferenceBytes + kPoseBytes + 40);
+    std::reverse(swapped.begin(), swapped.begin() + 4);
+    std::reverse(swapped.begin() + 4, swapped.begin() + 12);
+    for (size_t at = kReferenceBytes; at < swapped.size(); at += 4)
+        std::reverse(swapped.begin() + std::ptrdiff_t(at), swapped.begin() + std::ptrdiff_t(at + 4));
+    UI::RectTransform* copy = MakeDetached<UI::RectTransform>();
+    Read<SwappingStreamReader>(*copy, swapped, Transform::kTransferSkipHierarchyLinks);
+    EXPECT_EQ(copy->GetAnchorMin(), source->GetAnchorMin());
+    EXPECT_EQ(copy->GetAnchorMax(), source->GetAnchorMax());
+    EXPECT_EQ(copy->GetAnchoredPosition(), source->GetAnchoredPosition());
+    EXPECT_EQ(copy->GetSizeDelta(), source->GetSizeDelta());
+    EXPECT_EQ(copy->GetPivot(), source->GetPivot());
 }

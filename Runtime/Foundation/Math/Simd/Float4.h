@@ -59,11 +59,11 @@ struct Float4Sse2
     // Lanes from values already in registers: no trip through memory, so no stalled store forwarding.
     static V Set(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }
     static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+    // x and y as one 8-byte store, z as one 4-byte store: no trip through a stack copy.
     static void Store3(void* p, V v)
     {
-        float f[4];
-        _mm_storeu_ps(f, v);
-        std::memcpy(p, f, 3 * sizeof(float));
+        _mm_storel_pi(static_cast<__m64*>(p), v);
+        _mm_store_ss(static_cast<float*>(p) + 2, _mm_movehl_ps(v, v));
     }
     static V Splat(float s) { return _mm_set1_ps(s); }
     template <int I>

@@ -463,3 +463,50 @@ TEST(SimdKernelPaths, GetSkinningKernelSelectsRowAndColumn)
     EXPECT_EQ(GetSkinningKernel(3, true, false), nullptr);
     EXPECT_EQ(GetSkinningKernel(0, false, false), nullptr);
 }
+
+// The general skinning kernels give the same bytes on both paths, for every influence count and
+// channel set, on a stream of exactly its vertices.
+TEST(SimdKernelPaths, StridedSkinningPathsAgree)
+{
+    constexpr int kVertexCount = 5;
+    constexpr uint32_t kStride = 52;
+    const StridedSkinningLayout layout{kStride, kStride, 16, 32};
+    MathRandom random(71);
+    Matrix4x4f bones[3];
+    for (Matrix4x4f& bone : bones)
+        bone.SetTRS(random.Vector(), random.Rotation(), Vector3f(1.5f, 1.0f, 0.5f));
+    std::vector<uint8_t> input(kStride * kVertexCount);
+    for (uint8_t& b : input)
+        b = uint8_t(random.Index(256));
+    for (int v = 0; v < kVertexCount; ++v)
+    {
+        const Vector3f p = random.Vector(), n = random.Vector(1), t = random.Vector(1);
+        const float fields[3][4] = {{p.x, p.y, p.z, 7.0f}, {n.x, n.y, n.z, 8.0f}, {t.x, t.y, t.z, -1.0f}};
+        std::memcpy(input.data() + kStride * v, fields[0], 16);
+        std::memcpy(input.data() + kStride * v + 16, fields[1], 16);
+        std::memcpy(input.data() + kStride * v + 32, fields[2], 16);
+    }
+    // One record per vertex of each influence count (row 0: an index, 1: two, 2: four).
+    std::vector<uint32_t> one(kVertexCount);
+    std::vector<BoneInfluence2> two(kVertexCount);
+    std::vector<BoneInfluence4> four(kVertexCount);
+    for (int v = 0; v < kVertexCount; ++v)
+    {
+        one[size_t(v)] = random.Index(3);
+        two[size_t(v)] = BoneInfluence2{{0.75f, 0.25f}, {random.Index(3), random.Index(3)}};
+        four[size_t(v)] = BoneInfluence4{{0.5f, 0.25f, 0.25f, 0.0f}, {random.Index(3), random.Index(3), random.Index(3), 0}};
+    }
+    const void* influences[3] = {one.data(), two.data(), four.data()};
+    for (int entry = 0; entry < kStridedSkinningKernelCount; ++entry)
+    {
+        const void* records = influences[entry / 4];
+        std::vector<uint8_t> engine(input.size()), scalar(input.size());
+        StridedSkinningKernels[size_t(entry)](bones, input.data(), engine.data(), kVertexCount, records, layout);
+        SkinningKernels::kStridedSkinningTable<Float4Scalar>[size_t(entry)](bones, input.data(), scalar.data(), kVertexCount,
+                                                                            records, layout);
+        EXPECT_TRUE(BytesEqual(engine.data(), scalar.data(), engine.size())) << "entry " << entry;
+        EXPECT_TRUE(BytesEqual(engine.data() + 48, input.data() + 48, 4)) << "bytes past the channels are copied";
+    }
+    EXPECT_EQ(GetStridedSkinningKernel(2, false, true), StridedSkinningKernels[7]) << "tangents without normals";
+    EXPECT_EQ(GetStridedSkinningKernel(3, true, true), nullptr);
+}

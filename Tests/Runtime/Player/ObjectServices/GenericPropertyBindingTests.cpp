@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Materials/FastPropertyName.h"
-#include "Runtime/Player/GenericPropertyBinding.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/Player/ScriptingPropertyID.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Vortan/FakeScriptingString.h"

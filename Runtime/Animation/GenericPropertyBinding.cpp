@@ -1,4 +1,4 @@
-#include "Runtime/Player/GenericPropertyBinding.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
 
 #include <cstring>
 
