@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/GI/SceneNode.h"
@@ -55,7 +56,7 @@ struct CameraMatrixState
 };
 
 // Per-camera state of the render loops: the context of the render in progress and the built-in
-// target slots the loops publish (RenderLoopContext.h). Image filters are not here yet.
+// target slots the loops publish (RenderLoopContext.h), and the camera's image filters.
 struct CameraRenderLoopState
 {
     static constexpr int kBuiltinTargetCount = 16;
@@ -71,6 +72,7 @@ struct CameraRenderLoopState
 
     class RenderLoopContext* currentContext = nullptr;
     RenderTexture* builtinTargets[kBuiltinTargetCount] = {};
+    ImageFilters imageFilters;
 };
 
 // The camera's shadow-map and light-culling cache. Empty until shadows arrive.
@@ -344,6 +346,24 @@ public:
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
+    // --- Image filters (CameraImageFilters.cpp) ---
+    // Kept in component order, one entry per target and callback.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // The render goes through an intermediate texture (deferred paths; opaque filters without
+    // multisampling).
+    bool UsesIntermediateTarget() const;
+    // The final chain must read what the back buffer already holds (no texture of its own to draw in).
+    bool NeedsFramebufferGrab(bool intermediate) const;
+    int GetAntiAliasingSamples() const;
+    // After the opaque geometry: the opaque chain, then the camera draws on into the chain's output.
+    void RenderOpaqueImageFilters(ShaderPassContext& passContext);
+    // The end of the camera: the final chain into the target texture (or the back buffer).
+    void RenderFinalImageFilters(ShaderPassContext& passContext);
+    // The texture the render set-up draws into: the filters' scene or alternate target (prepared
+    // with kRenderPrepareImageFilters), a target texture's content copied in first for the clear
+    // flags that keep it; else the target texture.
+    RenderTexture* ChooseRenderTarget(ShaderPassContext& passContext, int renderFlags);
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
 
     // --- Intermediate renderers ---

@@ -162,6 +162,8 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     // gets none.
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
+    if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
+        RenderFinalImageFilters(passContext);
     // Halos, flares, queued script render callbacks and the final image-filter stage join here once
     // they exist.
     m_CurrentTarget = m_TargetTexture;
@@ -207,9 +209,7 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatri
         passContext.keywords.Enable(kKeywordHDROn);
     else
         passContext.keywords.Disable(kKeywordHDROn);
-    // No image filters here yet, so no intermediate target is ever needed on the forward paths (the
-    // deferred paths' one arrives with their loops): the render goes straight to the target.
-    m_CurrentTarget = m_TargetTexture;
+    m_CurrentTarget = ChooseRenderTarget(passContext, renderFlags);
     if ((renderFlags & kRenderSetViewport) != 0)
     {
         if (m_CurrentTarget != nullptr && !m_CurrentTarget->IsCreated())

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -87,6 +88,7 @@ void CameraRenderLoopState::ReleaseFrameResources()
     if (currentContext != nullptr)
         currentContext->Release();
     currentContext = nullptr;
+    imageFilters.ReleaseTargets();
 }
 
 int16_t ClampRenderQueue(int32_t queue)
@@ -198,7 +200,9 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.vertexLit = vertexLit;
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
 
-    // The skybox, motion vectors and the opaque image filters come with their own stages.
+    // The skybox and motion vectors come with their own stages.
+    if (g_SharedPassContext != nullptr)
+        context->camera->RenderOpaqueImageFilters(*g_SharedPassContext);
     ApplyCameraViewAndProjection(*context->camera);
     ForwardLoopOptions transparent;
     transparent.vertexLit = vertexLit;

@@ -47,7 +47,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    ASSERT_EQ(built.size(), 3u); // "Lit", "UnlitColor", "UnlitTexture", in file-name order
+    // "BlitCopy", "BlitCopyDepth", "Lit", "UnlitColor", "UnlitTexture", in file-name order
+    ASSERT_EQ(built.size(), 5u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -58,9 +59,13 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     Shader* color = NewObject<Shader>();
     Shader* texture = NewObject<Shader>();
     bool converted = false;
-    file->ReadObject(1, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(2, 1, true, nullptr, &converted, *color);
-    file->ReadObject(3, 1, true, nullptr, &converted, *texture);
+    Shader* copy = NewObject<Shader>();
+    file->ReadObject(1, 1, true, nullptr, &converted, *copy);
+    file->ReadObject(3, 1, true, nullptr, &converted, *lit);
+    file->ReadObject(4, 1, true, nullptr, &converted, *color);
+    file->ReadObject(5, 1, true, nullptr, &converted, *texture);
+    // The hidden copy shader the blits find by name.
+    EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
 
     // The lit shader's base and additional passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
@@ -112,6 +117,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     ASSERT_NE(EntryOf(*color, color->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[kShaderStageFragment].m_SubPrograms.at(0)),
               nullptr);
 
+    DestroyAndFreeObject(copy);
     DestroyAndFreeObject(lit);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
