@@ -346,6 +346,15 @@ public:
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
+    // --- Depth textures (CameraDepthTextures.cpp) ---
+    // The depth and depth-normals textures the camera's mode (and its path) asks for, drawn by the
+    // depth and replacement passes and published as global textures.
+    void RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
+                             const CameraRenderMatrices& matrices);
+    // Gives both textures back to the temporary pool.
+    void ReleaseTempDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // --- Image filters (CameraImageFilters.cpp) ---
     // Kept in component order, one entry per target and callback.
     void AddImageFilter(const ImageFilter& filter);
@@ -407,6 +416,9 @@ private:
     void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
     void DoRenderPostLayers(int renderFlags);
     void CleanupAfterRendering(CameraCullOutput& cullResults);
+    void RenderDepthTexture(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
+                            const CameraRenderMatrices& matrices);
+    void RenderDepthNormalsTexture(SharedRendererScene& scene, ShaderPassContext& passContext, const CameraRenderMatrices& matrices);
     // Binds the current target (or the explicit buffers, or the back buffer).
     void SetActiveTargets();
 

@@ -158,8 +158,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
 
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(cullResults);
     const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
-    // Depth textures are rendered by the depth pass, which is not here yet: a camera asking for one
-    // gets none.
+    RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
@@ -199,6 +198,7 @@ void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
     (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
     m_RenderLoop.ReleaseFrameResources();
+    ReleaseTempDepthTextures();
 }
 
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)

@@ -12,10 +12,18 @@
 class Camera;
 class RenderNodeQueue;
 class RenderTexture;
+class Shader;
 class SharedRendererScene;
 struct CameraCullOutput;
 struct CameraRenderLoopState;
 struct RendererSnapshot;
+
+// The replacement a pass draws with: a shader and the tag that picks its sub-shaders (-1: none).
+struct ShaderReplaceData
+{
+    Shader* shader = nullptr;
+    int32_t tag = -1;
+};
 
 // Entries of queue 2500 and below are opaque; the transparent list starts here.
 constexpr int kFirstTransparentRenderQueue = 2501;
