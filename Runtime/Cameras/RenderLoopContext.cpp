@@ -5,6 +5,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
@@ -119,11 +120,17 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             const RendererSnapshotMaterial& material = node.materials[slot];
             if (material.sharedMaterialData == nullptr)
                 continue;
-            // Replacement shaders choose their sub-shader with the replacement passes; until those
-            // exist every entry draws with its own material's shader.
             Shader* shader = material.sharedMaterialData->shader;
+            int subShader = -1;
+            if (context.replacement.shader != nullptr)
+            {
+                // An object without a matching replacement sub-shader is not drawn.
+                subShader = SelectReplacementSubShader(shader, context.replacement, *material.sharedMaterialData);
+                if (subShader < 0)
+                    continue;
+            }
             RenderObjectEntry entry;
-            entry.shader = shader;
+            entry.shader = context.replacement.shader != nullptr ? context.replacement.shader : shader;
             entry.materialID = material.sharedMaterialData->owner;
             entry.nodeIndex = static_cast<uint32_t>(i);
             entry.queue = ClampRenderQueue(material.customRenderQueue >= 0 ? material.customRenderQueue : ShaderQueue(shader));
@@ -131,7 +138,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             if (batch.subMeshCount != 0)
                 batchSlot = std::min<int>(slot, batch.subMeshCount - 1);
             entry.subset = static_cast<uint16_t>(batch.firstSubMesh + batchSlot);
-            entry.subShader = -1;
+            entry.subShader = static_cast<int16_t>(subShader);
             entry.materialSlot = static_cast<uint16_t>(slot);
             entry.sortDistance = baseDistance - node.sortingFudge;
             entry.cameraDepth = -viewDepth;
@@ -188,6 +195,7 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     GfxDevice& device = GetGfxDevice();
     WireframeScope wireframe(device);
     SetupCameraRenderData(*context, cullOutput.replacementShader != nullptr);
+    context->replacement = ShaderReplaceData{cullOutput.replacementShader, cullOutput.replacementTag};
     BuildRenderObjectLists(*context);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 

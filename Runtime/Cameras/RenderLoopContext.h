@@ -46,6 +46,8 @@ public:
     // Distances along the view axis (true) or squared distances to the camera position (false).
     bool sortByDepth = false;
     bool hasReplacement = false;
+    // The cull's replacement shader and tag: the object lists draw with its sub-shaders.
+    ShaderReplaceData replacement;
     SharedRendererScene* scene; // one reference held
     RenderNodeQueue* visibleNodes;
     RenderNodeQueue* commandBufferNodes;

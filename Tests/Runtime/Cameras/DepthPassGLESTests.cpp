@@ -278,3 +278,28 @@ TEST_F(DepthPassGLESTest, ThePlaneFacingTheCameraEncodesItsNormalAndDepth)
     EXPECT_NEAR(float(plane[2]) / 255.0f + float(plane[3]) / (255.0f * 255.0f), 0.5f, 3e-3f);
     EXPECT_TRUE(Near(ReadOne(48, 32), Pixel{128, 128, 255, 255}, 1)) << "the clear value";
 }
+
+TEST_F(DepthPassGLESTest, ACullWithReplacementDrawsEachObjectWithTheMatchingSubShader)
+{
+    const std::string replacement =
+        "{\"name\": \"Test/ReplaceByType\", \"properties\": [], \"subShaders\": ["
+        "{\"tags\": {\"RenderType\": \"Other\"}, \"passes\": [{\"name\": \"B\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"culling\": 0}, \"program\": \"b.glsl\"}]},"
+        "{\"tags\": {\"RenderType\": \"Opaque\"}, \"passes\": [{\"name\": \"G\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"culling\": 0}, \"program\": \"g.glsl\"}]}]}";
+    Shader* replace = Keep(LoadTestShader(replacement, {{"g.glsl", FragmentProgram("c = vec4(0.0, 1.0, 0.0, 1.0);")},
+                                                        {"b.glsl", FragmentProgram("c = vec4(0.0, 0.0, 1.0, 1.0);")}}));
+    ASSERT_NE(replace, nullptr);
+    Shader* untagged = Keep(LoadTestShader(OnePassShader("Test/UntaggedRed", "", "r.glsl"), {{"r.glsl", FragmentProgram("c = vec4(1.0, 0.0, 0.0, 1.0);")}}));
+    Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    // Left: an opaque-typed shader, drawn green; right: a shader without the tag, left out.
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 3.0f), 1.0f, CasterMaterial(m_Caster));
+    AddShape("Quad", Vector3f(0.5f, 0.0f, 3.0f), 1.0f, CasterMaterial(untagged));
+    Renderer::ProcessPendingSceneUpdates(true);
+    CameraCullOutput cull;
+    camera->CullWithReplacement(replace, "RenderType", cull);
+    ASSERT_TRUE(cull.culled);
+    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+    cull.Destroy();
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(ReadOne(24, 32), Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(40, 32), Pixel{0, 0, 0, 255}));
+}
