@@ -367,6 +367,8 @@ public:
     int GetAntiAliasingSamples() const;
     // After the opaque geometry: the opaque chain, then the camera draws on into the chain's output.
     void RenderOpaqueImageFilters(ShaderPassContext& passContext);
+    // Binds the camera's current target again (after a loop drew elsewhere) with its viewport.
+    void RestoreActiveTargets();
     // The end of the camera: the final chain into the target texture (or the back buffer).
     void RenderFinalImageFilters(ShaderPassContext& passContext);
     // The texture the render set-up draws into: the filters' scene or alternate target (prepared

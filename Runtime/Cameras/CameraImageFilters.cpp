@@ -6,7 +6,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
 
 namespace
 {
@@ -16,6 +22,62 @@ bool CanRenderMultisampled()
 {
     return GetGraphicsCaps().hasMultiSample && GetCurrentQualityLevel().antiAliasing >= kMultisampleMinimum;
 }
+
+// A script behaviour's OnRenderImage (source, destination); null textures pass null.
+void InvokeRenderImage(Object* target, RenderTexture* source, RenderTexture* destination)
+{
+    VortanBehaviour* behaviour = dynamic_cast<VortanBehaviour*>(target);
+    ScriptingMethod* method = behaviour != nullptr ? behaviour->GetRenderImageMethod() : nullptr;
+    ScriptingObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    if (method == nullptr || instance == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.AddObject(source != nullptr ? GetScriptingObjectForNative(source) : nullptr);
+    invocation.AddObject(destination != nullptr ? GetScriptingObjectForNative(destination) : nullptr);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+bool ClassHas(ScriptingClass* klass, ScriptingClass* attribute)
+{
+    return klass != nullptr && attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
+}
+
+ImageFilter RenderImageFilterFor(VortanBehaviour& behaviour)
+{
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    ImageFilter filter;
+    filter.target = &behaviour;
+    filter.callback = &InvokeRenderImage;
+    filter.transformsToLDR = ClassHas(behaviour.GetScriptClass(), classes.imageEffectTransformsToLDR);
+    filter.opaque = ClassHas(behaviour.GetScriptClass(), classes.imageEffectOpaque);
+    return filter;
+}
+
+Camera* CameraOf(const VortanBehaviour& behaviour)
+{
+    const GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetComponent<Camera>() : nullptr;
+}
+
+// Behaviours with OnRenderImage join their camera's filters while enabled.
+struct RenderImageFilterRegistrar
+{
+    RenderImageFilterRegistrar()
+    {
+        RenderImageFilterHooks hooks;
+        hooks.add = [](VortanBehaviour& behaviour) {
+            if (Camera* camera = CameraOf(behaviour))
+                camera->AddImageFilter(RenderImageFilterFor(behaviour));
+        };
+        hooks.remove = [](VortanBehaviour& behaviour) {
+            if (Camera* camera = CameraOf(behaviour))
+                camera->RemoveImageFilter(RenderImageFilterFor(behaviour));
+        };
+        SetRenderImageFilterHooks(hooks);
+    }
+} s_RenderImageFilterRegistrar;
 } // namespace
 
 void Camera::AddImageFilter(const ImageFilter& filter)
@@ -97,6 +159,12 @@ void Camera::RenderOpaqueImageFilters(ShaderPassContext& passContext)
     // The transparent geometry goes on into the opaque chain's output, which the chain left bound
     // with the scene's depth.
     m_CurrentTarget = filters.lastTarget;
+    GetGfxDevice().SetViewport(RectfToRectInt(GetRenderRect()));
+}
+
+void Camera::RestoreActiveTargets()
+{
+    SetActiveTargets();
     GetGfxDevice().SetViewport(RectfToRectInt(GetRenderRect()));
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/MotionVectorRenderLoop.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
@@ -208,7 +209,8 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.vertexLit = vertexLit;
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
 
-    // The skybox and motion vectors come with their own stages.
+    // The skybox comes with its own stage.
+    RenderMotionVectors(*context);
     if (g_SharedPassContext != nullptr)
         context->camera->RenderOpaqueImageFilters(*g_SharedPassContext);
     ApplyCameraViewAndProjection(*context->camera);

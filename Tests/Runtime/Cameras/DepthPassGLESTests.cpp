@@ -4,7 +4,9 @@
 
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Cameras/MotionVectorRenderLoop.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/GI/RendererScene.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -35,15 +37,20 @@ std::string CasterShader(const char* name, const char* queue)
 
 // A filter shader reading a global texture: the depth split over red (high) and green (low bits), or
 // the depth-normals texture as it is.
-std::string ReadGlobalProgram(const char* texture, bool splitDepth)
+std::string ReadGlobalProgram(const char* texture, const char* output)
 {
     return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\n"
                        "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
                        "void main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }\n#endif\n"
                        "#ifdef FRAGMENT\nprecision highp float;\nuniform highp sampler2D ") +
-           texture + ";\nin highp vec2 uv;\nout highp vec4 c;\nvoid main(){ highp vec4 t = texture(" + texture + ", uv); " +
-           (splitDepth ? "highp float d = t.r * 255.0; c = vec4(floor(d) / 255.0, fract(d), 0.0, 1.0);" : "c = t;") + " }\n#endif\n";
+           texture + ";\nin highp vec2 uv;\nout highp vec4 c;\nvoid main(){ highp vec4 t = texture(" + texture + ", uv); " + output +
+           " }\n#endif\n";
 }
+
+constexpr const char* kSplitDepth = "highp float d = t.r * 255.0; c = vec4(floor(d) / 255.0, fract(d), 0.0, 1.0);";
+constexpr const char* kAsItIs = "c = t;";
+// Motion in texture coordinates, 0.5 for none, a quarter of the view to full.
+constexpr const char* kScaledMotion = "c = vec4(t.rg * 2.0 + 0.5, 0.0, 1.0);";
 
 Material* s_ReadMaterial = nullptr;
 const char* s_ReadTexture = nullptr;
@@ -69,6 +76,8 @@ void ReadGlobalFilter(Object* target, RenderTexture* source, RenderTexture* dest
     s_SeenDepthNormalsTexture = camera->GetDepthNormalsTexture();
     s_SeenGlobalTextureID = GlobalTextureID(s_ReadTexture);
     RenderTexture* read = s_SeenDepthTexture != nullptr ? s_SeenDepthTexture : s_SeenDepthNormalsTexture;
+    if (std::string(s_ReadTexture) == "_CameraMotionVectorsTexture")
+        read = camera->GetRenderLoopState().GetBuiltinTarget(kMotionVectorBuiltinTarget);
     s_ReadMaterial->SetTexture(ShaderPropertyID(s_ReadTexture), read);
     BlitWithMaterial(*g_SharedPassContext, source, destination, *s_ReadMaterial, -1, kBlitSetRenderTarget, -1);
 }
@@ -98,6 +107,11 @@ protected:
             ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
             mapper->AddShader(shader->GetInstanceID(), shader->GetName());
         }
+        Shader* motion = Keep(LoadTestShader(ReadContentFile("Internal-MotionVectors.shader"),
+                                             {{"Internal-MotionVectorsObject.glsl", ReadContentFile("Internal-MotionVectorsObject.glsl")},
+                                              {"Internal-MotionVectorsCamera.glsl", ReadContentFile("Internal-MotionVectorsCamera.glsl")}}));
+        ASSERT_TRUE(motion != nullptr && Shader::IsSupported(motion));
+        mapper->AddShader(motion->GetInstanceID(), motion->GetName());
         SetManagerBySlot(kScriptMapperSlot, mapper);
         m_Caster = LoadCaster("Test/Caster", "Geometry");
         m_TransparentCaster = LoadCaster("Test/TransparentCaster", "Transparent");
@@ -128,7 +142,7 @@ protected:
 
     // A camera at the origin looking along +z with near 1 and far 11 whose final filter reads the
     // global texture back into the back buffer.
-    Camera* AddReadingCamera(bool orthographic, int depthMode, const char* texture, bool splitDepth)
+    Camera* AddReadingCamera(bool orthographic, int depthMode, const char* texture, const char* output)
     {
         Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         camera->SetOrthographic(orthographic);
@@ -137,7 +151,7 @@ protected:
         camera->SetFar(11.0f);
         camera->SetDepthTextureMode(depthMode);
         const std::string property = std::string("{\"name\": \"") + texture + "\", \"type\": \"Texture\", \"default\": \"white\"}";
-        Shader* shader = Keep(LoadTestShader(OnePassShader("Test/ReadGlobal", property, "g.glsl"), {{"g.glsl", ReadGlobalProgram(texture, splitDepth)}}));
+        Shader* shader = Keep(LoadTestShader(OnePassShader("Test/ReadGlobal", property, "g.glsl"), {{"g.glsl", ReadGlobalProgram(texture, output)}}));
         s_ReadTexture = texture;
         s_ReadMaterial = Keep(Material::CreateMaterial(shader, 0));
         ImageFilter filter;
@@ -221,7 +235,7 @@ TEST_F(DepthPassGLESTest, TheDepthTextureHoldsKnownDepthsOfPerspectiveAndOrthogr
     const float orthographic = (kDistance - kNear) / (kFar - kNear);
     for (const bool ortho : {false, true})
     {
-        Camera* camera = AddReadingCamera(ortho, Camera::kDepthTextureDepth, "_CameraDepthTexture", true);
+        Camera* camera = AddReadingCamera(ortho, Camera::kDepthTextureDepth, "_CameraDepthTexture", kSplitDepth);
         // A caster over the left half; a quad that casts nothing over the right half.
         AddShape("Quad", Vector3f(-1.5f, 0.0f, kDistance), 3.0f, CasterMaterial(m_Caster));
         RenderCamera(*camera);
@@ -247,7 +261,7 @@ TEST_F(DepthPassGLESTest, TheDepthTextureHoldsKnownDepthsOfPerspectiveAndOrthogr
 
 TEST_F(DepthPassGLESTest, OnlyOpaqueQueuesReachTheDepthTexture)
 {
-    Camera* camera = AddReadingCamera(true, Camera::kDepthTextureDepth, "_CameraDepthTexture", true);
+    Camera* camera = AddReadingCamera(true, Camera::kDepthTextureDepth, "_CameraDepthTexture", kSplitDepth);
     // Left: a transparent shader brought into the opaque queues by its material; right: transparent.
     Material* lowered = CasterMaterial(m_TransparentCaster);
     lowered->SetCustomRenderQueue(2000);
@@ -261,7 +275,7 @@ TEST_F(DepthPassGLESTest, OnlyOpaqueQueuesReachTheDepthTexture)
 
 TEST_F(DepthPassGLESTest, ThePlaneFacingTheCameraEncodesItsNormalAndDepth)
 {
-    Camera* camera = AddReadingCamera(false, Camera::kDepthTextureDepthNormals, "_CameraDepthNormalsTexture", false);
+    Camera* camera = AddReadingCamera(false, Camera::kDepthTextureDepthNormals, "_CameraDepthNormalsTexture", kAsItIs);
     camera->SetFar(10.0f);
     // Halfway to the far plane, over the left half.
     AddShape("Quad", Vector3f(-2.5f, 0.0f, 5.0f), 5.0f, CasterMaterial(m_Caster));
@@ -302,4 +316,44 @@ TEST_F(DepthPassGLESTest, ACullWithReplacementDrawsEachObjectWithTheMatchingSubS
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     EXPECT_TRUE(Near(ReadOne(24, 32), Pixel{0, 255, 0, 255}));
     EXPECT_TRUE(Near(ReadOne(40, 32), Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(DepthPassGLESTest, AMovingObjectWritesItsScreenMotionAndAStillOneNone)
+{
+    Camera* camera = AddReadingCamera(true, Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors,
+                                      "_CameraMotionVectorsTexture", kScaledMotion);
+    // Left: moves a quarter unit to the right between the frames; right: stays; top: moves with no
+    // motion forced.
+    MeshRenderer* moving = AddShape("Quad", Vector3f(-0.5f, -0.5f, 3.0f), 0.5f, CasterMaterial(m_Caster));
+    AddShape("Quad", Vector3f(0.5f, -0.5f, 3.0f), 0.5f, CasterMaterial(m_Caster));
+    MeshRenderer* forced = AddShape("Quad", Vector3f(-0.5f, 0.5f, 3.0f), 0.5f, CasterMaterial(m_Caster));
+    forced->SetMotionVectors(2);
+    RenderCamera(*camera);
+    RendererSceneMotionVectorUpkeep();
+    moving->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(-0.25f, -0.5f, 3.0f));
+    forced->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(-0.25f, 0.5f, 3.0f));
+    RenderCamera(*camera);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    // A quarter unit of a two-unit view is 0.125 in texture coordinates: 0.75 after the scaling.
+    const Pixel moved = ReadOne(24, 16);
+    EXPECT_NEAR(moved[0], 191, 2);
+    EXPECT_NEAR(moved[1], 128, 2);
+    const Pixel still = ReadOne(48, 16);
+    EXPECT_NEAR(still[0], 128, 2);
+    EXPECT_NEAR(still[1], 128, 2);
+    const Pixel noMotion = ReadOne(24, 48);
+    EXPECT_NEAR(noMotion[0], 128, 2);
+    const Pixel background = ReadOne(56, 56);
+    EXPECT_NEAR(background[0], 128, 2) << "a still camera moves nothing";
+    EXPECT_NEAR(background[1], 128, 2);
+}
+
+TEST(MotionVectors, MatricesDifferOnlyBeyondTheTolerance)
+{
+    Matrix4x4f a = Matrix4x4f::identity;
+    Matrix4x4f b = a;
+    b.m_Data[12] += 0.5e-5f;
+    EXPECT_FALSE(MatricesDiffer(a, b));
+    b.m_Data[12] += 1e-5f;
+    EXPECT_TRUE(MatricesDiffer(a, b));
 }

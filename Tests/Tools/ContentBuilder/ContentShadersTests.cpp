@@ -47,9 +47,9 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    // "BlitCopy", "BlitCopyDepth", "Internal-DepthNormalsTexture", "Lit", "UnlitColor", "UnlitTexture",
-    // in file-name order
-    ASSERT_EQ(built.size(), 6u);
+    // "BlitCopy", "BlitCopyDepth", "Internal-DepthNormalsTexture", "Internal-MotionVectors", "Lit",
+    // "UnlitColor", "UnlitTexture", in file-name order
+    ASSERT_EQ(built.size(), 7u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -62,9 +62,9 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     bool converted = false;
     Shader* copy = NewObject<Shader>();
     file->ReadObject(1, 1, true, nullptr, &converted, *copy);
-    file->ReadObject(4, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(5, 1, true, nullptr, &converted, *color);
-    file->ReadObject(6, 1, true, nullptr, &converted, *texture);
+    file->ReadObject(5, 1, true, nullptr, &converted, *lit);
+    file->ReadObject(6, 1, true, nullptr, &converted, *color);
+    file->ReadObject(7, 1, true, nullptr, &converted, *texture);
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
 
