@@ -155,6 +155,8 @@ TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
          "unknown pass state"},
         {"unreadable program", R"({"name": "S", "subShaders": [{"passes": [{"program": "missing.glsl"}]}]})", good,
          "cannot read the program"},
+        {"globals not a list", R"({"name": "S", "globals": "_Color", )" + pass + "}", good, "\"globals\" must list uniform names"},
+        {"global not a name", R"({"name": "S", "globals": [3], )" + pass + "}", good, "\"globals\" must list uniform names"},
     };
     for (const Case& c : cases)
     {
@@ -167,6 +169,28 @@ TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
         EXPECT_FALSE(BuildShaderFromSource(c.description, readFile, result, error)) << c.what;
         EXPECT_NE(error.find(c.reason), core::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(ContentShaders, UniformsListedAsGlobalsNeedNoProperty)
+{
+    const core::string program = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform highp mat4 _PreviousVP;\n"
+                                 "void main(){ gl_Position = _PreviousVP * in_POSITION0; }\n#endif\n#ifdef FRAGMENT\n"
+                                 "uniform highp sampler2D _CameraDepthTexture;\nout lowp vec4 c;\n"
+                                 "void main(){ c = texture(_CameraDepthTexture, vec2(0.5)); }\n#endif\n";
+    const ShaderSourceFileReader readFile = [&program](const core::string& name, core::string& text) {
+        text = program;
+        return name == "p.glsl";
+    };
+    const core::string description =
+        R"({"name": "S", "globals": ["_PreviousVP", "_CameraDepthTexture"], "subShaders": [{"passes": [{"name": "P", "program": "p.glsl"}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description, readFile, result, error)) << error.c_str();
+    const SerializedPass& pass = result.parsedForm->m_SubShaders.at(0).m_Passes.at(0);
+    const SerializedSubProgram& vertex = pass.m_Programs[kShaderStageVertex].m_SubPrograms.at(0);
+    ASSERT_EQ(vertex.m_MatrixParams.size(), 1u);
+    EXPECT_EQ(vertex.m_MatrixParams[0].m_Name, "_PreviousVP");
+    EXPECT_TRUE(result.parsedForm->m_PropInfo.m_Props.empty()) << "globals are no properties";
 }
 
 TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
