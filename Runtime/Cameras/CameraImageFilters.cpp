@@ -174,5 +174,12 @@ void Camera::RenderFinalImageFilters(ShaderPassContext& passContext)
     const bool intermediate = UsesIntermediateTarget();
     if (filters.finalFilters.empty() && !intermediate && filters.sceneTarget == nullptr)
         return;
-    filters.RenderImageFilters(passContext, m_TargetTexture, intermediate, false, NeedsFramebufferGrab(intermediate), m_IsHDRRendering);
+    const bool grab = NeedsFramebufferGrab(intermediate);
+    // The camera drew into the back buffer over what was there: the chain reads a copy of it.
+    if (grab && filters.opaqueFilters.empty() && filters.sceneTarget != nullptr)
+    {
+        const RectInt rect = RectfToRectInt(GetPixelRect());
+        filters.sceneTarget->CopyFromFramebuffer(rect.x, rect.y, rect.width, rect.height);
+    }
+    filters.RenderImageFilters(passContext, m_TargetTexture, intermediate, false, grab, m_IsHDRRendering);
 }

@@ -363,3 +363,18 @@ TEST_F(ImageFiltersGLESTest, ACameraRenderTextureIsSampledByASecondCamera)
     EXPECT_TRUE(PixelNear(ReadOne(2, 2), Pixel{0, 0, 0, 255}));
     first->SetTargetTexture(nullptr);
 }
+
+TEST_F(ImageFiltersGLESTest, ABackBufferCameraThatKeepsTheScreenFiltersWhatWasThere)
+{
+    Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera->SetClearFlags(Camera::kClearDepthOnly);
+    ASSERT_TRUE(camera->NeedsFramebufferGrab(false));
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, UnlitMaterial(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)));
+    AddFilter(*camera, camera, TintMaterial(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f)));
+    RenderCamera(*camera);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    EXPECT_TRUE(PixelNear(ReadOne(48, 32), Pixel{0, 128, 0, 255}, 3)) << "the kept screen, tinted";
+    EXPECT_TRUE(PixelNear(ReadOne(16, 32), Pixel{255, 0, 0, 255}, 3)) << "the camera's own drawing";
+}
