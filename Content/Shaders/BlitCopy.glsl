@@ -15,10 +15,10 @@ void main()
 #endif
 
 #ifdef FRAGMENT
-precision highp float;
-uniform highp sampler2D _MainTex;
+precision mediump float;
+uniform mediump sampler2D _MainTex;
 in highp vec2 uv;
-out highp vec4 fragmentColor;
+out mediump vec4 fragmentColor;
 void main()
 {
     fragmentColor = texture(_MainTex, uv);

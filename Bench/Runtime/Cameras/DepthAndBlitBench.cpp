@@ -10,6 +10,7 @@
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -33,6 +34,7 @@ constexpr int kGridSide = 40;
 constexpr int kDepthTargetSize = 256;
 constexpr int kBlitWidth = 1280;
 constexpr int kBlitHeight = 720;
+constexpr int kWorkerCount = 8;
 
 const char* const kDepthProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
                                   "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
@@ -41,8 +43,8 @@ const char* const kDepthProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4
 const char* const kCopyProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\n"
                                  "uniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 _MainTex_ST;\nout highp vec2 uv;\n"
                                  "void main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw; }\n#endif\n"
-                                 "#ifdef FRAGMENT\nprecision highp float;\nuniform highp sampler2D _MainTex;\nin highp vec2 uv;\n"
-                                 "out highp vec4 c;\nvoid main(){ c = texture(_MainTex, uv); }\n#endif\n";
+                                 "#ifdef FRAGMENT\nprecision mediump float;\nuniform mediump sampler2D _MainTex;\nin highp vec2 uv;\n"
+                                 "out mediump vec4 c;\nvoid main(){ c = texture(_MainTex, uv); }\n#endif\n";
 
 struct DepthWorld
 {
@@ -50,6 +52,9 @@ struct DepthWorld
     {
         if (gles.device == nullptr)
             return;
+        // The depth pass sorts its items on a job, as in the player's frame.
+        if (!JobSystemExists())
+            CreateJobSystem(kWorkerCount);
         CreateSharedPassContext();
         if (GetRendererScene() == nullptr)
         {
