@@ -273,6 +273,29 @@ TEST_F(DepthPassGLESTest, OnlyOpaqueQueuesReachTheDepthTexture)
     EXPECT_NEAR(DecodeSplitDepth(ReadOne(40, 32)), 1.0f, 2e-3f);
 }
 
+TEST_F(DepthPassGLESTest, AShadowsOnlyRendererIsLeftOutOfTheDepthTextureButNotOfTheDepthNormals)
+{
+    for (const bool normals : {false, true})
+    {
+        Camera* camera = normals ? AddReadingCamera(true, Camera::kDepthTextureDepthNormals, "_CameraDepthNormalsTexture", kAsItIs)
+                                 : AddReadingCamera(true, Camera::kDepthTextureDepth, "_CameraDepthTexture", kSplitDepth);
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 3.0f), 2.0f, CasterMaterial(m_Caster))->SetCastShadows(3);
+        RenderCamera(*camera);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        if (normals)
+            EXPECT_LT(ReadOne(32, 32)[2], 250) << "the plane's depth, not the clear value";
+        else
+            EXPECT_NEAR(DecodeSplitDepth(ReadOne(32, 32)), 1.0f, 2e-3f);
+        for (int32_t id : m_GameObjects)
+        {
+            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        m_GameObjects.clear();
+        Renderer::ProcessPendingSceneUpdates(true);
+    }
+}
+
 TEST_F(DepthPassGLESTest, ThePlaneFacingTheCameraEncodesItsNormalAndDepth)
 {
     Camera* camera = AddReadingCamera(false, Camera::kDepthTextureDepthNormals, "_CameraDepthNormalsTexture", kAsItIs);

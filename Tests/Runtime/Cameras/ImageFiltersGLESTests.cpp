@@ -378,3 +378,53 @@ TEST_F(ImageFiltersGLESTest, ABackBufferCameraThatKeepsTheScreenFiltersWhatWasTh
     EXPECT_TRUE(PixelNear(ReadOne(48, 32), Pixel{0, 128, 0, 255}, 3)) << "the kept screen, tinted";
     EXPECT_TRUE(PixelNear(ReadOne(16, 32), Pixel{255, 0, 0, 255}, 3)) << "the camera's own drawing";
 }
+
+namespace
+{
+int s_SourceFormats[2] = {-1, -1};
+int s_DestinationFormats[2] = {-1, -1};
+int s_FilterCalls = 0;
+
+void RecordFormats(Object* target, RenderTexture* source, RenderTexture* destination)
+{
+    if (s_FilterCalls < 2)
+    {
+        s_SourceFormats[s_FilterCalls] = source != nullptr ? source->GetColorFormat() : -1;
+        s_DestinationFormats[s_FilterCalls] = destination != nullptr ? destination->GetColorFormat() : -1;
+    }
+    ++s_FilterCalls;
+    DrawFilter(target, source, destination);
+}
+} // namespace
+
+TEST_F(ImageFiltersGLESTest, AFilterThatTurnsHDRIntoLDRGetsAnLDRDestination)
+{
+    Camera* camera = AddCamera(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    camera->SetHDR(true);
+    if (!camera->IsHDRWanted())
+        GTEST_SKIP() << "no HDR render textures on this device";
+    Object* transform = camera->GetGameObjectPtr()->FindTransform();
+    s_FilterMaterials[transform] = GetBlitCopyMaterial();
+    s_FilterMaterials[camera] = GetBlitCopyMaterial();
+    ImageFilter first;
+    first.target = transform;
+    first.callback = &RecordFormats;
+    first.transformsToLDR = true;
+    camera->AddImageFilter(first);
+    ImageFilter second;
+    second.target = camera;
+    second.callback = &RecordFormats;
+    camera->AddImageFilter(second);
+    s_FilterCalls = 0;
+    RenderCamera(*camera);
+    ASSERT_EQ(s_FilterCalls, 2);
+    const int hdr = Device().GetDefaultHDRRenderTextureFormat();
+    const int ldr = Device().GetDefaultRenderTextureFormat();
+    EXPECT_EQ(s_SourceFormats[0], hdr) << "the scene target is HDR";
+    EXPECT_EQ(s_DestinationFormats[0], ldr);
+    EXPECT_EQ(s_SourceFormats[1], ldr);
+    EXPECT_EQ(s_DestinationFormats[1], -1) << "the last filter draws into the back buffer";
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    EXPECT_TRUE(PixelNear(ReadOne(32, 32), Pixel{51, 102, 153, 255}, 3));
+    EXPECT_EQ(GetTempRenderTargetPool()->GetLentCount(), 0u);
+}
