@@ -14,6 +14,7 @@
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -38,7 +39,7 @@ constexpr float kQuaternionEpsilon = 0.00001f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kBoolThreshold = 0.001f;
 // Sends OnAfterLoad to a component whose fields were animated.
-constexpr unsigned kAnimatedFieldsAfterLoadMode = 16;
+constexpr unsigned kAnimatedFieldsAfterLoadMode = kAfterLoadPropertyWrite;
 // A transform written with m_AnimatePhysics tells physics too.
 constexpr uint32_t kTransformChangedForPhysics = 32;
 // A byte field flagged as a boolean in the type tree.

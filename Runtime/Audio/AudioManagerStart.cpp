@@ -15,6 +15,7 @@
 #include "Runtime/Audio/DSPClockInfo.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
@@ -320,7 +321,7 @@ void AudioManager::ResetSoundSystem()
     dynamic_array<Object*> sources(MemoryLabel::Audio);
     Object::FindObjectsOfType(TypeOf<AudioSource>(), sources, false);
     for (Object* source : sources)
-        static_cast<AudioSource*>(source)->OnAfterLoad(0);
+        static_cast<AudioSource*>(source)->OnAfterLoad(kAfterLoadFromCopy);
     for (ListElement* element = m_Listeners.next; element != &m_Listeners; element = element->next)
         static_cast<AudioListener*>(static_cast<AudioListNode*>(element)->component)->ApplyFilters();
     m_ConfigurationChanged = true;

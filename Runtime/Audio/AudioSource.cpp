@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -301,7 +302,7 @@ void AudioSource::CheckConsistency()
 
 void AudioSource::OnAfterLoad(unsigned modeFlags)
 {
-    constexpr unsigned kPositionModes = 0x1 | 0x4 | 0x8;
+    constexpr unsigned kPositionModes = kAfterLoadFromDisk | kAfterLoadCreated | kAfterLoadActivated;
     if (IsActiveAndEnabled())
     {
         ApplyParameters();

@@ -116,6 +116,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_IsRendering(false),
       m_InSinglePassStereoRender(false),
       m_IsCulling(false),
+      m_PostRenderCallbacks(MemoryLabel::Renderer),
       m_CurrentTarget(nullptr),
       m_DepthTexture(nullptr),
       m_DepthNormalsTexture(nullptr),

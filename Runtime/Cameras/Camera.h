@@ -63,6 +63,12 @@ struct CameraRenderLoopState
     // The number that always answers the active colour target instead of a slot.
     static constexpr int kBuiltinTargetCurrent = 1;
 
+    CameraRenderLoopState() = default;
+    // A camera destroyed inside its own render lets go of that render's context here.
+    ~CameraRenderLoopState() { ReleaseFrameResources(); }
+    CameraRenderLoopState(const CameraRenderLoopState&) = delete;
+    CameraRenderLoopState& operator=(const CameraRenderLoopState&) = delete;
+
     // A number outside the slots stores nothing and answers null.
     void SetBuiltinTarget(int number, RenderTexture* texture);
     RenderTexture* GetBuiltinTarget(int number) const;
@@ -376,6 +382,12 @@ public:
     // flags that keep it; else the target texture.
     RenderTexture* ChooseRenderTarget(ShaderPassContext& passContext, int renderFlags);
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
+    CameraShadowCache& GetShadowCache() { return m_ShadowCache; }
+    // Called with the camera after each render that is not a replacement render, before
+    // "OnPostRender", in the order added. Adding a pair already present adds nothing.
+    using PostRenderCallback = void (*)(Camera& camera, void* userData);
+    void AddPostRenderCallback(PostRenderCallback callback, void* userData);
+    void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
@@ -416,7 +428,10 @@ private:
     void FinishCull(CameraCullOutput& out);
     // The render loops on the shared scene, then the post-render layers.
     void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
-    void DoRenderPostLayers(int renderFlags);
+    // Whether the object with this camera's instance id is still this camera.
+    bool StillExists(int32_t instanceID) const;
+    // False when a callback or script destroyed the camera meanwhile (it is then not touched again).
+    bool DoRenderPostLayers(int renderFlags);
     void CleanupAfterRendering(CameraCullOutput& cullResults);
     void RenderDepthTexture(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
                             const CameraRenderMatrices& matrices);
@@ -493,6 +508,12 @@ private:
     CameraIntermediateRenderers m_IntermediateRenderers;
     dynamic_array<SceneNode> m_IntermediateNodes; // the culling nodes of those renderers, per cull
     CommandBufferEventLists m_CommandBuffers;
+    struct PostRenderEntry
+    {
+        PostRenderCallback callback;
+        void* userData;
+    };
+    dynamic_array<PostRenderEntry> m_PostRenderCallbacks;
     RenderTexture* m_CurrentTarget;
     RenderTexture* m_DepthTexture;
     RenderTexture* m_DepthNormalsTexture;

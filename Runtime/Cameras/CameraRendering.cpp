@@ -7,6 +7,8 @@
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
+#include "Runtime/Cameras/CameraPropertyNames.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Plane.h"
@@ -16,12 +18,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/BillboardRendering.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTimeParams.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
@@ -135,9 +139,13 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
+    // Scripts and callbacks run inside the render and may destroy this camera: after each such step
+    // it is looked up again, and once gone it is not touched.
+    const int32_t instanceID = GetInstanceID();
     m_IsRendering = true;
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->SetCurrentCamera(this);
+    EngineCallbackTable::Instance().cameraPreRender().Invoke(this);
     if ((renderFlags & kRenderReplacement) == 0)
     {
         RendererSceneRenderingScope rendering;
@@ -146,6 +154,8 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
         if (GameObject* gameObject = GetGameObjectPtr())
             gameObject->DispatchMessage(EngineMessages::OnPreRender);
         InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPreRender);
+        if (!StillExists(instanceID))
+            return;
         if ((hideFlags & kHideFlagDontSaveInEditor) == 0)
             SetHideFlags(GetHideFlags() & ~kHideFlagDontSaveInEditor);
     }
@@ -161,10 +171,27 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
+    if (!StillExists(instanceID))
+    {
+        cullResults.WaitForJobs();
+        return;
+    }
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
+    {
+        // Halos and lens flares are drawn here once their renderer exists; the "OnRenderObject"
+        // listeners follow them, then the final image-filter stage.
+        if (cullResults.replacementShader == nullptr)
+        {
+            if (CameraRegistry* registry = GetCameraRegistry())
+                registry->InvokeRenderObjectCallbacks();
+            if (!StillExists(instanceID))
+            {
+                cullResults.WaitForJobs();
+                return;
+            }
+        }
         RenderFinalImageFilters(passContext);
-    // Halos, flares, queued script render callbacks and the final image-filter stage join here once
-    // they exist.
+    }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
     // The legacy GUI layer and the end-of-camera command buffers join here once they exist.
@@ -181,17 +208,65 @@ void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene,
     DoRenderPostLayers(renderFlags);
 }
 
-void Camera::DoRenderPostLayers(int renderFlags)
+bool Camera::StillExists(int32_t instanceID) const
 {
+    return FindRegisteredObject(instanceID) == this;
+}
+
+bool Camera::DoRenderPostLayers(int renderFlags)
+{
+    bool exists = true;
     if ((renderFlags & kRenderReplacement) == 0)
     {
-        if (GameObject* gameObject = GetGameObjectPtr())
-            gameObject->DispatchMessage(EngineMessages::OnPostRender);
-        InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
+        const int32_t instanceID = GetInstanceID();
+        // A copy: a callback may add or remove callbacks.
+        const dynamic_array<PostRenderEntry> callbacks(m_PostRenderCallbacks);
+        for (const PostRenderEntry& entry : callbacks)
+        {
+            entry.callback(*this, entry.userData);
+            if (!(exists = StillExists(instanceID)))
+                break;
+        }
+        if (exists)
+        {
+            if (GameObject* gameObject = GetGameObjectPtr())
+                gameObject->DispatchMessage(EngineMessages::OnPostRender);
+            exists = StillExists(instanceID);
+        }
+        if (exists)
+        {
+            InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
+            exists = StillExists(instanceID);
+        }
     }
     GfxDevice& device = GetGfxDevice();
     device.SetObjectFrontFaceInverted(false);
     Shader::UpdateAllActiveSubShaders();
+    return exists;
+}
+
+void Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    if (callback == nullptr)
+        return;
+    for (const PostRenderEntry& entry : m_PostRenderCallbacks)
+    {
+        if (entry.callback == callback && entry.userData == userData)
+            return;
+    }
+    m_PostRenderCallbacks.push_back(PostRenderEntry{callback, userData});
+}
+
+void Camera::RemovePostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    for (size_t i = 0; i < m_PostRenderCallbacks.size(); ++i)
+    {
+        if (m_PostRenderCallbacks[i].callback == callback && m_PostRenderCallbacks[i].userData == userData)
+        {
+            m_PostRenderCallbacks.erase(i, i + 1);
+            return;
+        }
+    }
 }
 
 void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
@@ -220,6 +295,8 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatri
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
     SetupShaderConstants(passContext, matrices);
+    SetupBillboardShaderState(passContext.keywords, device, GetCurrentQualityLevel().billboardsFaceCameraPosition,
+                              matrices.worldToCamera, matrices.position);
 }
 
 bool Camera::IsHDRWanted() const
@@ -264,7 +341,6 @@ Rectf Camera::GetRenderRect() const
 
 void Camera::SetupShaderConstants(ShaderPassContext& passContext, const CameraRenderMatrices& matrices)
 {
-    (void)passContext; // "_Reflection" joins once the reflection passes read it
     GfxDevice& device = GetGfxDevice();
     const CameraBuiltins& builtins = GetCameraBuiltins();
     constexpr float kGameTime = -1.0f;
@@ -280,6 +356,12 @@ void Camera::SetupShaderConstants(ShaderPassContext& passContext, const CameraRe
     InvertAffine(worldToCamera, cameraToWorld);
     SetMatrix(device, builtins.worldToCamera, worldToCamera);
     SetMatrix(device, builtins.cameraToWorld, cameraToWorld);
+    // The view rotation without its translation, mirrored in y: what mirror-like passes reflect with.
+    Matrix4x4f rotation = worldToCamera;
+    rotation.SetPosition(Vector3f::zero);
+    Matrix4x4f flipY;
+    flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    passContext.properties.SetMatrix(CameraPropertyNames::kReflection, flipY * rotation, 0);
 
     const float flip = device.GetInvertProjectionMatrix() ? -1.0f : 1.0f;
     SetVector(device, builtins.projectionParams, Vector4f(flip, n, f, f != 0.0f ? 1.0f / f : 1.0f));

@@ -17,6 +17,7 @@
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/RendererLightingSetup.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -26,7 +27,10 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderTags.h"
+#include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -91,13 +95,33 @@ class ForwardLoopArg : public GfxDeviceAsyncCommandArg
 {
 public:
     ForwardLoopArg()
-        : plans(MemoryLabel::TempJobAlloc), lightBlocks(MemoryLabel::TempJobAlloc), passes(MemoryLabel::TempJobAlloc)
+        : plans(MemoryLabel::TempJobAlloc), lightBlocks(MemoryLabel::TempJobAlloc), passes(MemoryLabel::TempJobAlloc),
+          lightmapPairs(MemoryLabel::TempJobAlloc), dynamicLightmaps(MemoryLabel::TempJobAlloc)
     {
     }
     ~ForwardLoopArg() override
     {
         if (context != nullptr)
             context->Release();
+        if (lightmapSettings != nullptr)
+            lightmapSettings->Release();
+    }
+
+    // The lightmaps the passes bind, from the lightmap settings' snapshot (held until the last job).
+    void TakeLightmaps(LightmapSettings* settings)
+    {
+        if (settings == nullptr)
+            return;
+        lightmapSettings = settings->AcquireSharedData();
+        for (const LightmapTextureIDPair& pair : lightmapSettings->m_LightmapTextureIDs)
+            lightmapPairs.push_back(LightmapTexturePair{pair.lightmap, pair.indirectLightmap});
+        for (const RealtimeLightmapTextureIDs& ids : lightmapSettings->m_RealtimeLightmapTextureIDs)
+            dynamicLightmaps.push_back(DynamicLightmapTriple{ids.lightmap, ids.directionality, ids.normal});
+        lightmaps.lightmapsMode = lightmapSettings->m_LightmapsMode;
+        lightmaps.lightmaps = lightmapPairs.data();
+        lightmaps.lightmapCount = lightmapPairs.size();
+        lightmaps.dynamicLightmaps = dynamicLightmaps.data();
+        lightmaps.dynamicLightmapCount = dynamicLightmaps.size();
     }
 
     RenderLoopContext* context = nullptr;
@@ -106,9 +130,19 @@ public:
     dynamic_array<EntryPlan> plans;
     dynamic_array<uint8_t> lightBlocks;
     dynamic_array<ForwardPassRecord> passes;
-    SphericalHarmonicsL2 ambientSH;
+    SphericalHarmonicsL2 ambientSH{};
     Rectf pixelRect;
     bool skipCallbackNodes = false;
+    // The default "_LightTexture0" of spot lights (the render settings' spot cookie) and of point lights
+    // (the built-in attenuation texture); null binds nothing.
+    TextureBindingInfo spotCookie;
+    TextureBindingInfo attenuation;
+    const TextureBindingInfo* defaultSpot = nullptr;
+    const TextureBindingInfo* defaultPoint = nullptr;
+    SharedLightmapSettingsData* lightmapSettings = nullptr;
+    dynamic_array<LightmapTexturePair> lightmapPairs;
+    dynamic_array<DynamicLightmapTriple> dynamicLightmaps;
+    SharedLightmapData lightmaps;
 };
 
 // The state key of a run: nodes drawn with the same material pass, lightmaps, LOD-fade class and
@@ -129,8 +163,11 @@ struct RunKey
 
 constexpr uint32_t kTransformOddNegativeScale = 1u << 2;
 
+// lightmaps: the set-up a new run's pass gets for the node's lightmaps (null for additional passes,
+// which keep the base pass's).
 void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectEntry& entry, const RendererSnapshot& node,
-                const ShadeForm::SubShader& subShader, int32_t subShaderIndex, int passIndex, uint32_t recordFlags)
+                const ShadeForm::SubShader& subShader, int32_t subShaderIndex, int passIndex, uint32_t recordFlags,
+                const SharedLightmapData* lightmaps)
 {
     SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
     RunKey key;
@@ -150,6 +187,8 @@ void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectE
     {
         batcher.Flush();
         RenderNodeBatcher::SetPassLODFadeKeyword(batcher.GetPassContext(), key.lodSign);
+        if (lightmaps != nullptr)
+            SetupLightmaps(*lightmaps, node.lightmapIndex, node.dynamicLightmapIndex, batcher.GetPassContext());
         if (batcher.ApplyPass(data, entry.shader, subShader.GetPass(passIndex), passIndex, batchFlags,
                               (recordFlags & kForwardPassMultiPass) != 0) == nullptr)
         {
@@ -237,7 +276,7 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
             if (ForwardLightSetDiffers(baseLightsSet, &block))
             {
                 batcher.InvalidatePass();
-                SetupForwardBaseLights(block, passContext, nullptr, nullptr);
+                SetupForwardBaseLights(block, passContext, arg.defaultSpot, arg.defaultPoint);
             }
             baseLightsSet = &block;
             break;
@@ -257,7 +296,7 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         lightmapWriter.Set(node);
         if (lightMode != kShaderLightModeForwardAdd)
         {
-            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags);
+            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags, &arg.lightmaps);
             continue;
         }
         // One draw per additional light, the last one faded; local lights under their scissor.
@@ -267,12 +306,12 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
             const ActiveLight& light = *lights[l];
             const float fade = l == block.additionalLightCount - 1 ? block.lastAdditionalLightFade : 1.0f;
             batcher.InvalidatePass();
-            SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, nullptr,
-                                 nullptr, fade);
+            SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, arg.defaultSpot,
+                                 arg.defaultPoint, fade);
             const bool local = light.light->m_Type != kLightDirectional;
             if (local)
                 SetLightScissorRect(light.screenRects, false, arg.pixelRect, 0, device);
-            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags);
+            DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags, nullptr);
             batcher.Flush();
             if (local)
                 device.DisableScissor();
@@ -300,6 +339,10 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     const int pixelLightCount = options.vertexLit ? 0 : quality.pixelLightCount;
     const bool softVegetation = quality.softVegetation;
 
+    // Probes light a renderer only when the scene has probe cells to interpolate (none are baked on
+    // this platform yet); without them a renderer that asks for probes takes the ambient.
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
     LightProbeContext probeContext;
     if (const RenderSettings* settings = GetRenderSettings())
         probeContext.ambientSH = settings->GetRenderingAmbientProbe();
@@ -323,7 +366,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
             continue;
         const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
         uint8_t entryFlags = lightmapped ? kForwardLightsLightmapped : 0;
-        if (!lightmapped && (node.lightProbeUsage & kLightProbeUsageMask) != 0)
+        if (RendererUsesLightProbes(node, lightProbeMode, 0))
             entryFlags |= kForwardLightsUseLightProbes;
         // A replacement entry names its sub-shader.
         const int subShaderIndex = entry.subShader >= 0 ? entry.subShader : ChooseSubShader(entry.shader, options.vertexLit, entryFlags);
@@ -401,9 +444,12 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     else
         IntroSort(passes.begin(), passes.end(), budget, ForwardTransparentLess{sortContext});
 
-    // 3. The camera's clear on this thread, then the passes as one asynchronous device command.
-    // Shadows, lightmap decode values and command buffers join when they exist.
+    // 3. The lightmaps' decode values, the camera's clear on this thread, then the passes as one
+    // asynchronous device command. Shadows and command buffers join when they exist.
     ShaderPassContext& sharedContext = *g_SharedPassContext;
+    if (lightmapSettings != nullptr)
+        SetLightmapDecodeValues(lightmapSettings->GetLightmapDecodeValues(), LightmapSettings::GetRealtimeLightmapDecodeValues(),
+                                sharedContext);
     device.SetViewMatrix(context.worldToCamera);
     if (options.clearCamera)
     {
@@ -416,13 +462,30 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     context.Retain();
     arg->context = &context;
     arg->entries = entries.data();
-    arg->drawContext = RenderNodeDrawContext{nodes, queue.GetNodeCount(), IsRenderLoopDynamicBatchingEnabled()};
+    // Dynamic batching shares one geometry buffer: not after a deferred loop, nor with render jobs.
+    const bool dynamicBatching =
+        IsRenderLoopDynamicBatchingEnabled() && !options.afterDeferred && sharedContext.jobifiedRendering == 0;
+    arg->drawContext = RenderNodeDrawContext{nodes, queue.GetNodeCount(), dynamicBatching};
     arg->plans = std::move(plans);
     arg->lightBlocks = std::move(lightBlocks);
     arg->passes = std::move(passes);
     arg->ambientSH = probeContext.ambientSH;
     arg->pixelRect = camera.GetPixelRect();
     arg->skipCallbackNodes = context.skipCallbackNodes;
+    arg->TakeLightmaps(lightmapSettings);
+    if (const RenderSettings* settings = GetRenderSettings())
+    {
+        if (Texture2D* cookie = settings->GetSpotCookie())
+        {
+            FillTextureBindingInfo(arg->spotCookie, cookie, false);
+            arg->defaultSpot = &arg->spotCookie;
+        }
+    }
+    if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
+    {
+        FillTextureBindingInfo(arg->attenuation, attenuation, false);
+        arg->defaultPoint = &arg->attenuation;
+    }
 
     const int jobCount = needsGrabState || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
     RenderLoopJobRange ranges[kMaxRenderLoopJobs];

@@ -166,6 +166,26 @@ bool IsRenderLoopDynamicBatchingEnabled()
 
 namespace
 {
+// Step 1: what the loops read of the cull, as copies that outlive it.
+void CopyCullData(RenderLoopContext& context, const CameraCullOutput& cullOutput)
+{
+    if (cullOutput.shadowCullData != nullptr)
+        context.shadowCullData = *cullOutput.shadowCullData;
+    context.shadowCullData.sceneCullParameters = nullptr;
+    SceneCullingParameters& parameters = context.cullingParameters;
+    parameters = cullOutput.parameters;
+    parameters.lodData = nullptr;
+    parameters.lodDataCount = 0;
+    parameters.occlusionContext = nullptr;
+    for (CullingNodeList& list : parameters.renderers)
+        list = CullingNodeList{};
+    parameters.cullingCallback = nullptr;
+    parameters.cullingCallbackUserData = nullptr;
+    parameters.visibilityBlock = nullptr;
+    parameters.occlusionData = 0;
+    parameters.requestPointer = nullptr;
+}
+
 void SetupCameraRenderData(RenderLoopContext& context, bool hasReplacement)
 {
     Camera& camera = *context.camera;
@@ -193,6 +213,8 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     RenderLoopContext* context = state.currentContext;
     if (context == nullptr)
         return;
+    CopyCullData(*context, cullOutput);
+    context->shadowCache = &context->camera->GetShadowCache();
     GfxDevice& device = GetGfxDevice();
     WireframeScope wireframe(device);
     SetupCameraRenderData(*context, cullOutput.replacementShader != nullptr);

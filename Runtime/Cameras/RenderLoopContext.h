@@ -3,16 +3,19 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/RenderLoopRecords.h"
+#include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
+#include "Runtime/GI/ShadowCullData.h"
 
 class Camera;
 class RenderNodeQueue;
 class RenderTexture;
 class Shader;
+struct CameraShadowCache;
 class SharedRendererScene;
 struct CameraCullOutput;
 struct CameraRenderLoopState;
@@ -40,11 +43,17 @@ public:
     ~RenderLoopContext() override;
 
     Camera* camera;
+    // Copies of the cull's shadow record (without its parameters pointer) and of its culling
+    // parameters (without the node lists, callback and pointers, which belong to the cull).
+    ShadowCullData shadowCullData{};
+    SceneCullingParameters cullingParameters;
+    CameraShadowCache* shadowCache = nullptr;
     Matrix4x4f worldToCamera;
     Rectf renderRect;
     Vector3f cameraPosition;
     // Distances along the view axis (true) or squared distances to the camera position (false).
     bool sortByDepth = false;
+    bool reserved = false;
     bool hasReplacement = false;
     // The cull's replacement shader and tag: the object lists draw with its sub-shaders.
     ShaderReplaceData replacement;
@@ -53,6 +62,8 @@ public:
     RenderNodeQueue* commandBufferNodes;
     dynamic_array<RenderObjectEntry> opaque;
     dynamic_array<RenderObjectEntry> transparent;
+    // For passes that draw with each object's own shader.
+    ShaderReplaceData noReplacement;
     CameraRenderLoopState* owner;
     // Passes that draw only material nodes (a replacement pass, for one) leave callback nodes out.
     bool skipCallbackNodes = false;

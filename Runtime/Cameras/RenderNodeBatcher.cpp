@@ -329,7 +329,9 @@ void RenderNodeBatcher::SetLODFadeKeywords(float fade)
 void LightmapSTWriter::Set(const RendererSnapshot& node)
 {
     const BuiltinIndices& builtins = Builtins();
-    if (node.lightmapIndex < kNoLightmap || node.dynamicLightmapIndex < kNoLightmap)
+    // A statically batched node's lightmap coordinates are baked into the combined mesh.
+    const bool lightmapped = node.lightmapIndex < kNoLightmap || node.dynamicLightmapIndex < kNoLightmap;
+    if (lightmapped && node.staticBatchInfo.subMeshCount == 0)
     {
         m_Batcher->Flush();
         m_Batcher->WriteBuiltinVector(builtins.lightmapST, node.lightmapST);

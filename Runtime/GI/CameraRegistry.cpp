@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -52,6 +53,13 @@ void NotifyRegistryOfScreenSize()
     if (s_CameraRegistry != nullptr)
         s_CameraRegistry->NotifyScreenSizeChanged();
 }
+
+// The device's frame data is going: the renderers drawn only for a frame go with it.
+void ReleaseIntermediateRenderers()
+{
+    if (s_CameraRegistry != nullptr)
+        s_CameraRegistry->ClearAllIntermediateRenderers();
+}
 } // namespace
 
 namespace
@@ -88,7 +96,8 @@ void PrepareForRendering()
 {
     // Particle update jobs: no particle module runs jobs yet, nothing to wait for.
     // Light-probe proxy volumes: no proxy-volume manager exists yet, nothing to update.
-    // Queued scene-registration changes of renderers: no renderer queues one yet.
+    // Renderers whose scene registration changed since their own player-loop step.
+    ProcessPendingRendererUpdates(true);
 }
 
 CameraRegistry::CameraRegistry()
@@ -280,6 +289,17 @@ void CameraRegistry::BatchModeUpkeep()
     }
 }
 
+void CameraRegistry::ClearAllIntermediateRenderers()
+{
+    if (RendererScene* scene = GetRendererScene())
+        scene->ClearIntermediateRenderers(0);
+    for (const CameraList* list : {&m_TextureCameras, &m_DisplayCameras})
+    {
+        for (const PPtr<Camera>& reference : CameraList(*list))
+            ClearOwnIntermediateRenderers(reference);
+    }
+}
+
 void CameraRegistry::InvokeRenderObjectCallbacks()
 {
     ListElement& listeners = GetRenderObjectListeners();
@@ -348,12 +368,16 @@ void CreateCameraRegistry()
     hooks.onSurfaceReleased = &SurfaceReleased;
     hooks.onTextureReleased = &TextureReleased;
     SetRenderTextureCameraHooks(hooks);
+    GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Register(&ReleaseIntermediateRenderers,
+                                                                                         nullptr, nullptr);
 }
 
 void DestroyCameraRegistry()
 {
     if (s_CameraRegistry == nullptr)
         return;
+    GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Unregister(&ReleaseIntermediateRenderers,
+                                                                                           nullptr);
     ScreenManagerIPhone::SetScreenSizeListener(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
     ListElement& listeners = GetRenderObjectListeners();

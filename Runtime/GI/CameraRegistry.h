@@ -57,6 +57,9 @@ public:
     void RenderDisplayCameras(int displayIndex);
     // In batch mode, where nothing renders: bounds stay current and per-camera renderers are dropped.
     void BatchModeUpkeep();
+    // The renderer scene's intermediate renderers, then every texture and display camera's own; the
+    // registry's callback in the device's frame-data list runs it.
+    void ClearAllIntermediateRenderers();
     // "OnRenderObject" on every listener; a listener unlinked during a call is not visited.
     void InvokeRenderObjectCallbacks();
 

@@ -67,7 +67,7 @@ public:
 // The scene's ambient SH and its probes.
 struct LightProbeContext
 {
-    SphericalHarmonicsL2 ambientSH;
+    SphericalHarmonicsL2 ambientSH{};
     const LightProbeSampler* probes = nullptr;
 };
 

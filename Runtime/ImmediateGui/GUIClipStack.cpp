@@ -22,7 +22,7 @@ constexpr float kClipTextureBorder = 0.0625f;
 
 void LogClipError(const char* message)
 {
-    LogMessage(message, 0, "", 0, kLogModeError, 0, 0, 0);
+    LogMessage(message, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
 }
 
 int GUIClipMatrixIndex()

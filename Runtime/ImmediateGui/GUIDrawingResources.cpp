@@ -120,7 +120,7 @@ TextRendering::Font* GetBuiltinGUIFont()
     TextRendering::Font* font = TextRendering::GetBuiltinFont();
     s_BuiltinFont = font != nullptr ? font->GetInstanceID() : 0;
     if (font == nullptr)
-        LogMessage("Couldn't load default font or font material!", 0, "", 0, kLogModeLog, 0, 0, 0);
+        LogMessage("Couldn't load default font or font material!", 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, 0, 0, 0);
     return font;
 }
 

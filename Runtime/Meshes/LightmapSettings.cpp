@@ -313,6 +313,10 @@ void LightmapSettings::OnSceneLoaded(int sceneHandle, void* loadedObjects, int l
             {
                 for (const AfterLoadQueue::Item& item : queue->GetBucket(bucket))
                 {
+                    // The queued class decides first: a scene's other objects cost no id lookup.
+                    if (item.type != nullptr && !::IsDerivedFrom(item.type, TypeOf<LightmapSettings>()) &&
+                        !::IsDerivedFrom(item.type, TypeOf<Renderer>()))
+                        continue;
                     Object* object = FindRegisteredObject(item.instanceID);
                     if (object == nullptr)
                         continue;

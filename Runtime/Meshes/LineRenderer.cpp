@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -57,6 +58,7 @@ LineRenderer::LineRenderer(MemoryLabel label, ObjectCreationMode mode)
 {
     SetRenderable(false);
     m_RendererData.m_Flags &= static_cast<uint16_t>(~kRendererMotionVectorMask);
+    SetReflectionProbeUsage(0);
     SetLightProbeUsage(kLightProbeUsageOff);
 }
 
@@ -115,7 +117,7 @@ void LineRenderer::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
     SetRenderable(m_Points->points.size() > 1);
-    if ((modeFlags & 1u) == 0)
+    if ((modeFlags & kAfterLoadFromDisk) == 0)
         BoundsChanged();
 }
 

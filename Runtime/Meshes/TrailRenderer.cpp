@@ -105,6 +105,7 @@ TrailRenderer::TrailRenderer(MemoryLabel label, ObjectCreationMode mode)
     , m_BoundsMin(kInfinity, kInfinity, kInfinity)
     , m_BoundsMax(-kInfinity, -kInfinity, -kInfinity)
 {
+    SetReflectionProbeUsage(0);
     SetLightProbeUsage(kLightProbeUsageOff);
 }
 

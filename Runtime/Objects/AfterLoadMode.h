@@ -5,10 +5,11 @@
 enum AfterLoadMode : unsigned
 {
     kAfterLoadFromCopy = 0,
-    kAfterLoadFromDisk = 1u << 0,      // read from a stored file
-    kAfterLoadThreaded = 1u << 1,      // its thread-side step ran on the loading thread
+    kAfterLoadFromDisk = 1u << 0,          // read from a stored file
+    kAfterLoadThreaded = 1u << 1,          // its thread-side step ran on the loading thread
     kAfterLoadFromFile = kAfterLoadFromDisk | kAfterLoadThreaded,
-    kAfterLoadCreated = 1u << 2,       // cloned or made at run time
-    kAfterLoadActivated = 1u << 3,     // woken by its game object's activation
-    kAfterLoadPropertyWrite = 1u << 4, // a stored value was written as a property
+    kAfterLoadCreated = 1u << 2,           // cloned or made at run time
+    kAfterLoadActivated = 1u << 3,         // woken by its game object's activation
+    kAfterLoadPropertyWrite = 1u << 4,     // a stored value was written as a property
+    kAfterLoadSkipTextureUpload = 1u << 5, // a 2D texture skips its after-load upload
 };

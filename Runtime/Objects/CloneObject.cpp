@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/CloneObjectParts.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -26,8 +27,6 @@ namespace
 constexpr TransferOptions kCloneTransferFlags = kTransferSkipOwnerLinks | Transform::kTransferSkipHierarchyLinks;
 // Reading into a fresh copy of a live object rather than loading from a file.
 constexpr TransferOptions kCloneReadFlags = kCloneTransferFlags | (1u << 28);
-// OnAfterLoad mode of objects made at run time.
-constexpr unsigned kAwakeFromCreation = 4;
 constexpr const char* kCloneSuffix = "(Clone)";
 
 // Answers the copy's id for references to objects of the copied set, the id itself otherwise.
@@ -212,7 +211,7 @@ void AwakeClones(TempRemapTable& table)
         copy->SetHideFlags(0);
         queue.Add(copy);
     }
-    queue.RunAfterLoad(kAwakeFromCreation, false);
+    queue.RunAfterLoad(kAfterLoadCreated, false);
 }
 
 Object* CloneSingle(Object* source)

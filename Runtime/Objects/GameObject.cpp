@@ -92,7 +92,7 @@ void GameObject::AttachComponent(Tavix::Component* component)
     AttachComponentQuiet(component);
     component->SetHideFlags(GetHideFlags());
     RefreshNotificationMask();
-    component->OnAfterLoad(IsActiveInHierarchy() ? kAwakeFromActivation : 0);
+    component->OnAfterLoad(IsActiveInHierarchy() ? kAfterLoadActivated : kAfterLoadFromCopy);
 }
 
 void GameObject::RemoveComponentAtIndex(int index)

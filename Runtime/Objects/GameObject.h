@@ -43,8 +43,6 @@ public:
     };
     static constexpr uint8_t kActiveCacheUnknown = 255;
     static constexpr uint32_t kLayerCount = 32;
-    // OnAfterLoad flag of a component woken by activation.
-    static constexpr unsigned kAwakeFromActivation = 8;
 
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     // Releases the name and the component list (not the components); may run on the deletion worker.

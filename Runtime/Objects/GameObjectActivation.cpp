@@ -1,6 +1,7 @@
 // Activation of game objects: the active-in-hierarchy cache, the activation pass over a subtree and
 // the active lists.
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
@@ -81,7 +82,7 @@ void GameObject::ActivateRecursively(int deactivateMode)
 {
     AfterLoadQueue queue(MemoryLabel::TempAlloc);
     RunActivationPass(deactivateMode, queue);
-    queue.RunAfterLoad(kAwakeFromActivation, false);
+    queue.RunAfterLoad(kAfterLoadActivated, false);
 }
 
 // 1. Refuse a pass over an object that is in one already.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
@@ -72,7 +73,7 @@ void Transform::OnAfterLoad(unsigned modeFlags)
             AddRootToScene(*scene, *this);
     }
     EnsureHierarchy();
-    if (m_Hierarchy == nullptr || modeFlags != 0)
+    if (m_Hierarchy == nullptr || modeFlags != kAfterLoadFromCopy)
         return;
     TransformTRS& entry = m_Hierarchy->localTRS[m_HierarchyIndex];
     entry.position = m_LocalPosition;

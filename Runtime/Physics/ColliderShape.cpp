@@ -113,7 +113,7 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, const Rigidbody
         PhysicsKit::RigidDynamic* kitBody = body->GetActor();
         if (kitBody == nullptr)
         {
-            LogMessage(kCouldNotCreateActor, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+            LogMessage(kCouldNotCreateActor, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
             return;
         }
         const int mode = body->GetCollisionDetectionMode();
@@ -132,7 +132,7 @@ void Collider::CreateShape(const PhysicsKit::Geometry& geometry, const Rigidbody
     PhysicsKit::RigidStatic* actor = physics->createRigidStatic(PhysicsKit::Pose());
     if (actor == nullptr)
     {
-        LogMessage(kCouldNotCreateActor, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage(kCouldNotCreateActor, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     actor->userData = nullptr;
@@ -247,7 +247,7 @@ void Collider::SetStaticPose()
     const PhysicsKit::Pose pose = GetWorldPose();
     if (!pose.IsFinite())
     {
-        LogMessage((core::string(kNonFinitePose) + GetDescription()).c_str(), 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage((core::string(kNonFinitePose) + GetDescription()).c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     m_Shape->getActor()->setGlobalPose(PhysicsKit::Pose(pose.p, NormalizeSafe(pose.q)), true);
@@ -261,7 +261,7 @@ bool Collider::ComputeLocalPose(Transform& bodyTransform, PhysicsKit::Pose& loca
     const Matrix4x4f local = bodyTransform.GetWorldToLocalMatrixWithoutScale() * GetGlobalPoseMatrix(*own);
     if (!IsFiniteMatrix(local))
     {
-        LogMessage((core::string(kNonFinitePose) + GetDescription()).c_str(), 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage((core::string(kNonFinitePose) + GetDescription()).c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return false;
     }
     Quaternionf rotation;
@@ -325,7 +325,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
 {
     if (!SupportsMaterial())
         LogMessage(Format("Setting the Material property is not supported for Colliders of type %s.", GetType()->className).c_str(),
-                   0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+                   0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
     m_Material = material;
     if (m_Shape == nullptr)
         return;

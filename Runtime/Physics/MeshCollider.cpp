@@ -148,7 +148,7 @@ void MeshCollider::SetIsTrigger(bool value)
 {
     if (value && !m_Convex)
     {
-        LogMessage(kConcaveTrigger, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage(kConcaveTrigger, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     Super::SetIsTrigger(value);
@@ -200,7 +200,7 @@ PhysicsKit::BaseMesh* MeshCollider::PrepareKitMesh(Vector3f& scale)
     {
         if (!mesh->GetIsReadable())
         {
-            LogMessage(kNotReadable, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+            LogMessage(kNotReadable, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
             return nullptr;
         }
         m_SharedMeshFlag = false;
@@ -272,7 +272,7 @@ void MeshCollider::ScaleChanged()
     PhysicsKit::BaseMesh* kitMesh = PrepareKitMesh(scale);
     if (kitMesh == nullptr)
     {
-        LogMessage(kScaleFailed, 0, "", 0, kLogModeWarning, GetInstanceID(), 0, 0);
+        LogMessage(kScaleFailed, 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, GetInstanceID(), 0, 0);
         return;
     }
     PhysicsKit::Geometry geometry;
@@ -317,7 +317,7 @@ void MeshCollider::SetConvex(bool value)
 {
     if (!value && GetIsTrigger())
     {
-        LogMessage(kConcaveTrigger, 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage(kConcaveTrigger, 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     m_Convex = value;

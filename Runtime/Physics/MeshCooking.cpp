@@ -31,7 +31,7 @@ const char* TopologyName(int32_t topology)
 void ExtractionError(const Mesh& mesh, const core::string& message)
 {
     const core::string text = message + " " + GetMeshDescription(&mesh);
-    LogMessage(text.c_str(), 0, "", 0, kLogModeError, mesh.GetInstanceID(), 0, 0);
+    LogMessage(text.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, mesh.GetInstanceID(), 0, 0);
 }
 
 // The cooking parameters as they were, put back however the cook ends.
@@ -202,7 +202,7 @@ bool CookMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, u
             "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth surface regions. Please reduce the "
             "surface smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin Width sufficiently for this mesh.",
             mesh.GetName());
-        LogMessage(message.c_str(), 0, "", 0, kLogModeError, mesh.GetInstanceID(), 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, mesh.GetInstanceID(), 0, 0);
     }
     return cooked;
 }

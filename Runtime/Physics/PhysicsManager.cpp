@@ -133,7 +133,7 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
 {
     if (!IsFinite(gravity))
     {
-        LogMessage("Gravity must be finite; the value was ignored.", 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage("Gravity must be finite; the value was ignored.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     m_Gravity = gravity;
@@ -148,7 +148,7 @@ void PhysicsManager::SetDefaultContactOffset(float value)
         return;
     if (!(value > 0.0f))
     {
-        LogMessage("The default contact offset must be greater than zero", 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage("The default contact offset must be greater than zero", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     m_DefaultContactOffset = value;
@@ -171,7 +171,7 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
 {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
     {
-        LogMessage(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str(), 0, "", 0, kLogModeError, 0, 0, 0);
+        LogMessage(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         return;
     }
     if (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
@@ -191,7 +191,7 @@ bool PhysicsManager::LayersIgnoreCollision(uint32_t layerA, uint32_t layerB) con
 {
     if (layerA >= static_cast<uint32_t>(kLayerCount) || layerB >= static_cast<uint32_t>(kLayerCount))
     {
-        LogMessage(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str(), 0, "", 0, kLogModeError, 0, 0, 0);
+        LogMessage(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         return false;
     }
     if (layerA >= m_LayerCollisionMatrix.size())
@@ -290,7 +290,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         }
         else
         {
-            LogMessage("The stored gravity is not finite; the default gravity is used.", 0, "", 0, kLogModeError,
+            LogMessage("The stored gravity is not finite; the default gravity is used.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError,
                        GetInstanceID(), 0, 0);
             m_Gravity = kDefaultGravity;
         }

@@ -116,7 +116,7 @@ void ErrorStream::reportError(int32_t code, const char* message, const char* fil
         case PhysicsKit::kErrorPerfWarning:
             return;
         case PhysicsKit::kErrorDebugInfo:
-            LogMessage(message, 0, "", 0, kLogModePlainLine, 0, 0, 0);
+            LogMessage(message, 0, file, line, kLogModePlainLine, 0, 0, 0);
             return;
         default:
             LogMessage(message, 0, file, line, kLogModeError, 0, 0, 0);
@@ -211,16 +211,16 @@ void PhysicsModuleStart()
     s_Foundation = PhysicsKit::CreateFoundation(PhysicsKit::kKitVersion, s_Allocator, s_ErrorStream);
     if (s_Foundation == nullptr)
     {
-        LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
+        LogMessage("Couldn't load physics", 0, TAVIX_LOG_FILE, __LINE__, kLogModeOutOfMemory, 0, 0, 0);
     }
     else
     {
         s_Foundation->setErrorLevel(kFoundationErrorLevel);
         s_Physics = PhysicsKit::CreatePhysics(PhysicsKit::kKitVersion, *s_Foundation, PhysicsKit::TolerancesScale(), false, nullptr);
         if (s_Physics == nullptr)
-            LogMessage("Couldn't load physics", 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
+            LogMessage("Couldn't load physics", 0, TAVIX_LOG_FILE, __LINE__, kLogModeOutOfMemory, 0, 0, 0);
         else if (PhysicsKit::CreateCooking(PhysicsKit::kKitVersion, DefaultCookingParams(s_Physics->getTolerancesScale())) == nullptr)
-            LogMessage("Couldn't load cooking library", 0, "", 0, kLogModeError, 0, 0, 0);
+            LogMessage("Couldn't load cooking library", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
     }
     PhysicsManager::CreateScene(false, true);
     CreateControllerManager();

@@ -193,7 +193,7 @@ void PhysicsManager::LinkBodyAtDepth(int depth, RigidbodyListNode& node)
 {
     if (depth >= kDeepestBodyList)
     {
-        LogMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0, "", 0, kLogModeError,
+        LogMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError,
                    node.owner != nullptr ? node.owner->GetInstanceID() : 0, 0, 0);
         depth = kDeepestBodyList;
     }

@@ -602,7 +602,7 @@ bool Rigidbody::RefuseNonFinite(bool finite, const char* what) const
 {
     if (finite)
         return false;
-    LogMessage((core::string("Rigidbody: the ") + what + " must be finite; the value was ignored.").c_str(), 0, "", 0,
+    LogMessage((core::string("Rigidbody: the ") + what + " must be finite; the value was ignored.").c_str(), 0, TAVIX_LOG_FILE, __LINE__,
                kLogModeError, GetInstanceID(), 0, 0);
     return true;
 }
@@ -670,7 +670,7 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     m_ImplicitTensor = false;
     if (!(tensor.x > kFloatEpsilon && tensor.y > kFloatEpsilon && tensor.z > kFloatEpsilon))
     {
-        LogMessage("Inertia tensor must be larger then zero in all coordinates.", 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage("Inertia tensor must be larger then zero in all coordinates.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     if (m_Actor != nullptr)
@@ -741,7 +741,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
 {
     if (!IsUnitQuaternion(rotation))
     {
-        LogMessage("Rotation quaternions must be unit length.", 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
+        LogMessage("Rotation quaternions must be unit length.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
         return;
     }
     if (m_Actor == nullptr)
@@ -779,7 +779,7 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
     if (!IsUnitQuaternion(rotation))
     {
-        LogMessage("Rotation quaternions must be unit length.", 0, "", 0, kLogModeError, m_Actor != nullptr ? GetInstanceID() : 0, 0, 0);
+        LogMessage("Rotation quaternions must be unit length.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, m_Actor != nullptr ? GetInstanceID() : 0, 0, 0);
         return;
     }
     if (m_Actor == nullptr)

@@ -25,7 +25,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     ArchiveStorageReader* reader = bundle->GetArchiveReader();
     if (reader == nullptr)
     {
-        LogMessage("Resource file has already been unloaded.", 0, "", 687, kLogModeError, 0, 0, 0);
+        LogMessage("Resource file has already been unloaded.", 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         return;
     }
     const core::string dataLocation = bundle->GetDataLocation();

@@ -318,7 +318,7 @@ void PlayerLoop()
         LogMessage("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
                    "Please contact Customer Support with a sample project so that we can reproduce the problem and "
                    "troubleshoot it.",
-                   0, "", __LINE__, kLogModeError, 0, 0, 0);
+                   0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         return;
     }
     LoopGuard guard;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -256,7 +257,7 @@ void PlayerSettings::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
     CheckConsistency();
-    if ((modeFlags == 1 || modeFlags == 2) && IsGfxDevicePresent())
+    if ((modeFlags == kAfterLoadFromDisk || modeFlags == kAfterLoadThreaded) && IsGfxDevicePresent())
         ApplyCursor();
     for (int logType = 0; logType < kStackTraceTypeCount; ++logType)
         SetStackTraceMode(logType, m_StackTraceTypes[static_cast<size_t>(logType)]);

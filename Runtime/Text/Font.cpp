@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/Texture.h"
@@ -107,10 +108,10 @@ void Font::OnAfterLoad(unsigned modeFlags)
         }
         LoadFontFaces();
         ResetDynamicTexture();
-        if (modeFlags == 0 || (modeFlags & 1) != 0)
+        if (modeFlags == kAfterLoadFromCopy || (modeFlags & kAfterLoadFromDisk) != 0)
             NotifyTextureRebuilt();
     }
-    if ((modeFlags & 1) == 0)
+    if ((modeFlags & kAfterLoadFromDisk) == 0)
         RefreshTextAfterFontChange();
 }
 

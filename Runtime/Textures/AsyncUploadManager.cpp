@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -365,13 +366,17 @@ void AsyncUploadManager::AdjustRingBuffer(int bufferSizeMB)
                            : nullptr;
     if (data == nullptr)
     {
-        // No ring: the request that asked for it cannot be read.
+        // No ring: the request waiting for it (the stalled one, else the next submitted) cannot be
+        // read. Failing it every time keeps waits on later requests from spinning forever.
+        ErrorString(Format("AsyncUploadManager: no ring buffer of %llu bytes could be made",
+                           static_cast<unsigned long long>(m_WantedCapacity)));
         m_WantedCapacity = 0;
-        if (m_StalledNode != nullptr)
+        LockFreeQueueNode* node = m_StalledNode != nullptr ? m_StalledNode : m_SubmitQueue->Dequeue();
+        m_StalledNode = nullptr;
+        if (node != nullptr)
         {
-            auto* request = static_cast<AsyncUploadRequest*>(m_StalledNode->payload[0]);
-            m_SubmitNodePool->Push(m_StalledNode);
-            m_StalledNode = nullptr;
+            auto* request = static_cast<AsyncUploadRequest*>(node->payload[0]);
+            m_SubmitNodePool->Push(node);
             ++m_IssuedCount;
             FinishFailed(*request);
         }

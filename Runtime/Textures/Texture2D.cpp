@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/TransferKinds.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
@@ -317,7 +318,7 @@ void Texture2D::UnshareCPUData() { SharedTextureData::UnshareTextureData(m_CPUDa
 void Texture2D::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    if (modeFlags & 0x20)
+    if ((modeFlags & kAfterLoadSkipTextureUpload) != 0)
         return;
     if (!m_StreamData.path.empty())
     {

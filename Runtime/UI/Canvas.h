@@ -125,7 +125,7 @@ public:
     void SetOrderInParent(float order) { m_OrderInParent = order; }
     const dynamic_array<Canvas*>& GetChildCanvases() const { return m_ChildCanvases; }
 
-    // Stored values written as a property write does: they take effect with OnAfterLoad(16) (plane
+    // Stored values written as a property write does: they take effect with OnAfterLoad(kAfterLoadPropertyWrite) (plane
     // distance, pixel perfect, override sorting, bucket size) or at the next rectangle update.
     void SetStoredRenderMode(int mode) { m_RenderMode = mode; }
     void SetStoredCamera(Camera* camera);

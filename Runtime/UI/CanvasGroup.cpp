@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -17,7 +18,7 @@ TAVIX_IMPLEMENT_OBJECT(CanvasGroup, 225, .classNamespace = "UI", .initialize = &
 namespace
 {
 // After-load modes that leave the subtree untold: both bits set.
-constexpr unsigned kQuietAfterLoadModes = 1u | 4u;
+constexpr unsigned kQuietAfterLoadModes = kAfterLoadFromDisk | kAfterLoadCreated;
 
 // The first enabled group of the game object, if any.
 const CanvasGroup* FindEnabledGroup(const GameObject& gameObject)

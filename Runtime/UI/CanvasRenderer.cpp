@@ -8,6 +8,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -131,7 +132,7 @@ void CanvasRenderer::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
     const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || (modeFlags & 1u) != 0 || m_MainLink.IsAttached())
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || (modeFlags & kAfterLoadFromDisk) != 0 || m_MainLink.IsAttached())
         return;
     Canvas* found = FindCanvas();
     if (found != m_Canvas)

@@ -263,7 +263,7 @@ void Coroutine::HandleYieldValue(Coroutine* coroutine, ScriptingObject* value)
         {
             LogMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait "
                        "for another coroutine!",
-                       0, "", __LINE__, kLogModeLog, contextID, 0, 0);
+                       0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, contextID, 0, 0);
             return;
         }
         ++coroutine->refCount;

@@ -14,10 +14,6 @@ constexpr const char* kEngineNamespaces[] = {"TavixEngine",         "TavixEngine
                                              "TavixEngine.Experimental.Director", "TavixEngine.AI",
                                              "TavixEngine.Profiling", "TavixEngine.VR"};
 
-// The line numbers these errors have always been reported with.
-constexpr int kRequireClassLogLine = 120;
-constexpr int kRequireMethodLogLine = 137;
-
 bool PassesFilter(ScriptingMethod* method, int flags)
 {
     if ((flags & (kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly | kScriptingMethodNoParameters)) == 0)
@@ -103,7 +99,7 @@ ScriptingClass* RequireScriptingClass(const char* assembly, const char* namespaz
     if (klass == nullptr)
     {
         const core::string message = Format("Unable to find type [%s]%s.%s", assembly, namespaze, name);
-        LogMessage(message.c_str(), 0, "", kRequireClassLogLine, kLogModeError, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
     }
     return klass;
 }
@@ -156,7 +152,7 @@ ScriptingMethod* RequireScriptingMethod(const char* assembly, const char* namesp
     {
         const core::string message =
             Format("Unable to find method %s in [%s]%s.%s", methodName, assembly, namespaze, className);
-        LogMessage(message.c_str(), 0, "", kRequireMethodLogLine, kLogModeError, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
     }
     return method;
 }

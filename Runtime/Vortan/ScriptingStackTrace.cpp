@@ -16,7 +16,6 @@ constexpr int kNoStackTraceWanted = 0x40000;
 constexpr int kNoFileAndLine = 0x4000;
 constexpr const char* kProjectFolder = "VORTANTOBEIMPLEMENTED";
 constexpr const char* kExceptionFileText = "currently not available on vortan";
-constexpr int kExtractExceptionLogLine = 495;
 
 bool g_ProjectFolderSent = false;              // set before the call, so a log from inside it cannot re-enter
 thread_local bool t_PostprocessRunning = false; // a trace logged while post-processing gets no second pass
@@ -106,7 +105,7 @@ void ExtractStringFromException(ScriptingException* exception, ExceptionTextReco
         const core::string text = Format("Couldn't extract exception string from exception (another exception of "
                                          "class '%s' was thrown while processing the stack trace)",
                                          ScriptingClassGetName(ScriptingObjectGetClass(failure)));
-        LogMessage(text.c_str(), 0, "", kExtractExceptionLogLine, 1, 0, 0, 0);
+        LogMessage(text.c_str(), 0, TAVIX_LOG_FILE, __LINE__, 1, 0, 0, 0);
         return;
     }
 

@@ -121,7 +121,7 @@ void VortanScript::Init(const core::string& className, const core::string& names
 void VortanScript::OnAfterLoad(unsigned modeFlags)
 {
     Super::OnAfterLoad(modeFlags);
-    if ((modeFlags & 2u) == 0)
+    if ((modeFlags & kAfterLoadThreaded) == 0)
         Rebuild();
 }
 

@@ -115,7 +115,9 @@ struct Scene
         objects.push_back(root);
         for (int t = 0; t < kTransforms; ++t)
         {
-            GameObject* child = CreateGameObjectWithTransform(("C" + std::to_string(t)).c_str());
+            std::string name = std::to_string(t);
+            name.insert(name.begin(), 'C');
+            GameObject* child = CreateGameObjectWithTransform(name.c_str());
             child->FindTransform()->SetParent(root->FindTransform());
             AddComponentUnchecked(child, Animation::GetTypeStatic()->classID);
             objects.push_back(child);

@@ -12,6 +12,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -43,6 +44,27 @@ namespace
 constexpr int kRendererCount = 1000;
 constexpr int kMaterialCount = 8;
 constexpr int kGridSide = 40;
+constexpr int kWorkers = 8;
+
+// The player's frame culls on the job system: so does the benchmark (without one every scheduled job
+// runs inline and logs that it did, inside the measured loop).
+struct BenchJobSystem
+{
+    BenchJobSystem()
+    {
+        if (!JobSystemExists())
+        {
+            CreateJobSystem(kWorkers);
+            made = true;
+        }
+    }
+    ~BenchJobSystem()
+    {
+        if (made)
+            DestroyJobSystem();
+    }
+    bool made = false;
+};
 
 const char* const kColorProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
                                   "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
@@ -181,6 +203,7 @@ void BM_CameraFrameCullAndRender(benchmark::State& state)
     CameraFrameWorld& world = GetWorld();
     if (!world.Begin(state))
         return;
+    BenchJobSystem jobs;
     SetRenderLoopDynamicBatching(state.range(0) != 0);
     for (auto _ : state)
     {
@@ -201,6 +224,7 @@ void BM_CameraFrameRawDeviceLoop(benchmark::State& state)
     if (!world.Begin(state))
         return;
     GfxDeviceGLES& device = *world.device;
+    BenchJobSystem jobs;
     // The camera's set-up once, then the same draws in material order.
     CameraCullOutput cull;
     world.camera->Cull(cull);

@@ -104,8 +104,18 @@ void BM_PlayerPrefsGetInt(benchmark::State& state)
     std::string error;
     const std::string file = BenchFolder() + "/tavix-bench-standard-" + std::to_string(getpid()) + ".json";
     UserDefaults::Standard().SetStorageFile(file, error);
-    Fill(UserDefaults::Standard());
+    // Stored through the preferences, so under the converted keys the reads look up.
+    for (int i = 0; i < kPreferenceCount; ++i)
+    {
+        const core::string key = core::ToCore(KeyOf(i));
+        if (i % 2 == 0)
+            PlayerPrefs::SetInt(key, i * 37);
+        else
+            PlayerPrefs::SetString(key, core::ToCore("value of preference " + std::to_string(i)));
+    }
     const core::string key = core::ToCore(KeyOf(500));
+    if (PlayerPrefs::GetInt(key, -1) != 500 * 37)
+        state.SkipWithError("the stored preference is not found");
     int64_t sum = 0;
     for (auto _ : state)
     {
@@ -113,7 +123,11 @@ void BM_PlayerPrefsGetInt(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     for (int i = 0; i < kPreferenceCount; ++i)
-        UserDefaults::Standard().RemoveKey(KeyOf(i));
+    {
+        std::string converted = KeyOf(i);
+        std::replace(converted.begin(), converted.end(), '@', '_');
+        UserDefaults::Standard().RemoveKey(converted);
+    }
     std::remove(file.c_str());
 }
 BENCHMARK(BM_PlayerPrefsGetInt);

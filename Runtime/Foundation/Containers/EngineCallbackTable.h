@@ -34,6 +34,7 @@ public:
     static constexpr int kBeforeFirstSceneLoadCallbacks = 27;
     static constexpr int kPlayerCleanupCallbacks = 28;
     static constexpr int kCullingFinishedCallbacks = 29;
+    static constexpr int kCameraPreRenderCallbacks = 30;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -87,6 +88,8 @@ public:
     // (const IndexList* staticVisible, const IndexList* dynamicVisible) at the end of every camera's
     // scene cull and after a light's shadow casters are culled: the visible nodes of the renderer scene.
     FixedCallbackList& cullingFinished() { return m_Lists[kCullingFinishedCallbacks]; }
+    // (Camera* camera) when a camera's render starts, before its "OnPreRender" messages.
+    FixedCallbackList& cameraPreRender() { return m_Lists[kCameraPreRenderCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

@@ -67,8 +67,9 @@ void LogMessageWithStackTrace(LogMessageRecord& record);
 // Log callbacks, then the console. For records that already carry their stack traces.
 void DispatchLogMessage(const LogMessageRecord& record);
 // Logs a {message, modeFlags, instanceID} triple once until ClearLogMessageOnceSet; before runtime
-// initialisation and after cleanup every call logs. Any thread.
-void LogMessageOnce(const core::string& message, int modeFlags, int instanceID);
+// initialisation and after cleanup every call logs. Any thread. The record names the first caller's
+// file and line (LogMessageOnce, below).
+void LogMessageOnceAt(const core::string& message, int modeFlags, int instanceID, const char* file, int line);
 void ClearLogMessageOnceSet();
 
 // The script runtime's stack-trace source; fills the two traces and may rewrite file and line.
@@ -100,6 +101,8 @@ const char* EngineSourcePath(const char* file);
 #define WarningStringObject(message, instanceID) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, (instanceID), 0, 0)
 #define LogString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, 0, 0, 0)
 #define AssertString(message) LogMessage(LogTextOf(message), 0, TAVIX_LOG_FILE, __LINE__, kLogModeAssert, 0, 0, 0)
+#define LogMessageOnce(message, modeFlags, instanceID) \
+    LogMessageOnceAt((message), (modeFlags), (instanceID), TAVIX_LOG_FILE, __LINE__)
 
 inline const char* LogTextOf(const char* text) { return text; }
 inline const char* LogTextOf(const core::string& text) { return text.c_str(); }

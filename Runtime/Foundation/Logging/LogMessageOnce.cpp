@@ -52,11 +52,11 @@ bool RememberMessage(const core::string& message, int modeFlags, int instanceID)
 }
 }
 
-void LogMessageOnce(const core::string& message, int modeFlags, int instanceID)
+void LogMessageOnceAt(const core::string& message, int modeFlags, int instanceID, const char* file, int line)
 {
     // Logged outside the lock: log callbacks may take locks of their own.
     if (RememberMessage(message, modeFlags, instanceID))
-        LogMessage(message.c_str(), 0, "", 0, modeFlags, instanceID, 0, 0);
+        LogMessage(message.c_str(), 0, file, line, modeFlags, instanceID, 0, 0);
 }
 
 void ClearLogMessageOnceSet()

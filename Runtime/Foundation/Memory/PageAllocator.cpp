@@ -27,7 +27,7 @@ void* PageAllocator::AllocatePage(size_t size)
         m_PageCount.fetch_sub(1);
         LogMessage(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
                           FormatBytes(kMaxAllowedMemory).c_str()).c_str(),
-                   0, "", __LINE__, kLogModeErrorMessage, 0, 0, 0);
+                   0, TAVIX_LOG_FILE, __LINE__, kLogModeErrorMessage, 0, 0, 0);
         return nullptr;
     }
     void* page = MemAlloc(size, kPageAlignment, m_Label, kAllocateOptionNone, "", __LINE__);

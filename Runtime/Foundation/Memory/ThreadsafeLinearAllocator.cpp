@@ -326,7 +326,7 @@ void ThreadsafeLinearAllocator::EndOfFrame(bool final)
     const int32_t next = (m_FrameIndex.load() + 1) % kFrameCount;
     if (m_FrameLive[next].exchange(0) > 0)
         LogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak",
-                   0, "", __LINE__, kLogModeWarning, 0, 0, 0);
+                   0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, 0, 0, 0);
     m_FrameIndex.store(next);
 
     if (!final || m_LeakReported.load())
@@ -338,7 +338,7 @@ void ThreadsafeLinearAllocator::EndOfFrame(bool final)
         {
             if (!m_LeakReported.exchange(true))
                 LogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                           0, "", __LINE__, kLogModeWarning, 0, 0, 0);
+                           0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning, 0, 0, 0);
             return;
         }
     }

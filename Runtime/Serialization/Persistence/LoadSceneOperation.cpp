@@ -230,7 +230,7 @@ void LoadSceneOperation::ActivateLoadedScene()
     const int handle = m_Scene != nullptr ? m_Scene->GetHandle() : 0;
     EngineCallbackTable& callbacks = EngineCallbackTable::Instance();
     callbacks.sceneObjectsReadyCallbacks().Invoke<int, void*, int>(handle, &m_AwakeQueue, m_LoadMode);
-    m_AwakeQueue.RunAfterLoad(3, true);
+    m_AwakeQueue.RunAfterLoad(kAfterLoadFromFile, true);
     callbacks.sceneLoadCompleteCallbacks().Invoke<int, void*, int>(handle, &m_AwakeQueue, m_LoadMode);
 }
 

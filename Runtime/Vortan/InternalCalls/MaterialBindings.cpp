@@ -24,6 +24,9 @@ namespace
 constexpr int kFirstSubShader = 0;
 constexpr MemoryLabel kComputeBufferLabel = MemoryLabel::NewDelete;
 
+// Main thread only, as every script call.
+ScriptImmediatePass s_ImmediatePass;
+
 template <class T>
 T* NativeOrNull(ScriptingObject* wrapper)
 {
@@ -159,9 +162,14 @@ bool Material_SetPass_Impl(ScriptingObject* self, int32_t pass)
                            passCount));
         return false;
     }
-    if (!material.CheckPassAllowed(pass) || g_SharedPassContext == nullptr)
+    if (!material.CheckPassAllowed(pass))
         return false;
-    return material.SetPass(pass, *g_SharedPassContext, kFirstSubShader) != nullptr;
+    const Shader* shader = material.GetShader();
+    s_ImmediatePass.shaderInstanceID = shader != nullptr ? shader->GetInstanceID() : 0;
+    const int32_t* channels = g_SharedPassContext != nullptr ? material.SetPass(pass, *g_SharedPassContext, kFirstSubShader) : nullptr;
+    s_ImmediatePass.applied = channels != nullptr;
+    s_ImmediatePass.channelMask = channels != nullptr ? uint32_t(*channels) : 0;
+    return s_ImmediatePass.applied;
 }
 
 void Material_EnableKeyword_Impl(ScriptingObject* self, ScriptingString* keyword)
@@ -220,6 +228,11 @@ int32_t QualitySettings_get_activeColorSpace_Impl()
     return settings != nullptr ? settings->GetColorSpaceSetting() : 0;
 }
 } // namespace
+
+const ScriptImmediatePass& GetScriptImmediatePass()
+{
+    return s_ImmediatePass;
+}
 
 void RegisterMaterialBindings()
 {

@@ -53,7 +53,8 @@ VORTAN_DECLARE_INTERNAL_CALL(Material_HasProperty, "TavixEngine.Material::HasPro
                              bool(ScriptingObject* self, int32_t nameID))
 VORTAN_DECLARE_INTERNAL_CALL(Material_get_passCount, "TavixEngine.Material::get_passCount()", int32_t(ScriptingObject* self))
 // False after a logged error for a pass outside the shader's passes; false when the pass is not
-// allowed or could not be applied.
+// allowed or could not be applied. A pass in range and allowed makes the material's shader the current
+// immediate one, with the channels of the applied pass (none when it could not be applied).
 VORTAN_DECLARE_INTERNAL_CALL(Material_SetPass, "TavixEngine.Material::SetPass(System.Int32)", bool(ScriptingObject* self, int32_t pass))
 VORTAN_DECLARE_INTERNAL_CALL(Material_EnableKeyword, "TavixEngine.Material::EnableKeyword(System.String)",
                              void(ScriptingObject* self, ScriptingString* keyword))
@@ -75,3 +76,14 @@ VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_CopyCount,
                              void(ScriptingObject* source, ScriptingObject* destination, int32_t destinationOffset))
 // The colour space the project renders in (0 gamma, 1 linear).
 VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())
+
+// What the last Material.SetPass left for the scripts' immediate drawing (mesh draws, GL primitives):
+// the shader by instance id (0 before any pass in range) and whether a pass state came back, with
+// the vertex channels its program reads. Callers resolve the shader before they draw.
+struct ScriptImmediatePass
+{
+    int32_t shaderInstanceID = 0;
+    bool applied = false;
+    uint32_t channelMask = 0;
+};
+const ScriptImmediatePass& GetScriptImmediatePass();

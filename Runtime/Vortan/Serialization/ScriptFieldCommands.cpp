@@ -107,7 +107,7 @@ void LogDepthWarning(const FieldBuildContext& refused)
         Format("Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or more "
                "of your serialized classes.\n\nSerialization hierarchy:\n%s",
                kScriptFieldDepthLimit - 1, GetFieldDisplayName(refused).c_str(), hierarchy.c_str());
-    LogMessage(message.c_str(), 0, "", 84, kLogModeWarning,
+    LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeWarning,
                ContextInstanceIDForClass(ScriptingFieldGetParent(refused.field)), 0, 0);
 }
 
@@ -228,7 +228,7 @@ ScriptFieldKind SelectValueKind(ScriptingClass* klass, int32_t code, ScriptingFi
         const core::string message = Format("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName,
                                             fieldName, ScriptingClassGetName(ScriptingFieldGetParent(field)));
         ScriptingFree(typeName);
-        LogMessage(message.c_str(), 0, "", 165, kLogModeError, 0, 0, 0);
+        LogMessage(message.c_str(), 0, TAVIX_LOG_FILE, __LINE__, kLogModeError, 0, 0, 0);
         return ScriptFieldKind::None;
     }
     if (code == kScriptingTypeClass && IsEngineObjectClass(klass, core))

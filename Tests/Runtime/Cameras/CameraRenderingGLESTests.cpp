@@ -8,20 +8,27 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/CameraPropertyNames.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Meshes/BillboardRendering.h"
+#include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
@@ -444,4 +451,306 @@ TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
     g_SharedPassContext->keywords.Disable(21);
+}
+
+namespace
+{
+Vector4f BuiltinVector(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinVector(index) : Vector4f(0, 0, 0, 0);
+}
+
+Matrix4x4f BuiltinMatrix(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinMatrix(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinMatrix(index) : Matrix4x4f::identity;
+}
+
+testing::AssertionResult NearVector(const Vector4f& actual, const Vector4f& expected, float tolerance = 1e-4f)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!(std::abs(actual[i] - expected[i]) <= tolerance))
+            return testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w
+                                               << "), expected (" << expected.x << ", " << expected.y << ", " << expected.z
+                                               << ", " << expected.w << ")";
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult NearPoint(const Vector3f& actual, const Vector3f& expected)
+{
+    return NearVector(Vector4f(actual.x, actual.y, actual.z, 0.0f), Vector4f(expected.x, expected.y, expected.z, 0.0f));
+}
+} // namespace
+
+// A perspective camera at (1, 2, -3) turned to look along +x, 60 degrees, near 0.5, far 50, on the
+// 64 x 64 back buffer: every camera value of the device and the pass context, from hand-worked numbers.
+TEST_F(CameraRenderingGLES, CameraConstantsReachTheDeviceAndThePassContext)
+{
+    Camera* camera = AddCamera(kBlue);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetNear(0.5f);
+    camera->SetFar(50.0f);
+    const Vector3f position(1.0f, 2.0f, -3.0f);
+    const float half = std::sqrt(0.5f);
+    Transform* transform = camera->GetGameObjectPtr()->FindTransform();
+    transform->SetLocalPositionNotify(position);
+    transform->SetLocalRotationNotify(Quaternionf(0.0f, half, 0.0f, half));
+    RenderCamera(*camera);
+
+    EXPECT_TRUE(NearVector(BuiltinVector("_WorldSpaceCameraPos"), Vector4f(1.0f, 2.0f, -3.0f, 0.0f)));
+    EXPECT_TRUE(NearVector(BuiltinVector("_ProjectionParams"), Vector4f(1.0f, 0.5f, 50.0f, 0.02f)));
+    EXPECT_TRUE(NearVector(BuiltinVector("_ScreenParams"), Vector4f(64.0f, 64.0f, 1.0f + 1.0f / 64.0f, 1.0f + 1.0f / 64.0f)));
+    // r = f / n = 100, x = 1 - r.
+    EXPECT_TRUE(NearVector(BuiltinVector("_ZBufferParams"), Vector4f(-99.0f, 100.0f, -99.0f / 50.0f, 2.0f)));
+    // Size 1 on a square target; w is 0 for a perspective projection.
+    EXPECT_TRUE(NearVector(BuiltinVector("tavix_OrthoParams"), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)));
+
+    // The camera's view with z forward: a point 5 ahead of it is at (0, 0, 5), and back again.
+    const Matrix4x4f worldToCamera = BuiltinMatrix("tavix_WorldToCamera");
+    EXPECT_TRUE(NearPoint(worldToCamera.MultiplyPoint3(Vector3f(6.0f, 2.0f, -3.0f)), Vector3f(0.0f, 0.0f, 5.0f)));
+    EXPECT_TRUE(NearPoint(worldToCamera.MultiplyPoint3(Vector3f(1.0f, 3.0f, -3.0f)), Vector3f(0.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(NearPoint(BuiltinMatrix("tavix_CameraToWorld").MultiplyPoint3(Vector3f(0.0f, 0.0f, 5.0f)), Vector3f(6.0f, 2.0f, -3.0f)));
+    const Matrix4x4f projection = BuiltinMatrix("tavix_CameraProjection");
+    EXPECT_FLOAT_EQ(projection.Get(1, 1), 1.0f / std::tan(30.0f * 3.14159265f / 180.0f));
+    const Matrix4x4f identity = BuiltinMatrix("tavix_CameraInvProjection") * projection;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(identity.m_Data[i], Matrix4x4f::identity.m_Data[i], 1e-4f) << i;
+
+    // Clip planes: a point ahead inside all six, the near plane through the point at the near distance.
+    const Vector3f inside(6.0f, 2.0f, -3.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        const Vector4f plane = BuiltinVector((std::string("tavix_CameraWorldClipPlanes") + char('0' + i)).c_str());
+        EXPECT_GT(plane.x * inside.x + plane.y * inside.y + plane.z * inside.z + plane.w, 0.0f) << "plane " << i;
+    }
+    const Vector4f nearPlane = BuiltinVector("tavix_CameraWorldClipPlanes4");
+    EXPECT_NEAR(nearPlane.x * 1.5f + nearPlane.y * 2.0f + nearPlane.z * -3.0f + nearPlane.w, 0.0f, 1e-3f);
+
+    // "_Reflection": the view rotation without translation, mirrored in y.
+    const int reflection = g_SharedPassContext->properties.FindPropertyIndex(CameraPropertyNames::kReflection, kShaderPropMatrix);
+    ASSERT_GE(reflection, 0);
+    const Matrix4x4f mirrored = g_SharedPassContext->properties.GetMatrixAt(reflection);
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f)), Vector3f(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(0.0f, 1.0f, 0.0f)), Vector3f(0.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(NearPoint(mirrored.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f)), Vector3f(0.0f, 0.0f, 0.0f)));
+
+    // Billboards face this camera: its place and the tangent across its view.
+    const Vector4f billboard = BuiltinVector("tavix_BillboardCameraParams");
+    EXPECT_TRUE(NearPoint(Vector3f(billboard.x, billboard.y, billboard.z), position));
+    EXPECT_TRUE(NearVector(BuiltinVector("tavix_BillboardTangent"), Vector4f(0.0f, 0.0f, -1.0f, 0.0f)));
+}
+
+// Around the draw: the engine's pre-render list with the camera, "OnPreRender", the camera's own
+// post-render callbacks, "OnPostRender", then the "OnRenderObject" listeners. A replacement render
+// sends no messages and calls no post-render callback.
+TEST_F(CameraRenderingGLES, CallbacksAndMessagesAroundARenderInTheirOrder)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue, 0.0f, true);
+    static std::vector<std::string>* s_Order = nullptr;
+    std::vector<std::string> order;
+    s_Order = &order;
+    struct Seen
+    {
+        Camera* camera = nullptr;
+    } seen;
+    using PreRender = void (*)(void*, Camera*);
+    const PreRender preRender = [](void* userData, Camera* rendering) {
+        static_cast<Seen*>(userData)->camera = rendering;
+        s_Order->push_back("pre-render list");
+    };
+    FixedCallbackList& preRenderList = EngineCallbackTable::Instance().cameraPreRender();
+    ASSERT_TRUE(preRenderList.Register(nullptr, preRender, &seen));
+    g_FlareLayerOnPreRender = [](Tavix::Component&) { s_Order->push_back("OnPreRender"); };
+    g_FlareLayerOnPostRender = [](Tavix::Component&) { s_Order->push_back("OnPostRender"); };
+    const Camera::PostRenderCallback postRender = [](Camera&, void* userData) {
+        s_Order->push_back(static_cast<const char*>(userData));
+    };
+    char first[] = "post-render 1";
+    char second[] = "post-render 2";
+    camera->AddPostRenderCallback(postRender, first);
+    camera->AddPostRenderCallback(postRender, second);
+    camera->AddPostRenderCallback(postRender, first);
+    RenderObjectListener listener;
+    listener.invoke = [](void*) { s_Order->push_back("OnRenderObject"); };
+    GetRenderObjectListeners().PushBack(listener);
+
+    RenderCamera(*camera);
+    EXPECT_EQ(seen.camera, camera);
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnPreRender", "post-render 1", "post-render 2", "OnPostRender",
+                                               "OnRenderObject"}));
+    EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0));
+
+    order.clear();
+    camera->RemovePostRenderCallback(postRender, first);
+    Renderer::ProcessPendingSceneUpdates(true);
+    CameraCullOutput cull;
+    camera->Cull(cull);
+    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderReplacement);
+    cull.Destroy();
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnRenderObject"})) << "a replacement render";
+
+    order.clear();
+    RenderCamera(*camera);
+    EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnPreRender", "post-render 2", "OnPostRender", "OnRenderObject"}));
+
+    listener.RemoveFromList();
+    preRenderList.Unregister(preRender, &seen);
+    g_FlareLayerOnPreRender = nullptr;
+    g_FlareLayerOnPostRender = nullptr;
+    s_Order = nullptr;
+}
+
+// A lightmapped renderer draws its pass with LIGHTMAP_ON and its lightmap bound; the one beside it,
+// without a lightmap, draws its own colour. The lightmaps' decode values reach the pass context.
+TEST_F(CameraRenderingGLES, ALightmappedRendererDrawsWithItsLightmap)
+{
+    const char* program = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                          "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                          "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform lowp sampler2D tavix_Lightmap;\nout lowp vec4 c;\n"
+                          "void main(){\n#ifdef LIGHTMAP_ON\n c = vec4(texture(tavix_Lightmap, vec2(0.5)).rgb, 1.0);\n#else\n"
+                          " c = _Color;\n#endif\n}\n#endif\n";
+    const std::string description =
+        std::string("{\"name\": \"Test/Lightmapped\", \"properties\": [") + kColorProperty +
+        "], \"subShaders\": [{\"passes\": [{\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, "
+        "\"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, \"keywords\": [\"\", \"LIGHTMAP_ON\"], \"program\": \"l.glsl\"}]}]}";
+    Shader* shader = Keep(LoadTestShader(description, {{"l.glsl", program}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+    Texture2D* lightmap = Keep(NewObject<Texture2D>());
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 2; ++x)
+            lightmap->SetPixel(0, x, y, ColorRGBAf(0, 1, 0, 1));
+    }
+    lightmap->Apply(false, false);
+
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    GameManager* former = GetManagerBySlot(kLightmapSettingsSlot);
+    SetManagerBySlot(kLightmapSettingsSlot, settings);
+    dynamic_array<LightmapData> lightmaps(MemoryLabel::Test);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    lightmaps.push_back(data);
+    settings->SetLightmaps(lightmaps);
+
+    Material* red = MakeMaterial(shader, kRed);
+    MeshRenderer* baked = AddQuad(Vector3f(-0.5f, 0.0f, 5.0f), red);
+    baked->SetLightmapIndex(0);
+    AddQuad(Vector3f(0.5f, 0.0f, 5.0f), red);
+    Camera* camera = AddCamera(kBlue);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(16, 32), 0, 255, 0)) << "the lightmap's colour";
+    EXPECT_TRUE(Near(ReadOne(48, 32), 255, 0, 0)) << "no lightmap";
+    const int decode = g_SharedPassContext->properties.FindPropertyIndex(ShaderPropertyID("tavix_Lightmap_HDR"), kShaderPropVector);
+    ASSERT_GE(decode, 0);
+    EXPECT_TRUE(NearVector(g_SharedPassContext->properties.GetVectorAt(decode), settings->GetLightmapDecodeValues()));
+
+    SetManagerBySlot(kLightmapSettingsSlot, former);
+    DestroyAndFreeObject(settings);
+}
+
+// While the camera renders, its loop context holds copies of the cull's shadow record and culling
+// parameters that point at nothing of the cull, and an empty replacement for the objects' own shaders.
+TEST_F(CameraRenderingGLES, TheLoopContextCopiesWhatItReadsOfTheCull)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    Camera* camera = AddCamera(kBlue);
+    camera->SetCullingMask(0x5u);
+    camera->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(0.5f, 0.0f, 0.0f));
+    struct Seen
+    {
+        bool called = false;
+        uint32_t shadowMask = 0, cullingMask = 0;
+        Vector3f position;
+        bool pointers = true;
+        bool ownShaders = false;
+        bool shadowCache = false;
+    } seen;
+    const Camera::PostRenderCallback look = [](Camera& rendering, void* userData) {
+        Seen& out = *static_cast<Seen*>(userData);
+        const RenderLoopContext* context = rendering.GetRenderLoopState().currentContext;
+        if (context == nullptr)
+            return;
+        out.called = true;
+        out.shadowMask = context->shadowCullData.cullingMask;
+        out.cullingMask = context->cullingParameters.cullingMask;
+        out.position = context->shadowCullData.position;
+        out.pointers = context->shadowCullData.sceneCullParameters != nullptr ||
+                       context->cullingParameters.renderers[kCullDynamicScene].nodes != nullptr ||
+                       context->cullingParameters.visibilityBlock != nullptr;
+        out.ownShaders = context->noReplacement.shader == nullptr && context->noReplacement.tag == -1;
+        out.shadowCache = context->shadowCache == &rendering.GetShadowCache();
+    };
+    camera->AddPostRenderCallback(look, &seen);
+    RenderCamera(*camera);
+    ASSERT_TRUE(seen.called);
+    EXPECT_EQ(seen.shadowMask, 0x5u);
+    EXPECT_EQ(seen.cullingMask, 0x5u);
+    EXPECT_TRUE(NearPoint(seen.position, Vector3f(0.5f, 0.0f, 0.0f)));
+    EXPECT_FALSE(seen.pointers);
+    EXPECT_TRUE(seen.ownShaders);
+    EXPECT_TRUE(seen.shadowCache);
+    EXPECT_EQ(camera->GetRenderLoopState().currentContext, nullptr) << "released after the render";
+}
+
+// A renderer enabled after the renderers' own frame step is in the renderer scene once the frame
+// prepares for rendering.
+TEST_F(CameraRenderingGLES, PreparingForRenderingAppliesQueuedRendererRegistrations)
+{
+    MeshRenderer* renderer = AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    ASSERT_TRUE(renderer->IsPendingSceneUpdate());
+    ASSERT_LT(renderer->GetSceneHandle(), 0);
+    PrepareForRendering();
+    EXPECT_FALSE(renderer->IsPendingSceneUpdate());
+    EXPECT_GE(renderer->GetSceneHandle(), 0);
+}
+
+namespace
+{
+// The game object a callback inside a render destroys.
+int32_t s_DoomedCameraObject = 0;
+void DestroyDoomedCamera()
+{
+    if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(s_DoomedCameraObject)))
+        DestroyGameObjectHierarchy(*gameObject);
+    s_DoomedCameraObject = 0;
+}
+} // namespace
+
+// A camera destroyed by a callback inside its own render (a post-render callback, an "OnRenderObject"
+// listener) is not touched again: the walk goes on to the next camera, which draws.
+TEST_F(CameraRenderingGLES, ACameraDestroyedInsideItsOwnRenderIsNotUsedAfterwards)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kRed));
+    RenderObjectListener listener;
+    listener.invoke = [](void*) { DestroyDoomedCamera(); };
+    for (const bool fromListener : {false, true})
+    {
+        Camera* doomed = AddCamera(kBlue, 0.0f);
+        Camera* next = AddCamera(kGreen, 1.0f);
+        next->SetClearFlags(Camera::kClearDepthOnly);
+        s_DoomedCameraObject = doomed->GetGameObjectPtr()->GetInstanceID();
+        if (fromListener)
+            GetRenderObjectListeners().PushBack(listener);
+        else
+            doomed->AddPostRenderCallback([](Camera&, void*) { DestroyDoomedCamera(); }, nullptr);
+        Renderer::ProcessPendingSceneUpdates(true);
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        GetCameraRegistry()->RenderDisplayCameras(0);
+        EXPECT_EQ(s_DoomedCameraObject, 0) << "from the listener: " << fromListener;
+        EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255)) << "the destroyed camera's clear";
+        EXPECT_TRUE(Near(ReadOne(32, 32), 255, 0, 0)) << "drawn again by the next camera";
+        const CameraRegistry::CameraList& display = GetCameraRegistry()->GetDisplayCameras();
+        ASSERT_EQ(display.size(), 1u);
+        EXPECT_EQ(static_cast<Camera*>(display[0]), next);
+        listener.RemoveFromList();
+        DestroyGameObjectHierarchy(*next->GetGameObjectPtr());
+    }
 }

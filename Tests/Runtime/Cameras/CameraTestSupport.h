@@ -17,6 +17,7 @@
 // Called when a flare layer receives "OnPreCull" (the test environment registers the handler).
 extern std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;
 extern std::function<void(Tavix::Component&)> g_FlareLayerOnPreRender;
+extern std::function<void(Tavix::Component&)> g_FlareLayerOnPostRender;
 
 // Cameras on active game objects (so they stand in the registry), destroyed after each test. A camera
 // that draws into `m_Target` sees a target of the surface's size without any device.

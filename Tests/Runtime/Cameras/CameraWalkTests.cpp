@@ -7,6 +7,7 @@
 
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -156,6 +157,32 @@ TEST_F(CameraWalkTest, WalksAndBatchModeUpkeepDropTheCamerasOwnRenderers)
     GetCameraRegistry()->BatchModeUpkeep();
     EXPECT_EQ(destroyed, 2);
     EXPECT_TRUE(camera->GetIntermediateRenderers().renderers.empty());
+}
+
+// The registry's entry in the device's frame-data list empties the renderer scene's intermediate
+// renderers and every camera's own, texture cameras included.
+TEST_F(CameraWalkTest, TheDevicesFrameDataListDropsEveryIntermediateRenderer)
+{
+    Camera* display = Make(0.0f);
+    Camera* texture = Make(1.0f);
+    RenderTexture* target = NewObject<RenderTexture>();
+    texture->SetTargetTexture(target);
+    int destroyed = 0;
+    auto make = [&] {
+        TestRenderer* renderer = new TestRenderer();
+        renderer->destroyed = &destroyed;
+        return renderer;
+    };
+    display->AddIntermediateRenderer(make(), BoxAt(0, 0, 5));
+    texture->AddIntermediateRenderer(make(), BoxAt(0, 0, 5));
+    GetRendererScene()->AddIntermediateRenderer(make(), BoxAt(0, 0, 5));
+
+    GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Invoke();
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_TRUE(display->GetIntermediateRenderers().renderers.empty());
+    EXPECT_TRUE(texture->GetIntermediateRenderers().renderers.empty());
+    texture->SetTargetTexture(nullptr);
+    DestroyAndFreeObject(target);
 }
 
 TEST(RenderObjectCallbacks, EveryListenerOnceInOrderAndUnlinkedOnesAreSkipped)

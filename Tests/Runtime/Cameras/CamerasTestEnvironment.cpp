@@ -12,6 +12,7 @@
 
 std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;
 std::function<void(Tavix::Component&)> g_FlareLayerOnPreRender;
+std::function<void(Tavix::Component&)> g_FlareLayerOnPostRender;
 
 namespace
 {
@@ -27,10 +28,16 @@ void FlareLayerOnPreRender(Tavix::Component* receiver, int, MessageData*)
         g_FlareLayerOnPreRender(*receiver);
 }
 
+void FlareLayerOnPostRender(Tavix::Component* receiver, int, MessageData*)
+{
+    if (g_FlareLayerOnPostRender)
+        g_FlareLayerOnPostRender(*receiver);
+}
+
 // The engine start's class steps, once for the test run, with the message table built as the player
 // builds it: cameras hear their transforms move. A job system with workers runs the culling jobs in
 // parallel, mesh renderers hear their transforms, meshes and filters, and a flare layer hears
-// "OnPreCull" and "OnPreRender" for the tests that act from inside a cull or a render.
+// "OnPreCull", "OnPreRender" and "OnPostRender" for the tests that act from inside a cull or a render.
 class CamerasEnvironment : public EngineClassesEnvironment
 {
 public:
@@ -46,6 +53,7 @@ public:
         MeshFilter::RegisterMessageHandlers(table);
         table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPreCull, &FlareLayerOnPreCull, nullptr);
         table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPreRender, &FlareLayerOnPreRender, nullptr);
+        table.AddMessageCallback(TypeOf<FlareLayer>(), EngineMessages::OnPostRender, &FlareLayerOnPostRender, nullptr);
         table.BuildHandledBits();
         if (!JobSystemExists())
             CreateJobSystem(3);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/Objects/ManagerSlots.h"
 
 namespace
 {
@@ -78,4 +80,60 @@ TEST_F(LitRenderingGLES, LightDisabledAtRunTimeStopsLightingTheNextFrame)
     light->SetIntensity(0.5f);
     RenderCamera(*camera);
     EXPECT_NEAR(ReadOne(32, 32)[1], 128, 3);
+}
+
+// With no light probes in the scene, a renderer that asks for them (the renderer's reset value) takes
+// the scene's ambient in its base pass like one that does not: the unlit side shows the flat ambient.
+TEST_F(LitRenderingGLES, WithoutProbesTheAmbientLightsARendererThatAsksForThem)
+{
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = RenderSettings::kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f);
+    settings->m_AmbientIntensity = 1.0f;
+    SetManagerBySlot(kRenderSettingsSlot, settings);
+    settings->ApplyRenderSettings();
+
+    MeshRenderer* asking = AddShape("Sphere", Vector3f(-0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    MeshRenderer* notAsking = AddShape("Sphere", Vector3f(0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    ASSERT_NE(asking->GetRendererData().m_LightProbeUsage, 0) << "renderers ask for probes after their reset";
+    notAsking->SetLightProbeUsage(0);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    RenderCamera(*camera);
+    const Pixel probeUser = ReadOne(16, 32), other = ReadOne(48, 32);
+    EXPECT_GT(probeUser[0], 30) << "the ambient's red";
+    EXPECT_LT(probeUser[1] + probeUser[2], 6);
+    EXPECT_NEAR(probeUser[0], other[0], 2);
+
+    SetManagerBySlot(kRenderSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
+}
+
+// Six important lights on each of two quads: every light gets its additional pass, so each entry's
+// light block holds twice the lights the loop reserves room for and the buffer grows under the
+// blocks already written. Both quads add up all six lights.
+TEST_F(LitRenderingGLES, LightBlocksLongerThanTheirReservedRoomKeepEveryLight)
+{
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    AddShape("Quad", Vector3f(0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    std::vector<Light*> lights;
+    for (int i = 0; i < 6; ++i)
+    {
+        Light* light = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, 4.0f), Quaternionf::identity, ColorRGBAf(0.1f, 0.0f, 0.0f, 1.0f), 4.0f);
+        light->SetRenderMode(kLightRenderModeImportant);
+        lights.push_back(light);
+    }
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int all[2] = {ReadOne(16, 32)[0], ReadOne(48, 32)[0]};
+    for (size_t i = 1; i < lights.size(); ++i)
+        lights[i]->SetEnabled(false);
+    RenderCamera(*camera);
+    const int one[2] = {ReadOne(16, 32)[0], ReadOne(48, 32)[0]};
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_GT(one[side], 10) << side;
+        EXPECT_NEAR(all[side], 6 * one[side], 6) << side;
+    }
+    EXPECT_NEAR(all[0], all[1], 2) << "the second entry's block reads as well as the first";
 }

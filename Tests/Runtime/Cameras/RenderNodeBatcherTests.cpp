@@ -92,6 +92,11 @@ TEST_F(RenderNodeBatcherTest, LightmapAndSHWritersSkipUnchangedValues)
     EXPECT_EQ(m_Device.GetBuiltinVector(lightmapST), lightmapped.lightmapST);
     lightmaps.Set(plain);
     EXPECT_TRUE(WroteAndFlush()) << "back to the identity after a lightmapped node";
+    RendererSnapshot staticBatched = lightmapped;
+    staticBatched.staticBatchInfo.subMeshCount = 2;
+    lightmaps.Set(staticBatched);
+    EXPECT_FALSE(WroteAndFlush()) << "a static batch carries its lightmap coordinates in its mesh";
+    EXPECT_EQ(m_Device.GetBuiltinVector(lightmapST), Vector4f(1, 1, 0, 0));
 
     const int shar = VectorIndex("tavix_SHAr");
     SphericalHarmonicsL2 sh{};

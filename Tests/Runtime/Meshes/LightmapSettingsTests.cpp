@@ -8,6 +8,8 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/Common/LogCapture.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -160,6 +162,35 @@ TEST_F(LightmapSettingsTest, AdditiveLoadShiftsTheLoadedRenderersAndUnloadShifts
     LogCapture log;
     LightmapSettings::MergeAdditiveScene(3, loaded, dynamic_array<Object*>(MemoryLabel::Test));
     EXPECT_EQ(log.CountContaining("Loaded: 7. Will use: Non-Directional.", kLogTypeWarning), 1u);
+}
+
+// The additive load's queue: its settings and renderers are found among the scene's other objects;
+// a renderer destroyed after it was queued is left alone.
+TEST_F(LightmapSettingsTest, AnAdditiveLoadFindsItsSettingsAndRenderersInTheLoadedObjects)
+{
+    m_Current->AppendLightmaps(1, Lightmaps(3));
+    LightmapSettings* loaded = Make<LightmapSettings>();
+    loaded->SetLightmaps(Lightmaps(2));
+    MeshRenderer* lit = RendererWith(1, 0xFFFF);
+    MeshRenderer* gone = NewObject<MeshRenderer>();
+    gone->SetLightmapIndex(0);
+    AfterLoadQueue queue(MemoryLabel::Test);
+    queue.Add(Make<Transform>());
+    queue.Add(lit);
+    queue.Add(gone);
+    queue.Add(loaded);
+    DestroyAndFreeObject(gone);
+
+    constexpr int kAdditive = 1;
+    LightmapSettings::OnSceneLoaded(2, &queue, kAdditive);
+    EXPECT_EQ(m_Current->GetLightmaps().size(), 5u);
+    EXPECT_EQ(lit->GetLightmapIndex(), 4) << "moved past the current scene's three lightmaps";
+    ASSERT_EQ(m_Current->GetSceneLightmapRanges().size(), 2u);
+    EXPECT_EQ(m_Current->GetSceneLightmapRanges()[1].sceneHandle, 2) << "the loaded lightmaps are the scene's own run";
+
+    // A single load takes the scene's settings as they are: the queue is not read.
+    LightmapSettings::OnSceneLoaded(3, &queue, 0);
+    EXPECT_EQ(lit->GetLightmapIndex(), 4);
 }
 
 TEST_F(LightmapSettingsTest, AppendedSceneMappingIsRebasedAndUnloadRemovesIt)

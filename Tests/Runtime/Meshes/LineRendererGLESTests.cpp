@@ -6,6 +6,7 @@
 
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
 namespace
@@ -206,4 +208,26 @@ TEST_F(LineRendererGLES, TheFrameStepEndsLastFramesGeometry)
     DrawFrame();
     EXPECT_TRUE(vbo.IsChunkHandleValid(m_Line->GetChunk()));
     EXPECT_TRUE(IsWhite(ReadOne(32, 32)));
+}
+
+// A line whose vertices would not fit one chunk (a million points with 90 corner vertices each) builds
+// nothing, makes no node and says so once, not every frame.
+TEST_F(LineRendererGLES, ALineBeyondTheChunkLimitDrawsNothingAndSaysSoOnce)
+{
+    m_Line->SetVertexCount(1000000);
+    m_Line->GetParametersForWrite().numCornerVertices = 90;
+    ASSERT_GT(m_Line->GetGeometryVertexCount(), kMaxLineChunkVertices);
+    LogCapture log;
+    LineRenderer* lines[1] = {m_Line};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        LineRenderer::PrepareGeometry(lines, 1, m_Camera);
+        RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+        queue.Reserve(1);
+        PagedLinearBuffer buffer;
+        buffer.Init(&queue.GetPageAllocator());
+        EXPECT_FALSE(m_Line->AddAsRenderNode(queue, RenderNodeCullEntry{m_Line, 0.0f, 0, &buffer}));
+    }
+    EXPECT_EQ(log.CountContaining("Line geometry has too many vertices to draw", kLogTypeError), 1u);
+    EXPECT_FALSE(Device().GetDynamicVBO().IsChunkHandleValid(m_Line->GetChunk())) << "no chunk was asked for";
 }

@@ -13,8 +13,12 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/SwappingStreamReader.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Runtime/Meshes/MeshTestSupport.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace
 {
@@ -196,4 +200,125 @@ TEST_F(MeshRendererTest, StoredFormKeepsTheRendererSettingsAndMasksTheBitFields)
     EXPECT_EQ(copy->GetMotionVectors(), 3);
     EXPECT_EQ(copy->GetRendererType(), kRendererTypeMesh);
     DestroyAndFreeObject(copy);
+}
+
+namespace
+{
+// A mesh renderer without a game object as stored, in either byte order: the renderer fields, then
+// the additional-streams mesh. References are instance ids with a zero path id.
+std::vector<uint8_t> StoredMeshRenderer(bool reversed)
+{
+    StoredBytes s(reversed);
+    s.Add<int32_t>(0).Add<int64_t>(0); // m_GameObject
+    // m_Enabled, m_CastShadows, m_ReceiveShadows, m_MotionVectors, m_LightProbeUsage, m_ReflectionProbeUsage
+    for (uint8_t value : {1, 2, 0, 1, 1, 2})
+        s.Add(value);
+    s.AlignTo4();
+    s.Add<uint16_t>(4).Add<uint16_t>(0xFFFF);
+    for (float value : {2.0f, 3.0f, 0.5f, 0.25f, 1.0f, 1.0f, 0.0f, 0.0f})
+        s.Add(value);
+    s.Add<int32_t>(2);
+    for (int32_t material : {7, 8})
+        s.Add(material).Add<int64_t>(0);
+    s.Add<uint16_t>(1).Add<uint16_t>(1);
+    for (int32_t reference : {21, 22, 23}) // batch root, probe anchor, probe volume
+        s.Add(reference).Add<int64_t>(0);
+    s.AlignTo4();
+    s.Add<int32_t>(0).Add<int16_t>(-3).AlignTo4();
+    s.Add<int32_t>(99).Add<int64_t>(0); // m_AdditionalVertexStreams
+    return s.Bytes();
+}
+
+class RecordReferences : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
+    {
+        seen.push_back({instanceID, metaFlags});
+        return instanceID + 1000;
+    }
+    std::vector<std::pair<int32_t, TransferMetaFlags>> seen;
+};
+} // namespace
+
+// The stored layout byte for byte, the swapped reader, the type tree's types and meta flags, and the
+// order in which the remapper visits the references.
+TEST_F(MeshRendererTest, StoredLayoutTypeTreeAndReferenceVisits)
+{
+    MeshRenderer* native = NewObject<MeshRenderer>();
+    ReadWithOptions<StreamReader>(StoredMeshRenderer(false), 0, [&](StreamReader& r) { native->VirtualTransfer(r); });
+    EXPECT_EQ(WriteWithOptions(0, [&](StreamWriter& w) { native->VirtualTransfer(w); }), StoredMeshRenderer(false));
+
+    MeshRenderer* swapped = NewObject<MeshRenderer>();
+    ReadWithOptions<SwappingStreamReader>(StoredMeshRenderer(true), 0,
+                                          [&](SwappingStreamReader& r) { swapped->VirtualTransfer(r); });
+    EXPECT_EQ(WriteWithOptions(0, [&](StreamWriter& w) { swapped->VirtualTransfer(w); }), StoredMeshRenderer(false));
+    EXPECT_EQ(swapped->GetCastShadows(), 2);
+    EXPECT_EQ(swapped->GetReflectionProbeUsage(), 2);
+    EXPECT_EQ(swapped->GetLightmapIndex(), 4);
+    EXPECT_EQ(swapped->GetRendererData().m_LightmapST.y, 3.0f);
+    EXPECT_EQ(swapped->GetMaterial(1).GetInstanceID(), 8);
+    EXPECT_EQ(swapped->GetProbeAnchor(), 22);
+    EXPECT_EQ(swapped->GetSortingOrder(), -3);
+    EXPECT_EQ(swapped->GetAdditionalVertexStreams().GetInstanceID(), 99);
+
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, native, 0);
+    builder.BeginTransfer("Base", "MeshRenderer", native, kNoTransferMetaFlags);
+    native->VirtualTransfer(builder);
+    builder.EndTransfer();
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        uint32_t metaFlags;
+    };
+    const Field fields[] = {
+        {"m_Enabled", "bool", 1},
+        {"m_CastShadows", "UInt8", 0},
+        {"m_ReceiveShadows", "UInt8", 256},
+        {"m_ReflectionProbeUsage", "UInt8", 0},
+        {"m_LightmapIndex", "UInt16", 0x800001},
+        {"m_LightmapIndexDynamic", "UInt16", 0x800001},
+        {"m_LightmapTilingOffset", "Vector4f", 0xA00001},
+        {"m_LightmapTilingOffsetDynamic", "Vector4f", 0xA00001},
+        {"m_Materials", "vector", 0},
+        {"m_StaticBatchInfo", "StaticBatchInfo", 1},
+        {"m_StaticBatchRoot", "PPtr<Transform>", 1},
+        {"m_ProbeAnchor", "PPtr<Transform>", 0},
+        {"m_LightProbeVolumeOverride", "PPtr<GameObject>", 0},
+        {"m_SortingLayerID", "int", 1},
+        {"m_SortingOrder", "SInt16", 1},
+        {"m_AdditionalVertexStreams", "PPtr<Mesh>", 1},
+    };
+    for (const Field& field : fields)
+    {
+        const TypeTreeIterator node = tree.Root().FindChild(field.name);
+        ASSERT_FALSE(node.IsNull()) << field.name;
+        EXPECT_STREQ(node.Type(), field.type) << field.name;
+        EXPECT_EQ(node.GetNode().m_MetaFlags & ~kTransferMetaFlagAlignBytes, field.metaFlags) << field.name;
+    }
+
+    // The component's game object (hidden) first. Without write-back the functor is asked but nothing
+    // changes; with it every reference takes the answer.
+    for (const int writeBack : {0, 1})
+    {
+        RecordReferences functor;
+        PPtrRemapper remapper(0, writeBack);
+        remapper.SetGenerateIDFunctor(&functor);
+        swapped->VirtualTransfer(remapper);
+        const std::vector<std::pair<int32_t, TransferMetaFlags>> expected = {
+            {0, 1}, {7, 0}, {8, 0}, {21, 1}, {22, 0}, {23, 0}, {99, 1}};
+        ASSERT_EQ(functor.seen.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(functor.seen[i].first, expected[i].first) << i;
+            EXPECT_EQ(functor.seen[i].second & 1u, expected[i].second) << i;
+        }
+        EXPECT_EQ(swapped->GetAdditionalVertexStreams().GetInstanceID(), writeBack != 0 ? 1099 : 99);
+        EXPECT_EQ(swapped->GetMaterial(0).GetInstanceID(), writeBack != 0 ? 1007 : 7);
+        EXPECT_EQ(swapped->GetProbeAnchor(), writeBack != 0 ? 1022 : 22);
+    }
+    DestroyAndFreeObject(native);
+    DestroyAndFreeObject(swapped);
 }

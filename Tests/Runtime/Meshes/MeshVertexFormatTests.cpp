@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/MeshTypes.h"
@@ -71,12 +72,14 @@ TEST(MeshVertexFormat, DeclarationLayoutRedirectsAndDefaults)
 
 TEST(MeshVertexFormat, StaticFormatsResolveAndRefusePastCapacity)
 {
-    std::vector<StaticMeshVertexFormat> records(StaticMeshVertexFormat::kCapacity + 1);
+    // The list keeps the records for every later ResolveAll of the process: they live as long as
+    // the units' own static records do.
+    static StaticMeshVertexFormat records[StaticMeshVertexFormat::kCapacity + 1];
     int accepted = 0;
     for (StaticMeshVertexFormat& record : records)
         accepted += StaticMeshVertexFormat::Register(record, 13) ? 1 : 0;
     // The mesh unit's own Normal-only record already holds one place.
-    EXPECT_LT(accepted, static_cast<int>(records.size()));
+    EXPECT_LT(accepted, static_cast<int>(std::size(records)));
     StaticMeshVertexFormat::ResolveAll();
     EXPECT_NE(records[0].format, nullptr);
     EXPECT_EQ(records[0].format->GetAvailableChannels(), 13u);

@@ -219,3 +219,40 @@ TEST_F(QualityTest, VersionFourDataTakesTheMobileLevelAndTheBuiltinNames)
     EXPECT_STREQ(read->GetLevel(5).name.c_str(), "Fantastic");
     DestroyAndFreeObject(read);
 }
+
+// Data older than the level list stores the six levels as named fields: they are read over the
+// built-in levels; before version 3 every level loses its shadow projection, and a level stored
+// before vSyncCount takes it from its sync flag (0 without one).
+TEST_F(QualityTest, NamedLevelsOfOldDataAreReadOverTheBuiltinOnes)
+{
+    for (const int16_t version : {int16_t(2), int16_t(3)})
+    {
+        const TypeTree tree = MakeStoredTree({
+            {0, "QualitySettings", "Base", -1, 0, false, version},
+            {1, "int", "m_CurrentQuality", 4},
+            {1, "QualitySetting", "Fast", -1, 0, false, 1},
+            {2, "int", "pixelLightCount", 4},
+            {2, "bool", "syncToVBL", 1, kTransferMetaFlagAlignBytes},
+            {1, "QualitySetting", "Beautiful", -1, 0, false, 1},
+            {2, "int", "pixelLightCount", 4},
+            {1, "int", "m_DefaultMobileQuality", 4},
+        });
+        StoredBytes bytes;
+        bytes.Add<int32_t>(0).Add<int32_t>(3).Add<uint8_t>(1).AlignTo4().Add<int32_t>(5).Add<int32_t>(4);
+
+        QualitySettings* read = NewObject<QualitySettings>();
+        ASSERT_TRUE(ReadConverted(tree, bytes.Bytes(), *read, "QualitySettings")) << version;
+        ASSERT_EQ(read->GetLevelCount(), kBuiltinQualityLevelCount) << version;
+        EXPECT_EQ(read->GetCurrentIndex(), 4) << "the stored mobile default";
+        EXPECT_STREQ(read->GetLevel(1).name.c_str(), "Fast");
+        EXPECT_EQ(read->GetLevel(1).pixelLightCount, 3);
+        EXPECT_EQ(read->GetLevel(1).vSyncCount, 1) << "from the sync flag";
+        EXPECT_EQ(read->GetLevel(4).pixelLightCount, 5);
+        EXPECT_EQ(read->GetLevel(4).vSyncCount, 0) << "no sync flag stored";
+        EXPECT_EQ(read->GetLevel(3).pixelLightCount, MakeBuiltinQualityLevel(3).pixelLightCount) << "not stored";
+        EXPECT_EQ(read->GetLevel(3).vSyncCount, MakeBuiltinQualityLevel(3).vSyncCount);
+        for (int i = 0; i < kBuiltinQualityLevelCount; ++i)
+            EXPECT_EQ(read->GetLevel(i).shadowProjection, version <= 2 ? 0 : 1) << version << " level " << i;
+        DestroyAndFreeObject(read);
+    }
+}

@@ -235,6 +235,23 @@ TEST(RendererStoredForms, ANewSpriteRendererTakesTheDefaultSpriteMaterial)
     DestroyAndFreeObject(settings);
 }
 
+// Lines and trails use no probes; a trail keeps the motion vectors a line drops.
+TEST(RendererStoredForms, NewLinesAndTrailsUseNoProbes)
+{
+    struct Case
+    {
+        Renderer* renderer;
+        int motionVectors;
+    };
+    for (const Case& c : {Case{NewObject<LineRenderer>(), 0}, Case{NewObject<TrailRenderer>(), 1}})
+    {
+        EXPECT_EQ(c.renderer->GetReflectionProbeUsage(), 0) << Object::GetTypeName(c.renderer);
+        EXPECT_EQ(c.renderer->GetLightProbeUsage(), 0) << Object::GetTypeName(c.renderer);
+        EXPECT_EQ(c.renderer->GetMotionVectors(), c.motionVectors) << Object::GetTypeName(c.renderer);
+        DestroyAndFreeObject(c.renderer);
+    }
+}
+
 // The content builder's JSON carries every field of the three renderers.
 TEST(RendererStoredForms, LineTrailAndSpriteRoundTripThroughJson)
 {

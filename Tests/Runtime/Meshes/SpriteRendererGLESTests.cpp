@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SceneNode.h"
 #include "Runtime/Cameras/SceneCullingParameters.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -324,4 +326,82 @@ TEST_F(SpriteRendererGLES, JobPreparationDefersWhatOnlyTheMainThreadMayDo)
     BuildRenderNodeQueue(queue, source, kRenderNodeQueueCameraFlags);
     EXPECT_EQ(queue.GetNodeCount(), 0);
     EXPECT_EQ(log.CountContaining("has more than 1 material attached to its SpriteRenderer."), 1u);
+}
+
+// The sprite's texture and texel size reach the renderer's own sheet; a sprite with a separate alpha
+// texture adds "_AlphaTex" and switches "ETC1_EXTERNAL_ALPHA" on the material itself, and a sprite
+// without one switches it off again.
+TEST_F(SpriteRendererGLES, TexturePropertiesAndTheExternalAlphaKeywordFollowTheSprite)
+{
+    constexpr const char* kKeyword = "ETC1_EXTERNAL_ALPHA";
+    Texture2D* texture = m_Sprite->GetRenderData().ResolveTexture();
+    ASSERT_NE(texture, nullptr);
+    {
+        const ShaderPropertySheet& sheet = *m_Renderer->GetPropertyBlockForWrite();
+        const int32_t main = sheet.FindTexture(ShaderPropertyID("_MainTex"));
+        ASSERT_GE(main, 0);
+        EXPECT_EQ(sheet.GetTextureEntryAt(main)->textureID, texture->GetTextureID());
+        const int32_t texel = sheet.FindPropertyIndex(ShaderPropertyID("_MainTex_TexelSize"), kShaderPropVector);
+        ASSERT_GE(texel, 0);
+        const Vector4f size = sheet.GetVectorAt(texel);
+        EXPECT_EQ(size.x, 0.5f);
+        EXPECT_EQ(size.y, 1.0f);
+        EXPECT_EQ(size.z, 2.0f);
+        EXPECT_EQ(size.w, 1.0f);
+        EXPECT_LT(sheet.FindTexture(ShaderPropertyID("_AlphaTex")), 0);
+    }
+    EXPECT_EQ(m_Material->GetKeywordString().find(kKeyword), core::string::npos);
+
+    Texture2D* alpha = Keep(NewObject<Texture2D>());
+    ASSERT_TRUE(alpha->InitTexture(1, 1, kTexFormatRGBA32, 0));
+    Sprite* withAlpha = Keep(NewObject<Sprite>());
+    withAlpha->GetRenderData().texture = texture;
+    withAlpha->GetRenderData().alphaTexture = alpha;
+    m_Renderer->SetSprite(withAlpha);
+    {
+        const ShaderPropertySheet& sheet = *m_Renderer->GetPropertyBlockForWrite();
+        const int32_t alphaOffset = sheet.FindTexture(ShaderPropertyID("_AlphaTex"));
+        ASSERT_GE(alphaOffset, 0);
+        EXPECT_EQ(sheet.GetTextureEntryAt(alphaOffset)->textureID, alpha->GetTextureID());
+    }
+    EXPECT_NE(m_Material->GetKeywordString().find(kKeyword), core::string::npos);
+
+    m_Renderer->SetSprite(m_Sprite);
+    EXPECT_EQ(m_Material->GetKeywordString().find(kKeyword), core::string::npos);
+}
+
+namespace
+{
+int s_ColorSpace = kGammaColorSpace;
+int TestColorSpace()
+{
+    return s_ColorSpace;
+}
+} // namespace
+
+// Sprite colours are packed as they are in gamma space; in linear space r, g and b are converted first
+// (the two pieces of the curve, 1 kept, above 1 clamped), alpha never.
+TEST(SpriteVertices, ColoursAreConvertedToLinearSpaceBeforePacking)
+{
+    struct Case
+    {
+        int colorSpace;
+        ColorRGBAf color;
+        uint8_t r, g, b, a;
+    } cases[] = {
+        {kGammaColorSpace, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), 128, 128, 128, 128},
+        {kLinearColorSpace, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), 55, 55, 55, 128},
+        {kLinearColorSpace, ColorRGBAf(0.04f, 1.0f, 2.0f, 1.0f), 1, 255, 255, 255},
+    };
+    SetActiveColorSpaceSource(&TestColorSpace);
+    for (const Case& c : cases)
+    {
+        s_ColorSpace = c.colorSpace;
+        const ColorRGBA32 packed = SpriteVertexColor(c.color);
+        EXPECT_EQ(packed.r, c.r) << c.colorSpace << " " << c.color.r;
+        EXPECT_EQ(packed.g, c.g) << c.colorSpace << " " << c.color.g;
+        EXPECT_EQ(packed.b, c.b) << c.colorSpace << " " << c.color.b;
+        EXPECT_EQ(packed.a, c.a) << c.colorSpace;
+    }
+    SetActiveColorSpaceSource(nullptr);
 }

@@ -363,19 +363,28 @@ TEST_F(AsyncUploadGLESTest, StreamedCubeMapIsSampledAlongTheSixAxes)
     EXPECT_TRUE(NoGLError());
 }
 
-TEST_F(AsyncUploadGLESTest, ZeroSliceUploadsNothingAndTheWaitFinishesIt)
+TEST_F(AsyncUploadGLESTest, ZeroSliceUploadsNothingTheStopIdEndsAStepAndTheWaitFinishes)
 {
     Texture2D* source = MakeSource(kTexFormatRGBA32, 8, 8, 3);
     Texture2D* texture = StreamedCopy(*source);
-    ASSERT_TRUE(texture->StartAsyncUpload());
+    Texture2D* first = StreamedCopy(*MakeSource(kTexFormatRGBA32, 4, 4, 7));
+    Texture2D* last = StreamedCopy(*MakeSource(kTexFormatRGBA32, 4, 4, 8));
+    for (Texture2D* streamed : {texture, first, last})
+        ASSERT_TRUE(streamed->StartAsyncUpload());
     for (int frame = 0; frame < 20; ++frame)
     {
         GetAsyncUploadManager()->AsyncResourceUpload(0, 4, 0);
         GetAsyncUploadManager()->WaitForOldestRead();
     }
-    EXPECT_FALSE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
-    texture->OnAfterLoad(kAfterLoadFromFile);
+    for (Texture2D* streamed : {texture, first, last})
+        EXPECT_FALSE(GetAsyncUploadManager()->IsUploadDone(streamed->GetAsyncUploadHandle()));
+    // A slice with room for all of them ends right after the one with the stop id.
+    GetAsyncUploadManager()->AsyncResourceUpload(10000, 4, first->GetTextureID());
     EXPECT_TRUE(GetAsyncUploadManager()->IsUploadDone(texture->GetAsyncUploadHandle()));
+    EXPECT_TRUE(GetAsyncUploadManager()->IsUploadDone(first->GetAsyncUploadHandle()));
+    EXPECT_FALSE(GetAsyncUploadManager()->IsUploadDone(last->GetAsyncUploadHandle()));
+    last->OnAfterLoad(kAfterLoadFromFile);
+    EXPECT_TRUE(GetAsyncUploadManager()->IsUploadDone(last->GetAsyncUploadHandle()));
     EXPECT_EQ(FetchLevel0(*texture, 8, 8), ExpectedLevel0(*source));
 }
 
@@ -432,6 +441,38 @@ TEST_F(AsyncUploadGLESTest, MissingFileAndMismatchedRangeFinishWithoutUpload)
     ReadWithOptions<StreamReader>(form, TransferOptions(0), [&](StreamReader& reader) { wrong->VirtualTransfer(reader); });
     EXPECT_EQ(log.CountContaining("Streamed texture 'ghost': image data of 64 bytes does not match its stream range of 80 bytes"), 1u);
     EXPECT_FALSE(wrong->StartAsyncUpload());
+
+    // A streamed texture whose upload was never started has nothing to show.
+    Texture2D* unstarted = StreamedCopy(*source);
+    unstarted->OnAfterLoad(kAfterLoadFromFile);
+    EXPECT_EQ(log.CountContaining("No texture data available. Please mark the texture readable or don't instantiate it."), 1u);
+    EXPECT_EQ(unstarted->GetCPUData(), nullptr);
+}
+
+TEST_F(AsyncUploadGLESTest, ARequestOfAnotherDimensionIsReadButReportedAsAFailedUpload)
+{
+    const std::vector<uint8_t> pixels(64, 0x5A);
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    AsyncUploadRequest& request = *manager.GetFreeRequest();
+    request.imageSize = pixels.size();
+    request.imageCount = 1;
+    request.width = request.height = 4;
+    request.format = kTexFormatRGBA32;
+    request.packed = 1u | (3u << AsyncUploadBits::kDimensionShift);
+    request.fileOffset = AppendResource(pixels.data(), pixels.size());
+    request.path = m_ResourcePath.c_str();
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&request);
+    LogCapture log;
+    ConsoleCapture console;
+    for (int step = 0; step < 1000 && !manager.IsUploadDone(handle); ++step)
+    {
+        manager.AsyncResourceUpload(2, 4, 0);
+        manager.WaitForOldestRead();
+    }
+    EXPECT_TRUE(manager.IsUploadDone(handle));
+    EXPECT_EQ(log.CountContaining("AsyncResourceUpload failed."), 1u);
+    EXPECT_EQ(console.Text().find("async texture load"), std::string::npos); // the read itself worked
+    EXPECT_TRUE(NoGLError());
 }
 
 TEST_F(AsyncUploadGLESTest, DestroyingATextureWaitsForItsUploadInFlight)

@@ -8,9 +8,35 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/LogCapture.h"
 
 namespace
 {
+// A small 2D request of the manager reading from a file that does not exist.
+AsyncUploadRequest& MissingFileRequest(AsyncUploadManager& manager, const char* name)
+{
+    AsyncUploadRequest& request = *manager.GetFreeRequest();
+    request.imageSize = 64;
+    request.imageCount = 1;
+    request.width = request.height = 4;
+    request.format = kTexFormatRGBA32;
+    request.packed = 1u | (2u << AsyncUploadBits::kDimensionShift);
+    request.name = name;
+    request.path = "/nonexistent/missing.res";
+    return request;
+}
+
+// Steps until the handle is done or the steps run out (no reader: reads fail at once).
+bool StepUntilDone(AsyncUploadManager& manager, const AsyncUploadHandle& handle, int bufferSizeMB)
+{
+    for (int step = 0; step < 1000 && !manager.IsUploadDone(handle); ++step)
+    {
+        manager.AsyncResourceUpload(2, bufferSizeMB, 0);
+        manager.WaitForOldestRead();
+    }
+    return manager.IsUploadDone(handle);
+}
+
 // A ring over caller memory; the reference model marks every byte a live block holds.
 struct RingFixture
 {
@@ -131,5 +157,56 @@ TEST(AsyncUploadManager, RequestsBeyondTheRingCapFinishAsFailedReads)
     EXPECT_TRUE(manager.IsUploadDone(handle));
     manager.AsyncResourceUpload(2, 4, 0);
     EXPECT_TRUE(manager.IsIdle());
+    DestroyAsyncUploadManager();
+}
+
+TEST(AsyncUploadManager, ARingThatCannotBeMadeFailsTheRequestWaitingForIt)
+{
+    // 2048 MB is beyond the ring cap: no ring can be made, and the submitted request must finish
+    // rather than wait for a ring that never comes (a blocking wait on it would spin forever).
+    CreateAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&MissingFileRequest(manager, "starved"));
+    {
+        ConsoleCapture console;
+        LogCapture log;
+        manager.AsyncResourceUpload(2, 2048, 0);
+        EXPECT_FALSE(manager.HasRingBuffer());
+        EXPECT_TRUE(manager.IsUploadDone(handle));
+        EXPECT_NE(console.Text().find("async texture load: failed to load starved from /nonexistent/missing.res\n"), std::string::npos);
+        EXPECT_EQ(log.CountContaining("no ring buffer of 2147483648 bytes could be made"), 1u);
+    }
+    // With a ring size that can be made the manager works on.
+    const AsyncUploadHandle next = manager.QueueUploadRequest(&MissingFileRequest(manager, "next"));
+    ConsoleCapture console;
+    EXPECT_TRUE(StepUntilDone(manager, next, 4));
+    EXPECT_NE(console.Text().find("failed to load next"), std::string::npos);
+    manager.AsyncResourceUpload(2, 4, 0);
+    EXPECT_TRUE(manager.IsIdle());
+    DestroyAsyncUploadManager();
+}
+
+TEST(AsyncUploadManager, RequestVersionsWrapAndARecordTakenAtZeroStartsAtOne)
+{
+    CreateAsyncUploadManager();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    AsyncUploadRequest& request = MissingFileRequest(manager, "wrapping");
+    request.version = 0xFFFFFFFFu;
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&request);
+    EXPECT_EQ(handle.version, 0xFFFFFFFFu);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(StepUntilDone(manager, handle, 4));
+    }
+    EXPECT_EQ(request.version.load(), 0u);
+    // The pool hands the same record out next, and a version of 0 is never handed out.
+    AsyncUploadRequest& again = MissingFileRequest(manager, "again");
+    EXPECT_EQ(&again, &request);
+    EXPECT_EQ(again.version.load(), 1u);
+    const AsyncUploadHandle second = manager.QueueUploadRequest(&again);
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(StepUntilDone(manager, second, 4));
+    }
     DestroyAsyncUploadManager();
 }

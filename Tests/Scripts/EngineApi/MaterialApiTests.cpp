@@ -3,10 +3,15 @@
 #include <string>
 
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Material.h"
+#include "Scripts/EngineApi/Texture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
@@ -114,4 +119,86 @@ TEST_F(MaterialApiTest, KeywordsCopiesPassesAndLookups)
     EXPECT_EQ(Api::Shader::Find(Text("No/Such Shader")), nullptr);
     EXPECT_EQ(RaisedBy([] { VortanNew<Api::Material>(static_cast<Api::Shader*>(nullptr)); }), "System.NullReferenceException");
     EXPECT_EQ(RaisedBy([] { VortanCallInternal<Material_get_passCount>(nullptr); }), "System.NullReferenceException");
+}
+
+namespace
+{
+// Two shaders listed by name, as the content builder lists them, on the GLES device.
+class MaterialApiGLESTest : public MaterialsGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialsGLESTest::SetUp();
+        m_Color = Keep(LoadTestShader(OnePassShader("Test/ScriptColor", kColorProperty, "c.glsl"), {{"c.glsl", MaterialTestPrograms::kColor}}));
+        m_Textured = Keep(LoadTestShader(OnePassShader("Test/ScriptTextured", std::string(kColorProperty) + ", " + kTextureProperty, "t.glsl"),
+                                         {{"t.glsl", MaterialTestPrograms::kTexture}}));
+        ASSERT_NE(m_Color, nullptr);
+        ASSERT_NE(m_Textured, nullptr);
+        ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+        for (Shader* shader : {m_Color, m_Textured})
+            mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+    }
+    void TearDown() override
+    {
+        SetManagerBySlot(kScriptMapperSlot, nullptr);
+        MaterialsGLESTest::TearDown();
+    }
+
+    static Api::Shader* Wrapper(Shader* shader) { return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader)); }
+
+    Shader* m_Color = nullptr;
+    Shader* m_Textured = nullptr;
+};
+} // namespace
+
+TEST_F(MaterialApiGLESTest, AShaderFoundByNameSwitchedInAndAppliedByScriptsDraws)
+{
+    Api::Shader* found = Api::Shader::Find(Text("Test/ScriptTextured"));
+    ASSERT_EQ(found, Wrapper(m_Textured));
+    EXPECT_TRUE(found->get_isSupported());
+
+    Api::Material* material = VortanNew<Api::Material>(Wrapper(m_Color));
+    Keep(ScriptingObjectToNative(material));
+    EXPECT_FALSE(material->HasPropertyByName(Text("_MainTex")));
+    material->set_shader(found);
+    EXPECT_EQ(material->get_shader(), found);
+    EXPECT_TRUE(material->HasPropertyByName(Text("_MainTex")));
+
+    // A red-left, green-right texture made by script code, tinted by the main colour.
+    Api::Texture2D* texture = VortanNew<Api::Texture2D>(2, 1, Api::Texture2D::kDefaultFormat, false);
+    Keep(ScriptingObjectToNative(texture));
+    texture->set_filterMode(0);
+    texture->SetPixel(0, 0, Api::Color(1, 0, 0, 1));
+    texture->SetPixel(1, 0, Api::Color(0, 1, 0, 1));
+    texture->Apply();
+    material->SetTextureByName(Text("_MainTex"), texture);
+    EXPECT_EQ(material->GetMainTexture(), texture);
+    EXPECT_EQ(material->GetTexture(Api::Shader::PropertyToID(Text("_MainTex"))), texture);
+    material->SetMainColor(Api::Color(1.0f, 1.0f, 1.0f, 1.0f));
+
+    Mesh* quad = MakeQuad(true);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    ASSERT_TRUE(material->SetPass(0));
+    // The pass stays current for the scripts' immediate drawing: the shader and its channels.
+    const ScriptImmediatePass& current = GetScriptImmediatePass();
+    EXPECT_EQ(current.shaderInstanceID, m_Textured->GetInstanceID());
+    ASSERT_TRUE(current.applied);
+    ChannelAssigns channels;
+    channels.channelMask = current.channelMask;
+    EXPECT_TRUE(channels.IsBound(0));
+    EXPECT_TRUE(channels.IsBound(3));
+    MeshBuffers buffers;
+    ASSERT_TRUE(quad->GetVertexBufferStreams(buffers, channels.channelMask, nullptr, false));
+    const DrawBuffersRange range = quad->GetSubMeshDrawRange(0, false);
+    Device().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration, channels);
+    EXPECT_TRUE(Near(ReadOne(24, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(40, 32), Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(Near(ReadOne(2, 32), Pixel{0, 0, 255, 255}));
+
+    // A pass out of range is refused before anything changes.
+    EXPECT_FALSE(material->SetPass(1));
+    EXPECT_EQ(GetScriptImmediatePass().shaderInstanceID, m_Textured->GetInstanceID());
+    EXPECT_TRUE(GetScriptImmediatePass().applied);
 }

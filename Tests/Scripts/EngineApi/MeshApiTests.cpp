@@ -121,6 +121,68 @@ TEST(MeshApi, ChannelsTrianglesAndBoundsRoundTripThroughTheEngineMesh)
     EXPECT_FALSE(NativeOf(mesh.Get()).HasChannel(int(Channel::TexCoord1)));
 }
 
+// The members not taken above, each onto its own channel with its element size.
+TEST(MeshApi, EveryChannelMemberAndTriangleFormReachesItsPlace)
+{
+    LogCapture log;
+    ScriptMesh mesh;
+    auto* tangents = System::ArrayOf<Api::Vector4>::New(4);
+    auto* uvs = System::ArrayOf<Api::Vector2>::New(4);
+    auto* normals = List<Api::Vector3>::New();
+    auto* tangentList = List<Api::Vector4>::New();
+    for (int i = 0; i < 4; ++i)
+    {
+        tangents->Data()[i] = Api::Vector4(1, 0, 0, -1);
+        uvs->Data()[i] = Api::Vector2(0.25f * float(i), 1);
+        normals->Add(Api::Vector3(0, 1, 0));
+        tangentList->Add(Api::Vector4(0, 0, 1, 1));
+    }
+    mesh->SetTangents(tangents);
+    EXPECT_EQ(Elements(mesh->GetTangents())[3].w, -1.0f);
+    mesh->SetTangentList(tangentList);
+    EXPECT_EQ(Elements(mesh->GetTangents())[0].z, 1.0f);
+    mesh->SetUv0(uvs);
+    EXPECT_EQ(Elements(mesh->GetUv0())[2].x, 0.5f);
+    mesh->SetNormalList(normals);
+    EXPECT_EQ(Elements(mesh->GetNormals())[1].y, 1.0f);
+    auto* colors = System::ArrayOf<Api::Color>::New(4);
+    colors->Data()[2] = Api::Color(0.5f, 0.25f, 1, 1);
+    mesh->SetColors(colors);
+    EXPECT_EQ(Elements(mesh->GetColors())[2].g, 0.25f);
+    auto* positions = List<Api::Vector3>::New();
+    for (int i = 0; i < 4; ++i)
+        positions->Add(Api::Vector3(float(i), 0, 0));
+    mesh->SetVertexList(positions);
+    EXPECT_EQ(Elements(mesh->GetVertices())[3].x, 3.0f);
+    EXPECT_EQ(log.Count(), 0u);
+
+    // Triangles by array and by list into the second of two submeshes; the first keeps its own.
+    mesh->set_subMeshCount(2);
+    auto* first = List<int32_t>::New();
+    for (int32_t index : {2, 1, 0})
+        first->Add(index);
+    mesh->SetTriangles(first, 1);
+    EXPECT_EQ(Elements(mesh->GetTriangles(1)), (std::vector<int32_t>{2, 1, 0}));
+    auto* second = System::ArrayOf<int32_t>::New(3);
+    second->Data()[0] = 3;
+    second->Data()[1] = 2;
+    second->Data()[2] = 0;
+    mesh->SetTriangles(second, 1, false);
+    EXPECT_EQ(Elements(mesh->GetIndices(1)), (std::vector<int32_t>{3, 2, 0}));
+    EXPECT_EQ(Elements(mesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(log.Count(), 0u);
+
+    mesh->MarkDynamic();
+    EXPECT_NE(NativeOf(mesh.Get()).GetChangeFlags() & ::Mesh::kDynamic, 0);
+    // Null writes nothing rather than throwing: the engine refuses fewer vertices than the triangles use.
+    EXPECT_EQ(RaisedBy([&] { mesh->SetVertices(nullptr); }), "nothing");
+    EXPECT_EQ(NativeOf(mesh.Get()).GetVertexCount(), 4u);
+    mesh->Clear();
+    EXPECT_EQ(NativeOf(mesh.Get()).GetVertexCount(), 0u);
+    EXPECT_EQ(mesh->get_subMeshCount(), 1);
+    EXPECT_EQ(mesh->GetTriangles(0)->Length(), 0);
+}
+
 TEST(MeshApi, AnUnreadableMeshLogsEachAccessOnceAndChangesNothing)
 {
     ScriptMesh mesh;

@@ -2,6 +2,8 @@
 // target and reading it back into a script texture.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -10,6 +12,7 @@
 #include "Scripts/EngineApi/Texture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
 
 namespace Api = TavixEngine;
 
@@ -79,6 +82,28 @@ TEST_F(RenderTextureApiTest, TemporariesComeFromThePoolWithTheDefaultsOfTheShort
     EXPECT_NE(deep, first) << "a depth request of 24 bits needs another target";
     EXPECT_EQ(static_cast<::RenderTexture*>(ScriptingObjectToNative(deep))->GetDepthFormat(), 2);
     Api::RenderTexture::ReleaseTemporary(deep);
+}
+
+TEST_F(RenderTextureApiTest, DepthBitsMapToTheThreeDepthFormatsAndAGoneTargetHasNoBuffers)
+{
+    Api::RenderTexture* target = Keep(VortanNew<Api::RenderTexture>(8, 8, 0));
+    const ::RenderTexture& native = *static_cast<::RenderTexture*>(ScriptingObjectToNative(target));
+    for (auto [bits, format] : {std::pair{-8, 0}, std::pair{0, 0}, std::pair{1, 1}, std::pair{16, 1}, std::pair{17, 2}, std::pair{24, 2}})
+    {
+        target->set_depth(bits);
+        EXPECT_EQ(native.GetDepthFormat(), format) << bits;
+    }
+    const Api::RenderBuffer depth = target->get_depthBuffer();
+    EXPECT_EQ(depth.renderTextureInstanceId, GetInstanceIDFromScriptingObject(target));
+    EXPECT_NE(depth.bufferPtr, 0);
+
+    Api::Object::DestroyImmediate(target, false);
+    for (const Api::RenderBuffer& buffer : {target->get_colorBuffer(), target->get_depthBuffer()})
+    {
+        EXPECT_EQ(buffer.renderTextureInstanceId, 0);
+        EXPECT_EQ(buffer.bufferPtr, 0);
+    }
+    EXPECT_EQ(EngineApiTests::RaisedBy([&] { target->set_depth(16); }), "System.NullReferenceException");
 }
 
 TEST_F(RenderTextureApiTest, AnActiveTargetIsClearedAndReadBackIntoAScriptTexture)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -72,6 +73,28 @@ TEST(TextureApi, ConstructorDefaultsAndInvalidParameters)
     texture->set_wrapMode(1);
     EXPECT_EQ(texture->get_wrapMode(), 1);
     EXPECT_FLOAT_EQ(texture->get_texelSize().x, 1.0f / 8.0f);
+    texture->set_filterMode(0);
+    texture->set_anisoLevel(3);
+    EXPECT_EQ(NativeOf(texture.Get()).GetFilterMode(), 0);
+    EXPECT_EQ(NativeOf(texture.Get()).GetAnisoLevel(), 3);
+}
+
+// A refused creation destroys the half-made engine texture: nothing unbound stays behind.
+TEST(TextureApi, ARefusedCreationLeavesNoEngineTexture)
+{
+    const auto textureCount = [] {
+        dynamic_array<Object*> found(MemoryLabel::TempAlloc);
+        Object::FindObjectsOfType(TypeOf<::Texture2D>(), found, false);
+        return found.size();
+    };
+    const size_t before = textureCount();
+    for (auto size : {std::pair{-4, 8}, std::pair{8, 0x7fffffff}, std::pair{0x10000, 0x10000}})
+    {
+        EXPECT_EQ(Raised([&] { VortanNew<Api::Texture2D>(size.first, size.second); }),
+                  "TavixEngine.TavixException: Failed to create texture because of invalid parameters.")
+            << size.first << " x " << size.second;
+        EXPECT_EQ(textureCount(), before) << size.first << " x " << size.second;
+    }
 }
 
 TEST(TextureApi, PixelsRoundTripAndEncodeAsPng)
@@ -89,6 +112,14 @@ TEST(TextureApi, PixelsRoundTripAndEncodeAsPng)
     texture->SetPixels(Filled(8, Api::Color(0, 1, 0, 1)), 1);
     EXPECT_EQ(texture->GetPixels(1)->Length(), 8);
     EXPECT_EQ((*texture->GetPixels(1))[7].g, 1.0f);
+
+    // The filtered read weighs texels from their corners: a quarter across two texels mixes them evenly.
+    ScriptTexture pair(2, 1, Api::Texture2D::kDefaultFormat, false);
+    pair->SetPixel(0, 0, Api::Color(1, 0, 0, 1));
+    pair->SetPixel(1, 0, Api::Color(0, 1, 0, 1));
+    const Api::Color mixed = pair->GetPixelBilinear(0.25f, 0.0f);
+    EXPECT_NEAR(mixed.r, 0.5f, 0.01f);
+    EXPECT_NEAR(mixed.g, 0.5f, 0.01f);
 
     auto* png = texture->EncodeToPNG();
     ASSERT_NE(png, nullptr);
@@ -169,6 +200,10 @@ TEST(TextureApi, AnUnreadableTextureRaisesOnEveryPixelCall)
     EXPECT_EQ(Raised([&] { texture->GetPixel(0, 0); }), expected);
     EXPECT_EQ(Raised([&] { texture->Apply(); }), expected);
     EXPECT_EQ(Raised([&] { texture->EncodeToPNG(); }), expected);
+    EXPECT_EQ(Raised([&] { texture->SetPixel(0, 0, Api::Color(1, 1, 1, 1)); }), expected);
+    EXPECT_EQ(Raised([&] { texture->GetPixelBilinear(0.5f, 0.5f); }), expected);
+    EXPECT_EQ(Raised([&] { texture->GetPixels(0, 0, 1, 1, 0); }), expected);
+    EXPECT_EQ(Raised([&] { texture->ReadPixels(Api::Rect(0, 0, 4, 4), 0, 0); }), expected);
 }
 
 TEST(TextureApi, VolumeTexturesTakeWholeMipsAndRefuseWrongCounts)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <thread>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -54,10 +55,12 @@ TEST_F(LogMessageOnceTest, AnyDifferenceInTheTripleLogsAgain)
     EXPECT_EQ(CountOf("tex"), 1);
 }
 
-TEST_F(LogMessageOnceTest, LogsWithItsModeInstanceAndNoFileOrLine)
+TEST_F(LogMessageOnceTest, LogsWithItsModeInstanceAndTheCallersFileAndLine)
 {
+    const int line = __LINE__ + 1;
     LogMessageOnce("once", kLogModeWarning, 9);
-    EXPECT_EQ(OnlyConsoleLine().text, "once\n \n(Filename:  Line: 0)\n\n");
+    EXPECT_EQ(OnlyConsoleLine().text, "once\n \n(Filename: Tests/Runtime/Foundation/Logging/LogMessageOnceTests.cpp Line: " +
+                                          std::to_string(line) + ")\n\n");
     const std::vector<Callback> callbacks = Callbacks();
     ASSERT_EQ(callbacks.size(), 1u);
     EXPECT_EQ(callbacks[0].logType, kLogTypeWarning);

@@ -435,3 +435,67 @@ TEST_F(ComputeGLESTest, IndexedIndirectDrawTakesItsIndexCountFromTheArgumentBuff
     Device().DrawIndexedNullGeometryIndirect(kPrimitivePoints, indexBuffer, 9999, 0); // unregistered: nothing
     EXPECT_TRUE(NoGLError());
 }
+
+TEST_F(ComputeGLESTest, DrawsWriteTheirRandomWriteTargets)
+{
+    // Each fragment of five points on pixel row 32 appends its column through the block's counter
+    // (target 0) and marks its pixel in an image (target 1).
+    constexpr const char* kWritingProgram = R"(#version 310 es
+#ifdef VERTEX
+void main() {
+    gl_PointSize = 1.0;
+    gl_Position = vec4((float(gl_VertexID) + 0.5) / 32.0 - 1.0, 32.5 / 32.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+layout(std430, binding = 0) buffer hits { uint columns[]; };
+layout(binding = 0, offset = 4) uniform atomic_uint hits_counter;
+layout(rgba8, binding = 1) writeonly uniform highp image2D marks;
+out highp vec4 color;
+void main() {
+    uint slot = atomicCounterIncrement(hits_counter);
+    columns[slot] = uint(gl_FragCoord.x);
+    imageStore(marks, ivec2(gl_FragCoord.xy), vec4(1.0, 0.0, 0.0, 1.0));
+    color = vec4(1.0);
+}
+#endif
+)";
+    RenderSurfaceHandle image = MakeColorTarget(64, 64);
+    const ComputeBufferID hits = MakeComputeBuffer(16, 4, kComputeBufferAppend);
+    const ComputeBufferID count = MakeComputeBuffer(1, 4);
+    Device().SetComputeBufferCounter(hits, 10);
+    Device().SetRandomWriteTargetBuffer(0, hits);
+    Device().SetRandomWriteTargetTexture(1, image->textureID);
+
+    ActivateBackBuffer();
+    TestProgramGLES& writer = MakeProgram(kWritingProgram);
+    ASSERT_NE(writer.program, nullptr);
+    ASSERT_EQ(writer.layout()->m_BufferParams.size(), 1u);
+    Bind(writer, ShaderPropertySheet(MemoryLabel::Shader));
+    Device().DrawNullGeometry(kPrimitivePoints, 5, 1);
+    Device().ClearRandomWriteTargets();
+    EXPECT_TRUE(NoGLError());
+
+    // The counter went from the buffer's own storage to offset 4 of the shared buffer and counted there.
+    EXPECT_EQ(Device().GetCounterSlot(1), Device().FindComputeBuffer(hits));
+    Device().CopyComputeBufferCount(hits, count, 0);
+    EXPECT_EQ(ReadBuffer<uint32_t>(count, 1), (std::vector<uint32_t>{15}));
+    std::vector<uint32_t> columns = ReadBuffer<uint32_t>(hits, 16);
+    std::sort(columns.begin() + 10, columns.begin() + 15);
+    EXPECT_EQ(std::vector<uint32_t>(columns.begin() + 10, columns.begin() + 15), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+
+    // A later draw sampling the image sees the marks after one texture-fetch barrier.
+    s_Barriers.clear();
+    ClearTo(0, 0, 0);
+    Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+    TestProgramGLES& sampler = MakeProgram(kSampleProgram);
+    const TextureBinding binding{0, -1, image->textureID};
+    Bind(sampler, ShaderPropertySheet(MemoryLabel::Shader));
+    Device().SetTextures(0, 1, &binding);
+    Device().DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(CountBarriers(GL_TEXTURE_FETCH_BARRIER_BIT), 1);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE(Near(ReadOne(x, 32), Pixel{255, 0, 0, 255})) << x;
+    EXPECT_TRUE(NoGLError());
+    Device().DestroyRenderSurface(image);
+}

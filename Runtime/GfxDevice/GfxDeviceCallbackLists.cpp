@@ -1,0 +1,7 @@
+#include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
+
+GfxDeviceCallbackLists& GetGfxDeviceCallbackLists()
+{
+    static GfxDeviceCallbackLists s_Lists;
+    return s_Lists;
+}
