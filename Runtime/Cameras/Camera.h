@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/GI/SceneNode.h"
@@ -55,7 +56,7 @@ struct CameraMatrixState
 };
 
 // Per-camera state of the render loops: the context of the render in progress and the built-in
-// target slots the loops publish (RenderLoopContext.h). Image filters are not here yet.
+// target slots the loops publish (RenderLoopContext.h), and the camera's image filters.
 struct CameraRenderLoopState
 {
     static constexpr int kBuiltinTargetCount = 16;
@@ -77,6 +78,7 @@ struct CameraRenderLoopState
 
     class RenderLoopContext* currentContext = nullptr;
     RenderTexture* builtinTargets[kBuiltinTargetCount] = {};
+    ImageFilters imageFilters;
 };
 
 // The camera's shadow-map and light-culling cache. Empty until shadows arrive.
@@ -350,6 +352,35 @@ public:
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
+    // --- Depth textures (CameraDepthTextures.cpp) ---
+    // The depth and depth-normals textures the camera's mode (and its path) asks for, drawn by the
+    // depth and replacement passes and published as global textures.
+    void RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
+                             const CameraRenderMatrices& matrices);
+    // Gives both textures back to the temporary pool.
+    void ReleaseTempDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // --- Image filters (CameraImageFilters.cpp) ---
+    // Kept in component order, one entry per target and callback.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // The render goes through an intermediate texture (deferred paths; opaque filters without
+    // multisampling).
+    bool UsesIntermediateTarget() const;
+    // The final chain must read what the back buffer already holds (no texture of its own to draw in).
+    bool NeedsFramebufferGrab(bool intermediate) const;
+    int GetAntiAliasingSamples() const;
+    // After the opaque geometry: the opaque chain, then the camera draws on into the chain's output.
+    void RenderOpaqueImageFilters(ShaderPassContext& passContext);
+    // Binds the camera's current target again (after a loop drew elsewhere) with its viewport.
+    void RestoreActiveTargets();
+    // The end of the camera: the final chain into the target texture (or the back buffer).
+    void RenderFinalImageFilters(ShaderPassContext& passContext);
+    // The texture the render set-up draws into: the filters' scene or alternate target (prepared
+    // with kRenderPrepareImageFilters), a target texture's content copied in first for the clear
+    // flags that keep it; else the target texture.
+    RenderTexture* ChooseRenderTarget(ShaderPassContext& passContext, int renderFlags);
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
     CameraShadowCache& GetShadowCache() { return m_ShadowCache; }
     // Called with the camera after each render that is not a replacement render, before
@@ -402,6 +433,9 @@ private:
     // False when a callback or script destroyed the camera meanwhile (it is then not touched again).
     bool DoRenderPostLayers(int renderFlags);
     void CleanupAfterRendering(CameraCullOutput& cullResults);
+    void RenderDepthTexture(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
+                            const CameraRenderMatrices& matrices);
+    void RenderDepthNormalsTexture(SharedRendererScene& scene, ShaderPassContext& passContext, const CameraRenderMatrices& matrices);
     // Binds the current target (or the explicit buffers, or the back buffer).
     void SetActiveTargets();
 

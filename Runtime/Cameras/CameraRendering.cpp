@@ -168,8 +168,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
 
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(cullResults);
     const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
-    // Depth textures are rendered by the depth pass, which is not here yet: a camera asking for one
-    // gets none.
+    RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
     if (!StillExists(instanceID))
@@ -180,7 +179,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
     {
         // Halos and lens flares are drawn here once their renderer exists; the "OnRenderObject"
-        // listeners follow them. The final image-filter stage joins with the image filters.
+        // listeners follow them, then the final image-filter stage.
         if (cullResults.replacementShader == nullptr)
         {
             if (CameraRegistry* registry = GetCameraRegistry())
@@ -191,6 +190,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
                 return;
             }
         }
+        RenderFinalImageFilters(passContext);
     }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
@@ -273,6 +273,7 @@ void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
     (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
     m_RenderLoop.ReleaseFrameResources();
+    ReleaseTempDepthTextures();
 }
 
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)
@@ -283,9 +284,7 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatri
         passContext.keywords.Enable(kKeywordHDROn);
     else
         passContext.keywords.Disable(kKeywordHDROn);
-    // No image filters here yet, so no intermediate target is ever needed on the forward paths (the
-    // deferred paths' one arrives with their loops): the render goes straight to the target.
-    m_CurrentTarget = m_TargetTexture;
+    m_CurrentTarget = ChooseRenderTarget(passContext, renderFlags);
     if ((renderFlags & kRenderSetViewport) != 0)
     {
         if (m_CurrentTarget != nullptr && !m_CurrentTarget->IsCreated())

@@ -368,7 +368,8 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         uint8_t entryFlags = lightmapped ? kForwardLightsLightmapped : 0;
         if (RendererUsesLightProbes(node, lightProbeMode, 0))
             entryFlags |= kForwardLightsUseLightProbes;
-        const int subShaderIndex = ChooseSubShader(entry.shader, options.vertexLit, entryFlags);
+        // A replacement entry names its sub-shader.
+        const int subShaderIndex = entry.subShader >= 0 ? entry.subShader : ChooseSubShader(entry.shader, options.vertexLit, entryFlags);
         const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, subShaderIndex);
         plans[i].subShader = subShaderIndex;
         if (subShader == nullptr)

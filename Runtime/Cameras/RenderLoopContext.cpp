@@ -5,7 +5,9 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/MotionVectorRenderLoop.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
@@ -13,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -87,6 +90,7 @@ void CameraRenderLoopState::ReleaseFrameResources()
     if (currentContext != nullptr)
         currentContext->Release();
     currentContext = nullptr;
+    imageFilters.ReleaseTargets();
 }
 
 int16_t ClampRenderQueue(int32_t queue)
@@ -117,11 +121,17 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             const RendererSnapshotMaterial& material = node.materials[slot];
             if (material.sharedMaterialData == nullptr)
                 continue;
-            // Replacement shaders choose their sub-shader with the replacement passes; until those
-            // exist every entry draws with its own material's shader.
             Shader* shader = material.sharedMaterialData->shader;
+            int subShader = -1;
+            if (context.replacement.shader != nullptr)
+            {
+                // An object without a matching replacement sub-shader is not drawn.
+                subShader = SelectReplacementSubShader(shader, context.replacement, *material.sharedMaterialData);
+                if (subShader < 0)
+                    continue;
+            }
             RenderObjectEntry entry;
-            entry.shader = shader;
+            entry.shader = context.replacement.shader != nullptr ? context.replacement.shader : shader;
             entry.materialID = material.sharedMaterialData->owner;
             entry.nodeIndex = static_cast<uint32_t>(i);
             entry.queue = ClampRenderQueue(material.customRenderQueue >= 0 ? material.customRenderQueue : ShaderQueue(shader));
@@ -129,7 +139,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             if (batch.subMeshCount != 0)
                 batchSlot = std::min<int>(slot, batch.subMeshCount - 1);
             entry.subset = static_cast<uint16_t>(batch.firstSubMesh + batchSlot);
-            entry.subShader = -1;
+            entry.subShader = static_cast<int16_t>(subShader);
             entry.materialSlot = static_cast<uint16_t>(slot);
             entry.sortDistance = baseDistance - node.sortingFudge;
             entry.cameraDepth = -viewDepth;
@@ -208,6 +218,7 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     GfxDevice& device = GetGfxDevice();
     WireframeScope wireframe(device);
     SetupCameraRenderData(*context, cullOutput.replacementShader != nullptr);
+    context->replacement = ShaderReplaceData{cullOutput.replacementShader, cullOutput.replacementTag};
     BuildRenderObjectLists(*context);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
@@ -220,7 +231,10 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.vertexLit = vertexLit;
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
 
-    // The skybox, motion vectors and the opaque image filters come with their own stages.
+    // The skybox comes with its own stage.
+    RenderMotionVectors(*context);
+    if (g_SharedPassContext != nullptr)
+        context->camera->RenderOpaqueImageFilters(*g_SharedPassContext);
     ApplyCameraViewAndProjection(*context->camera);
     ForwardLoopOptions transparent;
     transparent.vertexLit = vertexLit;

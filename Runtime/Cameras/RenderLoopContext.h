@@ -55,6 +55,8 @@ public:
     bool sortByDepth = false;
     bool reserved = false;
     bool hasReplacement = false;
+    // The cull's replacement shader and tag: the object lists draw with its sub-shaders.
+    ShaderReplaceData replacement;
     SharedRendererScene* scene; // one reference held
     RenderNodeQueue* visibleNodes;
     RenderNodeQueue* commandBufferNodes;

@@ -23,6 +23,9 @@ struct BuildContext
     ShaderSourceBuildResult& result;
     std::vector<dynamic_array<uint8_t>> entries;
     const SerializedShader* shader = nullptr;
+    // Uniforms the description lists under "globals": values the engine sets for every draw (camera
+    // textures, per-draw matrices) rather than properties of the shader.
+    std::vector<core::string> globals;
 
     bool Fail(const core::string& message)
     {
@@ -327,7 +330,8 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
             arraySize = std::atoi(name.c_str() + bracket + 1);
             name.resize(bracket);
         }
-        if (!IsEngineValueName(name, *context.shader))
+        const bool global = std::find(context.globals.begin(), context.globals.end(), name) != context.globals.end();
+        if (!global && !IsEngineValueName(name, *context.shader))
             return context.Fail(Format("uniform '%s' names no property of the shader and no built-in value", name.c_str()));
         if (type == "float" || type == "vec2" || type == "vec3" || type == "vec4")
         {
@@ -564,6 +568,18 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
                 return context.Fail(Format("dependency '%s' must name a shader", dependency.name.GetString()));
             shader->m_Dependencies.push_back({dependency.name.GetString(), dependency.value.GetString()});
             context.NameShader(shader->m_Dependencies.back().to);
+        }
+    }
+    auto globals = document.FindMember("globals");
+    if (globals != document.MemberEnd())
+    {
+        if (!globals->value.IsArray())
+            return context.Fail("\"globals\" must list uniform names");
+        for (auto& global : globals->value.GetArray())
+        {
+            if (!global.IsString())
+                return context.Fail("\"globals\" must list uniform names");
+            context.globals.push_back(global.GetString());
         }
     }
     if (!ReadProperties(document, *shader, context) || !ReadSubShaders(document, *shader, context))

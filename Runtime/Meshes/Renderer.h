@@ -146,6 +146,11 @@ public:
     bool GetReceiveShadows() const { return (m_RendererData.m_Flags & kRendererReceiveShadows) != 0; }
     void SetReceiveShadows(bool receive);
     int GetMotionVectors() const { return (m_RendererData.m_Flags & kRendererMotionVectorMask) >> 10; }
+    // 0 camera motion only, 1 per-object motion, 2 no motion.
+    void SetMotionVectors(int mode)
+    {
+        m_RendererData.m_Flags = static_cast<uint16_t>((m_RendererData.m_Flags & ~kRendererMotionVectorMask) | ((mode & 3) << 10));
+    }
     int GetLightProbeUsage() const { return m_RendererData.m_LightProbeUsage & kLightProbeUsageMask; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = static_cast<uint8_t>(usage & 3); }

@@ -36,6 +36,11 @@
 
 namespace
 {
+RenderImageFilterHooks s_RenderImageFilterHooks;
+}
+
+namespace
+{
 // What the script layer's attribute helper says about a class, for adding components.
 ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 {
@@ -538,6 +543,13 @@ void VortanBehaviour::AddToManagers()
         m_RenderObjectNode.owner = this;
         GetRenderObjectListeners().PushBack(m_RenderObjectNode);
     }
+    if (Method(kScriptMethodOnRenderImage) != nullptr && s_RenderImageFilterHooks.add != nullptr)
+        s_RenderImageFilterHooks.add(*this);
+}
+
+void SetRenderImageFilterHooks(const RenderImageFilterHooks& hooks)
+{
+    s_RenderImageFilterHooks = hooks;
 }
 
 void VortanBehaviour::InvokeRenderObject(void* owner)
@@ -550,6 +562,8 @@ void VortanBehaviour::InvokeRenderObject(void* owner)
 
 void VortanBehaviour::RemoveFromManagers()
 {
+    if (Method(kScriptMethodOnRenderImage) != nullptr && s_RenderImageFilterHooks.remove != nullptr)
+        s_RenderImageFilterHooks.remove(*this);
     if (IIMGUI* gui = GetIIMGUI())
         gui->RemoveScriptGUIBehaviour(this);
     m_RenderObjectNode.RemoveFromList();

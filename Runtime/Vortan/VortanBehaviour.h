@@ -86,6 +86,8 @@ public:
     // --- Calls into the script ---
     // Calls a parameterless method; false when it threw or takes parameters.
     bool CallMethod(ScriptingMethod* method);
+    // The checked OnRenderImage (two render textures), or null.
+    ScriptingMethod* GetRenderImageMethod() const { return Method(kScriptMethodOnRenderImage); }
     // The OnGUI method, after the script's start-up ran once; null without a script instance, without
     // OnGUI, or when the behaviour went away during its start-up.
     ScriptingMethod* PrepareOnGUI();
@@ -196,6 +198,15 @@ ScriptingClass* GetVortanBehaviourScriptingClass();
 VortanBehaviour* FindBoundVortanBehaviour(int32_t instanceID);
 // Whether a live behaviour is still bound to its script instance (one that has none is not).
 bool IsBoundVortanBehaviour(const VortanBehaviour& behaviour);
+
+// What the cameras (above this layer) do when a behaviour with OnRenderImage is enabled (add) or
+// disabled (remove): its game object's camera lists it as an image filter. Either may be null.
+struct RenderImageFilterHooks
+{
+    void (*add)(VortanBehaviour& behaviour) = nullptr;
+    void (*remove)(VortanBehaviour& behaviour) = nullptr;
+};
+void SetRenderImageFilterHooks(const RenderImageFilterHooks& hooks);
 
 // The classes klass requires on its game object (the script layer's attribute helper), appended in
 // declaration order; nothing without the helper or when it throws.

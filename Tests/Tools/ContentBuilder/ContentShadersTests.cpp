@@ -47,7 +47,9 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    ASSERT_EQ(built.size(), 3u); // "Lit", "UnlitColor", "UnlitTexture", in file-name order
+    // "BlitCopy", "BlitCopyDepth", "Internal-DepthNormalsTexture", "Internal-MotionVectors", "Lit",
+    // "UnlitColor", "UnlitTexture", in file-name order
+    ASSERT_EQ(built.size(), 7u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -58,9 +60,13 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     Shader* color = NewObject<Shader>();
     Shader* texture = NewObject<Shader>();
     bool converted = false;
-    file->ReadObject(1, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(2, 1, true, nullptr, &converted, *color);
-    file->ReadObject(3, 1, true, nullptr, &converted, *texture);
+    Shader* copy = NewObject<Shader>();
+    file->ReadObject(1, 1, true, nullptr, &converted, *copy);
+    file->ReadObject(5, 1, true, nullptr, &converted, *lit);
+    file->ReadObject(6, 1, true, nullptr, &converted, *color);
+    file->ReadObject(7, 1, true, nullptr, &converted, *texture);
+    // The hidden copy shader the blits find by name.
+    EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
 
     // The lit shader's base and additional passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
@@ -112,6 +118,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     ASSERT_NE(EntryOf(*color, color->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[kShaderStageFragment].m_SubPrograms.at(0)),
               nullptr);
 
+    DestroyAndFreeObject(copy);
     DestroyAndFreeObject(lit);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
@@ -148,6 +155,8 @@ TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
          "unknown pass state"},
         {"unreadable program", R"({"name": "S", "subShaders": [{"passes": [{"program": "missing.glsl"}]}]})", good,
          "cannot read the program"},
+        {"globals not a list", R"({"name": "S", "globals": "_Color", )" + pass + "}", good, "\"globals\" must list uniform names"},
+        {"global not a name", R"({"name": "S", "globals": [3], )" + pass + "}", good, "\"globals\" must list uniform names"},
     };
     for (const Case& c : cases)
     {
@@ -160,6 +169,28 @@ TEST(ContentShaders, MalformedSourcesAreRefusedWithAReason)
         EXPECT_FALSE(BuildShaderFromSource(c.description, readFile, result, error)) << c.what;
         EXPECT_NE(error.find(c.reason), core::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(ContentShaders, UniformsListedAsGlobalsNeedNoProperty)
+{
+    const core::string program = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform highp mat4 _PreviousVP;\n"
+                                 "void main(){ gl_Position = _PreviousVP * in_POSITION0; }\n#endif\n#ifdef FRAGMENT\n"
+                                 "uniform highp sampler2D _CameraDepthTexture;\nout lowp vec4 c;\n"
+                                 "void main(){ c = texture(_CameraDepthTexture, vec2(0.5)); }\n#endif\n";
+    const ShaderSourceFileReader readFile = [&program](const core::string& name, core::string& text) {
+        text = program;
+        return name == "p.glsl";
+    };
+    const core::string description =
+        R"({"name": "S", "globals": ["_PreviousVP", "_CameraDepthTexture"], "subShaders": [{"passes": [{"name": "P", "program": "p.glsl"}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description, readFile, result, error)) << error.c_str();
+    const SerializedPass& pass = result.parsedForm->m_SubShaders.at(0).m_Passes.at(0);
+    const SerializedSubProgram& vertex = pass.m_Programs[kShaderStageVertex].m_SubPrograms.at(0);
+    ASSERT_EQ(vertex.m_MatrixParams.size(), 1u);
+    EXPECT_EQ(vertex.m_MatrixParams[0].m_Name, "_PreviousVP");
+    EXPECT_TRUE(result.parsedForm->m_PropInfo.m_Props.empty()) << "globals are no properties";
 }
 
 TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
