@@ -88,6 +88,16 @@ void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
     At(position).call.m_Callback = nullptr;
     ++m_Dead;
+    while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
+    {
+        ++m_Head;
+        --m_Dead;
+    }
+}
+
+void DelayedCallManager::CallQueue::Unhold()
+{
+    m_Held = std::numeric_limits<uint64_t>::max();
     while (m_Head != m_Tail && !At(m_Head).Live())
     {
         ++m_Head;
@@ -121,6 +131,7 @@ std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeAll()
     }
     m_Head = m_Tail;
     m_Dead = 0;
+    m_Held = std::numeric_limits<uint64_t>::max();
     return slots;
 }
 
@@ -153,9 +164,16 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     if ((mode & (FixedStepPass | FramePass)) == 0)
         base = clock.currentTime;
 
+    const double time = static_cast<double>(delay) + base;
+    const int frameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
+    if (m_FiringCall != nullptr && delay == 0.0f && repeatRate == 0.0f && callback == m_FiringCall->m_Callback &&
+        objectInstanceID == m_FiringCall->m_Object && userData == m_FiringCall->m_UserData &&
+        cleanup == m_FiringCall->m_Cleanup && mode == m_FiringCall->m_Mode && RefillFiringCall(time, frameCount))
+        return;
+
     // Filled in place: the slot is written once, never copied.
-    DelayedCall& call = Insert(static_cast<double>(delay) + base, delay == 0.0f);
-    call.m_FrameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
+    DelayedCall& call = Insert(time, delay == 0.0f);
+    call.m_FrameCount = frameCount;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;
     call.m_UserData = userData;
@@ -172,6 +190,33 @@ uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
     while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).Live())
         ++position;
     return position;
+}
+
+bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
+{
+    // Only where the generic insert would queue the call too, so each store keeps what it always held.
+    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End() ||
+        time < m_NextFrameQueue.Back().call.m_Time)
+        return false;
+    Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
+    slot.call = *m_FiringCall;
+    slot.call.m_Time = time;
+    slot.call.m_FrameCount = frameCount;
+    slot.call.m_TimeStamp = m_TimeStamp;
+    slot.sequence = m_Sequence++;
+    m_NextFrameQueue.Revive();
+    m_FiringCall = nullptr;
+    m_QueueReordered = true;
+    return true;
+}
+
+void DelayedCallManager::SortQueue()
+{
+    std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    for (const Slot& slot : slots)
+        m_NextFrameQueue.PushBack() = slot;
+    m_QueueReordered = false;
 }
 
 DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
@@ -222,7 +267,18 @@ void DelayedCallManager::Update(int mode)
 {
     const Clock clock = ReadClock();
     ++m_TimeStamp;
-    ++m_PassDepth;
+    if (++m_PassDepth > 1)
+    {
+        // A pass inside a callback walks the queue in order, and the outer call's slot is not refilled.
+        if (m_Firing)
+        {
+            m_Firing = false;
+            m_FiringCall = nullptr;
+            m_NextFrameQueue.Unhold();
+        }
+        if (m_QueueReordered)
+            SortQueue();
+    }
 
     m_NextIterator = m_CallObjects.begin();
     m_NextQueued = m_NextFrameQueue.Begin();
@@ -231,6 +287,16 @@ void DelayedCallManager::Update(int mode)
     int32_t lastID = 0;
     Object* lastObject = nullptr;
     uint64_t lastRemovals = 0;
+    // The largest key among the queued calls walked so far: a walked call below it, or a call not yet
+    // walked below it, means a refilled slot broke the queue's order.
+    OrderKey walked{-std::numeric_limits<double>::infinity(), 0};
+    bool walkedInOrder = true;
+    auto track = [&](const Slot& slot) {
+        if (Before(slot, walked))
+            walkedInOrder = false;
+        else
+            walked = KeyOf(slot);
+    };
     for (;;)
     {
         // The earlier of the two stores' next calls.
@@ -258,9 +324,21 @@ void DelayedCallManager::Update(int mode)
         else
             ++m_NextIterator;
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
+        {
+            if (queued)
+                track(m_NextFrameQueue.At(position));
             continue;
+        }
 
         const DelayedCall fired = call;
+        const bool refillable = queued && m_PassDepth == 1 && !fired.m_Repeat;
+        if (refillable)
+        {
+            m_NextFrameQueue.Hold(position);
+            m_Firing = true;
+            m_FiringPosition = position;
+            m_FiringCall = &fired;
+        }
         if (queued)
             m_NextFrameQueue.Kill(position);
         else
@@ -296,6 +374,24 @@ void DelayedCallManager::Update(int mode)
         {
             fired.m_Cleanup(fired.m_UserData);
         }
+        // A nested pass ends the hold (and this pass).
+        if (refillable && m_Firing)
+        {
+            m_Firing = false;
+            m_FiringCall = nullptr;
+            m_NextFrameQueue.Unhold();
+            if (position >= m_NextFrameQueue.Begin() && m_NextFrameQueue.At(position).Live())
+                track(m_NextFrameQueue.At(position));
+        }
+    }
+    if (m_PassDepth == 1 && m_QueueReordered)
+    {
+        // Refilled slots sit where their calls fired; in the usual frame every queued call refilled
+        // itself in turn and the order held.
+        const uint64_t next = FirstLiveQueued(m_NextQueued);
+        if (!walkedInOrder || (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), walked)))
+            SortQueue();
+        m_QueueReordered = false;
     }
     m_NextIterator = m_CallObjects.end();
     m_NextQueued = m_NextFrameQueue.End();
@@ -336,13 +432,13 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
 {
     // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
-    std::vector<DelayedCall> removed;
+    std::vector<Slot> removed;
     std::vector<uint64_t> queued;
     std::vector<Container::const_iterator> mapped;
     VisitInOrder([&](const Slot& slot, uint64_t position, Container::const_iterator it) {
         if (slot.call.m_Object == objectInstanceID && matches(slot.call))
         {
-            removed.push_back(slot.call);
+            removed.push_back(slot);
             if (it != m_CallObjects.end())
                 mapped.push_back(it);
             else
@@ -356,10 +452,13 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
         Remove(it);
     if (m_PassDepth == 0)
         m_NextFrameQueue.Compact();
-    for (const DelayedCall& call : removed)
+    // The cleanups run in (time, scheduling) order even while refilled slots are out of place.
+    if (m_QueueReordered)
+        std::sort(removed.begin(), removed.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    for (const Slot& slot : removed)
     {
-        if (call.m_Cleanup != nullptr)
-            call.m_Cleanup(call.m_UserData);
+        if (slot.call.m_Cleanup != nullptr)
+            slot.call.m_Cleanup(slot.call.m_UserData);
     }
 }
 
@@ -394,6 +493,7 @@ bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCallback ca
 std::vector<DelayedCall> DelayedCallManager::TakeAllInOrder()
 {
     std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
+    m_QueueReordered = false;
     for (const auto& [time, slot] : m_CallObjects)
         slots.push_back(slot);
     m_CallObjects.clear();
