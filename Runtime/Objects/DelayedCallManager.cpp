@@ -29,7 +29,8 @@ struct Clock
 Clock ReadClock()
 {
     Clock clock;
-    if (const TimeManager* time = GetTimeManager())
+    // The slot's look-up inline: every scheduled call reads the clock.
+    if (const TimeManager* time = DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot)))
     {
         clock.fixedStepTime = time->GetFixedStepTime();
         clock.frameTime = time->GetFrameTime();
@@ -57,6 +58,10 @@ OrderKey KeyOf(const Slot& slot)
 {
     return {slot.call.m_Time, slot.sequence};
 }
+
+// How far ahead of the walk the queue's slots and their calls' user data are fetched.
+constexpr uint64_t kPrefetchSlots = 8;
+constexpr uint64_t kPrefetchUserData = 3;
 
 OrderKey KeyOf(const OrderKey& key)
 {
@@ -194,9 +199,8 @@ uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
 
 bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
 {
-    // Only where the generic insert would queue the call too, so each store keeps what it always held.
-    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End() ||
-        time < m_NextFrameQueue.Back().call.m_Time)
+    // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
+    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
         return false;
     Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
     slot.call = *m_FiringCall;
@@ -317,9 +321,13 @@ void DelayedCallManager::Update(int mode)
         {
             ++m_NextQueued;
             // The queue is walked in order while each callback touches memory of its own: fetch the
-            // slots ahead, and the user data of the one after next, before they are needed.
-            __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + 4));
-            __builtin_prefetch(m_NextFrameQueue.At(m_NextQueued + 1).call.m_UserData);
+            // slots ahead, and the user data a few calls ahead (slots fetched earlier), before they are
+            // needed.
+            __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + kPrefetchSlots));
+            const char* userData =
+                static_cast<const char*>(m_NextFrameQueue.At(m_NextQueued + kPrefetchUserData).call.m_UserData);
+            __builtin_prefetch(userData);
+            __builtin_prefetch(userData + 64);
         }
         else
             ++m_NextIterator;
