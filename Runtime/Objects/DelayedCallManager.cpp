@@ -85,6 +85,7 @@ DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
         for (uint64_t position = m_Head; position != m_Tail; ++position)
             grown[static_cast<size_t>(position) & (grown.size() - 1)] = At(position);
         m_Slots.swap(grown);
+        m_Mask = m_Slots.size() - 1;
     }
     return At(m_Tail++);
 }

@@ -106,11 +106,8 @@ private:
         uint64_t End() const { return m_Tail; }
         bool Empty() const { return m_Head == m_Tail; }
         size_t LiveCount() const { return static_cast<size_t>(m_Tail - m_Head) - m_Dead; }
-        Slot& At(uint64_t position) { return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)]; }
-        const Slot& At(uint64_t position) const
-        {
-            return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)];
-        }
+        Slot& At(uint64_t position) { return m_Slots.data()[position & m_Mask]; }
+        const Slot& At(uint64_t position) const { return m_Slots.data()[position & m_Mask]; }
         Slot& Back() { return At(m_Tail - 1); }
         // A new slot at the back (its contents are left to the caller).
         Slot& PushBack();
@@ -129,6 +126,7 @@ private:
 
     private:
         std::vector<Slot> m_Slots; // the size is a power of two (or zero)
+        uint64_t m_Mask = 0;       // the size less one, kept for the walk's many look-ups
         uint64_t m_Held = std::numeric_limits<uint64_t>::max();
         uint64_t m_Head = 0;
         uint64_t m_Tail = 0;
