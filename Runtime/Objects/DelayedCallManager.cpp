@@ -152,6 +152,24 @@ void DelayedCallManager::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
+{
+    // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
+    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
+        return false;
+    // Killing the slot only cleared its callback: the rest of the call is still there.
+    Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
+    slot.call.m_Callback = m_FiringCall->m_Callback;
+    slot.call.m_Time = time;
+    slot.call.m_FrameCount = frameCount;
+    slot.call.m_TimeStamp = m_TimeStamp;
+    slot.sequence = m_Sequence++;
+    m_NextFrameQueue.Revive();
+    m_FiringCall = nullptr;
+    m_QueueReordered = true;
+    return true;
+}
+
 void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstanceID, void* userData,
                                       DelayedCallCleanup cleanup, int mode, float delay, float repeatRate)
 {
@@ -196,23 +214,6 @@ uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
     while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).Live())
         ++position;
     return position;
-}
-
-bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
-{
-    // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
-    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
-        return false;
-    Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
-    slot.call = *m_FiringCall;
-    slot.call.m_Time = time;
-    slot.call.m_FrameCount = frameCount;
-    slot.call.m_TimeStamp = m_TimeStamp;
-    slot.sequence = m_Sequence++;
-    m_NextFrameQueue.Revive();
-    m_FiringCall = nullptr;
-    m_QueueReordered = true;
-    return true;
 }
 
 void DelayedCallManager::SortQueue()
