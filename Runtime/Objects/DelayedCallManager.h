@@ -142,9 +142,10 @@ private:
     // Refills the slot of the queued call now firing when the call schedules itself again for the
     // next frame (a coroutine yielding null): the slot is kept and the generic insert skipped. The
     // queue may then be out of order until the pass ends (see m_QueueReordered).
-    // False when the slot is gone (the manager was cleared meanwhile).
+    // False when the slot is gone (the queue was cleared or sorted meanwhile).
     bool RefillFiringCall(double time, int frameCount);
-    // Puts the queue back in (time, scheduling) order; never while a pass walks it.
+    // Puts the queue back in (time, scheduling) order. Positions change: only where no walk goes on
+    // after it (a pass's end, or a nested pass's start, which ends the outer pass).
     void SortQueue();
     // Visits every call in (time, scheduling) order: visit(slot, queue position or the end, map position
     // or the end) returns false to stop. The stores must not change meanwhile.
