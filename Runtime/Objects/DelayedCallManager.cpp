@@ -29,7 +29,8 @@ struct Clock
 Clock ReadClock()
 {
     Clock clock;
-    if (const TimeManager* time = GetTimeManager())
+    // The slot's look-up inline: every scheduled call reads the clock.
+    if (const TimeManager* time = DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot)))
     {
         clock.fixedStepTime = time->GetFixedStepTime();
         clock.frameTime = time->GetFrameTime();
@@ -58,6 +59,10 @@ OrderKey KeyOf(const Slot& slot)
     return {slot.call.m_Time, slot.sequence};
 }
 
+// How far ahead of the walk the queue's slots and their calls' user data are fetched.
+constexpr uint64_t kPrefetchSlots = 8;
+constexpr uint64_t kPrefetchUserData = 3;
+
 OrderKey KeyOf(const OrderKey& key)
 {
     return key;
@@ -80,6 +85,7 @@ DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
         for (uint64_t position = m_Head; position != m_Tail; ++position)
             grown[static_cast<size_t>(position) & (grown.size() - 1)] = At(position);
         m_Slots.swap(grown);
+        m_Mask = m_Slots.size() - 1;
     }
     return At(m_Tail++);
 }
@@ -88,6 +94,16 @@ void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
     At(position).call.m_Callback = nullptr;
     ++m_Dead;
+    while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
+    {
+        ++m_Head;
+        --m_Dead;
+    }
+}
+
+void DelayedCallManager::CallQueue::Unhold()
+{
+    m_Held = std::numeric_limits<uint64_t>::max();
     while (m_Head != m_Tail && !At(m_Head).Live())
     {
         ++m_Head;
@@ -121,6 +137,7 @@ std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeAll()
     }
     m_Head = m_Tail;
     m_Dead = 0;
+    m_Held = std::numeric_limits<uint64_t>::max();
     return slots;
 }
 
@@ -133,6 +150,24 @@ void DelayedCallManager::CleanupBeforeDestroy()
 {
     ClearAll();
     Super::CleanupBeforeDestroy();
+}
+
+inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
+{
+    // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
+    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
+        return false;
+    // Killing the slot only cleared its callback: the rest of the call is still there.
+    Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
+    slot.call.m_Callback = m_FiringCall->m_Callback;
+    slot.call.m_Time = time;
+    slot.call.m_FrameCount = frameCount;
+    slot.call.m_TimeStamp = m_TimeStamp;
+    slot.sequence = m_Sequence++;
+    m_NextFrameQueue.Revive();
+    m_FiringCall = nullptr;
+    m_QueueReordered = true;
+    return true;
 }
 
 void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstanceID, void* userData,
@@ -153,9 +188,16 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     if ((mode & (FixedStepPass | FramePass)) == 0)
         base = clock.currentTime;
 
+    const double time = static_cast<double>(delay) + base;
+    const int frameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
+    if (m_FiringCall != nullptr && delay == 0.0f && repeatRate == 0.0f && callback == m_FiringCall->m_Callback &&
+        objectInstanceID == m_FiringCall->m_Object && userData == m_FiringCall->m_UserData &&
+        cleanup == m_FiringCall->m_Cleanup && mode == m_FiringCall->m_Mode && RefillFiringCall(time, frameCount))
+        return;
+
     // Filled in place: the slot is written once, never copied.
-    DelayedCall& call = Insert(static_cast<double>(delay) + base, delay == 0.0f);
-    call.m_FrameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
+    DelayedCall& call = Insert(time, delay == 0.0f);
+    call.m_FrameCount = frameCount;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;
     call.m_UserData = userData;
@@ -172,6 +214,15 @@ uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
     while (position != m_NextFrameQueue.End() && !m_NextFrameQueue.At(position).Live())
         ++position;
     return position;
+}
+
+void DelayedCallManager::SortQueue()
+{
+    std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    for (const Slot& slot : slots)
+        m_NextFrameQueue.PushBack() = slot;
+    m_QueueReordered = false;
 }
 
 DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
@@ -222,7 +273,18 @@ void DelayedCallManager::Update(int mode)
 {
     const Clock clock = ReadClock();
     ++m_TimeStamp;
-    ++m_PassDepth;
+    if (++m_PassDepth > 1)
+    {
+        // A pass inside a callback walks the queue in order, and the outer call's slot is not refilled.
+        if (m_Firing)
+        {
+            m_Firing = false;
+            m_FiringCall = nullptr;
+            m_NextFrameQueue.Unhold();
+        }
+        if (m_QueueReordered)
+            SortQueue();
+    }
 
     m_NextIterator = m_CallObjects.begin();
     m_NextQueued = m_NextFrameQueue.Begin();
@@ -231,6 +293,16 @@ void DelayedCallManager::Update(int mode)
     int32_t lastID = 0;
     Object* lastObject = nullptr;
     uint64_t lastRemovals = 0;
+    // The largest key among the queued calls walked so far: a walked call below it, or a call not yet
+    // walked below it, means a refilled slot broke the queue's order.
+    OrderKey walked{-std::numeric_limits<double>::infinity(), 0};
+    bool walkedInOrder = true;
+    auto track = [&](const Slot& slot) {
+        if (Before(slot, walked))
+            walkedInOrder = false;
+        else
+            walked = KeyOf(slot);
+    };
     for (;;)
     {
         // The earlier of the two stores' next calls.
@@ -251,16 +323,32 @@ void DelayedCallManager::Update(int mode)
         {
             ++m_NextQueued;
             // The queue is walked in order while each callback touches memory of its own: fetch the
-            // slots ahead, and the user data of the one after next, before they are needed.
-            __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + 4));
-            __builtin_prefetch(m_NextFrameQueue.At(m_NextQueued + 1).call.m_UserData);
+            // slots ahead, and the user data a few calls ahead (slots fetched earlier), before they are
+            // needed.
+            __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + kPrefetchSlots));
+            const char* userData =
+                static_cast<const char*>(m_NextFrameQueue.At(m_NextQueued + kPrefetchUserData).call.m_UserData);
+            __builtin_prefetch(userData);
+            __builtin_prefetch(userData + 64);
         }
         else
             ++m_NextIterator;
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
+        {
+            if (queued)
+                track(m_NextFrameQueue.At(position));
             continue;
+        }
 
         const DelayedCall fired = call;
+        const bool refillable = queued && m_PassDepth == 1 && !fired.m_Repeat;
+        if (refillable)
+        {
+            m_NextFrameQueue.Hold(position);
+            m_Firing = true;
+            m_FiringPosition = position;
+            m_FiringCall = &fired;
+        }
         if (queued)
             m_NextFrameQueue.Kill(position);
         else
@@ -296,6 +384,24 @@ void DelayedCallManager::Update(int mode)
         {
             fired.m_Cleanup(fired.m_UserData);
         }
+        // A nested pass ends the hold (and this pass).
+        if (refillable && m_Firing)
+        {
+            m_Firing = false;
+            m_FiringCall = nullptr;
+            m_NextFrameQueue.Unhold();
+            if (position >= m_NextFrameQueue.Begin() && m_NextFrameQueue.At(position).Live())
+                track(m_NextFrameQueue.At(position));
+        }
+    }
+    if (m_PassDepth == 1 && m_QueueReordered)
+    {
+        // Refilled slots sit where their calls fired; in the usual frame every queued call refilled
+        // itself in turn and the order held.
+        const uint64_t next = FirstLiveQueued(m_NextQueued);
+        if (!walkedInOrder || (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), walked)))
+            SortQueue();
+        m_QueueReordered = false;
     }
     m_NextIterator = m_CallObjects.end();
     m_NextQueued = m_NextFrameQueue.End();
@@ -336,13 +442,13 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
 {
     // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
-    std::vector<DelayedCall> removed;
+    std::vector<Slot> removed;
     std::vector<uint64_t> queued;
     std::vector<Container::const_iterator> mapped;
     VisitInOrder([&](const Slot& slot, uint64_t position, Container::const_iterator it) {
         if (slot.call.m_Object == objectInstanceID && matches(slot.call))
         {
-            removed.push_back(slot.call);
+            removed.push_back(slot);
             if (it != m_CallObjects.end())
                 mapped.push_back(it);
             else
@@ -356,10 +462,13 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
         Remove(it);
     if (m_PassDepth == 0)
         m_NextFrameQueue.Compact();
-    for (const DelayedCall& call : removed)
+    // The cleanups run in (time, scheduling) order even while refilled slots are out of place.
+    if (m_QueueReordered)
+        std::sort(removed.begin(), removed.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    for (const Slot& slot : removed)
     {
-        if (call.m_Cleanup != nullptr)
-            call.m_Cleanup(call.m_UserData);
+        if (slot.call.m_Cleanup != nullptr)
+            slot.call.m_Cleanup(slot.call.m_UserData);
     }
 }
 
@@ -394,6 +503,7 @@ bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCallback ca
 std::vector<DelayedCall> DelayedCallManager::TakeAllInOrder()
 {
     std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
+    m_QueueReordered = false;
     for (const auto& [time, slot] : m_CallObjects)
         slots.push_back(slot);
     m_CallObjects.clear();

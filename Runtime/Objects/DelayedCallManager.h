@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -105,15 +106,18 @@ private:
         uint64_t End() const { return m_Tail; }
         bool Empty() const { return m_Head == m_Tail; }
         size_t LiveCount() const { return static_cast<size_t>(m_Tail - m_Head) - m_Dead; }
-        Slot& At(uint64_t position) { return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)]; }
-        const Slot& At(uint64_t position) const
-        {
-            return m_Slots[static_cast<size_t>(position) & (m_Slots.size() - 1)];
-        }
+        Slot& At(uint64_t position) { return m_Slots.data()[position & m_Mask]; }
+        const Slot& At(uint64_t position) const { return m_Slots.data()[position & m_Mask]; }
         Slot& Back() { return At(m_Tail - 1); }
         // A new slot at the back (its contents are left to the caller).
         Slot& PushBack();
         void Kill(uint64_t position);
+        // Keeps the front from moving past that position while its call fires, so the slot can be
+        // refilled in place; Unhold drops the dead front again.
+        void Hold(uint64_t position) { m_Held = position; }
+        void Unhold();
+        // A killed slot at or behind the held position counts as live again (its contents are the caller's).
+        void Revive() { --m_Dead; }
         // Drops the dead front; squeezes out the dead middle once it outweighs the live calls.
         // Positions change, so never while a pass walks the queue.
         void Compact();
@@ -122,6 +126,8 @@ private:
 
     private:
         std::vector<Slot> m_Slots; // the size is a power of two (or zero)
+        uint64_t m_Mask = 0;       // the size less one, kept for the walk's many look-ups
+        uint64_t m_Held = std::numeric_limits<uint64_t>::max();
         uint64_t m_Head = 0;
         uint64_t m_Tail = 0;
         size_t m_Dead = 0;
@@ -133,6 +139,14 @@ private:
     // Unlinks the node; a pass then goes on with the node after it.
     void Remove(Container::const_iterator it);
     uint64_t FirstLiveQueued(uint64_t position) const;
+    // Refills the slot of the queued call now firing when the call schedules itself again for the
+    // next frame (a coroutine yielding null): the slot is kept and the generic insert skipped. The
+    // queue may then be out of order until the pass ends (see m_QueueReordered).
+    // False when the slot is gone (the queue was cleared or sorted meanwhile).
+    bool RefillFiringCall(double time, int frameCount);
+    // Puts the queue back in (time, scheduling) order. Positions change: only where no walk goes on
+    // after it (a pass's end, or a nested pass's start, which ends the outer pass).
+    void SortQueue();
     // Visits every call in (time, scheduling) order: visit(slot, queue position or the end, map position
     // or the end) returns false to stop. The stores must not change meanwhile.
     template <class Visitor>
@@ -147,6 +161,13 @@ private:
     // The running pass's next call: the earlier of the map's and the queue's next.
     Iterator m_NextIterator;
     uint64_t m_NextQueued = 0;
+    // The queued call the outermost pass is firing (its slot held and dead), or null.
+    const DelayedCall* m_FiringCall = nullptr; // null once refilled: a second schedule is a new call
+    uint64_t m_FiringPosition = 0;
+    bool m_Firing = false;
+    // A slot was refilled in place during the outermost pass: the queue may be out of order behind the
+    // pass; the pass's end sorts it when it is, and a nested pass sorts it before walking.
+    bool m_QueueReordered = false;
     int m_PassDepth = 0;
     int m_TimeStamp = 0;
     uint64_t m_Sequence = 0;

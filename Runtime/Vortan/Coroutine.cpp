@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
@@ -117,7 +118,8 @@ bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
 
 void Coroutine::Queue(Coroutine* coroutine, int mode, float delay)
 {
-    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    // The slot's look-up inline: every step that waits comes here.
+    DelayedCallManager* calls = DynamicObjectCast<DelayedCallManager>(GetManagerBySlot(kDelayedCallManagerSlot));
     if (calls == nullptr)
         return;
     ++coroutine->refCount;

@@ -180,6 +180,44 @@ void BM_RawCoroutineResumePerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RawCoroutineResumePerFrame)->Unit(benchmark::kMicrosecond);
 
+// The delayed-call manager's own share of a coroutine step: native calls that schedule themselves again
+// for the next frame while they fire, as a coroutine yielding null does, with no script in between.
+struct NativeStep
+{
+    DelayedCallManager* calls;
+    int object;
+    int64_t steps;
+};
+
+bool StepAgain(Object* /*object*/, void* userData)
+{
+    auto* step = static_cast<NativeStep*>(userData);
+    ++step->steps;
+    step->calls->ScheduleCall(StepAgain, step->object, step, nullptr, FramePass | NotBeforeNextFrame, 0.0f, 0.0f);
+    return false;
+}
+
+void BM_NativeDelayedCallsRescheduledPerFrame(benchmark::State& state)
+{
+    Clock& clock = StartEngineOnce();
+    clock.CatchUp();
+    GameObject* owner = CreateGameObjectWithTransform("Owner");
+    std::vector<NativeStep> steps(kCoroutines, NativeStep{clock.calls, owner->GetInstanceID(), 0});
+    for (NativeStep& step : steps)
+        clock.calls->ScheduleCall(StepAgain, step.object, &step, nullptr, FramePass | NotBeforeNextFrame, 0.0f, 0.0f);
+    for (auto _ : state)
+        clock.Frame();
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+    int64_t fired = 0;
+    for (const NativeStep& step : steps)
+        fired += step.steps;
+    clock.calls->CancelCalls(owner->GetInstanceID(), StepAgain, nullptr, nullptr);
+    DestroyObjectChecked(owner, false);
+    if (fired != static_cast<int64_t>(state.iterations()) * kCoroutines)
+        state.SkipWithError("not every call fired once per frame");
+}
+BENCHMARK(BM_NativeDelayedCallsRescheduledPerFrame)->Unit(benchmark::kMicrosecond);
+
 // A 1,000-node hierarchy: ten levels of a chain, each with 99 leaves spread over its levels.
 GameObject* Hierarchy()
 {

@@ -466,3 +466,100 @@ TEST_F(DelayedCalls, CallsBehindAnUndelayedCallThatStaysKeepFiringAndCounting)
     EXPECT_EQ(std::exchange(s_Trace, {}), (Trace{"~after-load"}));
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
+
+namespace
+{
+// A call that fires like a coroutine yielding null: it schedules itself again for the next frame while
+// it fires (after its optional action), so the pass refills its slot in place.
+struct Again
+{
+    const char* name;
+    void (*action)();
+};
+constexpr int kNextFrame = FramePass | NotBeforeNextFrame;
+DelayedCallManager* s_Calls = nullptr;
+TimeManager* s_Time = nullptr;
+int s_TargetID = 0;
+
+void AgainCleanup(void* userData)
+{
+    s_Trace.push_back(std::string("~") + static_cast<Again*>(userData)->name);
+}
+
+bool StepAgain(Object* /*object*/, void* userData)
+{
+    auto* step = static_cast<Again*>(userData);
+    s_Trace.push_back(step->name);
+    if (step->action != nullptr)
+        step->action();
+    s_Calls->ScheduleCall(StepAgain, s_TargetID, step, AgainCleanup, kNextFrame, 0.0f, 0.0f);
+    return false;
+}
+
+class RefilledCalls : public DelayedCalls
+{
+protected:
+    void SetUp() override
+    {
+        DelayedCalls::SetUp();
+        s_Calls = m_Calls;
+        s_Time = m_Time;
+        s_TargetID = m_Target->GetInstanceID();
+    }
+    void ScheduleAgain(Again& step) { m_Calls->ScheduleCall(StepAgain, s_TargetID, &step, AgainCleanup, kNextFrame, 0.0f, 0.0f); }
+};
+} // namespace
+
+TEST_F(RefilledCalls, KeepTimeThenSchedulingOrderWithCallsAddedOrLeftBehindMeanwhile)
+{
+    static Again a{"a", nullptr};
+    static Again b{"b", [] {
+                       s_Calls->ScheduleCall(Record, s_TargetID, const_cast<char*>("x"), RecordCleanup, kNextFrame,
+                                             0.0f, 0.0f);
+                   }};
+    static Again c{"c", nullptr};
+    ScheduleAgain(a);
+    Schedule("scene", AfterSceneLoadPass, 0.0f); // left behind by the frame passes
+    ScheduleAgain(b);
+    ScheduleAgain(c);
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "b", "c"}));
+    SetFrame(2.0, 2);
+    EXPECT_EQ(Pass(FramePass | AfterSceneLoadPass), (Trace{"scene", "~scene", "a", "x", "~x", "b", "c"}));
+    SetFrame(3.0, 3);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "x", "~x", "b", "c"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 4u);
+}
+
+TEST_F(RefilledCalls, APassInsideACallbackWalksThemInOrder)
+{
+    static Again a{"a", nullptr};
+    static Again b{"b", [] {
+                       s_Time->SetFrameCount(2); // lets the refilled call fire in the inner pass
+                       s_Calls->Update(FramePass);
+                   }};
+    ScheduleAgain(a);
+    ScheduleAgain(b);
+    Schedule("c", FramePass, 0.0f);
+    SetFrame(1.0, 1);
+    // The inner pass ends the outer one; it fires what was scheduled before it in scheduling order.
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "b", "c", "~c", "a"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 2u);
+}
+
+TEST_F(RefilledCalls, CancellingFromACallbackRunsTheCleanupsInTimeThenSchedulingOrder)
+{
+    static Again a{"a", nullptr};
+    ScheduleAgain(a);
+    m_Calls->ScheduleCall(
+        [](Object*, void*) {
+            s_Trace.push_back("canceller");
+            s_Calls->CancelCallsMatchingEither(s_TargetID, StepAgain, Record);
+            return false;
+        },
+        s_TargetID, nullptr, nullptr, FramePass, 0.0f, 0.0f);
+    Schedule("c", FramePass, 0.0f);
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "canceller", "~c", "~a"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+}

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/Coroutine.h"
 #include "Runtime/Vortan/InternalCalls/VortanBehaviourBindings.h"
@@ -43,6 +44,15 @@ void Note(const std::string& text)
 {
     Trace().push_back(text);
 }
+
+// What ActsLater does to another behaviour in its second step.
+enum class Act : int32_t
+{
+    StopFrames,
+    Deactivate,
+    Destroy,
+};
+VortanBehaviour* s_ActedOn = nullptr;
 
 class Routines : public CoreBehaviour
 {
@@ -115,6 +125,25 @@ public:
         co_yield operation;
         Note("loaded");
     }
+    VortanCoroutine ActsLater(int32_t act)
+    {
+        co_yield nullptr;
+        Note("acting");
+        switch (static_cast<Act>(act))
+        {
+        case Act::StopFrames:
+            s_ActedOn->StopCoroutineByName("Frames");
+            break;
+        case Act::Deactivate:
+            s_ActedOn->GetGameObjectPtr()->SetActive(false);
+            break;
+        case Act::Destroy:
+            DestroyObjectChecked(s_ActedOn->GetGameObjectPtr(), false);
+            break;
+        }
+        co_yield nullptr;
+        Note("actor end");
+    }
     bool NotACoroutine() { return true; }
 };
 
@@ -160,6 +189,7 @@ VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAt
     VORTAN_METHOD(StopsItself, kVortanMethodAttrPublic);
     VORTAN_METHOD(YieldsFinished, kVortanMethodAttrPublic);
     VORTAN_METHOD(AwaitsOperation, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ActsLater, kVortanMethodAttrPublic);
     VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -532,4 +562,36 @@ TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsOneWaiterWhenItCompletes)
     m_Behaviour->StopAllCoroutines();
     EXPECT_FALSE(operation->HasCompletionCallback());
     operation->Release();
+}
+
+// The routine stepped first in a frame has already been scheduled for the next frame when a later step
+// in the same pass stops it, deactivates its game object or destroys it: it is not stepped again.
+TEST_F(CoroutineTest, ARoutineStoppedLaterInThePassThatSteppedItIsNotSteppedAgain)
+{
+    for (const Act act : {Act::StopFrames, Act::Deactivate, Act::Destroy})
+    {
+        SCOPED_TRACE(static_cast<int>(act));
+        GameObject* runner = CreateGameObjectWithTransform("Stepped");
+        GameObject* actor = CreateGameObjectWithTransform("Actor");
+        runner->Activate();
+        actor->Activate();
+        const int32_t runnerID = runner->GetInstanceID();
+        auto add = [](GameObject* gameObject) {
+            ScriptingObject* instance = AddComponentWithType(gameObject, ScriptingClassGetSystemType(Routines::StaticClass()));
+            return static_cast<VortanBehaviour*>(ScriptingObjectToNative(instance));
+        };
+        s_ActedOn = add(runner);
+        VortanBehaviour* acting = add(actor);
+        ASSERT_NE(s_ActedOn->StartCoroutineByName("Frames", BoxInt(5)), nullptr);
+        ASSERT_NE(acting->StartCoroutineByName("ActsLater", ScriptingValueBox(VortanCorlib::Int32(), &act)), nullptr);
+        EXPECT_EQ(Frame(), (Strings{"frame 1", "acting"}));
+        EXPECT_EQ(Frame(), (Strings{"actor end"}));
+        EXPECT_EQ(Frame(), Strings{});
+        EXPECT_EQ(FindRegisteredObject(runnerID) != nullptr, act != Act::Destroy);
+        DestroyObjectChecked(actor, false);
+        if (act != Act::Destroy)
+            DestroyObjectChecked(runner, false);
+        EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
 }
