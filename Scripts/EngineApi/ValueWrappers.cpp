@@ -13,6 +13,7 @@ static_assert(sizeof(TavixEngine::AnimationCurve) == 16 + sizeof(void*) && sizeo
 VORTAN_CLASS_BEGIN(TavixEngine::AnimationCurve, TavixEngine::kImage, "TavixEngine", "AnimationCurve",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_METHOD(New, kVortanMethodAttrPublic);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);

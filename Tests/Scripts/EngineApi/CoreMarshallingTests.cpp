@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
+#include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/NativeTrackedReference.h"
@@ -34,6 +35,15 @@ TEST(CoreMarshalling, HandlesCrossAsTheirSinglePointer)
     TavixEngine::Gradient* gradient = VortanNew<TavixEngine::Gradient>();
     ASSERT_NE(gradient->nativePtr, nullptr);
     ExpectPointerRoundTrip(gradient, gradient->nativePtr);
+
+    TavixEngine::AnimationCurve* curve = VortanNew<TavixEngine::AnimationCurve>();
+    ASSERT_NE(curve->nativePtr, nullptr);
+    ExpectPointerRoundTrip(curve, curve->nativePtr);
+
+    // Made by the engine without a constructor; a zero operation still crosses.
+    auto* operation = static_cast<TavixEngine::AsyncOperation*>(
+        VortanApiObjectNew(TavixEngine::AsyncOperation::StaticClass()));
+    ExpectPointerRoundTrip(operation, operation->nativePtr);
 
     auto* tracked = static_cast<TavixEngine::NativeTrackedReference*>(
         VortanApiObjectNew(TavixEngine::NativeTrackedReference::StaticClass()));
