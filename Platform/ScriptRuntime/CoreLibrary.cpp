@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Platform/ScriptRuntime/VortanReflection.h"
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
@@ -487,12 +488,13 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[6];
+    static const VortanClass* volatile s_Units[7];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
     s_Units[3] = System::Uri::StaticClass();
     s_Units[4] = System::Text::StringBuilder::StaticClass();
     s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
+    s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
     (void)s_Units;
 }

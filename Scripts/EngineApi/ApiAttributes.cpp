@@ -1,5 +1,6 @@
 #include "Scripts/EngineApi/ApiAttributes.h"
 
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/NativeTrackedReference.h"
 
@@ -42,6 +43,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::NativeTrackedReference, kImage, "TavixEngine", "NativeTrackedReference",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Ptr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::m_Ptr>);
     VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_NAMED(Equal, "op_Equality", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);

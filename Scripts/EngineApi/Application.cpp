@@ -1,5 +1,6 @@
 #include "Scripts/EngineApi/Application.h"
 
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ApplicationBindings.h"
 #include "Runtime/Vortan/InternalCalls/AssetBundleBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -36,6 +37,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AsyncOperation, kImage, "TavixEngine", "AsyncOperation", kVortanTypeAttrPublic)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_FINALIZER();
     VORTAN_METHOD(InternalDestroy, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_isDone, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);

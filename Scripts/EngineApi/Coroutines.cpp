@@ -1,6 +1,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/TimeBindings.h"
 #include "Runtime/Vortan/InternalCalls/VortanBehaviourBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -8,11 +9,13 @@
 using namespace TavixEngine;
 
 VORTAN_CLASS_BEGIN(TavixEngine::WaitInstruction, kImage, "TavixEngine", "WaitInstruction", kVortanTypeAttrPublic)
+    VORTAN_MARSHALLING(kVortanMarshalNothing);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::WaitForSeconds, kImage, "TavixEngine", "WaitForSeconds",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(seconds, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::seconds>);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::WaitForFixedUpdate, kImage, "TavixEngine", "WaitForFixedUpdate",
@@ -25,6 +28,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Coroutine, kImage, "TavixEngine", "Coroutine", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_METHOD(ReleaseCoroutine, kVortanMethodAttrPrivate);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()

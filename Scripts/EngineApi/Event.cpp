@@ -1,11 +1,13 @@
 #include "Scripts/EngineApi/Event.h"
 
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/ValueTypeSupport.h"
 
 VORTAN_CLASS_BEGIN(TavixEngine::Event, TavixEngine::kImage, "TavixEngine", "Event", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Ptr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::m_Ptr>);
     VORTAN_STATIC_FIELD(s_Current, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_MasterEvent, kVortanFieldAttrPrivate);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);

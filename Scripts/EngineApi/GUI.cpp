@@ -1,15 +1,22 @@
 #include "Scripts/EngineApi/GUI.h"
 
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUIUtility.h"
+
+namespace
+{
+constexpr VortanMarshalRefusalText kGUIContentRefusal{"m_Image", "GUIContent", true};
+}
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUIContent, TavixEngine::kImage, "TavixEngine", "GUIContent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Text, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(m_Image, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(m_Tooltip, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kGUIContentRefusal>);
     VORTAN_STATIC_FIELD(s_Text, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_Image, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_TextImage, kVortanFieldAttrPrivate);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Runtime/Vortan/InternalCalls/ValueWrapperBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -20,10 +21,19 @@ static_assert(sizeof(System::Object) == 16 && sizeof(TavixEngine::RectOffset) ==
                   sizeof(TavixEngine::GUIStyleState) == 16 + 3 * sizeof(void*),
               "wrapper layouts");
 
+namespace
+{
+// Each names its first reference field.
+constexpr VortanMarshalRefusalText kRectOffsetRefusal{"m_SourceStyle", "RectOffset", true};
+constexpr VortanMarshalRefusalText kGUIStyleStateRefusal{"m_SourceStyle", "GUIStyleState", true};
+constexpr VortanMarshalRefusalText kGUIStyleRefusal{"m_Normal", "GUIStyle", true};
+} // namespace
+
 VORTAN_CLASS_BEGIN(TavixEngine::RectOffset, TavixEngine::kImage, "TavixEngine", "RectOffset",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_NativePtr, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_SourceStyle, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kRectOffsetRefusal>);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_left, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -45,6 +55,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUIStyleState, TavixEngine::kImage, "TavixEngine
     VORTAN_FIELD(m_NativePtr, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_SourceStyle, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Background, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kGUIStyleStateRefusal>);
     VORTAN_METHOD(FromStyle, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FromStyleDuringLoad, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
@@ -59,6 +70,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::GUIStyle, TavixEngine::kImage, "TavixEngine", "GUIStyle", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_NativePtr, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Normal, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kGUIStyleRefusal>);
     VORTAN_FIELD(m_Hover, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Active, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Focused, kVortanFieldAttrPrivate);

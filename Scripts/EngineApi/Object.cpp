@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ObjectBindings.h"
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -28,6 +29,7 @@ VORTAN_ENUM_END()
 VORTAN_CLASS_BEGIN(TavixEngine::Object, kImage, "TavixEngine", "Object",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_STATIC_FIELD(instanceIdOffset, kVortanFieldAttrPrivate);
     VORTAN_METHOD(HasLiveEngineObject, kVortanMethodAttrPrivate);
     VORTAN_METHOD(CompareObjects, kVortanMethodAttrPrivate);

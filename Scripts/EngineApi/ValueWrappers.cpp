@@ -1,6 +1,7 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ValueWrapperBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -12,6 +13,7 @@ static_assert(sizeof(TavixEngine::AnimationCurve) == 16 + sizeof(void*) && sizeo
 VORTAN_CLASS_BEGIN(TavixEngine::AnimationCurve, TavixEngine::kImage, "TavixEngine", "AnimationCurve",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_METHOD(New, kVortanMethodAttrPublic);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
@@ -28,6 +30,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::Gradient, TavixEngine::kImage, "TavixEngine", "Gradient",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(nativePtr, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::nativePtr>);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Cleanup, kVortanMethodAttrPrivate);
     VORTAN_FINALIZER();

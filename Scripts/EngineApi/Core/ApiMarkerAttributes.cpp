@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
 using namespace TavixEngine;
@@ -66,10 +67,27 @@ VORTAN_CLASS_BEGIN(HumanLimit, kImage, "TavixEngine", "HumanLimit", kVortanTypeA
     VORTAN_FIELD(m_Reserved, kVortanFieldAttrPrivate);
 VORTAN_CLASS_END()
 
+namespace
+{
+constexpr VortanMarshalFunctions kHumanBoneMarshalling{
+    .nativeSize = sizeof(TavixEngine::HumanBoneNative),
+    .toNative = [](void* managed, void* native) {
+        TavixEngine::HumanBoneToNative(*static_cast<TavixEngine::HumanBone*>(managed),
+                                       *static_cast<TavixEngine::HumanBoneNative*>(native));
+    },
+    .fromNative = [](const void* native, void* managed) {
+        TavixEngine::HumanBoneFromNative(*static_cast<const TavixEngine::HumanBoneNative*>(native),
+                                         *static_cast<TavixEngine::HumanBone*>(managed));
+    },
+    .cleanup = [](void* native) { TavixEngine::HumanBoneCleanupNative(*static_cast<TavixEngine::HumanBoneNative*>(native)); },
+};
+} // namespace
+
 VORTAN_CLASS_BEGIN(HumanBone, kImage, "TavixEngine", "HumanBone", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_BoneName, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_HumanName, kVortanFieldAttrPrivate);
     VORTAN_FIELD(limit, kVortanFieldAttrPublic);
+    VORTAN_MARSHALLING(kHumanBoneMarshalling);
     VORTAN_METHOD(get_boneName, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_boneName, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_humanName, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
