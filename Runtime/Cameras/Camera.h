@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/GI/SceneNode.h"
+#include "Runtime/GI/ShadowMapCache.h"
 #include "Runtime/Objects/PPtr.h"
 
 class BaseRenderer;
@@ -73,9 +74,10 @@ struct CameraRenderLoopState
     RenderTexture* builtinTargets[kBuiltinTargetCount] = {};
 };
 
-// The camera's shadow-map and light-culling cache. Empty until shadows arrive.
+// The camera's shadow maps of its current render.
 struct CameraShadowCache
 {
+    ShadowMapCache shadowMaps;
 };
 
 // The command buffers attached to the camera, one list per camera event. Empty lists until command
@@ -345,6 +347,7 @@ public:
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
     CameraRenderLoopState& GetRenderLoopState() { return m_RenderLoop; }
+    ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }

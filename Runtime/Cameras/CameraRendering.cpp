@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -160,6 +161,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
     // Depth textures are rendered by the depth pass, which is not here yet: a camera asking for one
     // gets none.
+    // Shadow maps first: they bind their own targets, which the set-up below replaces by the camera's.
+    if ((renderFlags & kRenderSetViewport) != 0)
+        RenderCameraShadowMaps(*this, cullResults, passContext);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
     // Halos, flares, queued script render callbacks and the final image-filter stage join here once
@@ -197,6 +201,9 @@ void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
     (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
     m_RenderLoop.ReleaseFrameResources();
+    // A stereo camera keeps its shadow maps for the second eye.
+    if (!GetStereoEnabled())
+        m_ShadowCache.shadowMaps.Release();
 }
 
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)

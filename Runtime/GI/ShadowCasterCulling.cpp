@@ -414,7 +414,8 @@ void CullShadowCasters(CameraCullOutput& output)
     {
         ActiveLight& record = lights[i];
         record.shadowedLightIndex = -1;
-        if (!record.castsShadows || record.light == nullptr)
+        // A light of shadow type none casts nothing, whatever its record says.
+        if (!record.castsShadows || record.light == nullptr || record.light->m_Shadows.m_Type == kLightShadowsNone)
             continue;
         record.shadowedLightIndex = static_cast<int32_t>(output.shadowedLights.lights.size());
         ShadowedLight& entry = output.shadowedLights.lights.emplace_back();

@@ -23,6 +23,8 @@ struct BuildContext
     ShaderSourceBuildResult& result;
     std::vector<dynamic_array<uint8_t>> entries;
     const SerializedShader* shader = nullptr;
+    // Names the engine sets only in the pass context (the description's "globals").
+    std::vector<core::string> globals;
 
     bool Fail(const core::string& message)
     {
@@ -327,7 +329,8 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
             arraySize = std::atoi(name.c_str() + bracket + 1);
             name.resize(bracket);
         }
-        if (!IsEngineValueName(name, *context.shader))
+        const bool global = std::find(context.globals.begin(), context.globals.end(), name) != context.globals.end();
+        if (!global && !IsEngineValueName(name, *context.shader))
             return context.Fail(Format("uniform '%s' names no property of the shader and no built-in value", name.c_str()));
         if (type == "float" || type == "vec2" || type == "vec3" || type == "vec4")
         {
@@ -338,9 +341,11 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
         {
             program.AddMatrixParam(name, nextIndex++, arraySize, kParameterTypeFloat, type[3] - '0');
         }
-        else if (type == "sampler2D" || type == "sampler3D" || type == "samplerCube")
+        else if (type == "sampler2D" || type == "sampler3D" || type == "samplerCube" || type == "sampler2DShadow" ||
+                 type == "samplerCubeShadow")
         {
-            const int32_t dim = type == "sampler2D" ? 2 : type == "sampler3D" ? 3 : 4;
+            // Depth comparison samplers bind like their plain kinds; the texture's compare mode does the rest.
+            const int32_t dim = type == "sampler2D" || type == "sampler2DShadow" ? 2 : type == "sampler3D" ? 3 : 4;
             program.AddTextureParam(name, nextTexture, nextTexture, dim);
             ++nextTexture;
         }
@@ -564,6 +569,18 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
                 return context.Fail(Format("dependency '%s' must name a shader", dependency.name.GetString()));
             shader->m_Dependencies.push_back({dependency.name.GetString(), dependency.value.GetString()});
             context.NameShader(shader->m_Dependencies.back().to);
+        }
+    }
+    auto globals = document.FindMember("globals");
+    if (globals != document.MemberEnd())
+    {
+        if (!globals->value.IsArray())
+            return context.Fail("\"globals\" must be an array of names");
+        for (const JsonValue& name : globals->value.GetArray())
+        {
+            if (!name.IsString())
+                return context.Fail("a global must be a name");
+            context.globals.push_back(name.GetString());
         }
     }
     if (!ReadProperties(document, *shader, context) || !ReadSubShaders(document, *shader, context))

@@ -1,0 +1,123 @@
+// Real-time shadows of the lit shader on the GLES device: shadow maps drawn with the shadow-caster
+// pass, received by the forward passes, read back by pixel.
+#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+
+#include <cmath>
+
+#include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/ShadowMapCache.h"
+#include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Textures/TempBufferPool.h"
+
+namespace
+{
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+const ColorRGBAf kBlack(0, 0, 0, 1), kWhite(1, 1, 1, 1);
+
+class ShadowRenderingGLES : public LitSceneGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        LitSceneGLESTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Quality = NewObject<QualitySettings>();
+        SetManagerBySlot(kQualitySettingsSlot, m_Quality);
+        QualitySetting& quality = m_Quality->GetCurrentMutable();
+        quality.shadows = 2;
+        quality.shadowDistance = 50.0f;
+        quality.pixelLightCount = 4;
+        quality.shadowResolution = 3;
+        if (GetTempRenderTargetPool() == nullptr)
+        {
+            CreateTempBufferPool();
+            m_MadePool = true;
+        }
+    }
+    void TearDown() override
+    {
+        LitSceneGLESTest::TearDown();
+        if (m_MadePool)
+        {
+            GetTempRenderTargetPool()->Cleanup();
+            DestroyTempBufferPool();
+        }
+        SetManagerBySlot(kQualitySettingsSlot, nullptr);
+        DestroyAndFreeObject(m_Quality);
+    }
+
+    // A white plane filling the view at z = 5 and a cube of side 0.5 at (-0.3, 0, 3.5) in front of it.
+    MeshRenderer* AddPlaneAndCube()
+    {
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+        return AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+    }
+    // Shining along +z and 20 degrees towards +x: the cube's shadow falls right of it on the plane.
+    Light* AddShadowedSun(int shadowType, float strength)
+    {
+        Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 20.0f * kDegrees, 0.0f)),
+                                kWhite);
+        ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
+        shadows.m_Type = shadowType;
+        shadows.m_Strength = strength;
+        return light;
+    }
+
+    QualitySettings* m_Quality = nullptr;
+    bool m_MadePool = false;
+};
+
+// Pixels of the plane: one in the cube's shadow, one lit; the cube itself covers x < 32.
+constexpr int kShadowX = 40, kLitX = 58, kRowY = 32;
+} // namespace
+
+TEST_F(ShadowRenderingGLES, DirectionalShadowDarkensThePlaneBehindTheCube)
+{
+    AddPlaneAndCube();
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    ASSERT_GT(light->GetSharedLightData().GetForward().x, 0.3f);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+
+    // Without shadows the plane is lit alike on both sides.
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
+    RenderCamera(*camera);
+    const int unshadowed = Brightness(ReadOne(kShadowX, kRowY));
+    const int lit = Brightness(ReadOne(kLitX, kRowY));
+    ASSERT_GT(lit, 600) << "white under a light 20 degrees off the normal";
+    EXPECT_NEAR(unshadowed, lit, 6);
+
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsHard;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6) << "full strength: no light in the shadow";
+    EXPECT_NEAR(Brightness(ReadOne(kLitX, kRowY)), lit, 6) << "the lit part is unchanged";
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, 10)), lit, 6) << "above the cube's shadow";
+    EXPECT_EQ(camera->GetShadowMapCache().GetCount(), 0u) << "the camera gives its maps back after the render";
+
+    // Half strength halves the darkening.
+    light->GetSharedLightData().m_Shadows.m_Strength = 0.5f;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit / 2, 9);
+}
+
+TEST_F(ShadowRenderingGLES, NoShadowWithoutACasterOrWithShadowTypeNone)
+{
+    MeshRenderer* cube = AddPlaneAndCube();
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    ASSERT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6);
+    const int lit = Brightness(ReadOne(kLitX, kRowY));
+
+    // The cube no longer casts: the plane is lit where its shadow was.
+    cube->SetCastShadows(0);
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
+
+    cube->SetCastShadows(1);
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
+}
