@@ -56,9 +56,9 @@ protected:
         return AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
     }
     // Shining along +z and 20 degrees towards +x: the cube's shadow falls right of it on the plane.
-    Light* AddShadowedSun(int shadowType, float strength)
+    Light* AddShadowedSun(int shadowType, float strength, float degrees = 20.0f)
     {
-        Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 20.0f * kDegrees, 0.0f)),
+        Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, degrees * kDegrees, 0.0f)),
                                 kWhite);
         ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
         shadows.m_Type = shadowType;
@@ -120,4 +120,93 @@ TEST_F(ShadowRenderingGLES, NoShadowWithoutACasterOrWithShadowTypeNone)
     light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
     RenderCamera(*camera);
     EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
+}
+
+namespace
+{
+// Every tier with cascaded shadow maps; the settings manager is the test's own when none exists.
+struct CascadedTiers
+{
+    CascadedTiers()
+    {
+        settings = GetGraphicsSettings();
+        if (settings == nullptr)
+        {
+            settings = NewObject<GraphicsSettings>();
+            SetManagerBySlot(kGraphicsSettingsSlot, settings);
+            made = true;
+        }
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        {
+            saved[tier] = settings->GetTierSettings(tier).useCascadedShadowMaps;
+            settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+        }
+    }
+    ~CascadedTiers()
+    {
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            settings->GetTierSettings(tier).useCascadedShadowMaps = saved[tier];
+        if (made)
+        {
+            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+            DestroyAndFreeObject(settings);
+        }
+    }
+    GraphicsSettings* settings = nullptr;
+    bool saved[GraphicsSettings::kTierCount] = {};
+    bool made = false;
+};
+} // namespace
+
+// A perspective view down a long plane: the cube's shadow lies past the first split, in the last
+// cascade, and is still drawn, with every cascade count and both fits.
+TEST_F(ShadowRenderingGLES, CascadesShadowBeyondTheFirstSplit)
+{
+    CascadedTiers tiers;
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 30.0f), 40.0f, LitMaterial(kWhite));
+    // The visible part of the shadow spans x = -1.4 .. 5.3 on the plane (pixels 29-41), |y| < 3.
+    AddShape("Cube", Vector3f(-4.0f, 0.0f, 24.0f), 6.0f, LitMaterial(kWhite));
+    AddShadowedSun(kLightShadowsHard, 1.0f, 35.0f);
+    Camera* camera = AddCamera(kBlack);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    QualitySetting& quality = m_Quality->GetCurrentMutable();
+    for (int projection : {1, 0})
+    {
+        for (int cascades : {1, 2, 4})
+        {
+            quality.shadowProjection = projection;
+            quality.shadowCascades = cascades;
+            RenderCamera(*camera);
+            const int lit = Brightness(ReadOne(54, 32));
+            EXPECT_GT(lit, 500) << cascades << " cascades, projection " << projection;
+            EXPECT_LT(Brightness(ReadOne(36, 32)), 6) << cascades << " cascades, projection " << projection;
+            EXPECT_NEAR(Brightness(ReadOne(36, 50)), lit, 6) << "below the shadow, " << cascades << " cascades";
+        }
+    }
+}
+
+// A spot light's shadow falls where the line from the light through the cube meets the plane.
+TEST_F(ShadowRenderingGLES, SpotLightShadow)
+{
+    AddPlaneAndCube();
+    Light* spot = AddLight(kLightSpot, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
+                           kWhite, 10.0f);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    spot->SetSpotAngle(60.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int shadowedBefore = Brightness(ReadOne(46, kRowY));
+    const int litBefore = Brightness(ReadOne(8, kRowY)); // left of the cube, outside its shadow
+    ASSERT_GT(shadowedBefore, 150) << "the spot reaches the plane";
+
+    ShadowSettings& shadows = spot->GetSharedLightData().m_Shadows;
+    shadows.m_Type = kLightShadowsHard;
+    shadows.m_Strength = 1.0f;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(46, kRowY)), 6);
+    EXPECT_NEAR(Brightness(ReadOne(8, kRowY)), litBefore, 6);
+    shadows.m_Strength = 0.5f;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(46, kRowY)), shadowedBefore / 2, 9);
 }
