@@ -210,3 +210,38 @@ TEST_F(ShadowRenderingGLES, SpotLightShadow)
     RenderCamera(*camera);
     EXPECT_NEAR(Brightness(ReadOne(46, kRowY)), shadowedBefore / 2, 9);
 }
+
+TEST_F(ShadowRenderingGLES, ShadowMapCacheKeepsOneMapPerLightAndGivesEachBackOnce)
+{
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    ShadowMapCache cache;
+    EXPECT_EQ(cache.Find(7), nullptr);
+    cache.Release(); // an empty cache releases nothing
+    const int freeBefore = pool.GetFreeCount();
+
+    CachedShadowMap first;
+    first.shadowMap = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    first.splitDistances[1] = 10.0f;
+    ASSERT_NE(first.shadowMap, nullptr);
+    CachedShadowMap second;
+    second.shadowMap = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    second.splitDistances[1] = 20.0f;
+    ASSERT_NE(second.shadowMap, nullptr);
+    ASSERT_NE(first.shadowMap, second.shadowMap);
+
+    ASSERT_NE(cache.Insert(first, 7), nullptr);
+    // A second map for the same light: the first entry stays, the offered map goes back to the pool.
+    const CachedShadowMap* kept = cache.Insert(second, 7);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->shadowMap, first.shadowMap);
+    EXPECT_EQ(kept->splitDistances[1], 10.0f);
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1);
+    EXPECT_EQ(cache.Find(7), kept);
+    EXPECT_EQ(cache.Find(8), nullptr);
+
+    cache.Release();
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
+    EXPECT_EQ(cache.GetCount(), 0u);
+    cache.Release();
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/GI/ShadowCasterCulling.h"
 #include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GI/ShadowMapJob.h"
+#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -306,4 +308,54 @@ TEST(ShadowMapJob, PointFacesLookAlongTheirAxesAndSpotsAlongTheirForward)
         EXPECT_EQ(flipped.Get(2, column), -projection.Get(2, column));
         EXPECT_EQ(flipped.Get(3, column), projection.Get(3, column));
     }
+}
+
+TEST(ShadowCasterDrawing, SortKeyOrdersBySidednessMaterialBatchSubMeshAndDepth)
+{
+    // Bit 63 decides first: the single-sided caster draws before the two-sided one of the same material.
+    EXPECT_LT(MakeShadowCasterSortKey(false, 5, 0xFFFF, 0xFF, 16383), MakeShadowCasterSortKey(true, 5, 0, 0, 0));
+    EXPECT_LT(MakeShadowCasterSortKey(false, 4, 0xFFFF, 0xFF, 16383), MakeShadowCasterSortKey(false, 5, 0, 0, 0));
+    EXPECT_LT(MakeShadowCasterSortKey(false, 5, 1, 0xFF, 16383), MakeShadowCasterSortKey(false, 5, 2, 0, 0));
+    EXPECT_LT(MakeShadowCasterSortKey(false, 5, 1, 1, 16383), MakeShadowCasterSortKey(false, 5, 1, 2, 0));
+    EXPECT_LT(MakeShadowCasterSortKey(false, 5, 1, 1, 3), MakeShadowCasterSortKey(false, 5, 1, 1, 4));
+    // Fields never spill into their neighbours: only the low 23 bits of the material key count.
+    EXPECT_EQ(MakeShadowCasterSortKey(false, 0xFF800000u | 5u, 0, 0, 0), MakeShadowCasterSortKey(false, 5, 0, 0, 0));
+    EXPECT_EQ(MakeShadowCasterSortKey(false, 0, 0, 0x1FF, 0) >> 16, 0xFFu);
+    EXPECT_EQ(MakeShadowCasterSortKey(true, 0, 0, 0, 0), 1ull << 63);
+}
+
+TEST(ShadowCasterDrawing, SortDepthBetweenNearAndFar)
+{
+    // An orthographic light looking down -z from 0.1 to 10: clip z = -0.2 z - 1.02.
+    Matrix4x4f projection;
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+    const Vector4f depth = projection.GetRow(2), w = projection.GetRow(3);
+    EXPECT_EQ(ShadowCasterSortDepth(depth, w, Vector3f(0, 0, 0)), 0u) << "behind the near plane";
+    EXPECT_EQ(ShadowCasterSortDepth(depth, w, Vector3f(0, 0, -50)), 16383u) << "beyond the far plane";
+    const uint32_t middle = ShadowCasterSortDepth(depth, w, Vector3f(0, 0, -7.5f));
+    EXPECT_GT(middle, 0u);
+    EXPECT_LT(middle, 16383u);
+    EXPECT_LT(ShadowCasterSortDepth(depth, w, Vector3f(0, 0, -6.0f)), middle);
+    // A quotient that is not finite sorts last instead of an undefined conversion.
+    EXPECT_EQ(ShadowCasterSortDepth(depth, Vector4f(0, 0, 0, 0), Vector3f(0, 0, -5)), 16383u);
+    EXPECT_EQ(ShadowCasterSortDepth(depth, w, Vector3f(0, 0, -std::numeric_limits<float>::infinity())), 16383u);
+}
+
+TEST(ShadowMapRendering, WorkerSplitByLightType)
+{
+    struct Case
+    {
+        int type;
+        int workers;
+        int casters;
+        int expected;
+    };
+    const Case cases[] = {
+        {kShadowLightPoint, 8, 1000, 6}, {kShadowLightPoint, 8, 769, 6},  {kShadowLightPoint, 8, 768, 3},
+        {kShadowLightPoint, 8, 300, 2},  {kShadowLightPoint, 8, 256, 1},  {kShadowLightPoint, 5, 1000, 3},
+        {kShadowLightPoint, 1, 1000, 1}, {kShadowLightSpot, 8, 300, 3},   {kShadowLightSpot, 1, 300, 1},
+        {kShadowLightDirectional, 8, 127, 1}, {kShadowLightDirectional, 8, 100000, 8}, {kShadowLightSpot, 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CalculateShadowWorkerCount(c.type, c.workers, c.casters), c.expected) << c.type << " " << c.casters;
 }
