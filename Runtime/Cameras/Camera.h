@@ -222,6 +222,7 @@ public:
     void SetAspect(float aspect);
     void ResetAspect();
     bool IsAspectImplicit() const { return m_ImplicitAspect; }
+    bool IsProjectionMatrixImplicit() const { return m_ImplicitProjectionMatrix; }
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
     int GetDepthTextureMode() const { return m_DepthTextureMode; }

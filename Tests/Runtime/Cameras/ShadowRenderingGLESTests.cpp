@@ -6,9 +6,15 @@
 
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/ScreenSpaceShadows.h"
+#include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GI/ShadowMapCache.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Materials/ShaderTags.h"
+#include "Tests/Common/LogCapture.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 
 namespace
@@ -244,4 +250,84 @@ TEST_F(ShadowRenderingGLES, ShadowMapCacheKeepsOneMapPerLightAndGivesEachBackOnc
     EXPECT_EQ(cache.GetCount(), 0u);
     cache.Release();
     EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
+}
+
+namespace
+{
+struct CollectorSettings
+{
+    CollectorSettings()
+    {
+        settings = GetGraphicsSettings();
+        if (settings == nullptr)
+        {
+            settings = NewObject<GraphicsSettings>();
+            SetManagerBySlot(kGraphicsSettingsSlot, settings);
+            made = true;
+        }
+        saved = settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader;
+        ClearScreenSpaceShadowMaterial();
+    }
+    ~CollectorSettings()
+    {
+        settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = saved;
+        ClearScreenSpaceShadowMaterial();
+        if (made)
+        {
+            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+            DestroyAndFreeObject(settings);
+        }
+    }
+    GraphicsSettings* settings = nullptr;
+    PPtr<Shader> saved;
+    bool made = false;
+};
+} // namespace
+
+// The collector: without a shader in the graphics settings a warning (once) and no mask; with the
+// content's shader a mask of the camera's size, the lighting keywords switched to the screen mask, and
+// the shadow map back in the pool either way.
+TEST_F(ShadowRenderingGLES, ScreenSpaceShadowCollector)
+{
+    CollectorSettings collector;
+    Shader* shader = Keep(LoadTestShader(ReadContentFile("ScreenSpaceShadows.shader"),
+                                         {{"ScreenSpaceShadows.glsl", ReadContentFile("ScreenSpaceShadows.glsl")}}));
+    ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader));
+    const int filterTag = ShaderTagRegistry::GetOrAddTag("ShadowmapFilter");
+    for (const char* filter : {kShadowFilterSoft, kShadowFilterHardInverseProjection, kShadowFilterSoftInverseProjection})
+        EXPECT_GT(Shader::FindSubShaderWithTag(shader, filterTag, ShaderTagRegistry::GetOrAddTag(filter)), 0) << filter;
+    EXPECT_STREQ(ChooseShadowCollectorFilter(true, true), kShadowFilterSoftInverseProjection);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(true, false), kShadowFilterSoft);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(false, true), kShadowFilterHardInverseProjection);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(false, false), "");
+
+    Camera* camera = AddCamera(kBlack);
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    ShaderPassContext context;
+    ShaderPassContext::CopyFrom(context, *g_SharedPassContext);
+    {
+        LogCapture log;
+        for (int i = 0; i < 2; ++i)
+        {
+            RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+            const int freeBefore = pool.GetFreeCount();
+            EXPECT_EQ(CollectScreenSpaceShadows(*camera, light->GetSharedLightData(), map, kLightShadowsHard, 1, context), nullptr);
+            EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1) << "the map goes back";
+        }
+        EXPECT_EQ(log.CountContaining("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    }
+
+    collector.settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = shader;
+    RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    RenderTexture* mask = CollectScreenSpaceShadows(*camera, light->GetSharedLightData(), map, kLightShadowsSoft, 1, context);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_EQ(mask->GetWidth(), 64);
+    EXPECT_STREQ(mask->GetName(), "Screenspace ShadowMap");
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordScreen));
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordSoft));
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordSplitSpheres));
+    EXPECT_FALSE(context.keywords.IsEnabled(kShadowKeywordDepth));
+    pool.ReleaseTempBuffer(mask);
 }
