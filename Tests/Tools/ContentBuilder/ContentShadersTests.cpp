@@ -47,7 +47,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    ASSERT_EQ(built.size(), 3u); // "Lit", "UnlitColor", "UnlitTexture", in file-name order
+    // "Lit", "ScreenSpaceShadows", "UnlitColor", "UnlitTexture", in file-name order.
+    ASSERT_EQ(built.size(), 4u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -55,21 +56,27 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     SerializedFile* file = CreateSerializedFile();
     ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
     Shader* lit = NewObject<Shader>();
+    Shader* collector = NewObject<Shader>();
     Shader* color = NewObject<Shader>();
     Shader* texture = NewObject<Shader>();
     bool converted = false;
     file->ReadObject(1, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(2, 1, true, nullptr, &converted, *color);
-    file->ReadObject(3, 1, true, nullptr, &converted, *texture);
+    file->ReadObject(2, 1, true, nullptr, &converted, *collector);
+    file->ReadObject(3, 1, true, nullptr, &converted, *color);
+    file->ReadObject(4, 1, true, nullptr, &converted, *texture);
 
-    // The lit shader's base and additional passes, with their keyword variants.
+    // The lit shader's base, additional and shadow-caster passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
     const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
-    ASSERT_EQ(litPasses.size(), 2u);
+    ASSERT_EQ(litPasses.size(), 3u);
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
     EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
-    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 4u);
-    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 3u);
+    EXPECT_EQ(litPasses[2].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ShadowCaster"));
+    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 10u);
+    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 4u);
+    // The screen-space shadow collector: four sub-shaders, one per shadow filter.
+    EXPECT_STREQ(collector->GetName(), "Hidden/Internal-ScreenSpaceShadows");
+    EXPECT_EQ(collector->GetParsedForm()->m_SubShaders.size(), 4u);
 
     EXPECT_STREQ(color->GetName(), "Tavix/Unlit/Color");
     EXPECT_STREQ(texture->GetName(), "Tavix/Unlit/Texture");
@@ -113,6 +120,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
               nullptr);
 
     DestroyAndFreeObject(lit);
+    DestroyAndFreeObject(collector);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
     file->Release();
