@@ -23,13 +23,14 @@
           "name": "FORWARD_DELTA",
           "tags": {"LightMode": "ForwardAdd"},
           "state": {"zTest": 4, "zWrite": 0, "culling": 2, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
-          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH"],
+          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
           "program": "LitAdd.glsl"
         },
         {
           "name": "SHADOWCASTER",
           "tags": {"LightMode": "ShadowCaster"},
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywords": ["", "SHADOWS_CUBE"],
           "program": "LitShadowCaster.glsl"
         }
       ]

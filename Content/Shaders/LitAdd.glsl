@@ -40,6 +40,20 @@ mediump float ShadowAttenuation(highp vec3 p)
     mediump float lit = textureProj(_ShadowMapTexture, coord);
     return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
 }
+#elif defined(SHADOWS_CUBE)
+// A point light's distance cube: the stored distance against this point's, less a small share.
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    highp vec3 toPoint = p - _LightPositionRange.xyz;
+    highp vec4 encoded = texture(_ShadowMapTexture, toPoint);
+    highp float stored = dot(encoded, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    highp float distance = length(toPoint) * _LightPositionRange.w;
+    mediump float lit = stored >= distance * 0.97 ? 1.0 : 0.0;
+    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
+}
 #else
 mediump float ShadowAttenuation(highp vec3 p)
 {

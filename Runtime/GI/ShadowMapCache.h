@@ -23,6 +23,7 @@ struct CachedShadowMap
     int32_t cascadeCount = 1;
     float strength = 1.0f;
     bool useSplitSpheres = false; // stable fit: the cascade is chosen by split sphere
+    Vector4f lightPositionRange;  // point lights: position and 1 / range
 };
 
 class ShadowMapCache

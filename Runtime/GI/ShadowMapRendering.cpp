@@ -501,6 +501,11 @@ void RenderShadowMapJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
     const bool point = header.lightType == kShadowLightPoint;
     if (point)
         SetTwoSidedDefaults(device, true);
+    // The caster pass keeps distances for point lights, depth otherwise.
+    if (point)
+        scratch.passContext.keywords.Enable(kShadowKeywordCube);
+    else
+        scratch.passContext.keywords.Disable(kShadowKeywordCube);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const float esBiasScale = IsOpenGLESDevice() ? 2.0f : 1.0f;
     switch (header.lightType)
@@ -715,9 +720,8 @@ void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, Shader
     {
         const ActiveLight& active = cullOutput.activeLights[static_cast<size_t>(shadowed.activeLightIndex)];
         const SharedLightData& light = *active.light;
-        // Point lights need a distance cube map and its receiving variants: not drawn yet.
-        if (light.m_Shadows.m_Type == kLightShadowsNone || active.lightType == kShadowLightPoint ||
-            active.lightType == kShadowLightArea || cache.Find(light.m_OwnerInstanceID) != nullptr)
+        if (light.m_Shadows.m_Type == kLightShadowsNone || active.lightType == kShadowLightArea ||
+            cache.Find(light.m_OwnerInstanceID) != nullptr)
             continue;
         ShadowMapJobHeader* header = PrepareShadowMapJob(cullOutput, shadowed.activeLightIndex, &receivers);
         if (header == nullptr)
@@ -733,6 +737,7 @@ void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, Shader
             entry.lightType = header->lightType;
             entry.cascadeCount = header->lightType == kShadowLightDirectional ? header->splits.count : 1;
             entry.strength = light.m_Shadows.m_Strength;
+            entry.lightPositionRange = Vector4f(header->position.x, header->position.y, header->position.z, 1.0f / header->range);
             entry.useSplitSpheres = header->lightType == kShadowLightDirectional && header->shadowProjection != kShadowProjectionCloseFit;
             Vector4f shadowData;
             CalculateLightShadowData(camera, shadowData, entry.strength, shadowDistance, fadeDistance);
@@ -752,9 +757,19 @@ void SetupLightShadowReceiving(const CachedShadowMap* shadow, ShaderPassContext&
     }
     GfxDevice& device = GetGfxDevice();
     const ShadowBuiltins& builtins = Builtins();
-    passContext.keywords.Enable(kShadowKeywordDepth);
+    const bool cube = shadow->lightType == kShadowLightPoint;
+    if (cube)
+    {
+        passContext.keywords.Enable(kShadowKeywordCube);
+        passContext.keywords.Disable(kShadowKeywordDepth);
+        device.SetBuiltinVector(builtins.lightPositionRange, shadow->lightPositionRange);
+    }
+    else
+    {
+        passContext.keywords.Enable(kShadowKeywordDepth);
+        passContext.keywords.Disable(kShadowKeywordCube);
+    }
     passContext.keywords.Disable(kShadowKeywordScreen);
-    passContext.keywords.Disable(kShadowKeywordCube);
     if (shadow->useSplitSpheres)
         passContext.keywords.Enable(kShadowKeywordSplitSpheres);
     else

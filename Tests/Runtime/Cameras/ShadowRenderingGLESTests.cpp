@@ -353,3 +353,25 @@ TEST_F(ShadowRenderingGLES, ShadowStaysOnTheCastersSideVertically)
     EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows";
     EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit";
 }
+
+// A point light's distance cube shadows the plane where the line from the light through the cube
+// meets it, as the spot light's map does.
+TEST_F(ShadowRenderingGLES, PointLightShadow)
+{
+    AddPlaneAndCube();
+    Light* point = AddLight(kLightPoint, Vector3f(-2.0f, 0.0f, 0.0f), Quaternionf::identity, kWhite, 10.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int shadowedBefore = Brightness(ReadOne(46, kRowY));
+    const int litBefore = Brightness(ReadOne(8, kRowY));
+    ASSERT_GT(shadowedBefore, 150) << "the point light reaches the plane";
+
+    ShadowSettings& shadows = point->GetSharedLightData().m_Shadows;
+    shadows.m_Type = kLightShadowsHard;
+    shadows.m_Strength = 1.0f;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(46, kRowY)), 6);
+    EXPECT_NEAR(Brightness(ReadOne(8, kRowY)), litBefore, 6);
+    EXPECT_NEAR(Brightness(ReadOne(46, 4)), Brightness(ReadOne(46, 59)), 6) << "above and below the shadow alike";
+}

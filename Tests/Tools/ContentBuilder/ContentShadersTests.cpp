@@ -73,7 +73,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
     EXPECT_EQ(litPasses[2].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ShadowCaster"));
     EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 10u);
-    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 4u);
+    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 5u);
+    EXPECT_EQ(litPasses[2].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u);
     // The screen-space shadow collector: four sub-shaders, one per shadow filter.
     EXPECT_STREQ(collector->GetName(), "Hidden/Internal-ScreenSpaceShadows");
     EXPECT_EQ(collector->GetParsedForm()->m_SubShaders.size(), 4u);
