@@ -14,6 +14,8 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/ShadowCasterCulling.h"
 #include "Runtime/GI/ShadowMapCache.h"
@@ -120,6 +122,51 @@ ShadowMapJobHeader::~ShadowMapJobHeader()
     light->Release();
 }
 
+namespace
+{
+FixedCallbackList s_ShadowPreparationCallbacks[kShadowCasterPreparationTypeCount];
+} // namespace
+
+FixedCallbackList* GetShadowCasterPreparationCallbacks(int rendererType)
+{
+    return rendererType >= 0 && rendererType < kShadowCasterPreparationTypeCount ? &s_ShadowPreparationCallbacks[rendererType]
+                                                                                 : nullptr;
+}
+
+int PrepareCasterRenderers(const ShadowedLight& shadowed, const SharedLightData& light, Camera* camera)
+{
+    bool anyCallbacks = false;
+    for (const FixedCallbackList& list : s_ShadowPreparationCallbacks)
+        anyCallbacks = anyCallbacks || list.GetCount() != 0;
+    if (!anyCallbacks)
+        return 0;
+    dynamic_array<BaseRenderer*> groups[kShadowCasterPreparationTypeCount];
+    for (int list = 0; list < kCullingListCount; ++list)
+    {
+        const CullingNodeList& nodes = shadowed.cullingParameters.renderers[list];
+        const IndexList& casters = shadowed.casters[list];
+        for (int32_t i = 0; i < casters.count && nodes.nodes != nullptr; ++i)
+        {
+            BaseRenderer* renderer = nodes.nodes[casters.indices[i]].renderer;
+            const int type = nodes.nodes[casters.indices[i]].rendererType;
+            // Only the types with a list of their own: a type beyond them is never an index.
+            if (renderer == nullptr || type >= kShadowCasterPreparationTypeCount || s_ShadowPreparationCallbacks[type].GetCount() == 0)
+                continue;
+            groups[type].push_back(renderer);
+        }
+    }
+    int handed = 0;
+    for (int type = 0; type < kShadowCasterPreparationTypeCount; ++type)
+    {
+        if (groups[type].empty())
+            continue;
+        s_ShadowPreparationCallbacks[type].Invoke(static_cast<BaseRenderer* const*>(groups[type].data()),
+                                                  static_cast<int>(groups[type].size()), camera, &light.m_WorldToLocal);
+        handed += static_cast<int>(groups[type].size());
+    }
+    return handed;
+}
+
 ShadowMapJobHeader* PrepareShadowMapJob(CameraCullOutput& cullOutput, int activeLightIndex, const MinMaxAABB* receiverBounds)
 {
     // 1.
@@ -135,6 +182,8 @@ ShadowMapJobHeader* PrepareShadowMapJob(CameraCullOutput& cullOutput, int active
     ShadowedLight& shadowed = cullOutput.shadowedLights.lights[static_cast<size_t>(shadowedIndex)];
     EngineCallbackTable::Instance().cullingFinished().Invoke(static_cast<const IndexList*>(&shadowed.casters[kCullStaticScene]),
                                                              static_cast<const IndexList*>(&shadowed.casters[kCullDynamicScene]));
+    CameraRegistry* registry = GetCameraRegistry();
+    PrepareCasterRenderers(shadowed, *active.light, registry != nullptr ? registry->GetCurrentCamera() : nullptr);
     // 3.
     SharedLightData& light = *active.light;
     const ShadowCullData& data = *cullOutput.shadowCullData;

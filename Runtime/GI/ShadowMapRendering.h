@@ -13,6 +13,7 @@
 #include "Runtime/GI/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 
+class BaseRenderer;
 class Camera;
 class RenderTexture;
 class Shader;
@@ -90,6 +91,17 @@ public:
     int32_t qualityShadows = 0;
     float qualityShadowDistance = 0.0f;
 };
+
+// Renderer types 0-9 may register shadow preparation callbacks, called with the type's casters of a
+// light as (renderers, count, camera, light world-to-local matrix) before its shadow map is set up.
+constexpr int kShadowCasterPreparationTypeCount = 10;
+using ShadowCasterPreparationCallback = void (*)(BaseRenderer* const* renderers, int count, Camera* camera,
+                                                 const Matrix4x4f* lightWorldToLocal);
+// Null for a type outside 0-9.
+class FixedCallbackList* GetShadowCasterPreparationCallbacks(int rendererType);
+// Groups the light's casters by renderer type (types without callbacks, or above 9, are skipped) and
+// calls each type's list once with its group. Answers the number of renderers handed over.
+int PrepareCasterRenderers(const struct ShadowedLight& shadowed, const SharedLightData& light, Camera* camera);
 
 // Null when no shadow map is to be made: empty receivers, no casters, no usable format. The light's
 // caster culling is waited on first.

@@ -9,6 +9,8 @@
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/ShadowCasterCulling.h"
 #include "Runtime/GI/ShadowCullData.h"
+#include "Runtime/GI/ShadowMapRendering.h"
+#include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
 
 namespace
@@ -325,4 +327,51 @@ TEST(ShadowCasterCulling, JobsKeepTheCastersInOrderPerLightType)
         for (IndexList& list : shadowed.casters)
             TAVIX_FREE(MemoryLabel::TempJobAlloc, list.indices);
     }
+}
+
+namespace
+{
+std::vector<std::pair<int, int>> s_Prepared; // (first renderer's type, count) per call
+
+void RecordPreparation(BaseRenderer* const* renderers, int count, Camera*, const Matrix4x4f* worldToLocal)
+{
+    EXPECT_NE(worldToLocal, nullptr);
+    s_Prepared.emplace_back(renderers[0]->GetRendererType(), count);
+}
+} // namespace
+
+TEST(ShadowCasterCulling, CasterPreparationGroupsByTypeWithinItsTenTypes)
+{
+    EXPECT_EQ(GetShadowCasterPreparationCallbacks(10), nullptr);
+    EXPECT_EQ(GetShadowCasterPreparationCallbacks(-1), nullptr);
+    TestShadowLight light(kShadowLightDirectional);
+    const int types[] = {3, 9, 3, 12, 5, 9, 3, 63};
+    std::vector<std::unique_ptr<TestRenderer>> renderers;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::vector<int32_t> indices;
+    for (int type : types)
+    {
+        renderers.push_back(std::make_unique<TestRenderer>(type));
+        SceneNode node;
+        node.renderer = renderers.back().get();
+        node.rendererType = static_cast<uint8_t>(type);
+        nodes.push_back(node);
+        bounds.push_back(BoxAt(0, 0, 0));
+        indices.push_back(static_cast<int32_t>(indices.size()));
+    }
+    ShadowedLight shadowed;
+    shadowed.cullingParameters.renderers[kCullDynamicScene] =
+        CullingNodeList{bounds.data(), nodes.data(), static_cast<int32_t>(nodes.size())};
+    shadowed.casters[kCullDynamicScene] = IndexList{indices.data(), static_cast<int32_t>(indices.size())};
+
+    EXPECT_EQ(PrepareCasterRenderers(shadowed, *light.data, nullptr), 0) << "no type registered";
+    ASSERT_TRUE(GetShadowCasterPreparationCallbacks(3)->Register(&RecordPreparation, nullptr, nullptr));
+    ASSERT_TRUE(GetShadowCasterPreparationCallbacks(9)->Register(&RecordPreparation, nullptr, nullptr));
+    s_Prepared.clear();
+    // Types 12 and 63 lie beyond the ten lists, type 5 has none: only 3 and 9 are handed over.
+    EXPECT_EQ(PrepareCasterRenderers(shadowed, *light.data, nullptr), 5);
+    EXPECT_EQ(s_Prepared, (std::vector<std::pair<int, int>>{{3, 3}, {9, 2}}));
+    GetShadowCasterPreparationCallbacks(3)->Unregister(&RecordPreparation, nullptr);
+    GetShadowCasterPreparationCallbacks(9)->Unregister(&RecordPreparation, nullptr);
 }
