@@ -1,6 +1,7 @@
 #version 300 es
 // Diffuse lighting, base pass: the main directional light per pixel, the ambient harmonics and up to
-// four vertex lights per vertex.
+// four vertex lights per vertex. The main light's shadow comes from its cascaded map (SHADOWS_DEPTH,
+// the cascade picked by split sphere or by view distance) or from a screen-space mask (SHADOWS_SCREEN).
 
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -27,6 +28,9 @@ uniform mediump vec4 tavix_LightColor3;
 out highp vec3 worldNormal;
 out highp vec3 worldPosition;
 out mediump vec3 vertexLight;
+#ifdef SHADOWS_SCREEN
+out highp vec4 screenPosition;
+#endif
 
 mediump vec3 AmbientHarmonics(mediump vec3 n)
 {
@@ -43,6 +47,9 @@ void main()
     worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
     vertexLight = AmbientHarmonics(worldNormal);
+#ifdef SHADOWS_SCREEN
+    screenPosition = vec4((gl_Position.xy + gl_Position.w) * 0.5, 0.0, gl_Position.w);
+#endif
 #ifdef VERTEXLIGHT_ON
     highp vec4 toX = tavix_4LightPosX0 - worldPosition.x;
     highp vec4 toY = tavix_4LightPosY0 - worldPosition.y;
@@ -65,12 +72,69 @@ in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 in mediump vec3 vertexLight;
 out lowp vec4 fragmentColor;
+
+#if defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 tavix_WorldToShadow0;
+uniform highp mat4 tavix_WorldToShadow1;
+uniform highp mat4 tavix_WorldToShadow2;
+uniform highp mat4 tavix_WorldToShadow3;
+uniform highp vec4 _LightShadowData;
+#ifdef SHADOWS_SPLIT_SPHERES
+uniform highp vec4 tavix_ShadowSplitSpheres0;
+uniform highp vec4 tavix_ShadowSplitSpheres1;
+uniform highp vec4 tavix_ShadowSplitSpheres2;
+uniform highp vec4 tavix_ShadowSplitSpheres3;
+uniform highp vec4 tavix_ShadowSplitSqRadii;
+#else
+uniform highp mat4 tavix_MatrixV;
+uniform highp vec4 _LightSplitsNear;
+uniform highp vec4 _LightSplitsFar;
+#endif
+// 1 lit, 1 - strength in full shadow; 1 beyond the last cascade.
+mediump float ShadowAttenuation(highp vec3 p)
+{
+#ifdef SHADOWS_SPLIT_SPHERES
+    highp vec3 d0 = p - tavix_ShadowSplitSpheres0.xyz;
+    highp vec3 d1 = p - tavix_ShadowSplitSpheres1.xyz;
+    highp vec3 d2 = p - tavix_ShadowSplitSpheres2.xyz;
+    highp vec3 d3 = p - tavix_ShadowSplitSpheres3.xyz;
+    highp vec4 inside = vec4(lessThan(vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3)), tavix_ShadowSplitSqRadii));
+    highp vec4 weights = inside;
+    weights.yzw = clamp(inside.yzw - inside.xyz, 0.0, 1.0);
+#else
+    highp float z = -(tavix_MatrixV * vec4(p, 1.0)).z;
+    highp vec4 weights = vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
+#endif
+    highp vec4 world = vec4(p, 1.0);
+    highp vec4 coord = (tavix_WorldToShadow0 * world) * weights.x + (tavix_WorldToShadow1 * world) * weights.y +
+                       (tavix_WorldToShadow2 * world) * weights.z + (tavix_WorldToShadow3 * world) * weights.w;
+    // No cascade, or one beyond the count (its matrix is zero).
+    if (coord.w <= 0.0)
+        return 1.0;
+    mediump float lit = textureProj(_ShadowMapTexture, coord);
+    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
+}
+#elif defined(SHADOWS_SCREEN)
+uniform mediump sampler2D _ShadowMapTexture;
+in highp vec4 screenPosition;
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    return texture(_ShadowMapTexture, screenPosition.xy / screenPosition.w).r;
+}
+#else
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    return 1.0;
+}
+#endif
+
 void main()
 {
     mediump vec3 light = vertexLight;
 #ifdef DIRECTIONAL
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
-    light += _LightColor0.rgb * max(0.0, dot(normalize(worldNormal), toLight));
+    light += _LightColor0.rgb * max(0.0, dot(normalize(worldNormal), toLight)) * ShadowAttenuation(worldPosition);
 #endif
     fragmentColor = vec4(_Color.rgb * light, _Color.a);
 }

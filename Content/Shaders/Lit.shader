@@ -1,5 +1,6 @@
 {
   "name": "Tavix/Lit/Color",
+  "globals": ["_ShadowMapTexture"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
@@ -12,15 +13,25 @@
           "name": "FORWARD",
           "tags": {"LightMode": "ForwardBase"},
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
-          "keywords": ["", "VERTEXLIGHT_ON", "DIRECTIONAL", "DIRECTIONAL VERTEXLIGHT_ON"],
+          "keywords": ["", "VERTEXLIGHT_ON", "DIRECTIONAL", "DIRECTIONAL VERTEXLIGHT_ON",
+                       "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH",
+                       "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",
+                       "DIRECTIONAL SHADOWS_SCREEN", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_SCREEN"],
           "program": "Lit.glsl"
         },
         {
           "name": "FORWARD_DELTA",
           "tags": {"LightMode": "ForwardAdd"},
           "state": {"zTest": 4, "zWrite": 0, "culling": 2, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
-          "keywords": ["POINT", "DIRECTIONAL", "SPOT"],
+          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
           "program": "LitAdd.glsl"
+        },
+        {
+          "name": "SHADOWCASTER",
+          "tags": {"LightMode": "ShadowCaster"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywords": ["", "SHADOWS_CUBE"],
+          "program": "LitShadowCaster.glsl"
         }
       ]
     }

@@ -1,6 +1,7 @@
 #version 300 es
 // Diffuse lighting, additional pass: one more light per pixel, added. A point or spot light fades out
-// at its range (the light matrix maps its range to the unit sphere).
+// at its range (the light matrix maps its range to the unit sphere); a spot light's shadow map darkens
+// it (SHADOWS_DEPTH).
 
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -26,6 +27,39 @@ uniform highp mat4 _LightMatrix0;
 in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 out lowp vec4 fragmentColor;
+#ifdef SHADOWS_DEPTH
+// A spot light's map: one perspective matrix.
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 tavix_WorldToShadow0;
+uniform highp vec4 _LightShadowData;
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    highp vec4 coord = tavix_WorldToShadow0 * vec4(p, 1.0);
+    if (coord.w <= 0.0)
+        return 1.0;
+    mediump float lit = textureProj(_ShadowMapTexture, coord);
+    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
+}
+#elif defined(SHADOWS_CUBE)
+// A point light's distance cube: the stored distance against this point's, less a small share.
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    highp vec3 toPoint = p - _LightPositionRange.xyz;
+    highp vec4 encoded = texture(_ShadowMapTexture, toPoint);
+    highp float stored = dot(encoded, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    highp float distance = length(toPoint) * _LightPositionRange.w;
+    mediump float lit = stored >= distance * 0.97 ? 1.0 : 0.0;
+    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
+}
+#else
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    return 1.0;
+}
+#endif
 void main()
 {
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
@@ -34,7 +68,7 @@ void main()
     highp vec3 lightCoordinate = (_LightMatrix0 * vec4(worldPosition, 1.0)).xyz;
     attenuation = clamp(1.0 - dot(lightCoordinate, lightCoordinate), 0.0, 1.0);
 #endif
-    mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * attenuation;
+    mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * attenuation * ShadowAttenuation(worldPosition);
     fragmentColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse, 0.0);
 }
 #endif

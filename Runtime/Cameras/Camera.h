@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/GI/SceneNode.h"
+#include "Runtime/GI/ShadowMapCache.h"
 #include "Runtime/Objects/PPtr.h"
 
 class BaseRenderer;
@@ -81,9 +82,10 @@ struct CameraRenderLoopState
     ImageFilters imageFilters;
 };
 
-// The camera's shadow-map and light-culling cache. Empty until shadows arrive.
+// The camera's shadow maps of its current render.
 struct CameraShadowCache
 {
+    ShadowMapCache shadowMaps;
 };
 
 // The command buffers attached to the camera, one list per camera event. Empty lists until command
@@ -228,6 +230,7 @@ public:
     void SetAspect(float aspect);
     void ResetAspect();
     bool IsAspectImplicit() const { return m_ImplicitAspect; }
+    bool IsProjectionMatrixImplicit() const { return m_ImplicitProjectionMatrix; }
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
@@ -388,6 +391,7 @@ public:
     using PostRenderCallback = void (*)(Camera& camera, void* userData);
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
+    ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
 
     // --- Intermediate renderers ---
     const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }

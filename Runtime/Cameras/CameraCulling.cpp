@@ -212,6 +212,7 @@ void CameraCullOutput::Destroy()
     }
     TAVIX_FREE(MemoryLabel::TempJobAlloc, visibility.buffer);
     visibility = CullingVisibilityBlock{};
+    shadowedLights.Release();
     FreeVisibleIndexArrays(visible);
     TAVIX_FREE(MemoryLabel::TempJobAlloc, shadowCullData);
     shadowCullData = nullptr;
@@ -409,6 +410,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
             TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(ShadowCullData), 16));
         new (out.shadowCullData) ShadowCullData();
         PrepareShadowCullData(*this, out.replacementShader, out.replacementTag, &out.parameters, *out.shadowCullData);
+        CullShadowCasters(out);
     }
 
     // The cull's callbacks run scripts, which may destroy this camera: it is not touched once gone.

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/ShadowCasterCulling.h"
 
 class BaseRenderer;
 class Camera;
@@ -77,6 +78,8 @@ struct CameraCullOutput
     int32_t requestInt = 0;
     dynamic_array<LODMaskSet> lodResults;
     ShadowCullData* shadowCullData = nullptr;
+    // The lights that cast shadows with their caster lists.
+    ShadowedLights shadowedLights;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
     bool culled = false;

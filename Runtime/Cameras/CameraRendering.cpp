@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -168,6 +169,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
 
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(cullResults);
     const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
+    // Shadow maps first: they bind their own targets, which the set-up below replaces by the camera's.
+    if ((renderFlags & kRenderSetViewport) != 0)
+        RenderCameraShadowMaps(*this, cullResults, passContext);
     RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
@@ -274,6 +278,9 @@ void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
     (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
     m_RenderLoop.ReleaseFrameResources();
     ReleaseTempDepthTextures();
+    // A stereo camera keeps its shadow maps for the second eye.
+    if (!GetStereoEnabled())
+        m_ShadowCache.shadowMaps.Release();
 }
 
 void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags)

@@ -18,6 +18,8 @@
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/RendererLightingSetup.h"
+#include "Runtime/GI/ShadowCullData.h"
+#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -201,6 +203,14 @@ void DrawRecord(RenderNodeBatcher& batcher, RunKey& current, const RenderObjectE
     batcher.Add(RenderNodeEntry{entry.nodeIndex, entry.subset});
 }
 
+// The shadow map a node receives from a light: none when the node does not receive shadows.
+const CachedShadowMap* FindReceivedShadow(const ShadowMapCache& shadows, const RendererSnapshot& node, const ActiveLight* light)
+{
+    if (light == nullptr || light->light == nullptr || (node.flags & kRendererReceiveShadows) == 0)
+        return nullptr;
+    return shadows.Find(light->light->m_OwnerInstanceID);
+}
+
 struct CallbackStartsJob
 {
     RenderNodeDrawContext nodes;
@@ -248,6 +258,9 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
 
     // The base lights are set up again only when they change from the previous draw.
     const ForwardLightsBlock* baseLightsSet = nullptr;
+    const ShadowMapCache& shadows = arg.context->camera->GetShadowMapCache();
+    const CachedShadowMap* receivedShadow = nullptr;
+    ClearShadowKeywords(passContext);
     RunKey current;
     for (int32_t r = scratch.start; r < scratch.end; ++r)
     {
@@ -279,6 +292,12 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
                 SetupForwardBaseLights(block, passContext, arg.defaultSpot, arg.defaultPoint);
             }
             baseLightsSet = &block;
+            if (const CachedShadowMap* shadow = FindReceivedShadow(shadows, node, block.mainLight); shadow != receivedShadow)
+            {
+                batcher.InvalidatePass();
+                SetupLightShadowReceiving(shadow, passContext);
+                receivedShadow = shadow;
+            }
             break;
         case kShaderLightModeVertex:
         case kShaderLightModeVertexLM:
@@ -308,6 +327,8 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
             batcher.InvalidatePass();
             SetupForwardAddLight(*light.light, passContext, light.hasCookie ? &light.cookieTexture : nullptr, arg.defaultSpot,
                                  arg.defaultPoint, fade);
+            receivedShadow = FindReceivedShadow(shadows, node, &light);
+            SetupLightShadowReceiving(receivedShadow, passContext);
             const bool local = light.light->m_Type != kLightDirectional;
             if (local)
                 SetLightScissorRect(light.screenRects, false, arg.pixelRect, 0, device);

@@ -30,6 +30,7 @@ constexpr int kForwardLightsReservedPerEntry = 3;
 // Draws the entries with their shaders' forward passes: sub-shader and pass selection, the light
 // block of each entry, the sorted pass list, then the passes as one asynchronous device command whose
 // jobs hand runs of nodes with the same pass and state to their batch functions (FORWARDADD once per
-// additional light under its scissor). Shadows are off: no shadow maps exist on this platform yet.
+// additional light under its scissor). A pass receives the shadow map its light has in the camera's
+// shadow-map cache when its renderer receives shadows.
 void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectEntry>& entries,
                                 const ForwardLoopOptions& options);

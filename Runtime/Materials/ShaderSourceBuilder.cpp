@@ -342,9 +342,11 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
         {
             program.AddMatrixParam(name, nextIndex++, arraySize, kParameterTypeFloat, type[3] - '0');
         }
-        else if (type == "sampler2D" || type == "sampler3D" || type == "samplerCube")
+        else if (type == "sampler2D" || type == "sampler3D" || type == "samplerCube" || type == "sampler2DShadow" ||
+                 type == "samplerCubeShadow")
         {
-            const int32_t dim = type == "sampler2D" ? 2 : type == "sampler3D" ? 3 : 4;
+            // Depth comparison samplers bind like their plain kinds; the texture's compare mode does the rest.
+            const int32_t dim = type == "sampler2D" || type == "sampler2DShadow" ? 2 : type == "sampler3D" ? 3 : 4;
             program.AddTextureParam(name, nextTexture, nextTexture, dim);
             ++nextTexture;
         }

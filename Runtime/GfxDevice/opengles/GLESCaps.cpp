@@ -326,7 +326,9 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     g.canQueryColorReadFormat = es ? true : ((in(8, 12) || unlessClamped(ext("GL_ARB_ES2_compatibility"))) && !g.isIntel);
     g.attachmentFramebufferTarget = g.hasSeparateReadDrawFramebuffers && g.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     g.hasClearDepthf = in(8, 12) || es || unlessClamped(ext("GL_ARB_ES2_compatibility"));
-    g.hasShadowSamplers = g.hasShadowSamplersCopy = ext("GL_EXT_shadow_samplers");
+    // Depth comparison sampling is core from OpenGL ES 3.0 on, and some drivers (llvmpipe among them) do not
+    // list the ES 2 extension in ES 3 contexts; only ES 2 contexts (and desktop levels) need the extension.
+    g.hasShadowSamplers = g.hasShadowSamplersCopy = es3 || ext("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMaps = g.hasShadowSamplers;
     g.hasMapBuffer = desktop || unlessClamped(ext("GL_OES_mapbuffer") || ext("GL_ARB_vertex_buffer_object"));
     g.hasMapBufferRange = desktop || es3 || unlessClamped(ext("GL_EXT_map_buffer_range") || ext("GL_ARB_map_buffer_range"));

@@ -50,7 +50,9 @@ protected:
             m_MadeScene = true;
         }
         m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"),
-                                    {{"Lit.glsl", ReadContentFile("Lit.glsl")}, {"LitAdd.glsl", ReadContentFile("LitAdd.glsl")}}));
+                                    {{"Lit.glsl", ReadContentFile("Lit.glsl")},
+                                     {"LitAdd.glsl", ReadContentFile("LitAdd.glsl")},
+                                     {"LitShadowCaster.glsl", ReadContentFile("LitShadowCaster.glsl")}}));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override

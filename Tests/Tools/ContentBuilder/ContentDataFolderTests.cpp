@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -28,6 +31,7 @@
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 VORTAN_CLASS_BEGIN(ContentTests::Spinner, ContentTests::kImage, "ContentTests", "Spinner", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
@@ -393,5 +397,31 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
     EXPECT_NE(map.m_NameToObject.find(core::string("UI/Default")), map.m_NameToObject.end());
     EXPECT_NE(map.m_NameToObject.find(core::string("Hidden/Internal-GUITextureClip")), map.m_NameToObject.end());
     DestroyObjectChecked(mapper, true);
+    DestroyPersistentManager();
+}
+
+// The graphics settings of the bundled game name the content's screen-space shadow collector as their
+// built-in screen-space shadows shader.
+TEST_F(ContentDataFolderTest, TheGraphicsSettingsNameTheShadowCollector)
+{
+    std::string error;
+    std::vector<ContentShaderEntry> shaders;
+    ASSERT_TRUE(ListContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", kContentShadersFileName, shaders, error)) << error;
+    const auto collector = std::find_if(shaders.begin(), shaders.end(), [](const ContentShaderEntry& entry) {
+        return entry.name == "Hidden/Internal-ScreenSpaceShadows";
+    });
+    ASSERT_NE(collector, shaders.end());
+    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (m_Folder / "ShadowsOut").string(), true, error, shaders)) << error;
+    CreatePersistentManager();
+    const std::string path = (m_Folder / "ShadowsOut" / "globalgamemanagers").string();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    auto* settings =
+        DynamicObjectCast<GraphicsSettings>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(path.c_str(), 7)));
+    ASSERT_NE(settings, nullptr);
+    const BuiltinShaderSettings& entry = settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
+    EXPECT_EQ(entry.m_Mode, 1);
+    EXPECT_EQ(entry.m_Shader.GetInstanceID(),
+              persistence.InstanceIDForPathAndLocalID(collector->path.c_str(), collector->localID));
+    DestroyAndFreeObject(settings);
     DestroyPersistentManager();
 }

@@ -48,8 +48,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
     // "BlitCopy", "BlitCopyDepth", "Internal-DepthNormalsTexture", "Internal-MotionVectors", "Lit",
-    // "UnlitColor", "UnlitTexture", in file-name order
-    ASSERT_EQ(built.size(), 7u);
+    // "ScreenSpaceShadows", "UnlitColor", "UnlitTexture", in file-name order
+    ASSERT_EQ(built.size(), 8u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -57,25 +57,32 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     SerializedFile* file = CreateSerializedFile();
     ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
     Shader* lit = NewObject<Shader>();
+    Shader* collector = NewObject<Shader>();
     Shader* color = NewObject<Shader>();
     Shader* texture = NewObject<Shader>();
     bool converted = false;
     Shader* copy = NewObject<Shader>();
     file->ReadObject(1, 1, true, nullptr, &converted, *copy);
     file->ReadObject(5, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(6, 1, true, nullptr, &converted, *color);
-    file->ReadObject(7, 1, true, nullptr, &converted, *texture);
+    file->ReadObject(6, 1, true, nullptr, &converted, *collector);
+    file->ReadObject(7, 1, true, nullptr, &converted, *color);
+    file->ReadObject(8, 1, true, nullptr, &converted, *texture);
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
 
-    // The lit shader's base and additional passes, with their keyword variants.
+    // The lit shader's base, additional and shadow-caster passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
     const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
-    ASSERT_EQ(litPasses.size(), 2u);
+    ASSERT_EQ(litPasses.size(), 3u);
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
     EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
-    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 4u);
-    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 3u);
+    EXPECT_EQ(litPasses[2].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ShadowCaster"));
+    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 10u);
+    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 5u);
+    EXPECT_EQ(litPasses[2].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u);
+    // The screen-space shadow collector: four sub-shaders, one per shadow filter.
+    EXPECT_STREQ(collector->GetName(), "Hidden/Internal-ScreenSpaceShadows");
+    EXPECT_EQ(collector->GetParsedForm()->m_SubShaders.size(), 4u);
 
     EXPECT_STREQ(color->GetName(), "Tavix/Unlit/Color");
     EXPECT_STREQ(texture->GetName(), "Tavix/Unlit/Texture");
@@ -120,6 +127,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
 
     DestroyAndFreeObject(copy);
     DestroyAndFreeObject(lit);
+    DestroyAndFreeObject(collector);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
     file->Release();

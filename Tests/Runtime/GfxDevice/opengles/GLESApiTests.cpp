@@ -189,6 +189,9 @@ TEST_F(GLESApiLayerTests, Level1ReadsTheExtensionStringAndTakesVersion2)
     EXPECT_EQ(Api().GetExtensionString(), Api().GetDriverString(3));
     EXPECT_TRUE(Caps().gles.isES2);
     EXPECT_EQ(Caps().maxTransformFeedbackBuffers, 0);
+    // ES 2 keeps the extension rule for comparison sampling.
+    EXPECT_EQ(Caps().gles.hasShadowSamplers, Api().QueryExtension("GL_EXT_shadow_samplers"));
+    EXPECT_EQ(Caps().hasNativeShadowMaps, Caps().gles.hasShadowSamplers);
 }
 
 TEST_F(GLESApiLayerTests, ES2ContextAtLevel1StartsCleanly)
@@ -274,8 +277,17 @@ TEST_F(GLESApiLayerTests, ForceClampedSkipsExtensionsButNotLabelsOrShadowSampler
     EXPECT_FALSE(Caps().hasSparseTextures);
     EXPECT_FALSE(Caps().gles.hasNVCoverageSample);
     EXPECT_EQ(Caps().gles.hasDebugLabelEXT, Api().QueryExtension("GL_EXT_debug_label"));
-    EXPECT_EQ(Caps().gles.hasShadowSamplers, Api().QueryExtension("GL_EXT_shadow_samplers"));
+    // Comparison sampling is core in ES 3, so clamping never takes it away.
+    EXPECT_TRUE(Caps().gles.hasShadowSamplers);
     EXPECT_FALSE(Caps().textureFormatSupported[10]); // S3TC only through an extension
+}
+
+TEST_F(GLESApiLayerTests, ShadowSamplersAreCoreInES3AndAnExtensionInES2)
+{
+    StartOrFail(kGLESContextES30);
+    EXPECT_TRUE(Caps().gles.hasShadowSamplers);
+    EXPECT_TRUE(Caps().hasNativeShadowMaps);
+    EXPECT_TRUE(Caps().renderTextureFormatSupported[3]);
 }
 
 // --- failures ---

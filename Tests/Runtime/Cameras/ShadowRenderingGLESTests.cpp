@@ -1,0 +1,377 @@
+// Real-time shadows of the lit shader on the GLES device: shadow maps drawn with the shadow-caster
+// pass, received by the forward passes, read back by pixel.
+#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+
+#include <cmath>
+
+#include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/ScreenSpaceShadows.h"
+#include "Runtime/GI/ShadowCullData.h"
+#include "Runtime/GI/ShadowMapCache.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Materials/ShaderTags.h"
+#include "Tests/Common/LogCapture.h"
+#include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempBufferPool.h"
+
+namespace
+{
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+const ColorRGBAf kBlack(0, 0, 0, 1), kWhite(1, 1, 1, 1);
+
+class ShadowRenderingGLES : public LitSceneGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        LitSceneGLESTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Quality = NewObject<QualitySettings>();
+        SetManagerBySlot(kQualitySettingsSlot, m_Quality);
+        QualitySetting& quality = m_Quality->GetCurrentMutable();
+        quality.shadows = 2;
+        quality.shadowDistance = 50.0f;
+        quality.pixelLightCount = 4;
+        quality.shadowResolution = 3;
+        if (GetTempRenderTargetPool() == nullptr)
+        {
+            CreateTempBufferPool();
+            m_MadePool = true;
+        }
+    }
+    void TearDown() override
+    {
+        LitSceneGLESTest::TearDown();
+        if (m_MadePool)
+        {
+            GetTempRenderTargetPool()->Cleanup();
+            DestroyTempBufferPool();
+        }
+        SetManagerBySlot(kQualitySettingsSlot, nullptr);
+        DestroyAndFreeObject(m_Quality);
+    }
+
+    // A white plane filling the view at z = 5 and a cube of side 0.5 at (-0.3, 0, 3.5) in front of it.
+    MeshRenderer* AddPlaneAndCube()
+    {
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+        return AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+    }
+    // Shining along +z and 20 degrees towards +x: the cube's shadow falls right of it on the plane.
+    Light* AddShadowedSun(int shadowType, float strength, float degrees = 20.0f)
+    {
+        Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, degrees * kDegrees, 0.0f)),
+                                kWhite);
+        ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
+        shadows.m_Type = shadowType;
+        shadows.m_Strength = strength;
+        return light;
+    }
+
+    QualitySettings* m_Quality = nullptr;
+    bool m_MadePool = false;
+};
+
+// Pixels of the plane: one in the cube's shadow, one lit; the cube itself covers x < 32.
+constexpr int kShadowX = 40, kLitX = 58, kRowY = 32;
+} // namespace
+
+TEST_F(ShadowRenderingGLES, DirectionalShadowDarkensThePlaneBehindTheCube)
+{
+    AddPlaneAndCube();
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    ASSERT_GT(light->GetSharedLightData().GetForward().x, 0.3f);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+
+    // Without shadows the plane is lit alike on both sides.
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
+    RenderCamera(*camera);
+    const int unshadowed = Brightness(ReadOne(kShadowX, kRowY));
+    const int lit = Brightness(ReadOne(kLitX, kRowY));
+    ASSERT_GT(lit, 600) << "white under a light 20 degrees off the normal";
+    EXPECT_NEAR(unshadowed, lit, 6);
+
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsHard;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6) << "full strength: no light in the shadow";
+    EXPECT_NEAR(Brightness(ReadOne(kLitX, kRowY)), lit, 6) << "the lit part is unchanged";
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, 10)), lit, 6) << "above the cube's shadow";
+    EXPECT_EQ(camera->GetShadowMapCache().GetCount(), 0u) << "the camera gives its maps back after the render";
+
+    // Half strength halves the darkening.
+    light->GetSharedLightData().m_Shadows.m_Strength = 0.5f;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit / 2, 9);
+}
+
+TEST_F(ShadowRenderingGLES, NoShadowWithoutACasterOrWithShadowTypeNone)
+{
+    MeshRenderer* cube = AddPlaneAndCube();
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    ASSERT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6);
+    const int lit = Brightness(ReadOne(kLitX, kRowY));
+
+    // The cube no longer casts: the plane is lit where its shadow was.
+    cube->SetCastShadows(0);
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
+
+    cube->SetCastShadows(1);
+    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
+}
+
+namespace
+{
+// Every tier with cascaded shadow maps; the settings manager is the test's own when none exists.
+struct CascadedTiers
+{
+    CascadedTiers()
+    {
+        settings = GetGraphicsSettings();
+        if (settings == nullptr)
+        {
+            settings = NewObject<GraphicsSettings>();
+            SetManagerBySlot(kGraphicsSettingsSlot, settings);
+            made = true;
+        }
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        {
+            saved[tier] = settings->GetTierSettings(tier).useCascadedShadowMaps;
+            settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+        }
+    }
+    ~CascadedTiers()
+    {
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            settings->GetTierSettings(tier).useCascadedShadowMaps = saved[tier];
+        if (made)
+        {
+            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+            DestroyAndFreeObject(settings);
+        }
+    }
+    GraphicsSettings* settings = nullptr;
+    bool saved[GraphicsSettings::kTierCount] = {};
+    bool made = false;
+};
+} // namespace
+
+// A perspective view down a long plane: the cube's shadow lies past the first split, in the last
+// cascade, and is still drawn, with every cascade count and both fits.
+TEST_F(ShadowRenderingGLES, CascadesShadowBeyondTheFirstSplit)
+{
+    CascadedTiers tiers;
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 30.0f), 40.0f, LitMaterial(kWhite));
+    // The visible part of the shadow spans x = -1.4 .. 5.3 on the plane (pixels 29-41), |y| < 3.
+    AddShape("Cube", Vector3f(-4.0f, 0.0f, 24.0f), 6.0f, LitMaterial(kWhite));
+    AddShadowedSun(kLightShadowsHard, 1.0f, 35.0f);
+    Camera* camera = AddCamera(kBlack);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    QualitySetting& quality = m_Quality->GetCurrentMutable();
+    for (int projection : {1, 0})
+    {
+        for (int cascades : {1, 2, 4})
+        {
+            quality.shadowProjection = projection;
+            quality.shadowCascades = cascades;
+            RenderCamera(*camera);
+            const int lit = Brightness(ReadOne(54, 32));
+            EXPECT_GT(lit, 500) << cascades << " cascades, projection " << projection;
+            EXPECT_LT(Brightness(ReadOne(36, 32)), 6) << cascades << " cascades, projection " << projection;
+            EXPECT_NEAR(Brightness(ReadOne(36, 50)), lit, 6) << "below the shadow, " << cascades << " cascades";
+        }
+    }
+}
+
+// A spot light's shadow falls where the line from the light through the cube meets the plane.
+TEST_F(ShadowRenderingGLES, SpotLightShadow)
+{
+    AddPlaneAndCube();
+    Light* spot = AddLight(kLightSpot, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
+                           kWhite, 10.0f);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    spot->SetSpotAngle(60.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int shadowedBefore = Brightness(ReadOne(46, kRowY));
+    const int litBefore = Brightness(ReadOne(8, kRowY)); // left of the cube, outside its shadow
+    ASSERT_GT(shadowedBefore, 150) << "the spot reaches the plane";
+
+    ShadowSettings& shadows = spot->GetSharedLightData().m_Shadows;
+    shadows.m_Type = kLightShadowsHard;
+    shadows.m_Strength = 1.0f;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(46, kRowY)), 6);
+    EXPECT_NEAR(Brightness(ReadOne(8, kRowY)), litBefore, 6);
+    shadows.m_Strength = 0.5f;
+    RenderCamera(*camera);
+    EXPECT_NEAR(Brightness(ReadOne(46, kRowY)), shadowedBefore / 2, 9);
+}
+
+TEST_F(ShadowRenderingGLES, ShadowMapCacheKeepsOneMapPerLightAndGivesEachBackOnce)
+{
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    ShadowMapCache cache;
+    EXPECT_EQ(cache.Find(7), nullptr);
+    cache.Release(); // an empty cache releases nothing
+    const int freeBefore = pool.GetFreeCount();
+
+    CachedShadowMap first;
+    first.shadowMap = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    first.splitDistances[1] = 10.0f;
+    ASSERT_NE(first.shadowMap, nullptr);
+    CachedShadowMap second;
+    second.shadowMap = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    second.splitDistances[1] = 20.0f;
+    ASSERT_NE(second.shadowMap, nullptr);
+    ASSERT_NE(first.shadowMap, second.shadowMap);
+
+    ASSERT_NE(cache.Insert(first, 7), nullptr);
+    // A second map for the same light: the first entry stays, the offered map goes back to the pool.
+    const CachedShadowMap* kept = cache.Insert(second, 7);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->shadowMap, first.shadowMap);
+    EXPECT_EQ(kept->splitDistances[1], 10.0f);
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1);
+    EXPECT_EQ(cache.Find(7), kept);
+    EXPECT_EQ(cache.Find(8), nullptr);
+
+    cache.Release();
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
+    EXPECT_EQ(cache.GetCount(), 0u);
+    cache.Release();
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
+}
+
+namespace
+{
+struct CollectorSettings
+{
+    CollectorSettings()
+    {
+        settings = GetGraphicsSettings();
+        if (settings == nullptr)
+        {
+            settings = NewObject<GraphicsSettings>();
+            SetManagerBySlot(kGraphicsSettingsSlot, settings);
+            made = true;
+        }
+        saved = settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader;
+        ClearScreenSpaceShadowMaterial();
+    }
+    ~CollectorSettings()
+    {
+        settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = saved;
+        ClearScreenSpaceShadowMaterial();
+        if (made)
+        {
+            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+            DestroyAndFreeObject(settings);
+        }
+    }
+    GraphicsSettings* settings = nullptr;
+    PPtr<Shader> saved;
+    bool made = false;
+};
+} // namespace
+
+// The collector: without a shader in the graphics settings a warning (once) and no mask; with the
+// content's shader a mask of the camera's size, the lighting keywords switched to the screen mask, and
+// the shadow map back in the pool either way.
+TEST_F(ShadowRenderingGLES, ScreenSpaceShadowCollector)
+{
+    CollectorSettings collector;
+    Shader* shader = Keep(LoadTestShader(ReadContentFile("ScreenSpaceShadows.shader"),
+                                         {{"ScreenSpaceShadows.glsl", ReadContentFile("ScreenSpaceShadows.glsl")}}));
+    ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader));
+    const int filterTag = ShaderTagRegistry::GetOrAddTag("ShadowmapFilter");
+    for (const char* filter : {kShadowFilterSoft, kShadowFilterHardInverseProjection, kShadowFilterSoftInverseProjection})
+        EXPECT_GT(Shader::FindSubShaderWithTag(shader, filterTag, ShaderTagRegistry::GetOrAddTag(filter)), 0) << filter;
+    EXPECT_STREQ(ChooseShadowCollectorFilter(true, true), kShadowFilterSoftInverseProjection);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(true, false), kShadowFilterSoft);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(false, true), kShadowFilterHardInverseProjection);
+    EXPECT_STREQ(ChooseShadowCollectorFilter(false, false), "");
+
+    Camera* camera = AddCamera(kBlack);
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    ShaderPassContext context;
+    ShaderPassContext::CopyFrom(context, *g_SharedPassContext);
+    {
+        LogCapture log;
+        for (int i = 0; i < 2; ++i)
+        {
+            RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+            const int freeBefore = pool.GetFreeCount();
+            EXPECT_EQ(CollectScreenSpaceShadows(*camera, light->GetSharedLightData(), map, kLightShadowsHard, 1, context), nullptr);
+            EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1) << "the map goes back";
+        }
+        EXPECT_EQ(log.CountContaining("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    }
+
+    collector.settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = shader;
+    RenderTexture* map = pool.GetTempBuffer(64, 64, 1, 3, 0, 1, 0, 1);
+    RenderTexture* mask = CollectScreenSpaceShadows(*camera, light->GetSharedLightData(), map, kLightShadowsSoft, 1, context);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_EQ(mask->GetWidth(), 64);
+    EXPECT_STREQ(mask->GetName(), "Screenspace ShadowMap");
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordScreen));
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordSoft));
+    EXPECT_TRUE(context.keywords.IsEnabled(kShadowKeywordSplitSpheres));
+    EXPECT_FALSE(context.keywords.IsEnabled(kShadowKeywordDepth));
+    pool.ReleaseTempBuffer(mask);
+}
+
+// The shadow lies on the cube's own rows (the light has no vertical part): a map read upside down
+// would put it on the mirrored rows.
+TEST_F(ShadowRenderingGLES, ShadowStaysOnTheCastersSideVertically)
+{
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(-0.3f, 0.5f, 3.5f), 0.5f, LitMaterial(ColorRGBAf(1, 0, 0, 1)));
+    AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    int cubeRow = -1;
+    for (int row = 0; row < 64 && cubeRow < 0; ++row)
+    {
+        const Pixel pixel = ReadOne(22, row);
+        if (pixel[0] > 100 && pixel[1] < 20)
+            cubeRow = row;
+    }
+    ASSERT_GE(cubeRow, 0) << "the red cube is seen";
+    const int row = cubeRow + 4;
+    EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows";
+    EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit";
+}
+
+// A point light's distance cube shadows the plane where the line from the light through the cube
+// meets it, as the spot light's map does.
+TEST_F(ShadowRenderingGLES, PointLightShadow)
+{
+    AddPlaneAndCube();
+    Light* point = AddLight(kLightPoint, Vector3f(-2.0f, 0.0f, 0.0f), Quaternionf::identity, kWhite, 10.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int shadowedBefore = Brightness(ReadOne(46, kRowY));
+    const int litBefore = Brightness(ReadOne(8, kRowY));
+    ASSERT_GT(shadowedBefore, 150) << "the point light reaches the plane";
+
+    ShadowSettings& shadows = point->GetSharedLightData().m_Shadows;
+    shadows.m_Type = kLightShadowsHard;
+    shadows.m_Strength = 1.0f;
+    RenderCamera(*camera);
+    EXPECT_LT(Brightness(ReadOne(46, kRowY)), 6);
+    EXPECT_NEAR(Brightness(ReadOne(8, kRowY)), litBefore, 6);
+    EXPECT_NEAR(Brightness(ReadOne(46, 4)), Brightness(ReadOne(46, 59)), 6) << "above and below the shadow alike";
+}
