@@ -267,13 +267,21 @@ int ArchiveStorageConverter::ReencodeAvailable()
 
 bool ArchiveStorageConverter::NeedsRecompression(int compressionId) const
 {
+    const auto isLz4 = [](int compression) { return compression == kCompressionLz4 || compression == kCompressionLz4Alt; };
+    bool hasLz4Block = false;
+    for (const ArchiveStorageBlock& block : m_Reader->GetBlocksInfo().blocks)
+        hasLz4Block = hasLz4Block || isLz4(block.flags & kArchiveBlockCompressionMask);
     for (const ArchiveStorageBlock& block : m_Reader->GetBlocksInfo().blocks)
     {
         const int compression = block.flags & kArchiveBlockCompressionMask;
-        if ((block.flags & kArchiveBlockStreamed) && compression != kCompressionNone)
+        const bool streamed = (block.flags & kArchiveBlockStreamed) != 0;
+        if (streamed && compression != kCompressionNone)
             return true;
+        // A raw block beside LZ4 blocks is one the LZ4 writer could not shrink: encoding it again
+        // would store it raw again.
         const bool same = compression == compressionId ||
-                          (compressionId == kCompressionLz4 && (compression == kCompressionLz4 || compression == kCompressionLz4Alt));
+                          (compressionId == kCompressionLz4 &&
+                           (isLz4(compression) || (compression == kCompressionNone && !streamed && hasLz4Block)));
         if (!same)
             return true;
     }

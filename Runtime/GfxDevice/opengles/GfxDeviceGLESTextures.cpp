@@ -85,7 +85,7 @@ struct UploadJob
     int elements; // faces (6 per cube) or slices
 };
 
-bool CheckUpload(const UploadJob& job)
+TextureUploadRequest MakeUploadRequest(const UploadJob& job)
 {
     TextureUploadRequest request;
     request.format = job.format;
@@ -96,6 +96,17 @@ bool CheckUpload(const UploadJob& job)
     request.elements = job.elements;
     request.elementStride = job.elementStride;
     request.dataSize = job.dataSize;
+    return request;
+}
+
+bool SameUploadRequest(const TextureUploadRequest& a, const TextureUploadRequest& b)
+{
+    return a.format == b.format && a.width == b.width && a.height == b.height && a.depth == b.depth && a.mipCount == b.mipCount &&
+           a.elements == b.elements && a.elementStride == b.elementStride && a.dataSize == b.dataSize;
+}
+
+bool CheckUpload(const UploadJob& job, const TextureUploadRequest& request)
+{
     const TextureUploadCheckResult result = job.data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request);
     if (result == kTextureUploadOK)
         return true;
@@ -202,12 +213,23 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
     return uploaded;
 }
 
-GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension)
+GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension, const UploadJob& job)
 {
-    GLESTexture* texture = FindOrCreateTextureGLES(api, id, dimension);
+    // The check is a function of the request alone: a texture updated again with the request it last
+    // passed (a streamed or animated image) is not checked again.
+    const TextureUploadRequest request = MakeUploadRequest(job);
+    GLESTexture* texture = FindTextureGLES(id);
+    const bool checked = texture != nullptr && texture->hasCheckedUpload && job.data != nullptr &&
+                         SameUploadRequest(texture->checkedUpload, request);
+    if (!checked && !CheckUpload(job, request))
+        return nullptr;
+    if (texture == nullptr || texture->name == 0)
+        texture = FindOrCreateTextureGLES(api, id, dimension);
     if (texture != nullptr)
     {
         texture->dimension = dimension;
+        texture->checkedUpload = request;
+        texture->hasCheckedUpload = true;
         state.RequestBarrier(kBarrierTextureUpdate, texture->lastWrite);
     }
     return texture;
@@ -291,9 +313,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
                                     int format, int mipCount, uint32_t, int, int colorSpace)
 {
     const UploadJob job{format, data, size, 0, width, height, 1, mipCount, colorSpace, 1};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension, job))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -301,13 +321,12 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int mipCount, uint32_t, int colorSpace)
 {
     const UploadJob job{format, data, size, static_cast<size_t>(std::max(faceSize, 0)), width, width, 1, mipCount, colorSpace, 6};
-    if (faceSize <= 0 || !CheckUpload(job))
+    if (faceSize <= 0)
     {
-        if (faceSize <= 0)
-            ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
+        ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
         return;
     }
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4, job))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -315,9 +334,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     int format, int mipCount, uint32_t)
 {
     const UploadJob job{format, data, size, 0, width, height, depth, mipCount, kColorSpaceLinear, 1};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3, job))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -327,9 +344,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     // The interface passes no total: the caller holds a whole slice stride per slice.
     const size_t total = depth > 0 && elementSize <= SIZE_MAX / static_cast<size_t>(depth) ? elementSize * static_cast<size_t>(depth) : 0;
     const UploadJob job{format, data, total, elementSize, width, height, 1, mipCount, colorSpace, depth};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5, job))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -339,9 +354,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     const int faces = count > 0 && count <= kMaxTextureUploadElements / 6 ? count * 6 : 0;
     const size_t total = faceSize * static_cast<size_t>(faces);
     const UploadJob job{format, data, total, faceSize, width, width, 1, mipCount, colorSpace, faces};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6, job))
         Upload(m_Api, m_State, *record, job);
 }
 

@@ -56,6 +56,7 @@ int Feed(ArchiveStorageConverter& converter, const std::vector<uint8_t>& bytes, 
 enum class Source
 {
     Lz4,
+    Lz4WithRawBlocks,
     Lz4LargeBlocks,
     Raw,
     Lz4InfoAtEnd,
@@ -77,6 +78,9 @@ std::vector<uint8_t> BuildSource(Source source, const std::vector<TestArchiveNod
     switch (source)
     {
     case Source::Lz4:
+        options.blockSize = 8192;
+        return BuildArchive(nodes, options);
+    case Source::Lz4WithRawBlocks:
         options.blockSize = 8192;
         return BuildArchive(nodes, options);
     case Source::Lz4LargeBlocks:
@@ -127,7 +131,9 @@ TEST_P(ArchiveConverterTest, ConvertsADownloadArrivingInPieces)
     const ConvertCase& c = std::get<0>(GetParam());
     const bool threaded = std::get<1>(GetParam());
     const size_t piece = std::get<2>(GetParam());
-    const std::vector<TestArchiveNode> nodes = Nodes();
+    std::vector<TestArchiveNode> nodes = Nodes();
+    if (c.source == Source::Lz4WithRawBlocks)
+        nodes.push_back(TestArchiveNode{"noise", CodecTestData::RandomBytes(40000, 99), 0});
     const std::vector<uint8_t> download = BuildSource(c.source, nodes);
     ASSERT_FALSE(download.empty());
 
@@ -173,7 +179,9 @@ TEST_P(ArchiveConverterTest, ConvertsADownloadArrivingInPieces)
 
 const ConvertCase kConvertCases[] = {
     {"Lz4Copied", Source::Lz4, kCompressionLz4, true},
+    {"Lz4WithRawBlocksCopied", Source::Lz4WithRawBlocks, kCompressionLz4, true},
     {"Lz4ToRawStream", Source::Lz4, kCompressionNone, false},
+    {"Lz4WithRawBlocksToRawStream", Source::Lz4WithRawBlocks, kCompressionNone, false},
     {"LargeLz4BlocksToRawStream", Source::Lz4LargeBlocks, kCompressionNone, false},
     {"RawToLz4", Source::Raw, kCompressionLz4, false},
     {"RawCopied", Source::Raw, kCompressionNone, true},

@@ -1,6 +1,5 @@
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,14 +12,7 @@
 
 namespace
 {
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& byte : bytes)
-        byte = static_cast<uint8_t>(random());
-    return bytes;
-}
+using CodecTestData::RandomBytes;
 
 // One kind of blocks: BeginBlock's arguments.
 struct BlockKind

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <lz4.h>
@@ -45,6 +46,16 @@ inline std::vector<uint8_t> EncodeLz4(const std::vector<uint8_t>& input)
 }
 
 // Compressible but not trivial: repeating text with a counter mixed in.
+// Noise no codec can shrink.
+inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
 inline std::vector<uint8_t> SampleBytes(size_t size, uint32_t seed = 1)
 {
     std::vector<uint8_t> bytes(size);
