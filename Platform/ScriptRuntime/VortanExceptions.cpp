@@ -51,7 +51,10 @@ VORTAN_CORLIB_EXCEPTION(MissingMethodException, "System")
 VORTAN_CORLIB_EXCEPTION(TypeLoadException, "System")
 VORTAN_CORLIB_EXCEPTION(ArgumentNullException, "System")
 VORTAN_CORLIB_EXCEPTION(ArgumentOutOfRangeException, "System")
-VORTAN_CORLIB_EXCEPTION(Collections::Generic::KeyNotFoundException, "System.Collections.Generic")
+// Declared in a nested C++ namespace: its managed name is given, not taken from the C++ name.
+VORTAN_CLASS_BEGIN(Collections::Generic::KeyNotFoundException, VortanCorlib::kImageName, "System.Collections.Generic",
+                   "KeyNotFoundException", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Reflection::TargetInvocationException, VortanCorlib::kImageName, "System.Reflection", "TargetInvocationException",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()

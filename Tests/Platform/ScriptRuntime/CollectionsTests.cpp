@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Tests/Platform/ScriptRuntime/TestScriptClasses.h"
@@ -144,6 +145,9 @@ TEST(Collections, DictionaryAddsFindsReplacesAndRemoves)
 
     EXPECT_EQ(RaisedBy([&] { table->Add(21, 0); }), System::ArgumentException::StaticClass());
     EXPECT_EQ(RaisedBy([&] { table->get_Item(22); }), System::Collections::Generic::KeyNotFoundException::StaticClass());
+    // Found under its managed name, not its C++ one.
+    EXPECT_EQ(VortanApiClassFromName(VortanApiGetCorlib(), "System.Collections.Generic", "KeyNotFoundException"),
+              System::Collections::Generic::KeyNotFoundException::StaticClass());
     table->Clear();
     EXPECT_EQ(table->get_Count(), 0);
     EXPECT_FALSE(table->ContainsKey(21));
