@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
@@ -20,6 +21,10 @@ using namespace ComponentClassID;
 namespace
 {
 constexpr unsigned kHideFlagDontAllowDestruction = 64;
+// How far ahead the deletion loop fetches game objects, then their components (half as far: the
+// game object must have arrived to find them).
+constexpr size_t kPrefetchGameObjectsAhead = 8;
+constexpr size_t kPrefetchComponentsAhead = 4;
 
 constexpr const char* kDestroyedTwice =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -211,8 +216,10 @@ void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*
     counter += gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.FindTransform())
     {
+        PrefetchChildTransforms(*transform);
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
+            PrefetchNextChildGameObject(*transform, i);
             if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
                 MarkSubtree(*child, counter, survivors, marked);
         }
@@ -355,7 +362,19 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
         return;
     DeletionBatch batch;
     BeginDeletionBatch(batch, counter);
-    for (GameObject* markedGameObject : marked)
-        AddMarkedGameObject(*markedGameObject, batch);
+    for (size_t i = 0; i < marked.size(); ++i)
+    {
+        // The hierarchy no longer fits the caches after the passes before: fetch a few game objects,
+        // their component lists and components ahead.
+        if (i + kPrefetchGameObjectsAhead < marked.size())
+            __builtin_prefetch(marked[i + kPrefetchGameObjectsAhead]);
+        if (i + kPrefetchComponentsAhead < marked.size())
+        {
+            const GameObject& ahead = *marked[i + kPrefetchComponentsAhead];
+            for (const ComponentPair& pair : ahead.GetComponentList())
+                __builtin_prefetch(pair.GetComponentPtr());
+        }
+        AddMarkedGameObject(*marked[i], batch);
+    }
     CommitDeletionBatch(batch);
 }
