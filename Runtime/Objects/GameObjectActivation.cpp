@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 
@@ -117,8 +118,10 @@ void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue)
     if (Transform* transform = FindTransform())
     {
         // Index and count read on every step: a callback may change the child list.
+        PrefetchChildTransforms(*transform);
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
+            PrefetchNextChildGameObject(*transform, i);
             if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
                 child->RunActivationPass(deactivateMode, queue);
         }

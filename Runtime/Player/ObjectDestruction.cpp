@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
@@ -20,6 +21,10 @@ using namespace ComponentClassID;
 namespace
 {
 constexpr unsigned kHideFlagDontAllowDestruction = 64;
+// How far ahead the deletion loop fetches game objects, then their components (half as far: the
+// game object must have arrived to find them).
+constexpr size_t kPrefetchGameObjectsAhead = 8;
+constexpr size_t kPrefetchComponentsAhead = 4;
 
 constexpr const char* kDestroyedTwice =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -196,7 +201,9 @@ int DestroyWithOptions(Object* object, const DestroyOptions& options)
 }
 
 // Marks the subtree; game objects in their own activation pass are refused and collected as survivors.
-void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*>* survivors)
+// marked (may be null) receives the marked game objects children first, siblings in order: the order
+// their deletion takes, so that it needs no second walk over the transforms.
+void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*>* survivors, dynamic_array<GameObject*>* marked)
 {
     if (gameObject.IsInActivationPass())
     {
@@ -209,12 +216,36 @@ void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*
     counter += gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.FindTransform())
     {
+        PrefetchChildTransforms(*transform);
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
+            PrefetchNextChildGameObject(*transform, i);
             if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                MarkSubtree(*child, counter, survivors);
+                MarkSubtree(*child, counter, survivors, marked);
         }
     }
+    if (marked != nullptr)
+        marked->push_back(&gameObject);
+}
+
+// Adds one marked game object's components, then the game object, to the batch.
+void AddMarkedGameObject(GameObject& gameObject, DeletionBatch& batch)
+{
+    if (!gameObject.IsBeingDestroyed() || gameObject.IsInActivationPass())
+    {
+        ErrorStringObject(kGameObjectInActivation, gameObject.GetInstanceID());
+        return;
+    }
+    CheckDestroyAllowed(&gameObject);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        CheckDestroyAllowed(component);
+        AddToDeletionBatch(component, batch);
+    }
+    AddToDeletionBatch(&gameObject, batch);
 }
 } // namespace
 
@@ -283,7 +314,7 @@ bool CanRemoveComponent(Tavix::Component* component, core::string* error)
 
 void MarkHierarchyForDestroy(GameObject& gameObject, int& counter)
 {
-    MarkSubtree(gameObject, counter, nullptr);
+    MarkSubtree(gameObject, counter, nullptr, nullptr);
 }
 
 void DestroyHierarchyObjects(GameObject& gameObject, DeletionBatch& batch)
@@ -296,34 +327,22 @@ void DestroyHierarchyObjects(GameObject& gameObject, DeletionBatch& batch)
                 DestroyHierarchyObjects(*child, batch);
         }
     }
-    if (!gameObject.IsBeingDestroyed() || gameObject.IsInActivationPass())
-    {
-        ErrorStringObject(kGameObjectInActivation, gameObject.GetInstanceID());
-        return;
-    }
-    CheckDestroyAllowed(&gameObject);
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component == nullptr)
-            continue;
-        CheckDestroyAllowed(component);
-        AddToDeletionBatch(component, batch);
-    }
-    AddToDeletionBatch(&gameObject, batch);
+    AddMarkedGameObject(gameObject, batch);
 }
 
 // 1. Deactivate (components see OnDisable while the hierarchy is intact).
-// 2. Mark the subtree; survivors (in their own activation pass) leave it as roots so nothing freed
-//    stays their parent.
-// 3. Leave the parent's children, then free the marked objects in deletion batches.
+// 2. Mark the subtree, listing the marked game objects in deletion order; survivors (in their own
+//    activation pass) leave it as roots so nothing freed stays their parent. A marked game object
+//    can neither change parent nor be destroyed again, so the list stays the hierarchy's.
+// 3. Leave the parent's children, then free the marked objects in deletion batches, from the list.
 void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
     gameObject.Deactivate(2);
 
     int counter = 0;
     dynamic_array<GameObject*> survivors(MemoryLabel::TempAlloc);
-    MarkSubtree(gameObject, counter, &survivors);
+    dynamic_array<GameObject*> marked(MemoryLabel::TempAlloc);
+    MarkSubtree(gameObject, counter, &survivors, &marked);
     for (GameObject* survivor : survivors)
     {
         if (survivor == &gameObject)
@@ -343,6 +362,19 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
         return;
     DeletionBatch batch;
     BeginDeletionBatch(batch, counter);
-    DestroyHierarchyObjects(gameObject, batch);
+    for (size_t i = 0; i < marked.size(); ++i)
+    {
+        // The hierarchy no longer fits the caches after the passes before: fetch a few game objects,
+        // their component lists and components ahead.
+        if (i + kPrefetchGameObjectsAhead < marked.size())
+            __builtin_prefetch(marked[i + kPrefetchGameObjectsAhead]);
+        if (i + kPrefetchComponentsAhead < marked.size())
+        {
+            const GameObject& ahead = *marked[i + kPrefetchComponentsAhead];
+            for (const ComponentPair& pair : ahead.GetComponentList())
+                __builtin_prefetch(pair.GetComponentPtr());
+        }
+        AddMarkedGameObject(*marked[i], batch);
+    }
     CommitDeletionBatch(batch);
 }

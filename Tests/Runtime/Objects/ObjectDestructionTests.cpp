@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/BatchDeletion.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
@@ -64,6 +65,33 @@ TEST_F(ObjectDestruction, AHierarchyGoesInOneBatchAndLeavesItsParent)
     EXPECT_EQ(TakeEvents(), (std::vector<Event>{{"Deactivate", probeID, 2}, {"WillDestroyGameObject", probeID, 0}}));
     for (GameObject* listed : ListMembers(GetActiveGameObjectLists()->untagged))
         EXPECT_EQ(listed, keeper);
+}
+
+TEST_F(ObjectDestruction, AHierarchyIsUnregisteredChildrenFirstEachGameObjectAfterItsComponents)
+{
+    GameObject* top = MakeActive("Top");
+    GameObject* a = MakeActive("A", top);
+    GameObject* a1 = MakeActive("A1", a);
+    GameObject* a2 = MakeActive("A2", a);
+    GameObject* b = MakeActive("B", top);
+    std::vector<int32_t> expected;
+    for (GameObject* gameObject : {a1, a2, a, b, top})
+    {
+        expected.push_back(gameObject->FindTransform()->GetInstanceID());
+        expected.push_back(gameObject->GetInstanceID());
+    }
+    std::vector<int32_t> destroyed;
+    const ObjectEventCallback record = [](void* userData, Object* object, int) {
+        static_cast<std::vector<int32_t>*>(userData)->push_back(object->GetInstanceID());
+    };
+    for (GameObject* gameObject : {top, a, a1, a2, b})
+    {
+        GetEventManager().AttachCallback(gameObject, record, &destroyed);
+        GetEventManager().AttachCallback(gameObject->FindTransform(), record, &destroyed);
+    }
+
+    EXPECT_EQ(DestroyObjectChecked(top, false), 1);
+    EXPECT_EQ(destroyed, expected);
 }
 
 TEST_F(ObjectDestruction, RefusalsAreLoggedAndLeaveTheObject)
