@@ -31,14 +31,7 @@ bool SameText(const char* a, const char* b)
 
 bool IsInRenameSet(const FieldRenameSet* set, const char* name)
 {
-    if (set == nullptr)
-        return false;
-    for (const char* former : *set)
-    {
-        if (SameText(former, name))
-            return true;
-    }
-    return false;
+    return set != nullptr && set->find(name) != set->end();
 }
 } // namespace
 
@@ -125,8 +118,6 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
         position = parent.scanNodeEnd >= 0 && !m_Cache.IsOutOfBounds() ? parent.scanNodeEnd : SkipNode(child, position);
         child = NextSibling(child);
     }
-    const size_t forwardStart = child;
-    const int64_t forwardPosition = position;
     for (; child != kNoNode; child = NextSibling(child))
     {
         if (SameText(NodeName(child), name))
@@ -140,21 +131,19 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     {
         const FieldRenameSet* local = FindFieldRenames(m_RenameTable, parent.typeName, name);
         const FieldRenameSet* global = FindFieldRenames(GetGlobalFieldRenameTable(), parent.typeName, name);
-        found = FirstChildNamed(parent.node, name, local, global);
+        position = parent.position;
+        for (size_t child = FirstChild(parent.node); child != kNoNode; child = NextSibling(child))
+        {
+            const char* childName = NodeName(child);
+            if (SameText(childName, name) || IsInRenameSet(local, childName) || IsInRenameSet(global, childName))
+            {
+                found = child;
+                break;
+            }
+            position = SkipNode(child, position);
+        }
         if (found == kNoNode)
             return kNotStored;
-        // Siblings lie in index order. A field after the forward search's start is reached from
-        // there, as that search would have; else, or after a bad read, the walk starts at the first
-        // child.
-        child = forwardStart;
-        position = forwardPosition;
-        if (forwardStart == kNoNode || found < forwardStart || m_Cache.IsOutOfBounds())
-        {
-            child = FirstChild(parent.node);
-            position = parent.position;
-        }
-        for (; child != found; child = NextSibling(child))
-            position = SkipNode(child, position);
     }
     parent.scanNode = found;
     parent.scanPosition = position;
@@ -173,39 +162,6 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     if (conversion != nullptr)
         *conversion = FindConversion(storedType, typeName);
     return kStoredAsOtherType;
-}
-
-bool ConvertingBinaryReader::IsStoredAsThreeFloats(size_t node) const
-{
-    static constexpr const char* kFieldNames[] = {"x", "y", "z"};
-    if (m_Plan[node].fixedLength == 0 || m_Plan[node].isArray != 0)
-        return false;
-    size_t child = FirstChild(node);
-    for (const char* fieldName : kFieldNames)
-    {
-        if (child == kNoNode)
-            return false;
-        const TypeTreePlanNode& field = m_Plan[child];
-        if (!SameText(field.name, fieldName) || !SameText(field.typeName, "float") || field.fixedLength == 0 ||
-            field.byteSize != static_cast<int32_t>(sizeof(float)) || (field.metaFlags & kTransferMetaFlagAlignBytes) != 0)
-            return false;
-        child = NextSibling(child);
-    }
-    return true;
-}
-
-// The first child of node named name or, from either set, one of its former names. Each set is
-// walked by its texts: a set holds a few names, and the names compare inline.
-size_t ConvertingBinaryReader::FirstChildNamed(size_t node, const char* name, const FieldRenameSet* local,
-                                               const FieldRenameSet* global) const
-{
-    for (size_t child = FirstChild(node); child != kNoNode; child = NextSibling(child))
-    {
-        const char* childName = NodeName(child);
-        if (SameText(childName, name) || IsInRenameSet(local, childName) || IsInRenameSet(global, childName))
-            return child;
-    }
-    return kNoNode;
 }
 
 // Element k of the current array (k: its next element index). Fixed-size elements are k sizes

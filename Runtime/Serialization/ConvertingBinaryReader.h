@@ -267,10 +267,6 @@ private:
         return (m_Plan[node].metaFlags & kTransferMetaFlagAlignBytes) != 0 ? (position + 3) & ~int64_t(3) : position;
     }
     int64_t SkipNode(size_t node, int64_t position);
-    // A fixed-size node whose first children are the floats x, y and z, unpadded: the fields of a
-    // Vector3f lie at 0, 4 and 8.
-    bool IsStoredAsThreeFloats(size_t node) const;
-    size_t FirstChildNamed(size_t node, const char* name, const FieldRenameSet* local, const FieldRenameSet* global) const;
     // Whether count elements of the node fit the bytes from position to the range end; reports the
     // corrupt data when they do not.
     bool CountFitsData(size_t element, int64_t count, int64_t position);
@@ -458,15 +454,6 @@ void ConvertingBinaryReader::ReadEntered(T& data)
     }
     else if constexpr (std::is_same_v<T, Vector3f>)
     {
-        if (!m_Positions.empty() && IsStoredAsThreeFloats(m_Positions.back().node))
-        {
-            // Where the fields x, y and z would be found: one after the other from the node's start.
-            const size_t position = GetCurrentPosition();
-            data.x = ReadValueAt<float>(position);
-            data.y = ReadValueAt<float>(position + sizeof(float));
-            data.z = ReadValueAt<float>(position + 2 * sizeof(float));
-            return;
-        }
         Transfer(data.x, "x");
         Transfer(data.y, "y");
         Transfer(data.z, "z");
