@@ -85,7 +85,7 @@ struct UploadJob
     int elements; // faces (6 per cube) or slices
 };
 
-TextureUploadRequest MakeUploadRequest(const UploadJob& job)
+bool CheckUpload(const UploadJob& job)
 {
     TextureUploadRequest request;
     request.format = job.format;
@@ -96,17 +96,6 @@ TextureUploadRequest MakeUploadRequest(const UploadJob& job)
     request.elements = job.elements;
     request.elementStride = job.elementStride;
     request.dataSize = job.dataSize;
-    return request;
-}
-
-bool SameUploadRequest(const TextureUploadRequest& a, const TextureUploadRequest& b)
-{
-    return a.format == b.format && a.width == b.width && a.height == b.height && a.depth == b.depth && a.mipCount == b.mipCount &&
-           a.elements == b.elements && a.elementStride == b.elementStride && a.dataSize == b.dataSize;
-}
-
-bool CheckUpload(const UploadJob& job, const TextureUploadRequest& request)
-{
     const TextureUploadCheckResult result = job.data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request);
     if (result == kTextureUploadOK)
         return true;
@@ -213,23 +202,12 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
     return uploaded;
 }
 
-GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension, const UploadJob& job)
+GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension)
 {
-    // The check is a function of the request alone: a texture updated again with the request it last
-    // passed (a streamed or animated image) is not checked again.
-    const TextureUploadRequest request = MakeUploadRequest(job);
-    GLESTexture* texture = FindTextureGLES(id);
-    const bool checked = texture != nullptr && texture->hasCheckedUpload && job.data != nullptr &&
-                         SameUploadRequest(texture->checkedUpload, request);
-    if (!checked && !CheckUpload(job, request))
-        return nullptr;
-    if (texture == nullptr || texture->name == 0)
-        texture = FindOrCreateTextureGLES(api, id, dimension);
+    GLESTexture* texture = FindOrCreateTextureGLES(api, id, dimension);
     if (texture != nullptr)
     {
         texture->dimension = dimension;
-        texture->checkedUpload = request;
-        texture->hasCheckedUpload = true;
         state.RequestBarrier(kBarrierTextureUpdate, texture->lastWrite);
     }
     return texture;
@@ -313,7 +291,9 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
                                     int format, int mipCount, uint32_t, int, int colorSpace)
 {
     const UploadJob job{format, data, size, 0, width, height, 1, mipCount, colorSpace, 1};
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension, job))
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -321,12 +301,13 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int mipCount, uint32_t, int colorSpace)
 {
     const UploadJob job{format, data, size, static_cast<size_t>(std::max(faceSize, 0)), width, width, 1, mipCount, colorSpace, 6};
-    if (faceSize <= 0)
+    if (faceSize <= 0 || !CheckUpload(job))
     {
-        ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
+        if (faceSize <= 0)
+            ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
         return;
     }
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4, job))
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -334,7 +315,9 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     int format, int mipCount, uint32_t)
 {
     const UploadJob job{format, data, size, 0, width, height, depth, mipCount, kColorSpaceLinear, 1};
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3, job))
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -344,7 +327,9 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     // The interface passes no total: the caller holds a whole slice stride per slice.
     const size_t total = depth > 0 && elementSize <= SIZE_MAX / static_cast<size_t>(depth) ? elementSize * static_cast<size_t>(depth) : 0;
     const UploadJob job{format, data, total, elementSize, width, height, 1, mipCount, colorSpace, depth};
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5, job))
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5))
         Upload(m_Api, m_State, *record, job);
 }
 
@@ -354,7 +339,9 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     const int faces = count > 0 && count <= kMaxTextureUploadElements / 6 ? count * 6 : 0;
     const size_t total = faceSize * static_cast<size_t>(faces);
     const UploadJob job{format, data, total, faceSize, width, width, 1, mipCount, colorSpace, faces};
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6, job))
+    if (!CheckUpload(job))
+        return;
+    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6))
         Upload(m_Api, m_State, *record, job);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/TextureUploadCheck.h"
 
 class GLESApiLayer;
 struct DeviceStateGLES;
@@ -21,8 +20,6 @@ struct GLESTexture
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;
     bool hasUploadStorage = false; // storage made by an upload for the format row, size and mips above
-    bool hasCheckedUpload = false;
-    TextureUploadRequest checkedUpload; // the last upload request that passed the checks
 };
 
 // Sampler kinds of BindTextureUnitGLES: 0 point clamp, 1 bilinear clamp, 2 point repeat, 3 bilinear

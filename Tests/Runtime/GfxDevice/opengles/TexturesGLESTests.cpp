@@ -465,17 +465,6 @@ TEST_F(TexturesGLESTest, ReuploadsKeepOrRemakeTheirStorage)
     EXPECT_EQ(TextureRecord(id)->name, first);
     EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 90);
     EXPECT_TRUE(NoGLError());
-    // A texture that passed its checks is still refused a repeat without data or with too little.
-    {
-        LogCapture log;
-        pixels.assign(pixels.size(), 120);
-        Device().UploadTexture2D(id, 2, nullptr, 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
-        Device().UploadTexture2D(id, 2, pixels.data(), 15, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
-        EXPECT_EQ(log.CountContaining("texture data is shorter", kLogTypeError), 2u);
-        EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 90);
-        Device().UploadTexture2D(id, 2, pixels.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
-        EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 120);
-    }
     // Two slices, then three: the array's record follows its slice count.
     const TextureID array = Device().CreateTextureID();
     Device().UploadTexture2DArray(array, pixels.data(), 16, 2, 2, 2, kTexFormatRGBA32, 1, 0, 0);
