@@ -147,9 +147,9 @@ void MotionVectorJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         values.SetMatrix(names.nonJitteredVP, record.nonJitteredVP, 0);
         values.SetMatrix(names.previousVP, record.previousVP, 0);
         values.SetMatrix(names.previousM, record.previousM, 0);
-        // Renderers with last-frame positions would draw through their extra-data callback; none
-        // supplies them on this platform yet, so every node draws its own mesh.
-        batcher.DrawSingle(record.data, record.shader, record.pass, record.passIndex, entry.nodeIndex, entry.subset);
+        // A renderer with last-frame positions draws them through its extra-data callback.
+        batcher.DrawSingle(record.data, record.shader, record.pass, record.passIndex, entry.nodeIndex, entry.subset,
+                           (node.flags & kRendererHasLastPositionData) != 0);
     }
     batcher.Flush();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
+#include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -86,6 +87,23 @@ void ReadGlobalFilter(Object* target, RenderTexture* source, RenderTexture* dest
 float DecodeSplitDepth(const Pixel& pixel)
 {
     return (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+}
+
+int s_SingleDraws = 0;
+int s_ExtraDataDraws = 0;
+void* s_SeenExtraData = nullptr;
+Matrix4x4f s_SeenWorld;
+
+void CountSingleDraw(const RenderNodeDrawContext&, uint32_t, const ShaderPassDrawInfo&, int)
+{
+    ++s_SingleDraws;
+}
+
+void CountExtraDataDraw(const RenderNodeDrawContext&, uint32_t, const ShaderPassDrawInfo&, int, void* extraData)
+{
+    ++s_ExtraDataDraws;
+    s_SeenExtraData = extraData;
+    s_SeenWorld = GetGfxDevice().GetWorldMatrix();
 }
 
 class DepthPassGLESTest : public LitSceneGLESTest
@@ -369,6 +387,49 @@ TEST_F(DepthPassGLESTest, AMovingObjectWritesItsScreenMotionAndAStillOneNone)
     const Pixel background = ReadOne(56, 56);
     EXPECT_NEAR(background[0], 128, 2) << "a still camera moves nothing";
     EXPECT_NEAR(background[1], 128, 2);
+}
+
+TEST_F(DepthPassGLESTest, ADrawAskingForExtraDataGoesThroughTheNodesCallbackWithItsWorldMatrix)
+{
+    Material* material = CasterMaterial(m_Caster);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    ASSERT_NE(data, nullptr);
+    ShadeForm::Pass* pass = m_Caster->GetRuntimeForm()->GetActiveSubShader()->GetPass(0);
+    int extra = 0;
+    RendererSnapshot nodes[2]{};
+    for (RendererSnapshot& node : nodes)
+    {
+        node.worldMatrix = Matrix4x4f::identity;
+        node.extraData = &extra;
+        node.singleDrawCallback = &CountSingleDraw;
+    }
+    nodes[0].worldMatrix.m_Data[12] = 3.0f;
+    nodes[0].drawWithExtraDataCallback = &CountExtraDataDraw;
+    struct Case
+    {
+        uint32_t node;
+        bool askExtraData;
+        int extraDataDraws;
+        int singleDraws;
+    };
+    // A node without the callback, or a draw that does not ask, draws as a run of one.
+    for (const Case& c : {Case{0, true, 1, 0}, Case{0, false, 0, 1}, Case{1, true, 0, 1}})
+    {
+        s_SingleDraws = s_ExtraDataDraws = 0;
+        s_SeenExtraData = nullptr;
+        {
+            RenderNodeBatcher batcher(GetGfxDevice(), *g_SharedPassContext, RenderNodeDrawContext{nodes, 2, false}, false, false);
+            batcher.DrawSingle(data, m_Caster, pass, 0, c.node, 0, c.askExtraData);
+        }
+        EXPECT_EQ(s_ExtraDataDraws, c.extraDataDraws) << c.node << c.askExtraData;
+        EXPECT_EQ(s_SingleDraws, c.singleDraws) << c.node << c.askExtraData;
+        if (c.extraDataDraws > 0)
+        {
+            EXPECT_EQ(s_SeenExtraData, &extra);
+            EXPECT_EQ(s_SeenWorld.m_Data[12], 3.0f) << "the node's world matrix is set before the callback";
+        }
+    }
+    data->Release();
 }
 
 TEST(MotionVectors, MatricesDifferOnlyBeyondTheTolerance)
