@@ -106,6 +106,17 @@ void CountExtraDataDraw(const RenderNodeDrawContext&, uint32_t, const ShaderPass
     s_SeenWorld = GetGfxDevice().GetWorldMatrix();
 }
 
+int s_MotionDepthFormat = -1;
+int s_MotionSamples = -1;
+
+// What the camera holds as its motion texture inside the render; the picture itself is not looked at.
+void RecordMotionTarget(Object* target, RenderTexture*, RenderTexture*)
+{
+    const RenderTexture* motion = static_cast<Camera*>(target)->GetRenderLoopState().GetBuiltinTarget(kMotionVectorBuiltinTarget);
+    s_MotionDepthFormat = motion != nullptr ? motion->GetDepthFormat() : -1;
+    s_MotionSamples = motion != nullptr ? motion->GetAntiAliasing() : -1;
+}
+
 class DepthPassGLESTest : public LitSceneGLESTest
 {
 protected:
@@ -387,6 +398,39 @@ TEST_F(DepthPassGLESTest, AMovingObjectWritesItsScreenMotionAndAStillOneNone)
     const Pixel background = ReadOne(56, 56);
     EXPECT_NEAR(background[0], 128, 2) << "a still camera moves nothing";
     EXPECT_NEAR(background[1], 128, 2);
+}
+
+TEST_F(DepthPassGLESTest, AMultisampledTargetGivesTheSingleSampledMotionTextureItsOwnDepth)
+{
+    struct Case
+    {
+        int antiAliasing;
+        int depthFormat;
+    };
+    // One sample: the motion texture draws against the target's depth and has none of its own.
+    for (const Case& c : {Case{1, 0}, Case{4, 2}})
+    {
+        RenderTexture* target = Keep(NewObject<RenderTexture>());
+        target->Reset();
+        target->SetWidth(32);
+        target->SetHeight(16);
+        target->SetAntiAliasing(c.antiAliasing);
+        ASSERT_TRUE(target->Create());
+        Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        camera->SetTargetTexture(target);
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
+        ImageFilter filter;
+        filter.target = camera;
+        filter.callback = &RecordMotionTarget;
+        camera->AddImageFilter(filter);
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 3.0f), 0.5f, CasterMaterial(m_Caster));
+        s_MotionDepthFormat = s_MotionSamples = -1;
+        RenderCamera(*camera);
+        EXPECT_EQ(s_MotionDepthFormat, c.depthFormat) << c.antiAliasing << " samples";
+        EXPECT_EQ(s_MotionSamples, 1) << c.antiAliasing << " samples";
+        EXPECT_TRUE(NoGLError());
+        camera->SetEnabled(false);
+    }
 }
 
 TEST_F(DepthPassGLESTest, ADrawAskingForExtraDataGoesThroughTheNodesCallbackWithItsWorldMatrix)
