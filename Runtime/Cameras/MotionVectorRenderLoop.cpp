@@ -147,9 +147,9 @@ void MotionVectorJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         values.SetMatrix(names.nonJitteredVP, record.nonJitteredVP, 0);
         values.SetMatrix(names.previousVP, record.previousVP, 0);
         values.SetMatrix(names.previousM, record.previousM, 0);
-        // Renderers with last-frame positions would draw through their extra-data callback; none
-        // supplies them on this platform yet, so every node draws its own mesh.
-        batcher.DrawSingle(record.data, record.shader, record.pass, record.passIndex, entry.nodeIndex, entry.subset);
+        // A renderer with last-frame positions draws them through its extra-data callback.
+        batcher.DrawSingle(record.data, record.shader, record.pass, record.passIndex, entry.nodeIndex, entry.subset,
+                           (node.flags & kRendererHasLastPositionData) != 0);
     }
     batcher.Flush();
 }
@@ -279,11 +279,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     RenderSortContext sortContext;
     sortContext.nodes = nodes;
     sortContext.entries = loop->entries.data();
-    const MotionVectorLess less{sortContext};
-    IntroSort(loop->records.begin(), loop->records.end(), static_cast<int>(loop->records.size()),
-              [&less](const MotionVectorRecord& a, const MotionVectorRecord& b) {
-                  return less(MotionVectorSortRecord{a.entryIndex}, MotionVectorSortRecord{b.entryIndex});
-              });
+    JobTicket sorted = ScheduleSortJob(loop->records.begin(), loop->records.end(), sortContext, JobTicket());
 
     const int records = static_cast<int>(loop->records.size());
     const int jobs = std::max(1, GetJobWorkerCount());
@@ -302,7 +298,9 @@ void RenderMotionVectors(RenderLoopContext& context)
     }
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     if (used > 0)
-        device.ExecuteAsyncCommands(used, &MotionVectorJob, scratches.data(), loop, JobTicket());
+        device.ExecuteAsyncCommands(used, &MotionVectorJob, scratches.data(), loop, sorted);
+    // The loop's records belong to the sort until it ends, whether or not any command ran.
+    WaitForJobs(sorted);
     for (GfxDeviceAsyncCommandArg* scratch : scratches)
         scratch->Release();
     device.ReleaseAsyncCommandArg(loop);

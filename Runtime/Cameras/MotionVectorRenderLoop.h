@@ -11,12 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 
 class RenderLoopContext;
-class Shader;
 class SharedMaterialData;
-namespace ShadeForm
-{
-class Pass;
-}
 
 // The register of the camera's built-in target table that holds the motion texture.
 constexpr int kMotionVectorBuiltinTarget = 15;
@@ -24,18 +19,6 @@ constexpr int kMotionVectorBuiltinTarget = 15;
 constexpr float kMotionVectorDepthBias = -0.001f;
 // Matrices equal within this per element count as not moved.
 constexpr float kMotionMatrixEpsilon = 1e-5f;
-
-struct MotionVectorRecord
-{
-    SharedMaterialData* data;
-    Shader* shader;
-    ShadeForm::Pass* pass;
-    int32_t passIndex;
-    int32_t entryIndex;
-    Matrix4x4f previousVP;
-    Matrix4x4f previousM;
-    Matrix4x4f nonJitteredVP;
-};
 
 // The argument of the object drawing: the context, a copy of the opaque list, the records and the
 // built-in material's data (one reference each).

@@ -2,8 +2,15 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
 class Shader;
+class SharedMaterialData;
 struct RendererSnapshot;
+namespace ShadeForm
+{
+class Pass;
+}
 
 // One visible renderer and material slot as the render loops list it.
 struct RenderObjectEntry
@@ -30,9 +37,16 @@ constexpr uint32_t kForwardPassIndexMask = 0xFF;
 constexpr uint32_t kForwardPassFirst = 1u << 24; // the first of its object's matching passes
 
 // One draw of the motion-vector loop; it names its entry in the loop's copied list.
-struct MotionVectorSortRecord
+struct MotionVectorRecord
 {
+    SharedMaterialData* data;
+    Shader* shader;
+    ShadeForm::Pass* pass;
+    int32_t passIndex;
     int32_t entryIndex;
+    Matrix4x4f previousVP;
+    Matrix4x4f previousM;
+    Matrix4x4f nonJitteredVP;
 };
 
 struct DepthPassItem

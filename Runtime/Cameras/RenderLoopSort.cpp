@@ -217,7 +217,7 @@ bool ForwardTransparentLess::operator()(const ForwardPassRecord& ra, const Forwa
     return ra.entryIndex < rb.entryIndex;
 }
 
-bool MotionVectorLess::operator()(const MotionVectorSortRecord& ra, const MotionVectorSortRecord& rb) const
+bool MotionVectorLess::operator()(const MotionVectorRecord& ra, const MotionVectorRecord& rb) const
 {
     const RenderObjectEntry& a = context.entries[ra.entryIndex];
     const RenderObjectEntry& b = context.entries[rb.entryIndex];
@@ -252,7 +252,7 @@ JobTicket ScheduleSortJob(ForwardPassRecord* first, ForwardPassRecord* last, con
     return ScheduleSort(first, last, ForwardOpaqueLess{context}, dependency);
 }
 
-JobTicket ScheduleSortJob(MotionVectorSortRecord* first, MotionVectorSortRecord* last,
+JobTicket ScheduleSortJob(MotionVectorRecord* first, MotionVectorRecord* last,
                           const RenderSortContext& context, const JobTicket& dependency)
 {
     return ScheduleSort(first, last, MotionVectorLess{context}, dependency);

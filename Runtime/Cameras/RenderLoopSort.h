@@ -185,7 +185,7 @@ struct ForwardTransparentLess
 struct MotionVectorLess
 {
     RenderSortContext context;
-    bool operator()(const MotionVectorSortRecord& a, const MotionVectorSortRecord& b) const;
+    bool operator()(const MotionVectorRecord& a, const MotionVectorRecord& b) const;
 };
 struct DepthPassItemLess
 {
@@ -209,7 +209,7 @@ JobTicket ScheduleSortJob(RenderObjectEntry* first, RenderObjectEntry* last, con
                           const JobTicket& dependency);
 JobTicket ScheduleSortJob(ForwardPassRecord* first, ForwardPassRecord* last, const RenderSortContext& context,
                           bool transparent, const JobTicket& dependency);
-JobTicket ScheduleSortJob(MotionVectorSortRecord* first, MotionVectorSortRecord* last,
+JobTicket ScheduleSortJob(MotionVectorRecord* first, MotionVectorRecord* last,
                           const RenderSortContext& context, const JobTicket& dependency);
 JobTicket ScheduleSortJob(DepthPassItem* first, DepthPassItem* last, const JobTicket& dependency);
 JobTicket ScheduleSortJob(ReplacementPassItem* first, ReplacementPassItem* last, const JobTicket& dependency);

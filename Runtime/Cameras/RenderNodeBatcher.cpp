@@ -266,7 +266,7 @@ void RenderNodeBatcher::DrawNodes(const RenderNodeEntry* entries, int count)
 }
 
 void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex,
-                                   uint32_t nodeIndex, int subset)
+                                   uint32_t nodeIndex, int subset, bool useExtraData)
 {
     Flush();
     m_PassContext->keywords.Disable(kKeywordInstancingOn);
@@ -278,6 +278,15 @@ void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, Sha
     FlushProperties();
     if (m_PassResult == nullptr || nodeIndex >= static_cast<uint32_t>(m_Nodes.nodeCount))
         return;
+    const RendererSnapshot& node = m_Nodes.nodes[nodeIndex];
+    if (useExtraData && node.drawWithExtraDataCallback != nullptr)
+    {
+        ShaderPassDrawInfo info;
+        info.channels.channelMask = static_cast<uint32_t>(*m_PassResult);
+        m_Device->SetWorldMatrixAndType(node.worldMatrix, static_cast<TransformType>(node.transformType));
+        node.drawWithExtraDataCallback(m_Nodes, nodeIndex, info, subset, node.extraData);
+        return;
+    }
     const RenderNodeEntry entry{nodeIndex, static_cast<uint32_t>(subset)};
     DrawNodes(&entry, 1);
 }

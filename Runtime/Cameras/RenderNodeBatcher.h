@@ -81,8 +81,9 @@ public:
     // Draws the pending run and empties it.
     void Flush();
     // Applies the pass and draws one node alone, never instanced.
+    // With useExtraData, a node that has a draw-with-extra-data callback draws through it.
     void DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex, uint32_t nodeIndex,
-                    int subset);
+                    int subset, bool useExtraData = false);
     // Forgets the applied pass: the next node applies its pass again (after light set-up or a
     // callback node).
     void InvalidatePass();

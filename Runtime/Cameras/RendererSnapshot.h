@@ -58,6 +58,10 @@ struct RenderNodeDrawContext
 
 using RenderNodeSingleDraw = void (*)(const RenderNodeDrawContext& context, uint32_t nodeIndex,
                                       const ShaderPassDrawInfo& pass, int subset);
+// The single draw with the node's extra data as the last argument, for passes that ask for it (a
+// renderer's last-frame positions, say).
+using RenderNodeExtraDataDraw = void (*)(const RenderNodeDrawContext& context, uint32_t nodeIndex,
+                                         const ShaderPassDrawInfo& pass, int subset, void* extraData);
 using RenderNodeBatchDraw = void (*)(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count,
                                      const ShaderPassDrawInfo& pass);
 
@@ -106,7 +110,7 @@ struct RendererSnapshot
     RendererSnapshotMaterial* materials;
     void* extraData;
     RenderNodeSingleDraw singleDrawCallback;
-    void (*drawWithExtraDataCallback)(const RendererSnapshot& node, void* extraData);
+    RenderNodeExtraDataDraw drawWithExtraDataCallback;
     RenderNodeBatchDraw batchDrawCallback;
     // A node that owns something beyond its sheet and materials stores its clean-up here.
     RendererSnapshotCleanup rendererSpecificCleanup;

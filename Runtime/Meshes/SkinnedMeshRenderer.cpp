@@ -100,6 +100,13 @@ void DrawNodeSingle(const RenderNodeDrawContext& context, uint32_t nodeIndex, co
     SkinnedMeshRenderer::DrawSkinnedNode(context, nodeIndex, pass, subset, false);
 }
 
+// The draw a pass asking for last-frame positions makes: the previous skin buffer as an extra stream.
+void DrawNodeWithPreviousPositions(const RenderNodeDrawContext& context, uint32_t nodeIndex, const ShaderPassDrawInfo& pass,
+                                   int subset, void* /*extraData*/)
+{
+    SkinnedMeshRenderer::DrawSkinnedNode(context, nodeIndex, pass, subset, true);
+}
+
 // Skinned nodes never merge: a run draws each node on its own.
 void DrawNodeRun(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count, const ShaderPassDrawInfo& pass)
 {
@@ -731,6 +738,7 @@ bool SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNo
     node.extraData = record;
     node.batchFlags = 0;
     node.singleDrawCallback = &DrawNodeSingle;
+    node.drawWithExtraDataCallback = &DrawNodeWithPreviousPositions;
     node.batchDrawCallback = &DrawNodeRun;
     node.rendererSpecificCleanup = &ReleaseSkinnedNode;
     node.flags = uint16_t(m_SkinnedMotionVectors ? (node.flags | kNodeHasPreviousPositions) : (node.flags & ~kNodeHasPreviousPositions));

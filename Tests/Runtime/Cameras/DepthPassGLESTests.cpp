@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
+#include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -86,6 +87,34 @@ void ReadGlobalFilter(Object* target, RenderTexture* source, RenderTexture* dest
 float DecodeSplitDepth(const Pixel& pixel)
 {
     return (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+}
+
+int s_SingleDraws = 0;
+int s_ExtraDataDraws = 0;
+void* s_SeenExtraData = nullptr;
+Matrix4x4f s_SeenWorld;
+
+void CountSingleDraw(const RenderNodeDrawContext&, uint32_t, const ShaderPassDrawInfo&, int)
+{
+    ++s_SingleDraws;
+}
+
+void CountExtraDataDraw(const RenderNodeDrawContext&, uint32_t, const ShaderPassDrawInfo&, int, void* extraData)
+{
+    ++s_ExtraDataDraws;
+    s_SeenExtraData = extraData;
+    s_SeenWorld = GetGfxDevice().GetWorldMatrix();
+}
+
+int s_MotionDepthFormat = -1;
+int s_MotionSamples = -1;
+
+// What the camera holds as its motion texture inside the render; the picture itself is not looked at.
+void RecordMotionTarget(Object* target, RenderTexture*, RenderTexture*)
+{
+    const RenderTexture* motion = static_cast<Camera*>(target)->GetRenderLoopState().GetBuiltinTarget(kMotionVectorBuiltinTarget);
+    s_MotionDepthFormat = motion != nullptr ? motion->GetDepthFormat() : -1;
+    s_MotionSamples = motion != nullptr ? motion->GetAntiAliasing() : -1;
 }
 
 class DepthPassGLESTest : public LitSceneGLESTest
@@ -369,6 +398,82 @@ TEST_F(DepthPassGLESTest, AMovingObjectWritesItsScreenMotionAndAStillOneNone)
     const Pixel background = ReadOne(56, 56);
     EXPECT_NEAR(background[0], 128, 2) << "a still camera moves nothing";
     EXPECT_NEAR(background[1], 128, 2);
+}
+
+TEST_F(DepthPassGLESTest, AMultisampledTargetGivesTheSingleSampledMotionTextureItsOwnDepth)
+{
+    struct Case
+    {
+        int antiAliasing;
+        int depthFormat;
+    };
+    // One sample: the motion texture draws against the target's depth and has none of its own.
+    for (const Case& c : {Case{1, 0}, Case{4, 2}})
+    {
+        RenderTexture* target = Keep(NewObject<RenderTexture>());
+        target->Reset();
+        target->SetWidth(32);
+        target->SetHeight(16);
+        target->SetAntiAliasing(c.antiAliasing);
+        ASSERT_TRUE(target->Create());
+        Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        camera->SetTargetTexture(target);
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
+        ImageFilter filter;
+        filter.target = camera;
+        filter.callback = &RecordMotionTarget;
+        camera->AddImageFilter(filter);
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 3.0f), 0.5f, CasterMaterial(m_Caster));
+        s_MotionDepthFormat = s_MotionSamples = -1;
+        RenderCamera(*camera);
+        EXPECT_EQ(s_MotionDepthFormat, c.depthFormat) << c.antiAliasing << " samples";
+        EXPECT_EQ(s_MotionSamples, 1) << c.antiAliasing << " samples";
+        EXPECT_TRUE(NoGLError());
+        camera->SetEnabled(false);
+    }
+}
+
+TEST_F(DepthPassGLESTest, ADrawAskingForExtraDataGoesThroughTheNodesCallbackWithItsWorldMatrix)
+{
+    Material* material = CasterMaterial(m_Caster);
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    ASSERT_NE(data, nullptr);
+    ShadeForm::Pass* pass = m_Caster->GetRuntimeForm()->GetActiveSubShader()->GetPass(0);
+    int extra = 0;
+    RendererSnapshot nodes[2]{};
+    for (RendererSnapshot& node : nodes)
+    {
+        node.worldMatrix = Matrix4x4f::identity;
+        node.extraData = &extra;
+        node.singleDrawCallback = &CountSingleDraw;
+    }
+    nodes[0].worldMatrix.m_Data[12] = 3.0f;
+    nodes[0].drawWithExtraDataCallback = &CountExtraDataDraw;
+    struct Case
+    {
+        uint32_t node;
+        bool askExtraData;
+        int extraDataDraws;
+        int singleDraws;
+    };
+    // A node without the callback, or a draw that does not ask, draws as a run of one.
+    for (const Case& c : {Case{0, true, 1, 0}, Case{0, false, 0, 1}, Case{1, true, 0, 1}})
+    {
+        s_SingleDraws = s_ExtraDataDraws = 0;
+        s_SeenExtraData = nullptr;
+        {
+            RenderNodeBatcher batcher(GetGfxDevice(), *g_SharedPassContext, RenderNodeDrawContext{nodes, 2, false}, false, false);
+            batcher.DrawSingle(data, m_Caster, pass, 0, c.node, 0, c.askExtraData);
+        }
+        EXPECT_EQ(s_ExtraDataDraws, c.extraDataDraws) << c.node << c.askExtraData;
+        EXPECT_EQ(s_SingleDraws, c.singleDraws) << c.node << c.askExtraData;
+        if (c.extraDataDraws > 0)
+        {
+            EXPECT_EQ(s_SeenExtraData, &extra);
+            EXPECT_EQ(s_SeenWorld.m_Data[12], 3.0f) << "the node's world matrix is set before the callback";
+        }
+    }
+    data->Release();
 }
 
 TEST(MotionVectors, MatricesDifferOnlyBeyondTheTolerance)

@@ -13,6 +13,13 @@
 
 namespace
 {
+MotionVectorRecord MotionRecord(int32_t entryIndex)
+{
+    MotionVectorRecord record{};
+    record.entryIndex = entryIndex;
+    return record;
+}
+
 std::vector<int> Pattern(const char* kind, int n)
 {
     std::vector<int> values(static_cast<size_t>(n));
@@ -233,11 +240,11 @@ TEST(RenderLoopOrders, ForwardMotionAndPassItemOrders)
     // Motion vectors: coarse distance before geometry, then the entry index settles ties.
     table.entries[0].geometryKey = 1;
     table.entries[1].geometryKey = 100;
-    EXPECT_TRUE(MotionVectorLess{table.Context()}({1}, {0})) << "nearer coarse distance first";
+    EXPECT_TRUE(MotionVectorLess{table.Context()}(MotionRecord(1), MotionRecord(0))) << "nearer coarse distance first";
     table.entries[1].sortDistance = table.entries[0].sortDistance;
-    EXPECT_TRUE(MotionVectorLess{table.Context()}({1}, {0})) << "then the larger geometry key";
+    EXPECT_TRUE(MotionVectorLess{table.Context()}(MotionRecord(1), MotionRecord(0))) << "then the larger geometry key";
     table.entries[1].geometryKey = 1;
-    EXPECT_TRUE(MotionVectorLess{table.Context()}({0}, {1})) << "then the entry index";
+    EXPECT_TRUE(MotionVectorLess{table.Context()}(MotionRecord(0), MotionRecord(1))) << "then the entry index";
 
     ReplacementPassItem ra{}, rb{};
     ra.sortingKey = 1;
@@ -279,6 +286,41 @@ TEST(RenderLoopOrders, SortJobsOrderTheirRangeByTheirComparator)
     WaitForJobs(depth);
     EXPECT_TRUE(std::is_sorted(table.entries.begin(), table.entries.end(), DeferredEntryLess{context}));
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), DepthPassItemLess{}));
+}
+
+TEST(RenderLoopOrders, TheMotionSortJobMovesEachRecordWhole)
+{
+    if (!JobSystemExists())
+        CreateJobSystem(3);
+    Table table;
+    std::mt19937 random(5);
+    std::vector<MotionVectorRecord> records;
+    for (int i = 0; i < 3000; ++i)
+    {
+        RenderObjectEntry& entry = table.AddEntry(static_cast<int>(random() % 40), static_cast<int16_t>(random() % 3000),
+                                                  -static_cast<float>(random() % 500));
+        entry.geometryKey = random() % 7;
+        // The draw's pass and matrices name their entry, so a record torn apart shows.
+        MotionVectorRecord record = MotionRecord(i);
+        record.passIndex = i * 3;
+        record.previousM = Matrix4x4f::identity;
+        record.previousM.m_Data[12] = static_cast<float>(i);
+        record.previousVP.m_Data[0] = static_cast<float>(i);
+        records.push_back(record);
+    }
+    const RenderSortContext context = table.Context();
+    JobTicket sorted = ScheduleSortJob(records.data(), records.data() + records.size(), context, JobTicket());
+    WaitForJobs(sorted);
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), MotionVectorLess{context}));
+    std::vector<bool> seen(records.size(), false);
+    for (const MotionVectorRecord& record : records)
+    {
+        ASSERT_EQ(record.passIndex, record.entryIndex * 3);
+        ASSERT_EQ(record.previousM.m_Data[12], static_cast<float>(record.entryIndex));
+        ASSERT_EQ(record.previousVP.m_Data[0], static_cast<float>(record.entryIndex));
+        seen[static_cast<size_t>(record.entryIndex)] = true;
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) << "every record once";
 }
 
 TEST(RenderLoopOrders, ReflectionProbesByImportanceThenLargerFirst)

@@ -110,7 +110,8 @@ protected:
 
     // The frame as a render loop runs it for one renderer: its node, the material's pass, the node's
     // draw callback.
-    void DrawFrame(BaseRenderer& renderer)
+    // throughLastPositions: the draw a pass asking for last-frame positions makes.
+    void DrawFrame(BaseRenderer& renderer, bool throughLastPositions = false)
     {
         Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
         RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
@@ -129,7 +130,16 @@ protected:
         ShaderPassDrawInfo pass;
         pass.channels.channelMask = static_cast<uint32_t>(*channels);
         const RenderNodeDrawContext context{queue.GetNodes(), queue.GetNodeCount(), false};
-        node.singleDrawCallback(context, 0, pass, 0);
+        if (throughLastPositions)
+        {
+            ASSERT_NE(node.flags & kRendererHasLastPositionData, 0);
+            ASSERT_NE(node.drawWithExtraDataCallback, nullptr);
+            node.drawWithExtraDataCallback(context, 0, pass, 0, node.extraData);
+        }
+        else
+        {
+            node.singleDrawCallback(context, 0, pass, 0);
+        }
         EXPECT_TRUE(NoGLError());
     }
 
@@ -233,6 +243,22 @@ TEST_F(SkinnedMeshRendererGLES, SkinBufferHeldByANodeIsReplacedAndMotionVectorsK
     SharedGfxBuffer* current = m_Renderer->GetSkinBuffer();
     m_Renderer->CopyWorldMatrix();
     EXPECT_EQ(m_Renderer->GetSkinBuffer(), current) << "no swap without skinned motion vectors";
+}
+
+TEST_F(SkinnedMeshRendererGLES, ANodeWithLastPositionsDrawsThroughItsExtraDataCallbackWithThisFramesSkin)
+{
+    m_Renderer->SetSharedMesh(MakeTwoQuads(true));
+    UseBones();
+    DrawFrame(*m_Renderer);
+    m_Renderer->CopyWorldMatrix();
+    ASSERT_NE(m_Renderer->GetPreviousSkinBuffer(), nullptr);
+    TurnBoneOne();
+    m_Renderer->OnBecameVisible();
+    SkinnedMeshRenderer::SkinVisibleRenderers(true, nullptr);
+    DrawFrame(*m_Renderer, true);
+    EXPECT_TRUE(IsColour(ReadOne(kCentre - kOffset, kCentre)));
+    EXPECT_TRUE(IsBackground(ReadOne(kCentre + 10, kCentre))) << "this frame's skin, not the previous one";
+    EXPECT_TRUE(IsColour(ReadOne(kCentre, kCentre + 10)));
 }
 
 // With device skinning allowed and possible, the same turned bone is deformed by transform feedback
