@@ -62,6 +62,8 @@ OrderKey KeyOf(const Slot& slot)
 // How far ahead of the walk the queue's slots and their calls' user data are fetched.
 constexpr uint64_t kPrefetchSlots = 8;
 constexpr uint64_t kPrefetchUserData = 3;
+// User data is fetched two cache lines deep.
+constexpr size_t kPrefetchUserDataBytes = 64;
 
 OrderKey KeyOf(const OrderKey& key)
 {
@@ -326,10 +328,12 @@ void DelayedCallManager::Update(int mode)
             // slots ahead, and the user data a few calls ahead (slots fetched earlier), before they are
             // needed.
             __builtin_prefetch(&m_NextFrameQueue.At(m_NextQueued + kPrefetchSlots));
-            const char* userData =
-                static_cast<const char*>(m_NextFrameQueue.At(m_NextQueued + kPrefetchUserData).call.m_UserData);
-            __builtin_prefetch(userData);
-            __builtin_prefetch(userData + 64);
+            if (const char* userData =
+                    static_cast<const char*>(m_NextFrameQueue.At(m_NextQueued + kPrefetchUserData).call.m_UserData))
+            {
+                __builtin_prefetch(userData);
+                __builtin_prefetch(userData + kPrefetchUserDataBytes);
+            }
         }
         else
             ++m_NextIterator;
