@@ -71,6 +71,7 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
     m_UserData = userData;
     m_ProcessorMask = processorMask;
     m_Running.store(true);
+    m_Attached.store(false);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -85,6 +86,10 @@ bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
         return false;
     }
     m_HasThread = true;
+    // The new thread's allocations for its own memory state are done before the creator goes on,
+    // so what the creator sees of the allocators next is not moved by a thread still starting.
+    while (!m_Attached.load(std::memory_order_acquire))
+        sched_yield();
 
     int policy = 0;
     sched_param parameters{};
@@ -99,6 +104,7 @@ void* Thread::RunThreadWrapper(void* self)
 {
     Thread& thread = *static_cast<Thread*>(self);
     GetMemoryManager().AttachThread(thread.m_TempAllocatorSize);
+    thread.m_Attached.store(true, std::memory_order_release);
     // The processor mask has nothing to apply to on this platform.
     if (thread.m_Name != nullptr)
         NameCurrentThread(thread.m_Name);

@@ -60,6 +60,8 @@ private:
     void* m_UserData = nullptr;
     EntryFunction m_EntryPoint = nullptr;
     std::atomic<bool> m_Running{false};
+    // Set by the new thread once its memory state is attached; Run returns only after it.
+    std::atomic<bool> m_Attached{false};
     std::atomic<bool> m_QuitRequested{false};
     int32_t m_Priority = kNormalPriority;
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
