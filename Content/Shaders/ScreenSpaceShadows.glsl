@@ -25,6 +25,7 @@ uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp vec4 _ShadowMapTexture_TexelSize;
 uniform highp vec4 _ZBufferParams;
+uniform highp vec4 tavix_OrthoParams;
 uniform highp mat4 tavix_CameraToWorld;
 uniform highp mat4 tavix_CameraInvProjection;
 uniform highp mat4 tavix_WorldToShadow0;
@@ -47,14 +48,17 @@ out lowp vec4 fragmentColor;
 vec3 ViewPosition()
 {
     float depth = texture(_CameraDepthTexture, screenUV).r;
-#ifdef SHADOWS_INV_PROJECTION
+#ifndef SHADOWS_INV_PROJECTION
+    // The corner rays meet at the eye: orthographic views take the inverse projection too.
+    if (tavix_OrthoParams.w < 0.5)
+    {
+        float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
+        return viewRay * linear01;
+    }
+#endif
     vec4 clip = vec4(screenUV * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     vec4 view = tavix_CameraInvProjection * clip;
     return vec3(view.xy, -view.z) / view.w;
-#else
-    float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
-    return viewRay * linear01;
-#endif
 }
 
 vec4 CascadeWeights(vec3 world, float viewDepth)
@@ -75,7 +79,7 @@ vec4 CascadeWeights(vec3 world, float viewDepth)
 void main()
 {
     vec3 view = ViewPosition();
-    vec3 world = (tavix_CameraToWorld * vec4(view.xy, -view.z, 1.0)).xyz;
+    vec3 world = (tavix_CameraToWorld * vec4(view, 1.0)).xyz;
     vec4 weights = CascadeWeights(world, view.z);
     vec4 p = vec4(world, 1.0);
     vec4 coord = (tavix_WorldToShadow0 * p) * weights.x + (tavix_WorldToShadow1 * p) * weights.y +
