@@ -382,26 +382,33 @@ TEST_F(ShadowRenderingGLES, BasePassReadsTheScreenSpaceMask)
     }
 }
 
-// The shadow lies on the cube's own rows (the light has no vertical part): a map read upside down
-// would put it on the mirrored rows.
+// The shadow lies on the cube's own rows (the light has no vertical part): a map or a mask read upside
+// down would put it on the mirrored rows.
 TEST_F(ShadowRenderingGLES, ShadowStaysOnTheCastersSideVertically)
 {
     AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
     AddShape("Cube", Vector3f(-0.3f, 0.5f, 3.5f), 0.5f, LitMaterial(ColorRGBAf(1, 0, 0, 1)));
     AddShadowedSun(kLightShadowsHard, 1.0f);
     Camera* camera = AddCamera(kBlack);
-    RenderCamera(*camera);
-    int cubeRow = -1;
-    for (int row = 0; row < 64 && cubeRow < 0; ++row)
+    Shader* collectorShader = CollectorShader();
+    for (const bool screenSpace : {false, true})
     {
-        const Pixel pixel = ReadOne(22, row);
-        if (pixel[0] > 100 && pixel[1] < 20)
-            cubeRow = row;
+        std::optional<CascadedTiers> tiers;
+        if (screenSpace)
+            tiers.emplace(collectorShader);
+        RenderCamera(*camera);
+        int cubeRow = -1;
+        for (int row = 0; row < 64 && cubeRow < 0; ++row)
+        {
+            const Pixel pixel = ReadOne(22, row);
+            if (pixel[0] > 100 && pixel[1] < 20)
+                cubeRow = row;
+        }
+        ASSERT_GE(cubeRow, 0) << "the red cube is seen";
+        const int row = cubeRow + 4;
+        EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows; mask " << screenSpace;
+        EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit; mask " << screenSpace;
     }
-    ASSERT_GE(cubeRow, 0) << "the red cube is seen";
-    const int row = cubeRow + 4;
-    EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows";
-    EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit";
 }
 
 // A point light's distance cube shadows the plane where the line from the light through the cube
