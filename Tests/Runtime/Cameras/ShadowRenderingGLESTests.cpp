@@ -231,6 +231,36 @@ TEST_F(ShadowRenderingGLES, CascadesShadowBeyondTheFirstSplit)
     }
 }
 
+// The collector's other sub-shaders: 5 x 5 filtering for soft shadows, the inverse projection for a
+// camera whose projection is set explicitly; the shadow stays where the plain one puts it, and the
+// filtered taps do not darken the lit slope of the plane.
+TEST_F(ShadowRenderingGLES, MaskWithSoftShadowsAndAnExplicitProjection)
+{
+    CascadedTiers tiers(CollectorShader());
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 30.0f), 40.0f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(-4.0f, 0.0f, 24.0f), 6.0f, LitMaterial(kWhite));
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f, 35.0f);
+    Camera* camera = AddCamera(kBlack);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    struct Case
+    {
+        int shadowType;
+        bool explicitProjection;
+    };
+    for (const Case& c : {Case{kLightShadowsSoft, false}, Case{kLightShadowsHard, true}, Case{kLightShadowsSoft, true}})
+    {
+        light->GetSharedLightData().m_Shadows.m_Type = c.shadowType;
+        if (c.explicitProjection)
+            camera->SetProjectionMatrix(camera->GetProjectionMatrix());
+        RenderCamera(*camera);
+        const int lit = Brightness(ReadOne(54, 32));
+        EXPECT_GT(lit, 500) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
+        EXPECT_LT(Brightness(ReadOne(36, 32)), 6) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
+        EXPECT_NEAR(Brightness(ReadOne(36, 50)), lit, 6) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
+    }
+}
+
 // A spot light's shadow falls where the line from the light through the cube meets the plane.
 TEST_F(ShadowRenderingGLES, SpotLightShadow)
 {
