@@ -23,8 +23,8 @@ void main()
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2DShadow _ShadowMapTexture;
-uniform highp vec4 _ShadowMapTexture_TexelSize;
 uniform highp vec4 _ZBufferParams;
+uniform highp vec4 tavix_OrthoParams;
 uniform highp mat4 tavix_CameraToWorld;
 uniform highp mat4 tavix_CameraInvProjection;
 uniform highp mat4 tavix_WorldToShadow0;
@@ -47,15 +47,20 @@ out lowp vec4 fragmentColor;
 vec3 ViewPosition()
 {
     float depth = texture(_CameraDepthTexture, screenUV).r;
-#ifdef SHADOWS_INV_PROJECTION
+#ifndef SHADOWS_INV_PROJECTION
+    // The corner rays meet at the eye: orthographic views take the inverse projection too.
+    if (tavix_OrthoParams.w < 0.5)
+    {
+        float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
+        return viewRay * linear01;
+    }
+#endif
     vec4 clip = vec4(screenUV * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     vec4 view = tavix_CameraInvProjection * clip;
     return vec3(view.xy, -view.z) / view.w;
-#else
-    float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
-    return viewRay * linear01;
-#endif
 }
+
+const float kMaxReceiverSlope = 4.0;
 
 vec4 CascadeWeights(vec3 world, float viewDepth)
 {
@@ -75,7 +80,7 @@ vec4 CascadeWeights(vec3 world, float viewDepth)
 void main()
 {
     vec3 view = ViewPosition();
-    vec3 world = (tavix_CameraToWorld * vec4(view.xy, -view.z, 1.0)).xyz;
+    vec3 world = (tavix_CameraToWorld * vec4(view, 1.0)).xyz;
     vec4 weights = CascadeWeights(world, view.z);
     vec4 p = vec4(world, 1.0);
     vec4 coord = (tavix_WorldToShadow0 * p) * weights.x + (tavix_WorldToShadow1 * p) * weights.y +
@@ -84,14 +89,24 @@ void main()
     if (coord.w > 0.0)
     {
 #ifdef SHADOWS_SOFT
-        // 5 x 5 taps, one texel apart.
+        // 5 x 5 taps, one texel of the map apart. Each tap's reference depth follows the receiver's
+        // plane (from the screen derivatives), so a slope facing away from the light does not shadow
+        // itself at the outer taps.
+        vec3 centre = coord.xyz / coord.w;
+        vec3 dx = dFdx(centre);
+        vec3 dy = dFdy(centre);
+        float det = dx.x * dy.y - dx.y * dy.x;
+        vec2 slope = abs(det) > 1e-12 ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det : vec2(0.0);
+        vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
+        // A depth edge gives a huge slope: no more than a few texels' worth of depth per texel.
+        slope = clamp(slope, vec2(-kMaxReceiverSlope), vec2(kMaxReceiverSlope));
         lit = 0.0;
         for (int y = -2; y <= 2; ++y)
         {
             for (int x = -2; x <= 2; ++x)
             {
-                vec3 offset = vec3(vec2(float(x), float(y)) * _ShadowMapTexture_TexelSize.xy, 0.0);
-                lit += texture(_ShadowMapTexture, coord.xyz / coord.w + offset);
+                vec2 offset = vec2(float(x), float(y)) * texel;
+                lit += texture(_ShadowMapTexture, vec3(centre.xy + offset, centre.z + dot(offset, slope)));
             }
         }
         lit /= 25.0;

@@ -4,6 +4,10 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/ShadowCasterCulling.h"
+#include "Runtime/GI/ShadowCullData.h"
+#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/MaterialTextures.h"
@@ -75,6 +79,15 @@ Shader* GetDepthNormalsShader()
     Shader* shader = ScriptMapper::FindShader(GetScriptMapper(), kDepthNormalsShaderName);
     return shader != nullptr && Shader::IsSupported(shader) ? shader : nullptr;
 }
+bool HasShadowedDirectionalLight(const CameraCullOutput& cullResults)
+{
+    for (const ShadowedLight& shadowed : cullResults.shadowedLights.lights)
+    {
+        if (cullResults.activeLights[static_cast<size_t>(shadowed.activeLightIndex)].lightType == kShadowLightDirectional)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void Camera::RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
@@ -90,6 +103,8 @@ void Camera::RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererSc
     // The deferred loops draw with the forward loop here, so no G-buffer provides the depth.
     if (deferred)
         mode = (mode | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
+    else if (ScreenSpaceShadowsEnabled() && HasShadowedDirectionalLight(cullResults) && ShadowsEnabled(true))
+        mode |= kDepthTextureDepth; // the screen-space shadow collector reads it
     if (mode == 0 || !GetGraphicsCaps().hasDepthTextures || !IsValidToRender())
         return;
     if (soft && m_DepthTextureMode != 0)

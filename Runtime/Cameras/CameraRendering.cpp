@@ -173,6 +173,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if ((renderFlags & kRenderSetViewport) != 0)
         RenderCameraShadowMaps(*this, cullResults, passContext);
     RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
+    // The directional maps become screen-space masks here, once the depth texture exists.
+    if ((renderFlags & kRenderSetViewport) != 0)
+        CollectCameraScreenSpaceShadows(*this, cullResults, passContext);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
     DoRender(cullResults, *scene, renderFlags);
     if (!StillExists(instanceID))

@@ -20,6 +20,12 @@ const CachedShadowMap* ShadowMapCache::Find(int32_t lightInstanceID) const
     return found != m_Entries.end() ? &found->second : nullptr;
 }
 
+CachedShadowMap* ShadowMapCache::Find(int32_t lightInstanceID)
+{
+    const auto found = m_Entries.find(lightInstanceID);
+    return found != m_Entries.end() ? &found->second : nullptr;
+}
+
 const CachedShadowMap* ShadowMapCache::Insert(const CachedShadowMap& shadow, int32_t lightInstanceID)
 {
     if (shadow.shadowMap == nullptr)

@@ -24,6 +24,9 @@ struct CachedShadowMap
     float strength = 1.0f;
     bool useSplitSpheres = false; // stable fit: the cascade is chosen by split sphere
     Vector4f lightPositionRange;  // point lights: position and 1 / range
+    // A directional light's map after collection: shadowMap is then the screen-space mask, sampled by
+    // screen position (SHADOWS_SCREEN), and the cascaded map is back in the pool.
+    bool screenSpaceMask = false;
 };
 
 class ShadowMapCache
@@ -35,6 +38,8 @@ public:
     ShadowMapCache& operator=(const ShadowMapCache&) = delete;
 
     const CachedShadowMap* Find(int32_t lightInstanceID) const;
+    // For swapping an entry's map for its screen-space mask; the entry keeps owning what it holds.
+    CachedShadowMap* Find(int32_t lightInstanceID);
     // Adds the entry unless the light has one; then the offered map goes back to the pool (it would
     // otherwise be lost) and the kept entry answers. Null shadow maps are never stored.
     const CachedShadowMap* Insert(const CachedShadowMap& shadow, int32_t lightInstanceID);

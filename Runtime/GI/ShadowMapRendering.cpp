@@ -17,6 +17,7 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/ScreenSpaceShadows.h"
 #include "Runtime/GI/ShadowCasterCulling.h"
 #include "Runtime/GI/ShadowMapCache.h"
 #include "Runtime/GI/SharedLightData.h"
@@ -797,6 +798,49 @@ void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, Shader
     }
 }
 
+bool ScreenSpaceShadowsEnabled()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr && settings->GetCurrentTierSettings().useCascadedShadowMaps;
+}
+
+void CollectCameraScreenSpaceShadows(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext)
+{
+    // The collector reads the view's positions back from the depth texture: without one, no mask.
+    if (!ScreenSpaceShadowsEnabled() || camera.GetDepthTexture() == nullptr)
+        return;
+    ShadowMapCache& cache = camera.GetShadowMapCache();
+    const int shadowProjection = GetCurrentQualityLevel().shadowProjection;
+    bool collected = false;
+    for (const ShadowedLight& shadowed : cullOutput.shadowedLights.lights)
+    {
+        const ActiveLight& active = cullOutput.activeLights[static_cast<size_t>(shadowed.activeLightIndex)];
+        if (active.lightType != kShadowLightDirectional)
+            continue;
+        const SharedLightData& light = *active.light;
+        CachedShadowMap* shadow = cache.Find(light.m_OwnerInstanceID);
+        if (shadow == nullptr || shadow->shadowMap == nullptr || shadow->screenSpaceMask)
+            continue;
+        // The collector samples the map with the light's own receiving values.
+        SetupLightShadowReceiving(shadow, passContext);
+        RenderTexture* map = shadow->shadowMap;
+        RenderTexture* mask =
+            CollectScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, shadowProjection, passContext);
+        // A stereo camera's collector keeps the map for the other eye; no stereo render exists, so the
+        // cache gives it back here and holds the mask alone.
+        if (camera.GetStereoEnabled())
+        {
+            if (TempBufferPool* pool = GetTempRenderTargetPool())
+                pool->ReleaseTempBuffer(map);
+        }
+        shadow->shadowMap = mask;
+        shadow->screenSpaceMask = mask != nullptr;
+        collected = true;
+    }
+    if (collected)
+        ClearShadowKeywords(passContext);
+}
+
 void SetupLightShadowReceiving(const CachedShadowMap* shadow, ShaderPassContext& passContext)
 {
     if (shadow == nullptr || shadow->shadowMap == nullptr)
@@ -806,6 +850,15 @@ void SetupLightShadowReceiving(const CachedShadowMap* shadow, ShaderPassContext&
     }
     GfxDevice& device = GetGfxDevice();
     const ShadowBuiltins& builtins = Builtins();
+    if (shadow->screenSpaceMask)
+    {
+        // The mask holds the attenuation with the strength applied: nothing else is read.
+        ClearShadowKeywords(passContext);
+        passContext.keywords.Enable(kShadowKeywordScreen);
+        SetSheetTexture(passContext.properties, ShaderPropertyID("_ShadowMapTexture"), shadow->shadowMap);
+        device.SetBuiltinVector(builtins.lightShadowData, Vector4f(1.0f - shadow->strength, 0.0f, 0.0f, 0.0f));
+        return;
+    }
     const bool cube = shadow->lightType == kShadowLightPoint;
     if (cube)
     {

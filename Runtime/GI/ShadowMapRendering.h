@@ -129,6 +129,13 @@ void SetCascadeShaderParams(const Matrix4x4f matrices[4], int count, const float
 
 // Before a camera renders: the shadow map of each shadowed light it culled, into its cache.
 void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext);
+// Whether directional lights are received through a screen-space mask: the current tier's
+// "useCascadedShadowMaps" graphics setting. The camera then draws its depth texture for them.
+bool ScreenSpaceShadowsEnabled();
+// After the camera's depth texture: each cached directional map is collected into a screen-space mask,
+// which replaces it in the cache (null when the collector has no shader: the light then goes
+// unshadowed). Without a depth texture the maps stay and are sampled directly.
+void CollectCameraScreenSpaceShadows(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext);
 // The receiving values of one light's cached map (keywords, texture, matrices, cascade values), or the
 // shadow keywords off when the light has none.
 void SetupLightShadowReceiving(const CachedShadowMap* shadow, ShaderPassContext& passContext);

@@ -3,6 +3,7 @@
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 #include <cmath>
+#include <optional>
 
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -21,6 +22,60 @@ namespace
 {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 const ColorRGBAf kBlack(0, 0, 0, 1), kWhite(1, 1, 1, 1);
+
+struct CollectorSettings
+{
+    CollectorSettings()
+    {
+        settings = GetGraphicsSettings();
+        if (settings == nullptr)
+        {
+            settings = NewObject<GraphicsSettings>();
+            SetManagerBySlot(kGraphicsSettingsSlot, settings);
+            made = true;
+        }
+        saved = settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader;
+        ClearScreenSpaceShadowMaterial();
+    }
+    ~CollectorSettings()
+    {
+        settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = saved;
+        ClearScreenSpaceShadowMaterial();
+        if (made)
+        {
+            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+            DestroyAndFreeObject(settings);
+        }
+    }
+    GraphicsSettings* settings = nullptr;
+    PPtr<Shader> saved;
+    bool made = false;
+};
+
+// Every tier with cascaded shadow maps, so directional lights are received through the screen-space
+// mask; the collector's shader is the one given (none: the graphics settings have none). The settings
+// manager is the test's own when none exists.
+struct CascadedTiers
+{
+    explicit CascadedTiers(Shader* collectorShader)
+    {
+        settings = collector.settings;
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        {
+            saved[tier] = settings->GetTierSettings(tier).useCascadedShadowMaps;
+            settings->GetTierSettings(tier).useCascadedShadowMaps = true;
+        }
+        settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = collectorShader;
+    }
+    ~CascadedTiers()
+    {
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            settings->GetTierSettings(tier).useCascadedShadowMaps = saved[tier];
+    }
+    CollectorSettings collector;
+    GraphicsSettings* settings = nullptr;
+    bool saved[GraphicsSettings::kTierCount] = {};
+};
 
 class ShadowRenderingGLES : public LitSceneGLESTest
 {
@@ -72,6 +127,15 @@ protected:
         return light;
     }
 
+    // The content's screen-space shadow collector.
+    Shader* CollectorShader()
+    {
+        Shader* shader = Keep(LoadTestShader(ReadContentFile("ScreenSpaceShadows.shader"),
+                                             {{"ScreenSpaceShadows.glsl", ReadContentFile("ScreenSpaceShadows.glsl")}}));
+        EXPECT_TRUE(shader != nullptr && Shader::IsSupported(shader));
+        return shader;
+    }
+
     QualitySettings* m_Quality = nullptr;
     bool m_MadePool = false;
 };
@@ -80,32 +144,42 @@ protected:
 constexpr int kShadowX = 40, kLitX = 58, kRowY = 32;
 } // namespace
 
+// Sampled from the cascaded map in the base pass, and through the screen-space mask.
 TEST_F(ShadowRenderingGLES, DirectionalShadowDarkensThePlaneBehindTheCube)
 {
     AddPlaneAndCube();
     Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
     ASSERT_GT(light->GetSharedLightData().GetForward().x, 0.3f);
     Camera* camera = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    Shader* collectorShader = CollectorShader();
+    for (const bool screenSpace : {false, true})
+    {
+        std::optional<CascadedTiers> tiers;
+        if (screenSpace)
+            tiers.emplace(collectorShader);
+        ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
+        shadows.m_Strength = 1.0f;
 
-    // Without shadows the plane is lit alike on both sides.
-    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsNone;
-    RenderCamera(*camera);
-    const int unshadowed = Brightness(ReadOne(kShadowX, kRowY));
-    const int lit = Brightness(ReadOne(kLitX, kRowY));
-    ASSERT_GT(lit, 600) << "white under a light 20 degrees off the normal";
-    EXPECT_NEAR(unshadowed, lit, 6);
+        // Without shadows the plane is lit alike on both sides.
+        shadows.m_Type = kLightShadowsNone;
+        RenderCamera(*camera);
+        const int unshadowed = Brightness(ReadOne(kShadowX, kRowY));
+        const int lit = Brightness(ReadOne(kLitX, kRowY));
+        ASSERT_GT(lit, 600) << "white under a light 20 degrees off the normal";
+        EXPECT_NEAR(unshadowed, lit, 6);
 
-    light->GetSharedLightData().m_Shadows.m_Type = kLightShadowsHard;
-    RenderCamera(*camera);
-    EXPECT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6) << "full strength: no light in the shadow";
-    EXPECT_NEAR(Brightness(ReadOne(kLitX, kRowY)), lit, 6) << "the lit part is unchanged";
-    EXPECT_NEAR(Brightness(ReadOne(kShadowX, 10)), lit, 6) << "above the cube's shadow";
-    EXPECT_EQ(camera->GetShadowMapCache().GetCount(), 0u) << "the camera gives its maps back after the render";
+        shadows.m_Type = kLightShadowsHard;
+        RenderCamera(*camera);
+        EXPECT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6) << "full strength: no light in the shadow; mask " << screenSpace;
+        EXPECT_NEAR(Brightness(ReadOne(kLitX, kRowY)), lit, 6) << "the lit part is unchanged; mask " << screenSpace;
+        EXPECT_NEAR(Brightness(ReadOne(kShadowX, 10)), lit, 6) << "above the cube's shadow; mask " << screenSpace;
+        EXPECT_EQ(camera->GetShadowMapCache().GetCount(), 0u) << "the camera gives its maps back after the render";
 
-    // Half strength halves the darkening.
-    light->GetSharedLightData().m_Shadows.m_Strength = 0.5f;
-    RenderCamera(*camera);
-    EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit / 2, 9);
+        // Half strength halves the darkening.
+        shadows.m_Strength = 0.5f;
+        RenderCamera(*camera);
+        EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit / 2, 9) << "mask " << screenSpace;
+    }
 }
 
 TEST_F(ShadowRenderingGLES, NoShadowWithoutACasterOrWithShadowTypeNone)
@@ -128,47 +202,12 @@ TEST_F(ShadowRenderingGLES, NoShadowWithoutACasterOrWithShadowTypeNone)
     EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6);
 }
 
-namespace
-{
-// Every tier with cascaded shadow maps; the settings manager is the test's own when none exists.
-struct CascadedTiers
-{
-    CascadedTiers()
-    {
-        settings = GetGraphicsSettings();
-        if (settings == nullptr)
-        {
-            settings = NewObject<GraphicsSettings>();
-            SetManagerBySlot(kGraphicsSettingsSlot, settings);
-            made = true;
-        }
-        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        {
-            saved[tier] = settings->GetTierSettings(tier).useCascadedShadowMaps;
-            settings->GetTierSettings(tier).useCascadedShadowMaps = true;
-        }
-    }
-    ~CascadedTiers()
-    {
-        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-            settings->GetTierSettings(tier).useCascadedShadowMaps = saved[tier];
-        if (made)
-        {
-            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
-            DestroyAndFreeObject(settings);
-        }
-    }
-    GraphicsSettings* settings = nullptr;
-    bool saved[GraphicsSettings::kTierCount] = {};
-    bool made = false;
-};
-} // namespace
 
 // A perspective view down a long plane: the cube's shadow lies past the first split, in the last
-// cascade, and is still drawn, with every cascade count and both fits.
+// cascade, and is still drawn through the screen-space mask, with every cascade count and both fits.
 TEST_F(ShadowRenderingGLES, CascadesShadowBeyondTheFirstSplit)
 {
-    CascadedTiers tiers;
+    CascadedTiers tiers(CollectorShader());
     AddShape("Quad", Vector3f(0.0f, 0.0f, 30.0f), 40.0f, LitMaterial(kWhite));
     // The visible part of the shadow spans x = -1.4 .. 5.3 on the plane (pixels 29-41), |y| < 3.
     AddShape("Cube", Vector3f(-4.0f, 0.0f, 24.0f), 6.0f, LitMaterial(kWhite));
@@ -189,6 +228,36 @@ TEST_F(ShadowRenderingGLES, CascadesShadowBeyondTheFirstSplit)
             EXPECT_LT(Brightness(ReadOne(36, 32)), 6) << cascades << " cascades, projection " << projection;
             EXPECT_NEAR(Brightness(ReadOne(36, 50)), lit, 6) << "below the shadow, " << cascades << " cascades";
         }
+    }
+}
+
+// The collector's other sub-shaders: 5 x 5 filtering for soft shadows, the inverse projection for a
+// camera whose projection is set explicitly; the shadow stays where the plain one puts it, and the
+// filtered taps do not darken the lit slope of the plane.
+TEST_F(ShadowRenderingGLES, MaskWithSoftShadowsAndAnExplicitProjection)
+{
+    CascadedTiers tiers(CollectorShader());
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 30.0f), 40.0f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(-4.0f, 0.0f, 24.0f), 6.0f, LitMaterial(kWhite));
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f, 35.0f);
+    Camera* camera = AddCamera(kBlack);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    struct Case
+    {
+        int shadowType;
+        bool explicitProjection;
+    };
+    for (const Case& c : {Case{kLightShadowsSoft, false}, Case{kLightShadowsHard, true}, Case{kLightShadowsSoft, true}})
+    {
+        light->GetSharedLightData().m_Shadows.m_Type = c.shadowType;
+        if (c.explicitProjection)
+            camera->SetProjectionMatrix(camera->GetProjectionMatrix());
+        RenderCamera(*camera);
+        const int lit = Brightness(ReadOne(54, 32));
+        EXPECT_GT(lit, 500) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
+        EXPECT_LT(Brightness(ReadOne(36, 32)), 6) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
+        EXPECT_NEAR(Brightness(ReadOne(36, 50)), lit, 6) << "type " << c.shadowType << ", explicit " << c.explicitProjection;
     }
 }
 
@@ -252,37 +321,6 @@ TEST_F(ShadowRenderingGLES, ShadowMapCacheKeepsOneMapPerLightAndGivesEachBackOnc
     EXPECT_EQ(pool.GetFreeCount(), freeBefore + 2);
 }
 
-namespace
-{
-struct CollectorSettings
-{
-    CollectorSettings()
-    {
-        settings = GetGraphicsSettings();
-        if (settings == nullptr)
-        {
-            settings = NewObject<GraphicsSettings>();
-            SetManagerBySlot(kGraphicsSettingsSlot, settings);
-            made = true;
-        }
-        saved = settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader;
-        ClearScreenSpaceShadowMaterial();
-    }
-    ~CollectorSettings()
-    {
-        settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Shader = saved;
-        ClearScreenSpaceShadowMaterial();
-        if (made)
-        {
-            SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
-            DestroyAndFreeObject(settings);
-        }
-    }
-    GraphicsSettings* settings = nullptr;
-    PPtr<Shader> saved;
-    bool made = false;
-};
-} // namespace
 
 // The collector: without a shader in the graphics settings a warning (once) and no mask; with the
 // content's shader a mask of the camera's size, the lighting keywords switched to the screen mask, and
@@ -290,9 +328,8 @@ struct CollectorSettings
 TEST_F(ShadowRenderingGLES, ScreenSpaceShadowCollector)
 {
     CollectorSettings collector;
-    Shader* shader = Keep(LoadTestShader(ReadContentFile("ScreenSpaceShadows.shader"),
-                                         {{"ScreenSpaceShadows.glsl", ReadContentFile("ScreenSpaceShadows.glsl")}}));
-    ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader));
+    Shader* shader = CollectorShader();
+    ASSERT_NE(shader, nullptr);
     const int filterTag = ShaderTagRegistry::GetOrAddTag("ShadowmapFilter");
     for (const char* filter : {kShadowFilterSoft, kShadowFilterHardInverseProjection, kShadowFilterSoftInverseProjection})
         EXPECT_GT(Shader::FindSubShaderWithTag(shader, filterTag, ShaderTagRegistry::GetOrAddTag(filter)), 0) << filter;
@@ -332,26 +369,76 @@ TEST_F(ShadowRenderingGLES, ScreenSpaceShadowCollector)
     pool.ReleaseTempBuffer(mask);
 }
 
-// The shadow lies on the cube's own rows (the light has no vertical part): a map read upside down
-// would put it on the mirrored rows.
+namespace
+{
+// A collector that writes a quarter everywhere, whatever the map holds.
+constexpr const char* kQuarterCollector = R"({
+  "name": "Test/QuarterShadowCollector",
+  "properties": [{"name": "_Color", "description": "Mask", "type": "Color", "default": [0.25, 0.25, 0.25, 0.25]}],
+  "subShaders": [{"passes": [{"name": "COLLECT", "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+                              "program": "UnlitColor.glsl"}]}]
+})";
+} // namespace
+
+// With screen-space shadows the base pass takes the light's shadow from the mask alone: a mask of a
+// quarter dims the lit part as much as the part the map shadows. With no collector shader the light
+// goes unshadowed, with one warning.
+TEST_F(ShadowRenderingGLES, BasePassReadsTheScreenSpaceMask)
+{
+    AddPlaneAndCube();
+    AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const int lit = Brightness(ReadOne(kLitX, kRowY));
+    ASSERT_GT(lit, 600);
+    ASSERT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6);
+
+    Shader* quarter = Keep(LoadTestShader(kQuarterCollector, {{"UnlitColor.glsl", ReadContentFile("UnlitColor.glsl")}}));
+    ASSERT_TRUE(quarter != nullptr && Shader::IsSupported(quarter));
+    {
+        CascadedTiers tiers(quarter);
+        RenderCamera(*camera);
+        EXPECT_NEAR(Brightness(ReadOne(kLitX, kRowY)), lit / 4, 9);
+        EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit / 4, 9) << "the cascaded map is not read";
+        EXPECT_EQ(camera->GetDepthTexture(), nullptr) << "the depth texture goes back after the render";
+    }
+    {
+        CascadedTiers tiers(nullptr);
+        LogCapture log;
+        RenderCamera(*camera);
+        RenderCamera(*camera);
+        EXPECT_NEAR(Brightness(ReadOne(kShadowX, kRowY)), lit, 6) << "no collector: no shadow";
+        EXPECT_EQ(log.CountContaining("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    }
+}
+
+// The shadow lies on the cube's own rows (the light has no vertical part): a map or a mask read upside
+// down would put it on the mirrored rows.
 TEST_F(ShadowRenderingGLES, ShadowStaysOnTheCastersSideVertically)
 {
     AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
     AddShape("Cube", Vector3f(-0.3f, 0.5f, 3.5f), 0.5f, LitMaterial(ColorRGBAf(1, 0, 0, 1)));
     AddShadowedSun(kLightShadowsHard, 1.0f);
     Camera* camera = AddCamera(kBlack);
-    RenderCamera(*camera);
-    int cubeRow = -1;
-    for (int row = 0; row < 64 && cubeRow < 0; ++row)
+    Shader* collectorShader = CollectorShader();
+    for (const bool screenSpace : {false, true})
     {
-        const Pixel pixel = ReadOne(22, row);
-        if (pixel[0] > 100 && pixel[1] < 20)
-            cubeRow = row;
+        std::optional<CascadedTiers> tiers;
+        if (screenSpace)
+            tiers.emplace(collectorShader);
+        RenderCamera(*camera);
+        int cubeRow = -1;
+        for (int row = 0; row < 64 && cubeRow < 0; ++row)
+        {
+            const Pixel pixel = ReadOne(22, row);
+            if (pixel[0] > 100 && pixel[1] < 20)
+                cubeRow = row;
+        }
+        ASSERT_GE(cubeRow, 0) << "the red cube is seen";
+        const int row = cubeRow + 4;
+        EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows; mask " << screenSpace;
+        EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit; mask " << screenSpace;
     }
-    ASSERT_GE(cubeRow, 0) << "the red cube is seen";
-    const int row = cubeRow + 4;
-    EXPECT_LT(Brightness(ReadOne(kShadowX, row)), 6) << "the shadow on the cube's rows";
-    EXPECT_GT(Brightness(ReadOne(kShadowX, 63 - row)), 600) << "the mirrored rows are lit";
 }
 
 // A point light's distance cube shadows the plane where the line from the light through the cube
