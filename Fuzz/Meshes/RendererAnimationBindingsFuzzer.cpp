@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IAnimationBinding* binding = GetAnimationBinding(kBindingTypes[i]);
         if (binding == nullptr)
             continue;
+        // The name read as a serialized path too.
+        binding->SerializedPathToAttribute(g_Targets[i], name.c_str());
         GenericBinding generic;
         generic.isPPtrCurve = pptr ? 1 : 0;
         if (!binding->GenerateBinding(name.c_str(), pptr, generic))

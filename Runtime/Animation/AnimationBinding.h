@@ -47,6 +47,14 @@ public:
     virtual int GetBindingType(Object* target, const GenericBinding& binding, int32_t& outIndex) const = 0;
     virtual core::string AttributeNameFromPath(const GenericBinding& binding) const = 0;
     virtual core::string PathFromAttribute(const GenericBinding& binding) const = 0;
+    // The curve attribute that animates the serialized property at path of target; empty when this
+    // binding does not handle it.
+    virtual core::string SerializedPathToAttribute(Object* target, const char* path) const
+    {
+        (void)target;
+        (void)path;
+        return core::string();
+    }
 };
 
 // The custom bindings by binding type (0..kMaxAnimationBindingTypes-1), each for one class id. The

@@ -331,8 +331,22 @@ public:
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding& binding) const override
     {
-        return Format("m_BlendShapeWeights.Array.data[%u]", binding.attribute);
+        return Format("%s%u]", kWeightsPath, binding.attribute);
     }
+    // "m_BlendShapeWeights.Array.data[N]" of a renderer whose mesh has channel N: "blendShape.<name>".
+    core::string SerializedPathToAttribute(Object* target, const char* path) const override
+    {
+        auto* renderer = DynamicObjectCast<SkinnedMeshRenderer>(target);
+        Mesh* mesh = renderer != nullptr ? renderer->GetSharedMesh() : nullptr;
+        int32_t index = -1;
+        if (mesh == nullptr || path == nullptr || !StartsWith(path, kWeightsPath) || !ParseBracketIndex(path, index) ||
+            size_t(index) >= mesh->GetBlendShapeData().channels.size())
+            return core::string();
+        return Format("blendShape.%s", mesh->GetBlendShapeData().channels[size_t(index)].name.c_str());
+    }
+
+private:
+    static constexpr char kWeightsPath[] = "m_BlendShapeWeights.Array.data[";
 };
 
 // The local z of a rect transform, from curves named "m_LocalPosition.z" (its x and y follow from the
@@ -375,6 +389,10 @@ public:
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(kLocalZ); }
+    core::string SerializedPathToAttribute(Object*, const char* path) const override
+    {
+        return path != nullptr && std::strcmp(path, kLocalZ) == 0 ? core::string(kLocalZ) : core::string();
+    }
 
 private:
     static constexpr const char* kLocalZ = "m_LocalPosition.z";

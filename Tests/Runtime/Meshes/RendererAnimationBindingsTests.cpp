@@ -255,6 +255,13 @@ TEST(RendererAnimationBindings, BlendShapeWeightsBindByChannelName)
     GenericBinding generic;
     generic.attribute = 7;
     EXPECT_STREQ(binding->PathFromAttribute(generic).c_str(), "m_BlendShapeWeights.Array.data[7]");
+    // Serialized weight paths name their channel; an index past the channels, or no index, names none.
+    mesh->GetBlendShapeData().channels[1].name.assign("Blink", MemoryLabel::Test);
+    EXPECT_STREQ(binding->SerializedPathToAttribute(renderer, "m_BlendShapeWeights.Array.data[1]").c_str(), "blendShape.Blink");
+    for (const char* path : {"m_BlendShapeWeights.Array.data[2]", "m_BlendShapeWeights.Array.data[]",
+                             "m_BlendShapeWeights.Array.data[99999999999999999999]", "m_LocalPosition.z"})
+        EXPECT_TRUE(binding->SerializedPathToAttribute(renderer, path).empty()) << path;
+    EXPECT_TRUE(binding->SerializedPathToAttribute(mesh, "m_BlendShapeWeights.Array.data[0]").empty()) << "not a renderer";
     DestroyAndFreeObject(renderer);
     DestroyAndFreeObject(mesh);
 }
@@ -277,6 +284,8 @@ TEST(RendererAnimationBindings, RectTransformLocalZ)
     EXPECT_EQ(plain->GetLocalPosition().z, 0.0f) << "a plain transform is not written";
     EXPECT_EQ(binding->GetFloatValue(onPlain), 0.0f);
     EXPECT_STREQ(binding->PathFromAttribute(GenericBinding()).c_str(), "m_LocalPosition.z");
+    EXPECT_STREQ(binding->SerializedPathToAttribute(rect, "m_LocalPosition.z").c_str(), "m_LocalPosition.z");
+    EXPECT_TRUE(binding->SerializedPathToAttribute(rect, "m_LocalPosition.x").empty());
     DestroyAndFreeObject(rect);
     DestroyAndFreeObject(plain);
 }
