@@ -123,16 +123,11 @@ protected:
     void SetUp() override
     {
         LitSceneGLESTest::SetUp();
-        if (GetTempRenderTargetPool() == nullptr)
-        {
-            CreateTempBufferPool();
-            m_MadePool = true;
-        }
+        UseTempRenderTargetPool();
         ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
         for (const char* name : {"BlitCopy", "Internal-DepthNormalsTexture"})
         {
-            Shader* shader = Keep(LoadTestShader(ReadContentFile(std::string(name) + ".shader"),
-                                                 {{std::string(name) + ".glsl", ReadContentFile(std::string(name) + ".glsl")}}));
+            Shader* shader = LoadContentShader(name);
             ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
             mapper->AddShader(shader->GetInstanceID(), shader->GetName());
         }
@@ -153,11 +148,6 @@ protected:
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         ForgetBlitCopyMaterials();
         SetManagerBySlot(kScriptMapperSlot, nullptr);
-        if (m_MadePool)
-        {
-            GetTempRenderTargetPool()->Cleanup();
-            DestroyTempBufferPool();
-        }
         LitSceneGLESTest::TearDown();
     }
 
@@ -196,7 +186,6 @@ protected:
 
     Shader* m_Caster = nullptr;
     Shader* m_TransparentCaster = nullptr;
-    bool m_MadePool = false;
 };
 } // namespace
 

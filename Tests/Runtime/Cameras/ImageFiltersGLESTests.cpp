@@ -57,16 +57,11 @@ protected:
     void SetUp() override
     {
         LitSceneGLESTest::SetUp();
-        if (GetTempRenderTargetPool() == nullptr)
-        {
-            CreateTempBufferPool();
-            m_MadePool = true;
-        }
+        UseTempRenderTargetPool();
         ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
         for (const char* name : {"BlitCopy", "BlitCopyDepth"})
         {
-            Shader* shader = Keep(LoadTestShader(ReadContentFile(std::string(name) + ".shader"),
-                                                 {{std::string(name) + ".glsl", ReadContentFile(std::string(name) + ".glsl")}}));
+            Shader* shader = LoadContentShader(name);
             ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
             mapper->AddShader(shader->GetInstanceID(), shader->GetName());
         }
@@ -86,11 +81,6 @@ protected:
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         ForgetBlitCopyMaterials();
         SetManagerBySlot(kScriptMapperSlot, nullptr);
-        if (m_MadePool)
-        {
-            GetTempRenderTargetPool()->Cleanup();
-            DestroyTempBufferPool();
-        }
         LitSceneGLESTest::TearDown();
     }
 
@@ -144,7 +134,6 @@ protected:
 
     Shader* m_Unlit = nullptr;
     Shader* m_Texture = nullptr;
-    bool m_MadePool = false;
 };
 } // namespace
 

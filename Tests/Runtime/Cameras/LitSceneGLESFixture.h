@@ -23,6 +23,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/TempBufferPool.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
 inline std::string ReadContentFile(const std::string& name)
@@ -63,9 +64,30 @@ protected:
                 DestroyGameObjectHierarchy(*gameObject);
         }
         Renderer::ProcessPendingSceneUpdates(true);
+        if (m_MadePool)
+        {
+            GetTempRenderTargetPool()->Cleanup();
+            DestroyTempBufferPool();
+        }
         if (m_MadeScene)
             DestroyRendererScene();
         MaterialsGLESTest::TearDown();
+    }
+
+    // The temporary render-target pool, made for this test unless one exists; released by TearDown.
+    void UseTempRenderTargetPool()
+    {
+        if (GetTempRenderTargetPool() == nullptr)
+        {
+            CreateTempBufferPool();
+            m_MadePool = true;
+        }
+    }
+
+    // A content shader whose one program file carries its name, kept for the test; null on failure.
+    Shader* LoadContentShader(const std::string& name)
+    {
+        return Keep(LoadTestShader(ReadContentFile(name + ".shader"), {{name + ".glsl", ReadContentFile(name + ".glsl")}}));
     }
 
     Material* LitMaterial(const ColorRGBAf& color)
@@ -144,4 +166,5 @@ protected:
     Shader* m_Lit = nullptr;
     std::vector<int32_t> m_GameObjects;
     bool m_MadeScene = false;
+    bool m_MadePool = false;
 };

@@ -92,20 +92,11 @@ protected:
         quality.shadowDistance = 50.0f;
         quality.pixelLightCount = 4;
         quality.shadowResolution = 3;
-        if (GetTempRenderTargetPool() == nullptr)
-        {
-            CreateTempBufferPool();
-            m_MadePool = true;
-        }
+        UseTempRenderTargetPool();
     }
     void TearDown() override
     {
         LitSceneGLESTest::TearDown();
-        if (m_MadePool)
-        {
-            GetTempRenderTargetPool()->Cleanup();
-            DestroyTempBufferPool();
-        }
         SetManagerBySlot(kQualitySettingsSlot, nullptr);
         DestroyAndFreeObject(m_Quality);
     }
@@ -137,7 +128,6 @@ protected:
     }
 
     QualitySettings* m_Quality = nullptr;
-    bool m_MadePool = false;
 };
 
 // Pixels of the plane: one in the cube's shadow, one lit; the cube itself covers x < 32.
