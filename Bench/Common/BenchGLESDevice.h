@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
@@ -12,11 +13,12 @@
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 
 // The object model (once per process) and the OpenGL ES device on Mesa's llvmpipe for one benchmark;
-// device is null when no device could be made.
+// device is null when no device could be made. A context size other than 0 makes the headless context
+// that size (square) instead of the default.
 class BenchGLESDevice
 {
 public:
-    BenchGLESDevice()
+    explicit BenchGLESDevice(int contextSize = 0) : m_SizedContext(contextSize > 0)
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         char cwd[4096];
@@ -28,6 +30,12 @@ public:
             GetTypeRegistry().InitializeAllTypes();
             GetTypeRegistry().CallInitializeCallbacks();
         }
+        if (m_SizedContext)
+        {
+            GLContextDesc desc;
+            desc.width = desc.height = contextSize;
+            SetGLContextDefaults(desc);
+        }
         InstallGfxDeviceGLESFactory();
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
         device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
@@ -37,9 +45,14 @@ public:
         DestroyGfxDevice();
         SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
         SetSelectedRenderingAPI(kRenderingAPINone);
+        if (m_SizedContext)
+            SetGLContextDefaults(GLContextDesc{});
     }
     BenchGLESDevice(const BenchGLESDevice&) = delete;
     BenchGLESDevice& operator=(const BenchGLESDevice&) = delete;
 
     GfxDeviceGLES* device = nullptr;
+
+private:
+    bool m_SizedContext;
 };

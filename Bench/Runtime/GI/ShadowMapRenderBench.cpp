@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Bench/Common/BenchGLESDevice.h"
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
@@ -50,6 +52,7 @@ namespace
 constexpr int kCasterCount = 1000;
 constexpr int kWorkers = 8;
 constexpr int kGridSide = 40;
+constexpr int kContextSize = 256;
 
 const char* const kCasterProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
                                    "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
@@ -59,22 +62,8 @@ struct ShadowWorld
 {
     ShadowWorld()
     {
-        if (GetBehaviourManagerPtr() == nullptr)
-        {
-            RegisterAllNativeClasses();
-            GetTypeRegistry().InitializeAllTypes();
-            GetTypeRegistry().CallInitializeCallbacks();
-        }
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        char cwd[4096];
-        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
-            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
-        GLContextDesc desc;
-        desc.width = desc.height = 256;
-        SetGLContextDefaults(desc);
-        InstallGfxDeviceGLESFactory();
-        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+        gles.emplace(kContextSize);
+        device = gles->device;
         if (device == nullptr)
             return;
         CreateSharedPassContext();
@@ -183,10 +172,7 @@ struct ShadowWorld
             DestroyRendererScene();
         if (device != nullptr)
             DestroySharedPassContext();
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
-        SetSelectedRenderingAPI(kRenderingAPINone);
-        SetGLContextDefaults(GLContextDesc{});
+        gles.reset();
     }
 
     // A fresh cull per benchmark, destroyed by End, so no job memory outlives the benchmark.
@@ -234,6 +220,7 @@ struct ShadowWorld
         return header;
     }
 
+    std::optional<BenchGLESDevice> gles;
     GfxDeviceGLES* device = nullptr;
     QualitySettings* quality = nullptr;
     GraphicsSettings* settings = nullptr;

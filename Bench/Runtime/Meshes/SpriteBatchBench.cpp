@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Bench/Common/BenchGLESDevice.h"
 #include "Bench/Common/BenchGameObjects.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -87,10 +89,6 @@ class SpriteBatchScope
 public:
     SpriteBatchScope()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        char cwd[4096];
-        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
-            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
         if (GetTypeRegistry().TypeRecordForClassID(89) == nullptr)
         {
             RegisterAllNativeClasses();
@@ -102,9 +100,8 @@ public:
             CreateJobSystem();
             madeJobs = true;
         }
-        InstallGfxDeviceGLESFactory();
-        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+        gles.emplace();
+        device = gles->device;
         if (device == nullptr)
             return;
         StaticMeshVertexFormat::ResolveAll();
@@ -134,9 +131,7 @@ public:
         FreeBenchGameObjects(objects);
         if (device != nullptr)
             device->DestroyGpuProgram(program);
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
-        SetSelectedRenderingAPI(kRenderingAPINone);
+        gles.reset();
         if (madeJobs)
             DestroyJobSystem();
     }
@@ -173,6 +168,7 @@ public:
         return true;
     }
 
+    std::optional<BenchGLESDevice> gles;
     GfxDeviceGLES* device = nullptr;
     GpuProgram* program = nullptr;
     CreateGpuProgramOutput output;
