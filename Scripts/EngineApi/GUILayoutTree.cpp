@@ -119,10 +119,16 @@ float ClampLowWins(float value, float low, float high)
     return value;
 }
 
-// Nearest integer, ties to even (the default rounding mode), kept as a float.
+// Nearest integer, ties to even, kept as a float. Adding and taking away 2^23 leaves no fraction bits
+// and rounds in the default mode (ties to even); larger values, infinities and NaN are returned as they are.
+constexpr float kNoFractionBits = 8388608.0f;
+
 float RoundHalfEven(float value)
 {
-    return std::nearbyint(value);
+    if (!(std::fabs(value) < kNoFractionBits))
+        return value;
+    const float shift = std::copysign(kNoFractionBits, value);
+    return (value + shift) - shift;
 }
 
 [[noreturn]] void RaiseNull()
@@ -392,15 +398,15 @@ void ApplyItemHint(GUILayoutItem* item, GUILayoutHint* hint)
 {
     switch (hint->kind)
     {
-    case GUILayoutHint::kFixedWidth:
+    case GUILayoutHint::FixedWidth:
         item->minWidth = item->maxWidth = VortanUnbox<float>(hint->value);
         item->stretchWidth = 0;
         break;
-    case GUILayoutHint::kFixedHeight:
+    case GUILayoutHint::FixedHeight:
         item->minHeight = item->maxHeight = VortanUnbox<float>(hint->value);
         item->stretchHeight = 0;
         break;
-    case GUILayoutHint::kMinWidth:
+    case GUILayoutHint::MinWidth:
     {
         const float value = VortanUnbox<float>(hint->value);
         item->minWidth = value;
@@ -408,7 +414,7 @@ void ApplyItemHint(GUILayoutItem* item, GUILayoutHint* hint)
             item->maxWidth = value;
         break;
     }
-    case GUILayoutHint::kMaxWidth:
+    case GUILayoutHint::MaxWidth:
     {
         const float value = VortanUnbox<float>(hint->value);
         item->maxWidth = value;
@@ -417,7 +423,7 @@ void ApplyItemHint(GUILayoutItem* item, GUILayoutHint* hint)
         item->stretchWidth = 0;
         break;
     }
-    case GUILayoutHint::kMinHeight:
+    case GUILayoutHint::MinHeight:
     {
         const float value = VortanUnbox<float>(hint->value);
         item->minHeight = value;
@@ -425,7 +431,7 @@ void ApplyItemHint(GUILayoutItem* item, GUILayoutHint* hint)
             item->maxHeight = value;
         break;
     }
-    case GUILayoutHint::kMaxHeight:
+    case GUILayoutHint::MaxHeight:
     {
         const float value = VortanUnbox<float>(hint->value);
         item->maxHeight = value;
@@ -434,10 +440,10 @@ void ApplyItemHint(GUILayoutItem* item, GUILayoutHint* hint)
         item->stretchHeight = 0;
         break;
     }
-    case GUILayoutHint::kStretchWidth:
+    case GUILayoutHint::StretchWidth:
         item->stretchWidth = VortanUnbox<int32_t>(hint->value);
         break;
-    case GUILayoutHint::kStretchHeight:
+    case GUILayoutHint::StretchHeight:
         item->stretchHeight = VortanUnbox<int32_t>(hint->value);
         break;
     default:
@@ -691,17 +697,17 @@ void GUILayoutBlock::ApplyHints(GUILayoutHints* hints)
     {
         switch (hint->kind)
         {
-        case GUILayoutHint::kFixedWidth:
-        case GUILayoutHint::kMinWidth:
-        case GUILayoutHint::kMaxWidth:
+        case GUILayoutHint::FixedWidth:
+        case GUILayoutHint::MinWidth:
+        case GUILayoutHint::MaxWidth:
             m_HasWidthHint = true;
             break;
-        case GUILayoutHint::kFixedHeight:
-        case GUILayoutHint::kMinHeight:
-        case GUILayoutHint::kMaxHeight:
+        case GUILayoutHint::FixedHeight:
+        case GUILayoutHint::MinHeight:
+        case GUILayoutHint::MaxHeight:
             m_HasHeightHint = true;
             break;
-        case GUILayoutHint::kSpacing:
+        case GUILayoutHint::Spacing:
             spacing = static_cast<float>(VortanUnbox<int32_t>(hint->value));
             break;
         default:

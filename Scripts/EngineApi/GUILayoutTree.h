@@ -20,15 +20,19 @@ class GUILayoutHint : public System::Object
     VORTAN_CLASS(GUILayoutHint, System::Object)
 
 public:
-    static constexpr int32_t kFixedWidth = 0;
-    static constexpr int32_t kFixedHeight = 1;
-    static constexpr int32_t kMinWidth = 2;
-    static constexpr int32_t kMaxWidth = 3;
-    static constexpr int32_t kMinHeight = 4;
-    static constexpr int32_t kMaxHeight = 5;
-    static constexpr int32_t kStretchWidth = 6;
-    static constexpr int32_t kStretchHeight = 7;
-    static constexpr int32_t kSpacing = 13;
+    // The kinds; 8 to 12 have no name, and they and kinds above 13 are ignored.
+    enum Kind : int32_t
+    {
+        FixedWidth = 0,
+        FixedHeight = 1,
+        MinWidth = 2,
+        MaxWidth = 3,
+        MinHeight = 4,
+        MaxHeight = 5,
+        StretchWidth = 6,
+        StretchHeight = 7,
+        Spacing = 13,
+    };
 
     static GUILayoutHint* New(int32_t kind, System::Object* value);
 

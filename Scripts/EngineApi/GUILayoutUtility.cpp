@@ -247,9 +247,9 @@ Rect GUILayoutUtility::ReserveRect(GUIContent* content, GUIStyle* style, GUILayo
         if (hints != nullptr)
             for (GUILayoutHint* hint : *hints)
             {
-                if (VortanNotNull(hint)->kind == GUILayoutHint::kMaxWidth)
+                if (VortanNotNull(hint)->kind == GUILayoutHint::MaxWidth)
                     constraints.x = VortanUnbox<float>(hint->value);
-                else if (hint->kind == GUILayoutHint::kMaxHeight)
+                else if (hint->kind == GUILayoutHint::MaxHeight)
                     constraints.y = VortanUnbox<float>(hint->value);
             }
         const Vector2 size = style->CalcSizeWithConstraints(content, constraints);
@@ -350,12 +350,12 @@ GUIStyle* GUILayoutUtility::get_spacerStyle()
 // --- GUIAutoLayout ----------------------------------------------------------------------------------
 GUILayoutHint* GUIAutoLayout::Width(float width)
 {
-    return GUILayoutHint::New(GUILayoutHint::kFixedWidth, VortanBoxValue(width));
+    return GUILayoutHint::New(GUILayoutHint::FixedWidth, VortanBoxValue(width));
 }
 
 GUILayoutHint* GUIAutoLayout::Height(float height)
 {
-    return GUILayoutHint::New(GUILayoutHint::kFixedHeight, VortanBoxValue(height));
+    return GUILayoutHint::New(GUILayoutHint::FixedHeight, VortanBoxValue(height));
 }
 
 void GUIAutoLayout::Label(System::String* text, GUILayoutHints* hints)

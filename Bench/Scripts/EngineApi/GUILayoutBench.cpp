@@ -95,6 +95,16 @@ struct PlainNode
     std::vector<PlainNode*> children;
 };
 
+// Ties to even without a library call, as the script classes round.
+float RoundHalfEven(float value)
+{
+    constexpr float kNoFractionBits = 8388608.0f;
+    if (!(std::fabs(value) < kNoFractionBits))
+        return value;
+    const float shift = std::copysign(kNoFractionBits, value);
+    return (value + shift) - shift;
+}
+
 bool Stacks(const PlainNode& node, int axis)
 {
     return axis == 0 ? !node.vertical : node.vertical;
@@ -195,7 +205,7 @@ void PlainPlace(PlainNode& node, int axis, float position, float size)
             origin += static_cast<float>(std::max(last, child->nearMargin[axis]));
         last = child->farMargin[axis];
         extent += extra * static_cast<float>(child->stretch[axis]);
-        PlainPlace(*child, axis, std::nearbyint(origin), std::nearbyint(extent));
+        PlainPlace(*child, axis, RoundHalfEven(origin), RoundHalfEven(extent));
         origin += extent;
     }
 }

@@ -128,14 +128,14 @@ TEST(GUILayoutHints, ItemHintsApplyInOrderAndKeepMaximaAboveMinima)
     };
     // Every item starts at widths and heights 10-20, stretching both ways.
     const std::vector<Case> cases = {
-        {"MinWidth 50 then MaxWidth 30", {FloatHint(Hint::kMinWidth, 50), FloatHint(Hint::kMaxWidth, 30)}, 30, 30, 10, 20, 0, 1},
-        {"FixedWidth", {FloatHint(Hint::kFixedWidth, 15)}, 15, 15, 10, 20, 0, 1},
-        {"FixedHeight", {FloatHint(Hint::kFixedHeight, 40)}, 10, 20, 40, 40, 1, 0},
-        {"MinHeight above the maximum", {FloatHint(Hint::kMinHeight, 30)}, 10, 20, 30, 30, 1, 1},
-        {"MaxHeight below the minimum", {FloatHint(Hint::kMaxHeight, 5)}, 10, 20, 5, 5, 1, 0},
-        {"a later hint wins", {FloatHint(Hint::kFixedWidth, 15), FloatHint(Hint::kMinWidth, 18)}, 18, 18, 10, 20, 0, 1},
-        {"stretch weights", {IntHint(Hint::kStretchWidth, 3), IntHint(Hint::kStretchHeight, 0)}, 10, 20, 10, 20, 3, 0},
-        {"unnamed, spacing and unknown kinds", {FloatHint(8, 1), FloatHint(12, 1), IntHint(Hint::kSpacing, 4), FloatHint(14, 1)},
+        {"MinWidth 50 then MaxWidth 30", {FloatHint(Hint::MinWidth, 50), FloatHint(Hint::MaxWidth, 30)}, 30, 30, 10, 20, 0, 1},
+        {"FixedWidth", {FloatHint(Hint::FixedWidth, 15)}, 15, 15, 10, 20, 0, 1},
+        {"FixedHeight", {FloatHint(Hint::FixedHeight, 40)}, 10, 20, 40, 40, 1, 0},
+        {"MinHeight above the maximum", {FloatHint(Hint::MinHeight, 30)}, 10, 20, 30, 30, 1, 1},
+        {"MaxHeight below the minimum", {FloatHint(Hint::MaxHeight, 5)}, 10, 20, 5, 5, 1, 0},
+        {"a later hint wins", {FloatHint(Hint::FixedWidth, 15), FloatHint(Hint::MinWidth, 18)}, 18, 18, 10, 20, 0, 1},
+        {"stretch weights", {IntHint(Hint::StretchWidth, 3), IntHint(Hint::StretchHeight, 0)}, 10, 20, 10, 20, 3, 0},
+        {"unnamed, spacing and unknown kinds", {FloatHint(8, 1), FloatHint(12, 1), IntHint(Hint::Spacing, 4), FloatHint(14, 1)},
          10, 20, 10, 20, 1, 1},
         {"no hints", {}, 10, 20, 10, 20, 1, 1},
     };
@@ -174,10 +174,10 @@ TEST(GUILayoutHints, BlocksTakeSpacingAndRememberWhichAxisWasHinted)
         bool width, height;
     };
     const std::vector<Case> cases = {
-        {FloatHint(Hint::kFixedWidth, 5), true, false},  {FloatHint(Hint::kMinWidth, 5), true, false},
-        {FloatHint(Hint::kMaxWidth, 5), true, false},    {FloatHint(Hint::kFixedHeight, 5), false, true},
-        {FloatHint(Hint::kMinHeight, 5), false, true},   {FloatHint(Hint::kMaxHeight, 5), false, true},
-        {IntHint(Hint::kStretchWidth, 2), false, false}, {IntHint(Hint::kStretchHeight, 2), false, false},
+        {FloatHint(Hint::FixedWidth, 5), true, false},  {FloatHint(Hint::MinWidth, 5), true, false},
+        {FloatHint(Hint::MaxWidth, 5), true, false},    {FloatHint(Hint::FixedHeight, 5), false, true},
+        {FloatHint(Hint::MinHeight, 5), false, true},   {FloatHint(Hint::MaxHeight, 5), false, true},
+        {IntHint(Hint::StretchWidth, 2), false, false}, {IntHint(Hint::StretchHeight, 2), false, false},
     };
     for (const Case& c : cases)
     {
@@ -187,22 +187,22 @@ TEST(GUILayoutHints, BlocksTakeSpacingAndRememberWhichAxisWasHinted)
         EXPECT_EQ(block->m_HasHeightHint, c.height) << c.hint->kind;
     }
     Api::GUILayoutBlock* spaced = Block(false, {});
-    Api::GUILayoutItem::CallApplyHints(spaced, Hints({IntHint(Hint::kSpacing, 6)}));
+    Api::GUILayoutItem::CallApplyHints(spaced, Hints({IntHint(Hint::Spacing, 6)}));
     EXPECT_EQ(spaced->spacing, 6.0f);
 
     // Values of the wrong boxed type fail when unboxed; a null hint fails before.
-    EXPECT_TRUE(StartsWith(Raised([] { Api::GUILayoutItem::CallApplyHints(Item(0, 0, 0, 0, nullptr), Hints({IntHint(Hint::kFixedWidth, 5)})); }),
+    EXPECT_TRUE(StartsWith(Raised([] { Api::GUILayoutItem::CallApplyHints(Item(0, 0, 0, 0, nullptr), Hints({IntHint(Hint::FixedWidth, 5)})); }),
                            "System.InvalidCastException"));
-    EXPECT_TRUE(StartsWith(Raised([] { Api::GUILayoutItem::CallApplyHints(Block(true, {}), Hints({FloatHint(Hint::kSpacing, 5)})); }),
+    EXPECT_TRUE(StartsWith(Raised([] { Api::GUILayoutItem::CallApplyHints(Block(true, {}), Hints({FloatHint(Hint::Spacing, 5)})); }),
                            "System.InvalidCastException"));
     EXPECT_TRUE(StartsWith(Raised([] { Api::GUILayoutItem::CallApplyHints(Item(0, 0, 0, 0, nullptr), Hints({nullptr})); }),
                            "System.NullReferenceException"));
 
     // The hint factories of the automatic layout.
     Hint* width = Api::GUIAutoLayout::Width(12.5f);
-    EXPECT_EQ(width->kind, Hint::kFixedWidth);
+    EXPECT_EQ(width->kind, Hint::FixedWidth);
     EXPECT_EQ(VortanUnbox<float>(width->value), 12.5f);
-    EXPECT_EQ(Api::GUIAutoLayout::Height(3.0f)->kind, Hint::kFixedHeight);
+    EXPECT_EQ(Api::GUIAutoLayout::Height(3.0f)->kind, Hint::FixedHeight);
 }
 
 // --- Blocks -----------------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ TEST(GUILayoutBlock, AVerticalBlockWithoutStyleTakesItsChildrensOuterMarginsUnle
     {
         Api::GUILayoutBlock* block = Block(true, {Item(30, 50, 10, 10, Style({4, 6})), Item(20, 60, 10, 10, Style({10, 2}))});
         if (heightHint)
-            Api::GUILayoutItem::CallApplyHints(block, Hints({FloatHint(Hint::kFixedHeight, 25)}));
+            Api::GUILayoutItem::CallApplyHints(block, Hints({FloatHint(Hint::FixedHeight, 25)}));
         Api::GUILayoutItem::CallMeasureWidth(block);
         // Content: max(30 + 10, 20 + 12) = 40 and max(50 + 10, 60 + 12) = 72, less the shared 4 + 2.
         EXPECT_EQ(block->m_ContentMinWidth, 34.0f);
@@ -252,6 +252,7 @@ TEST(GUILayoutBlock, HorizontalPlacementInterpolatesStretchesAndRoundsHalfToEven
         {"half way between minimum and maximum", false, 0, 60, 0, 30, 30, 30},
         {"10.5 rounds down to even", false, 10.5f, 80, 10, 40, 50, 40},
         {"11.5 rounds up to even", false, 11.5f, 80, 12, 40, 52, 40},
+        {"-2.5 rounds to -2, 37.5 to 38", false, -2.5f, 80, -2, 40, 38, 40},
     };
     for (const Case& c : cases)
     {
@@ -279,7 +280,7 @@ TEST(GUILayoutBlock, SpacersAddTheirSizeButNoSpacingOrMargin)
 
     auto make = [&](bool withSpacer) {
         Api::GUILayoutBlock* block = Block(false, {});
-        Api::GUILayoutItem::CallApplyHints(block, Hints({IntHint(Hint::kSpacing, 5)}));
+        Api::GUILayoutItem::CallApplyHints(block, Hints({IntHint(Hint::Spacing, 5)}));
         block->AddItem(Item(10, 10, 10, 10, Style({0, 4})));
         if (withSpacer)
             block->AddItem(Item(7, 7, 0, 0, spacer));
@@ -451,7 +452,7 @@ TEST_F(GUILayoutPass, AWrapItemsHeightFollowsItsWidthUnlessHinted)
         // Hinted sizes are kept as given.
         Api::GUILayoutWrapItem* hinted = Api::GUILayoutWrapItem::New(
             wrapped, content,
-            Hints({FloatHint(Hint::kFixedHeight, 40), FloatHint(Hint::kMinWidth, 15), FloatHint(Hint::kMaxWidth, 25)}));
+            Hints({FloatHint(Hint::FixedHeight, 40), FloatHint(Hint::MinWidth, 15), FloatHint(Hint::MaxWidth, 25)}));
         Api::GUILayoutItem::CallMeasureWidth(hinted);
         Api::GUILayoutItem::CallPlaceHorizontal(hinted, 0, 5);
         Api::GUILayoutItem::CallMeasureHeight(hinted);
