@@ -663,3 +663,24 @@ TEST_F(GUILayoutPass, TheWindowFunctionRunsInsideItsOwnLayoutRecord)
                            "System.NullReferenceException"));
     Api::Object::DestroyImmediate(windowSkin, false);
 }
+
+// A MaxWidth hint is the measuring constraint: an image left of an empty text, 200 x 50, measured within
+// 100 points keeps its aspect at 100 x 25.
+TEST_F(GUILayoutPass, AMaxWidthHintConstrainsTheMeasuredSize)
+{
+    constexpr int32_t kRGBA32 = 4;
+    Api::Texture2D* image = VortanNew<Api::Texture2D>(200, 50, kRGBA32, false);
+    Api::GUIContent* content = Api::GUIContent::New(Text(""), image, Text(""));
+    Api::GUIStyle* imageLeft = Style();
+    imageLeft->set_imagePosition(0);
+    for (const bool constrained : {false, true})
+    {
+        InPass(kEventLayout, [&] {
+            Api::GUILayoutUtility::GetRect(content, imageLeft, constrained ? Hints({FloatHint(Hint::MaxWidth, 100)}) : nullptr);
+        }, kLayoutWithoutRun, kFirstOwner);
+        Api::GUILayoutItem* item = Api::GUILayoutUtility::s_Records->get_Item(kFirstOwner)->topBlock->items->get_Item(0);
+        EXPECT_EQ(item->maxWidth, constrained ? 100.0f : 200.0f);
+        EXPECT_EQ(item->minHeight, constrained ? 25.0f : 50.0f);
+    }
+    Api::Object::DestroyImmediate(image, false);
+}
