@@ -78,6 +78,20 @@ Hint* IntHint(int32_t kind, int32_t value)
     return Hint::New(kind, VortanBoxValue(value));
 }
 
+// A hint as plain data, made managed where it is used (test tables live in malloc memory, which the
+// collector does not scan).
+struct HintSpec
+{
+    int32_t kind;
+    float value;
+    bool boxedInt = false;
+};
+
+Hint* Make(const HintSpec& spec)
+{
+    return spec.boxedInt ? IntHint(spec.kind, int32_t(spec.value)) : FloatHint(spec.kind, spec.value);
+}
+
 Api::GUILayoutHints* Hints(std::initializer_list<Hint*> hints)
 {
     Api::GUILayoutHints* array = Api::GUILayoutHints::New(int32_t(hints.size()));
@@ -122,21 +136,20 @@ TEST(GUILayoutHints, ItemHintsApplyInOrderAndKeepMaximaAboveMinima)
     struct Case
     {
         const char* name;
-        std::vector<Hint*> hints;
+        std::vector<HintSpec> hints;
         float minWidth, maxWidth, minHeight, maxHeight;
         int32_t stretchWidth, stretchHeight;
     };
     // Every item starts at widths and heights 10-20, stretching both ways.
     const std::vector<Case> cases = {
-        {"MinWidth 50 then MaxWidth 30", {FloatHint(Hint::MinWidth, 50), FloatHint(Hint::MaxWidth, 30)}, 30, 30, 10, 20, 0, 1},
-        {"FixedWidth", {FloatHint(Hint::FixedWidth, 15)}, 15, 15, 10, 20, 0, 1},
-        {"FixedHeight", {FloatHint(Hint::FixedHeight, 40)}, 10, 20, 40, 40, 1, 0},
-        {"MinHeight above the maximum", {FloatHint(Hint::MinHeight, 30)}, 10, 20, 30, 30, 1, 1},
-        {"MaxHeight below the minimum", {FloatHint(Hint::MaxHeight, 5)}, 10, 20, 5, 5, 1, 0},
-        {"a later hint wins", {FloatHint(Hint::FixedWidth, 15), FloatHint(Hint::MinWidth, 18)}, 18, 18, 10, 20, 0, 1},
-        {"stretch weights", {IntHint(Hint::StretchWidth, 3), IntHint(Hint::StretchHeight, 0)}, 10, 20, 10, 20, 3, 0},
-        {"unnamed, spacing and unknown kinds", {FloatHint(8, 1), FloatHint(12, 1), IntHint(Hint::Spacing, 4), FloatHint(14, 1)},
-         10, 20, 10, 20, 1, 1},
+        {"MinWidth 50 then MaxWidth 30", {{Hint::MinWidth, 50}, {Hint::MaxWidth, 30}}, 30, 30, 10, 20, 0, 1},
+        {"FixedWidth", {{Hint::FixedWidth, 15}}, 15, 15, 10, 20, 0, 1},
+        {"FixedHeight", {{Hint::FixedHeight, 40}}, 10, 20, 40, 40, 1, 0},
+        {"MinHeight above the maximum", {{Hint::MinHeight, 30}}, 10, 20, 30, 30, 1, 1},
+        {"MaxHeight below the minimum", {{Hint::MaxHeight, 5}}, 10, 20, 5, 5, 1, 0},
+        {"a later hint wins", {{Hint::FixedWidth, 15}, {Hint::MinWidth, 18}}, 18, 18, 10, 20, 0, 1},
+        {"stretch weights", {{Hint::StretchWidth, 3, true}, {Hint::StretchHeight, 0, true}}, 10, 20, 10, 20, 3, 0},
+        {"unnamed, spacing and unknown kinds", {{8, 1}, {12, 1}, {Hint::Spacing, 4, true}, {14, 1}}, 10, 20, 10, 20, 1, 1},
         {"no hints", {}, 10, 20, 10, 20, 1, 1},
     };
     for (const Case& c : cases)
@@ -144,7 +157,7 @@ TEST(GUILayoutHints, ItemHintsApplyInOrderAndKeepMaximaAboveMinima)
         Api::GUILayoutItem* item = Item(10, 20, 10, 20, Style({}, true, true));
         Api::GUILayoutHints* hints = Api::GUILayoutHints::New(int32_t(c.hints.size()));
         for (size_t i = 0; i < c.hints.size(); ++i)
-            hints->Data()[i] = c.hints[i];
+            hints->Data()[i] = Make(c.hints[i]);
         Api::GUILayoutItem::CallApplyHints(item, hints);
         EXPECT_EQ(item->minWidth, c.minWidth) << c.name;
         EXPECT_EQ(item->maxWidth, c.maxWidth) << c.name;
@@ -170,21 +183,21 @@ TEST(GUILayoutHints, BlocksTakeSpacingAndRememberWhichAxisWasHinted)
 {
     struct Case
     {
-        Hint* hint;
+        HintSpec hint;
         bool width, height;
     };
     const std::vector<Case> cases = {
-        {FloatHint(Hint::FixedWidth, 5), true, false},  {FloatHint(Hint::MinWidth, 5), true, false},
-        {FloatHint(Hint::MaxWidth, 5), true, false},    {FloatHint(Hint::FixedHeight, 5), false, true},
-        {FloatHint(Hint::MinHeight, 5), false, true},   {FloatHint(Hint::MaxHeight, 5), false, true},
-        {IntHint(Hint::StretchWidth, 2), false, false}, {IntHint(Hint::StretchHeight, 2), false, false},
+        {{Hint::FixedWidth, 5}, true, false},  {{Hint::MinWidth, 5}, true, false},
+        {{Hint::MaxWidth, 5}, true, false},    {{Hint::FixedHeight, 5}, false, true},
+        {{Hint::MinHeight, 5}, false, true},   {{Hint::MaxHeight, 5}, false, true},
+        {{Hint::StretchWidth, 2, true}, false, false}, {{Hint::StretchHeight, 2, true}, false, false},
     };
     for (const Case& c : cases)
     {
         Api::GUILayoutBlock* block = Block(true, {});
-        Api::GUILayoutItem::CallApplyHints(block, Hints({c.hint}));
-        EXPECT_EQ(block->m_HasWidthHint, c.width) << c.hint->kind;
-        EXPECT_EQ(block->m_HasHeightHint, c.height) << c.hint->kind;
+        Api::GUILayoutItem::CallApplyHints(block, Hints({Make(c.hint)}));
+        EXPECT_EQ(block->m_HasWidthHint, c.width) << c.hint.kind;
+        EXPECT_EQ(block->m_HasHeightHint, c.height) << c.hint.kind;
     }
     Api::GUILayoutBlock* spaced = Block(false, {});
     Api::GUILayoutItem::CallApplyHints(spaced, Hints({IntHint(Hint::Spacing, 6)}));
