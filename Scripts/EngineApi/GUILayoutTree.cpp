@@ -513,23 +513,6 @@ void GUILayoutItem::set_style(GUIStyle* value)
     CallAdoptStyle(this, value);
 }
 
-RectOffset* GUILayoutItem::get_margin()
-{
-    return VortanNotNull(m_Style)->get_margin();
-}
-
-void GUILayoutItem::PlaceHorizontal(float x, float width)
-{
-    rect.m_XMin = x;
-    rect.m_Width = width;
-}
-
-void GUILayoutItem::PlaceVertical(float y, float height)
-{
-    rect.m_YMin = y;
-    rect.m_Height = height;
-}
-
 void GUILayoutItem::AdoptStyle(GUIStyle* style)
 {
     VortanNotNull(style);
@@ -581,7 +564,7 @@ System::String* GUILayoutItem::ToString()
 
 // Built-in classes take the C++ body straight; any other class (a script subclass) goes through
 // managed dispatch to its override.
-RectOffset* GUILayoutItem::CallMargin(GUILayoutItem* item)
+RectOffset* GUILayoutItem::DispatchMargin(GUILayoutItem* item)
 {
     VortanClass* klass = VortanNotNull(item)->GetVortanClass();
     if (klass == GUILayoutItem::StaticClass() || klass == GUILayoutWrapItem::StaticClass())
@@ -591,7 +574,7 @@ RectOffset* GUILayoutItem::CallMargin(GUILayoutItem* item)
     return VortanCallVirtual<&GUILayoutItem::get_margin>(item);
 }
 
-void GUILayoutItem::CallMeasureWidth(GUILayoutItem* item)
+void GUILayoutItem::DispatchMeasureWidth(GUILayoutItem* item)
 {
     VortanClass* klass = VortanNotNull(item)->GetVortanClass();
     if (klass == GUILayoutItem::StaticClass())
@@ -605,7 +588,7 @@ void GUILayoutItem::CallMeasureWidth(GUILayoutItem* item)
     VortanCallVirtual<&GUILayoutItem::MeasureWidth>(item);
 }
 
-void GUILayoutItem::CallMeasureHeight(GUILayoutItem* item)
+void GUILayoutItem::DispatchMeasureHeight(GUILayoutItem* item)
 {
     VortanClass* klass = VortanNotNull(item)->GetVortanClass();
     if (klass == GUILayoutItem::StaticClass())
@@ -619,7 +602,7 @@ void GUILayoutItem::CallMeasureHeight(GUILayoutItem* item)
     VortanCallVirtual<&GUILayoutItem::MeasureHeight>(item);
 }
 
-void GUILayoutItem::CallPlaceHorizontal(GUILayoutItem* item, float x, float width)
+void GUILayoutItem::DispatchPlaceHorizontal(GUILayoutItem* item, float x, float width)
 {
     VortanClass* klass = VortanNotNull(item)->GetVortanClass();
     if (klass == GUILayoutItem::StaticClass() || klass == GUILayoutWrapItem::StaticClass())
@@ -631,7 +614,7 @@ void GUILayoutItem::CallPlaceHorizontal(GUILayoutItem* item, float x, float widt
     VortanCallVirtual<&GUILayoutItem::PlaceHorizontal>(item, x, width);
 }
 
-void GUILayoutItem::CallPlaceVertical(GUILayoutItem* item, float y, float height)
+void GUILayoutItem::DispatchPlaceVertical(GUILayoutItem* item, float y, float height)
 {
     VortanClass* klass = VortanNotNull(item)->GetVortanClass();
     if (klass == GUILayoutItem::StaticClass() || klass == GUILayoutWrapItem::StaticClass())

@@ -58,20 +58,52 @@ public:
     void set_style(GUIStyle* value);
 
     // Managed virtuals; C++ callers go through the Call* forms, which reach a script subclass's override.
-    RectOffset* get_margin();
+    RectOffset* get_margin() { return VortanNotNull(m_Style)->get_margin(); }
     void MeasureWidth() {}
     void MeasureHeight() {}
-    void PlaceHorizontal(float x, float width);
-    void PlaceVertical(float y, float height);
+    void PlaceHorizontal(float x, float width)
+    {
+        rect.m_XMin = x;
+        rect.m_Width = width;
+    }
+    void PlaceVertical(float y, float height)
+    {
+        rect.m_YMin = y;
+        rect.m_Height = height;
+    }
     void AdoptStyle(GUIStyle* style);
     void ApplyHints(GUILayoutHints* hints);
     System::String* ToString();
 
-    static RectOffset* CallMargin(GUILayoutItem* item);
-    static void CallMeasureWidth(GUILayoutItem* item);
-    static void CallMeasureHeight(GUILayoutItem* item);
-    static void CallPlaceHorizontal(GUILayoutItem* item, float x, float width);
-    static void CallPlaceVertical(GUILayoutItem* item, float y, float height);
+    // A plain item (most of a tree) is handled inline; everything else goes through the Dispatch* forms.
+    static RectOffset* CallMargin(GUILayoutItem* item)
+    {
+        return IsPlainItem(item) ? item->get_margin() : DispatchMargin(item);
+    }
+    static void CallMeasureWidth(GUILayoutItem* item)
+    {
+        if (!IsPlainItem(item))
+            DispatchMeasureWidth(item);
+    }
+    static void CallMeasureHeight(GUILayoutItem* item)
+    {
+        if (!IsPlainItem(item))
+            DispatchMeasureHeight(item);
+    }
+    static void CallPlaceHorizontal(GUILayoutItem* item, float x, float width)
+    {
+        if (IsPlainItem(item))
+            item->PlaceHorizontal(x, width);
+        else
+            DispatchPlaceHorizontal(item, x, width);
+    }
+    static void CallPlaceVertical(GUILayoutItem* item, float y, float height)
+    {
+        if (IsPlainItem(item))
+            item->PlaceVertical(y, height);
+        else
+            DispatchPlaceVertical(item, y, height);
+    }
     static void CallAdoptStyle(GUILayoutItem* item, GUIStyle* style);
     static void CallApplyHints(GUILayoutItem* item, GUILayoutHints* hints);
 
@@ -90,6 +122,13 @@ public:
     static int32_t s_Indent;
 
 protected:
+    static bool IsPlainItem(GUILayoutItem* item) { return VortanNotNull(item)->GetVortanClass() == StaticClass(); }
+    static RectOffset* DispatchMargin(GUILayoutItem* item);
+    static void DispatchMeasureWidth(GUILayoutItem* item);
+    static void DispatchMeasureHeight(GUILayoutItem* item);
+    static void DispatchPlaceHorizontal(GUILayoutItem* item, float x, float width);
+    static void DispatchPlaceVertical(GUILayoutItem* item, float y, float height);
+
     // The text of the item alone, without indentation.
     System::String* ItemText();
 };
