@@ -127,7 +127,27 @@ bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
 }
+
+constexpr const char* kTestImage = "GUILayoutTests.dll";
+
+// A script subclass of the item with its own width measure.
+class MeasuredItem : public Api::GUILayoutItem
+{
+    VORTAN_CLASS(MeasuredItem, Api::GUILayoutItem)
+public:
+    void MeasureWidth()
+    {
+        minWidth = 11;
+        maxWidth = 13;
+        ++s_Measured;
+    }
+    static inline int s_Measured = 0;
+};
 } // namespace
+
+VORTAN_CLASS_BEGIN(MeasuredItem, kTestImage, "Game", "MeasuredItem", kVortanTypeAttrPublic)
+    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
 
 // --- Hints ------------------------------------------------------------------------------------------
 
@@ -360,6 +380,19 @@ TEST(GUILayoutBlock, FixedStyleSizesWinAndTheDumpNamesEveryChild)
     EXPECT_NE(dump.find("\n    "), std::string::npos) << "children are indented: " << dump;
     EXPECT_NE(dump.find(".GUILayoutItem"), std::string::npos) << dump;
     EXPECT_EQ(Api::GUILayoutItem::s_Indent, 0);
+}
+
+TEST(GUILayoutBlock, AScriptSubclassIsMeasuredThroughItsOverride)
+{
+    MeasuredItem* item = VortanNew<MeasuredItem>();
+    item->set_style(Style());
+    Api::GUILayoutBlock* block = Block(true, {item});
+    MeasuredItem::s_Measured = 0;
+    Layout(block, 0, 50, 0, 10);
+    EXPECT_EQ(MeasuredItem::s_Measured, 1);
+    EXPECT_EQ(block->minWidth, 11.0f);
+    EXPECT_EQ(block->maxWidth, 13.0f);
+    ExpectRect(item->rect, 0, 0, 13, 0, "the base class places it");
 }
 
 // --- Scroll blocks and word-wrap items --------------------------------------------------------------
