@@ -692,7 +692,14 @@ TEST_F(GUILayoutPass, TheWindowFunctionRunsInsideItsOwnLayoutRecord)
         s_CalledWith = 0;
         EXPECT_EQ(InPass(type, [&] {
             outside = Api::GUI::get_skin();
-            Api::GUI::CallWindowDelegate(function, kWindow, windowSkin, 1, 50, 30, Style());
+            int32_t id = kWindow;
+            int32_t forceRect = 1;
+            float width = 50.0f;
+            float height = 30.0f;
+            void* arguments[] = {function, &id, windowSkin, &forceRect, &width, &height, Style()};
+            System::Exception* exception = nullptr;
+            VortanApiRuntimeInvoke(entry, nullptr, arguments, &exception);
+            EXPECT_EQ(exception, nullptr);
             after = Api::GUI::get_skin();
         }), "nothing");
         EXPECT_EQ(s_CalledWith, kWindow);
