@@ -10,11 +10,12 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/Texture.h"
 
-TAVIX_IMPLEMENT_OBJECT(GUITexture, 131)
+TAVIX_IMPLEMENT_OBJECT(GUITexture, 131, .cleanup = &GUITexture::CleanupClass)
 
 namespace
 {
@@ -51,6 +52,12 @@ void GUITexture::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BottomBorder, "m_BottomBorder");
 }
 TAVIX_IMPLEMENT_TRANSFER(GUITexture)
+TAVIX_IMPLEMENT_JSON_TRANSFER(GUITexture)
+
+void GUITexture::CleanupClass()
+{
+    ForgetGUITextureMaterial();
+}
 
 void GUITexture::Reset()
 {

@@ -22,6 +22,9 @@ public:
     GUITexture(MemoryLabel label, ObjectCreationMode mode) : GUIElement(label, mode) {}
     ~GUITexture() override;
 
+    // Drops the shared GUI texture material.
+    static void CleanupClass();
+
     void Reset() override;
     void OnAfterLoad(unsigned modeFlags) override;
 

@@ -74,6 +74,11 @@ Material* GetGUITextureMaterial()
     return material;
 }
 
+void ForgetGUITextureMaterial()
+{
+    s_GUITextureMaterial = 0;
+}
+
 Vector2f GetGUITextureScale(const Texture& t)
 {
     const int gpuWidth = t.GetGLWidth();

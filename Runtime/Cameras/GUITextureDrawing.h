@@ -41,3 +41,5 @@ Vector2f GetGUITextureScale(const Texture& texture);
 
 // The material of "Hidden/Internal-GUITexture" (the error shader's until that shader is loaded).
 Material* GetGUITextureMaterial();
+// Drops the reference to that material (GUITexture's class clean-up); the next use makes a new one.
+void ForgetGUITextureMaterial();
