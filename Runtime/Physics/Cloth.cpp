@@ -176,14 +176,14 @@ void Cloth::ReleaseKitCloth()
         fabric->release();
 }
 
-void Cloth::CleanupBeforeDestroy()
+void Cloth::WillDestroyGameObject()
 {
     if (SkinnedMeshRenderer* renderer = GetSkinnedRenderer())
     {
         if (renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
     }
-    Super::CleanupBeforeDestroy();
+    Super::WillDestroyGameObject();
 }
 
 void Cloth::Reset()
@@ -803,7 +803,11 @@ void Cloth::ReadBackParticles()
 void Cloth::LateUpdate()
 {
     TimeManager* time = GetTimeManager();
-    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    LateUpdateWithDelta(time != nullptr ? time->GetDeltaTime() : 0.0f, time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+}
+
+void Cloth::LateUpdateWithDelta(float dt, float inverseDt)
+{
     if (m_ClothActor != nullptr)
     {
         Vector3f a = m_ExternalAcceleration;
@@ -816,7 +820,6 @@ void Cloth::LateUpdate()
         const Vector3f p = root != nullptr ? root->GetPosition() : m_PreviousRootPosition;
         if (m_HasFixedParticles)
         {
-            const float inverseDt = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
             const Vector3f v = (m_PreviousRootPosition - p) * inverseDt;
             if (IsFinite(v))
                 a += v * Magnitude(v) * m_WorldVelocityScale;

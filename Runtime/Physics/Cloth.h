@@ -74,6 +74,10 @@ public:
     void Deactivate(int deactivateMode) override;
     void SetEnabled(bool value) override;
     void LateUpdate() override;
+    // Drops the renderer's reference while the game object still holds both.
+    void WillDestroyGameObject() override;
+    // The late update for a frame of dt seconds (LateUpdate passes the time manager's).
+    void LateUpdateWithDelta(float dt, float inverseDt);
 
     // --- Parameters: each clamps (logging the range), stores and passes the value to the kit cloth ---
     void SetBendingStiffness(float value);
@@ -148,8 +152,6 @@ public:
 protected:
     void RegisterWithUpdateManager() override;
     void UnregisterFromUpdateManager() override;
-    // Drops the renderer's reference while the renderer can still be reached on the main thread.
-    void CleanupBeforeDestroy() override;
 
 private:
     SkinnedMeshRenderer* GetSkinnedRenderer() const;

@@ -174,14 +174,18 @@ void ClothUpdateHook()
 void ClothUpdateBegin()
 {
     TimeManager* time = GetTimeManager();
-    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    ClothUpdateBegin(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void ClothUpdateBegin(float delta)
+{
     s_SmoothedDelta = s_SmoothedDelta == 0.0f ? delta : kNewDeltaShare * delta + kPreviousDeltaShare * s_SmoothedDelta;
     if (s_ClothScene == nullptr)
         return;
     SkinnedMeshRenderer::SkinVisibleRenderers(false, &s_ClothRenderers);
     if (s_ClothScene != nullptr && s_ClothScene->getNbActors(PhysicsKit::kActorCloth) > 0)
     {
-        SimulateClothScene();
+        SimulateClothScene(delta);
     }
     else if (s_ClothScene != nullptr)
     {
@@ -190,10 +194,8 @@ void ClothUpdateBegin()
     }
 }
 
-void SimulateClothScene()
+void SimulateClothScene(float delta)
 {
-    TimeManager* time = GetTimeManager();
-    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
     if (GetGlobalPlayStateFlag() && delta > 0.0f && s_SmoothedDelta > 0.0f)
     {
         s_ClothTask.Init(*s_ClothScene);

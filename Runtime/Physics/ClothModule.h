@@ -37,8 +37,9 @@ dynamic_array<SkinnedMeshRenderer*>& GetClothRenderers();
 void ClothUpdateHook();
 // The smoothed delta, the skinned hand-over and the step (or the scene's release when it is empty).
 void ClothUpdateBegin();
+void ClothUpdateBegin(float frameDelta);
 // Simulation only while playing with a delta above 0; fetch and read-back every frame.
-void SimulateClothScene();
+void SimulateClothScene(float frameDelta);
 // Uploads the listed renderers' vertices with their bounds from the cloth; empties the list.
 void ClothUpdateEnd();
 
