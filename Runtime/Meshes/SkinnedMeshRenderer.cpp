@@ -585,6 +585,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareRecord(uint32_t flags, bool forSamplin
             return nullptr;
         }
     }
+    else if (Transform* root = m_Cloth != nullptr ? GetRootBoneTransform() : nullptr)
+    {
+        // A cloth simulates in the root's unscaled frame: the positions take the root's scale.
+        *info->matrices = root->GetWorldToLocalMatrixWithoutScale() * root->GetLocalToWorldMatrix();
+    }
     else
     {
         info->matrices = nullptr; // no cloth: positions are not turned
@@ -748,9 +753,11 @@ bool SkinnedMeshRenderer::SkinForCloth(bool readBack)
 
 void SkinnedMeshRenderer::UploadClothVertices()
 {
+    // The cloth's bounds are in the world: the renderer keeps them in its root's frame.
     AABB bounds;
-    if (ICloth* module = GetICloth(); module != nullptr && module->GetClothBounds(m_Cloth, bounds))
-        SetLocalBounds(bounds);
+    Transform* root = GetRootBoneTransform();
+    if (ICloth* module = GetICloth(); module != nullptr && root != nullptr && module->GetClothBounds(m_Cloth, bounds))
+        SetLocalBounds(TransformAABBAffine(bounds, root->GetWorldToLocalMatrixWithoutScale()));
     if (m_CPUSkinOutput.empty() || !IsGfxDevicePresent() || m_SkinBuffer == nullptr || m_SkinBuffer->buffer == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
@@ -847,7 +854,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     const bool weights = mesh != nullptr && !mesh->GetBoneWeightsArray().empty();
     Matrix4x4f pose;
     pose.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
-    const bool scaledWorld = mesh != nullptr && !weights && type != 0;
+    // A cloth's vertices carry the scale already (PrepareRecord).
+    const bool scaledWorld = mesh != nullptr && !weights && type != 0 && m_Cloth == nullptr;
     if (scaledWorld)
     {
         data.m_WorldMatrix = root->GetLocalToWorldMatrix();
