@@ -567,6 +567,11 @@ void Cloth::setStretchConfig(ClothPhaseType type, const ClothStretchConfig& conf
         KIT_REPORT_INVALID_PARAMETER("Cloth::setStretchConfig: invalid phase type %u", uint32_t(type));
         return;
     }
+    if (!std::isfinite(config.stiffness))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setStretchConfig: not finite");
+        return;
+    }
     m_Stretch[type] = config;
     UpdateLinkStiffness();
 }
@@ -582,6 +587,11 @@ void Cloth::UpdateLinkStiffness()
 
 void Cloth::setDampingCoefficient(const Vector3f& damping)
 {
+    if (!IsFinite(damping))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setDampingCoefficient: not finite");
+        return;
+    }
     m_Damping = damping;
     m_Body->m_cfg.kDP = std::clamp((damping.x + damping.y + damping.z) / 3.0f, 0.0f, 1.0f);
 }
@@ -593,7 +603,78 @@ void Cloth::setVirtualParticles(uint32_t count, const uint32_t* indices, uint32_
 
 void Cloth::setInertiaScale(float scale)
 {
-    m_LinearInertia = m_AngularInertia = Vector3f(scale, scale, scale);
+    setLinearInertiaScale(Vector3f(scale, scale, scale));
+    setAngularInertiaScale(Vector3f(scale, scale, scale));
+}
+
+void Cloth::setLinearInertiaScale(const Vector3f& scale)
+{
+    if (!IsFinite(scale))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setLinearInertiaScale: not finite");
+        return;
+    }
+    m_LinearInertia = scale;
+}
+
+void Cloth::setAngularInertiaScale(const Vector3f& scale)
+{
+    if (!IsFinite(scale))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setAngularInertiaScale: not finite");
+        return;
+    }
+    m_AngularInertia = scale;
+}
+
+void Cloth::setExternalAcceleration(const Vector3f& acceleration)
+{
+    if (!IsFinite(acceleration))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setExternalAcceleration: not finite");
+        return;
+    }
+    m_ExternalAcceleration = acceleration;
+}
+
+void Cloth::setTetherConfig(const ClothTetherConfig& config)
+{
+    if (!std::isfinite(config.stiffness) || !std::isfinite(config.stretchLimit))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setTetherConfig: not finite");
+        return;
+    }
+    m_Tether = config;
+}
+
+void Cloth::setFrictionCoefficient(float friction)
+{
+    if (!std::isfinite(friction))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setFrictionCoefficient: not finite");
+        return;
+    }
+    m_Friction = friction;
+}
+
+void Cloth::setSolverFrequency(float frequency)
+{
+    if (!(frequency > 0.0f) || !std::isfinite(frequency))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setSolverFrequency: must be finite and above 0");
+        return;
+    }
+    m_SolverFrequency = frequency;
+}
+
+void Cloth::setSleepLinearVelocity(float threshold)
+{
+    if (!std::isfinite(threshold))
+    {
+        KIT_REPORT_INVALID_PARAMETER("Cloth::setSleepLinearVelocity: not finite");
+        return;
+    }
+    m_SleepVelocity = threshold;
 }
 
 void Cloth::PrepareStep(float dt, const Vector3f& sceneGravity, float wakeCounterReset)

@@ -200,8 +200,9 @@ public:
     uint32_t getNbCollisionCapsules() const { return uint32_t(m_Capsules.size()); }
     void removeCollisionCapsules() { m_Capsules.clear_dealloc(); }
 
-    // In the cloth's frame, added to gravity.
-    void setExternalAcceleration(const Vector3f& acceleration) { m_ExternalAcceleration = acceleration; }
+    // In the cloth's frame, added to gravity. A non-finite value is refused (invalid parameter), as by
+    // every setter below.
+    void setExternalAcceleration(const Vector3f& acceleration);
     const Vector3f& getExternalAcceleration() const { return m_ExternalAcceleration; }
     void wakeUp();
     void putToSleep();
@@ -210,25 +211,25 @@ public:
     ClothStretchConfig getStretchConfig(ClothPhaseType type) const;
     void setStretchConfig(ClothPhaseType type, const ClothStretchConfig& config);
     ClothTetherConfig getTetherConfig() const { return m_Tether; }
-    void setTetherConfig(const ClothTetherConfig& config) { m_Tether = config; }
+    void setTetherConfig(const ClothTetherConfig& config);
     // Per-axis damping; the soft body damps all axes alike, by their mean.
     void setDampingCoefficient(const Vector3f& damping);
     Vector3f getDampingCoefficient() const { return m_Damping; }
-    void setFrictionCoefficient(float friction) { m_Friction = friction; }
+    void setFrictionCoefficient(float friction);
     float getFrictionCoefficient() const { return m_Friction; }
     // Kept without effect: the particles' collisions move only the particles.
     void setCollisionMassScale(float scale) { m_CollisionMassScale = scale; }
     float getCollisionMassScale() const { return m_CollisionMassScale; }
     // Iterations per second: each step runs frequency × step time of them (at least one).
-    void setSolverFrequency(float frequency) { m_SolverFrequency = frequency; }
+    void setSolverFrequency(float frequency);
     float getSolverFrequency() const { return m_SolverFrequency; }
-    void setSleepLinearVelocity(float threshold) { m_SleepVelocity = threshold; }
+    void setSleepLinearVelocity(float threshold);
     float getSleepLinearVelocity() const { return m_SleepVelocity; }
     // Kept without effect: collisions are tested at the particles only.
     void setVirtualParticles(uint32_t count, const uint32_t* indices, uint32_t weightCount, const Vector3f* weights);
     uint32_t getNbVirtualParticles() const { return m_VirtualParticleCount; }
-    void setLinearInertiaScale(const Vector3f& scale) { m_LinearInertia = scale; }
-    void setAngularInertiaScale(const Vector3f& scale) { m_AngularInertia = scale; }
+    void setLinearInertiaScale(const Vector3f& scale);
+    void setAngularInertiaScale(const Vector3f& scale);
     // Both scales in one call.
     void setInertiaScale(float scale);
     const Vector3f& getLinearInertiaScale() const { return m_LinearInertia; }
