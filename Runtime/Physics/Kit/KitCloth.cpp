@@ -776,7 +776,7 @@ void Cloth::ApplyCollisions()
         if (node.m_im <= 0.0f)
             continue;
         Vector3f p = FromSolver(node.m_x);
-        Vector3f normal;
+        Vector3f normal = Vector3f::zero;
         bool touched = false;
         for (const ClothSphere& sphere : m_Spheres)
             touched |= PushOutOfSphere(p, sphere.pos, sphere.radius, normal);
@@ -811,7 +811,7 @@ void Cloth::ApplySeparation()
         if (node.m_im <= 0.0f)
             continue;
         Vector3f p = FromSolver(node.m_x);
-        Vector3f normal;
+        Vector3f normal = Vector3f::zero;
         const ClothSphere& sphere = m_SeparationConstraints[i];
         if (std::isfinite(sphere.radius) && PushOutOfSphere(p, sphere.pos, sphere.radius, normal))
             node.m_x = ToSolver(p);
