@@ -561,6 +561,23 @@ TEST_F(ClothTest, SmoothedDeltaStartsRawThenBlends)
     EXPECT_FLOAT_EQ(GetClothSmoothedDeltaTime(), 0.7f * 0.04f + 0.3f * 0.02f);
 }
 
+// Paused time: no step, the particles keep their places, and the read-back still writes them.
+TEST_F(ClothTest, ZeroDeltaSkipsTheStepButReadsBack)
+{
+    Cloth* cloth = MakeCloth(4, 0.0f);
+    for (int frame = 0; frame < 20; ++frame)
+        Frame(*cloth);
+    const std::vector<Vector3f> hanging = m_Skin;
+    ASSERT_LT(hanging[15].y, -0.1f);
+    std::fill(m_Skin.begin(), m_Skin.end(), Vector3f(0, 5, 0));
+    for (int i = 0; i < 4; ++i)
+        m_Skin[i] = hanging[i];
+    cloth->SetUpSkinnedData(m_Skin.data(), nullptr, sizeof(Vector3f));
+    ClothUpdateBegin(0.0f);
+    for (size_t i = 0; i < m_Skin.size(); ++i)
+        EXPECT_EQ(m_Skin[i], hanging[i]) << i;
+}
+
 TEST_F(ClothTest, SceneIsReleasedOnceNoClothIsLeft)
 {
     Cloth* cloth = MakeCloth(3, 0.0f);
