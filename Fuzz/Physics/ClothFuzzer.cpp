@@ -24,6 +24,8 @@
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
 
+using Tavix::Cloth;
+
 namespace
 {
 constexpr int kFrames = 10;
@@ -115,6 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     {
         const std::vector<uint8_t> seed = StoredClothSeed();
         WriteFuzzSeedWithMode(folder, "stored-cloth", kStreamReader, seed.data(), seed.size());
+        WriteFuzzSeedWithMode(folder, "stored-cloth-converted", 0, seed.data(), seed.size());
         std::exit(0);
     }
     g_Mesh = MakeGrid();
