@@ -176,6 +176,15 @@ void Cloth::ReleaseKitCloth()
         fabric->release();
 }
 
+void Cloth::ForgetKitCloth()
+{
+    ReleaseKitCloth();
+    m_ClothScene = nullptr;
+    m_NumParticles = m_NumVertices = 0;
+    m_SkinnedPositions = m_SkinnedNormals = nullptr;
+    m_ResetParticles = true;
+}
+
 void Cloth::WillDestroyGameObject()
 {
     if (SkinnedMeshRenderer* renderer = GetSkinnedRenderer())

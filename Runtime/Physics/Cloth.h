@@ -134,6 +134,10 @@ public:
     void SetUpSkinnedData(void* positions, void* normals, uint32_t stride);
     void ReadBackParticles();
 
+    // The cloth scene goes (with the physics scene): the kit cloth is released and the next hand-over
+    // makes it anew in the next cloth scene. The renderer keeps its reference.
+    void ForgetKitCloth();
+
     PhysicsKit::Cloth* GetKitCloth() const { return m_ClothActor; }
     uint32_t GetParticleCount() const { return m_NumParticles; }
     uint32_t GetVertexCount() const { return m_NumVertices; }

@@ -24,6 +24,8 @@ constexpr float kPreviousDeltaShare = 0.3f;
 constexpr size_t kStackActorBytes = 2000;
 
 PhysicsKit::ClothScene* s_ClothScene = nullptr;
+// Cloths whose scene was released with the physics scene: the next frame's hand-over makes them anew.
+bool s_ClothsAwaitScene = false;
 float s_SmoothedDelta = 0.0f;
 Mutex s_ClothMutex;
 CompletionTask s_ClothTask;
@@ -149,6 +151,16 @@ void ClothModule::ReleaseClothScene()
     if (s_ClothScene == nullptr)
         return;
     s_ClothScene->fetchResults(false);
+    const uint32_t count = s_ClothScene->getNbActors(PhysicsKit::kActorCloth);
+    dynamic_array<PhysicsKit::Cloth*> actors(MemoryLabel::TempAlloc);
+    actors.resize_uninitialized(count);
+    actors.resize_uninitialized(s_ClothScene->getActors(PhysicsKit::kActorCloth, actors.data(), count));
+    for (PhysicsKit::Cloth* actor : actors)
+    {
+        if (Tavix::Cloth* cloth = static_cast<Tavix::Cloth*>(actor->userData))
+            cloth->ForgetKitCloth();
+    }
+    s_ClothsAwaitScene = s_ClothsAwaitScene || !actors.empty();
     s_ClothScene->release();
     s_ClothScene = nullptr;
 }
@@ -180,8 +192,10 @@ void ClothUpdateBegin()
 void ClothUpdateBegin(float delta)
 {
     s_SmoothedDelta = s_SmoothedDelta == 0.0f ? delta : kNewDeltaShare * delta + kPreviousDeltaShare * s_SmoothedDelta;
-    if (s_ClothScene == nullptr)
+    if (s_ClothScene == nullptr && !s_ClothsAwaitScene)
         return;
+    // The hand-over of a cloth waiting for a scene creates one.
+    s_ClothsAwaitScene = false;
     SkinnedMeshRenderer::SkinVisibleRenderers(false, &s_ClothRenderers);
     if (s_ClothScene != nullptr && s_ClothScene->getNbActors(PhysicsKit::kActorCloth) > 0)
     {
@@ -189,6 +203,7 @@ void ClothUpdateBegin(float delta)
     }
     else if (s_ClothScene != nullptr)
     {
+        Mutex::AutoLock lock(s_ClothMutex);
         s_ClothScene->release();
         s_ClothScene = nullptr;
     }

@@ -588,9 +588,16 @@ TEST_F(ClothTest, SceneIsReleasedOnceNoClothIsLeft)
     ClothUpdateBegin(kFrame);
     EXPECT_EQ(PeekClothScene(), nullptr);
     // A new cloth makes a new scene; releasing the physics scene takes it along.
-    MakeCloth(3, 0.0f);
+    Cloth* again = MakeCloth(3, 0.0f);
     EXPECT_NE(PeekClothScene(), nullptr);
     PhysicsManager::ReleaseScene();
     EXPECT_EQ(PeekClothScene(), nullptr);
+    EXPECT_EQ(again->GetKitCloth(), nullptr) << "its kit cloth went with the scene";
     PhysicsManager::CreateScene(false, true);
+    // The next hand-over makes the cloth anew in a new scene, and it simulates there.
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(*again);
+    ASSERT_NE(again->GetKitCloth(), nullptr);
+    EXPECT_EQ(again->GetKitCloth()->getScene(), PeekClothScene());
+    EXPECT_LT(m_Skin[8].y, 0.0f);
 }
