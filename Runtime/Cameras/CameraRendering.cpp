@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Cameras/CameraPropertyNames.h"
@@ -41,7 +42,6 @@ constexpr unsigned kHideFlagDontSaveInEditor = 0x40;
 struct CameraBuiltins
 {
     int cameraPosition = -1, projectionParams = -1, screenParams = -1, zBufferParams = -1, orthoParams = -1;
-    int clipPlanes = -1;
     int worldToCamera = -1, cameraToWorld = -1, projection = -1, inverseProjection = -1;
 
     CameraBuiltins()
@@ -51,7 +51,6 @@ struct CameraBuiltins
         FindBuiltinVector("_ScreenParams", &screenParams);
         FindBuiltinVector("_ZBufferParams", &zBufferParams);
         FindBuiltinVector("tavix_OrthoParams", &orthoParams);
-        FindBuiltinVector("tavix_CameraWorldClipPlanes0", &clipPlanes);
         FindBuiltinMatrix("tavix_WorldToCamera", &worldToCamera);
         FindBuiltinMatrix("tavix_CameraToWorld", &cameraToWorld);
         FindBuiltinMatrix("tavix_CameraProjection", &projection);
@@ -75,17 +74,6 @@ void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
 {
     if (index >= 0)
         device.SetBuiltinMatrix(index, value);
-}
-
-void UpdateCameraClipPlanes(GfxDevice& device)
-{
-    const int first = GetCameraBuiltins().clipPlanes;
-    if (first < 0)
-        return;
-    Plane planes[6];
-    ExtractProjectionPlanes(device.GetBuiltinMatrix(kBuiltinMatrixViewProjection), planes);
-    for (int i = 0; i < 6; ++i)
-        device.SetBuiltinVector(first + i, Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
 }
 
 void InvokeCameraScriptEvent(Camera& camera, ScriptingMethod* method)
