@@ -173,10 +173,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     }
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
     {
-        // Halos and lens flares are drawn here once their renderer exists; the "OnRenderObject"
-        // listeners follow them, then the final image-filter stage.
+        // Halos and lens flares, then the "OnRenderObject" listeners, then the final image-filter
+        // stage.
         if (cullResults.replacementShader == nullptr)
         {
+            RenderHalosAndFlares(cullResults, passContext, ownMatrices.worldToCamera);
             if (CameraRegistry* registry = GetCameraRegistry())
                 registry->InvokeRenderObjectCallbacks();
             if (!StillExists(instanceID))
