@@ -39,18 +39,6 @@ struct FlareVisibilityJob
     float frameTime; // the fade steps' time factor
 };
 
-// 1 inside the viewport (the edges are outside) and in front of the far plane (directional flares
-// are always in front of it).
-// Occlusion needs a physics ray cast from the camera towards the flare, skipping the flare's
-// ignore-layers; the physics queries are not wired to the renderer yet, so every flare counts as
-// unoccluded.
-float TargetVisibility(const FlareVisibility& entry, float farClip)
-{
-    const Vector3f& p = entry.viewport;
-    const bool inFront = entry.flare->directional || p.z < farClip;
-    return inFront && p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f ? 1.0f : 0.0f;
-}
-
 void RunVisibilityJob(void* userData, unsigned index)
 {
     FlareVisibilityJob& job = static_cast<FlareVisibilityJob*>(userData)[index];
@@ -58,7 +46,7 @@ void RunVisibilityJob(void* userData, unsigned index)
     {
         const FlareVisibility& entry = job.flares[i];
         const float step = entry.flare->fadeSpeed * job.frameTime;
-        const float target = TargetVisibility(entry, job.farClip);
+        const float target = FlareTargetVisibility(entry.viewport, entry.flare->directional, job.farClip);
         float& b = *entry.brightness;
         if (target > b)
             b = std::min(b + step, 1.0f);
@@ -67,6 +55,17 @@ void RunVisibilityJob(void* userData, unsigned index)
     }
 }
 } // namespace
+
+// Occlusion needs a physics ray cast from the camera towards the flare, skipping the flare's
+// ignore-layers; the physics queries are not wired to the renderer yet, so every flare counts as
+// unoccluded.
+float FlareTargetVisibility(const Vector3f& viewport, bool directional, float farClip)
+{
+    // A point behind the camera projects into the viewport mirrored: it is not in view.
+    const bool inFront = viewport.z > 0.0f && (directional || viewport.z < farClip);
+    const Vector3f& p = viewport;
+    return inFront && p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f ? 1.0f : 0.0f;
+}
 
 void SetFlareAssetResolver(FlareAssetResolver resolver)
 {
@@ -206,7 +205,8 @@ void FlareManager::UpdateBrightness()
         FlareVisibilityJob& job = jobs[filled / kFlaresPerVisibilityJob];
         if (filled % kFlaresPerVisibilityJob == 0)
             job = FlareVisibilityJob{{}, 0, camera->GetFar(), cameraPosition, frameTime};
-        const Vector3f point = slot.directional ? cameraPosition + slot.position : slot.position;
+        // A directional flare's light lies against its direction, where its geometry is drawn too.
+        const Vector3f point = slot.directional ? cameraPosition - slot.position : slot.position;
         job.flares[job.count++] = FlareVisibility{&slot, &brightness[i], camera->WorldToViewportPoint(point)};
         ++filled;
     }

@@ -66,6 +66,11 @@ FlareAssetResolver GetFlareAssetResolver();
 // coordinate measured from the top, before the half-texel inset.
 Rectf GetFlareImageRect(int32_t layout, int32_t index);
 
+// 1 for a flare at this viewport position (z: distance in front of the camera) inside the viewport,
+// whose edges are outside, and in front of the camera and of its far plane (a directional flare is
+// never beyond it); else 0. Occlusion is not tested yet.
+float FlareTargetVisibility(const Vector3f& viewport, bool directional, float farClip);
+
 // Created on first use; main thread only (the visibility jobs write only their own flares' camera
 // brightness).
 class FlareManager
