@@ -232,7 +232,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask)
             RenderTexture::SetActive(temporary, 0, -1, 0, 0);
             cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.GetInvertProjectionMatrix() ? 1 : 0);
         }
-        else if (Material* copy = GetBlitCopyMaterial())
+        else if (Material* copy = GetBlitCopyMaterial(); copy != nullptr && (cubeTexture->IsCreated() || cubeTexture->Create()))
         {
             RenderTexture::SetActive(cubeTexture, 0, face, 0, 0);
             device.ResetActiveSurfaceUsageState();
