@@ -58,7 +58,8 @@ ColorRGBA32 HaloVertexColor(const HaloEntry& halo, bool linearSpace)
     if (z > -kFadeStartRadii * a)
     {
         // f = floor(-255 z / a - 255 + 0.5) + 1, so depth -2a keeps the colour and -a is almost black.
-        const int f = std::clamp(int(std::floor(-255.0f * z / a - 255.0f + 0.5f)) + 1, 0, 256);
+        const float raw = std::floor(-255.0f * z / a - 255.0f + 0.5f) + 1.0f;
+        const int f = raw >= 0.0f ? int(std::min(raw, 256.0f)) : 0; // NaN and negatives give black
         color = ColorRGBA32(ScaleByte(color.r, f), ScaleByte(color.g, f), ScaleByte(color.b, f), ScaleByte(color.a, f));
     }
     if (linearSpace)
