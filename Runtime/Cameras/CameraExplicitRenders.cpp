@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/BillboardRendering.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -27,6 +28,7 @@ constexpr float kCubeFaceFieldOfView = 90.0f;
 constexpr int kTempDepth24 = 2;
 constexpr int kReadWriteDefault = 0;
 constexpr int kKeywordHDROn = 21; // "TAVIX_HDR_ON" in the built-in keyword set
+constexpr int kStereoEyeTextureKindWithoutCanvases = 4;
 
 // The rows of each face's view rotation (+X, -X, +Y, -Y, +Z, -Z): the camera looks down its -z and
 // the faces come out upside down, which the inverted front face and the read-back flip undo.
@@ -62,6 +64,21 @@ struct CubeRenderSavedCamera
     bool implicitAspect;
     CameraMatrixState matrices;
 };
+// The scene ready for an explicit render, and the canvases' preparation (their world pass, then
+// their will-render notification) unless the camera renders an eye texture of kind 4. No module
+// keeps a callback list for standalone renders on this platform.
+void PrepareSceneForExplicitRender(int stereoEyeTextureKind)
+{
+    PrepareForRendering();
+    if (stereoEyeTextureKind == kStereoEyeTextureKindWithoutCanvases)
+        return;
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    for (int entry : {kHookCanvasWorldPass, kHookCanvasWillRender})
+    {
+        if (PlayerLoopCallback hook = hooks.entries[entry])
+            hook();
+    }
+}
 } // namespace
 
 void Camera::ReapplyRenderSetup(ShaderPassContext& passContext)
@@ -83,9 +100,7 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const core::
 {
     if (!IsGfxDevicePresent() || g_SharedPassContext == nullptr)
         return;
-    // No engine module registers a standalone-render callback or a global render hook on this
-    // platform: the scene's preparation is all that runs first.
-    PrepareForRendering();
+    PrepareSceneForExplicitRender(m_StereoEyeTextureKind);
     ShaderPassContext& passContext = *g_SharedPassContext;
     const bool saveState = (renderFlags & kRenderNoStateSave) == 0;
     DeviceRenderState saved;
@@ -172,7 +187,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask)
             device.EndFrame();
         return false;
     }
-    PrepareForRendering();
+    PrepareSceneForExplicitRender(m_StereoEyeTextureKind);
 
     // 3. The square temporary each face is drawn into.
     const int size = target->GetDataWidth();

@@ -11,6 +11,7 @@
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -223,16 +224,25 @@ TEST_F(CameraExplicitRendersGLES, StandaloneRenderInsideAnotherRenderLeavesTheOu
     EXPECT_TRUE(NoGLError());
 }
 
-// A standalone render sends "OnPreRender" to the camera's components; with a replacement shader it
-// does not (and draws the replacement).
+// A standalone render prepares the canvases (world pass, then will-render) and sends "OnPreRender" to
+// the camera's components; with a replacement shader it sends none (and draws the replacement).
 TEST_F(CameraExplicitRendersGLES, StandaloneRenderWithReplacementSendsNoPreRender)
 {
     AddSquare(Vector3f(0, 0, 5), Vector3f(0, 0, 0), 1.0f, kWallColors[0]);
     Camera* camera = AddPerspectiveCamera(kBlack, true);
     int preRenders = 0;
     g_FlareLayerOnPreRender = [&](Tavix::Component&) { ++preRenders; };
+    static std::string s_Hooks;
+    s_Hooks.clear();
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    const PlayerLoopCallback saved[2] = {hooks.entries[kHookCanvasWorldPass], hooks.entries[kHookCanvasWillRender]};
+    hooks.entries[kHookCanvasWorldPass] = [] { s_Hooks += "world "; };
+    hooks.entries[kHookCanvasWillRender] = [] { s_Hooks += "will-render "; };
     Renderer::ProcessPendingSceneUpdates(true);
     camera->StandaloneRender(Camera::kRenderSetViewport, nullptr, "");
+    hooks.entries[kHookCanvasWorldPass] = saved[0];
+    hooks.entries[kHookCanvasWillRender] = saved[1];
+    EXPECT_EQ(s_Hooks, "world will-render ");
     EXPECT_EQ(preRenders, 1);
     EXPECT_TRUE(Near(ReadOne(32, 32), kWallColors[0]));
 
