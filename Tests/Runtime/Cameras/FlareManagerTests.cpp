@@ -203,3 +203,28 @@ TEST(FlareVisibility, InsideTheViewportInFrontOfTheFarPlane)
         EXPECT_EQ(FlareTargetVisibility(c.viewport, c.directional, 50.0f), c.expected)
             << c.viewport.x << " " << c.viewport.y << " " << c.viewport.z << " " << c.directional;
 }
+
+// The image cells of the texture layouts, as (left, top, width, height) measured from the top.
+TEST(FlareImageRect, CellsOfEachLayout)
+{
+    struct Case
+    {
+        int layout, index;
+        Rectf expected;
+    };
+    const Case cases[] = {
+        {0, 0, Rectf(0, 0, 1, 0.5f)},        {0, 1, Rectf(0, 0.5f, 0.5f, 0.25f)},   {0, 2, Rectf(0.5f, 0.5f, 0.5f, 0.25f)},
+        {0, 3, Rectf(0, 0.75f, 0.5f, 0.25f)}, {0, 4, Rectf(0.5f, 0.75f, 0.5f, 0.25f)},
+        {1, 0, Rectf(0, 0, 1, 0.5f)},        {1, 1, Rectf(0, 0.5f, 0.5f, 0.25f)},   {1, 2, Rectf(0, 0.75f, 0.5f, 0.25f)},
+        {1, 3, Rectf(0.5f, 0.5f, 0.25f, 0.125f)}, {1, 4, Rectf(0.75f, 0.5f, 0.25f, 0.125f)}, {1, 5, Rectf(0.5f, 0.625f, 0.25f, 0.125f)},
+        {2, 0, Rectf(0, 0, 1, 1)},           {3, 3, Rectf(0.5f, 0.5f, 0.5f, 0.5f)}, {5, 6, Rectf(0.5f, 0.25f, 0.25f, 0.25f)},
+    };
+    for (const Case& c : cases)
+    {
+        const Rectf r = GetFlareImageRect(c.layout, c.index);
+        EXPECT_FLOAT_EQ(r.x, c.expected.x) << c.layout << " " << c.index;
+        EXPECT_FLOAT_EQ(r.y, c.expected.y) << c.layout << " " << c.index;
+        EXPECT_FLOAT_EQ(r.width, c.expected.width) << c.layout << " " << c.index;
+        EXPECT_FLOAT_EQ(r.height, c.expected.height) << c.layout << " " << c.index;
+    }
+}
