@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Cameras/FlareLayer.h"
+#include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Cameras/FlareManager.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
@@ -228,4 +229,45 @@ TEST_F(LightEffectsGLES, FlareElementAtTheLightOnlyWithAFlareLayer)
     Centroid(x, y, peak);
     EXPECT_EQ(peak, 0);
     EXPECT_TRUE(NoGLError());
+}
+
+// The graphics settings' halo entry picks the shader: its own one draws instead of the content's, a
+// switched-off entry draws nothing.
+TEST_F(LightEffectsGLES, HaloShaderFromTheGraphicsSettings)
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    const bool made = settings == nullptr;
+    if (made)
+    {
+        settings = NewObject<GraphicsSettings>();
+        SetManagerBySlot(kGraphicsSettingsSlot, settings);
+    }
+    BuiltinShaderSettings& entry = settings->GetBuiltinShaderSettings(GraphicsSettings::kLightHalo);
+    const BuiltinShaderSettings saved = entry;
+    Shader* magenta = Keep(LoadTestShader(OnePassShader("Test/MagentaHalo", "", "e.glsl"), {{"e.glsl", MaterialTestPrograms::kError}}));
+
+    Camera* camera = AddEffectCamera(false);
+    AddHalo(Vector3f(0, 0, 6), 0.6f);
+    const Vector3f screen = camera->WorldToScreenPoint(Vector3f(0, 0, 6));
+    entry.m_Mode = 1;
+    entry.m_Shader = magenta;
+    ForgetLightEffectMaterials();
+    RenderCamera(*camera);
+    const Pixel centre = ReadOne(int(screen.x), int(screen.y));
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 255);
+
+    entry.m_Mode = 0;
+    ForgetLightEffectMaterials();
+    RenderCamera(*camera);
+    EXPECT_EQ(Brightness(ReadOne(int(screen.x), int(screen.y))), 0) << "switched off";
+
+    entry = saved;
+    ForgetLightEffectMaterials();
+    if (made)
+    {
+        SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+        DestroyAndFreeObject(settings);
+    }
 }
