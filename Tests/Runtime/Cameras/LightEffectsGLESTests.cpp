@@ -191,8 +191,8 @@ TEST_F(LightEffectsGLES, ReplacementRenderDrawsNoHalos)
     EXPECT_EQ(peak, 0);
 }
 
-// A camera with a flare layer draws the flare's element over the light once the flare has faded in;
-// a camera without one draws none, and the halos do not need one.
+// A camera with a flare layer draws the flare's element over the light once the flare has faded in
+// (tinted by the light when the element asks); a camera without one draws none.
 TEST_F(LightEffectsGLES, FlareElementAtTheLightOnlyWithAFlareLayer)
 {
     ASSERT_EQ(GetTimeManager(), nullptr) << "each brightness step is then the whole fade speed";
@@ -224,6 +224,15 @@ TEST_F(LightEffectsGLES, FlareElementAtTheLightOnlyWithAFlareLayer)
     RenderCamera(*camera);
     EXPECT_EQ(ReadOne(int(32 + (screen.x - 32) * 0.5f), int(32 + (screen.y - 32) * 0.5f))[0], 255);
     EXPECT_EQ(ReadOne(int(32 + (screen.x - 32) * 0.5f), int(32 + (screen.y - 32) * 0.5f))[1], 0);
+    // An element that takes the light's colour.
+    s_TestElements[0].useLightColor = 1;
+    GetFlareManager().GetSlot(handle).color = ColorRGBAf(0, 1, 0, 1);
+    RenderCamera(*camera);
+    const Pixel tinted = ReadOne(int(screen.x), int(screen.y));
+    EXPECT_EQ(tinted[0], 0);
+    EXPECT_EQ(tinted[1], 255);
+    EXPECT_EQ(tinted[2], 0);
+
     GetFlareManager().RemoveFlare(handle);
     RenderCamera(*camera);
     Centroid(x, y, peak);
