@@ -97,7 +97,7 @@ uint8_t* WriteHaloVertices(const HaloChunk& chunk, const HaloEntry& halo, uint8_
         Vector3f forward;
         FacingBasis(halo.position, chunk.cameraPosition, forward, right, up);
         origin = halo.position;
-        // Towards the camera, as the view-space centre is (the Part's minus would push it away).
+        // Towards the camera, as the view-space centre is.
         centre = halo.position + forward * (kCentreLift * a);
     }
     else
