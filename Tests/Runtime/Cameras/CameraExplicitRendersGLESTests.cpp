@@ -342,5 +342,17 @@ TEST_F(CameraExplicitRendersGLES, RenderToCubemapRefusesTargetsItCannotFill)
         ASSERT_EQ(log.CountContaining(c.message), 1u) << c.message;
         EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f);
     }
+    // A device that cannot draw into cube maps refuses without a word.
+    Cubemap* cube = Keep(NewObject<Cubemap>());
+    ASSERT_TRUE(cube->InitTexture(kCubeSize, kCubeSize, kTexFormatRGBA32, 0));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool cubeTargets = caps.hasCubemapRenderTextures;
+    caps.hasCubemapRenderTextures = false;
+    {
+        LogCapture log;
+        EXPECT_FALSE(camera->RenderToCubemap(cube, 0x3F));
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    caps.hasCubemapRenderTextures = cubeTargets;
     EXPECT_FALSE(camera->StereoRender()) << "no VR device on this platform";
 }
