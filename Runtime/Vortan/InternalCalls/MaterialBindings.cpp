@@ -24,6 +24,8 @@ namespace
 {
 constexpr int kFirstSubShader = 0;
 constexpr MemoryLabel kComputeBufferLabel = MemoryLabel::NewDelete;
+// What scripts read as the colour space while the engine has no player settings.
+constexpr int32_t kNoColorSpaceSetting = -1;
 constexpr int32_t kMaxComputeBufferBytes = std::numeric_limits<int32_t>::max();
 
 // Main thread only, as every script call.
@@ -232,7 +234,7 @@ void ComputeBuffer_CopyCount_Impl(ScriptingObject* source, ScriptingObject* dest
 int32_t QualitySettings_get_activeColorSpace_Impl()
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr ? settings->GetColorSpaceSetting() : 0;
+    return settings != nullptr ? settings->GetColorSpaceSetting() : kNoColorSpaceSetting;
 }
 } // namespace
 

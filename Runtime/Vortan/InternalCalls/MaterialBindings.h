@@ -75,7 +75,7 @@ VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_InternalSetData, "TavixEngine.Compute
 VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_CopyCount,
                              "TavixEngine.ComputeBuffer::CopyCount(TavixEngine.ComputeBuffer,TavixEngine.ComputeBuffer,System.Int32)",
                              void(ScriptingObject* source, ScriptingObject* destination, int32_t destinationOffset))
-// The colour space the project renders in (0 gamma, 1 linear).
+// The colour space the project renders in (0 gamma, 1 linear; -1 without player settings).
 VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())
 
 // What the last Material.SetPass left for the scripts' immediate drawing (mesh draws, GL primitives):
