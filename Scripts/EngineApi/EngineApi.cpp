@@ -26,9 +26,11 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUILayer.h"
 #include "Scripts/EngineApi/Graphics.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/EngineApi/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
@@ -85,6 +87,8 @@ void TavixEngine::LinkEngineApi()
         Camera::StaticClass(),
         Renderer::StaticClass(),
         Graphics::StaticClass(),
+        GUILayer::StaticClass(),
+        SendMouseEvents::StaticClass(),
         Texture2D::StaticClass(),
         Sprite::StaticClass(),
         Canvas::StaticClass(),
