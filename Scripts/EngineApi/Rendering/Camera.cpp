@@ -1,4 +1,4 @@
-#include "Scripts/EngineApi/Camera.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "Scripts/EngineApi/Renderer.h"
+#include "Scripts/EngineApi/Rendering/Renderer.h"
 
 #include <bit>
 

@@ -1,11 +1,11 @@
-#include "Scripts/EngineApi/SendMouseEvents.h"
+#include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 
 #include <cmath>
 #include <limits>
 
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/EngineApi/GUILayer.h"
+#include "Scripts/EngineApi/Rendering/GUILayer.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 

@@ -1,4 +1,4 @@
-#include "Scripts/EngineApi/Graphics.h"
+#include "Scripts/EngineApi/Rendering/Graphics.h"
 
 #include <bit>
 
@@ -7,7 +7,7 @@
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Vortan/InternalCalls/GraphicsBindings.h"
 #include "Runtime/Vortan/InternalCalls/RenderTextureBindings.h"
-#include "Scripts/EngineApi/Camera.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Scripts/EngineApi/Camera.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/GameObject.h"
 
 // Pointer state to game objects: each frame the engine calls DoSendMouseEvents, which finds through

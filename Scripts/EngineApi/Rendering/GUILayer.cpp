@@ -1,4 +1,4 @@
-#include "Scripts/EngineApi/GUILayer.h"
+#include "Scripts/EngineApi/Rendering/GUILayer.h"
 
 #include "Runtime/Vortan/InternalCalls/CameraBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
