@@ -8,7 +8,11 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Objects/PlayerFrameState.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
@@ -201,6 +205,32 @@ TEST_F(SendMouseEventsTest, TheCameraBufferFollowsTheCameraCount)
     Orthographic("Second", 1.0f);
     Frame(kOverNothing, false);
     EXPECT_EQ(Api::SendMouseEvents::cameras->Length(), 2);
+}
+
+// The player loop's slot runs the dispatch by name while playing, and only when the build settings
+// ask for mouse events.
+TEST_F(SendMouseEventsTest, ThePlayerLoopSlotDispatchesWhenTheBuildSettingsAsk)
+{
+    InstallPlayerLoopCallbacks();
+    const PlayerLoopCallback slot = GetPlayerLoopCallbacks().entries[kLoopSendMouseEvents];
+    ASSERT_NE(slot, nullptr);
+    CapturePlayStateAtFrameStart();
+    ASSERT_TRUE(GetPlayStateAtFrameStart());
+    BuildSettings* settings = NewObject<BuildSettings>();
+    SetManagerBySlot(kBuildSettingsSlot, settings);
+    m_Input->SetMousePosition(Vector2f(kOverA[0], kOverA[1]));
+
+    settings->usesOnMouseEvents = false;
+    s_Received.clear();
+    slot();
+    EXPECT_EQ(s_Received, (Messages{}));
+    settings->usesOnMouseEvents = true;
+    slot();
+    EXPECT_EQ(s_Received, (Messages{"A:Enter", "A:Over"}));
+
+    SetManagerBySlot(kBuildSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
+    UninstallPlayerLoopCallbacks();
 }
 
 // Both records hold references and never cross to native code by value.
