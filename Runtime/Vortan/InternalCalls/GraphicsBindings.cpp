@@ -103,9 +103,9 @@ int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount_Impl()
 
 void Graphics_DrawTexture_Impl(ScriptDrawTextureArguments& arguments)
 {
-    DrawGUITexture(arguments.screenRect, NativeOrNull<Texture>(arguments.texture), arguments.sourceRect, arguments.leftBorder,
-                   arguments.rightBorder, arguments.topBorder, arguments.bottomBorder, arguments.color, kUnscaledBorders,
-                   NativeOrNull<Material>(arguments.material), arguments.pass);
+    DrawGUITexture(arguments.screenRectangle, NativeOrNull<Texture>(arguments.texture), arguments.sourceRectangle, arguments.borderLeft,
+                   arguments.borderRight, arguments.borderTop, arguments.borderBottom, arguments.tint, kUnscaledBorders,
+                   NativeOrNull<Material>(arguments.drawMaterial), arguments.passIndex);
 }
 
 void Graphics_Blit_Impl(ScriptingObject* source, ScriptingObject* dest)

@@ -19,16 +19,16 @@
 // The record Graphics.DrawTexture passes by reference, field by field (80 bytes).
 struct ScriptDrawTextureArguments
 {
-    Rectf screenRect;
+    Rectf screenRectangle;
     ScriptingObject* texture;
-    Rectf sourceRect;
-    int32_t leftBorder;
-    int32_t rightBorder;
-    int32_t topBorder;
-    int32_t bottomBorder;
-    ColorRGBA32 color;
-    ScriptingObject* material;
-    int32_t pass;
+    Rectf sourceRectangle;
+    int32_t borderLeft;
+    int32_t borderRight;
+    int32_t borderTop;
+    int32_t borderBottom;
+    ColorRGBA32 tint;
+    ScriptingObject* drawMaterial;
+    int32_t passIndex;
 };
 static_assert(sizeof(ScriptDrawTextureArguments) == 80, "the managed InternalDrawTextureArguments");
 

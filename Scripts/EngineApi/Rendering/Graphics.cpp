@@ -45,22 +45,23 @@ VORTAN_ENUM_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::InternalDrawTextureArguments, kImage, "TavixEngine", "InternalDrawTextureArguments",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(screenRect, kVortanFieldAttrPublic);
+    VORTAN_FIELD(screenRectangle, kVortanFieldAttrPublic);
     VORTAN_FIELD(texture, kVortanFieldAttrPublic);
-    VORTAN_FIELD(sourceRect, kVortanFieldAttrPublic);
-    VORTAN_FIELD(leftBorder, kVortanFieldAttrPublic);
-    VORTAN_FIELD(rightBorder, kVortanFieldAttrPublic);
-    VORTAN_FIELD(topBorder, kVortanFieldAttrPublic);
-    VORTAN_FIELD(bottomBorder, kVortanFieldAttrPublic);
-    VORTAN_FIELD(color, kVortanFieldAttrPublic);
-    VORTAN_FIELD(mat, kVortanFieldAttrPublic);
-    VORTAN_FIELD(pass, kVortanFieldAttrPublic);
+    VORTAN_FIELD(sourceRectangle, kVortanFieldAttrPublic);
+    VORTAN_FIELD(borderLeft, kVortanFieldAttrPublic);
+    VORTAN_FIELD(borderRight, kVortanFieldAttrPublic);
+    VORTAN_FIELD(borderTop, kVortanFieldAttrPublic);
+    VORTAN_FIELD(borderBottom, kVortanFieldAttrPublic);
+    VORTAN_FIELD(tint, kVortanFieldAttrPublic);
+    VORTAN_FIELD(drawMaterial, kVortanFieldAttrPublic);
+    VORTAN_FIELD(passIndex, kVortanFieldAttrPublic);
     VORTAN_MARSHALLING(kVortanMarshalRefused<kDrawTextureArgumentsRefusal>);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Graphics, kImage, "TavixEngine", "Graphics", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_STATIC_FIELD(maxDrawMeshInstanceCount, kVortanFieldAttrPublic);
     VORTAN_METHOD_OVERLOAD(DrawMeshNow, void (*)(Mesh*, Matrix4x4, int32_t), kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(Internal_DrawMeshNow2, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(DrawProceduralIndirect, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(Internal_GetMaxDrawMeshInstanceCount, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(Blit, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
@@ -117,7 +118,7 @@ int32_t Graphics::get_maxDrawMeshInstanceCount()
     return maxDrawMeshInstanceCount;
 }
 
-void Graphics::DrawMeshNow(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex)
+void Graphics::Internal_DrawMeshNow2(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex)
 {
     EnsureInitialized();
     Matrix4x4f engine = matrix.ToEngine();

@@ -49,16 +49,16 @@ struct InternalDrawTextureArguments
 {
     VORTAN_STRUCT(InternalDrawTextureArguments)
 
-    Rect screenRect;
+    Rect screenRectangle;
     Texture* texture;
-    Rect sourceRect;
-    int32_t leftBorder;
-    int32_t rightBorder;
-    int32_t topBorder;
-    int32_t bottomBorder;
-    Color32 color;
-    Material* mat;
-    int32_t pass;
+    Rect sourceRectangle;
+    int32_t borderLeft;
+    int32_t borderRight;
+    int32_t borderTop;
+    int32_t borderBottom;
+    Color32 tint;
+    Material* drawMaterial;
+    int32_t passIndex;
 };
 static_assert(sizeof(InternalDrawTextureArguments) == 80, "the engine reads the record as 80 bytes");
 
@@ -68,7 +68,8 @@ class Graphics : public System::Object
 
 public:
     static void DrawMeshNow(Mesh* mesh, Matrix4x4 matrix) { DrawMeshNow(mesh, matrix, kAllMaterials); }
-    static void DrawMeshNow(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex);
+    static void DrawMeshNow(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex) { Internal_DrawMeshNow2(mesh, matrix, materialIndex); }
+    static void Internal_DrawMeshNow2(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex);
     static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset);
     static int32_t Internal_GetMaxDrawMeshInstanceCount();
     static void DrawTexture(InternalDrawTextureArguments& arguments);

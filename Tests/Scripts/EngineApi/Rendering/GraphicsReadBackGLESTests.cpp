@@ -260,7 +260,7 @@ TEST_F(GraphicsReadBackTest, RandomWriteTargetsCheckTheirBufferAndIndex)
     Api::Graphics::DrawProceduralIndirect(Api::MeshTopology::Triangles, buffer, 0);
     EXPECT_EQ(log.CountContaining("Graphics.DrawProceduralIndirect with null buffer", kLogTypeError), 1u);
     Api::InternalDrawTextureArguments arguments{};
-    arguments.screenRect = Api::Rect(0, 0, 8, 8);
+    arguments.screenRectangle = Api::Rect(0, 0, 8, 8);
     Api::Graphics::DrawTexture(arguments);
     EXPECT_EQ(log.CountContaining("DrawGUITexture: texture is null"), 1u);
 }
