@@ -12,6 +12,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
@@ -192,6 +193,22 @@ TEST_F(SendMouseEventsTest, AfterSetMouseMovedNoHitTestsRunForOneFrame)
     EXPECT_EQ(Frame(kOverA, false), (Messages{"A:Enter", "A:Over"}));
     DestroyObjectChecked(FindRegisteredObject(m_GameObjects[1]), true);
     EXPECT_EQ(Frame(kOverNothing, false), (Messages{}));
+}
+
+TEST_F(SendMouseEventsTest, CamerasRenderingIntoTexturesAreSkipped)
+{
+    RenderTexture* texture = NewObject<RenderTexture>();
+    texture->Reset();
+    texture->SetWidth(64);
+    texture->SetHeight(64);
+    m_First->SetTargetTexture(texture);
+    EXPECT_EQ(Frame(kOverA, false), (Messages{}));
+    // The engine passes 1; with 0 the texture camera takes part.
+    s_Received.clear();
+    Api::SendMouseEvents::DoSendMouseEvents(0);
+    EXPECT_EQ(s_Received, (Messages{"A:Enter", "A:Over"}));
+    m_First->SetTargetTexture(nullptr);
+    DestroyAndFreeObject(texture);
 }
 
 TEST_F(SendMouseEventsTest, TheCameraBufferFollowsTheCameraCount)
