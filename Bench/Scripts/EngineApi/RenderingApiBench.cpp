@@ -23,6 +23,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 #include "Runtime/Vortan/MessagesByName.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -132,7 +134,7 @@ void BM_SendMouseEventsCameraLoopInCpp(benchmark::State& state)
         NativeHit hits[3];
         for (Camera* camera : cameras)
         {
-            if (camera == nullptr || camera->GetTargetTexture() != nullptr)
+            if (camera == nullptr || static_cast<RenderTexture*>(camera->GetTargetTexture()) != nullptr)
                 continue;
             const Rectf rect = camera->GetPixelRect();
             if (!(pointer.x >= rect.x && pointer.x < rect.x + rect.width && pointer.y >= rect.y && pointer.y < rect.y + rect.height))
