@@ -11,6 +11,7 @@
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -50,6 +51,8 @@ protected:
     {
         LitSceneGLESTest::SetUp();
         UseTempRenderTargetPool();
+        // The GUI texture quad's vertex format.
+        StaticMeshVertexFormat::ResolveAll();
         ResetScriptGLMatrixStacks();
         ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
         Shader* copy = LoadContentShader("BlitCopy");
@@ -220,6 +223,37 @@ TEST_F(GraphicsReadBackTest, DrawMeshNowNeedsASetPassAndThenDrawsWithIt)
     ExpectSquare(16, 48, kGreen, kBlue);
     EXPECT_EQ(Raised([] { Api::Graphics::DrawMeshNow(nullptr, Api::Matrix4x4::FromEngine(Matrix4x4f::identity)); }),
               "System.NullReferenceException: ");
+}
+
+TEST_F(GraphicsReadBackTest, DrawTextureReadsTheRecordFieldByField)
+{
+    Texture2D* texture = Keep(NewObject<Texture2D>());
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    texture->Apply(false, false);
+    Matrix4x4f pixels;
+    pixels.SetOrtho(0.0f, float(kScreen), 0.0f, float(kScreen), -1.0f, 100.0f);
+    Device().SetProjectionMatrix(pixels);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+
+    Api::InternalDrawTextureArguments arguments{};
+    arguments.screenRectangle = Api::Rect(16.0f, 16.0f, 32.0f, 32.0f);
+    arguments.texture = ScriptOf<Api::Texture>(texture);
+    arguments.sourceRectangle = Api::Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    arguments.tint = Api::Color32(255, 255, 255, 255);
+    arguments.drawMaterial = ScriptOf<Api::Material>(m_Green);
+    arguments.passIndex = 0;
+    Api::Graphics::DrawTexture(arguments);
+    ExpectSquare(16, 48, kGreen, kBlue);
+}
+
+TEST_F(GraphicsReadBackTest, ClearWithSkyboxClearsWithTheCamerasBackground)
+{
+    Camera* native = AddCamera(ColorRGBAf(1, 0, 0, 1));
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Api::GL::ClearWithSkybox(false, nullptr);
+    EXPECT_TRUE(Near(ReadOne(5, 5), kBlue));
+    Api::GL::ClearWithSkybox(false, ScriptOf<Api::Camera>(native));
+    EXPECT_TRUE(Near(ReadOne(5, 5), Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(GraphicsReadBackTest, RenderTargetsFollowTheTextureOrTheScreen)
