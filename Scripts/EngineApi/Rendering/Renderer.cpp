@@ -10,10 +10,19 @@
 
 using namespace TavixEngine;
 
+namespace
+{
+constexpr const char* kCastShadowsObsolete = "Property castShadows has been deprecated. Use shadowCastingMode instead.";
+constexpr const char* kUseLightProbesObsolete = "useLightProbes property is deprecated. Use lightProbeUsage instead.";
+constexpr const char* kSetVertexCountObsolete = "SetVertexCount has been deprecated. Please use the numPositions property instead.";
+} // namespace
+
 VORTAN_CLASS_BEGIN(TavixEngine::Renderer, kImage, "TavixEngine", "Renderer", kVortanTypeAttrPublic)
     VORTAN_METHOD(set_enabled, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_castShadows, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_castShadows, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD_ATTRIBUTE(get_castShadows, System::ObsoleteAttribute, kCastShadowsObsolete);
+    VORTAN_METHOD_ATTRIBUTE(set_castShadows, System::ObsoleteAttribute, kCastShadowsObsolete);
     VORTAN_METHOD(get_receiveShadows, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_receiveShadows, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_material, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -24,6 +33,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::Renderer, kImage, "TavixEngine", "Renderer", kVo
     VORTAN_METHOD(set_sharedMaterials, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_useLightProbes, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_useLightProbes, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD_ATTRIBUTE(get_useLightProbes, System::ObsoleteAttribute, kUseLightProbesObsolete);
+    VORTAN_METHOD_ATTRIBUTE(set_useLightProbes, System::ObsoleteAttribute, kUseLightProbesObsolete);
     VORTAN_METHOD(get_sortingLayerID, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_sortingOrder, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
@@ -36,6 +47,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::LineRenderer, kImage, "TavixEngine", "LineRenderer", kVortanTypeAttrPublic)
     VORTAN_METHOD(set_numPositions, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(SetVertexCount, kVortanMethodAttrPublic);
+    VORTAN_METHOD_ATTRIBUTE(SetVertexCount, System::ObsoleteAttribute, kSetVertexCountObsolete);
     VORTAN_METHOD(SetPosition, kVortanMethodAttrPublic);
     VORTAN_METHOD(set_useWorldSpace, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
@@ -209,4 +211,36 @@ TEST_F(RendererApiTest, ParticleEmitWaitsForTheParticleModule)
     ASSERT_NE(particles, nullptr);
     EXPECT_EQ(Raised([&] { particles->Emit(3); }),
               "System.MissingMethodException: TavixEngine.ParticleSystem::INTERNAL_CALL_Emit(TavixEngine.ParticleSystem,System.Int32)");
+}
+
+// The deprecated members carry their texts in the metadata.
+TEST(RendererApiMetadata, DeprecatedMembersCarryTheirObsoleteTexts)
+{
+    struct Case
+    {
+        VortanClass* klass;
+        const char* method;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Api::Renderer::StaticClass(), "get_castShadows", "Property castShadows has been deprecated. Use shadowCastingMode instead."},
+        {Api::Renderer::StaticClass(), "set_castShadows", "Property castShadows has been deprecated. Use shadowCastingMode instead."},
+        {Api::Renderer::StaticClass(), "get_useLightProbes", "useLightProbes property is deprecated. Use lightProbeUsage instead."},
+        {Api::LineRenderer::StaticClass(), "SetVertexCount", "SetVertexCount has been deprecated. Please use the numPositions property instead."},
+        {Api::Renderer::StaticClass(), "get_receiveShadows", nullptr},
+    };
+    VortanMetadataEnsureComplete();
+    for (const Case& c : cases)
+    {
+        const VortanMethod* method = nullptr;
+        for (const VortanMethod* candidate : *c.klass->methods)
+            if (std::strcmp(candidate->name, c.method) == 0)
+                method = candidate;
+        ASSERT_NE(method, nullptr) << c.method;
+        const char* found = nullptr;
+        for (size_t i = 0; i < method->attributes.classes.size(); ++i)
+            if (method->attributes.classes[i] == System::ObsoleteAttribute::StaticClass() && !method->attributes.arguments[i].empty())
+                found = method->attributes.arguments[i][0].string;
+        EXPECT_STREQ(found, c.text) << c.method;
+    }
 }
