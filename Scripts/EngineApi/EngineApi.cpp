@@ -26,7 +26,6 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
-#include "Scripts/EngineApi/Rendering/GUILayer.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
@@ -87,7 +86,6 @@ void TavixEngine::LinkEngineApi()
         Camera::StaticClass(),
         Renderer::StaticClass(),
         Graphics::StaticClass(),
-        GUILayer::StaticClass(),
         SendMouseEvents::StaticClass(),
         Texture2D::StaticClass(),
         Sprite::StaticClass(),

@@ -88,8 +88,3 @@ VORTAN_DECLARE_INTERNAL_CALL(Camera_INTERNAL_CALL_RaycastTry,
 VORTAN_DECLARE_INTERNAL_CALL(Camera_INTERNAL_CALL_RaycastTry2D,
                              "TavixEngine.Camera::INTERNAL_CALL_RaycastTry2D(TavixEngine.Camera,TavixEngine.Ray&,System.Single,System.Int32)",
                              ScriptingObject*(ScriptingObject* self, Ray& ray, float distance, int32_t layerMask))
-
-// The legacy GUI layer ("TavixEngine.GUILayer"): the GUI element under a screen position (x and y
-// only), or null.
-VORTAN_DECLARE_INTERNAL_CALL(GUILayer_INTERNAL_CALL_HitTest, "TavixEngine.GUILayer::INTERNAL_CALL_HitTest(TavixEngine.GUILayer,TavixEngine.Vector3&)",
-                             ScriptingObject*(ScriptingObject* self, Vector3f& screenPosition))

@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/EngineApi/Rendering/GUILayer.h"
+#include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 

@@ -8,11 +8,15 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Cameras/GUIElementSet.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/PlayerFrameState.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
@@ -193,6 +197,37 @@ TEST_F(SendMouseEventsTest, AfterSetMouseMovedNoHitTestsRunForOneFrame)
     EXPECT_EQ(Frame(kOverA, false), (Messages{"A:Enter", "A:Over"}));
     DestroyObjectChecked(FindRegisteredObject(m_GameObjects[1]), true);
     EXPECT_EQ(Frame(kOverNothing, false), (Messages{}));
+}
+
+// Slot 0: the GUI element under the pointer, found by the camera's GUI layer, also for a camera that
+// takes part in no raycasts; an object can be hit through two slots in one frame.
+TEST_F(SendMouseEventsTest, GuiElementsReachTheirGameObjectsThroughTheGuiSlot)
+{
+    const bool ownsScreen = GetScreenManagerPtr() == nullptr;
+    if (ownsScreen)
+        InitScreenManager();
+    ScreenManagerIPhone::SetScreenSize(64, 64);
+    AddComponentByName(m_First->GetGameObjectPtr(), "GUILayer", nullptr);
+    GameObject* panel = CreateGameObject("Panel", {"Transform"});
+    m_GameObjects.push_back(panel->GetInstanceID());
+    panel->FindTransform()->SetLocalPositionNotify(Vector3f(0.25f, 0.25f, 0.0f));
+    panel->FindTransform()->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
+    AddComponentByName(panel, "GUITexture", nullptr);
+    static_cast<Api::GameObject*>(GetScriptingObjectForNative(panel))->AddComponentOfType<MouseProbe>();
+    GetGUIElementSet()->ApplyPendingChanges();
+
+    const float overPanel[2] = {10.0f, 10.0f};
+    EXPECT_EQ(Frame(overPanel, true), (Messages{"Panel:Down", "Panel:Enter", "Panel:Over"}));
+    m_First->SetEventMask(0);
+    EXPECT_EQ(Frame(overPanel, false), (Messages{"Panel:Click", "Panel:Up", "Panel:Over"}));
+    EXPECT_EQ(Frame(kOverA, false), (Messages{"Panel:Exit"}));
+
+    DestroyObjectChecked(FindRegisteredObject(m_GameObjects.back()), true);
+    m_GameObjects.pop_back();
+    GetGUIElementSet()->ApplyPendingChanges();
+    ScreenManagerIPhone::SetScreenSize(0, 0);
+    if (ownsScreen)
+        CleanupScreenManager();
 }
 
 TEST_F(SendMouseEventsTest, CamerasRenderingIntoTexturesAreSkipped)
