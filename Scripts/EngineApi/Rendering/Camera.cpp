@@ -73,6 +73,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Camera, kImage, "TavixEngine", "Camera", kVortan
     VORTAN_METHOD(get_main, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_allCamerasCount, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(GetAllCameras, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(get_allCameras, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(RaycastTry, kVortanMethodAttrPublic);
     VORTAN_METHOD(RaycastTry2D, kVortanMethodAttrPublic);
     VORTAN_METHOD(FireOnPreCull, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
@@ -212,6 +213,13 @@ int32_t Camera::get_allCamerasCount()
 int32_t Camera::GetAllCameras(System::ArrayOf<Camera*>* cameras)
 {
     return VortanCallInternal<Camera_GetAllCameras>(cameras);
+}
+
+System::ArrayOf<Camera*>* Camera::get_allCameras()
+{
+    System::ArrayOf<Camera*>* cameras = System::ArrayOf<Camera*>::New(get_allCamerasCount());
+    GetAllCameras(cameras);
+    return cameras;
 }
 
 GameObject* Camera::RaycastTry(TavixEngine::Ray ray, float distance, int32_t layerMask)

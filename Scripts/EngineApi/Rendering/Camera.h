@@ -93,6 +93,8 @@ public:
     static int32_t get_allCamerasCount();
     // ArgumentException when the array is shorter than allCamerasCount; the rest of the array is nulled.
     static int32_t GetAllCameras(System::ArrayOf<Camera*>* cameras);
+    // A new array of every camera, in the order GetAllCameras fills.
+    static System::ArrayOf<Camera*>* get_allCameras();
 
     // The first game object hit with query-trigger value 0, or null (also while no physics runs).
     GameObject* RaycastTry(Ray ray, float distance, int32_t layerMask);

@@ -160,6 +160,11 @@ TEST_F(CameraApiTest, GetAllCamerasFillsTheDisplayCamerasThenTheTextureCamerasAn
     EXPECT_EQ((*exact)[0], Script(back));
     EXPECT_EQ((*exact)[1], Script(front));
 
+    System::ArrayOf<Api::Camera*>* all = Api::Camera::get_allCameras();
+    ASSERT_EQ(all->Length(), 2);
+    EXPECT_EQ((*all)[0], Script(back));
+    EXPECT_EQ((*all)[1], Script(front));
+
     System::ArrayOf<Api::Camera*>* longer = System::ArrayOf<Api::Camera*>::New(4);
     (*longer)[3] = Script(back);
     EXPECT_EQ(Api::Camera::GetAllCameras(longer), 2);
