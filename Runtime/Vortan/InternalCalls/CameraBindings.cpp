@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/RaycastHit.h"
@@ -142,6 +143,17 @@ int32_t Camera_GetAllCameras_Impl(ScriptingArray* cameras)
     return total;
 }
 
+void Camera_Render_Impl(ScriptingObject* self)
+{
+    CameraOf(self).StandaloneRender(Camera::kRenderSetViewport, nullptr, core::string());
+}
+
+void Camera_RenderWithShader_Impl(ScriptingObject* self, ScriptingObject* shader, ScriptingString* replacementTag)
+{
+    Camera& camera = CameraOf(self);
+    camera.StandaloneRender(Camera::kRenderSetViewport, NativeOrNull<Shader>(shader), ScriptingStringToUtf8(replacementTag));
+}
+
 void Camera_CopyFrom_Impl(ScriptingObject* self, ScriptingObject* other)
 {
     Camera& camera = CameraOf(self);
@@ -236,6 +248,8 @@ void RegisterCameraBindings()
     RegisterInternalCall<Camera_get_allCamerasCount>(&Camera_get_allCamerasCount_Impl);
     RegisterInternalCall<Camera_GetAllCameras>(&Camera_GetAllCameras_Impl);
     RegisterInternalCall<Camera_CopyFrom>(&Camera_CopyFrom_Impl);
+    RegisterInternalCall<Camera_Render>(&Camera_Render_Impl);
+    RegisterInternalCall<Camera_RenderWithShader>(&Camera_RenderWithShader_Impl);
     RegisterInternalCall<Camera_INTERNAL_CALL_RaycastTry>(&Camera_INTERNAL_CALL_RaycastTry_Impl);
     RegisterInternalCall<Camera_INTERNAL_CALL_RaycastTry2D>(&Camera_INTERNAL_CALL_RaycastTry2D_Impl);
 }

@@ -13,7 +13,6 @@
 // Cameras from scripts ("TavixEngine.Camera"). Most calls forward to the camera component; the main
 // camera, the camera list and the two picking raycasts are computed here. Enumerations travel as their
 // 32-bit values. A null receiver, or one whose camera is gone, raises NullReferenceException.
-// "Render" and "RenderWithShader" are not declared here.
 #define TAVIX_CAMERA_FLOAT_PROPERTY(Name)                                                                                   \
     VORTAN_DECLARE_INTERNAL_CALL(Camera_get_##Name, "TavixEngine.Camera::get_" #Name "()", float(ScriptingObject * self))
 TAVIX_CAMERA_FLOAT_PROPERTY(fieldOfView)
@@ -76,6 +75,11 @@ VORTAN_DECLARE_INTERNAL_CALL(Camera_get_allCamerasCount, "TavixEngine.Camera::ge
 // The on-screen cameras from index 0, then the off-screen ones; the rest of the array nulled. A null
 // array raises NullReferenceException "(null)", a short one ArgumentException.
 VORTAN_DECLARE_INTERNAL_CALL(Camera_GetAllCameras, "TavixEngine.Camera::GetAllCameras(TavixEngine.Camera[])", int32_t(ScriptingArray* cameras))
+// Renders the camera once, now, through its own cull and saved device state.
+VORTAN_DECLARE_INTERNAL_CALL(Camera_Render, "TavixEngine.Camera::Render()", void(ScriptingObject* self))
+// The same with a replacement shader (null when unbound) and replacement tag.
+VORTAN_DECLARE_INTERNAL_CALL(Camera_RenderWithShader, "TavixEngine.Camera::RenderWithShader(TavixEngine.Shader,System.String)",
+                             void(ScriptingObject* self, ScriptingObject* shader, ScriptingString* replacementTag))
 // A null or unbound source logs "Camera to copy from must not be null" and copies nothing.
 VORTAN_DECLARE_INTERNAL_CALL(Camera_CopyFrom, "TavixEngine.Camera::CopyFrom(TavixEngine.Camera)", void(ScriptingObject* self, ScriptingObject* other))
 // The game object hit first, or null: without a raycast service, for a distance below 2^-23, for a

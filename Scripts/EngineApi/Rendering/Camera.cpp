@@ -4,6 +4,7 @@
 
 #include "Runtime/Vortan/InternalCalls/CameraBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/EngineApi/Material.h"
 
 using namespace TavixEngine;
 
@@ -70,6 +71,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::Camera, kImage, "TavixEngine", "Camera", kVortan
     VORTAN_METHOD(ScreenToViewportPoint, kVortanMethodAttrPublic);
     VORTAN_METHOD(ScreenPointToRay, kVortanMethodAttrPublic);
     VORTAN_METHOD(CopyFrom, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Render, kVortanMethodAttrPublic);
+    VORTAN_METHOD(RenderWithShader, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_main, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_allCamerasCount, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(GetAllCameras, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
@@ -193,6 +196,16 @@ TavixEngine::Ray Camera::ScreenPointToRay(Vector3 position)
     ::Ray out{Vector3f::zero, Vector3f::zero};
     VortanCallInternal<Camera_INTERNAL_CALL_ScreenPointToRay>(this, in, out);
     return std::bit_cast<TavixEngine::Ray>(out);
+}
+
+void Camera::Render()
+{
+    VortanCallInternal<Camera_Render>(this);
+}
+
+void Camera::RenderWithShader(Shader* shader, System::String* replacementTag)
+{
+    VortanCallInternal<Camera_RenderWithShader>(this, shader, replacementTag);
 }
 
 void Camera::CopyFrom(Camera* other)

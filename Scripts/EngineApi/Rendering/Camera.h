@@ -87,6 +87,10 @@ public:
     Ray ScreenPointToRay(Vector3 position);
     // Logs and copies nothing for a null camera.
     void CopyFrom(Camera* other);
+    // Renders once, now; a render from inside another camera's render leaves the outer one intact.
+    void Render();
+    // The same with a replacement shader and tag: no pre- or post-render messages, no GUI layer.
+    void RenderWithShader(Shader* shader, System::String* replacementTag);
 
     // Null when no enabled camera stands on an active game object tagged as main camera.
     static Camera* get_main();

@@ -62,6 +62,7 @@ protected:
         ForgetBlitCopyMaterials();
         Shader* colour = Keep(LoadTestShader(OnePassShader("Test/Colour", kColorProperty, "c.glsl"), {{"c.glsl", MaterialTestPrograms::kColor}}));
         ASSERT_NE(colour, nullptr);
+        m_Colour = colour;
         m_Green = Keep(Material::CreateMaterial(colour, 0));
         m_Green->SetColor(ShaderPropertyID("_Color"), ColorRGBAf(0, 1, 0, 1));
     }
@@ -102,6 +103,7 @@ protected:
         EXPECT_EQ(wrong, 0);
     }
 
+    Shader* m_Colour = nullptr;
     Material* m_Green = nullptr;
 };
 } // namespace
@@ -315,4 +317,30 @@ TEST_F(GraphicsReadBackTest, TheEngineCallsTheRenderHooksByNameAroundACamera)
     RenderCamera(*native);
     EXPECT_EQ(calls, (std::vector<std::string>{"preCull", "preRender", "postRender"}));
     EXPECT_TRUE(Near(ReadOne(32, 32), kBlue));
+}
+
+TEST_F(GraphicsReadBackTest, ScriptRenderDrawsTheCameraNowAndAReplacementRenderSendsNoRenderHooks)
+{
+    Camera* native = AddCamera(ColorRGBAf(0, 0, 1, 1));
+    Api::Camera* camera = ScriptOf<Api::Camera>(native);
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* name) {
+        return VortanDelegateForCallable<Api::Camera::RenderEventCallback, void, Api::Camera*>(
+            [&calls, name](Api::Camera*) { calls.push_back(name); });
+    };
+    Api::Camera::preRenderCallback = record("preRender");
+    Api::Camera::postRenderCallback = record("postRender");
+    Renderer::ProcessPendingSceneUpdates(true);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    camera->Render();
+    EXPECT_EQ(calls, (std::vector<std::string>{"preRender", "postRender"}));
+    EXPECT_TRUE(Near(ReadOne(32, 32), kBlue));
+
+    calls.clear();
+    native->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    camera->RenderWithShader(ScriptOf<Api::Shader>(m_Colour), System::String::New("RenderType"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(Near(ReadOne(32, 32), Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(NoGLError());
 }
