@@ -77,12 +77,9 @@ void TextMesh::OnAfterLoad(unsigned modeFlags)
 
 void TextMesh::CleanupBeforeDestroy()
 {
+    // The renderer hears its mesh go and draws nothing.
     if (m_Mesh != nullptr)
     {
-        // The renderer must not keep drawing a mesh that is about to go.
-        MeshRenderer* renderer = RendererOf(GetGameObjectPtr());
-        if (renderer != nullptr && renderer->GetSharedMeshID() == m_Mesh->GetInstanceID())
-            renderer->SetSharedMeshID(0);
         DestroyAndFreeObject(m_Mesh);
         m_Mesh = nullptr;
     }
