@@ -1,16 +1,13 @@
 // A text mesh drawn by a camera like any mesh, on the GLES device (llvmpipe), read back by pixel.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
-#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
-#include "Tests/Runtime/Text/TextTestSupport.h"
+#include "Tests/Runtime/Text/TextGLESFixture.h"
 
 using namespace TextRendering;
 using TextRenderingPrivate::TextMesh;
@@ -19,44 +16,11 @@ namespace
 {
 constexpr int kTarget = 64;
 constexpr int kInk = 128;
-
-std::string ReadBuiltinResource(const std::string& name)
-{
-    std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class TextMeshGLES : public LitSceneGLESTest
-{
-protected:
-    void TearDown() override
-    {
-        LitSceneGLESTest::TearDown();
-        FlushTextMeshGenerators();
-        if (m_Font != nullptr)
-            DestroyFont(m_Font);
-    }
-
-    // The built-in font's shader on the font's texture, as the font's own material.
-    void MakeFont(int size)
-    {
-        m_Font = MakeDynamicFont(size);
-        Shader* shader = Keep(LoadTestShader(ReadBuiltinResource("Font.shader"), {{"Font.glsl", ReadBuiltinResource("Font.glsl")}}));
-        ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader));
-        Material* material = Keep(Material::CreateMaterial(shader, 0));
-        material->SetTexture(ShaderPropertyID("_MainTex"), PPtr<Texture>(m_Font->GetTexture()));
-        m_Font->SetMaterial(material);
-    }
-
-    Font* m_Font = nullptr;
-};
 } // namespace
 
 // An "L" centred in front of the camera: its stem on the left reaching the top, its foot at the bottom
 // reaching right. Mirrored in y the foot would be at the top, mirrored in x the stem on the right.
-TEST_F(TextMeshGLES, ATextMeshInFrontOfACameraReadsUpright)
+TEST_F(TextGLES, ATextMeshInFrontOfACameraReadsUpright)
 {
     MakeFont(32);
     Camera* camera = AddCamera(ColorRGBAf(0, 0, 0, 1));
