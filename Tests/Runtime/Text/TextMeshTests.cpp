@@ -418,3 +418,33 @@ TEST_F(TextMeshes, AFontTextureRebuildRebuildsEveryTextMesh)
     m_Free.clear();
     DestroyFont(dynamic);
 }
+
+// A text mesh whose own rebuild grows the font texture: the other text meshes are rebuilt once it is
+// done (not from inside it), and their quads name where their glyphs are now.
+TEST_F(TextMeshes, ARebuildThatGrowsTheTextureRebuildsTheOthersAfterwards)
+{
+    Font* dynamic = MakeDynamicFont(16);
+    TextMesh* small = FreeTextMesh("ab");
+    small->SetFont(dynamic);
+    small->ApplyToMesh();
+    const uint32_t sizeBefore = dynamic->Impl().textureWidth;
+
+    TextMesh* large = FreeTextMesh(PrintableAscii().c_str());
+    large->SetFont(dynamic);
+    large->SetFontSize(120);
+    large->ApplyToMesh();
+    ASSERT_GT(dynamic->Impl().textureWidth, sizeBefore) << "the texture grew";
+
+    const std::vector<uint16_t> units = Units("ab");
+    const Mesh* current = GetTextMeshGenerator(units.data(), 2, dynamic, 0, 0, true, false, ColorRGBA32::white, 0, 0.0f, 4.0f, 1.0f,
+                                               1.0f, 0)
+                              ->GetMesh();
+    EXPECT_EQ(UVs(*small->GetMeshIfCreated()), UVs(*current));
+    EXPECT_GT(large->GetMeshIfCreated()->GetVertexCount(), 0u);
+
+    FlushTextMeshGenerators();
+    for (TextMesh* mesh : m_Free)
+        DestroyAndFreeObject(mesh);
+    m_Free.clear();
+    DestroyFont(dynamic);
+}
