@@ -331,20 +331,13 @@ void Camera::UpdateVelocity()
 
 void Camera::AddIntermediateRenderer(BaseRenderer* renderer, const AABB& worldBounds)
 {
-    m_IntermediateRenderers.renderers.push_back(renderer);
-    m_IntermediateRenderers.bounds.push_back(worldBounds);
+    m_IntermediateRenderers.Add(renderer, worldBounds);
 }
 
 
 void Camera::ClearIntermediateRenderers(size_t keepCount)
 {
-    dynamic_array<BaseRenderer*>& renderers = m_IntermediateRenderers.renderers;
-    for (size_t i = keepCount; i < renderers.size(); ++i)
-        delete renderers[i];
-    if (keepCount < renderers.size())
-        renderers.resize_uninitialized(keepCount);
-    if (keepCount < m_IntermediateRenderers.bounds.size())
-        m_IntermediateRenderers.bounds.resize_uninitialized(keepCount);
+    m_IntermediateRenderers.Clear(keepCount);
 }
 
 void Camera::CopyFrom(const Camera& other)

@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Cameras/IntermediateRendererList.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/GI/SceneNode.h"
@@ -93,15 +94,6 @@ struct CameraShadowCache
 struct CommandBufferEventLists
 {
     static constexpr int kEventCount = 23;
-};
-
-// Renderers drawn only by this camera for one render, and their world bounds (parallel arrays).
-struct CameraIntermediateRenderers
-{
-    CameraIntermediateRenderers() : renderers(MemoryLabel::DynamicArray), bounds(MemoryLabel::DynamicArray) {}
-
-    dynamic_array<BaseRenderer*> renderers; // owned
-    dynamic_array<AABB> bounds;
 };
 
 // A camera: the viewing parameters of a scene view, the matrices derived from them and the camera's
@@ -394,7 +386,9 @@ public:
     ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
 
     // --- Intermediate renderers ---
-    const CameraIntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
+    // Renderers drawn only by this camera for one render.
+    const IntermediateRendererList& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     // Takes ownership of renderer.
     void AddIntermediateRenderer(BaseRenderer* renderer, const AABB& worldBounds);
     // Keeps the first keepCount renderers, destroying the others.
@@ -509,8 +503,7 @@ private:
 
     CameraRenderLoopState m_RenderLoop;
     CameraShadowCache m_ShadowCache;
-    CameraIntermediateRenderers m_IntermediateRenderers;
-    dynamic_array<SceneNode> m_IntermediateNodes; // the culling nodes of those renderers, per cull
+    IntermediateRendererList m_IntermediateRenderers;
     CommandBufferEventLists m_CommandBuffers;
     struct PostRenderEntry
     {

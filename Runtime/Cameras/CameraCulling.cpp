@@ -328,23 +328,10 @@ void Camera::FillRendererLists(CameraCullOutput& out)
     scene->RecalculateDirtyBounds();
     scene->FillCullingLists(p);
     p.staticCoveredCount = useOcclusion ? scene->GetStaticCount() : 0;
-    const CameraIntermediateRenderers& own = m_IntermediateRenderers;
+    const IntermediateRendererList& own = m_IntermediateRenderers;
     p.renderers[kCullCameraIntermediate] = {};
-    if (!own.renderers.empty())
-    {
-        // The camera's own transient renderers have no scene node: the camera keeps nodes for them.
-        m_IntermediateNodes.resize_uninitialized(own.renderers.size());
-        for (size_t i = 0; i < own.renderers.size(); ++i)
-        {
-            SceneNode node;
-            node.renderer = own.renderers[i];
-            node.layer = static_cast<uint32_t>(own.renderers[i]->GetLayer());
-            node.rendererType = static_cast<uint8_t>(own.renderers[i]->GetRendererType());
-            m_IntermediateNodes[i] = node;
-        }
-        p.renderers[kCullCameraIntermediate] = {own.bounds.data(), m_IntermediateNodes.data(),
-                                                static_cast<int32_t>(own.renderers.size())};
-    }
+    if (!own.IsEmpty())
+        p.renderers[kCullCameraIntermediate] = {own.GetBounds().data(), own.GetNodes().data(), static_cast<int32_t>(own.GetCount())};
     p.renderers[kCullModuleList] = {};
     AllocateVisibleIndexArrays(p.renderers, out.visible);
     out.visible.useOcclusion = useOcclusion;

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Cameras/CameraPropertyNames.h"
@@ -201,7 +202,14 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
-    // The legacy GUI layer and the end-of-camera command buffers join here once they exist.
+    if (((renderFlags & kRenderExplicit) != 0 || GetEnabled()) && (renderFlags & kRenderReplacement) == 0)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        GUILayer* guiLayer = gameObject != nullptr ? gameObject->GetComponent<GUILayer>() : nullptr;
+        if (guiLayer != nullptr && guiLayer->GetEnabled())
+            RenderGUILayer(guiLayer, GetCullingMask(), passContext, GetPixelRect());
+    }
+    // The end-of-camera command buffers join here once they exist.
     cullResults.WaitForJobs();
     CleanupAfterRendering(cullResults);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Device helpers of the render loops: a scope that saves and restores the device matrices, and the
-// unit orthographic projection. Header-only over the device interface, so the shader warm-up below
-// the camera layer uses the same helpers.
+// Device helpers of the render loops and the GUI layers: scopes that save and restore the device
+// matrices, and the pixel and unit projections. Header-only over the device interface (but for the
+// full-screen viewport, which asks the screen), so the shader warm-up below the camera layer uses the
+// same helpers.
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -32,6 +33,48 @@ private:
     Matrix4x4f m_World, m_View, m_Projection;
 };
 
+// The view and projection alone: the world matrix that setting the view resets is left to the caller.
+class DeviceViewProjectionSaver
+{
+public:
+    explicit DeviceViewProjectionSaver(GfxDevice& device)
+        : m_Device(device), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+    {
+    }
+    ~DeviceViewProjectionSaver()
+    {
+        m_Device.SetViewMatrix(m_View);
+        m_Device.SetProjectionMatrix(m_Projection);
+        m_Device.SetViewport(m_Device.GetViewport());
+    }
+    DeviceViewProjectionSaver(const DeviceViewProjectionSaver&) = delete;
+    DeviceViewProjectionSaver& operator=(const DeviceViewProjectionSaver&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View, m_Projection;
+};
+
+// The pixel projections keep a little depth in front of the plane and much behind it.
+constexpr float kPixelProjectionNear = -1.0f;
+constexpr float kPixelProjectionFar = 100.0f;
+
+// Orthographic over the rectangle, y upward: (x, x + width, y, y + height, -1, 100).
+inline void SetGUIProjection(const Rectf& rect, Matrix4x4f& out)
+{
+    out.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, kPixelProjectionNear, kPixelProjectionFar);
+}
+
+// Projection: the pixel projection of the rectangle; view: identity when asked.
+inline void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity)
+{
+    Matrix4x4f projection;
+    SetGUIProjection(rect, projection);
+    device.SetProjectionMatrix(projection);
+    if (setViewIdentity)
+        device.SetViewMatrix(Matrix4x4f::identity);
+}
+
 // Projection: orthographic over the unit square (0, 1, 0, 1, zNear, zFar); view: identity.
 inline void SetUnitOrthoProjection(GfxDevice& device, float zNear, float zFar)
 {
@@ -40,3 +83,12 @@ inline void SetUnitOrthoProjection(GfxDevice& device, float zNear, float zFar)
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
 }
+
+// Viewport: the pixel rectangle rounded to whole pixels.
+inline void SetViewportFromRect(const Rectf& rect)
+{
+    GetGfxDevice().SetViewport(RectfToRectInt(rect));
+}
+
+// Viewport: the whole screen; then the pixel projection over it with an identity view. Main thread.
+void SetFullScreenPixelViewport();

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -73,6 +74,11 @@ Material* GetGUITextureMaterial()
     return material;
 }
 
+void ForgetGUITextureMaterial()
+{
+    s_GUITextureMaterial = 0;
+}
+
 Vector2f GetGUITextureScale(const Texture& t)
 {
     const int gpuWidth = t.GetGLWidth();
@@ -102,7 +108,7 @@ void SetGUITextureProperty(Material& material, Texture* texture)
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top, int bottom,
-                    ColorRGBA32 color, float borderScale, Material* material, int pass)
+                    ColorRGBA32 color, float borderScale, Material* material, int pass, const ShaderPropertySheet* properties)
 {
     Material* defaultMaterial = GetGUITextureMaterial();
     if (texture == nullptr)
@@ -165,7 +171,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     if (drawMaterial == nullptr)
         return;
     drawMaterial->BuildProperties();
-    SetGUITextureProperty(*drawMaterial, texture);
+    if (properties == nullptr)
+        SetGUITextureProperty(*drawMaterial, texture);
     const int passCount = drawMaterial->GetPassCount();
     if (pass >= passCount)
     {
@@ -180,6 +187,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         const int32_t* channelMask = drawMaterial->SetPass(i, *g_SharedPassContext);
         if (channelMask == nullptr)
             continue;
+        if (properties != nullptr)
+            GetGfxDevice().ApplyShaderProperties(*properties);
         ChannelAssigns channels;
         channels.channelMask = uint32_t(*channelMask);
         vbo.DrawChunk(chunk, channels, format->GetAvailableChannels(),

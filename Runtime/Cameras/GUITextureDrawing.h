@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 
 class Material;
+class ShaderPropertySheet;
 class Texture;
 
 // Position (3 floats), colour (4 bytes), first texture coordinate (2 floats).
@@ -24,9 +25,11 @@ static_assert(sizeof(GUITextureVertex) == 24, "the GUI texture vertex is 24 byte
 
 // pass < 0 draws every pass of the material; material null draws with the default GUI texture
 // material. Borders all 0: one quad; any non-zero border: a 4 x 4 nine-slice grid whose borders keep
-// their pixel size.
+// their pixel size. A caller's own sheet (its "_MainTex" already set) is applied after each pass in
+// place of setting the texture on the material.
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder, int topBorder,
-                    int bottomBorder, ColorRGBA32 color, float borderScale, Material* material, int pass);
+                    int bottomBorder, ColorRGBA32 color, float borderScale, Material* material, int pass,
+                    const ShaderPropertySheet* properties = nullptr);
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material, int pass);
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
                     ColorRGBA32 color, Material* material, int pass);
@@ -38,3 +41,5 @@ Vector2f GetGUITextureScale(const Texture& texture);
 
 // The material of "Hidden/Internal-GUITexture" (the error shader's until that shader is loaded).
 Material* GetGUITextureMaterial();
+// Drops the reference to that material (GUITexture's class clean-up); the next use makes a new one.
+void ForgetGUITextureMaterial();

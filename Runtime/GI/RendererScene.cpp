@@ -54,9 +54,7 @@ SceneNode MakeNode(BaseRenderer& renderer)
 } // namespace
 
 RendererScene::RendererScene()
-    : m_IntermediateNodes(MemoryLabel::DynamicArray)
-    , m_IntermediateBounds(MemoryLabel::DynamicArray)
-    , m_PendingRemovals(MemoryLabel::DynamicArray)
+    : m_PendingRemovals(MemoryLabel::DynamicArray)
     , m_Nodes(MemoryLabel::DynamicArray)
     , m_Bounds(MemoryLabel::DynamicArray)
     , m_Visibility(MemoryLabel::DynamicArray)
@@ -315,29 +313,19 @@ void RendererScene::CopyPreviousWorldMatrices()
 
 void RendererScene::AddIntermediateRenderer(BaseRenderer* renderer, const AABB& worldBounds)
 {
-    SceneNode node;
-    node.renderer = renderer;
-    node.layer = static_cast<uint32_t>(renderer->GetLayer());
-    node.rendererType = static_cast<uint8_t>(renderer->GetRendererType());
-    m_IntermediateNodes.push_back(node);
-    m_IntermediateBounds.push_back(worldBounds);
+    m_IntermediateRenderers.Add(renderer, worldBounds);
 }
 
 void RendererScene::ClearIntermediateRenderers(size_t firstIndex)
 {
-    for (size_t i = firstIndex; i < m_IntermediateNodes.size(); ++i)
-        delete m_IntermediateNodes[i].renderer;
-    if (firstIndex < m_IntermediateNodes.size())
-        m_IntermediateNodes.resize_uninitialized(firstIndex);
-    if (firstIndex < m_IntermediateBounds.size())
-        m_IntermediateBounds.resize_uninitialized(firstIndex);
+    m_IntermediateRenderers.Clear(firstIndex);
 }
 
 void RendererScene::FillCullingLists(SceneCullingParameters& parameters) const
 {
     parameters.renderers[kCullStaticScene] = {m_Bounds.data(), m_Nodes.data(), m_StaticCount};
     parameters.renderers[kCullDynamicScene] = {GetDynamicBounds(), GetDynamicNodes(), GetDynamicCount()};
-    parameters.renderers[kCullGlobalIntermediate] = {m_IntermediateBounds.data(), m_IntermediateNodes.data(),
+    parameters.renderers[kCullGlobalIntermediate] = {GetIntermediateBounds().data(), GetIntermediateNodes().data(),
                                                      GetIntermediateCount()};
 }
 

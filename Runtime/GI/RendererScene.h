@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/IntermediateRendererList.h"
 #include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobTicket.h"
@@ -77,9 +78,10 @@ public:
     int32_t GetDynamicCount() const { return GetRendererCount() - m_StaticCount; }
     const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticCount; }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
-    const dynamic_array<SceneNode>& GetIntermediateNodes() const { return m_IntermediateNodes; }
-    const dynamic_array<AABB>& GetIntermediateBounds() const { return m_IntermediateBounds; }
-    int32_t GetIntermediateCount() const { return static_cast<int32_t>(m_IntermediateNodes.size()); }
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    const dynamic_array<SceneNode>& GetIntermediateNodes() const { return m_IntermediateRenderers.GetNodes(); }
+    const dynamic_array<AABB>& GetIntermediateBounds() const { return m_IntermediateRenderers.GetBounds(); }
+    int32_t GetIntermediateCount() const { return static_cast<int32_t>(m_IntermediateRenderers.GetCount()); }
     // The static part, the dynamic part and the global intermediate renderers as cull lists 0-2.
     void FillCullingLists(SceneCullingParameters& parameters) const;
 
@@ -103,8 +105,7 @@ private:
     void MoveNode(int32_t from, int32_t to);
     void AppendNode(const SceneNode& node, const AABB& bounds);
 
-    dynamic_array<SceneNode> m_IntermediateNodes;
-    dynamic_array<AABB> m_IntermediateBounds;
+    IntermediateRendererList m_IntermediateRenderers;
     dynamic_array<int32_t> m_PendingRemovals;
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;

@@ -44,9 +44,9 @@ public:
     void SetMaterial(Material* material);
 
     // Draws the text into the camera's pixel rectangle (the device viewport).
-    void RenderGUIElement(const Rectf& cameraPixelRect, ShaderPassContext& context);
+    void RenderGUIElement(const Rectf& cameraPixelRect, ShaderPassContext& context) override;
     // The text's rectangle in screen pixels (the camera rectangle is not used: the screen's size is).
-    Rectf GetScreenRect(const Rectf& cameraPixelRect);
+    Rectf GetScreenRect(const Rectf& cameraPixelRect) override;
 
     // The material reference as an instance id (0: the font's own).
     int32_t GetMaterialID() const { return m_Material.GetInstanceID(); }

@@ -70,6 +70,11 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUITexture, TavixEngine::kImage, "TavixEngine", 
     VORTAN_METHOD(set_texture, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::GUILayer, TavixEngine::kImage, "TavixEngine", "GUILayer", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(HitTest, kVortanMethodAttrPublic);
+    VORTAN_METHOD(INTERNAL_CALL_HitTest, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
+VORTAN_CLASS_END()
+
 // The engine reads the text, image and tooltip in this order right after the header.
 static_assert(sizeof(TavixEngine::GUIContent) == sizeof(ManagedGUIContentLayout), "the content's layout");
 
@@ -291,5 +296,15 @@ void GUITexture::set_color(Color value)
 void GUITexture::set_texture(Texture* value)
 {
     VortanCallInternal<GUITexture_set_texture>(this, value);
+}
+
+GUIElement* GUILayer::HitTest(Vector3 screenPosition)
+{
+    return INTERNAL_CALL_HitTest(this, screenPosition);
+}
+
+GUIElement* GUILayer::INTERNAL_CALL_HitTest(GUILayer* self, Vector3& screenPosition)
+{
+    return static_cast<GUIElement*>(VortanCallInternal<GUILayer_INTERNAL_CALL_HitTest>(self, reinterpret_cast<Vector3f&>(screenPosition)));
 }
 } // namespace TavixEngine

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/GUIStyle.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Texture.h"
+#include "Scripts/EngineApi/Vector3.h"
 
 // What a control shows (GUIContent), and the GUI calls the GUI pass and the styles need: colour,
 // changed flag, skin, label, button and box.
@@ -96,5 +97,15 @@ public:
     void INTERNAL_get_color(Color& value);
     void INTERNAL_set_color(Color& value);
     void set_texture(Texture* value);
+};
+
+// Lets the camera of its game object draw the GUI elements and find the one under a screen point.
+class GUILayer : public Behaviour
+{
+    VORTAN_CLASS(GUILayer, Behaviour)
+
+public:
+    GUIElement* HitTest(Vector3 screenPosition);
+    static GUIElement* INTERNAL_CALL_HitTest(GUILayer* self, Vector3& screenPosition);
 };
 } // namespace TavixEngine

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/GUITexture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ImmediateGui/GUIDrawingResources.h"
@@ -622,6 +623,15 @@ void GUITexture_set_texture_Impl(ScriptingObject* self, ScriptingObject* texture
 {
     GUITextureOf(self).SetTextureID(GetInstanceIDFromScriptingObject(texture));
 }
+
+ScriptingObject* GUILayer_HitTest_Impl(ScriptingObject* self, Vector3f& screenPosition)
+{
+    auto* layer = DynamicObjectCast<GUILayer>(ScriptingObjectToNative(self));
+    if (layer == nullptr)
+        RaiseNullExceptionObject(self);
+    GUIElement* element = layer->HitTest(screenPosition);
+    return element != nullptr ? GetScriptingObjectForNative(element) : nullptr;
+}
 } // namespace
 
 void RegisterImmediateGuiBindings()
@@ -726,4 +736,5 @@ void RegisterImmediateGuiBindings()
     RegisterInternalCall<GUITexture_INTERNAL_get_color>(&GUITexture_INTERNAL_get_color_Impl);
     RegisterInternalCall<GUITexture_INTERNAL_set_color>(&GUITexture_INTERNAL_set_color_Impl);
     RegisterInternalCall<GUITexture_set_texture>(&GUITexture_set_texture_Impl);
+    RegisterInternalCall<GUILayer_INTERNAL_CALL_HitTest>(&GUILayer_HitTest_Impl);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // The immediate-mode GUI's script calls: events, styles and style states, the settings' flash speed,
@@ -243,3 +244,7 @@ VORTAN_DECLARE_INTERNAL_CALL(GUITexture_INTERNAL_set_color, "TavixEngine.GUIText
                              void(ScriptingObject* self, ColorRGBAf& value))
 VORTAN_DECLARE_INTERNAL_CALL(GUITexture_set_texture, "TavixEngine.GUITexture::set_texture(TavixEngine.Texture)",
                              void(ScriptingObject* self, ScriptingObject* texture))
+// The element under the screen point, as its script object (null for none).
+VORTAN_DECLARE_INTERNAL_CALL(GUILayer_INTERNAL_CALL_HitTest,
+                             "TavixEngine.GUILayer::INTERNAL_CALL_HitTest(TavixEngine.GUILayer,TavixEngine.Vector3&)",
+                             ScriptingObject*(ScriptingObject* self, Vector3f& screenPosition))

@@ -156,7 +156,7 @@ TEST_F(CameraWalkTest, WalksAndBatchModeUpkeepDropTheCamerasOwnRenderers)
     addIntermediate();
     GetCameraRegistry()->BatchModeUpkeep();
     EXPECT_EQ(destroyed, 2);
-    EXPECT_TRUE(camera->GetIntermediateRenderers().renderers.empty());
+    EXPECT_TRUE(camera->GetIntermediateRenderers().IsEmpty());
 }
 
 // The registry's entry in the device's frame-data list empties the renderer scene's intermediate
@@ -179,8 +179,8 @@ TEST_F(CameraWalkTest, TheDevicesFrameDataListDropsEveryIntermediateRenderer)
 
     GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Invoke();
     EXPECT_EQ(destroyed, 3);
-    EXPECT_TRUE(display->GetIntermediateRenderers().renderers.empty());
-    EXPECT_TRUE(texture->GetIntermediateRenderers().renderers.empty());
+    EXPECT_TRUE(display->GetIntermediateRenderers().IsEmpty());
+    EXPECT_TRUE(texture->GetIntermediateRenderers().IsEmpty());
     texture->SetTargetTexture(nullptr);
     DestroyAndFreeObject(target);
 }
