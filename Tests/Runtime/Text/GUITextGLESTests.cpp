@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/GUIElementSet.h"
+#include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/Text/FreeTypeReference.h"
 #include "Tests/Runtime/Text/TextGLESFixture.h"
 
@@ -148,4 +154,47 @@ TEST_F(GUITextGLES, CentredScaledAndEmptyTexts)
     text->SetText("   ");
     const std::vector<uint8_t> blank = Draw(*text);
     EXPECT_EQ(std::count_if(blank.begin(), blank.end(), [](uint8_t v) { return v != 0; }), 0);
+}
+
+// In the frame: a camera with a GUI layer draws the text after its scene, centred on its position,
+// and the layer's hit test finds it inside its screen rectangle only.
+TEST_F(GUITextGLES, AGUILayerCameraDrawsTheTextAndHitsItsRectangle)
+{
+    const bool ownsScreen = GetScreenManagerPtr() == nullptr;
+    if (ownsScreen)
+        InitScreenManager();
+    ScreenManagerIPhone::SetScreenSize(kTarget, kTarget);
+    MakeFont(kFontSize);
+    Camera* camera = AddCamera(ColorRGBAf(0, 0, 0, 1));
+    core::string error;
+    GUILayer* layer = DynamicObjectCast<GUILayer>(AddComponentByName(camera->GetGameObjectPtr(), "GUILayer", &error));
+    ASSERT_NE(layer, nullptr) << error.c_str();
+    GUIText* text = AddText("HH", Vector3f(0.5f, 0.5f, 0.0f));
+    text->SetAnchor(4);
+    text->SetAlignment(1);
+    text->GetGameObjectPtr()->Activate();
+
+    RenderCamera(*camera);
+    const std::vector<uint8_t> image = RedFromTop(Read(0, 0, kTarget, kTarget));
+    int left = kTarget, right = -1, ink = 0;
+    for (int y = 0; y < kTarget; ++y)
+        for (int x = 0; x < kTarget; ++x)
+            if (image[size_t(y) * kTarget + size_t(x)] > 64)
+                left = std::min(left, x), right = std::max(right, x), ++ink;
+    EXPECT_GT(ink, 20) << "drawn by the camera's layer";
+    EXPECT_NEAR((left + right + 1) / 2.0, 32.0, 1.5);
+
+    const Rectf rect = text->GetScreenRect(Rectf(0, 0, float(kTarget), float(kTarget)));
+    EXPECT_NEAR(rect.x + rect.width / 2.0f, 32.0f, 1.0f);
+    EXPECT_EQ(layer->HitTest(Vector3f(rect.x + rect.width / 2.0f, rect.y + rect.height / 2.0f, 0.0f)), text);
+    EXPECT_EQ(layer->HitTest(Vector3f(rect.x - 2.0f, rect.y + rect.height / 2.0f, 0.0f)), nullptr);
+
+    for (int32_t id : m_GameObjects)
+        DestroyObjectChecked(FindRegisteredObject(id), true);
+    m_GameObjects.clear();
+    if (GUIElementSet* set = GetGUIElementSet())
+        set->ApplyPendingChanges();
+    ScreenManagerIPhone::SetScreenSize(0, 0);
+    if (ownsScreen)
+        CleanupScreenManager();
 }
