@@ -192,6 +192,13 @@ TEST_F(CanvasCameraGLES, OnDemandRendersEmitForDisabledCamerasAndReleasedBatches
     EmitFrame();
     EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0u);
 
+    // The camera's own render on demand draws its canvas, and its batch renderers go with the render.
+    Device().Clear(kGfxClearAll, kRed, 1.0f, 0);
+    camera->StandaloneRender(0, nullptr, core::string());
+    EXPECT_TRUE(Rgb(ReadOne(32, 32), kGreen)) << "drawn by the on-demand render";
+    EXPECT_TRUE(Rgb(ReadOne(4, 4), kBlack)) << "the camera's clear";
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0u);
+
     UI::CanvasRegistry::EmitBatchesForCamera(camera);
     ASSERT_EQ(camera->GetIntermediateRenderers().GetCount(), 1u);
     EXPECT_EQ(BatchOf(*camera, 0).GetCanvasSortIndex(), 1);
