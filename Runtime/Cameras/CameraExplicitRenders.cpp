@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -65,9 +66,9 @@ struct CubeRenderSavedCamera
     CameraMatrixState matrices;
 };
 // The scene ready for an explicit render, and the canvases' preparation (their world pass, then
-// their will-render notification) unless the camera renders an eye texture of kind 4. No module
-// keeps a callback list for standalone renders on this platform.
-void PrepareSceneForExplicitRender(int stereoEyeTextureKind)
+// their will-render notification) and the standalone-render callbacks with the camera (the canvases
+// hand it their batches) unless the camera renders an eye texture of kind 4.
+void PrepareSceneForExplicitRender(int stereoEyeTextureKind, Camera* camera)
 {
     PrepareForRendering();
     if (stereoEyeTextureKind == kStereoEyeTextureKindWithoutCanvases)
@@ -78,6 +79,7 @@ void PrepareSceneForExplicitRender(int stereoEyeTextureKind)
         if (PlayerLoopCallback hook = hooks.entries[entry])
             hook();
     }
+    EngineCallbackTable::Instance().cameraStandaloneRender().Invoke(camera);
 }
 } // namespace
 
@@ -100,7 +102,7 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const core::
 {
     if (!IsGfxDevicePresent() || g_SharedPassContext == nullptr)
         return;
-    PrepareSceneForExplicitRender(m_StereoEyeTextureKind);
+    PrepareSceneForExplicitRender(m_StereoEyeTextureKind, this);
     ShaderPassContext& passContext = *g_SharedPassContext;
     const bool saveState = (renderFlags & kRenderNoStateSave) == 0;
     DeviceRenderState saved;
@@ -187,7 +189,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask)
             device.EndFrame();
         return false;
     }
-    PrepareSceneForExplicitRender(m_StereoEyeTextureKind);
+    PrepareSceneForExplicitRender(m_StereoEyeTextureKind, this);
 
     // 3. The square temporary each face is drawn into.
     const int size = target->GetDataWidth();

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ListNode.h"
@@ -24,12 +25,6 @@ struct EngineMessage;
 struct OverlapCallback;
 enum class QueryTriggerInteraction : int32_t;
 
-// Ray through the scene: origin, then a direction of unit length.
-struct Ray
-{
-    Vector3f origin;
-    Vector3f direction;
-};
 
 // The project's 3D physics settings and the owner of the kit scene (PhysicsManager.cpp: settings and
 // stored form; PhysicsScene.cpp: scene creation, pair filter, the fixed step; PhysicsQueries.cpp: ray and

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Materials/ShaderSourceBuilder.h"
@@ -223,7 +224,7 @@ TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
         int64_t id;
         const char* name;
     } expected[] = {{17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {46, "Standard"},
-                    {71, "Hidden/Internal-StencilWrite"}};
+                    {71, "Hidden/Internal-StencilWrite"}, {10101, "Hidden/Internal-Font"}};
     for (const auto& entry : expected)
     {
         Shader* shader = NewObject<Shader>();
@@ -240,6 +241,10 @@ TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
     EXPECT_TRUE(font->IsDynamic());
     EXPECT_FALSE(font->Impl().m_FontData.empty());
     DestroyAndFreeObject(font);
+    Material* fontMaterial = NewObject<Material>();
+    file->ReadObject(10100, 1, true, nullptr, &converted, *fontMaterial);
+    EXPECT_STREQ(fontMaterial->GetName(), "Arial.ttf");
+    DestroyAndFreeObject(fontMaterial);
     file->Release();
     std::filesystem::remove(path);
 
