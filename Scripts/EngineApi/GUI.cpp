@@ -7,6 +7,8 @@
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/GUIUtility.h"
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/EngineApi/Rendering/Graphics.h"
 
 namespace
 {
@@ -54,6 +56,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUI, TavixEngine::kImage, "TavixEngine", "GUI", 
     VORTAN_METHOD(DoButton, kVortanMethodAttrPrivate);
     VORTAN_METHOD(INTERNAL_CALL_DoButton, kVortanMethodAttrPrivate);
     VORTAN_METHOD_OVERLOAD(Box, void (*)(TavixEngine::Rect, TavixEngine::GUIContent*, TavixEngine::GUIStyle*), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(DrawImage, void (*)(TavixEngine::Rect, TavixEngine::Texture*, int32_t, bool), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(DrawImage, void (*)(TavixEngine::Rect, TavixEngine::Texture*, int32_t, bool, float), kVortanMethodAttrPublic);
     VORTAN_METHOD(FitImageRects, kVortanMethodAttrPrivate);
     VORTAN_METHOD(CallWindowDelegate, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -271,6 +275,31 @@ void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
     if (style == nullptr)
         VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
     style->Draw(position, content, id, false);
+}
+
+void GUI::DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect)
+{
+    GUIUtility::EnsureInGUIPass();
+    Event* current = Event::get_current();
+    if (current == nullptr)
+        VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
+    if (current->get_type() != Event::kRepaint)
+        return;
+    if (TavixEngine::Object::Equal(image, nullptr))
+    {
+        Debug::LogWarning(System::String::New("GUI.DrawImage was given no image: nothing is drawn"));
+        return;
+    }
+    if (imageAspect == 0.0f)
+        imageAspect = static_cast<float>(VortanCallVirtual<&Texture::get_width>(image)) /
+                      static_cast<float>(VortanCallVirtual<&Texture::get_height>(image));
+    Material* material = alphaBlend ? get_blendMaterial() : get_blitMaterial();
+    InternalDrawTextureArguments arguments{};
+    arguments.texture = image;
+    arguments.tint = Color::ToColor32(get_color());
+    arguments.drawMaterial = material;
+    FitImageRects(position, scaleMode, imageAspect, arguments.screenRectangle, arguments.sourceRectangle);
+    Graphics::DrawTexture(arguments);
 }
 
 bool GUI::FitImageRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect, Rect& sourceRect)

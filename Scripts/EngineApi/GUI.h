@@ -84,6 +84,12 @@ public:
     static void Box(Rect position, GUIContent* content, GUIStyle* style);
     static void Box(Rect position, System::String* text, GUIStyle* style) { Box(position, GUIContent::TempText(text), style); }
 
+    static void DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend)
+    {
+        DrawImage(position, image, scaleMode, alphaBlend, 0.0f);
+    }
+    // In the repaint event only; an image aspect of 0 takes the image's own.
+    static void DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect);
     static bool FitImageRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect, Rect& sourceRect);
     static void CallWindowDelegate(GUIWindowFunction* func, int32_t id, GUISkin* skin, int32_t forceRect, float width,
                                    float height, GUIStyle* style);

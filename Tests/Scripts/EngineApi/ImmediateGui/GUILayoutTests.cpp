@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/GUILayoutTree.h"
 #include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/GUIUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/EngineApi/ImmediateGui/GUIPassTest.h"
@@ -666,6 +667,18 @@ TEST(GUIImages, ScaleModesFitTheImageAspect)
     Api::Rect untouched(-1, -1, -1, -1), alsoUntouched(-1, -1, -1, -1);
     EXPECT_FALSE(Api::GUI::FitImageRects(wide, 3, 1, untouched, alsoUntouched));
     ExpectRect(untouched, -1, -1, -1, -1, "unknown mode");
+}
+
+// Images are drawn in the repaint event only: no other event looks at the image.
+TEST_F(GUILayoutPass, DrawImageWarnsOfAMissingImageOnlyWhenRepainting)
+{
+    LogCapture log;
+    const Api::Rect where(0, 0, 10, 10);
+    EXPECT_EQ(InPass(kEventLayout, [&] { Api::GUI::DrawImage(where, nullptr, Api::GUI::kScaleToFit, true); }), "nothing");
+    EXPECT_EQ(log.CountContaining("GUI.DrawImage", kLogTypeWarning), 0u);
+    EXPECT_EQ(InPass(kEventRepaint, [&] { Api::GUI::DrawImage(where, nullptr, Api::GUI::kScaleToFit, true); }), "nothing");
+    EXPECT_EQ(log.CountContaining("GUI.DrawImage was given no image", kLogTypeWarning), 1u);
+    EXPECT_TRUE(StartsWith(Raised([&] { Api::GUI::DrawImage(where, nullptr, Api::GUI::kScaleToFit, true); }), "System.ArgumentException"));
 }
 
 TEST_F(GUILayoutPass, TheWindowFunctionRunsInsideItsOwnLayoutRecord)

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/GUILayoutUtility.h"
@@ -85,6 +86,23 @@ VORTAN_CLASS_END()
 
 namespace
 {
+// A square image fitted into a 40 x 20 rectangle.
+class FittedImage : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(FittedImage, Api::VortanBehaviour)
+public:
+    void OnGUI() { Api::GUI::DrawImage(Api::Rect(4.0f, 40.0f, 40.0f, 20.0f), s_Image, Api::GUI::kScaleToFit, true); }
+
+    static inline Api::Texture* s_Image = nullptr;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(FittedImage, kTestImage, "Game", "FittedImage", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
 std::string ReadContentFile(const std::string& relative)
 {
     std::ifstream stream(std::string(TAVIX_CONTENT_DIR) + "/" + relative, std::ios::binary);
@@ -119,6 +137,7 @@ protected:
         BoxAndLabel::s_BoxStyle = nullptr;
         BoxAndLabel::s_LabelStyle = nullptr;
         LaidOutControls::s_Label = LaidOutControls::s_First = LaidOutControls::s_Second = nullptr;
+        FittedImage::s_Image = nullptr;
         if (m_Started)
             CleanupIMGUI();
         TextRendering::FlushTextMeshGenerators();
@@ -264,6 +283,27 @@ TEST_F(OnGUIReadBack, AutomaticallyLaidOutLabelsAndButtonsAreDrawnWhereTheLayout
                 EXPECT_LT(pixel[channel], 5) << p.x << ", " << p.y << " channel " << channel;
         }
     }
+}
+
+// The fitted square sits centred: 20 x 20 from x 14, the rectangle's sides left dark.
+TEST_F(OnGUIReadBack, AnImageFittedIntoAWideRectangleIsDrawnCentred)
+{
+    FittedImage::s_Image = static_cast<Api::Texture*>(GetScriptingObjectForNative(Solid(ColorRGBAf(0, 1, 1, 1))));
+    ASSERT_NE(FittedImage::s_Image, nullptr);
+    m_GameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Image"));
+    ASSERT_NE(m_GameObject->AddComponentOfType<FittedImage>(), nullptr);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RepaintGUI(0);
+    EXPECT_TRUE(NoGLError());
+    for (auto [x, y] : {std::pair{14, 40}, {33, 59}, {24, 50}})
+    {
+        const Pixel pixel = At(x, y);
+        EXPECT_LT(pixel[0], 5) << x << ", " << y;
+        EXPECT_GT(pixel[1], 250) << x << ", " << y;
+        EXPECT_GT(pixel[2], 250) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{5, 50}, {13, 50}, {34, 50}, {43, 50}, {24, 39}, {24, 60}})
+        EXPECT_LT(At(x, y)[1], 5) << x << ", " << y;
 }
 
 namespace
