@@ -8,6 +8,8 @@
 namespace
 {
 constexpr size_t kInitialStackCapacity = 64;
+// Addresses that mark the own-layout questions among the steps of a plan, one per kind of question.
+const char kOwnLayoutSteps[3] = {};
 constexpr TransferMetaFlags kAlignmentFlags = kTransferMetaFlagAlignBytes | kTransferMetaFlagAnyChildUsesAlignBytes;
 
 // A node whose stored length is its byte size and that is never padded.
@@ -599,6 +601,22 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
     // Built as a file's current layout is built for the comparison with its stored one.
     const TransferOptions options = (m_Flags & ~kTransferSwapEndianess) | kTransferBuildTreeForComparison;
     const bool sequence = what == OwnLayoutRead::kRemainingFields;
+    // The question is a step of the record's plan: the token as the name, the kind as the type.
+    const char* const stepName = static_cast<const char*>(token);
+    const char* const stepType = &kOwnLayoutSteps[static_cast<int>(what)];
+    if (current.plan != nullptr)
+    {
+        if (current.planStep < current.plan->stepCount)
+        {
+            const ConvertingReadStep& step = current.plan->steps[current.planStep];
+            if (step.name == stepName && step.typeName == stepType && step.found == node)
+            {
+                ++current.planStep;
+                return step.result == 1;
+            }
+        }
+        current.plan = nullptr;
+    }
     const TypeTreePlan& plan = m_Tree->GetPlan();
     int answer = plan.FindLayoutAnswer(node, token, options, sequence);
     if (answer < 0)
@@ -610,6 +628,8 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
         answer = (sequence ? IsSameFieldSequence(stored, own.Root()) : IsSameFieldLayout(stored, own.Root())) ? 1 : 0;
         plan.AddLayoutAnswer(node, token, options, sequence, answer == 1);
     }
+    if (m_Positions.back().recordFrom >= 0)
+        RecordStep(stepName, stepType, false, node, answer, nullptr);
     return answer == 1;
 }
 
