@@ -158,7 +158,24 @@ uint8_t ConvertingBinaryReader::StoredElementSize(size_t node) const
         !SameText(size.name, "size") || !SameText(size.typeName, "int") || ValueSizeOf(size) != 4 ||
         !SameText(element.name, "data") || element.nextSibling != kTypeTreeNoNode || (element.metaFlags & kTransferMetaFlagAlignBytes) != 0)
         return 0;
-    return ValueSizeOf(element);
+    if (element.firstChild == kTypeTreeNoNode)
+        return ValueSizeOf(element);
+    // A Vector3f: x, y and z, four-byte floats one after another.
+    if (!SameText(element.typeName, "Vector3f") || element.fixedLength == 0 || element.byteSize != kStoredVector3fSize)
+        return 0;
+    static constexpr const char* kComponents[] = {"x", "y", "z"};
+    uint32_t component = element.firstChild;
+    for (const char* name : kComponents)
+    {
+        if (component == kTypeTreeNoNode)
+            return 0;
+        const TypeTreePlanNode& value = m_Plan[component];
+        if (!SameText(value.name, name) || !SameText(value.typeName, "float") || ValueSizeOf(value) != 4 ||
+            (value.metaFlags & kTransferMetaFlagAlignBytes) != 0)
+            return 0;
+        component = value.nextSibling;
+    }
+    return component == kTypeTreeNoNode ? kStoredVector3fSize : uint8_t(0);
 }
 
 // The stored child the step names, located from the parent's scan as the search would locate it:

@@ -263,7 +263,9 @@ private:
         }
         return false;
     }
-    // What RecordStep notes of a stored node (see ConvertingReadStep).
+    // What RecordStep notes of a stored node (see ConvertingReadStep). Elements may also be stored
+    // Vector3f values (x, y, z floats, unpadded): kStoredVector3fSize bytes.
+    static constexpr uint8_t kStoredVector3fSize = 12;
     uint8_t StoredValueSize(size_t node) const;
     uint8_t StoredElementSize(size_t node) const;
 
@@ -529,7 +531,9 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
     else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
     {
         using Element = typename T::value_type;
-        if constexpr (BasicTransferValue<Element> && !std::is_same_v<Element, bool> && sizeof(Element) <= 8)
+        constexpr bool kBasicElements = BasicTransferValue<Element> && !std::is_same_v<Element, bool> && sizeof(Element) <= 8;
+        constexpr bool kVectorElements = std::is_same_v<Element, Vector3f> && sizeof(Vector3f) == kStoredVector3fSize;
+        if constexpr (kBasicElements || kVectorElements)
         {
             const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, IsConvertingArray<T>::value, position);
             if (step == nullptr || step->elementSize != sizeof(Element))
@@ -562,7 +566,12 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
                 data.resize(size);
             }
             if (made && size != 0)
-                ReadBasicElements(data.data(), size, static_cast<size_t>(first), static_cast<int32_t>(sizeof(Element)));
+            {
+                if constexpr (kVectorElements)
+                    ReadBasicElements(reinterpret_cast<float*>(data.data()), size * 3, static_cast<size_t>(first), static_cast<int32_t>(sizeof(float)));
+                else
+                    ReadBasicElements(data.data(), size, static_cast<size_t>(first), static_cast<int32_t>(sizeof(Element)));
+            }
             const int64_t arrayEnd = AlignAfter(array, first + count * static_cast<int64_t>(sizeof(Element)));
             EndPlannedField(*step, position, AlignAfter(step->found, arrayEnd));
             return true;

@@ -125,7 +125,7 @@ void ExpectRead(const Planned& read, const StoredPlanned& stored)
     EXPECT_FLOAT_EQ(read.added, 2.5f);
     ASSERT_EQ(read.points.size(), stored.points.size());
     for (size_t k = 0; k < read.points.size(); ++k)
-        EXPECT_FLOAT_EQ(read.points[k].y, stored.points[k].y) << k;
+        EXPECT_TRUE(read.points[k] == stored.points[k]) << k;
     ASSERT_EQ(read.tagged.size(), stored.tagged.size());
     for (size_t k = 0; k < read.tagged.size(); ++k)
     {
@@ -177,6 +177,7 @@ struct Mixed
     bool flag = false;
     core::string name;
     dynamic_array<int32_t> numbers{MemoryLabel::Test};
+    dynamic_array<Vector3f> points{MemoryLabel::Test};
     dynamic_array<uint8_t> bytes{MemoryLabel::Test};
     int32_t last = 0;
 
@@ -192,6 +193,7 @@ struct Mixed
         transfer.Transfer(name, "name");
         transfer.Align();
         transfer.Transfer(numbers, "numbers");
+        transfer.Transfer(points, "points");
         transfer.Transfer(bytes, "bytes");
         transfer.Align();
         transfer.Transfer(last, "last");
@@ -209,6 +211,8 @@ Mixed MixedObject(int i)
     value.name = core::string(static_cast<size_t>(2 * i + 1), static_cast<char>('a' + i));
     for (int k = 0; k < i; ++k)
         value.numbers.push_back(-k * 1000);
+    for (int k = 0; k < 3 - i; ++k)
+        value.points.push_back(Vector3f(static_cast<float>(k), -0.5f * static_cast<float>(i), 8.0f));
     for (int k = 0; k < 2 * i + 1; ++k)
         value.bytes.push_back(static_cast<uint8_t>(200 + k));
     value.last = 4000 + i;
@@ -223,6 +227,9 @@ std::vector<uint8_t> MixedBytes(const Mixed& value, bool reversed)
     bytes.Add<int32_t>(static_cast<int32_t>(value.numbers.size()));
     for (int32_t number : value.numbers)
         bytes.Add(number);
+    bytes.Add<int32_t>(static_cast<int32_t>(value.points.size()));
+    for (const Vector3f& point : value.points)
+        bytes.Add(point.x).Add(point.y).Add(point.z);
     bytes.Add<int32_t>(static_cast<int32_t>(value.bytes.size()));
     for (uint8_t byte : value.bytes)
         bytes.Add(byte);
@@ -255,6 +262,9 @@ TEST_F(ConvertingReadPlanTest, ValuesTextsAndArraysInStoredOrderReadBackInBothBy
             EXPECT_EQ(read.name, stored.name);
             EXPECT_EQ(std::vector<int32_t>(read.numbers.begin(), read.numbers.end()),
                       std::vector<int32_t>(stored.numbers.begin(), stored.numbers.end()));
+            ASSERT_EQ(read.points.size(), stored.points.size());
+            for (size_t k = 0; k < read.points.size(); ++k)
+                EXPECT_TRUE(read.points[k] == stored.points[k]) << k;
             EXPECT_EQ(std::vector<uint8_t>(read.bytes.begin(), read.bytes.end()),
                       std::vector<uint8_t>(stored.bytes.begin(), stored.bytes.end()));
             EXPECT_EQ(read.last, stored.last);
