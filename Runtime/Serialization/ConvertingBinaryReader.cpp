@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr size_t kInitialStackCapacity = 64;
 // Addresses that mark the own-layout questions among the steps of a plan, one per kind of question.
 const char kOwnLayoutSteps[3] = {};
 constexpr TransferMetaFlags kAlignmentFlags = kTransferMetaFlagAlignBytes | kTransferMetaFlagAnyChildUsesAlignBytes;
@@ -33,10 +32,12 @@ bool IsInRenameSet(const FieldRenameSet* set, const char* name)
 } // namespace
 
 ConvertingBinaryReader::ConvertingBinaryReader()
-    : m_Positions(MemoryLabel::TempAlloc), m_Arrays(MemoryLabel::TempAlloc), m_RecordedSteps(MemoryLabel::TempAlloc)
+    : m_Positions(m_InlinePositions, kInlinePositions, MemoryLabel::TempAlloc), m_Arrays(m_InlineArrays, kInlineArrays, MemoryLabel::TempAlloc),
+      m_RecordedSteps(MemoryLabel::TempAlloc)
 {
-    m_Positions.reserve(kInitialStackCapacity);
-    m_Arrays.reserve(kInitialStackCapacity);
+    // Deeper objects move the records to memory of their own.
+    m_Positions.clear();
+    m_Arrays.clear();
 }
 
 void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, size_t size, TransferOptions flags, MemoryLabel label)

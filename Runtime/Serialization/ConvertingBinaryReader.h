@@ -377,6 +377,12 @@ private:
     const TypeTreeNode* m_Nodes = nullptr; // the stored tree's nodes, m_NodeCount of them
     const TypeTreePlanNode* m_Plan = nullptr; // the stored tree's plan, as many nodes
     size_t m_NodeCount = 0;
+    // The first records live in the reader: objects rarely nest deeper, so a reader made per object
+    // allocates nothing for them.
+    static constexpr size_t kInlinePositions = 16;
+    static constexpr size_t kInlineArrays = 8;
+    PositionRecord m_InlinePositions[kInlinePositions];
+    ArrayRecord m_InlineArrays[kInlineArrays];
     dynamic_array<PositionRecord> m_Positions;
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_FieldEnded = false;

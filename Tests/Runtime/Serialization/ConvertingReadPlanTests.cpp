@@ -380,3 +380,56 @@ TEST_F(ConvertingReadPlanTest, ACorruptCountAfterARecordedObjectIsReportedOnceAn
     EXPECT_EQ(read.mask, static_cast<uint32_t>(stored.mask));
     EXPECT_TRUE(read.points.empty());
 }
+
+namespace
+{
+// Records nested Depth deep: deeper than the records a reader holds in itself.
+template <int Depth>
+struct Nested
+{
+    Nested<Depth - 1> inner;
+    int32_t value = 0;
+
+    static const char* GetTypeString() { return "Nested"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(value, "value");
+    }
+};
+template <>
+struct Nested<0>
+{
+    int32_t value = 0;
+
+    static const char* GetTypeString() { return "Nested"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingReadPlanTest, RecordsNestedDeeperThanTheReadersOwnRecordsReadBack)
+{
+    constexpr int kDepth = 40;
+    Nested<kDepth> sample;
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, &sample, static_cast<int32_t>(sizeof(sample)));
+    builder.BeginTransfer("Base", "Nested", &sample, kNoTransferMetaFlags);
+    sample.Transfer(builder);
+    builder.EndTransfer();
+    for (int i = 0; i < 2; ++i)
+    {
+        // The innermost value first, then one per level on the way out.
+        StoredBytes bytes;
+        for (int level = 0; level <= kDepth; ++level)
+            bytes.Add<int32_t>(100 * i + level);
+        Nested<kDepth> read;
+        EXPECT_TRUE(ReadConverted(tree, bytes.Bytes(), read, "Nested"));
+        EXPECT_EQ(read.value, 100 * i + kDepth);
+        EXPECT_EQ(read.inner.inner.value, 100 * i + kDepth - 2);
+    }
+}
