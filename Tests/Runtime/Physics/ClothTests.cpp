@@ -486,7 +486,13 @@ TEST_F(ClothTest, StoredFormRoundTrips)
         cloth->VirtualTransfer(writer);
         writer.GetCachedWriter().CompleteWriting();
     }
-    Cloth* read = Add<Cloth>(MakeObject("Read"));
+    // Read back into the same component after changing it: the stored form carries the owning game
+    // object, so a cloth of another game object would be moved onto this one.
+    Cloth* read = cloth;
+    read->SetDamping(0.75f);
+    read->SetExternalAcceleration(Vector3f(0, 0, 0));
+    read->GetCoefficients().clear();
+    read->GetSphereColliders().clear();
     MemoryCacheReader source(stored);
     StreamReader reader(0, MemoryLabel::Test);
     reader.GetCachedReader().InitRead(source, 0, stored.size());
