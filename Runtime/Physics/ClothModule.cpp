@@ -31,31 +31,6 @@ Mutex s_ClothMutex;
 CompletionTask s_ClothTask;
 dynamic_array<SkinnedMeshRenderer*> s_ClothRenderers(MemoryLabel::DynamicArray);
 
-// Kit defaults for the tolerances scale, with the cloth scene's values.
-PhysicsKit::SceneDesc ClothSceneDesc(const PhysicsKit::TolerancesScale& scale)
-{
-    PhysicsKit::SceneDesc desc(scale);
-    desc.gravity = Vector3f::zero;
-    desc.cpuDispatcher = &GetKitJobDispatcher();
-    desc.flags = 0;
-    desc.meshContactMargin = 0.01f * scale.length;
-    desc.contactCorrelationDistance = 0.025f * scale.length;
-    desc.bounceThresholdVelocity = 0.2f * scale.speed;
-    desc.frictionOffsetThreshold = 0.04f * scale.length;
-    desc.staticStructure = 1;
-    desc.dynamicStructure = 1;
-    desc.dynamicTreeRebuildRateHint = 100;
-    desc.solverBatchSize = 32;
-    desc.nbContactDataBlocks = 0;
-    desc.maxNbContactDataBlocks = 65536;
-    desc.contactReportStreamBufferSize = 8192;
-    desc.ccdMaxPasses = 1;
-    desc.wakeCounterResetValue = 20.0f * 0.02f;
-    desc.sanityBoundsMin = Vector3f(-8.5070587e37f, -8.5070587e37f, -8.5070587e37f);
-    desc.sanityBoundsMax = Vector3f(8.5070587e37f, 8.5070587e37f, 8.5070587e37f);
-    return desc;
-}
-
 void InitializeClothModule()
 {
     SetICloth(TAVIX_NEW(ClothModule, MemoryLabel::Physics));
@@ -109,7 +84,7 @@ PhysicsKit::ClothScene* ClothModule::GetClothScene()
     PhysicsKit::Physics* physics = GetKitPhysics();
     if (physics == nullptr)
         return nullptr;
-    s_ClothScene = PhysicsKit::CreateClothScene(*physics, ClothSceneDesc(physics->getTolerancesScale()));
+    s_ClothScene = PhysicsKit::CreateClothScene(*physics, MakeEngineSceneDesc(physics->getTolerancesScale()));
     if (s_ClothScene != nullptr)
     {
         PhysicsManager* manager = GetPhysicsManager();

@@ -29,6 +29,9 @@
 
 namespace
 {
+// The kit's wake counter (20 steps of 0.02 s) and the bound of positions it accepts.
+constexpr float kKitWakeCounterResetValue = 0.39999998f;
+constexpr float kKitSanityBound = 8.5070587e37f;
 // Every code but debug warnings (2) and performance warnings (128).
 constexpr uint32_t kFoundationErrorLevel = 0xFFFFFF7Du;
 constexpr int kLogModePlainLine = 4;
@@ -171,6 +174,30 @@ void SetDefaultKitMaterial(PhysicsKit::Material* material)
 KitJobDispatcher& GetKitJobDispatcher()
 {
     return s_JobDispatcher;
+}
+
+PhysicsKit::SceneDesc MakeEngineSceneDesc(const PhysicsKit::TolerancesScale& scale)
+{
+    PhysicsKit::SceneDesc desc(scale);
+    desc.gravity = Vector3f::zero;
+    desc.cpuDispatcher = &GetKitJobDispatcher();
+    desc.flags = 0;
+    desc.meshContactMargin = 0.01f * scale.length;
+    desc.contactCorrelationDistance = 0.025f * scale.length;
+    desc.bounceThresholdVelocity = 0.2f * scale.speed;
+    desc.frictionOffsetThreshold = 0.04f * scale.length;
+    desc.staticStructure = 1;
+    desc.dynamicStructure = 1;
+    desc.dynamicTreeRebuildRateHint = 100;
+    desc.solverBatchSize = 32;
+    desc.nbContactDataBlocks = 0;
+    desc.maxNbContactDataBlocks = 65536;
+    desc.contactReportStreamBufferSize = 8192;
+    desc.ccdMaxPasses = 1;
+    desc.wakeCounterResetValue = kKitWakeCounterResetValue;
+    desc.sanityBoundsMin = Vector3f(-kKitSanityBound, -kKitSanityBound, -kKitSanityBound);
+    desc.sanityBoundsMax = Vector3f(kKitSanityBound, kKitSanityBound, kKitSanityBound);
+    return desc;
 }
 
 bool IsPhysicsKitUp()

@@ -113,6 +113,10 @@ PhysicsKit::Material* GetDefaultKitMaterial();
 void SetDefaultKitMaterial(PhysicsKit::Material* material);
 KitJobDispatcher& GetKitJobDispatcher();
 bool IsPhysicsKitUp();
+// The settings every engine scene of the kit shares (the physics scene, the cloth scene): the module's
+// dispatcher, margins and thresholds for the scale, structures, buffers, wake counter and sanity
+// bounds. Gravity zero, no flags and no filter shader: each scene sets its own.
+PhysicsKit::SceneDesc MakeEngineSceneDesc(const PhysicsKit::TolerancesScale& scale);
 
 // The widening of query bounds.
 constexpr float kPhysicsBoundsEpsilon = 1e-5f;

@@ -26,8 +26,6 @@ namespace
 {
 const Vector3f kSceneGravity(0.0f, -9.81f, 0.0f);
 // 20 × 0.02 in single precision: not 0.4.
-constexpr float kWakeCounterResetValue = 0.39999998f;
-constexpr float kSanityBound = 8.5070587e37f;
 constexpr float kDefaultKitStaticFriction = 1.0f;
 constexpr float kDefaultKitDynamicFriction = 1.0f;
 constexpr float kDefaultKitRestitution = 0.01f;
@@ -51,27 +49,11 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
     if (physics == nullptr)
         return;
     const PhysicsKit::TolerancesScale& scale = physics->getTolerancesScale();
-    PhysicsKit::SceneDesc desc(scale);
+    PhysicsKit::SceneDesc desc = MakeEngineSceneDesc(scale);
     desc.gravity = kSceneGravity;
     desc.filterShader = &PhysicsFilterShader;
-    desc.cpuDispatcher = &GetKitJobDispatcher();
     desc.flags = PhysicsKit::kSceneEnableCCD | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u) |
                  (enablePCM ? PhysicsKit::kSceneEnablePCM : 0u);
-    desc.meshContactMargin = 0.01f * scale.length;
-    desc.contactCorrelationDistance = 0.025f * scale.length;
-    desc.bounceThresholdVelocity = 0.2f * scale.speed;
-    desc.frictionOffsetThreshold = 0.04f * scale.length;
-    desc.staticStructure = 1;
-    desc.dynamicStructure = 1;
-    desc.dynamicTreeRebuildRateHint = 100;
-    desc.solverBatchSize = 32;
-    desc.nbContactDataBlocks = 0;
-    desc.maxNbContactDataBlocks = 65536;
-    desc.contactReportStreamBufferSize = 8192;
-    desc.ccdMaxPasses = 1;
-    desc.wakeCounterResetValue = kWakeCounterResetValue;
-    desc.sanityBoundsMin = Vector3f(-kSanityBound, -kSanityBound, -kSanityBound);
-    desc.sanityBoundsMax = Vector3f(kSanityBound, kSanityBound, kSanityBound);
 
     PhysicsKit::Scene* scene = physics->createScene(desc);
     SetKitScene(scene);

@@ -12,6 +12,7 @@
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Runtime/Text/FreeTypeReference.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 
@@ -207,37 +208,6 @@ TEST_F(CanvasOverlayGLES, GroupAlphaBlendsAndClipRectangleCuts)
     EXPECT_TRUE(Near(ReadOne(45, 32), 0, 0, 0));
 }
 
-namespace
-{
-// FreeType's own bitmap of a character as the font renders it (no hinting, 8-bit grey).
-struct ReferenceGlyph
-{
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> texels;
-};
-
-ReferenceGlyph RenderWithFreeType(const std::vector<uint8_t>& file, uint32_t code, int size)
-{
-    ReferenceGlyph glyph;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    EXPECT_EQ(InitEngineFreeType(&library, GetEngineFreeTypeMemory()), 0);
-    EXPECT_EQ(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
-    FT_Set_Char_Size(face, 0, size * 64, 72, 72);
-    EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
-    const FT_GlyphSlot slot = face->glyph;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = static_cast<int>(slot->bitmap.width);
-    glyph.rows = static_cast<int>(slot->bitmap.rows);
-    for (int y = 0; y < glyph.rows; ++y)
-        glyph.texels.insert(glyph.texels.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
-                            slot->bitmap.buffer + y * slot->bitmap.pitch + glyph.width);
-    FT_Done_Face(face);
-    DoneEngineFreeType(library);
-    return glyph;
-}
-} // namespace
 
 // A text element: the text layout's vertices as the renderer's mesh and the font texture (alpha only)
 // as its texture. White text over black shows each glyph's coverage, which is FreeType's bitmap at the
