@@ -15,10 +15,13 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/ScriptingNativeRecord.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+
+using namespace BindingReceivers;
 
 namespace
 {
@@ -30,27 +33,6 @@ constexpr int32_t kMaxComputeBufferBytes = std::numeric_limits<int32_t>::max();
 
 // Main thread only, as every script call.
 ScriptImmediatePass s_ImmediatePass;
-
-template <class T>
-T* NativeOrNull(ScriptingObject* wrapper)
-{
-    Object* object = ScriptingObjectToNative(wrapper);
-    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
-}
-
-template <class T>
-T& Receiver(ScriptingObject* wrapper)
-{
-    T* object = NativeOrNull<T>(wrapper);
-    if (object == nullptr)
-        RaiseNullExceptionObject(wrapper);
-    return *object;
-}
-
-ScriptingObject* WrapperOf(Object* object)
-{
-    return object != nullptr ? GetScriptingObjectForNative(object) : nullptr;
-}
 
 FastPropertyName PropertyOfName(ScriptingString* name)
 {

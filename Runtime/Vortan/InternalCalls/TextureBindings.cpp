@@ -12,25 +12,19 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+
+using namespace BindingReceivers;
 
 namespace
 {
 constexpr int kSRGBColorSpace = 1;
 constexpr int kLinearColorSpace = 0;
 constexpr int kFirstImage = 0;
-
-template <class T>
-T& Receiver(ScriptingObject* wrapper)
-{
-    Object* object = ScriptingObjectToNative(wrapper);
-    if (object == nullptr || !object->Is<T>())
-        RaiseNullExceptionObject(wrapper);
-    return *static_cast<T*>(object);
-}
 
 // Scripts may touch the pixel memory only while the texture says so.
 template <class T = Texture2D>
