@@ -32,7 +32,7 @@ constexpr float kOverlayRayStartZ = -100.0f;
 RectTransform* LiveRectChild(RectTransform* rect, int32_t index)
 {
     Transform* child = rect->GetChild(index);
-    if (!Object::IsAlive(child) || child->m_VortanClass != RectTransform::StaticClass())
+    if (!TavixEngine::Object::IsAlive(child) || child->m_VortanClass != RectTransform::StaticClass())
         return nullptr;
     return static_cast<RectTransform*>(child);
 }
@@ -40,7 +40,7 @@ RectTransform* LiveRectChild(RectTransform* rect, int32_t index)
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 screenPos)
 {
-    if (Object::NotEqual(cam, nullptr))
+    if (TavixEngine::Object::NotEqual(cam, nullptr))
         return cam->ScreenPointToRay(Vector3(screenPos.x, screenPos.y, 0.0f));
     return Ray(Vector3(screenPos.x, screenPos.y, kOverlayRayStartZ), Vector3(0.0f, 0.0f, 1.0f));
 }
@@ -95,7 +95,7 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas*
 
 void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
 {
-    if (Object::Equal(rect, nullptr))
+    if (TavixEngine::Object::Equal(rect, nullptr))
         return;
     if (recursive)
     {
@@ -125,7 +125,7 @@ void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, b
 
 void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive)
 {
-    if (Object::Equal(rect, nullptr))
+    if (TavixEngine::Object::Equal(rect, nullptr))
         return;
     if (recursive)
     {
