@@ -170,13 +170,12 @@ TEST_F(CanvasComponentsApi, RendererCallsReachTheElementAndTheTwoArgumentMateria
 
     Material* first = MakeAsset<Material>();
     Material* second = MakeAsset<Material>();
-    Texture2D* texture = MakeTexture(1, 1, {ColorRGBAf(1, 1, 1, 1)});
+    Texture2D* texture = MakeTexture(2, 1, {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1)});
     EXPECT_EQ(api->get_materialCount(), 0);
     api->SetMaterialAndTexture(ScriptOf<Api::Material>(first), ScriptOf<Api::Texture>(texture));
     EXPECT_EQ(api->get_materialCount(), 1) << "at least one slot";
     EXPECT_EQ(inside->GetMaterials()[0], first->GetInstanceID());
-    EXPECT_NE(texture->GetTextureID(), 0u);
-    EXPECT_EQ(inside->GetTexture(), int32_t(texture->GetTextureID()));
+    EXPECT_FLOAT_EQ(inside->GetTexelSize().z, 2.0f) << "the texture's width reached the renderer";
     api->set_materialCount(3);
     api->SetMaterial(ScriptOf<Api::Material>(first), 2);
     api->SetMaterialAndTexture(ScriptOf<Api::Material>(second), nullptr);
