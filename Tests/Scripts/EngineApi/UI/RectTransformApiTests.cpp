@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
@@ -289,4 +290,27 @@ TEST(RectTransformUtilityApi, FlipsMirrorChildrenFullyAndTransposeBackAfterTwo)
     Api::RectTransformUtility::FlipLayoutOnAxis(nullptr, 0, false, true);
     EXPECT_EQ(Raised([&] { Api::RectTransformUtility::FlipLayoutOnAxis(parent.Get(), 3, false, false); }),
               "System.IndexOutOfRangeException: Vector2 index out of range (0 to 1)");
+}
+
+TEST(RectTransformUtilityApi, WithACameraScreenPointsFollowTheCamerasRay)
+{
+    ScriptGameObject eye("Eye");
+    ASSERT_NE(AddComponentByName(NativeOfGameObject(eye.Get()), "Camera", nullptr), nullptr);
+    auto* camera = VortanCast<Api::Camera>(eye->GetComponentOfType<Api::Camera>());
+    ASSERT_NE(camera, nullptr);
+    const Api::Vector2 centre(400.0f, 300.0f); // of the 800 x 600 screen
+    const Api::Ray ray = Api::RectTransformUtility::ScreenPointToRay(camera, centre);
+    const Api::Ray expected = camera->ScreenPointToRay(Api::Vector3(centre.x, centre.y, 0.0f));
+    ExpectNear(ray.GetOrigin(), expected.GetOrigin());
+    ExpectNear(ray.GetDirection(), Api::Vector3(0.0f, 0.0f, 1.0f));
+
+    ScriptRect rect("Panel");
+    rect.Layout(kCentre, kCentre, kCentre, Api::Vector2(100.0f, 100.0f), kZero);
+    rect->set_position(Api::Vector3(2.0f, 1.0f, 10.0f));
+    Api::Vector2 local;
+    ASSERT_TRUE(Api::RectTransformUtility::ScreenToLocalInRect(rect.Get(), centre, camera, local));
+    ExpectNear(local, Api::Vector2(-2.0f, -1.0f));
+    Api::Vector3 world;
+    rect->set_position(Api::Vector3(0.0f, 0.0f, -10.0f));
+    EXPECT_FALSE(Api::RectTransformUtility::ScreenToWorldInRect(rect.Get(), centre, camera, world)) << "behind the camera";
 }
