@@ -33,6 +33,8 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
+#include "Scripts/EngineApi/CanvasRenderer.h"
+#include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
 #include "Scripts/EngineApi/Rendering/CullingGroup.h"
@@ -92,6 +94,8 @@ void TavixEngine::LinkEngineApi()
         Texture2D::StaticClass(),
         Sprite::StaticClass(),
         Canvas::StaticClass(),
+        CanvasRenderer::StaticClass(),
+        RectTransformUtility::StaticClass(),
         TextGenerator::StaticClass(),
         PropertyAttribute::StaticClass(),
         ISerializationCallbackReceiver::StaticClass(),

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "Platform/ScriptRuntime/VortanReflection.h"
 #include "Runtime/Vortan/InternalCalls/TransformBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -85,7 +86,37 @@ VORTAN_CLASS_BEGIN(TavixEngine::RectTransform, kImage, "TavixEngine", "RectTrans
     VORTAN_METHOD(set_sizeDelta, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_pivot, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_pivot, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_STATIC_FIELD(reapplyDrivenProperties, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(add_reapplyDrivenProperties, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(remove_reapplyDrivenProperties, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(SendReapplyDrivenProperties, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(GetLocalCorners, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetWorldCorners, kVortanMethodAttrPublic);
+    VORTAN_METHOD(set_offsetMin, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(set_offsetMax, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(SetInsetAndSizeFromParentEdge, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetSizeWithCurrentAnchors, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetParentSize, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
+
+VORTAN_NESTED_CLASS_BEGIN(TavixEngine::RectTransform::ReapplyDrivenProperties, TavixEngine::RectTransform, "ReapplyDrivenProperties",
+                          kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_ENUM_BEGIN(TavixEngine::RectTransform::Edge, kImage, "TavixEngine", "Edge", kVortanTypeAttrPublic)
+    VORTAN_ENUM_VALUE(Left);
+    VORTAN_ENUM_VALUE(Right);
+    VORTAN_ENUM_VALUE(Top);
+    VORTAN_ENUM_VALUE(Bottom);
+VORTAN_ENUM_END()
+
+VORTAN_ENUM_BEGIN(TavixEngine::RectTransform::Axis, kImage, "TavixEngine", "Axis", kVortanTypeAttrPublic)
+    VORTAN_ENUM_VALUE(Horizontal);
+    VORTAN_ENUM_VALUE(Vertical);
+VORTAN_ENUM_END()
+
+RectTransform::ReapplyDrivenProperties* RectTransform::reapplyDrivenProperties = nullptr;
 
 namespace
 {
@@ -347,3 +378,129 @@ TAVIX_RECT_FIELD(anchoredPosition)
 TAVIX_RECT_FIELD(sizeDelta)
 TAVIX_RECT_FIELD(pivot)
 #undef TAVIX_RECT_FIELD
+
+void RectTransform::add_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    for (;;)
+    {
+        ReapplyDrivenProperties* current = reapplyDrivenProperties;
+        auto* next = VortanCast<ReapplyDrivenProperties>(System::Delegate::Combine(current, handler));
+        if (System::Threading::Interlocked::CompareExchange(&reapplyDrivenProperties, next, current) == current)
+            return;
+    }
+}
+
+void RectTransform::remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    for (;;)
+    {
+        ReapplyDrivenProperties* current = reapplyDrivenProperties;
+        auto* next = VortanCast<ReapplyDrivenProperties>(System::Delegate::Remove(current, handler));
+        if (System::Threading::Interlocked::CompareExchange(&reapplyDrivenProperties, next, current) == current)
+            return;
+    }
+}
+
+void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
+{
+    if (ReapplyDrivenProperties* handlers = reapplyDrivenProperties)
+        handlers->Invoke(driven);
+}
+
+namespace
+{
+constexpr int32_t kCornerCount = 4;
+constexpr const char* kLocalCornersError = "Calling GetLocalCorners with an array that is null or has less than 4 elements.";
+constexpr const char* kWorldCornersError = "Calling GetWorldCorners with an array that is null or has less than 4 elements.";
+
+bool HasRoomForCorners(System::ArrayOf<Vector3>* corners)
+{
+    return corners != nullptr && corners->Length() >= kCornerCount;
+}
+} // namespace
+
+void RectTransform::GetLocalCorners(System::ArrayOf<Vector3>* corners)
+{
+    if (!HasRoomForCorners(corners))
+    {
+        Debug::LogError(System::String::New(kLocalCornersError));
+        return;
+    }
+    const Rect r = get_rect();
+    (*corners)[0] = Vector3(r.m_XMin, r.m_YMin, 0.0f);
+    (*corners)[1] = Vector3(r.m_XMin, r.m_YMin + r.m_Height, 0.0f);
+    (*corners)[2] = Vector3(r.m_XMin + r.m_Width, r.m_YMin + r.m_Height, 0.0f);
+    (*corners)[3] = Vector3(r.m_XMin + r.m_Width, r.m_YMin, 0.0f);
+}
+
+void RectTransform::GetWorldCorners(System::ArrayOf<Vector3>* corners)
+{
+    if (!HasRoomForCorners(corners))
+    {
+        Debug::LogError(System::String::New(kWorldCornersError));
+        return;
+    }
+    GetLocalCorners(corners);
+    Transform* transform = get_transform();
+    for (int32_t i = 0; i < kCornerCount; ++i)
+        (*corners)[i] = transform->TransformPoint((*corners)[i]);
+}
+
+void RectTransform::set_offsetMin(Vector2 value)
+{
+    const Vector2 current = get_anchoredPosition() - Vector2::Scale(get_sizeDelta(), get_pivot());
+    const Vector2 offset = value - current;
+    set_sizeDelta(get_sizeDelta() - offset);
+    set_anchoredPosition(get_anchoredPosition() + Vector2::Scale(offset, Vector2::One() - get_pivot()));
+}
+
+void RectTransform::set_offsetMax(Vector2 value)
+{
+    const Vector2 current = get_anchoredPosition() + Vector2::Scale(get_sizeDelta(), Vector2::One() - get_pivot());
+    const Vector2 offset = value - current;
+    set_sizeDelta(get_sizeDelta() + offset);
+    set_anchoredPosition(get_anchoredPosition() + Vector2::Scale(offset, get_pivot()));
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size)
+{
+    // Values outside the four edges count as the left edge.
+    const int32_t axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+    const bool fromFarEdge = edge == Edge::Right || edge == Edge::Top;
+    const float anchorValue = fromFarEdge ? 1.0f : 0.0f;
+
+    Vector2 anchor = get_anchorMin();
+    anchor.SetComponent(axis, anchorValue);
+    set_anchorMin(anchor);
+    anchor = get_anchorMax();
+    anchor.SetComponent(axis, anchorValue);
+    set_anchorMax(anchor);
+
+    Vector2 sizeDelta = get_sizeDelta();
+    sizeDelta.SetComponent(axis, size);
+    set_sizeDelta(sizeDelta);
+
+    Vector2 position = get_anchoredPosition();
+    const float pivot = get_pivot().GetComponent(axis);
+    position.SetComponent(axis, fromFarEdge ? -inset - size * (1.0f - pivot) : inset + size * pivot);
+    set_anchoredPosition(position);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size)
+{
+    const int32_t index = static_cast<int32_t>(axis);
+    Vector2 sizeDelta = get_sizeDelta();
+    const float parentSize = GetParentSize().GetComponent(index);
+    const float span = get_anchorMax().GetComponent(index) - get_anchorMin().GetComponent(index);
+    sizeDelta.SetComponent(index, size - parentSize * span);
+    set_sizeDelta(sizeDelta);
+}
+
+Vector2 RectTransform::GetParentSize()
+{
+    Transform* parent = GetParent();
+    if (!Object::IsAlive(parent) || parent->m_VortanClass != RectTransform::StaticClass())
+        return Vector2::Zero();
+    const Rect r = static_cast<RectTransform*>(parent)->get_rect();
+    return Vector2(r.m_Width, r.m_Height);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Matrix4x4.h"
 #include "Scripts/EngineApi/Quaternion.h"
@@ -102,12 +103,53 @@ public:
     ChildEnumerator* GetChildEnumerator();
 };
 
-// The layout transform's stored fields (its layout is the canvas API's).
+// The layout transform: its stored fields through the engine, and the derived setters the UI
+// framework's layout, scroll and selection code uses. Each step of a derived setter reads the current
+// value and writes it back at once, so the engine sees the partial results.
 class RectTransform : public Transform
 {
     VORTAN_CLASS(RectTransform, Transform)
 
 public:
+    enum class Edge : int32_t
+    {
+        Left = 0,
+        Right = 1,
+        Top = 2,
+        Bottom = 3,
+    };
+    enum class Axis : int32_t
+    {
+        Horizontal = 0,
+        Vertical = 1,
+    };
+
+    class ReapplyDrivenProperties : public System::MulticastDelegate
+    {
+        VORTAN_CLASS(ReapplyDrivenProperties, System::MulticastDelegate)
+
+    public:
+        void Invoke(RectTransform* driven) { VortanDelegateCall<void, RectTransform*>(this, driven); }
+    };
+
+    // Lock-free: combine or remove, published by compare-and-swap against the value read.
+    static void add_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    static void remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    // Called by the engine by name for a rect transform whose driven properties are to be applied again.
+    static void SendReapplyDrivenProperties(RectTransform* driven);
+
+    // Bottom-left, top-left, top-right, bottom-right; a null or short array logs an error.
+    void GetLocalCorners(System::ArrayOf<Vector3>* corners);
+    void GetWorldCorners(System::ArrayOf<Vector3>* corners);
+    void set_offsetMin(Vector2 value);
+    void set_offsetMax(Vector2 value);
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // The parent's rectangle size when the parent is exactly a rect transform, else (0, 0).
+    Vector2 GetParentSize();
+
+    static ReapplyDrivenProperties* reapplyDrivenProperties;
+
     Rect get_rect();
     Vector2 get_anchorMin();
     void set_anchorMin(Vector2 value);
@@ -121,3 +163,5 @@ public:
     void set_pivot(Vector2 value);
 };
 } // namespace TavixEngine
+VORTAN_DECLARE_ENUM(TavixEngine::RectTransform::Edge)
+VORTAN_DECLARE_ENUM(TavixEngine::RectTransform::Axis)

@@ -28,7 +28,8 @@
     X(Notification)                   \
     X(Camera)                         \
     X(Renderer)                       \
-    X(Graphics)
+    X(Graphics)                       \
+    X(Canvas)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

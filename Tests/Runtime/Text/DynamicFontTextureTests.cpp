@@ -22,7 +22,7 @@ void CountRebuilds(Font& font)
 {
     auto* wrapper = static_cast<TavixEngine::Font*>(GetScriptingObjectForNative(&font));
     ASSERT_NE(wrapper, nullptr);
-    wrapper->m_FontTextureRebuildCallback = VortanDelegateForCallable<System::Action, void>([]() { ++s_RebuildCallbacks; });
+    wrapper->m_RebuildCallback = VortanDelegateForCallable<TavixEngine::Font::FontRebuildCallback, void>([]() { ++s_RebuildCallbacks; });
 }
 
 bool Request(Font& font, const std::string& text, int size, uint32_t style = 0, float scale = 1.0f)

@@ -6,6 +6,7 @@
 
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Text/TextGenerator.h"
+#include "Runtime/Vortan/InternalCalls/TextBindings.h"
 #include "Runtime/Vortan/ScriptingNativeRecord.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/TextGenerator.h"
@@ -32,8 +33,10 @@ std::string Raised(const std::function<void()>& call)
 
 bool Populate(TavixEngine::TextGenerator* generator, const char* text, TavixEngine::Font* font, uint32_t& error)
 {
-    return generator->Populate_Internal(System::String::New(text), font, TavixEngine::Color{1.0f, 0.5f, 0.0f, 1.0f}, 0, 1.0f, 1.0f,
-                                        0, false, false, 10, 40, 0, 0, false, 0, 100.0f, 50.0f, 0.0f, 1.0f, false, false, error);
+    const ColorRGBAf color(1.0f, 0.5f, 0.0f, 1.0f);
+    return VortanCallInternal<TextGenerator_INTERNAL_CALL_Populate_Internal_cpp>(generator, System::String::New(text), font, color, 0,
+                                                                                1.0f, 1.0f, 0, false, false, 10, 40, 0, 0, false, 0,
+                                                                                100.0f, 50.0f, 0.0f, 1.0f, false, false, error);
 }
 } // namespace
 
@@ -105,8 +108,8 @@ TEST(TextGeneratorBindings, NullsAndDisposedGeneratorsRaise)
     EXPECT_EQ(Raised([&] { generator->GetLines(List<TavixEngine::UILineInfo>::New()); }), "System.NullReferenceException: GetRef");
     EXPECT_EQ(Raised([&] { generator->GetCharactersInternal(nullptr); }), "System.ArgumentException: The results list cannot be null")
         << "the list is checked before the receiver";
-    TavixEngine::Color color{};
-    EXPECT_EQ(Raised([&] { TavixEngine::TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(
+    const ColorRGBAf color(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Raised([&] { VortanCallInternal<TextGenerator_INTERNAL_CALL_Populate_Internal_cpp>(
                                 nullptr, System::String::New("x"), managedFont, color, 0, 1.0f, 1.0f, 0, false,
                                 false, 0, 0, 0, 0, false, 0, 1.0f, 1.0f, 0.0f, 0.0f, false, false, error); }),
               "System.NullReferenceException: GetRef");

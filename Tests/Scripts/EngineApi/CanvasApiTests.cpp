@@ -16,11 +16,11 @@ int s_WillRenderCalls = 0;
 TEST(CanvasApi, WillRenderCanvasesCallsTheScriptListeners)
 {
     s_WillRenderCalls = 0;
-    TavixEngine::Canvas::willRenderCanvases = VortanDelegateForCallable<System::Action, void>([]() { ++s_WillRenderCalls; });
+    TavixEngine::Canvas::willRenderCanvases = VortanDelegateForCallable<TavixEngine::WillRenderCanvases, void>([]() { ++s_WillRenderCalls; });
     UI::CanvasRegistry::WillRenderCanvases();
     EXPECT_EQ(s_WillRenderCalls, 1);
 
-    TavixEngine::Canvas::willRenderCanvases = VortanDelegateForCallable<System::Action, void>([]() {
+    TavixEngine::Canvas::willRenderCanvases = VortanDelegateForCallable<TavixEngine::WillRenderCanvases, void>([]() {
         ++s_WillRenderCalls;
         VortanThrow<System::InvalidOperationException>("listener failed");
     });
