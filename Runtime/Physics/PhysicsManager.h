@@ -13,6 +13,7 @@
 #include "Runtime/Physics/CollisionRecords.h"
 #include "Runtime/Physics/Kit/KitQueries.h"
 #include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Physics/RaycastHit.h"
 
 class Collider;
@@ -23,13 +24,6 @@ struct ColliderWarning;
 struct EngineMessage;
 struct OverlapCallback;
 enum class QueryTriggerInteraction : int32_t;
-
-// Ray through the scene: origin, then a direction of unit length.
-struct Ray
-{
-    Vector3f origin;
-    Vector3f direction;
-};
 
 // The project's 3D physics settings and the owner of the kit scene (PhysicsManager.cpp: settings and
 // stored form; PhysicsScene.cpp: scene creation, pair filter, the fixed step; PhysicsQueries.cpp: ray and

@@ -25,7 +25,9 @@
     X(Material)                       \
     X(Texture)                        \
     X(Display)                        \
-    X(Notification)
+    X(Notification)                   \
+    X(Physics)                        \
+    X(Physics2D)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
