@@ -7,19 +7,22 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
+#include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 
 namespace
 {
 // The script runtime over the engine image, with what the physics step needs as the player starts it:
 // the message table with the colliders', bodies' and script behaviours' handlers, the physics module
-// object, and a job system for the step.
+// object, a job system for the step, and the 2D module's manager over the 2D suite's test colliders.
 class PhysicsApiEnvironment : public ScriptEngineEnvironment
 {
 public:
     PhysicsApiEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
+    void RegisterTestClasses() override { RegisterPhysics2DTestClasses(); }
     void SetUp() override
     {
         TavixEngine::LinkEngineApi();
@@ -38,9 +41,11 @@ public:
             SetIPhysics(m_Module);
         }
         CreateJobSystem(2);
+        InitializePhysics2DManager();
     }
     void TearDown() override
     {
+        CleanupPhysics2DManager();
         DestroyJobSystem();
         if (m_Module != nullptr)
         {
