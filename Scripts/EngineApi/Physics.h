@@ -53,7 +53,7 @@ class Physics : public System::Object
 
 public:
     // Every layer but layer 2.
-    static constexpr int32_t kDefaultRaycastLayers = -5;
+    static constexpr int32_t DefaultRaycastLayers = -5;
     static constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
     static Vector3 get_gravity();
@@ -75,7 +75,7 @@ public:
     }
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance)
     {
-        return Raycast(origin, direction, maxDistance, kDefaultRaycastLayers);
+        return Raycast(origin, direction, maxDistance, DefaultRaycastLayers);
     }
     static bool Raycast(Vector3 origin, Vector3 direction) { return Raycast(origin, direction, kUnlimited); }
 
@@ -91,7 +91,7 @@ public:
     }
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance)
     {
-        return Raycast(origin, direction, hitInfo, maxDistance, kDefaultRaycastLayers);
+        return Raycast(origin, direction, hitInfo, maxDistance, DefaultRaycastLayers);
     }
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo)
     {
@@ -106,7 +106,7 @@ public:
     {
         return Raycast(ray, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
     }
-    static bool Raycast(Ray ray, float maxDistance) { return Raycast(ray, maxDistance, kDefaultRaycastLayers); }
+    static bool Raycast(Ray ray, float maxDistance) { return Raycast(ray, maxDistance, DefaultRaycastLayers); }
     static bool Raycast(Ray ray) { return Raycast(ray, kUnlimited); }
 
     static bool Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance, int32_t layerMask,
@@ -120,7 +120,7 @@ public:
     }
     static bool Raycast(Ray ray, RaycastHit& hitInfo, float maxDistance)
     {
-        return Raycast(ray, hitInfo, maxDistance, kDefaultRaycastLayers);
+        return Raycast(ray, hitInfo, maxDistance, DefaultRaycastLayers);
     }
     static bool Raycast(Ray ray, RaycastHit& hitInfo) { return Raycast(ray, hitInfo, kUnlimited); }
 
@@ -133,7 +133,7 @@ public:
     }
     static System::ArrayOf<RaycastHit>* RaycastAll(Vector3 origin, Vector3 direction, float maxDistance)
     {
-        return RaycastAll(origin, direction, maxDistance, kDefaultRaycastLayers);
+        return RaycastAll(origin, direction, maxDistance, DefaultRaycastLayers);
     }
     static System::ArrayOf<RaycastHit>* RaycastAll(Vector3 origin, Vector3 direction)
     {
@@ -150,7 +150,7 @@ public:
     }
     static System::ArrayOf<RaycastHit>* RaycastAll(Ray ray, float maxDistance)
     {
-        return RaycastAll(ray, maxDistance, kDefaultRaycastLayers);
+        return RaycastAll(ray, maxDistance, DefaultRaycastLayers);
     }
     static System::ArrayOf<RaycastHit>* RaycastAll(Ray ray) { return RaycastAll(ray, kUnlimited); }
 };

@@ -79,7 +79,7 @@ class Physics2D : public System::Object
     VORTAN_CLASS(Physics2D, System::Object)
 
 public:
-    static constexpr int32_t kDefaultRaycastLayers = -5;
+    static constexpr int32_t DefaultRaycastLayers = -5;
     static constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
     static void Internal_Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,
@@ -102,7 +102,7 @@ public:
     }
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance)
     {
-        return Raycast(origin, direction, distance, kDefaultRaycastLayers);
+        return Raycast(origin, direction, distance, DefaultRaycastLayers);
     }
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction) { return Raycast(origin, direction, kUnlimited); }
 
@@ -110,7 +110,7 @@ public:
     static System::ArrayOf<RaycastHit2D>* GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask);
     static System::ArrayOf<RaycastHit2D>* GetRayIntersectionAll(Ray ray, float distance)
     {
-        return GetRayIntersectionAll(ray, distance, kDefaultRaycastLayers);
+        return GetRayIntersectionAll(ray, distance, DefaultRaycastLayers);
     }
     static System::ArrayOf<RaycastHit2D>* GetRayIntersectionAll(Ray ray) { return GetRayIntersectionAll(ray, kUnlimited); }
 };
