@@ -51,8 +51,7 @@ struct ScriptContactPoint2D
 };
 
 // The fields of the script-side "Collision2D", seen from the receiving side, in the script class's
-// order. Stands in for the script object until the script classes arrive: the script layer wraps the
-// body and colliders in their script objects.
+// order; CreateScriptCollision2DObject wraps the body and colliders in their script objects.
 struct ScriptCollision2D
 {
     PhysicsBody2D* rigidbody = nullptr;
