@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -47,6 +48,21 @@ TEST_F(PhysicsComponentApiTest, RigidbodyMembersReachTheEngineBody)
     EXPECT_TRUE(body->GetDetectCollisions());
     EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
     EXPECT_NEAR(body->GetActor()->getMass(), 4.0f, kTolerance);
+}
+
+// Managed code may hand a true that is any non-zero byte.
+TEST_F(PhysicsComponentApiTest, AManagedTrueOfAnyByteSwitchesCollisionDetectionOn)
+{
+    Rigidbody* body = MakeBody("Body");
+    body->SetDetectCollisions(false);
+    VortanMethod* setter = VortanApiClassGetMethodFromName(Api::Rigidbody::StaticClass(), "set_detectCollisions", 1);
+    ASSERT_NE(setter, nullptr);
+    unsigned char managedTrue = 2;
+    void* arguments[] = {&managedTrue};
+    System::Exception* exception = nullptr;
+    VortanApiRuntimeInvoke(setter, ScriptOf<Api::Rigidbody>(body), arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_TRUE(body->GetDetectCollisions());
 }
 
 TEST_F(PhysicsComponentApiTest, MovesPlaceAFreeBodyAtOnceAndAKinematicOneAtTheNextStep)
