@@ -140,6 +140,11 @@ VORTAN_CLASS_BEGIN(System::Attribute, VortanCorlib::kImageName, "System", "Attri
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(System::ObsoleteAttribute, VortanCorlib::kImageName, "System", "ObsoleteAttribute",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(_message, kVortanFieldAttrPrivate);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(System::IDisposable, VortanCorlib::kImageName, "System", "IDisposable",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(Dispose, void(), kVortanMethodAttrPublic);

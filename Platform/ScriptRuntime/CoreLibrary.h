@@ -28,6 +28,15 @@ class Attribute : public Object
     VORTAN_CLASS(Attribute, Object)
 };
 
+// Marks a member as deprecated; the message says what to use instead. Only carried in the metadata.
+class ObsoleteAttribute : public Attribute
+{
+    VORTAN_CLASS(ObsoleteAttribute, Attribute)
+
+public:
+    String* _message;
+};
+
 class IDisposable : public Object
 {
     VORTAN_CLASS(IDisposable, Object)

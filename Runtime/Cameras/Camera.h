@@ -27,6 +27,7 @@
 class BaseRenderer;
 class SharedRendererScene;
 class RenderTexture;
+class Texture;
 struct CameraCullOutput;
 struct CameraCullRequest;
 struct ShaderPassContext;
@@ -384,6 +385,25 @@ public:
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
     ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
+
+    // --- Explicit renders (CameraExplicitRenders.cpp) ---
+    // A render on request (scripts, probes): its own cull (replacement may be null; tag names the
+    // replacement's tag), its own frame bracket and, unless kRenderNoStateSave, the device state
+    // saved before and restored after, so a render inside another leaves the outer one intact.
+    void StandaloneRender(int renderFlags, Shader* replacement, const core::string& tag);
+    // Six 90-degree renders from the camera's position into the faces faceMask selects (bits 0-5:
+    // +X, -X, +Y, -Y, +Z, -Z) of a readable RGB24 / RGBA32 / ARGB32 cube map (applied with mip maps)
+    // or of a cube render texture. False, with the camera unchanged, when the target is refused.
+    bool RenderToCubemap(Texture* target, int faceMask);
+    // The per-eye render loop of a VR device. No VR device exists on this platform: the stereo query
+    // answers false and this renders nothing, answering false.
+    bool StereoRender();
+    // The device matrices and the camera's built-in values of its own render set-up again, with no
+    // change of target (what restoring the device state after a nested render needs).
+    void ReapplyRenderSetup(ShaderPassContext& passContext);
+    // Halos, then lens flares when the camera's game object has an enabled flare layer; nothing for
+    // a replacement render.
+    void RenderHalosAndFlares(const CameraCullOutput& cullResults, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera);
 
     // --- Intermediate renderers ---
     // Renderers drawn only by this camera for one render.

@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
@@ -42,7 +43,6 @@ constexpr unsigned kHideFlagDontSaveInEditor = 0x40;
 struct CameraBuiltins
 {
     int cameraPosition = -1, projectionParams = -1, screenParams = -1, zBufferParams = -1, orthoParams = -1;
-    int clipPlanes = -1;
     int worldToCamera = -1, cameraToWorld = -1, projection = -1, inverseProjection = -1;
 
     CameraBuiltins()
@@ -52,7 +52,6 @@ struct CameraBuiltins
         FindBuiltinVector("_ScreenParams", &screenParams);
         FindBuiltinVector("_ZBufferParams", &zBufferParams);
         FindBuiltinVector("tavix_OrthoParams", &orthoParams);
-        FindBuiltinVector("tavix_CameraWorldClipPlanes0", &clipPlanes);
         FindBuiltinMatrix("tavix_WorldToCamera", &worldToCamera);
         FindBuiltinMatrix("tavix_CameraToWorld", &cameraToWorld);
         FindBuiltinMatrix("tavix_CameraProjection", &projection);
@@ -76,17 +75,6 @@ void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
 {
     if (index >= 0)
         device.SetBuiltinMatrix(index, value);
-}
-
-void UpdateCameraClipPlanes(GfxDevice& device)
-{
-    const int first = GetCameraBuiltins().clipPlanes;
-    if (first < 0)
-        return;
-    Plane planes[6];
-    ExtractProjectionPlanes(device.GetBuiltinMatrix(kBuiltinMatrixViewProjection), planes);
-    for (int i = 0; i < 6; ++i)
-        device.SetBuiltinVector(first + i, Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
 }
 
 void InvokeCameraScriptEvent(Camera& camera, ScriptingMethod* method)
@@ -186,10 +174,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     }
     if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
     {
-        // Halos and lens flares are drawn here once their renderer exists; the "OnRenderObject"
-        // listeners follow them, then the final image-filter stage.
+        // Halos and lens flares, then the "OnRenderObject" listeners, then the final image-filter
+        // stage.
         if (cullResults.replacementShader == nullptr)
         {
+            RenderHalosAndFlares(cullResults, passContext, ownMatrices.worldToCamera);
             if (CameraRegistry* registry = GetCameraRegistry())
                 registry->InvokeRenderObjectCallbacks();
             if (!StillExists(instanceID))

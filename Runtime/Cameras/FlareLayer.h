@@ -2,12 +2,16 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
-// Lets a camera draw lens flares. Registered with its ClassID and base only: its fields and behaviour
-// arrive with its subsystem.
+// Lets the camera of its game object draw lens flares: while enabled the camera has a brightness per
+// flare in the flare manager. No stored fields of its own.
 class FlareLayer : public Behaviour
 {
     TAVIX_DECLARE_OBJECT(FlareLayer, Behaviour)
 
 public:
     FlareLayer(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+protected:
+    void RegisterWithUpdateManager() override;
+    void UnregisterFromUpdateManager() override;
 };

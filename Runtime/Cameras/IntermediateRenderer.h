@@ -35,8 +35,17 @@ public:
     // The transform is fixed at initialisation.
     void UpdateTransformInfo() override {}
     uint32_t GetLayerMask() const { return 1u << (uint32_t(m_Layer) % 32u); }
+    // The sorting layer index and order the render loops sort by (sortingLayer x 65536 + order in the
+    // signed key, both halves stored with the renderers' bias of 0x8000).
+    void SetSorting(int sortingLayerIndex, int sortingOrder)
+    {
+        m_RendererData.m_SortingLayer = static_cast<uint16_t>(sortingLayerIndex + kSortingFieldBias);
+        m_RendererData.m_SortingOrder = static_cast<uint16_t>(sortingOrder + kSortingFieldBias);
+    }
 
 protected:
+    static constexpr int kSortingFieldBias = 0x8000;
+
     PPtr<Material> m_Material;
     ShaderPropertySheet* m_CustomProperties = nullptr; // one reference held; never set for canvas batches
     int32_t m_Layer = 0;

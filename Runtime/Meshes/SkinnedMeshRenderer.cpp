@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
@@ -302,6 +303,9 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
             mesh->AddUser(m_MeshUser);
         m_DirtyAABB = true;
         m_NeedsPreparation = true;
+        // The cloth follows the new mesh at once: skinned once and handed over with its read-back.
+        if (m_Cloth != nullptr && mesh != nullptr)
+            SkinForCloth(true);
     }
     m_BlendShapeChannelCount = mesh != nullptr ? uint32_t(mesh->GetBlendShapeData().channels.size()) : 0;
 }
@@ -383,7 +387,8 @@ int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
 
 bool SkinnedMeshRenderer::IsGPUSkinning() const
 {
-    return m_PoseBuffer != nullptr && g_GPUSkinningEnabled && IsGfxDevicePresent() && GetGraphicsCaps().hasTransformFeedbackSkinning;
+    return m_Cloth == nullptr && m_PoseBuffer != nullptr && g_GPUSkinningEnabled && IsGfxDevicePresent() &&
+           GetGraphicsCaps().hasTransformFeedbackSkinning;
 }
 
 // --- Skin buffers ---
@@ -580,6 +585,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareRecord(uint32_t flags, bool forSamplin
             return nullptr;
         }
     }
+    else if (Transform* root = m_Cloth != nullptr ? GetRootBoneTransform() : nullptr)
+    {
+        // A cloth simulates in the root's unscaled frame: the positions take the root's scale.
+        *info->matrices = root->GetWorldToLocalMatrixWithoutScale() * root->GetLocalToWorldMatrix();
+    }
     else
     {
         info->matrices = nullptr; // no cloth: positions are not turned
@@ -660,8 +670,19 @@ void SkinnedMeshRenderer::SkinVisibleRenderers(bool withoutCloth, dynamic_array<
 {
     if (deformed != nullptr)
         deformed->clear();
-    if (!withoutCloth || !IsGfxDevicePresent())
-        return; // no renderer has a cloth while no cloth module exists
+    if (!withoutCloth)
+    {
+        ListElement& clothHead = SkinnedList();
+        for (ListElement* e = clothHead.next; e != &clothHead; e = e->next)
+        {
+            SkinnedMeshRenderer* renderer = static_cast<SkinnedListNode*>(e)->owner;
+            if (renderer->m_Cloth != nullptr && renderer->SkinForCloth(false) && deformed != nullptr)
+                deformed->push_back(renderer);
+        }
+        return;
+    }
+    if (!IsGfxDevicePresent())
+        return;
     struct Entry
     {
         SkinnedMeshRenderer* renderer;
@@ -674,6 +695,8 @@ void SkinnedMeshRenderer::SkinVisibleRenderers(bool withoutCloth, dynamic_array<
     for (ListElement* e = head.next; e != &head; e = e->next)
     {
         SkinnedMeshRenderer* renderer = static_cast<SkinnedListNode*>(e)->owner;
+        if (renderer->m_Cloth != nullptr)
+            continue; // the cloth module's pass skins it
         SkinMeshInfo* info = renderer->Prepare(kPrepareAllowGPUSkinning, &dispatcher);
         if (info == nullptr)
             continue;
@@ -698,6 +721,52 @@ void SkinnedMeshRenderer::SkinVisibleRenderers(bool withoutCloth, dynamic_array<
         device.ScheduleGeometryJobs(&SkinMeshJob, jobs, jobCount);
     if (jobs != stack)
         TAVIX_FREE(MemoryLabel::TempAlloc, jobs);
+}
+
+// --- Cloth ---
+
+void SkinnedMeshRenderer::SetCloth(Tavix::Cloth* cloth)
+{
+    m_Cloth = cloth;
+    m_NeedsPreparation = true;
+}
+
+bool SkinnedMeshRenderer::SkinForCloth(bool readBack)
+{
+    SkinMeshInfo* info = Prepare(kPrepareToCPUOutput, nullptr);
+    if (info == nullptr)
+        return false;
+    DeformSkinnedMesh(*info);
+    uint8_t* vertices = info->output;
+    const uint32_t stride = info->outputStride;
+    uint8_t* normals = vertices != nullptr && info->hasNormals ? vertices + info->normalOffset : nullptr;
+    uint8_t* tangents = vertices != nullptr && info->hasTangents ? vertices + info->tangentOffset : nullptr;
+    SkinMeshInfo::Free(info);
+    ICloth* module = GetICloth();
+    if (vertices == nullptr || module == nullptr || m_Cloth == nullptr)
+        return false;
+    module->UpdateSkinnedCloth(m_Cloth, vertices, normals, tangents, stride, readBack);
+    if (readBack)
+        UploadClothVertices();
+    return true;
+}
+
+void SkinnedMeshRenderer::UploadClothVertices()
+{
+    // The cloth's bounds are in the world: the renderer keeps them in its root's frame.
+    AABB bounds;
+    Transform* root = GetRootBoneTransform();
+    if (ICloth* module = GetICloth(); module != nullptr && root != nullptr && module->GetClothBounds(m_Cloth, bounds))
+        SetLocalBounds(TransformAABBAffine(bounds, root->GetWorldToLocalMatrixWithoutScale()));
+    if (m_CPUSkinOutput.empty() || !IsGfxDevicePresent() || m_SkinBuffer == nullptr || m_SkinBuffer->buffer == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const size_t size = std::min<size_t>(m_CPUSkinOutput.size(), m_SkinBuffer->buffer->GetBufferSize());
+    if (void* target = device.BeginBufferWrite(m_SkinBuffer->buffer, 0, size))
+    {
+        std::memcpy(target, m_CPUSkinOutput.data(), size);
+        device.EndBufferWrite(m_SkinBuffer->buffer, size);
+    }
 }
 
 // --- Frame ---
@@ -785,7 +854,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     const bool weights = mesh != nullptr && !mesh->GetBoneWeightsArray().empty();
     Matrix4x4f pose;
     pose.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
-    const bool scaledWorld = mesh != nullptr && !weights && type != 0;
+    // A cloth's vertices carry the scale already (PrepareRecord).
+    const bool scaledWorld = mesh != nullptr && !weights && type != 0 && m_Cloth == nullptr;
     if (scaledWorld)
     {
         data.m_WorldMatrix = root->GetLocalToWorldMatrix();

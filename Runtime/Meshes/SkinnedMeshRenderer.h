@@ -15,6 +15,10 @@ struct RendererSnapshot;
 struct RenderNodeDrawContext;
 struct ShaderPassDrawInfo;
 struct SkinMeshInfo;
+namespace Tavix
+{
+class Cloth;
+}
 
 // A renderer whose mesh is deformed every frame by bones (the explicit m_Bones list) and blend shapes.
 // It keeps the deformed copy of the mesh's first stream in a device buffer of its own (and the previous
@@ -116,9 +120,21 @@ public:
     uint32_t GetGeometryJobFence() const { return m_GeometryJobFence; }
     bool IsInSkinnedList() const { return m_SkinnedListNode.IsInList(); }
 
-    // The per-frame pass over the skinned list (the player loop's skinning step calls it with true).
-    // Renderers with a cloth are skipped while no cloth module exists.
+    // The per-frame pass over the skinned list: with true (the player loop's skinning step) the renderers
+    // without a cloth; with false (the cloth module's pass) those with one, skinned on the CPU and handed
+    // to their cloth, listed in deformed for UploadClothVertices.
     static void SkinVisibleRenderers(bool withoutCloth, dynamic_array<SkinnedMeshRenderer*>* deformed);
+
+    // --- Cloth ---
+    // Set by the cloth on creation, cleared by its cleanup and before it is destroyed.
+    Tavix::Cloth* GetCloth() const { return m_Cloth; }
+    void SetCloth(Tavix::Cloth* cloth);
+    // Skins on the CPU and hands the vertices to the cloth (readBack: the cloth writes its particles
+    // back at once); false when there was nothing to skin.
+    bool SkinForCloth(bool readBack);
+    // The CPU-skinned vertices the cloth wrote into the skin buffer; the local bounds from the cloth.
+    void UploadClothVertices();
+    const dynamic_array<uint8_t>& GetCPUSkinOutput() const { return m_CPUSkinOutput; }
     // The player setting that allows device skinning (set at start-up; off by default).
     static void SetGPUSkinningEnabled(bool enabled);
 
@@ -171,6 +187,7 @@ private:
     dynamic_array<uint8_t> m_CPUSkinOutput;
     uint32_t m_MeshChannelMask = 0;
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
+    Tavix::Cloth* m_Cloth = nullptr;
     MeshUser m_MeshUser;
     SkinnedListNode m_SkinnedListNode;
 };

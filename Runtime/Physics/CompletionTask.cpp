@@ -3,12 +3,21 @@
 #include <thread>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Physics/Kit/KitCloth.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 
 void CompletionTask::Init(PhysicsKit::Scene& scene)
 {
     m_Done.store(false, std::memory_order_release);
     m_Scene = &scene;
+    if (PhysicsKit::CpuDispatcher* taskManager = scene.getTaskManager())
+        setContinuation(*taskManager, nullptr);
+}
+
+void CompletionTask::Init(PhysicsKit::ClothScene& scene)
+{
+    m_Done.store(false, std::memory_order_release);
+    m_Scene = nullptr;
     if (PhysicsKit::CpuDispatcher* taskManager = scene.getTaskManager())
         setContinuation(*taskManager, nullptr);
 }

@@ -4,6 +4,11 @@
 
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
+namespace PhysicsKit
+{
+class ClothScene;
+}
+
 // The continuation the physics step hands the kit: run when the step's work is done. The main thread
 // waits for it, running pending jobs of the job system meanwhile. Reused for every step: Init, hand to
 // the kit, remove the reference, Wait.
@@ -12,6 +17,8 @@ class CompletionTask : public PhysicsKit::LightCpuTask
 public:
     // Ready for one use on the scene's task manager: one reference, not done.
     void Init(PhysicsKit::Scene& scene);
+    // The same for a step of the cloth scene.
+    void Init(PhysicsKit::ClothScene& scene);
     void Wait();
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
 

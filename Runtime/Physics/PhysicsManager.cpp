@@ -1,6 +1,8 @@
 // The physics manager's settings, construction and stored form.
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -139,6 +141,8 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
     m_Gravity = gravity;
     if (PhysicsKit::Scene* scene = GetKitScene())
         scene->setGravity(gravity);
+    if (ICloth* cloth = GetICloth())
+        cloth->SetGravity(gravity);
 }
 
 // NaN is refused like 0: the offset must stay above 0 for every shape made with it.

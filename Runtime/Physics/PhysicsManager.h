@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ListNode.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Physics/CollisionRecords.h"
 #include "Runtime/Physics/Kit/KitQueries.h"
 #include "Runtime/Physics/Kit/KitScene.h"
-#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Physics/RaycastHit.h"
 
 class Collider;

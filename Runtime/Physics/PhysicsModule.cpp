@@ -14,6 +14,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterControllers.h"
+#include "Runtime/Physics/ClothModule.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -200,8 +201,8 @@ void ConnectVisualDebugger()
 
 // 1. Field renames. 2. The IRaycast. 3-4. Foundation and physics ("Couldn't load physics" when either
 // fails). 5-6. Extensions and cooking: our kit needs neither (triangle and convex meshes arrive with the
-// mesh collider). 7. The scene. 8. The character-controller manager has no user here. 9. Cloth arrives
-// with its module. 10. Player-loop slots. 11. Re-creation after unloads.
+// mesh collider). 7. The scene. 8. The character-controller manager has no user here. 9. Cloth support
+// and its player-loop slot, through the cloth module. 10. Player-loop slots. 11. Re-creation after unloads.
 void PhysicsModuleStart()
 {
     RegisterFieldRenames();
@@ -224,6 +225,8 @@ void PhysicsModuleStart()
     }
     PhysicsManager::CreateScene(false, true);
     CreateControllerManager();
+    if (ICloth* cloth = GetICloth())
+        cloth->StartUp();
 
     GetPlayerLoopCallbacks().entries[kLoopPhysicsSimulate] = &PhysicsSimulateHook;
     GetPlayerLoopCallbacks().entries[kLoopPhysicsPostFixed] = &PhysicsPostFixedHook;
@@ -240,6 +243,8 @@ void PhysicsModuleShutdown()
         loop.entries[kLoopPhysicsSimulate] = nullptr;
     if (loop.entries[kLoopPhysicsPostFixed] == &PhysicsPostFixedHook)
         loop.entries[kLoopPhysicsPostFixed] = nullptr;
+    if (loop.entries[kLoopClothUpdate] == &ClothUpdateHook)
+        loop.entries[kLoopClothUpdate] = nullptr;
     EngineCallbackTable::Instance().didUnloadSceneObjects().Unregister(&PhysicsManager::RecreateSceneIfEmpty, nullptr);
     if (s_Physics != nullptr)
     {

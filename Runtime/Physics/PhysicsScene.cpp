@@ -75,6 +75,8 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
 
     PhysicsKit::Scene* scene = physics->createScene(desc);
     SetKitScene(scene);
+    if (ICloth* cloth = GetICloth())
+        cloth->ForgetClothScene();
     if (scene == nullptr)
         return;
     RecreateControllerManager();
@@ -95,6 +97,8 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
 // The kit offers no visual debugger, so there is never a connection to close here.
 void PhysicsManager::ReleaseScene()
 {
+    if (ICloth* cloth = GetICloth())
+        cloth->ReleaseClothScene();
     if (PhysicsKit::Scene* scene = GetKitScene())
     {
         scene->release();

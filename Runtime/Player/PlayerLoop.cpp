@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/NativeMessageQueue.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -19,6 +21,8 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TempBufferPool.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingInvocation.h"
 
 namespace
 {
@@ -123,6 +127,23 @@ void SlotRememberResetRequested()
 {
     InputManager* input = GetInputManager();
     g_ResetRequestedBeforeUpdate = input != nullptr && input->GetResetRequested();
+}
+
+// Pointer messages to game objects through the script dispatch, cameras rendering into textures
+// skipped.
+void SlotSendMouseEvents()
+{
+    constexpr int32_t kSkipRenderTextureCameras = 1;
+    const BuildSettings* settings = GetBuildSettings();
+    if (!GetPlayStateAtFrameStart() || settings == nullptr || !settings->usesOnMouseEvents || !VortanApiIsInitialized())
+        return;
+    ScriptingMethod* method = GetCoreScriptingClasses().sendMouseEventsDoSendMouseEvents;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(kSkipRenderTextureCameras);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void SlotBehaviourUpdate()
@@ -264,6 +285,7 @@ const InstalledSlot kPlayerSlots[] = {
     {kLoopFixedUpdate, &SlotFixedUpdate},
     {kLoopDelayedCallsOfFixedStep, &SlotDelayedCallsOfFixedStep},
     {kLoopRememberResetRequested, &SlotRememberResetRequested},
+    {kLoopSendMouseEvents, &SlotSendMouseEvents},
     {kLoopBehaviourUpdate, &SlotBehaviourUpdate},
     {kLoopDelayedCallsOfFrame, &SlotDelayedCallsOfFrame},
     {kLoopLateUpdate, &SlotLateUpdate},

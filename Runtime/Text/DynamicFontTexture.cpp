@@ -12,6 +12,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/RichTextMarkup.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
@@ -609,8 +610,10 @@ int GetFontRebuildNotificationCount()
 
 void RefreshTextAfterFontChange()
 {
-    // Cached text meshes hold texture coordinates of glyphs that may have moved.
+    // Cached text meshes hold texture coordinates of glyphs that may have moved, and so do the
+    // components' copies of them.
     FlushTextMeshGenerators();
+    TextRenderingPrivate::TextMesh::ApplyToAllTextMeshes();
 }
 
 void RebuildAllFontTextures()

@@ -250,7 +250,7 @@ inline int Font::MapCharacter(uint32_t code) const
     return static_cast<int>(static_cast<uint32_t>(mapped) - static_cast<uint32_t>(impl.m_AsciiStartOffset));
 }
 
-// Clears the text caches after glyphs moved: the text generator's cache.
+// Clears the text caches after glyphs moved: the text generator's cache, then every text mesh rebuilt.
 void RefreshTextAfterFontChange();
 // Resets the texture of every live font, then refreshes the text.
 void RebuildAllFontTextures();

@@ -120,7 +120,6 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
       m_SortingLayerIndex(0),
       m_ChildCanvases(MemoryLabel::DynamicArray)
 {
-    m_BatchRendererUsers.InitAsHead();
 }
 
 Canvas::~Canvas()
@@ -203,11 +202,9 @@ void Canvas::CleanupBeforeDestroy()
 
     WaitForJobs(m_BatchData.m_JobTicket);
     FreeElementList();
+    // The batch renderers let go of their references and forget the canvas.
+    m_BatchRendererUsers.NotifyAndClear(ListenerList::kObjectDeleted);
     m_BatchData.ReleaseResources();
-    // The batch renderers let go of the buffers themselves when told; until they exist the list stays
-    // empty and only its elements are unlinked.
-    while (!m_BatchRendererUsers.IsEmptyHead())
-        m_BatchRendererUsers.next->RemoveFromList();
 }
 
 void Canvas::WillDestroyGameObject()
@@ -320,6 +317,7 @@ void Canvas::CheckConsistency()
 void Canvas::ReleaseBatchData()
 {
     WaitForJobs(m_BatchData.m_JobTicket);
+    m_BatchRendererUsers.NotifyAndClear(ListenerList::kObjectDeleted);
     m_BatchData.ReleaseResources();
     SetDirty(RebuildBatches | RebuildElements);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Meshes/ListenerList.h"
 #include "Runtime/Objects/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/UI/CanvasBatchBuilding.h"
@@ -201,6 +202,13 @@ public:
     void UpdateBatches(bool updateRect);
     // Waits for the batch job and ends the geometry job: the batch data may be read and drawn.
     void FinishBatchJobs();
+    // The batches for camera c (null: the renderer scene), counting the shared sort index; nested
+    // canvases at their markers. A camera that is not registered (disabled or inactive) gets nothing
+    // unless it renders on demand.
+    void EmitBatches(Camera* camera, uint16_t& counter, bool onDemand);
+    // One batch as a canvas batch renderer with its sub-batches, under the sorting canvas's sorting
+    // layer and order; nothing when the sorting canvas's hierarchy bounds are empty.
+    void EmitBatch(const CanvasBatch& batch, const Matrix4x4f& matrix, int layer, Camera* camera, uint16_t counter);
     // Draws the batches with their materials in the overlay projection, nested canvases at their
     // markers.
     void DrawOverlay();
@@ -216,9 +224,9 @@ public:
     static Material* GetETC1SupportedCanvasMaterial();
 
     CanvasBatchData& GetBatchData() { return m_BatchData; }
-    // The batch renderers that still use this canvas's buffers. Nothing joins it until the batch
-    // renderers exist; the canvas only owns the sentinel.
-    ListElement& GetBatchRendererUsers() { return m_BatchRendererUsers; }
+    // The batch renderers that still use this canvas's buffers: told (and let go) when the canvas
+    // releases its batch data or goes.
+    ListenerList& GetBatchRendererUsers() { return m_BatchRendererUsers; }
 
     Transform* GetTransform() const;
     RectTransform* GetRectTransform() const;
@@ -282,7 +290,7 @@ private:
     float m_AppliedBucketSize;
     int16_t m_SortingLayerIndex;
     dynamic_array<Canvas*> m_ChildCanvases;
-    ListElement m_BatchRendererUsers;
+    ListenerList m_BatchRendererUsers;
 };
 // The first canvas on the game object or on one of its ancestors, enabled or not; null when none.
 Canvas* FindCanvasInParents(const GameObject& gameObject);

@@ -1,8 +1,12 @@
 // The canvases in the frame: rectangle updates early and late, the alignment and batch build before
 // rendering, and the overlay canvases drawn over each display after its cameras.
 #include <algorithm>
+#include <limits>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -12,9 +16,12 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Runtime/UI/CanvasRegistry.h"
@@ -28,6 +35,7 @@ namespace
 constexpr float kDefaultBucketSize = 0.1f;
 constexpr float kOverlayNear = -1000.0f;
 constexpr float kOverlayFar = 1000.0f;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // The root list may change while canvases update (a script enabling a canvas): walk a copy.
 dynamic_array<Canvas*> CopyRootCanvases()
@@ -46,6 +54,21 @@ void RenderOverlaysOfRenderStepDisplay()
     CanvasRegistry::RenderOverlays(GetRenderStepDisplay());
 }
 
+void EmitForOnScreenCameras()
+{
+    CanvasRegistry::EmitCameraBatches(kEmitOnScreenCameras);
+}
+
+void EmitForOffScreenCameras()
+{
+    CanvasRegistry::EmitCameraBatches(kEmitOffScreenCameras);
+}
+
+void EmitForCameraRenderedOnDemand(Camera* camera)
+{
+    CanvasRegistry::EmitBatchesForCamera(camera);
+}
+
 struct HookEntry
 {
     int entry;
@@ -57,6 +80,8 @@ const HookEntry kCanvasHooks[] = {
     {kLoopCanvasUpdateAgain, &CanvasRegistry::UpdateRects},
     {kHookCanvasWorldPass, &CanvasRegistry::AlignCameraCanvases},
     {kHookCanvasWillRender, &CanvasRegistry::WillRenderCanvases},
+    {kHookCameraSpaceCanvasesMode1, &EmitForOnScreenCameras},
+    {kHookCameraSpaceCanvasesMode2, &EmitForOffScreenCameras},
     {kHookOverlayCanvases, &RenderOverlaysOfRenderStepDisplay},
 };
 
@@ -82,6 +107,7 @@ void InstallCanvasFrameHooks()
     for (const HookEntry& hook : kCanvasHooks)
         table.entries[hook.entry] = hook.callback;
     EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Register(&ReleaseAllCanvasBatches, nullptr, nullptr);
+    EngineCallbackTable::Instance().cameraStandaloneRender().Register(&EmitForCameraRenderedOnDemand, nullptr, nullptr);
 }
 
 void UninstallCanvasFrameHooks()
@@ -93,6 +119,7 @@ void UninstallCanvasFrameHooks()
             table.entries[hook.entry] = nullptr;
     }
     EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Unregister(&ReleaseAllCanvasBatches, nullptr);
+    EngineCallbackTable::Instance().cameraStandaloneRender().Unregister(&EmitForCameraRenderedOnDemand, nullptr);
 }
 
 // --- Registry hooks ---
@@ -154,7 +181,105 @@ void CanvasRegistry::RenderOverlays(int display)
     }
 }
 
+// 1. Camera canvases test depth against the scene. 2. Each camera or world-space root canvas goes to
+// every camera of the list that draws it: any camera for world space, its own camera otherwise.
+void CanvasRegistry::EmitCameraBatches(int flag)
+{
+    SetGlobalGUIZTestMode(kGUIZTestModeCamera);
+    uint16_t counter = 0;
+    const CameraRegistry* cameras = GetCameraRegistry();
+    if (cameras == nullptr)
+        return;
+    // Copied: a camera list does not change while batches are handed out, but a canvas may go.
+    const CameraRegistry::CameraList& list = flag == kEmitOffScreenCameras ? cameras->GetTextureCameras() : cameras->GetDisplayCameras();
+    dynamic_array<int32_t> cameraIDs(MemoryLabel::TempAlloc);
+    for (const PPtr<Camera>& camera : list)
+        cameraIDs.push_back(camera.GetInstanceID());
+    for (Canvas* canvas : CopyRootCanvases())
+    {
+        const CanvasRenderMode mode = canvas->GetRenderMode();
+        if (mode != ScreenSpaceCamera && mode != WorldSpace)
+            continue;
+        const Camera* own = canvas->GetWorldCameraResolved();
+        for (int32_t id : cameraIDs)
+        {
+            Camera* camera = PPtr<Camera>(id);
+            if (camera != nullptr && (mode == WorldSpace || camera == own))
+                canvas->EmitBatches(camera, counter, false);
+        }
+    }
+}
+
+void CanvasRegistry::EmitBatchesForCamera(Camera* camera)
+{
+    SetGlobalGUIZTestMode(kGUIZTestModeCamera);
+    uint16_t counter = 0;
+    for (Canvas* canvas : CopyRootCanvases())
+    {
+        const CanvasRenderMode mode = canvas->GetRenderMode();
+        if (mode == WorldSpace || (mode == ScreenSpaceCamera && camera == canvas->GetWorldCameraResolved()))
+            canvas->EmitBatches(camera, counter, true);
+    }
+}
+
 // --- Per canvas ---
+
+// 1-2. The jobs finished; a camera that is not registered draws nothing in the frame path. 3. The
+// game object's layer and the root's matrix. 4-5. The batches in order, nested canvases at their
+// markers; a canvas without batches hands on to its children.
+void Canvas::EmitBatches(Camera* camera, uint16_t& counter, bool onDemand)
+{
+    FinishBatchJobs();
+    if (camera != nullptr && !onDemand && !camera->IsAddedToManager())
+        return;
+    const GameObject* gameObject = GetGameObjectPtr();
+    const int layer = gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
+    const Matrix4x4f matrix = GetRootLocalToWorld();
+    if (m_BatchData.m_Batches.empty())
+    {
+        for (Canvas* child : m_ChildCanvases)
+            child->EmitBatches(camera, counter, onDemand);
+        return;
+    }
+    size_t nextChild = 0;
+    for (const CanvasBatch& batch : m_BatchData.m_Batches)
+    {
+        if (batch.childCanvasMarker != 0)
+        {
+            if (nextChild < m_ChildCanvases.size())
+                m_ChildCanvases[nextChild++]->EmitBatches(camera, counter, onDemand);
+            continue;
+        }
+        ++counter;
+        EmitBatch(batch, matrix, layer, camera, counter);
+    }
+}
+
+void Canvas::EmitBatch(const CanvasBatch& batch, const Matrix4x4f& matrix, int layer, Camera* camera, uint16_t counter)
+{
+    Canvas* sorting = GetSortingCanvas();
+    const MinMaxAABB bounds = sorting->GetHierarchyBounds();
+    const bool empty = (bounds.min.x == kInfinity && bounds.min.y == kInfinity && bounds.min.z == kInfinity) ||
+                       (bounds.max.x == -kInfinity && bounds.max.y == -kInfinity && bounds.max.z == -kInfinity);
+    if (empty)
+        return;
+    const AABB localBounds((bounds.min + bounds.max) * 0.5f, (bounds.max - bounds.min) * 0.5f);
+    CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
+        &m_BatchRendererUsers, m_BatchData.m_VertexBuffer, m_BatchData.m_VertexDeclaration, uint32_t(m_BatchData.m_VertexStride),
+        m_BatchData.m_IndexBuffer, matrix, counter, localBounds, batch.materialInstanceID, layer, 0, false, camera);
+    if (renderer == nullptr)
+        return;
+    const TagManager* tags = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
+    const int sortingLayer = tags != nullptr ? tags->SortingLayerIndexForUniqueID(sorting->m_SortingLayerID) : 0;
+    renderer->SetSorting(sortingLayer, sorting->m_SortingOrder);
+    const int last = std::min<int>(batch.firstSubBatch + batch.subBatchCount, m_BatchData.m_UsedDrawEntryCount);
+    for (int s = std::max(batch.firstSubBatch, 0); s < last; ++s)
+    {
+        const CanvasDrawEntry& entry = m_BatchData.m_DrawEntries[size_t(s)];
+        if (entry.sheet != nullptr)
+            renderer->AddSubBatch(entry.range, entry.sheet);
+    }
+}
 
 CanvasBuildParams Canvas::GetBuildParams() const
 {

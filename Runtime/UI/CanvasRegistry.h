@@ -7,9 +7,15 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 
+class Camera;
+
 namespace UI
 {
 class Canvas;
+
+// EmitCameraBatches' flag: which of the camera registry's lists it serves.
+constexpr int kEmitOnScreenCameras = 1;
+constexpr int kEmitOffScreenCameras = 2;
 class CanvasRenderer;
 
 // Renderers of one canvas whose state changed since the canvas last synchronised its elements: each
@@ -50,6 +56,12 @@ public:
     static void WillRenderCanvases();
     // After the cameras of display d: the overlay canvases that target it.
     static void RenderOverlays(int display);
+    // Slot 79: the batches of camera and world-space canvases handed, as canvas batch renderers, to
+    // every camera of the camera registry's off-screen (flag kEmitOffScreenCameras) or on-screen list
+    // that draws them, with one sort index counting across all of them.
+    static void EmitCameraBatches(int flag);
+    // A camera rendered on demand: the same for that camera alone, enabled or not.
+    static void EmitBatchesForCamera(Camera* camera);
 
     // Nothing when present. An overlay canvas goes before the first listed canvas whose sorting canvas
     // has a larger sorting order than its own; any other canvas is appended.

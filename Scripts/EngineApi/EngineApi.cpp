@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/StringFormatter.h"
 #include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/UrlHelper.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
@@ -23,13 +24,16 @@
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
@@ -83,6 +87,10 @@ void TavixEngine::LinkEngineApi()
         Font::StaticClass(),
         Mesh::StaticClass(),
         Material::StaticClass(),
+        Camera::StaticClass(),
+        Renderer::StaticClass(),
+        Graphics::StaticClass(),
+        SendMouseEvents::StaticClass(),
         Texture2D::StaticClass(),
         Sprite::StaticClass(),
         Canvas::StaticClass(),

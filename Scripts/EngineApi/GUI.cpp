@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
+#include "Runtime/Vortan/InternalCalls/TextBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUIUtility.h"

@@ -27,6 +27,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::BoxCollider, kImage, "TavixEngine", "BoxCollider
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Cloth, kImage, "TavixEngine", "Cloth", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(get_externalAcceleration, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(set_externalAcceleration, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 namespace
@@ -83,4 +85,16 @@ Api::Rigidbody* Api::Collider::get_attachedRigidbody()
 void Api::BoxCollider::set_size(Vector3 value)
 {
     SetVector<BoxCollider_set_size>(this, value);
+}
+
+Vector3 Api::Cloth::get_externalAcceleration()
+{
+    Vector3f record = Vector3f::zero;
+    VortanCallInternal<Cloth_get_externalAcceleration>(this, record);
+    return Vector3::FromEngine(record);
+}
+
+void Api::Cloth::set_externalAcceleration(Vector3 value)
+{
+    SetVector<Cloth_set_externalAcceleration>(this, value);
 }

@@ -43,5 +43,10 @@ public:
 class Cloth : public Component
 {
     VORTAN_CLASS(Cloth, Component)
+
+public:
+    // A constant acceleration on every particle, as a wind.
+    Vector3 get_externalAcceleration();
+    void set_externalAcceleration(Vector3 value);
 };
 } // namespace TavixEngine

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -378,6 +379,66 @@ TEST_F(PlayerProcessTest, TheLastFrameOfTheLitLevelIsSavedAsPNG)
     header.SetMemorySource(reinterpret_cast<const uint8_t*>(large.data()), large.size());
     EXPECT_EQ(header.GetWidth(), 1280);
     EXPECT_EQ(header.GetHeight(), 2272);
+}
+
+// A bag made of the bundled sphere hangs from its top rings beside the level's sphere, pulled about by a
+// random acceleration: below where the sphere ended it now covers the screen, and it moves between frames.
+TEST_F(PlayerProcessTest, APinnedClothHangsAndSwingsInTheHeadlessPlayer)
+{
+    std::string level = ReadFile(fs::path(TAVIX_CONTENT_DIR) / "Data" / "level0.json");
+    const size_t end = level.rfind(']');
+    ASSERT_NE(end, std::string::npos);
+    // The sphere's welded particles go ring by ring from the top: the pole and two rings of 32 are fixed.
+    std::string pinned;
+    for (int i = 0; i < 65; ++i)
+        pinned += std::string(i == 0 ? "" : ",") + "{\"maxDistance\": 0, \"collisionSphereDistance\": 3.4028235e38}";
+    const std::string bag =
+        R"(, {"id": 40, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 41}}, {"component": {"ref": 42}},
+          {"component": {"ref": 43}}], "m_Name": "Bag", "m_IsActive": true}},
+        {"id": 41, "class": "Transform", "fields": {"m_GameObject": {"ref": 40}, "m_LocalPosition": {"x": 1.5, "y": 2, "z": 0},
+          "m_LocalScale": {"x": 2, "y": 2, "z": 2}}},
+        {"id": 42, "class": "SkinnedMeshRenderer", "fields": {"m_GameObject": {"ref": 40}, "m_Enabled": true, "m_LightProbeUsage": 0,
+          "m_Mesh": {"ref": 2, "file": "sharedassets0.assets"}, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}]}},
+        {"id": 43, "class": "Cloth", "fields": {"m_GameObject": {"ref": 40}, "m_Enabled": true, "m_SleepThreshold": 0,
+          "m_RandomAcceleration": {"x": 3, "y": 0, "z": 3}, "m_Coefficients": [)" +
+        pinned + "]}}\n";
+    level.insert(end, bag);
+    const std::string data = BuildContent({{"level0", level}}, true);
+
+    const auto shoot = [&](int frame, std::vector<uint8_t>& rgba) {
+        const fs::path shot = m_Folder / ("bag" + std::to_string(frame) + ".png");
+        const ProcessRun run = RunPlayer(data, {"--frames", "120", "--screenshot", shot.string(), "--screenshot-frame", std::to_string(frame)});
+        ASSERT_EQ(run.status, 0) << run.log;
+        EXPECT_EQ(run.log.find("Cannot initiali"), std::string::npos) << run.log;
+        const std::string bytes = ReadFile(shot);
+        PngDecoder decoder;
+        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_FALSE(decoder.IsFailed()) << run.log;
+        rgba.resize(640u * 1136u * 4u);
+        ASSERT_TRUE(decoder.Decode(rgba.data(), 640 * 4, false, kTexFormatRGBA32));
+    };
+    std::vector<uint8_t> early, late;
+    shoot(60, early);
+    shoot(120, late);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto background = [](const std::vector<uint8_t>& rgba, int x, int y) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * 640 + x) * 4];
+        return std::abs(p[0] - 31) <= 2 && std::abs(p[1] - 38) <= 2 && std::abs(p[2] - 56) <= 2;
+    };
+    // The sphere at rest would end at row 568 around column 503; the hanging bag reaches further down.
+    int covered = 0, moved = 0;
+    for (int y = 590; y < 640; ++y)
+    {
+        for (int x = 480; x < 530; ++x)
+        {
+            covered += background(late, x, y) ? 0 : 1;
+            const uint8_t* a = &early[(static_cast<size_t>(y) * 640 + x) * 4];
+            const uint8_t* b = &late[(static_cast<size_t>(y) * 640 + x) * 4];
+            moved += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 6 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(covered, 1000) << "the bag hangs below the sphere's shape";
+    EXPECT_GT(moved, 50) << "the bag swings between frames 60 and 120";
 }
 
 TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)

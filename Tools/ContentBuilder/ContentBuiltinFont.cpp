@@ -3,6 +3,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/SavedMaterialProperties.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Text/Font.h"
@@ -16,7 +19,8 @@ constexpr int kBuiltinFontSize = 16;
 constexpr int kInitialTextureSize = 256;
 } // namespace
 
-bool CreateBuiltinFontObjects(std::vector<ContentBuiltinObject>& objects, std::string& error, const char* sourceFile)
+bool CreateBuiltinFontObjects(std::vector<ContentBuiltinObject>& objects, std::string& error, const char* sourceFile,
+                              Shader* fontShader)
 {
     using TextRendering::Font;
     std::ifstream in(sourceFile, std::ios::binary);
@@ -53,5 +57,22 @@ bool CreateBuiltinFontObjects(std::vector<ContentBuiltinObject>& objects, std::s
 
     objects.push_back(ContentBuiltinObject{fontID, font});
     objects.push_back(ContentBuiltinObject{textureID, texture});
+    if (fontShader != nullptr)
+    {
+        const int64_t materialID = GetBuiltinResourceLocalIdentifier(TextRendering::kBuiltinFontName, "Material");
+        if (materialID == 0)
+        {
+            error = "the built-in resource catalogue has no row for the built-in font's material";
+            return false;
+        }
+        Material* material = Material::CreateMaterial(fontShader, 0);
+        material->SetName(TextRendering::kBuiltinFontName);
+        // Stored as a saved value, which a new material holds none of yet.
+        const FastPropertyName mainTexture = ShaderPropertyID("_MainTex");
+        material->GetSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(texture);
+        material->SetTexture(mainTexture, texture);
+        font->SetMaterial(PPtr<Material>(material));
+        objects.push_back(ContentBuiltinObject{materialID, material});
+    }
     return true;
 }

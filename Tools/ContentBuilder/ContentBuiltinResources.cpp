@@ -15,6 +15,8 @@
 
 namespace
 {
+constexpr const char* kBuiltinFontShaderName = "Font.shader";
+
 void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
 {
     for (ContentBuiltinObject& entry : built)
@@ -80,8 +82,22 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
             return false;
         }
     }
-    // The built-in font comes from the font package, not from the list.
-    if (!CreateBuiltinFontObjects(built, error))
+    // The built-in font comes from the font package, not from the list; its material from the list's
+    // font shader.
+    const int64_t fontShaderID = GetBuiltinResourceLocalIdentifier(kBuiltinFontShaderName, "Shader");
+    Shader* fontShader = nullptr;
+    for (const ContentBuiltinObject& entry : built)
+    {
+        if (entry.localIdentifier == fontShaderID)
+            fontShader = dynamic_cast<Shader*>(entry.object);
+    }
+    if (fontShader == nullptr)
+    {
+        error = listPath.string() + ": the built-in font needs \"" + kBuiltinFontShaderName + "\" in the list";
+        DestroyBuilt(built);
+        return false;
+    }
+    if (!CreateBuiltinFontObjects(built, error, kBuiltinFontSourceFile, fontShader))
     {
         DestroyBuilt(built);
         return false;

@@ -35,6 +35,7 @@ public:
     static constexpr int kPlayerCleanupCallbacks = 28;
     static constexpr int kCullingFinishedCallbacks = 29;
     static constexpr int kCameraPreRenderCallbacks = 30;
+    static constexpr int kCameraStandaloneRenderCallbacks = 31;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -90,6 +91,8 @@ public:
     FixedCallbackList& cullingFinished() { return m_Lists[kCullingFinishedCallbacks]; }
     // (Camera* camera) when a camera's render starts, before its "OnPreRender" messages.
     FixedCallbackList& cameraPreRender() { return m_Lists[kCameraPreRenderCallbacks]; }
+    // (Camera* camera) when a camera is rendered on demand, before its cull.
+    FixedCallbackList& cameraStandaloneRender() { return m_Lists[kCameraStandaloneRenderCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

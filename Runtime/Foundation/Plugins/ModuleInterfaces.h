@@ -73,10 +73,37 @@ public:
     virtual bool IsAudioDisabled() = 0;
 };
 
+namespace PhysicsKit
+{
+class ClothScene;
+}
+namespace Tavix
+{
+class Cloth;
+}
+struct Vector3f;
+struct AABB;
+
+// The cloth module: its scene, the skinned hand-over and the physics module's calls around its own
+// scene. Main thread.
 class ICloth
 {
 public:
     virtual ~ICloth() = 0;
+    // Creates the cloth scene when there is none (null without the kit).
+    virtual PhysicsKit::ClothScene* GetClothScene() { return nullptr; }
+    virtual void SetGravity(const Vector3f& /*gravity*/) {}
+    // The skinned vertices of the cloth's renderer (positions first in each vertex; normals and tangents
+    // at their first vertex or null), then the read-back when asked.
+    virtual void UpdateSkinnedCloth(Tavix::Cloth* /*cloth*/, void* /*vertices*/, void* /*normals*/, void* /*tangents*/, uint32_t /*stride*/,
+                                    bool /*readBack*/)
+    {
+    }
+    virtual void StartUp() {}
+    virtual void ForgetClothScene() {}
+    virtual void ReleaseClothScene() {}
+    // The renderer's local bounds from its cloth; false when the cloth has none.
+    virtual bool GetClothBounds(const Tavix::Cloth* /*cloth*/, AABB& /*bounds*/) { return false; }
 };
 
 class IRealtimeGI

@@ -17,7 +17,6 @@
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Text/Font.h"
-#include "Runtime/Text/GUIText.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptObjectLifetime.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -600,15 +599,7 @@ void GUILayoutUtility_Internal_GetWindowRect_Impl(int32_t /*windowID*/, Rectf& r
 
 void GUILayoutUtility_Internal_MoveWindow_Impl(int32_t /*windowID*/, Rectf& /*rect*/) {}
 
-// --- GUIText, GUITexture ---
-
-TextRenderingPrivate::GUIText& GUITextOf(ScriptingObject* self)
-{
-    auto* text = DynamicObjectCast<TextRenderingPrivate::GUIText>(ScriptingObjectToNative(self));
-    if (text == nullptr)
-        RaiseNullExceptionObject(self);
-    return *text;
-}
+// --- GUITexture ---
 
 GUITexture& GUITextureOf(ScriptingObject* self)
 {
@@ -616,11 +607,6 @@ GUITexture& GUITextureOf(ScriptingObject* self)
     if (texture == nullptr)
         RaiseNullExceptionObject(self);
     return *texture;
-}
-
-ScriptingObject* GUIText_get_material_Impl(ScriptingObject* self)
-{
-    return ScriptingObjectForInstanceID(GUITextOf(self).GetMaterialID());
 }
 
 void GUITexture_INTERNAL_get_color_Impl(ScriptingObject* self, ColorRGBAf& value)
@@ -747,7 +733,6 @@ void RegisterImmediateGuiBindings()
     RegisterInternalCall<GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(&GUILayoutUtility_Internal_GetWindowRect_Impl);
     RegisterInternalCall<GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(&GUILayoutUtility_Internal_MoveWindow_Impl);
 
-    RegisterInternalCall<GUIText_get_material>(&GUIText_get_material_Impl);
     RegisterInternalCall<GUITexture_INTERNAL_get_color>(&GUITexture_INTERNAL_get_color_Impl);
     RegisterInternalCall<GUITexture_INTERNAL_set_color>(&GUITexture_INTERNAL_set_color_Impl);
     RegisterInternalCall<GUITexture_set_texture>(&GUITexture_set_texture_Impl);

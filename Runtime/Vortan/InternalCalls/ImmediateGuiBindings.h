@@ -237,8 +237,7 @@ VORTAN_DECLARE_INTERNAL_CALL(GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow,
                              "TavixEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,TavixEngine.Rect&)",
                              void(int32_t windowID, Rectf& rect))
 
-// --- GUIText, GUITexture (receiver: the component; a destroyed one raises) ---
-VORTAN_DECLARE_INTERNAL_CALL(GUIText_get_material, "TavixEngine.GUIText::get_material()", ScriptingObject*(ScriptingObject* self))
+// --- GUITexture (receiver: the component; a destroyed one raises) ---
 VORTAN_DECLARE_INTERNAL_CALL(GUITexture_INTERNAL_get_color, "TavixEngine.GUITexture::INTERNAL_get_color(TavixEngine.Color&)",
                              void(ScriptingObject* self, ColorRGBAf& value))
 VORTAN_DECLARE_INTERNAL_CALL(GUITexture_INTERNAL_set_color, "TavixEngine.GUITexture::INTERNAL_set_color(TavixEngine.Color&)",

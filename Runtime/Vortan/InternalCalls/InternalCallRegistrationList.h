@@ -26,6 +26,9 @@
     X(Texture)                        \
     X(Display)                        \
     X(Notification)                   \
+    X(Camera)                         \
+    X(Renderer)                       \
+    X(Graphics)                       \
     X(Physics)                        \
     X(Physics2D)
 

@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -23,6 +24,9 @@ namespace
 {
 constexpr int kFirstSubShader = 0;
 constexpr MemoryLabel kComputeBufferLabel = MemoryLabel::NewDelete;
+// What scripts read as the colour space while the engine has no player settings.
+constexpr int32_t kNoColorSpaceSetting = -1;
+constexpr int32_t kMaxComputeBufferBytes = std::numeric_limits<int32_t>::max();
 
 // Main thread only, as every script call.
 ScriptImmediatePass s_ImmediatePass;
@@ -186,7 +190,12 @@ void ComputeBuffer_InitBuffer_Impl(ScriptingObject* self, int32_t count, int32_t
 {
     if (self == nullptr)
         RaiseNullException("GetRef");
-    // The managed constructor refused negative values; the native buffer refuses a zero stride.
+    // The managed constructor refused negative values but lets a zero stride through; the buffer's
+    // byte size must fit the 32-bit sizes scripts compute with.
+    if (stride <= 0)
+        RaiseArgumentException("ComputeBuffer stride (%d) must be greater than 0", stride);
+    if (count > 0 && stride > kMaxComputeBufferBytes / count)
+        RaiseArgumentException("ComputeBuffer of %d elements of %d bytes is larger than %d bytes", count, stride, kMaxComputeBufferBytes);
     ComputeBuffer* buffer = TAVIX_NEW(ComputeBuffer, kComputeBufferLabel, static_cast<uint64_t>(std::max(count, 0)),
                                       static_cast<uint64_t>(std::max(stride, 0)), static_cast<uint32_t>(type));
     TAVIX_DELETE(GetScriptingNativeRecord<ComputeBuffer>(self), kComputeBufferLabel);
@@ -225,7 +234,7 @@ void ComputeBuffer_CopyCount_Impl(ScriptingObject* source, ScriptingObject* dest
 int32_t QualitySettings_get_activeColorSpace_Impl()
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    return settings != nullptr ? settings->GetColorSpaceSetting() : 0;
+    return settings != nullptr ? settings->GetColorSpaceSetting() : kNoColorSpaceSetting;
 }
 } // namespace
 

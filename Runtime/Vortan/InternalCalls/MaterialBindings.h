@@ -61,7 +61,8 @@ VORTAN_DECLARE_INTERNAL_CALL(Material_EnableKeyword, "TavixEngine.Material::Enab
 VORTAN_DECLARE_INTERNAL_CALL(Material_DisableKeyword, "TavixEngine.Material::DisableKeyword(System.String)",
                              void(ScriptingObject* self, ScriptingString* keyword))
 // Compute buffers ("TavixEngine.ComputeBuffer"): the managed object keeps its native buffer in its
-// first field. InitBuffer replaces a buffer the object already held; DestroyBuffer frees it and leaves
+// first field. InitBuffer refuses a stride of 0 or a byte size past 2^31 - 1 with ArgumentException and
+// replaces a buffer the object already held; DestroyBuffer frees it and leaves
 // the field for the managed side to clear; InternalSetData on an object without a buffer raises
 // NullReferenceException "GetRef"; CopyCount passes a null buffer on for a null managed one.
 VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_InitBuffer,
@@ -74,7 +75,7 @@ VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_InternalSetData, "TavixEngine.Compute
 VORTAN_DECLARE_INTERNAL_CALL(ComputeBuffer_CopyCount,
                              "TavixEngine.ComputeBuffer::CopyCount(TavixEngine.ComputeBuffer,TavixEngine.ComputeBuffer,System.Int32)",
                              void(ScriptingObject* source, ScriptingObject* destination, int32_t destinationOffset))
-// The colour space the project renders in (0 gamma, 1 linear).
+// The colour space the project renders in (0 gamma, 1 linear; -1 without player settings).
 VORTAN_DECLARE_INTERNAL_CALL(QualitySettings_get_activeColorSpace, "TavixEngine.QualitySettings::get_activeColorSpace()", int32_t())
 
 // What the last Material.SetPass left for the scripts' immediate drawing (mesh draws, GL primitives):

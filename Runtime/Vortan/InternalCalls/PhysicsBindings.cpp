@@ -4,28 +4,23 @@
 
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
-#include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
 {
+using BindingReceivers::Receiver;
+using BindingReceivers::WrapperOf;
+
 // Shorter directions hit nothing (9.9999997e-06 as a float).
 constexpr float kMinRayDirectionLength = 1e-5f;
-
-template <class T>
-T& Receiver(ScriptingObject* self)
-{
-    auto* native = DynamicObjectCast<T>(ScriptingObjectToNativeOrRaise(self));
-    if (native == nullptr)
-        RaiseNullException("%s", "");
-    return *native;
-}
 
 // The ray of a query with its direction normalised; false for a direction too short to have one.
 bool QueryRay(const Vector3f& origin, const Vector3f& direction, Ray& ray)
@@ -115,12 +110,22 @@ void ColliderSetEnabledImpl(ScriptingObject* self, bool value)
 
 ScriptingObject* AttachedRigidbodyImpl(ScriptingObject* self)
 {
-    return GetScriptingObjectForNative(Receiver<Collider>(self).GetAttachedRigidbody());
+    return WrapperOf(Receiver<Collider>(self).GetAttachedRigidbody());
 }
 
 void SetBoxSizeImpl(ScriptingObject* self, Vector3f& value)
 {
     Receiver<BoxCollider>(self).SetSize(value);
+}
+
+void GetExternalAccelerationImpl(ScriptingObject* self, Vector3f& value)
+{
+    value = Receiver<Tavix::Cloth>(self).GetExternalAcceleration();
+}
+
+void SetExternalAccelerationImpl(ScriptingObject* self, Vector3f& value)
+{
+    Receiver<Tavix::Cloth>(self).SetExternalAcceleration(value);
 }
 } // namespace
 
@@ -139,4 +144,6 @@ void RegisterPhysicsBindings()
     RegisterInternalCall<Collider_set_enabled>(&ColliderSetEnabledImpl);
     RegisterInternalCall<Collider_get_attachedRigidbody>(&AttachedRigidbodyImpl);
     RegisterInternalCall<BoxCollider_set_size>(&SetBoxSizeImpl);
+    RegisterInternalCall<Cloth_get_externalAcceleration>(&GetExternalAccelerationImpl);
+    RegisterInternalCall<Cloth_set_externalAcceleration>(&SetExternalAccelerationImpl);
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
-// "TavixEngine.Physics", "Rigidbody", "Collider" and "BoxCollider": the 3D world's ray queries and the
+// "TavixEngine.Physics", "Rigidbody", "Collider", "BoxCollider" and "Cloth": the 3D world's ray queries and the
 // component members scripts touch. Vectors and hit records pass by reference.
 VORTAN_DECLARE_INTERNAL_CALL(Physics_get_gravity, "TavixEngine.Physics::INTERNAL_get_gravity(TavixEngine.Vector3&)",
                              void(Vector3f& value))
@@ -52,4 +52,10 @@ VORTAN_DECLARE_INTERNAL_CALL(Collider_set_enabled, "TavixEngine.Collider::set_en
 VORTAN_DECLARE_INTERNAL_CALL(Collider_get_attachedRigidbody, "TavixEngine.Collider::get_attachedRigidbody()",
                              ScriptingObject*(ScriptingObject* self))
 VORTAN_DECLARE_INTERNAL_CALL(BoxCollider_set_size, "TavixEngine.BoxCollider::INTERNAL_set_size(TavixEngine.Vector3&)",
+                             void(ScriptingObject* self, Vector3f& value))
+VORTAN_DECLARE_INTERNAL_CALL(Cloth_get_externalAcceleration,
+                             "TavixEngine.Cloth::INTERNAL_get_externalAcceleration(TavixEngine.Vector3&)",
+                             void(ScriptingObject* self, Vector3f& value))
+VORTAN_DECLARE_INTERNAL_CALL(Cloth_set_externalAcceleration,
+                             "TavixEngine.Cloth::INTERNAL_set_externalAcceleration(TavixEngine.Vector3&)",
                              void(ScriptingObject* self, Vector3f& value))

@@ -4,7 +4,10 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -19,6 +22,8 @@ namespace
 using TextRendering::Font;
 using TextRendering::TextGeneratorData;
 
+constexpr const char* kBuiltinFontMaterialName = "Font.mat";
+
 Font& FontReceiver(ScriptingObject* self)
 {
     Object* object = ScriptingObjectToNativeOrRaise(self);
@@ -27,6 +32,27 @@ Font& FontReceiver(ScriptingObject* self)
     return *static_cast<Font*>(object);
 }
 
+// --- GUIText -----------------------------------------------------------------------------------------
+// The material it draws with, else the built-in "Font.mat"; the text's own instance of it becomes its
+// material.
+ScriptingObject* GUIText_get_material_Impl(ScriptingObject* self)
+{
+    auto* text = DynamicObjectCast<TextRenderingPrivate::GUIText>(ScriptingObjectToNative(self));
+    if (text == nullptr)
+        RaiseNullExceptionObject(self);
+    Material* material = text->GetMaterial();
+    if (material == nullptr)
+    {
+        if (const BuiltinResourceManager* resources = GetBuiltinResourceManager())
+            material = resources->GetResource<Material>(kBuiltinFontMaterialName);
+    }
+    Material* instance = Material::GetInstantiatedMaterial(material, *text, false);
+    if (instance != material)
+        text->SetMaterial(instance);
+    return ScriptingObjectForInstanceID(instance != nullptr ? instance->GetInstanceID() : 0);
+}
+
+// --- Font --------------------------------------------------------------------------------------------
 ScriptingObject* Font_get_material_Impl(ScriptingObject* self)
 {
     return ScriptingObjectForInstanceID(FontReceiver(self).GetMaterial().GetInstanceID());
@@ -157,6 +183,7 @@ int32_t TextGenerator_get_lineCount_Impl(ScriptingObject* self)
 
 void RegisterTextBindings()
 {
+    RegisterInternalCall<GUIText_get_material>(&GUIText_get_material_Impl);
     RegisterInternalCall<Font_get_material>(&Font_get_material_Impl);
     RegisterInternalCall<Font_HasCharacter>(&Font_HasCharacter_Impl);
     RegisterInternalCall<Font_get_dynamic>(&Font_get_dynamic_Impl);

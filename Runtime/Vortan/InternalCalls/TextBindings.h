@@ -5,6 +5,10 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
+// The GUI text's material for scripts: its own instance of the material it draws with, kept as its
+// material. A null receiver, or one whose text is gone, raises NullReferenceException.
+VORTAN_DECLARE_INTERNAL_CALL(GUIText_get_material, "TavixEngine.GUIText::get_material()", ScriptingObject*(ScriptingObject* self))
+
 // The font's calls ("TavixEngine.Font"). A null receiver, or one whose font is gone, raises
 // NullReferenceException with an empty message.
 VORTAN_DECLARE_INTERNAL_CALL(Font_get_material, "TavixEngine.Font::get_material()", ScriptingObject*(ScriptingObject* self))

@@ -38,13 +38,6 @@ Font* MakeStaticFont(int fontSize, std::initializer_list<CharacterInfo> glyphs, 
     return font;
 }
 
-std::vector<std::string> ChildFields(const TypeTree& tree)
-{
-    std::vector<std::string> fields;
-    for (TypeTreeIterator child = tree.Root().FirstChild(); child; child = child.Next())
-        fields.push_back(std::string(child.Name()) + ":" + child.Type());
-    return fields;
-}
 } // namespace
 
 TEST(Font, StoredRecordsBuildTheGlyphLookup)

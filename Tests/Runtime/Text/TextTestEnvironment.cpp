@@ -1,3 +1,10 @@
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/ScratchFontConfig.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
@@ -5,7 +12,9 @@
 namespace
 {
 // Installed fonts are the scratch folder's only: regular, bold and bold oblique DejaVu Sans and the
-// regular-only DejaVu Sans Mono. The engine image supplies the managed Font.
+// regular-only DejaVu Sans Mono. The engine image supplies the managed Font. The message table is built
+// as the player builds it, so text meshes hear components arrive and renderers and cameras hear their
+// meshes and transforms; a job system culls for the cameras.
 class TextEnvironment : public ScriptEngineEnvironment
 {
 public:
@@ -15,6 +24,15 @@ public:
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf"});
         TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+        Camera::RegisterMessageHandlers(table);
+        Renderer::RegisterMessageHandlers(table);
+        MeshRenderer::RegisterMessageHandlers(table);
+        TextRenderingPrivate::TextMesh::RegisterMessageHandlers(table);
+        table.BuildHandledBits();
+        if (!JobSystemExists())
+            CreateJobSystem(3);
     }
     void TearDown() override
     {

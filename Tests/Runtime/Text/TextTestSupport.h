@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/ScratchFontConfig.h"
@@ -40,6 +41,15 @@ inline void DestroyFont(TextRendering::Font* font)
     if (Object* texture = font->GetTextureReference())
         DestroyAndFreeObject(texture);
     DestroyAndFreeObject(font);
+}
+
+// "name:type" of each field under a stored tree's root, in order.
+inline std::vector<std::string> ChildFields(const TypeTree& tree)
+{
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); child; child = child.Next())
+        fields.push_back(std::string(child.Name()) + ":" + child.Type());
+    return fields;
 }
 
 // Code units of an ASCII text.

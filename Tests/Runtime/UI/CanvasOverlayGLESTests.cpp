@@ -10,7 +10,6 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
@@ -77,46 +76,11 @@ protected:
             DestroyJobSystem();
     }
 
-    // A texture of width x height texels, rows bottom first, point-sampled.
-    Texture2D* MakeTexture(int width, int height, std::initializer_list<ColorRGBAf> texels, TextureFormat format = kTexFormatRGBA32)
-    {
-        Texture2D* texture = MakeAsset<Texture2D>();
-        EXPECT_TRUE(texture->InitTexture(width, height, format, 0));
-        int i = 0;
-        for (const ColorRGBAf& texel : texels)
-        {
-            texture->SetPixel(0, i % width, i / width, texel);
-            ++i;
-        }
-        texture->SetFilterMode(0);
-        texture->Apply(false, false);
-        return texture;
-    }
-
-    // A quad over the pixels [x0, x1) x [y0, y1) with uvs 0..1.
-    Mesh* MakeQuad(float x0, float y0, float x1, float y1)
-    {
-        Mesh* mesh = MakeAsset<Mesh>();
-        const Vector3f positions[4] = {{x0 - kHalf, y0 - kHalf, 0}, {x0 - kHalf, y1 - kHalf, 0}, {x1 - kHalf, y1 - kHalf, 0},
-                                       {x1 - kHalf, y0 - kHalf, 0}};
-        EXPECT_TRUE(mesh->SetVertices(positions, 4));
-        const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
-        EXPECT_TRUE(mesh->SetUVs(0, uvs, 2, 4));
-        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
-        return mesh;
-    }
-
+    // An image over the display pixels [x0, x1) x [y0, y1) on the default material.
     UI::CanvasRenderer* Image(GameObject* parent, float x0, float y0, float x1, float y1, Texture* texture,
                               const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
     {
-        UI::CanvasRenderer* renderer = MakeRenderer("Image", parent);
-        renderer->SetMesh(MakeQuad(x0, y0, x1, y1));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(m_Material, 0);
-        renderer->SetTexture(texture);
-        renderer->SetColor(color);
-        return renderer;
+        return MakeImage(parent, MakeCanvasQuad(x0 - kHalf, y0 - kHalf, x1 - kHalf, y1 - kHalf), m_Material, texture, color);
     }
 
     // One frame of the canvas hooks over a black display.

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRegistry.h"
@@ -82,6 +83,47 @@ protected:
             first += count;
         }
         return mesh;
+    }
+
+    // A texture of width x height texels, rows bottom first, point-sampled.
+    Texture2D* MakeTexture(int width, int height, std::initializer_list<ColorRGBAf> texels, TextureFormat format = kTexFormatRGBA32)
+    {
+        Texture2D* texture = MakeAsset<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(width, height, format, 0));
+        int i = 0;
+        for (const ColorRGBAf& texel : texels)
+        {
+            texture->SetPixel(0, i % width, i / width, texel);
+            ++i;
+        }
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    // A quad over [x0, x1) x [y0, y1) of canvas space with uvs 0..1.
+    Mesh* MakeCanvasQuad(float x0, float y0, float x1, float y1)
+    {
+        Mesh* mesh = MakeAsset<Mesh>();
+        const Vector3f positions[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+        EXPECT_TRUE(mesh->SetUVs(0, uvs, 2, 4));
+        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+        return mesh;
+    }
+
+    // An image renderer under parent drawing the mesh with the material, texture and colour.
+    UI::CanvasRenderer* MakeImage(GameObject* parent, Mesh* mesh, Material* material, Texture* texture, const ColorRGBAf& color)
+    {
+        UI::CanvasRenderer* renderer = MakeRenderer("Image", parent);
+        renderer->SetMesh(mesh);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetTexture(texture);
+        renderer->SetColor(color);
+        return renderer;
     }
 
     template <class T>

@@ -74,12 +74,11 @@ TEST_F(ComputeBufferApiTest, ConstructionRefusesCountsAndStridesTheScriptLayerCh
     EXPECT_EQ(Raised([] { VortanNew<Api::ComputeBuffer>(4, -1); }),
               "System.ArgumentException: Attempting to create a compute buffer with a negative stride");
 
-    // A zero stride passes the script layer; the engine refuses it and keeps no device buffer.
-    LogCapture log;
-    Api::ComputeBuffer* empty = Make(1, 0);
-    ASSERT_NE(empty->nativePtr, nullptr);
-    EXPECT_EQ(NativeOf(empty)->GetBufferID(), 0u);
-    EXPECT_EQ(log.CountContaining("must both be greater than 0"), 1u);
+    // A zero stride passes the script layer; the engine refuses it, and a byte size past 2^31 - 1
+    // (65536 x 32768 is 2^31), with an argument exception before any native buffer exists.
+    EXPECT_EQ(Raised([] { VortanNew<Api::ComputeBuffer>(1, 0); }), "System.ArgumentException: ComputeBuffer stride (0) must be greater than 0");
+    EXPECT_EQ(Raised([] { VortanNew<Api::ComputeBuffer>(65536, 32768); }),
+              "System.ArgumentException: ComputeBuffer of 65536 elements of 32768 bytes is larger than 2147483647 bytes");
 
     Api::ComputeBuffer* buffer = Make(8, 4, kComputeBufferAppend);
     EXPECT_NE(NativeOf(buffer)->GetBufferID(), 0u);

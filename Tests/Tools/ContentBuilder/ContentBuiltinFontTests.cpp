@@ -4,11 +4,15 @@
 #include <iterator>
 #include <vector>
 
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
+#include "Tools/ContentBuilder/ContentShaders.h"
 
 using TextRendering::Font;
 
@@ -46,6 +50,29 @@ TEST(ContentBuiltinFont, IsADynamicFontOnTheSansFaceWithItsTexture)
     EXPECT_GT(loaded->GetCharacterAdvance('T', 16, 0, nullptr, 1.0f), 0.0f);
     for (Object* object : {static_cast<Object*>(loaded), objects[0].object, objects[1].object})
         DestroyAndFreeObject(object);
+}
+
+// Given the font shader, the font's material draws its texture with it, under the catalogue's id.
+TEST(ContentBuiltinFont, TheFontShaderGivesTheFontItsMaterial)
+{
+    std::vector<core::string> named;
+    std::string error;
+    Shader* shader = BuildContentShader(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources/Font.shader", named, error);
+    ASSERT_NE(shader, nullptr) << error;
+    std::vector<ContentBuiltinObject> objects;
+    ASSERT_TRUE(CreateBuiltinFontObjects(objects, error, kBuiltinFontSourceFile, shader)) << error;
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[2].localIdentifier, 10100);
+    Font* font = static_cast<Font*>(objects[0].object);
+    Material* material = dynamic_cast<Material*>(objects[2].object);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(font->GetMaterial().GetInstanceID(), material->GetInstanceID());
+    EXPECT_EQ(material->GetShaderInstanceID(), shader->GetInstanceID());
+    EXPECT_STREQ(material->GetName(), "Arial.ttf");
+    EXPECT_EQ(material->GetTexture(ShaderPropertyID("_MainTex")), objects[1].object);
+    for (const ContentBuiltinObject& entry : objects)
+        DestroyAndFreeObject(entry.object);
+    DestroyAndFreeObject(shader);
 }
 
 TEST(ContentBuiltinFont, AMissingSourceFileStopsTheBuild)

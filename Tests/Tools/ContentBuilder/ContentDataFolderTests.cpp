@@ -371,7 +371,7 @@ TEST_F(ContentDataFolderTest, TheScriptMapperListsEveryBuiltShader)
     ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", builtins, error, &shaders)) << error;
     shaders.push_back(ContentShaderEntry{"Tests/Game", kContentShadersFileName, 1});
     fs::remove(builtins);
-    ASSERT_EQ(shaders.size(), 11u); // ten built-in shaders and the game's
+    ASSERT_EQ(shaders.size(), 12u); // eleven built-in shaders and the game's
 
     const std::string managers = R"({"objects": [{"id": 5, "class": "ScriptMapper"}]})";
     fs::remove_all(m_Folder / "Data");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Materials/ShaderSourceBuilder.h"
@@ -47,9 +48,10 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    // "BlitCopy", "BlitCopyDepth", "Internal-DepthNormalsTexture", "Internal-MotionVectors", "Lit",
-    // "ScreenSpaceShadows", "UnlitColor", "UnlitTexture", in file-name order
-    ASSERT_EQ(built.size(), 8u);
+    // "BlitCopy", "BlitCopyDepth", "CubeBlend", "CubeBlur", "CubeCopy", "Internal-DepthNormalsTexture",
+    // "Internal-Flare", "Internal-Halo", "Internal-MotionVectors", "Lit", "ScreenSpaceShadows",
+    // "UnlitColor", "UnlitTexture", in file-name order
+    ASSERT_EQ(built.size(), 13u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -63,12 +65,19 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     bool converted = false;
     Shader* copy = NewObject<Shader>();
     file->ReadObject(1, 1, true, nullptr, &converted, *copy);
-    file->ReadObject(5, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(6, 1, true, nullptr, &converted, *collector);
-    file->ReadObject(7, 1, true, nullptr, &converted, *color);
-    file->ReadObject(8, 1, true, nullptr, &converted, *texture);
+    Shader* cubeBlur = NewObject<Shader>();
+    Shader* halo = NewObject<Shader>();
+    file->ReadObject(4, 1, true, nullptr, &converted, *cubeBlur);
+    file->ReadObject(8, 1, true, nullptr, &converted, *halo);
+    file->ReadObject(10, 1, true, nullptr, &converted, *lit);
+    file->ReadObject(11, 1, true, nullptr, &converted, *collector);
+    file->ReadObject(12, 1, true, nullptr, &converted, *color);
+    file->ReadObject(13, 1, true, nullptr, &converted, *texture);
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
+    // The hidden shaders of the cube-map helpers and the light effects, found by name too.
+    EXPECT_STREQ(cubeBlur->GetName(), "Hidden/CubeBlur");
+    EXPECT_STREQ(halo->GetName(), "Hidden/Internal-Halo");
 
     // The lit shader's base, additional and shadow-caster passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
@@ -126,6 +135,8 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
               nullptr);
 
     DestroyAndFreeObject(copy);
+    DestroyAndFreeObject(cubeBlur);
+    DestroyAndFreeObject(halo);
     DestroyAndFreeObject(lit);
     DestroyAndFreeObject(collector);
     DestroyAndFreeObject(color);
@@ -213,7 +224,7 @@ TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
         int64_t id;
         const char* name;
     } expected[] = {{17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {46, "Standard"},
-                    {71, "Hidden/Internal-StencilWrite"}};
+                    {71, "Hidden/Internal-StencilWrite"}, {10101, "Hidden/Internal-Font"}};
     for (const auto& entry : expected)
     {
         Shader* shader = NewObject<Shader>();
@@ -230,6 +241,10 @@ TEST(ContentShaders, BuiltinResourcesFileHoldsTheShadersAtTheirIds)
     EXPECT_TRUE(font->IsDynamic());
     EXPECT_FALSE(font->Impl().m_FontData.empty());
     DestroyAndFreeObject(font);
+    Material* fontMaterial = NewObject<Material>();
+    file->ReadObject(10100, 1, true, nullptr, &converted, *fontMaterial);
+    EXPECT_STREQ(fontMaterial->GetName(), "Arial.ttf");
+    DestroyAndFreeObject(fontMaterial);
     file->Release();
     std::filesystem::remove(path);
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -110,6 +111,19 @@ TEST_F(PhysicsComponentApiTest, CollidersEnableSizeAndNameTheirBody)
     EXPECT_FALSE(Api::Physics::Raycast(Api::Vector3(0.0f, 0.0f, 2.0f), Api::Vector3(0.0f, 0.0f, 1.0f)));
     script->set_enabled(true);
     EXPECT_TRUE(Api::Physics::Raycast(Api::Vector3(0.0f, 0.0f, 2.0f), Api::Vector3(0.0f, 0.0f, 1.0f)));
+}
+
+TEST_F(PhysicsComponentApiTest, ClothExternalAccelerationRoundTripsThroughTheEngine)
+{
+    Tavix::Cloth* cloth = Add<Tavix::Cloth>(MakeObject("Flag"));
+    ASSERT_NE(cloth, nullptr);
+    Api::Cloth* script = ScriptOf<Api::Cloth>(cloth);
+    ExpectNear(script->get_externalAcceleration(), Api::Vector3(0.0f, 0.0f, 0.0f));
+    script->set_externalAcceleration(Api::Vector3(2.0f, 0.0f, -1.0f));
+    EXPECT_EQ(cloth->GetExternalAcceleration(), Vector3f(2.0f, 0.0f, -1.0f));
+    ExpectNear(script->get_externalAcceleration(), Api::Vector3(2.0f, 0.0f, -1.0f));
+    Api::Object::DestroyImmediate(script, false);
+    EXPECT_EQ(EngineApiTests::Raised([&] { script->get_externalAcceleration(); }), "System.NullReferenceException: ");
 }
 
 TEST_F(PhysicsComponentApiTest, NullAndDestroyedReceiversRaiseAnEmptyNullReference)

@@ -1,0 +1,18 @@
+{
+  "name": "Hidden/CubeCopy",
+  "properties": [
+    {"name": "_MainTex", "description": "Cubemap", "type": "Texture", "dimension": 4},
+    {"name": "_Level", "description": "Mip level", "type": "Float", "default": 0}
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "program": "CubeCopy.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The built-in materials of the light effects a camera draws after its scene: halos with the graphics
+// settings' "m_LightHalo" shader, lens flares with its "m_LensFlare" shader (the engine's own
+// "Hidden/Internal-Halo" and "Hidden/Internal-Flare" when the entry names none). Each is made once,
+// with hide flags 61. Main thread.
+class Material;
+
+// Null (with the error "This custom render path shader needs to have at least 1 passes.") when the
+// shader has no pass; null without a log when there is no shader or the entry is switched off.
+Material* GetHaloMaterial();
+Material* GetLensFlareMaterial();
+// Forgets both (the engine's clean-up, tests that replace the shaders).
+void ForgetLightEffectMaterials();
