@@ -91,6 +91,37 @@ TEST(PhysicsRecords, RecordsWithReferencesRefuseNativeMarshalling)
     }
 }
 
+// Getters called on a boxed record read the value inside the box.
+TEST(PhysicsRecords, GettersOfBoxedRecordsReadTheBoxedValue)
+{
+    Api::RaycastHit hit;
+    hit.m_Distance = 7.0f;
+    Api::RaycastHit2D hit2D;
+    hit2D.m_Fraction = 0.25f;
+    const Api::Plane plane(Api::Vector3(0.0f, 0.0f, 2.0f), Api::Vector3(0.0f, 0.0f, 1.0f));
+    struct Case
+    {
+        System::Object* boxed;
+        const char* getter;
+        float expected;
+    };
+    const Case cases[] = {
+        {VortanBoxValue(hit), "get_distance", 7.0f},
+        {VortanBoxValue(hit2D), "get_fraction", 0.25f},
+        {VortanBoxValue(plane), "get_distance", -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        VortanMethod* getter = VortanApiClassGetMethodFromName(VortanApiObjectGetClass(c.boxed), c.getter, 0);
+        ASSERT_NE(getter, nullptr) << c.getter;
+        System::Exception* exception = nullptr;
+        System::Object* result = VortanApiRuntimeInvoke(getter, VortanReceiverFor(getter, c.boxed), nullptr, &exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_NE(result, nullptr);
+        EXPECT_FLOAT_EQ(*static_cast<float*>(VortanApiObjectUnbox(result)), c.expected) << c.getter;
+    }
+}
+
 class PhysicsQueryApiTest : public PhysicsApiTest
 {
 };
