@@ -147,6 +147,8 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     if (material->m_OwnerRenderer == renderer.GetInstanceID())
         return material;
     material->EnsureBuilt();
+    // Nothing is built without a shader: a material never reset has no shared data yet.
+    material->EnsureSharedData();
     Material* copy = NewRuntimeMaterial();
     copy->SetName((core::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;

@@ -26,11 +26,10 @@ struct Clock
 };
 
 // No time manager yet reads as time 0, frame 0.
-Clock ReadClock()
+Clock ClockOf(const TimeManager* time)
 {
     Clock clock;
-    // The slot's look-up inline: every scheduled call reads the clock.
-    if (const TimeManager* time = DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot)))
+    if (time != nullptr)
     {
         clock.fixedStepTime = time->GetFixedStepTime();
         clock.frameTime = time->GetFrameTime();
@@ -38,6 +37,35 @@ Clock ReadClock()
         clock.frameCount = time->GetFrameCount();
     }
     return clock;
+}
+
+// The slot's look-up inline: every scheduled call reads the clock. The running pass's time manager is
+// taken without the type check while the slot still holds it (a callback may replace it).
+Clock ReadClock(const TimeManager* passTime)
+{
+    const GameManager* slot = GetManagerBySlot(kTimeManagerSlot);
+    if (passTime != nullptr && slot == passTime)
+        return ClockOf(passTime);
+    return ClockOf(DynamicObjectCast<TimeManager>(slot));
+}
+
+// When a call scheduled now in that mode comes due: its time, and the frame it may not fire before.
+struct DueAt
+{
+    double time;
+    int frameCount;
+};
+
+DueAt DueOf(const Clock& clock, int mode, float delay)
+{
+    double base = std::numeric_limits<double>::max();
+    if ((mode & FixedStepPass) != 0)
+        base = clock.fixedStepTime;
+    if ((mode & FramePass) != 0)
+        base = std::min(base, clock.frameTime);
+    if ((mode & (FixedStepPass | FramePass)) == 0)
+        base = clock.currentTime;
+    return {static_cast<double>(delay) + base, (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1};
 }
 
 bool DestroyObjectNow(Object* object, void* /*userData*/)
@@ -181,25 +209,14 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
         ErrorStringObject("A delayed call needs a callback.", objectInstanceID);
         return;
     }
-    const Clock clock = ReadClock();
-    double base = std::numeric_limits<double>::max();
-    if ((mode & FixedStepPass) != 0)
-        base = clock.fixedStepTime;
-    if ((mode & FramePass) != 0)
-        base = std::min(base, clock.frameTime);
-    if ((mode & (FixedStepPass | FramePass)) == 0)
-        base = clock.currentTime;
-
-    const double time = static_cast<double>(delay) + base;
-    const int frameCount = (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1;
-    if (m_FiringCall != nullptr && delay == 0.0f && repeatRate == 0.0f && callback == m_FiringCall->m_Callback &&
-        objectInstanceID == m_FiringCall->m_Object && userData == m_FiringCall->m_UserData &&
-        cleanup == m_FiringCall->m_Cleanup && mode == m_FiringCall->m_Mode && RefillFiringCall(time, frameCount))
+    const DueAt due = DueOf(ReadClock(m_PassTime), mode, delay);
+    if (delay == 0.0f && repeatRate == 0.0f && IsFiringCall(callback, objectInstanceID, userData, cleanup, mode) &&
+        RefillFiringCall(due.time, due.frameCount))
         return;
 
     // Filled in place: the slot is written once, never copied.
-    DelayedCall& call = Insert(time, delay == 0.0f);
-    call.m_FrameCount = frameCount;
+    DelayedCall& call = Insert(due.time, delay == 0.0f);
+    call.m_FrameCount = due.frameCount;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;
     call.m_UserData = userData;
@@ -208,6 +225,23 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
+}
+
+inline bool DelayedCallManager::IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
+                                             DelayedCallCleanup cleanup, int mode) const
+{
+    const DelayedCall* firing = m_FiringCall;
+    return firing != nullptr && callback == firing->m_Callback && userData == firing->m_UserData &&
+           objectInstanceID == firing->m_Object && cleanup == firing->m_Cleanup && mode == firing->m_Mode;
+}
+
+bool DelayedCallManager::RescheduleFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
+                                              DelayedCallCleanup cleanup, int mode)
+{
+    if (!IsFiringCall(callback, objectInstanceID, userData, cleanup, mode))
+        return false;
+    const DueAt due = DueOf(ReadClock(m_PassTime), mode, 0.0f);
+    return RefillFiringCall(due.time, due.frameCount);
 }
 
 uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
@@ -273,7 +307,10 @@ void DelayedCallManager::Remove(Container::const_iterator it)
 
 void DelayedCallManager::Update(int mode)
 {
-    const Clock clock = ReadClock();
+    const TimeManager* passTime = DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot));
+    const Clock clock = ClockOf(passTime);
+    // A nested pass finds the same manager or its replacement; the outer pass gets its own back.
+    const TimeManager* outerTime = std::exchange(m_PassTime, passTime);
     ++m_TimeStamp;
     if (++m_PassDepth > 1)
     {
@@ -375,7 +412,7 @@ void DelayedCallManager::Update(int mode)
             next = fired;
             next.m_Time = time;
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
-                next.m_FrameCount = ReadClock().frameCount + 1;
+                next.m_FrameCount = ReadClock(m_PassTime).frameCount + 1;
             fired.m_Callback(object, fired.m_UserData);
         }
         else if (object != nullptr)
@@ -409,6 +446,7 @@ void DelayedCallManager::Update(int mode)
     }
     m_NextIterator = m_CallObjects.end();
     m_NextQueued = m_NextFrameQueue.End();
+    m_PassTime = outerTime;
     if (--m_PassDepth == 0)
         m_NextFrameQueue.Compact();
 }

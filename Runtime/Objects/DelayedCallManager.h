@@ -7,6 +7,8 @@
 
 #include "Runtime/Objects/GameManager.h"
 
+class TimeManager;
+
 // Bits of a delayed call's mode: as a pass filter they say in which passes of the frame a call may fire;
 // when scheduling, bits 1 and 2 choose the clock its delay is counted from.
 enum DelayedCallMode : int
@@ -62,6 +64,12 @@ public:
                       int mode, float delay, float repeatRate);
     // Removes the object's calls with that callback that the predicate accepts (null accepts all),
     // running their cleanups; the callbacks are not called.
+    // The call now firing schedules itself again with its object, user data and cleanup, in that mode,
+    // without delay or repeat (a coroutine yielding null): what ScheduleCall does for it, without its
+    // generic work; the call's slot is refilled in place. False, with nothing scheduled, when these are
+    // not the firing call's or its slot is gone: the caller then goes through ScheduleCall.
+    bool RescheduleFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
+                              DelayedCallCleanup cleanup, int mode);
     void CancelCalls(int objectInstanceID, DelayedCallback callback, DelayedCallPredicate predicate,
                      void* predicateData);
     void CancelCallsMatchingEither(int objectInstanceID, DelayedCallback callbackA, DelayedCallback callbackB);
@@ -144,6 +152,8 @@ private:
     // queue may then be out of order until the pass ends (see m_QueueReordered).
     // False when the slot is gone (the queue was cleared or sorted meanwhile).
     bool RefillFiringCall(double time, int frameCount);
+    bool IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData, DelayedCallCleanup cleanup,
+                      int mode) const;
     // Puts the queue back in (time, scheduling) order. Positions change: only where no walk goes on
     // after it (a pass's end, or a nested pass's start, which ends the outer pass).
     void SortQueue();
@@ -168,6 +178,9 @@ private:
     // A slot was refilled in place during the outermost pass: the queue may be out of order behind the
     // pass; the pass's end sorts it when it is, and a nested pass sorts it before walking.
     bool m_QueueReordered = false;
+    // The time manager the running passes found in its slot: scheduling during a pass reads the clock
+    // through it while the slot still holds it, without the slot's type check.
+    const TimeManager* m_PassTime = nullptr;
     int m_PassDepth = 0;
     int m_TimeStamp = 0;
     uint64_t m_Sequence = 0;

@@ -151,6 +151,9 @@ public:
     void MarkComponentsReachable(GenericSlowGarbageCollector& collector) const;
 
 private:
+    // The pass over a child: transform is its transform and parent the game object of its parent
+    // (both known to the parent's pass, so neither is looked up again).
+    void RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent);
     void RemoveEntryQuiet(size_t index) { m_Component.erase(index, index + 1); }
     void MergeExtraTransform(size_t index, bool& mergedWithClassChange, size_t& keptIndex, bool preferNew);
 

@@ -93,37 +93,51 @@ void GameObject::ActivateRecursively(int deactivateMode)
 // Components are woken by the caller, once the whole subtree was walked.
 void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue)
 {
+    RunActivationPass(deactivateMode, queue, FindTransform(), nullptr);
+}
+
+void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent)
+{
     if (IsInActivationPass())
     {
         ErrorStringObject(kAlreadyActivatingMessage, GetInstanceID());
         return;
     }
 
+    // IsActiveInHierarchy, with the parent the caller knows instead of one looked up.
+    const auto activeInHierarchy = [this, parent]() {
+        if (parent == nullptr)
+            return IsActiveInHierarchy();
+        const bool own = m_IsActive && !IsPersistent();
+        m_IsActiveCached = own && parent->IsActiveInHierarchy() ? 1 : 0;
+        return m_IsActiveCached != 0;
+    };
     bool active;
     bool changed;
     if (m_IsActiveCached == kActiveCacheUnknown)
     {
-        active = IsActiveInHierarchy();
+        active = activeInHierarchy();
         changed = true;
     }
     else
     {
         const bool wasActive = m_IsActiveCached != 0;
         m_IsActiveCached = kActiveCacheUnknown;
-        active = IsActiveInHierarchy();
+        active = activeInHierarchy();
         changed = wasActive != active;
     }
 
     m_ActivationState = active ? kActivatingChildren : kDeactivatingChildren;
-    if (Transform* transform = FindTransform())
+    if (transform != nullptr)
     {
         // Index and count read on every step: a callback may change the child list.
         PrefetchChildTransforms(*transform);
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             PrefetchNextChildGameObject(*transform, i);
-            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                child->RunActivationPass(deactivateMode, queue);
+            Transform* childTransform = transform->GetChild(i);
+            if (GameObject* child = childTransform->GetGameObjectPtr())
+                child->RunActivationPass(deactivateMode, queue, childTransform, this);
         }
     }
 

@@ -203,7 +203,9 @@ int DestroyWithOptions(Object* object, const DestroyOptions& options)
 // Marks the subtree; game objects in their own activation pass are refused and collected as survivors.
 // marked (may be null) receives the marked game objects children first, siblings in order: the order
 // their deletion takes, so that it needs no second walk over the transforms.
-void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*>* survivors, dynamic_array<GameObject*>* marked)
+// transform is the game object's (its parent's walk knows it).
+void MarkSubtree(GameObject& gameObject, Transform* transform, int& counter, dynamic_array<GameObject*>* survivors,
+                 dynamic_array<GameObject*>* marked)
 {
     if (gameObject.IsInActivationPass())
     {
@@ -214,14 +216,15 @@ void MarkSubtree(GameObject& gameObject, int& counter, dynamic_array<GameObject*
     }
     gameObject.PrepareForDestroy();
     counter += gameObject.GetComponentCount() + 1;
-    if (Transform* transform = gameObject.FindTransform())
+    if (transform != nullptr)
     {
         PrefetchChildTransforms(*transform);
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             PrefetchNextChildGameObject(*transform, i);
-            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                MarkSubtree(*child, counter, survivors, marked);
+            Transform* childTransform = transform->GetChild(i);
+            if (GameObject* child = childTransform->GetGameObjectPtr())
+                MarkSubtree(*child, childTransform, counter, survivors, marked);
         }
     }
     if (marked != nullptr)
@@ -314,7 +317,7 @@ bool CanRemoveComponent(Tavix::Component* component, core::string* error)
 
 void MarkHierarchyForDestroy(GameObject& gameObject, int& counter)
 {
-    MarkSubtree(gameObject, counter, nullptr, nullptr);
+    MarkSubtree(gameObject, gameObject.FindTransform(), counter, nullptr, nullptr);
 }
 
 void DestroyHierarchyObjects(GameObject& gameObject, DeletionBatch& batch)
@@ -342,7 +345,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     int counter = 0;
     dynamic_array<GameObject*> survivors(MemoryLabel::TempAlloc);
     dynamic_array<GameObject*> marked(MemoryLabel::TempAlloc);
-    MarkSubtree(gameObject, counter, &survivors, &marked);
+    MarkSubtree(gameObject, gameObject.FindTransform(), counter, &survivors, &marked);
     for (GameObject* survivor : survivors)
     {
         if (survivor == &gameObject)

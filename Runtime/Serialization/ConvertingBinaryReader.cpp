@@ -7,7 +7,8 @@
 
 namespace
 {
-constexpr size_t kInitialStackCapacity = 64;
+// Addresses that mark the own-layout questions among the steps of a plan, one per kind of question.
+const char kOwnLayoutSteps[3] = {};
 constexpr TransferMetaFlags kAlignmentFlags = kTransferMetaFlagAlignBytes | kTransferMetaFlagAnyChildUsesAlignBytes;
 
 // A node whose stored length is its byte size and that is never padded.
@@ -16,17 +17,12 @@ bool IsFixedSizeWithoutAlignment(const TypeTreeNode& node)
     return node.m_ByteSize != -1 && (node.m_MetaFlags & kAlignmentFlags) == 0;
 }
 
-// Field and type names are short: an inline comparison beats a call.
-bool SameText(const char* a, const char* b)
+// The byte size of a stored value that is read as one (1, 2, 4 or 8 bytes), else 0.
+uint8_t ValueSizeOf(const TypeTreePlanNode& node)
 {
-    while (*a == *b)
-    {
-        if (*a == '\0')
-            return true;
-        ++a;
-        ++b;
-    }
-    return false;
+    const bool value = node.firstChild == kTypeTreeNoNode && node.isArray == 0 && node.fixedLength != 0 &&
+                       (node.byteSize == 1 || node.byteSize == 2 || node.byteSize == 4 || node.byteSize == 8);
+    return value ? static_cast<uint8_t>(node.byteSize) : uint8_t(0);
 }
 
 bool IsInRenameSet(const FieldRenameSet* set, const char* name)
@@ -35,10 +31,13 @@ bool IsInRenameSet(const FieldRenameSet* set, const char* name)
 }
 } // namespace
 
-ConvertingBinaryReader::ConvertingBinaryReader() : m_Positions(MemoryLabel::TempAlloc), m_Arrays(MemoryLabel::TempAlloc)
+ConvertingBinaryReader::ConvertingBinaryReader()
+    : m_Positions(m_InlinePositions, kInlinePositions, MemoryLabel::TempAlloc), m_Arrays(m_InlineArrays, kInlineArrays, MemoryLabel::TempAlloc),
+      m_RecordedSteps(MemoryLabel::TempAlloc)
 {
-    m_Positions.reserve(kInitialStackCapacity);
-    m_Arrays.reserve(kInitialStackCapacity);
+    // Deeper objects move the records to memory of their own.
+    m_Positions.clear();
+    m_Arrays.clear();
 }
 
 void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, size_t size, TransferOptions flags, MemoryLabel label)
@@ -47,10 +46,12 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_Tree = storedRoot.GetTypeTree();
     m_Nodes = m_Tree != nullptr ? m_Tree->GetNodes().data() : nullptr;
     m_Plan = nullptr;
+    m_TreePlan = nullptr;
     m_NodeCount = 0;
     if (m_Tree != nullptr)
     {
         const TypeTreePlan& plan = m_Tree->GetPlan();
+        m_TreePlan = &plan;
         m_Plan = plan.Nodes();
         m_NodeCount = plan.NodeCount(); // 0 when the plan could not be made: nothing is stored
     }
@@ -65,6 +66,8 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_FieldEnded = false;
     m_RenameTable = nullptr;
     m_OwnLayoutReads = true;
+    m_TablesGeneration = GetConvertingTablesGeneration();
+    m_RecordedSteps.clear();
 }
 
 void ConvertingBinaryReader::PushRecord(size_t node, const char* typeName, int64_t position)
@@ -82,6 +85,132 @@ void ConvertingBinaryReader::PushRecord(size_t node, const char* typeName, int64
     record.scanNode = FromPlan(plan.firstChild);
     record.scanNodeRead = false;
     record.scanNodeEnd = -1;
+    record.plan = nullptr;
+    record.planStep = 0;
+    record.recordFrom = -1;
+    // Arrays repeat their elements as often as the data says: only the elements get plans.
+    if (plan.firstChild != kTypeTreeNoNode && plan.isArray == 0)
+        AttachPlan(record);
+}
+
+void ConvertingBinaryReader::AttachPlan(PositionRecord& record)
+{
+    const uint64_t options = m_Flags | (m_OwnLayoutReads ? ConvertingReadPlan::kOwnLayoutReadsKey : 0);
+    record.plan = m_TreePlan->FindReadPlan(record.node, record.typeName, m_RenameTable, m_TablesGeneration, options);
+    if (record.plan == nullptr)
+        record.recordFrom = static_cast<int32_t>(m_RecordedSteps.size());
+}
+
+const ConvertingReadPlan* ConvertingBinaryReader::PublishPlan(PositionRecord& record)
+{
+    // The steps after recordFrom are this record's: its children published theirs when they ended.
+    const size_t from = static_cast<size_t>(record.recordFrom);
+    const size_t count = m_RecordedSteps.size() - from;
+    record.recordFrom = -1;
+    const MemoryLabel label = m_Tree->GetMemoryLabel();
+    static_assert(sizeof(ConvertingReadPlan) % alignof(ConvertingReadStep) == 0);
+    void* memory = TAVIX_MALLOC(label, sizeof(ConvertingReadPlan) + count * sizeof(ConvertingReadStep));
+    if (memory == nullptr)
+    {
+        m_RecordedSteps.resize_uninitialized(from);
+        return nullptr;
+    }
+    ConvertingReadPlan* plan = static_cast<ConvertingReadPlan*>(memory);
+    ConvertingReadStep* steps = reinterpret_cast<ConvertingReadStep*>(plan + 1);
+    if (count != 0)
+        std::memcpy(steps, m_RecordedSteps.data() + from, count * sizeof(ConvertingReadStep));
+    plan->next = nullptr;
+    plan->typeName = record.typeName;
+    plan->renameTable = m_RenameTable;
+    plan->generation = m_TablesGeneration;
+    plan->options = m_Flags;
+    plan->stepCount = static_cast<uint32_t>(count);
+    plan->ownLayoutReads = m_OwnLayoutReads ? 1 : 0;
+    plan->steps = steps;
+    m_RecordedSteps.resize_uninitialized(from);
+    return m_TreePlan->AddReadPlan(record.node, plan);
+}
+
+void ConvertingBinaryReader::RecordStep(const char* name, const char* typeName, bool matchAnyType, size_t found, int result,
+                                        ConversionFunction conversion)
+{
+    m_RecordedSteps.push_back(ConvertingReadStep{name, typeName, conversion,
+                                                 found == kNoNode ? kTypeTreeNoNode : static_cast<uint32_t>(found),
+                                                 static_cast<int8_t>(result), static_cast<uint8_t>(matchAnyType ? 1 : 0),
+                                                 found == kNoNode ? uint8_t(0) : StoredValueSize(found),
+                                                 found == kNoNode ? uint8_t(0) : StoredElementSize(found)});
+}
+
+uint8_t ConvertingBinaryReader::StoredValueSize(size_t node) const
+{
+    return ValueSizeOf(m_Plan[node]);
+}
+
+// A container whose only child is the array of "size" (a four-byte int) and "data" (unpadded values).
+uint8_t ConvertingBinaryReader::StoredElementSize(size_t node) const
+{
+    const TypeTreePlanNode& container = m_Plan[node];
+    if (container.isArray != 0 || container.firstChild != node + 1 || node + 3 >= m_NodeCount)
+        return 0;
+    const TypeTreePlanNode& array = m_Plan[node + 1];
+    const TypeTreePlanNode& size = m_Plan[node + 2];
+    const TypeTreePlanNode& element = m_Plan[node + 3];
+    if (array.isArray == 0 || !SameText(array.name, "Array") || array.nextSibling != kTypeTreeNoNode || array.firstChild != node + 2 || array.arrayElement != node + 3 ||
+        !SameText(size.name, "size") || !SameText(size.typeName, "int") || ValueSizeOf(size) != 4 ||
+        !SameText(element.name, "data") || element.nextSibling != kTypeTreeNoNode || (element.metaFlags & kTransferMetaFlagAlignBytes) != 0)
+        return 0;
+    if (element.firstChild == kTypeTreeNoNode)
+        return ValueSizeOf(element);
+    // A Vector3f: x, y and z, four-byte floats one after another.
+    if (!SameText(element.typeName, "Vector3f") || element.fixedLength == 0 || element.byteSize != kStoredVector3fSize)
+        return 0;
+    static constexpr const char* kComponents[] = {"x", "y", "z"};
+    uint32_t component = element.firstChild;
+    for (const char* name : kComponents)
+    {
+        if (component == kTypeTreeNoNode)
+            return 0;
+        const TypeTreePlanNode& value = m_Plan[component];
+        if (!SameText(value.name, name) || !SameText(value.typeName, "float") || ValueSizeOf(value) != 4 ||
+            (value.metaFlags & kTransferMetaFlagAlignBytes) != 0)
+            return 0;
+        component = value.nextSibling;
+    }
+    return component == kTypeTreeNoNode ? kStoredVector3fSize : uint8_t(0);
+}
+
+// The stored child the step names, located from the parent's scan as the search would locate it:
+// forward from where the last search ended when the child lies ahead, else from the first child.
+int ConvertingBinaryReader::EnterPlannedField(const ConvertingReadStep& step, const char* typeName, ConversionFunction* conversion)
+{
+    if (step.found == kTypeTreeNoNode)
+        return kNotStored;
+    PositionRecord& parent = m_Positions.back();
+    const size_t found = step.found;
+    int64_t position = parent.scanPosition;
+    size_t child = parent.scanNode;
+    if (parent.scanNodeRead && child != kNoNode)
+    {
+        position = parent.scanNodeEnd >= 0 ? parent.scanNodeEnd : SkipNode(child, position);
+        child = NextSibling(child);
+    }
+    if (child == kNoNode || child > found)
+    {
+        position = parent.position;
+        child = FirstChild(parent.node);
+    }
+    for (; child != found && child != kNoNode; child = NextSibling(child))
+        position = SkipNode(child, position);
+    if (child == kNoNode)
+        return kNotStored; // not a child of this node: no plan records such a step
+    parent.scanNode = found;
+    parent.scanPosition = position;
+    parent.scanNodeRead = false;
+    parent.scanNodeEnd = -1;
+    PushRecord(found, typeName, position);
+    if (conversion != nullptr)
+        *conversion = step.conversion;
+    return step.result;
 }
 
 // Plan:
@@ -108,6 +237,20 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     }
 
     PositionRecord& parent = m_Positions.back();
+    if (parent.plan != nullptr)
+    {
+        if (parent.planStep < parent.plan->stepCount && !m_Cache.IsOutOfBounds())
+        {
+            const ConvertingReadStep& step = parent.plan->steps[parent.planStep];
+            if (step.name == name && step.typeName == typeName && step.matchAnyType == (matchAnyType ? 1 : 0))
+            {
+                ++parent.planStep;
+                return EnterPlannedField(step, typeName, conversion);
+            }
+        }
+        // Another field than the recorded one, or after a bad read: searched by name from here on.
+        parent.plan = nullptr;
+    }
     size_t found = kNoNode;
     int64_t position = parent.scanPosition;
     size_t child = parent.scanNode;
@@ -143,7 +286,11 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
             position = SkipNode(child, position);
         }
         if (found == kNoNode)
+        {
+            if (parent.recordFrom >= 0)
+                RecordStep(name, typeName, matchAnyType, kNoNode, kNotStored, nullptr);
             return kNotStored;
+        }
     }
     parent.scanNode = found;
     parent.scanPosition = position;
@@ -153,15 +300,21 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     if (m_Plan[parent.node].isArray != 0 && found != parent.node + 1)
         position = ElementPosition(found, position);
 
-    PushRecord(found, typeName, position);
-
     const TypeTreePlanNode& stored = m_Plan[found];
     const char* storedType = stored.typeName;
+    int result = kStoredAsOtherType;
+    ConversionFunction storedConversion = nullptr;
     if (matchAnyType || SameText(storedType, typeName))
-        return stored.fixedLength != 0 && (stored.metaFlags & kTransferMetaFlagAlignBytes) == 0 ? kFixedSize : kEntered;
+        result = stored.fixedLength != 0 && (stored.metaFlags & kTransferMetaFlagAlignBytes) == 0 ? kFixedSize : kEntered;
+    else if (conversion != nullptr || parent.recordFrom >= 0)
+        storedConversion = FindConversion(storedType, typeName);
+    if (parent.recordFrom >= 0)
+        RecordStep(name, typeName, matchAnyType, found, result, storedConversion);
+
+    PushRecord(found, typeName, position);
     if (conversion != nullptr)
-        *conversion = FindConversion(storedType, typeName);
-    return kStoredAsOtherType;
+        *conversion = storedConversion;
+    return result;
 }
 
 // Element k of the current array (k: its next element index). Fixed-size elements are k sizes
@@ -196,6 +349,8 @@ void ConvertingBinaryReader::EndTransfer()
 {
     if (!m_Positions.empty())
     {
+        if (m_Positions.back().recordFrom >= 0)
+            PublishPlan(m_Positions.back());
         const size_t ended = m_Positions.back().node;
         const int64_t end = m_Positions.back().end;
         m_Positions.pop_back();
@@ -350,8 +505,17 @@ bool ConvertingBinaryReader::StoredVersionMatchesCurrent() const
 
 void ConvertingBinaryReader::SetCurrentTypeName(const char* typeName)
 {
-    if (!m_Positions.empty())
-        m_Positions.back().typeName = typeName;
+    if (m_Positions.empty())
+        return;
+    PositionRecord& current = m_Positions.back();
+    current.typeName = typeName;
+    // Plans are kept under the type name the node was entered with: such a node is searched by name.
+    current.plan = nullptr;
+    if (current.recordFrom >= 0)
+    {
+        m_RecordedSteps.resize_uninitialized(static_cast<size_t>(current.recordFrom));
+        current.recordFrom = -1;
+    }
 }
 
 TypeTreeIterator ConvertingBinaryReader::GetCurrentStoredNode() const
@@ -371,6 +535,10 @@ void ConvertingBinaryReader::SetCurrentElement(size_t firstElementPosition, size
     current.scanNodeRead = false;
     current.scanNodeEnd = -1;
     current.scanNode = FirstChild(current.node);
+    // Each element asks for the same fields: the lookups of the first one serve the rest.
+    if (current.recordFrom >= 0 && index > 0)
+        current.plan = PublishPlan(current);
+    current.planStep = 0;
     if (!m_Arrays.empty())
         m_Arrays.back().nextElement = static_cast<int64_t>(index + 1);
 }
@@ -451,6 +619,22 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
     // Built as a file's current layout is built for the comparison with its stored one.
     const TransferOptions options = (m_Flags & ~kTransferSwapEndianess) | kTransferBuildTreeForComparison;
     const bool sequence = what == OwnLayoutRead::kRemainingFields;
+    // The question is a step of the record's plan: the token as the name, the kind as the type.
+    const char* const stepName = static_cast<const char*>(token);
+    const char* const stepType = &kOwnLayoutSteps[static_cast<int>(what)];
+    if (current.plan != nullptr)
+    {
+        if (current.planStep < current.plan->stepCount)
+        {
+            const ConvertingReadStep& step = current.plan->steps[current.planStep];
+            if (step.name == stepName && step.typeName == stepType && step.found == node)
+            {
+                ++current.planStep;
+                return step.result == 1;
+            }
+        }
+        current.plan = nullptr;
+    }
     const TypeTreePlan& plan = m_Tree->GetPlan();
     int answer = plan.FindLayoutAnswer(node, token, options, sequence);
     if (answer < 0)
@@ -462,6 +646,8 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
         answer = (sequence ? IsSameFieldSequence(stored, own.Root()) : IsSameFieldLayout(stored, own.Root())) ? 1 : 0;
         plan.AddLayoutAnswer(node, token, options, sequence, answer == 1);
     }
+    if (m_Positions.back().recordFrom >= 0)
+        RecordStep(stepName, stepType, false, node, answer, nullptr);
     return answer == 1;
 }
 

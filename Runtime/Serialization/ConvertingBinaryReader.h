@@ -68,6 +68,13 @@ using FieldRenameTable =
 // as one (ReadInOwnLayout); whether the layouts agree is asked once per stored node and type and kept
 // with the stored tree.
 //
+// The lookups the first object of a type makes below a stored node are recorded and kept with the
+// stored tree (ConvertingReadPlan); the next objects of that type under that node follow them (the
+// stored child, the result, the conversion) while their transfer asks for the same fields, and go
+// back to searching by name from the first field that differs. A plan is followed by comparing the
+// addresses of the names and type names asked for: they must be texts that do not change while the
+// tree lives (literals, class metadata), and so must a rename table given to the reader.
+//
 // Use: construct, Init, GetCachedReader().InitRead(source, start, size), TransferRoot (the root
 // opened, the object's transfer, the root closed), GetCachedReader().End(). Stored counts are
 // checked against the bytes left before anything is allocated; a count the data cannot hold
@@ -195,6 +202,9 @@ private:
         size_t scanNode; // kNoNode when the node has no children
         bool scanNodeRead; // the scan node was read and ended: the next search starts after it
         int64_t scanNodeEnd; // the end of that node when it was known, else -1
+        const ConvertingReadPlan* plan; // followed by the lookups below node; null: searched by name
+        uint32_t planStep;             // the next step of plan
+        int32_t recordFrom; // where this node's recorded lookups begin in m_RecordedSteps; -1: none
     };
     struct ArrayRecord
     {
@@ -241,6 +251,24 @@ private:
 
     static constexpr size_t kNoNode = ~size_t(0);
 
+    // Field and type names are short: an inline comparison beats a call.
+    static bool SameText(const char* a, const char* b)
+    {
+        while (*a == *b)
+        {
+            if (*a == '\0')
+                return true;
+            ++a;
+            ++b;
+        }
+        return false;
+    }
+    // What RecordStep notes of a stored node (see ConvertingReadStep). Elements may also be stored
+    // Vector3f values (x, y, z floats, unpadded): kStoredVector3fSize bytes.
+    static constexpr uint8_t kStoredVector3fSize = 12;
+    uint8_t StoredValueSize(size_t node) const;
+    uint8_t StoredElementSize(size_t node) const;
+
     enum class OwnLayoutRead
     {
         kField,
@@ -258,6 +286,59 @@ private:
 
     int StoredVersion() const;
     void PushRecord(size_t node, const char* typeName, int64_t position);
+    // The plan below node for the current key, or a recording of one (record.recordFrom).
+    void AttachPlan(PositionRecord& record);
+    // Keeps the lookups recorded for record with the tree; the record follows the kept plan from its start.
+    const ConvertingReadPlan* PublishPlan(PositionRecord& record);
+    // BeginTransfer for the step of the parent's plan that matched the request.
+    int EnterPlannedField(const ConvertingReadStep& step, const char* typeName, ConversionFunction* conversion);
+    void RecordStep(const char* name, const char* typeName, bool matchAnyType, size_t found, int result, ConversionFunction conversion);
+
+    // The parent's next step when the transfer asks for it and its stored field follows the one read
+    // last (or is the first); position receives where it starts. Null otherwise: BeginTransfer decides.
+    const ConvertingReadStep* FollowingPlannedStep(const char* name, const char* typeName, bool matchAnyType, int64_t& position)
+    {
+        if (m_Positions.empty())
+            return nullptr;
+        PositionRecord& parent = m_Positions.back();
+        const ConvertingReadPlan* plan = parent.plan;
+        if (plan == nullptr || parent.planStep >= plan->stepCount || m_Cache.IsOutOfBounds())
+            return nullptr;
+        const ConvertingReadStep& step = plan->steps[parent.planStep];
+        if (step.name != name || step.typeName != typeName || step.matchAnyType != (matchAnyType ? 1 : 0) || step.result <= 0)
+            return nullptr;
+        if (parent.scanNodeRead)
+        {
+            if (parent.scanNodeEnd < 0 || parent.scanNode == kNoNode || m_Plan[parent.scanNode].nextSibling != step.found)
+                return nullptr;
+            position = parent.scanNodeEnd;
+        }
+        else
+        {
+            if (parent.scanNode != step.found)
+                return nullptr;
+            position = parent.scanPosition;
+        }
+        return &step;
+    }
+    // What BeginTransfer and EndTransfer leave in the parent for a field that was read from position
+    // to end by its step without a record.
+    void EndPlannedField(const ConvertingReadStep& step, int64_t position, int64_t end)
+    {
+        PositionRecord& parent = m_Positions.back();
+        ++parent.planStep;
+        parent.scanNode = step.found;
+        parent.scanPosition = position;
+        parent.scanNodeRead = true;
+        parent.scanNodeEnd = end;
+        if (parent.end < 0 && m_Plan[step.found].nextSibling == kTypeTreeNoNode)
+            parent.end = AlignAfter(parent.node, end);
+        m_FieldEnded = true;
+    }
+    // A basic value, or a string or array of basic values, read by its step; false when the step
+    // does not describe it.
+    template <class T>
+    bool ReadPlannedField(T& data, const char* name, const char* typeName);
     static size_t FromPlan(uint32_t node) { return node == kTypeTreeNoNode ? kNoNode : node; }
     size_t FirstChild(size_t node) const { return FromPlan(m_Plan[node].firstChild); }
     size_t NextSibling(size_t node) const { return FromPlan(m_Plan[node].nextSibling); }
@@ -296,11 +377,20 @@ private:
     const TypeTreeNode* m_Nodes = nullptr; // the stored tree's nodes, m_NodeCount of them
     const TypeTreePlanNode* m_Plan = nullptr; // the stored tree's plan, as many nodes
     size_t m_NodeCount = 0;
+    // The first records live in the reader: objects rarely nest deeper, so a reader made per object
+    // allocates nothing for them.
+    static constexpr size_t kInlinePositions = 16;
+    static constexpr size_t kInlineArrays = 8;
+    PositionRecord m_InlinePositions[kInlinePositions];
+    ArrayRecord m_InlineArrays[kInlineArrays];
     dynamic_array<PositionRecord> m_Positions;
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_FieldEnded = false;
     const FieldRenameTable* m_RenameTable = nullptr;
     bool m_OwnLayoutReads = true;
+    const TypeTreePlan* m_TreePlan = nullptr;
+    uint32_t m_TablesGeneration = 0;
+    dynamic_array<ConvertingReadStep> m_RecordedSteps;
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -318,6 +408,8 @@ ConvertingBinaryReader::ConversionFunction FindConversion(const char* storedType
 // The built-in conversions between the numeric types and from class ids to type records.
 void RegisterDefaultConversions();
 void ClearConversions();
+// Changes with every registration or clearing of former names or conversions.
+uint32_t GetConvertingTablesGeneration();
 
 // ---------------------------------------------------------------------------------------------
 
@@ -427,8 +519,78 @@ void ConvertingBinaryReader::TransferWithTypeString(T& data, const char* name, c
 }
 
 template <class T>
+bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const char* typeName)
+{
+    int64_t position = 0;
+    if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
+    {
+        const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
+        if (step == nullptr || step->valueSize != sizeof(T))
+            return false;
+        if constexpr (std::is_same_v<T, bool>)
+            data = ReadValueAt<uint8_t>(static_cast<size_t>(position)) != 0;
+        else
+            data = ReadValueAt<T>(static_cast<size_t>(position));
+        EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(sizeof(T))));
+        return true;
+    }
+    else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
+    {
+        using Element = typename T::value_type;
+        constexpr bool kBasicElements = BasicTransferValue<Element> && !std::is_same_v<Element, bool> && sizeof(Element) <= 8;
+        constexpr bool kVectorElements = std::is_same_v<Element, Vector3f> && sizeof(Vector3f) == kStoredVector3fSize;
+        if constexpr (kBasicElements || kVectorElements)
+        {
+            const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, IsConvertingArray<T>::value, position);
+            if (step == nullptr || step->elementSize != sizeof(Element))
+                return false;
+            // Container, "Array", "size", "data": the elements' stored type must be the one asked for.
+            const size_t array = step->found + 1;
+            const size_t element = array + 2;
+            if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+                return false;
+            int32_t count = static_cast<int32_t>(ReadValueAt<uint32_t>(static_cast<size_t>(position)));
+            const int64_t first = position + 4;
+            if (count != 0 && !CountFitsData(element, count, first))
+                count = 0;
+            const size_t size = static_cast<size_t>(count);
+            bool made = true;
+            if constexpr (std::is_same_v<T, dynamic_array<Element>>)
+            {
+                if (data.data() == nullptr)
+                    data.set_label(m_MemLabel);
+                data.resize_initialized(size, Element(), true);
+                if (data.size() != size)
+                {
+                    data.clear(); // the memory manager reported the failed allocation
+                    made = false;
+                }
+            }
+            else
+            {
+                data.clear();
+                data.resize(size);
+            }
+            if (made && size != 0)
+            {
+                if constexpr (kVectorElements)
+                    ReadBasicElements(reinterpret_cast<float*>(data.data()), size * 3, static_cast<size_t>(first), static_cast<int32_t>(sizeof(float)));
+                else
+                    ReadBasicElements(data.data(), size, static_cast<size_t>(first), static_cast<int32_t>(sizeof(Element)));
+            }
+            const int64_t arrayEnd = AlignAfter(array, first + count * static_cast<int64_t>(sizeof(Element)));
+            EndPlannedField(*step, position, AlignAfter(step->found, arrayEnd));
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T>
 void ConvertingBinaryReader::TransferField(T& data, const char* name, const char* typeName)
 {
+    if (ReadPlannedField(data, name, typeName))
+        return;
     ConversionFunction conversion = nullptr;
     // The container node of an array may be named after any container: its elements decide.
     const int result = BeginTransfer(name, typeName, &conversion, IsConvertingArray<T>::value);

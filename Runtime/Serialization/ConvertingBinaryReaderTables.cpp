@@ -1,5 +1,7 @@
 // The global tables of the converting reader: former field names and type conversions. Both live
 // from the init pass to cleanup (a registration before the init pass creates its table early).
+#include <atomic>
+
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -11,6 +13,13 @@ using ConversionTable = std::map<FieldNamePair, ConvertingBinaryReader::Conversi
 
 FieldRenameTable* g_FieldRenames = nullptr;
 ConversionTable* g_Conversions = nullptr;
+// Counts the changes to either table: lookups recorded before a change are not followed after it.
+std::atomic<uint32_t> g_TablesGeneration{0};
+
+void TablesChanged()
+{
+    g_TablesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 FieldRenameTable& FieldRenames()
 {
@@ -30,6 +39,7 @@ void CreateConvertingReaderTables(void*)
 {
     FieldRenames();
     Conversions();
+    TablesChanged();
 }
 
 void DestroyConvertingReaderTables(void*)
@@ -38,6 +48,7 @@ void DestroyConvertingReaderTables(void*)
     g_FieldRenames = nullptr;
     TAVIX_DELETE(g_Conversions, MemoryLabel::Serialization);
     g_Conversions = nullptr;
+    TablesChanged();
 }
 
 InitCleanupRegistrar s_ConvertingReaderTablesRegistrar(CreateConvertingReaderTables, DestroyConvertingReaderTables, 0);
@@ -54,6 +65,7 @@ void RegisterFieldRename(const char* classTypeName, const char* formerFieldName,
                     .first;
     }
     entry->second.insert(formerFieldName);
+    TablesChanged();
 }
 
 const FieldRenameSet* FindFieldRenames(const FieldRenameTable* table, const char* classTypeName, const char* currentFieldName)
@@ -72,6 +84,7 @@ const FieldRenameTable* GetGlobalFieldRenameTable()
 void RegisterConversion(const char* storedTypeName, const char* requestedTypeName, ConvertingBinaryReader::ConversionFunction function)
 {
     Conversions()[FieldNamePair{storedTypeName, requestedTypeName}] = function;
+    TablesChanged();
 }
 
 ConvertingBinaryReader::ConversionFunction FindConversion(const char* storedTypeName, const char* requestedTypeName)
@@ -86,4 +99,10 @@ void ClearConversions()
 {
     if (g_Conversions != nullptr)
         g_Conversions->clear();
+    TablesChanged();
+}
+
+uint32_t GetConvertingTablesGeneration()
+{
+    return g_TablesGeneration.load(std::memory_order_relaxed);
 }

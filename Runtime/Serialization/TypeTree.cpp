@@ -355,7 +355,8 @@ bool IsSameFieldSequence(TypeTreeIterator first, TypeTreeIterator ownRoot)
 // ---------------------------------------------------------------------------------------------
 // TypeTreePlan
 
-TypeTreePlan::TypeTreePlan(const TypeTree& tree) : m_Nodes(tree.GetMemoryLabel()), m_Answers(tree.GetMemoryLabel())
+TypeTreePlan::TypeTreePlan(const TypeTree& tree)
+    : m_Nodes(tree.GetMemoryLabel()), m_Answers(tree.GetMemoryLabel()), m_ReadPlans(tree.GetMemoryLabel())
 {
     const size_t count = tree.GetNodeCount();
     m_Nodes.resize_uninitialized(count);
@@ -364,6 +365,7 @@ TypeTreePlan::TypeTreePlan(const TypeTree& tree) : m_Nodes(tree.GetMemoryLabel()
         m_Nodes.clear(); // the memory manager reported the failed allocation; readers find no nodes
         return;
     }
+    m_ReadPlans.resize_initialized(count, nullptr); // none kept when this fails
     // The last node seen at each depth whose subtree is still open: the next node at that depth is
     // its sibling, and a shallower node closes it.
     uint32_t open[256];
@@ -411,6 +413,44 @@ TypeTreePlan::TypeTreePlan(const TypeTree& tree) : m_Nodes(tree.GetMemoryLabel()
 }
 
 
+
+TypeTreePlan::~TypeTreePlan()
+{
+    const MemoryLabel label = m_ReadPlans.get_label();
+    for (const ConvertingReadPlan* head : m_ReadPlans)
+    {
+        while (head != nullptr)
+        {
+            const ConvertingReadPlan* next = head->next;
+            MemFree(const_cast<ConvertingReadPlan*>(head), label);
+            head = next;
+        }
+    }
+}
+
+const ConvertingReadPlan* TypeTreePlan::AddReadPlan(size_t node, ConvertingReadPlan* plan) const
+{
+    if (node >= m_ReadPlans.size())
+    {
+        MemFree(plan, m_ReadPlans.get_label());
+        return nullptr;
+    }
+    LockAnswers();
+    const ConvertingReadPlan* kept = LoadReadPlans(node);
+    for (const ConvertingReadPlan* known = kept; known != nullptr; known = known->next)
+    {
+        if (known->HasKey(plan->typeName, plan->renameTable, plan->generation, plan->Options()))
+        {
+            UnlockAnswers();
+            MemFree(plan, m_ReadPlans.get_label());
+            return known;
+        }
+    }
+    plan->next = kept;
+    std::atomic_ref<const ConvertingReadPlan*>(m_ReadPlans[node]).store(plan, std::memory_order_release);
+    UnlockAnswers();
+    return plan;
+}
 
 void TypeTreePlan::LockAnswers() const
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/ConvertingReadPlan.h"
 #include "Runtime/Serialization/TransferBackends.h"
 
 class TypeTree;
@@ -87,12 +88,15 @@ struct TypeTreePlanNode
     uint8_t fixedLength;   // the stored length is byteSize (then the padding after it)
 };
 
-// The per-node plan of a tree (one record per node), and the answers to whether a node's subtree
-// has the own layout of a requested type.
+// The per-node plan of a tree (one record per node), the answers to whether a node's subtree has
+// the own layout of a requested type, and the converting readers' recorded field lookups per node.
 class TypeTreePlan
 {
 public:
     explicit TypeTreePlan(const class TypeTree& tree);
+    ~TypeTreePlan();
+    TypeTreePlan(const TypeTreePlan&) = delete;
+    TypeTreePlan& operator=(const TypeTreePlan&) = delete;
     const TypeTreePlanNode* Nodes() const { return m_Nodes.data(); }
     size_t NodeCount() const { return m_Nodes.size(); }
 
@@ -102,7 +106,25 @@ public:
     int FindLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence) const;
     void AddLayoutAnswer(size_t node, const void* token, uint32_t options, bool sequence, bool same) const;
 
+    // The recorded lookups below node for the key (see ConvertingReadPlan::HasKey), or null. Any thread.
+    const ConvertingReadPlan* FindReadPlan(size_t node, const char* typeName, const void* renameTable, uint32_t generation,
+                                           uint64_t options) const
+    {
+        const ConvertingReadPlan* plan = node < m_ReadPlans.size() ? LoadReadPlans(node) : nullptr;
+        while (plan != nullptr && !plan->HasKey(typeName, renameTable, generation, options))
+            plan = plan->next;
+        return plan;
+    }
+    // Keeps plan (allocated with MemAlloc under the tree's label) for node; when one of the same
+    // key is already kept, plan is freed and that one answered. Any thread.
+    const ConvertingReadPlan* AddReadPlan(size_t node, ConvertingReadPlan* plan) const;
+
 private:
+    const ConvertingReadPlan* LoadReadPlans(size_t node) const
+    {
+        return std::atomic_ref<const ConvertingReadPlan*>(const_cast<const ConvertingReadPlan*&>(m_ReadPlans[node])).load(std::memory_order_acquire);
+    }
+
     struct LayoutAnswer
     {
         const void* token;
@@ -117,6 +139,8 @@ private:
     dynamic_array<TypeTreePlanNode> m_Nodes;
     mutable std::atomic<bool> m_AnswersLocked{false};
     mutable dynamic_array<LayoutAnswer> m_Answers;
+    // Heads of the per-node lists; written under the answers' lock, read without it.
+    mutable dynamic_array<const ConvertingReadPlan*> m_ReadPlans;
 };
 
 // The serialized layout of one type: nodes in depth-first order (node 0 the root), the names that

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -122,9 +123,16 @@ void Coroutine::Queue(Coroutine* coroutine, int mode, float delay)
     DelayedCallManager* calls = DynamicObjectCast<DelayedCallManager>(GetManagerBySlot(kDelayedCallManagerSlot));
     if (calls == nullptr)
         return;
+    const int32_t id = BehaviourID(coroutine);
+    // Resuming from the resumption now firing (a step yielding null): its slot is refilled and keeps
+    // its reference, so Continue tells the pass not to release it.
+    if (delay == 0.0f && calls->RescheduleFiringCall(&Coroutine::Continue, id, coroutine, &Coroutine::ReleaseCallback, mode))
+    {
+        coroutine->handedOn = true;
+        return;
+    }
     ++coroutine->refCount;
-    calls->ScheduleCall(&Coroutine::Continue, BehaviourID(coroutine), coroutine, &Coroutine::ReleaseCallback, mode,
-                        delay, 0.0f);
+    calls->ScheduleCall(&Coroutine::Continue, id, coroutine, &Coroutine::ReleaseCallback, mode, delay, 0.0f);
 }
 
 bool Coroutine::Run(Coroutine* coroutine, bool* threw)
@@ -307,7 +315,7 @@ bool Coroutine::Continue(Object* target, void* userData)
 {
     auto* coroutine = static_cast<Coroutine*>(userData);
     if (target != nullptr && target == coroutine->behaviour)
-        return Run(coroutine, nullptr);
+        return Run(coroutine, nullptr) && !std::exchange(coroutine->handedOn, false);
     ErrorStringObject("Coroutine continue failure", 0);
     return true;
 }

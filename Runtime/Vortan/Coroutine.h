@@ -37,6 +37,7 @@ struct Coroutine
     bool resumeNow = false;   // the step yielded a finished Coroutine: Run steps again
     bool failedNestedWait = false; // holds the reference of a nested routine that threw at once
     bool nativeFrame = false;      // the enumerator is a native coroutine frame (decided once at start)
+    bool handedOn = false; // the step refilled its firing resumption, which keeps that call's reference
     Coroutine* waitingCoroutine = nullptr;   // the one coroutine waiting for this one
     Coroutine* waitedForCoroutine = nullptr; // the coroutine this one waits for
     AsyncOperation* asyncOperation = nullptr; // the last operation waited for (one reference)

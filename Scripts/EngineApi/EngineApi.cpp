@@ -30,6 +30,8 @@
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUILayoutTree.h"
+#include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
@@ -106,6 +108,8 @@ void TavixEngine::LinkEngineApi()
         GUISkin::StaticClass(),
         GUI::StaticClass(),
         GUIUtility::StaticClass(),
+        GUILayoutItem::StaticClass(),
+        GUILayoutUtility::StaticClass(),
         SetupCoroutine::StaticClass(),
         Component::StaticClass(),
         GameObject::StaticClass(),

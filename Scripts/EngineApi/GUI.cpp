@@ -5,7 +5,10 @@
 #include "Runtime/Vortan/InternalCalls/TextBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Event.h"
+#include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/GUIUtility.h"
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/EngineApi/Rendering/Graphics.h"
 
 namespace
 {
@@ -53,6 +56,15 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUI, TavixEngine::kImage, "TavixEngine", "GUI", 
     VORTAN_METHOD(DoButton, kVortanMethodAttrPrivate);
     VORTAN_METHOD(INTERNAL_CALL_DoButton, kVortanMethodAttrPrivate);
     VORTAN_METHOD_OVERLOAD(Box, void (*)(TavixEngine::Rect, TavixEngine::GUIContent*, TavixEngine::GUIStyle*), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(DrawImage, void (*)(TavixEngine::Rect, TavixEngine::Texture*, int32_t, bool), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(DrawImage, void (*)(TavixEngine::Rect, TavixEngine::Texture*, int32_t, bool, float), kVortanMethodAttrPublic);
+    VORTAN_METHOD(FitImageRects, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(CallWindowDelegate, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_NESTED_CLASS_BEGIN(TavixEngine::GUI::GUIWindowFunction, TavixEngine::GUI, "GUIWindowFunction",
+                          kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUIElement, TavixEngine::kImage, "TavixEngine", "GUIElement", kVortanTypeAttrPublic)
@@ -263,6 +275,109 @@ void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
     if (style == nullptr)
         VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
     style->Draw(position, content, id, false);
+}
+
+void GUI::DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect)
+{
+    GUIUtility::EnsureInGUIPass();
+    Event* current = Event::get_current();
+    if (current == nullptr)
+        VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
+    if (current->get_type() != Event::kRepaint)
+        return;
+    if (TavixEngine::Object::Equal(image, nullptr))
+    {
+        Debug::LogWarning(System::String::New("GUI.DrawImage was given no image: nothing is drawn"));
+        return;
+    }
+    if (imageAspect == 0.0f)
+        imageAspect = static_cast<float>(VortanCallVirtual<&Texture::get_width>(image)) /
+                      static_cast<float>(VortanCallVirtual<&Texture::get_height>(image));
+    Material* material = alphaBlend ? get_blendMaterial() : get_blitMaterial();
+    InternalDrawTextureArguments arguments{};
+    arguments.texture = image;
+    arguments.tint = Color::ToColor32(get_color());
+    arguments.drawMaterial = material;
+    FitImageRects(position, scaleMode, imageAspect, arguments.screenRectangle, arguments.sourceRectangle);
+    Graphics::DrawTexture(arguments);
+}
+
+bool GUI::FitImageRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect, Rect& sourceRect)
+{
+    const float aspect = position.GetWidth() / position.GetHeight();
+    switch (scaleMode)
+    {
+    case kScaleAndStretch:
+        screenRect = position;
+        sourceRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+        return true;
+    case kScaleAndCrop:
+        screenRect = position;
+        if (aspect > imageAspect)
+        {
+            const float share = imageAspect / aspect;
+            sourceRect = Rect(0.0f, (1.0f - share) * 0.5f, 1.0f, share);
+        }
+        else
+        {
+            const float share = aspect / imageAspect;
+            sourceRect = Rect(0.5f - share * 0.5f, 0.0f, share, 1.0f);
+        }
+        return true;
+    case kScaleToFit:
+        sourceRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+        if (aspect > imageAspect)
+        {
+            const float share = imageAspect / aspect;
+            screenRect = Rect(position.GetXMin() + position.GetWidth() * (1.0f - share) * 0.5f, position.GetYMin(),
+                              share * position.GetWidth(), position.GetHeight());
+        }
+        else
+        {
+            const float share = aspect / imageAspect;
+            screenRect = Rect(position.GetXMin(), position.GetYMin() + position.GetHeight() * (1.0f - share) * 0.5f,
+                              position.GetWidth(), share * position.GetHeight());
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GUI::GUIWindowFunction::Invoke(int32_t id)
+{
+    VortanDelegateCall<void>(this, id);
+}
+
+void GUI::CallWindowDelegate(GUIWindowFunction* func, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                             float height, GUIStyle* style)
+{
+    GUILayoutUtility::SelectRecord(id, true);
+    GUISkin* kept = get_skin();
+    Event* current = Event::get_current();
+    if (current == nullptr)
+        VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
+    const bool layout = current->get_type() == Event::kLayout;
+    if (layout)
+    {
+        GUILayoutHints* hints = nullptr;
+        if (forceRect != 0)
+        {
+            hints = GUILayoutHints::New(2);
+            hints->Data()[0] = GUIAutoLayout::Width(width);
+            hints->Data()[1] = GUIAutoLayout::Height(height);
+        }
+        GUILayoutUtility::BeginWindowLayout(id, style, hints);
+    }
+    else
+        GUILayoutUtility::BeginWindowLayout(id, GUIStyle::get_none(), nullptr);
+    set_skin(skin);
+    if (func == nullptr)
+        VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
+    func->Invoke(id);
+    if (layout)
+        GUILayoutUtility::RunLayout();
+    set_skin(kept);
 }
 
 // --- GUIText, GUITexture ----------------------------------------------------------------------------

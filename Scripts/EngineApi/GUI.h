@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Scripts/EngineApi/GUISkin.h"
 #include "Scripts/EngineApi/GUIStyle.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Texture.h"
 #include "Scripts/EngineApi/Vector3.h"
 
-// What a control shows (GUIContent), and the GUI calls the GUI pass and the styles need: colour,
-// changed flag, skin, label, button and box.
+// What a control shows (GUIContent), and the GUI's controls: colour, changed flag, skin, label, button,
+// box, images with their scale modes, and the window function the engine calls by name.
 namespace TavixEngine
 {
 class GUIContent : public System::Object
@@ -48,6 +49,20 @@ class GUI : public System::Object
     VORTAN_CLASS(GUI, System::Object)
 
 public:
+    // A window's function: takes the window id.
+    class GUIWindowFunction : public System::MulticastDelegate
+    {
+        VORTAN_CLASS(GUIWindowFunction, System::MulticastDelegate)
+
+    public:
+        void Invoke(int32_t id);
+    };
+
+    // How an image fills a rectangle: stretched, cropped to fill, or fitted whole.
+    static constexpr int32_t kScaleAndStretch = 0;
+    static constexpr int32_t kScaleAndCrop = 1;
+    static constexpr int32_t kScaleToFit = 2;
+
     static Color get_color();
     static void set_color(Color value);
     static void INTERNAL_get_color(Color& value);
@@ -68,6 +83,16 @@ public:
     static bool INTERNAL_CALL_DoButton(Rect& position, GUIContent* content, void* style);
     static void Box(Rect position, GUIContent* content, GUIStyle* style);
     static void Box(Rect position, System::String* text, GUIStyle* style) { Box(position, GUIContent::TempText(text), style); }
+
+    static void DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend)
+    {
+        DrawImage(position, image, scaleMode, alphaBlend, 0.0f);
+    }
+    // In the repaint event only; an image aspect of 0 takes the image's own.
+    static void DrawImage(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect);
+    static bool FitImageRects(Rect position, int32_t scaleMode, float imageAspect, Rect& screenRect, Rect& sourceRect);
+    static void CallWindowDelegate(GUIWindowFunction* func, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                                   float height, GUIStyle* style);
 
     static GUISkin* s_Skin;
     static int32_t s_BoxHint;

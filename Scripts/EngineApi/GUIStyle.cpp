@@ -404,10 +404,9 @@ void GUIStyle::SetState(int32_t index, GUIStyleState* value)
     AssignStyleState(index, value->m_NativePtr);
 }
 
-RectOffset* GUIStyle::Offset(RectOffset*& cached, int32_t index)
+RectOffset* GUIStyle::MakeOffset(RectOffset*& cached, int32_t index)
 {
-    if (cached == nullptr)
-        cached = RectOffset::New(this, GetRectOffsetPtr(index));
+    cached = RectOffset::New(this, GetRectOffsetPtr(index));
     return cached;
 }
 

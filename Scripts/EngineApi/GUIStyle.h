@@ -217,7 +217,9 @@ public:
 private:
     GUIStyleState* State(GUIStyleState*& cached, int32_t index);
     void SetState(int32_t index, GUIStyleState* value);
-    RectOffset* Offset(RectOffset*& cached, int32_t index);
+    // The cached object inline: the layout reads margins and paddings of every control.
+    RectOffset* Offset(RectOffset*& cached, int32_t index) { return cached != nullptr ? cached : MakeOffset(cached, index); }
+    RectOffset* MakeOffset(RectOffset*& cached, int32_t index);
     void SetOffset(int32_t index, RectOffset* value);
 };
 } // namespace TavixEngine

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUILayoutUtility.h"
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUIExitException, TavixEngine::kImage, "TavixEngine", "GUIExitException",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -75,12 +76,17 @@ Vector2 GUIUtility::s_ScreenOffset{0.0f, 0.0f};
 bool GUIUtility::s_FocusFlag = false;
 
 // --- The GUI pass -----------------------------------------------------------------------------------
-void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t /*useGUILayout*/)
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
 {
     s_SkinMode = skinMode;
     s_InstanceID = instanceID;
     GUI::set_skin(nullptr);
     SetExitingGUI(false);
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectRecord(instanceID, false);
+        GUILayoutUtility::BeginLayout(instanceID);
+    }
     GUI::set_changed(false);
 }
 
@@ -91,8 +97,14 @@ void GUIUtility::EndGUI(int32_t layoutType)
         Event* current = Event::get_current();
         if (current == nullptr)
             VortanThrow<System::NullReferenceException>("Object reference not set to an instance of an object");
-        // Layout passes (clamped or unclamped) run with the layout utility; without it only the event is read.
-        static_cast<void>(layoutType);
+        if (layoutType != kLayoutNone && current->get_type() == Event::kLayout)
+        {
+            if (layoutType == kLayoutClamped)
+                GUILayoutUtility::RunLayout();
+            else if (layoutType == kLayoutUnclamped)
+                GUILayoutUtility::RunLayoutUnclamped();
+        }
+        GUILayoutUtility::SelectRecord(s_InstanceID, false);
         GUIContent::ClearStaticCache();
     }
     catch (...)

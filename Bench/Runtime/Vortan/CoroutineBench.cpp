@@ -121,64 +121,70 @@ VortanBehaviour* MakeLooper(GameObject* parent, const char* name)
 }
 
 constexpr int kCoroutines = 10000;
+constexpr int kCoroutinesPerBehaviour = 100;
+// Few enough that every record, frame and slot stays in cache: what is left is the step's own work.
+constexpr int kCoroutinesInCache = 500;
 
-// 100 behaviours with 100 running coroutines each, resumed by the frame's delayed-call pass. Each run
+// Behaviours with 100 running coroutines each, resumed by the frame's delayed-call pass. Each run
 // makes its own and destroys them after: later benchmarks in the process (a whole player frame runs
 // the delayed-call pass too) must not inherit the coroutines.
 void BM_EngineCoroutinesPerFrame(benchmark::State& state)
 {
+    const int count = static_cast<int>(state.range(0));
     Clock& clock = StartEngineOnce();
     clock.CatchUp();
     std::vector<GameObject*> loopers;
     std::vector<Looper*> scripts;
-    for (int b = 0; b < kCoroutines / 100; ++b)
+    for (int b = 0; b < count / kCoroutinesPerBehaviour; ++b)
     {
         VortanBehaviour* behaviour = MakeLooper(nullptr, "Looper");
         loopers.push_back(behaviour->GetGameObjectPtr());
         scripts.push_back(static_cast<Looper*>(behaviour->GetCachedScriptingObject()));
-        for (int c = 0; c < 100; ++c)
+        for (int c = 0; c < kCoroutinesPerBehaviour; ++c)
             behaviour->StartCoroutineByName("Loop", nullptr);
     }
     for (auto _ : state)
         clock.Frame();
-    state.SetItemsProcessed(state.iterations() * kCoroutines);
+    state.SetItemsProcessed(state.iterations() * count);
     int64_t steps = 0;
     for (const Looper* looper : scripts)
         steps += looper->m_Steps;
     for (GameObject* gameObject : loopers)
         DestroyObjectChecked(gameObject, false);
     // Each coroutine takes its first step when it starts, then one per frame.
-    if (steps != (static_cast<int64_t>(state.iterations()) + 1) * kCoroutines)
+    if (steps != (static_cast<int64_t>(state.iterations()) + 1) * count)
         state.SkipWithError("not every coroutine stepped once per frame");
     if (clock.calls->GetCallCount() != 0)
         state.SkipWithError("coroutines outlived their behaviours");
 }
-BENCHMARK(BM_EngineCoroutinesPerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCoroutinesPerFrame)->Arg(kCoroutines)->Arg(kCoroutinesInCache)->Unit(benchmark::kMicrosecond);
 
 // The same frames (collector memory, the same body) resumed straight through their handles.
 void BM_RawCoroutineResumePerFrame(benchmark::State& state)
 {
+    const size_t count = static_cast<size_t>(state.range(0));
     StartEngineOnce();
+    // Made once for the largest count; a smaller count resumes the first of them.
     static std::vector<Looper*, VortanTracedAllocator<Looper*>> s_Owners;
     static std::vector<VortanCoroutineEnumerator*, VortanTracedAllocator<VortanCoroutineEnumerator*>> s_Enumerators;
     if (s_Enumerators.empty())
     {
-        for (int b = 0; b < kCoroutines / 100; ++b)
+        for (int b = 0; b < kCoroutines / kCoroutinesPerBehaviour; ++b)
         {
             s_Owners.push_back(VortanNew<Looper>());
-            for (int c = 0; c < 100; ++c)
+            for (int c = 0; c < kCoroutinesPerBehaviour; ++c)
                 s_Enumerators.push_back(s_Owners.back()->Loop().Enumerator());
         }
     }
     for (auto _ : state)
     {
-        for (VortanCoroutineEnumerator* enumerator : s_Enumerators)
-            std::coroutine_handle<VortanCoroutine::promise_type>::from_address(enumerator->m_Frame).resume();
+        for (size_t i = 0; i < count; ++i)
+            std::coroutine_handle<VortanCoroutine::promise_type>::from_address(s_Enumerators[i]->m_Frame).resume();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kCoroutines);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
-BENCHMARK(BM_RawCoroutineResumePerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCoroutineResumePerFrame)->Arg(kCoroutines)->Arg(kCoroutinesInCache)->Unit(benchmark::kMicrosecond);
 
 // The delayed-call manager's own share of a coroutine step: native calls that schedule themselves again
 // for the next frame while they fire, as a coroutine yielding null does, with no script in between.

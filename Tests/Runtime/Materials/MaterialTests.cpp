@@ -133,6 +133,15 @@ TEST_F(MaterialTest, InstancesCopiesAndNullShader)
     EXPECT_EQ(empty->GetFloat(Name("_Color")), 0.0f);
     ShaderPassContext context;
     EXPECT_EQ(empty->SetPass(0, context), nullptr);
+
+    // A material made bare (never reset, no shader) still instantiates.
+    Material* bare = NewObject<Material>();
+    m_Objects.push_back(bare);
+    Material* bareInstance = Material::GetInstantiatedMaterial(bare, *renderer, true);
+    ASSERT_NE(bareInstance, nullptr);
+    m_Objects.push_back(bareInstance);
+    EXPECT_EQ(bareInstance->GetShader(), nullptr);
+    EXPECT_EQ(bareInstance->GetPassCount(), 0);
 }
 
 TEST_F(MaterialTest, StoredFormRoundTrip)

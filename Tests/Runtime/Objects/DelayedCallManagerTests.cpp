@@ -563,3 +563,103 @@ TEST_F(RefilledCalls, CancellingFromACallbackRunsTheCleanupsInTimeThenScheduling
     EXPECT_EQ(Pass(FramePass), (Trace{"a", "canceller", "~c", "~a"}));
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
+
+namespace
+{
+// Steps that reschedule through the firing call's own entry; what each one tried is noted.
+struct Rescheduled
+{
+    const char* name;
+    void* userData;   // what it passes as its user data (its own record, or another)
+    int mode;
+    bool again = false; // tries a second time after the first succeeded
+};
+std::vector<std::string> s_Answers;
+
+void RescheduledCleanup(void* userData)
+{
+    s_Trace.push_back(std::string("~") + static_cast<Rescheduled*>(userData)->name);
+}
+
+bool StepRescheduled(Object* /*object*/, void* userData)
+{
+    auto* step = static_cast<Rescheduled*>(userData);
+    s_Trace.push_back(step->name);
+    const bool first = s_Calls->RescheduleFiringCall(StepRescheduled, s_TargetID, step->userData, RescheduledCleanup, step->mode);
+    s_Answers.push_back(std::string(step->name) + (first ? " refilled" : " refused"));
+    if (step->again)
+        s_Answers.push_back(s_Calls->RescheduleFiringCall(StepRescheduled, s_TargetID, step, RescheduledCleanup, step->mode)
+                                ? "again refilled"
+                                : "again refused");
+    return !first; // a refilled call keeps its user data: no cleanup
+}
+
+class RescheduledCalls : public RefilledCalls
+{
+protected:
+    void SetUp() override
+    {
+        RefilledCalls::SetUp();
+        s_Answers.clear();
+    }
+    void ScheduleStep(Rescheduled& step)
+    {
+        m_Calls->ScheduleCall(StepRescheduled, s_TargetID, &step, RescheduledCleanup, kNextFrame, 0.0f, 0.0f);
+    }
+};
+} // namespace
+
+// Only the call now firing, asking with its own callback, object, user data, cleanup and mode, is refilled
+// (once); anything else is refused with nothing scheduled, and the refilled calls keep their order.
+TEST_F(RescheduledCalls, RefillOnlyTheFiringCallAndKeepItsOrder)
+{
+    EXPECT_FALSE(m_Calls->RescheduleFiringCall(StepRescheduled, s_TargetID, nullptr, RescheduledCleanup, kNextFrame));
+    static char other[] = "other";
+    static Rescheduled a{"a", &a, kNextFrame, true};
+    static Rescheduled b{"b", other, kNextFrame};
+    static Rescheduled c{"c", &c, FramePass};
+    static Rescheduled d{"d", &d, kNextFrame};
+    ScheduleStep(a);
+    ScheduleStep(b);
+    ScheduleStep(c);
+    Schedule("x", kNextFrame, 0.0f);
+    ScheduleStep(d);
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "b", "~b", "c", "~c", "x", "~x", "d"}));
+    EXPECT_EQ(s_Answers, (Trace{"a refilled", "again refused", "b refused", "c refused", "d refilled"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 2u);
+    EXPECT_EQ(Pass(FramePass), Trace{}); // not before the next frame
+    SetFrame(2.0, 2);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a", "d"}));
+    m_Calls->CancelCalls(s_TargetID, StepRescheduled, nullptr, nullptr);
+    EXPECT_EQ(s_Trace, (Trace{"~a", "~d"}));
+}
+
+// A callback that puts another time manager in the slot mid-pass: a later call refilled in the same pass
+// counts from the new clock, as a call scheduled then would.
+TEST_F(RescheduledCalls, RefillReadsTheClockInTheSlotWhenItChangesDuringThePass)
+{
+    TimeManager* later = NewObject<TimeManager>();
+    later->SetFrameTime(5.0);
+    later->SetFrameCount(5);
+    static TimeManager* s_Later = later;
+    s_Later = later;
+    m_Calls->ScheduleCall(
+        [](Object*, void*) {
+            SetManagerBySlot(kTimeManagerSlot, s_Later);
+            return false;
+        },
+        s_TargetID, nullptr, nullptr, FramePass, 0.0f, 0.0f);
+    static Rescheduled a{"a", &a, kNextFrame};
+    ScheduleStep(a);
+    SetFrame(1.0, 1);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a"}));
+    SetManagerBySlot(kTimeManagerSlot, m_Time);
+    SetFrame(2.0, 5);
+    EXPECT_EQ(Pass(FramePass), Trace{}); // due at 5.0, from frame 6
+    SetFrame(5.0, 6);
+    EXPECT_EQ(Pass(FramePass), (Trace{"a"}));
+    m_Calls->CancelCalls(s_TargetID, StepRescheduled, nullptr, nullptr);
+    s_Trace.clear();
+    DestroyAndFreeObject(later);
+}

@@ -38,13 +38,14 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 
 // The test run installs no player-loop hooks of its own, so the table is as the static start and the
 // class callbacks left it: only the physics modules, started by their settings classes, the canvas
-// class (rectangle updates, the build before rendering, the overlays), the legacy animation manager,
+// class (rectangle updates, the build before rendering, the overlays, the emission to cameras), the legacy animation manager,
 // the renderer class (the frame's renderer-scene update) and the skinned renderer class (the frame's
 // skinning pass) hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
     constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
-                                     kHookCanvasWillRender, kHookOverlayCanvases, kLoopLegacyAnimationFixedUpdate,
+                                     kHookCanvasWillRender, kHookOverlayCanvases, kHookCameraSpaceCanvasesMode1,
+                                     kHookCameraSpaceCanvasesMode2, kLoopLegacyAnimationFixedUpdate,
                                      kLoopLegacyAnimationUpdate, kLoopRendererSceneUpdate, kLoopSkinnedMeshes};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)

@@ -144,6 +144,16 @@ public:
         co_yield nullptr;
         Note("actor end");
     }
+    // Resumed in a fixed step, then from that resumption to the next frame (another mode).
+    VortanCoroutine FixedThenFrame()
+    {
+        co_yield VortanNew<TavixEngine::WaitForFixedUpdate>();
+        Note("fixed");
+        co_yield nullptr;
+        Note("frame");
+        co_yield nullptr;
+        Note("fixed then frame end");
+    }
     bool NotACoroutine() { return true; }
 };
 
@@ -190,6 +200,7 @@ VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAt
     VORTAN_METHOD(YieldsFinished, kVortanMethodAttrPublic);
     VORTAN_METHOD(AwaitsOperation, kVortanMethodAttrPublic);
     VORTAN_METHOD(ActsLater, kVortanMethodAttrPublic);
+    VORTAN_METHOD(FixedThenFrame, kVortanMethodAttrPublic);
     VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -594,4 +605,32 @@ TEST_F(CoroutineTest, ARoutineStoppedLaterInThePassThatSteppedItIsNotSteppedAgai
         EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
         EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     }
+}
+
+// A resumption that fired resumes the routine next frame in its own slot (keeping its reference) only
+// when it was a next-frame one: resumed from a fixed step, the routine still waits for the frame pass;
+// stopping a routine that resumed either way releases every record.
+TEST_F(CoroutineTest, AResumptionGoesOnInItsSlotOnlyForTheSameKindOfWait)
+{
+    ASSERT_NE(Start("FixedThenFrame"), nullptr);
+    EXPECT_EQ(Frame(), Strings{}); // waits for the fixed step
+    Trace().clear();
+    m_Calls->Update(FixedStepPass);
+    EXPECT_EQ(Trace(), (Strings{"fixed"}));
+    Trace().clear();
+    m_Calls->Update(FixedStepPass); // the next-frame resumption is not a fixed-step one
+    EXPECT_EQ(Trace(), Strings{});
+    EXPECT_EQ(Frame(), (Strings{"frame"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
+    EXPECT_EQ(Frame(), (Strings{"fixed then frame end"}));
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+
+    ASSERT_NE(Start("Frames", BoxInt(10)), nullptr);
+    EXPECT_EQ(Frame(), (Strings{"frame 1"}));
+    EXPECT_EQ(Frame(), (Strings{"frame 2"}));
+    m_Behaviour->StopAllCoroutines();
+    EXPECT_EQ(Frame(), Strings{});
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
 }

@@ -18,6 +18,7 @@
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/EngineApi/ImmediateGui/GUIPassTest.h"
 
 namespace Api = TavixEngine;
 using EngineApiTests::Raised;
@@ -103,46 +104,6 @@ void Collect()
     style = VortanApiGCHandleNewWeakRef(made);
 }
 
-// The module's GUI pass around a test function, as a script behaviour's OnGUI would run.
-class GUIPassTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Started = !IsIMGUIInitialized();
-        InitializeIMGUI();
-        Api::Event::Internal_MakeMasterEventCurrent(0);
-    }
-    void TearDown() override
-    {
-        if (m_Started)
-            CleanupIMGUI();
-    }
-
-    // Runs body inside a GUI pass of the given event type; answers the exception it left.
-    template <class F>
-    std::string InPass(int type, F body, int layoutType = 0)
-    {
-        GetGUIState(0)->event->type = type;
-        s_Body = [&] { body(); };
-        std::string raised = "nothing";
-        s_Raised = &raised;
-        IMGUIModule::DoGUI(0, &m_Behaviour, layoutType, 0, &RunBody, nullptr, 0);
-        s_Raised = nullptr;
-        return raised;
-    }
-
-    static ScriptingException* RunBody(void*)
-    {
-        *s_Raised = Raised(s_Body);
-        return nullptr;
-    }
-
-    static inline std::function<void()> s_Body;
-    static inline std::string* s_Raised = nullptr;
-    BehaviourGUIState m_Behaviour;
-    bool m_Started = false;
-};
 } // namespace
 
 // --- Event ------------------------------------------------------------------------------------------

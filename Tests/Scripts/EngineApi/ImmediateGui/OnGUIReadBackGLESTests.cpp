@@ -17,8 +17,10 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
+#include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
@@ -50,6 +52,52 @@ public:
 } // namespace
 
 VORTAN_CLASS_BEGIN(BoxAndLabel, kTestImage, "Game", "BoxAndLabel", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
+// A label above a row of two buttons, all placed by the automatic layout; the styles are the test's.
+class LaidOutControls : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(LaidOutControls, Api::VortanBehaviour)
+public:
+    void OnGUI()
+    {
+        ++s_Calls;
+        Api::GUIAutoLayout::LabelWithStyle(Api::GUIContent::TempText(EngineApiTests::Text("")), s_Label, nullptr);
+        Api::GUIAutoLayout::BeginRow(nullptr);
+        s_Clicked |= Api::GUIAutoLayout::ButtonWithStyle(Api::GUIContent::TempText(EngineApiTests::Text("")), s_First, nullptr);
+        s_Clicked |= Api::GUIAutoLayout::ButtonWithStyle(Api::GUIContent::TempText(EngineApiTests::Text("")), s_Second, nullptr);
+        Api::GUIAutoLayout::EndRow();
+    }
+
+    static inline Api::GUIStyle* s_Label = nullptr;
+    static inline Api::GUIStyle* s_First = nullptr;
+    static inline Api::GUIStyle* s_Second = nullptr;
+    static inline int s_Calls = 0;
+    static inline bool s_Clicked = false;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(LaidOutControls, kTestImage, "Game", "LaidOutControls", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+namespace
+{
+// A square image fitted into a 40 x 20 rectangle.
+class FittedImage : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(FittedImage, Api::VortanBehaviour)
+public:
+    void OnGUI() { Api::GUI::DrawImage(Api::Rect(4.0f, 40.0f, 40.0f, 20.0f), s_Image, Api::GUI::kScaleToFit, true); }
+
+    static inline Api::Texture* s_Image = nullptr;
+};
+} // namespace
+
+VORTAN_CLASS_BEGIN(FittedImage, kTestImage, "Game", "FittedImage", kVortanTypeAttrPublic)
     VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -88,6 +136,8 @@ protected:
             Api::Object::DestroyImmediate(m_GameObject, false);
         BoxAndLabel::s_BoxStyle = nullptr;
         BoxAndLabel::s_LabelStyle = nullptr;
+        LaidOutControls::s_Label = LaidOutControls::s_First = LaidOutControls::s_Second = nullptr;
+        FittedImage::s_Image = nullptr;
         if (m_Started)
             CleanupIMGUI();
         TextRendering::FlushTextMeshGenerators();
@@ -115,6 +165,20 @@ protected:
     }
 
     Pixel At(int x, int y) { return ReadOne(x, kScreen - 1 - y); }
+
+    // A style of fixed size whose background is a solid colour in every state a control may show.
+    Api::GUIStyle* SolidStyle(const ColorRGBAf& color, float width, float height, int horizontalMargin)
+    {
+        Api::GUIStyle* style = VortanNew<Api::GUIStyle>();
+        ::GUIStyle& native = *static_cast<::GUIStyle*>(style->m_NativePtr);
+        const int texture = Solid(color)->GetInstanceID();
+        native.m_Normal.m_Background = native.m_Hover.m_Background = native.m_Active.m_Background = texture;
+        style->set_fixedWidth(width);
+        style->set_fixedHeight(height);
+        style->get_margin()->set_left(horizontalMargin);
+        style->get_margin()->set_right(horizontalMargin);
+        return style;
+    }
 
     bool m_Started = false;
     TextRendering::Font* m_Font = nullptr;
@@ -179,6 +243,67 @@ TEST_F(OnGUIReadBack, ABehavioursBoxAndLabelAreDrawnByTheRepaint)
     RepaintGUI(0);
     EXPECT_EQ(BoxAndLabel::s_Calls, 2);
     EXPECT_LT(At(15, 12)[0], 5);
+}
+
+// The layout event registers a 40 x 8 label and a row of two 20 x 12 buttons with margins of 4; the end
+// of the pass places them (the row keeps its buttons' outer margins, the gap between them is the larger
+// margin); the repaint draws each at its placed rectangle.
+TEST_F(OnGUIReadBack, AutomaticallyLaidOutLabelsAndButtonsAreDrawnWhereTheLayoutPlacedThem)
+{
+    LaidOutControls::s_Label = SolidStyle(ColorRGBAf(1, 0, 0, 1), 40, 8, 0);
+    LaidOutControls::s_First = SolidStyle(ColorRGBAf(0, 1, 0, 1), 20, 12, 4);
+    LaidOutControls::s_Second = SolidStyle(ColorRGBAf(0, 0, 1, 1), 20, 12, 4);
+    LaidOutControls::s_Calls = 0;
+    LaidOutControls::s_Clicked = false;
+    m_GameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Layout"));
+    ASSERT_NE(m_GameObject->AddComponentOfType<LaidOutControls>(), nullptr);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RepaintGUI(0);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_EQ(LaidOutControls::s_Calls, 2) << "a layout pass, then the repaint";
+    EXPECT_FALSE(LaidOutControls::s_Clicked);
+
+    // Which colour channel is lit at each point: the label (0..40, 0..8), the first button (4..24, 8..20),
+    // the second (28..48, 8..20); nothing in the gaps, left of the row or below it.
+    struct Probe
+    {
+        int x, y, channel;
+    };
+    constexpr int kDark = -1;
+    for (const Probe& p : {Probe{0, 0, 0}, {39, 7, 0}, {20, 4, 0}, {40, 4, kDark}, {4, 8, 1}, {23, 19, 1}, {24, 14, kDark},
+                           {27, 14, kDark}, {28, 8, 2}, {47, 19, 2}, {48, 14, kDark}, {2, 14, kDark}, {10, 20, kDark}, {60, 30, kDark}})
+    {
+        const Pixel pixel = At(p.x, p.y);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            if (channel == p.channel)
+                EXPECT_GT(pixel[channel], 250) << p.x << ", " << p.y << " channel " << channel;
+            else
+                EXPECT_LT(pixel[channel], 5) << p.x << ", " << p.y << " channel " << channel;
+        }
+    }
+}
+
+// The fitted square sits centred: 20 x 20 from x 14, the rectangle's sides left dark.
+TEST_F(OnGUIReadBack, AnImageFittedIntoAWideRectangleIsDrawnCentred)
+{
+    FittedImage::s_Image = static_cast<Api::Texture*>(GetScriptingObjectForNative(Solid(ColorRGBAf(0, 1, 1, 1))));
+    ASSERT_NE(FittedImage::s_Image, nullptr);
+    m_GameObject = VortanNew<Api::GameObject>(EngineApiTests::Text("Image"));
+    ASSERT_NE(m_GameObject->AddComponentOfType<FittedImage>(), nullptr);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    RepaintGUI(0);
+    EXPECT_TRUE(NoGLError());
+    for (auto [x, y] : {std::pair{14, 40}, {33, 59}, {24, 50}})
+    {
+        const Pixel pixel = At(x, y);
+        EXPECT_LT(pixel[0], 5) << x << ", " << y;
+        EXPECT_GT(pixel[1], 250) << x << ", " << y;
+        EXPECT_GT(pixel[2], 250) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{5, 50}, {13, 50}, {34, 50}, {43, 50}, {24, 39}, {24, 60}})
+        EXPECT_LT(At(x, y)[1], 5) << x << ", " << y;
 }
 
 namespace

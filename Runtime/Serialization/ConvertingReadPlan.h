@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+class ConvertingBinaryReader;
+
+// One field lookup of a converting read, as the stored tree answered it: what the transfer asked
+// for and which stored child holds it.
+struct ConvertingReadStep
+{
+    const char* name;     // compared by address when the plan is followed
+    const char* typeName; // compared by address when the plan is followed
+    bool (*conversion)(void* destination, ConvertingBinaryReader& reader);
+    uint32_t found; // the stored child; kTypeTreeNoNode when not stored
+    int8_t result;  // what BeginTransfer answered
+    uint8_t matchAnyType;
+    // What lets a field be read without records of its own: the stored child is one value of this
+    // many bytes (1, 2, 4 or 8), or a container (container, "Array", "size", "data") of such values
+    // of elementSize bytes each; else 0.
+    uint8_t valueSize;
+    uint8_t elementSize;
+};
+
+// The lookups one transfer made below a stored node, in their order, for one requested type under
+// one set of renames, conversions and options. The next object of that type read under that node
+// follows them instead of searching the stored children by name again. Made by the reader, kept
+// with the tree's plan (one list per node) and freed with it; immutable once published.
+struct ConvertingReadPlan
+{
+    const ConvertingReadPlan* next;
+    const char* typeName;
+    const void* renameTable;
+    uint32_t generation; // of the global rename and conversion tables
+    uint32_t options; // the transfer options
+    uint32_t stepCount;
+    uint8_t ownLayoutReads; // whether fields in their own layout were read as plain streams
+    const ConvertingReadStep* steps; // right after the plan, in its allocation
+
+    // The key's options: the transfer options, with own-layout reads above their 32 bits.
+    static constexpr uint64_t kOwnLayoutReadsKey = uint64_t(1) << 32;
+
+    bool HasKey(const char* type, const void* renames, uint32_t tablesGeneration, uint64_t readOptions) const
+    {
+        return typeName == type && renameTable == renames && generation == tablesGeneration && Options() == readOptions;
+    }
+    uint64_t Options() const { return options | (ownLayoutReads != 0 ? kOwnLayoutReadsKey : 0); }
+};
