@@ -211,6 +211,16 @@ VORTAN_CLASS_BEGIN(System::Collections::ArrayListEnumerator, VortanCorlib::kImag
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(System::Collections::ArrayEnumerator, VortanCorlib::kImageName, "System.Collections",
+                   "ArrayEnumerator", kVortanTypeAttrSealed)
+    VORTAN_FIELD(_array, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(System::Collections::HashtableEnumerator, VortanCorlib::kImageName, "System.Collections",
                    "HashtableEnumerator", kVortanTypeAttrSealed)
     VORTAN_FIELD(_table, kVortanFieldAttrPrivate);
@@ -356,6 +366,42 @@ System::Object* System::Collections::ArrayListEnumerator::get_Current()
     if (_index < 0 || _index >= _list->_size)
         VortanThrow<System::InvalidOperationException>("Enumeration has either not started or has already finished.");
     return _list->_items->Data()[_index];
+}
+
+System::Collections::ArrayEnumerator* System::Collections::ArrayEnumerator::For(Array* array)
+{
+    if (array == nullptr)
+        VortanThrow<NullReferenceException>("Object reference not set to an instance of an object");
+    ArrayEnumerator* enumerator = VortanNew<ArrayEnumerator>();
+    enumerator->_array = array;
+    enumerator->_index = -1;
+    return enumerator;
+}
+
+bool System::Collections::ArrayEnumerator::MoveNext()
+{
+    if (_index + 1 >= Items()->Length())
+    {
+        _index = Items()->Length();
+        return false;
+    }
+    ++_index;
+    return true;
+}
+
+System::Object* System::Collections::ArrayEnumerator::get_Current()
+{
+    if (_index < 0 || _index >= Items()->Length())
+        VortanThrow<System::InvalidOperationException>("Enumeration has either not started or has already finished.");
+    VortanClass* arrayClass = VortanApiObjectGetClass(_array);
+    VortanClass* elementClass = VortanApiClassGetElementClass(arrayClass);
+    const int32_t elementSize = VortanApiArrayElementSize(arrayClass);
+    unsigned char* element = Items()->ElementBytes() + static_cast<size_t>(_index) * static_cast<size_t>(elementSize);
+    if (VortanApiClassIsValueType(elementClass))
+        return VortanApiValueBox(elementClass, element);
+    System::Object* reference = nullptr;
+    std::memcpy(&reference, element, sizeof(reference));
+    return reference;
 }
 
 void System::DateTime::Construct(int64_t ticks)

@@ -138,6 +138,24 @@ public:
     int32_t _index;
 };
 
+// The enumerator of a one-dimensional array: value-type elements come out boxed, as copies.
+class ArrayEnumerator : public Object
+{
+    VORTAN_CLASS(ArrayEnumerator, Object)
+
+public:
+    static ArrayEnumerator* For(Array* array);
+    bool MoveNext();
+    Object* get_Current();
+    void Reset() { _index = -1; }
+
+    Object* _array; // an Array; fields are typed by their managed class
+    int32_t _index;
+
+private:
+    Array* Items() { return static_cast<Array*>(_array); }
+};
+
 class HashtableEnumerator : public Object
 {
     VORTAN_CLASS(HashtableEnumerator, Object)

@@ -25,7 +25,6 @@ struct EngineMessage;
 struct OverlapCallback;
 enum class QueryTriggerInteraction : int32_t;
 
-
 // The project's 3D physics settings and the owner of the kit scene (PhysicsManager.cpp: settings and
 // stored form; PhysicsScene.cpp: scene creation, pair filter, the fixed step; PhysicsQueries.cpp: ray and
 // overlap queries). Manager slot 9. Main thread.

@@ -499,3 +499,8 @@ void PhysicsModule::ConvertCollisionToScripting(const CollisionRecord& record, S
 {
     ::ConvertCollisionToScripting(record, out);
 }
+
+System::Object* PhysicsModule::CreateScriptCollisionObject(const CollisionRecord& record)
+{
+    return ::CreateScriptCollisionObject(record);
+}

@@ -84,6 +84,7 @@ public:
     virtual Vector3f GetRigidbodyVelocity(Rigidbody* body);
     virtual bool IsRigidbodyKinematic(Rigidbody* body);
     virtual void ConvertCollisionToScripting(const CollisionRecord& record, ScriptCollisionData& out);
+    System::Object* CreateScriptCollisionObject(const CollisionRecord& record) override;
     virtual void OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation, uint32_t layerMask,
                             QueryTriggerInteraction queryTriggerInteraction, OverlapCallback& callback);
     virtual bool DescribeColliderShape(Object* collider, ColliderShapeDescription& description);

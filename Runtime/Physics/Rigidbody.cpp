@@ -650,6 +650,8 @@ void Rigidbody::SetDensity(float density)
     if (RefuseNonFinite(IsFinite(density), "density") || m_Actor == nullptr)
         return;
     PhysicsKit::RigidBodyExt::updateMassAndInertia(*m_Actor, density, nullptr, false);
+    // Kept as the body's mass, so rebuilding the shapes (collision detection switched) keeps it too.
+    m_Mass = m_Actor->getMass();
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3f& center)

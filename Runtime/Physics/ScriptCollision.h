@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Physics/CollisionRecords.h"
+#include "Runtime/Vortan/ScriptingTypes.h"
 
 namespace PhysicsKit
 {
@@ -36,6 +37,10 @@ struct ScriptCollisionData
 };
 
 void ConvertCollisionToScripting(const CollisionRecord& record, ScriptCollisionData& out);
+
+// The script's "Collision" object with those fields: the body and collider as their script objects, the
+// contacts in a new "ContactPoint" array. Null while the script layer has no collision class.
+System::Object* CreateScriptCollisionObject(const CollisionRecord& record);
 
 // The joint's constraint forces; both zero without a kit joint.
 void GetJointForces(const PhysicsKit::Joint* joint, Vector3f& linear, Vector3f& angular);

@@ -51,8 +51,7 @@ struct ScriptContactPoint2D
 };
 
 // The fields of the script-side "Collision2D", seen from the receiving side, in the script class's
-// order. Stands in for the script object until the script classes arrive: the script layer wraps the
-// body and colliders in their script objects.
+// order; CreateScriptCollision2DObject wraps the body and colliders in their script objects.
 struct ScriptCollision2D
 {
     PhysicsBody2D* rigidbody = nullptr;
@@ -66,3 +65,11 @@ struct ScriptCollision2D
 // The record seen from its receiving side: with flipped set, from B (B's body and collider, A as the
 // other collider, normal and relative velocity negated); otherwise from A as stored.
 void ConvertCollision2DToScripting(const Collision2D& record, ScriptCollision2D& out);
+
+namespace System
+{
+class Object;
+}
+// The script's "Collision2D" object with that view: bodies and colliders as their script objects, the
+// contacts in a new "ContactPoint2D" array. Null while the script layer has no such class.
+System::Object* CreateScriptCollision2DObject(const Collision2D& record);

@@ -225,6 +225,11 @@ void Physics2DManager::CreateScriptCollision2D(const Collision2D& record, Script
     ConvertCollision2DToScripting(record, out);
 }
 
+System::Object* Physics2DManager::CreateScriptCollision2DObject(const Collision2D& record)
+{
+    return ::CreateScriptCollision2DObject(record);
+}
+
 Vector2f Physics2DManager::GetBodyVelocity(const PhysicsBody2D* body)
 {
     return body != nullptr ? body->GetVelocity() : Vector2f(0.0f, 0.0f);

@@ -35,6 +35,7 @@ public:
     void Simulate() override;
     void InterpolatePoses() override;
     void CreateScriptCollision2D(const Collision2D& record, ScriptCollision2D& out) override;
+    System::Object* CreateScriptCollision2DObject(const Collision2D& record) override;
     Vector2f GetBodyVelocity(const PhysicsBody2D* body) override;
     bool GetBodyKinematicContacts(const PhysicsBody2D* body) override;
     // The queries of Physics2DQueries.h.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
@@ -231,10 +232,21 @@ void VortanBehaviour::HandleMessage(Tavix::Component* receiver, int messageId, M
                 invocation.AddBoolean(data->GetBool());
                 break;
             case kMessageArgumentCollision:
-            case kMessageArgumentCollision2D:
-                // No physics module here makes managed collision records.
-                invocation.AddObject(nullptr);
+            {
+                // The physics modules build the record's script object for this receiver's side.
+                IPhysics* physics = GetIPhysics();
+                const auto* record = data->GetPointer<CollisionRecord>();
+                invocation.AddObject(physics != nullptr && record != nullptr ? physics->CreateScriptCollisionObject(*record) : nullptr);
                 break;
+            }
+            case kMessageArgumentCollision2D:
+            {
+                IPhysics2D* physics = GetIPhysics2D();
+                const auto* record = data->GetPointer<Collision2D>();
+                invocation.AddObject(physics != nullptr && record != nullptr ? physics->CreateScriptCollision2DObject(*record)
+                                                                             : nullptr);
+                break;
+            }
             case kMessageArgumentVortanObject:
             {
                 ScriptingObject* object = data->scriptObject;

@@ -13,6 +13,10 @@
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
+#include "Scripts/EngineApi/Physics.h"
+#include "Scripts/EngineApi/Physics2D.h"
+#include "Scripts/EngineApi/Plane.h"
+#include "Scripts/EngineApi/Collision.h"
 #include "Scripts/EngineApi/Sprite.h"
 #include "Scripts/EngineApi/Texture.h"
 #include "Scripts/EngineApi/TextGenerator.h"
@@ -126,6 +130,11 @@ void TavixEngine::LinkEngineApi()
         CullingGroup::StaticClass(),
         Display::StaticClass(),
         ComponentMenuAttribute::StaticClass(),
+        Physics::StaticClass(),
+        Rigidbody::StaticClass(),
+        Plane::StaticClass(),
+        Collision::StaticClass(),
+        Physics2D::StaticClass(),
     };
     (void)s_Units;
 }

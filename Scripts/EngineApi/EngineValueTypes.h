@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/LayerMask.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Matrix4x4.h"
+#include "Scripts/EngineApi/Plane.h"
 #include "Scripts/EngineApi/Quaternion.h"
 #include "Scripts/EngineApi/Ray.h"
 #include "Scripts/EngineApi/Rect.h"

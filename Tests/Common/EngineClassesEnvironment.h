@@ -14,9 +14,13 @@ public:
     void SetUp() override
     {
         RegisterAllNativeClasses();
+        RegisterTestClasses();
         GetTypeRegistry().InitializeAllTypes();
         GetTypeRegistry().CallInitializeCallbacks();
     }
+    // A suite's own engine classes, registered beside the native ones before they are numbered.
+    virtual void RegisterTestClasses() {}
+
     void TearDown() override
     {
         // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.

@@ -135,9 +135,14 @@ public:
 
 class Mesh;
 class Matrix4x4f;
+struct CollisionRecord;
 namespace PhysicsKit
 {
 class BaseMesh;
+}
+namespace System
+{
+class Object;
 }
 
 class IPhysics
@@ -154,6 +159,9 @@ public:
     // Null, with an error logged, for bytes that are not a cooked mesh of the kind.
     virtual PhysicsKit::BaseMesh* CreateKitMeshFromBytes(bool /*convex*/, const uint8_t* /*bytes*/, uint32_t /*count*/) { return nullptr; }
     virtual void ReleaseKitMesh(PhysicsKit::BaseMesh* /*mesh*/) {}
+    // The script's collision object for a collision message's record, seen from the side it is
+    // delivered to; null without the module or the script class.
+    virtual System::Object* CreateScriptCollisionObject(const CollisionRecord& /*record*/) { return nullptr; }
 };
 
 struct Collision2D;
@@ -179,6 +187,8 @@ public:
     virtual void InterpolatePoses() {}
     // The script's view of a collision record, seen from its receiving side.
     virtual void CreateScriptCollision2D(const Collision2D& /*record*/, ScriptCollision2D& /*out*/) {}
+    // The same view as the script's collision object; null without the module or the script class.
+    virtual System::Object* CreateScriptCollision2DObject(const Collision2D& /*record*/) { return nullptr; }
     // A 2D rigid body's velocity and kinematic-contacts switch, for particles; without the module none.
     virtual Vector2f GetBodyVelocity(const PhysicsBody2D* /*body*/) { return Vector2f(0.0f, 0.0f); }
     virtual bool GetBodyKinematicContacts(const PhysicsBody2D* /*body*/) { return false; }

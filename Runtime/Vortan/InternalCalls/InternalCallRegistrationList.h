@@ -29,7 +29,9 @@
     X(Camera)                         \
     X(Renderer)                       \
     X(Graphics)                       \
-    X(Canvas)
+    X(Canvas)                         \
+    X(Physics)                        \
+    X(Physics2D)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

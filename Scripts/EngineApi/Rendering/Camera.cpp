@@ -32,12 +32,6 @@ VORTAN_ENUM_BEGIN(TavixEngine::DepthTextureMode, kImage, "TavixEngine", "DepthTe
     VORTAN_ENUM_VALUE(MotionVectors);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(TavixEngine::QueryTriggerInteraction, kImage, "TavixEngine", "QueryTriggerInteraction", kVortanTypeAttrPublic)
-    VORTAN_ENUM_VALUE(UseGlobal);
-    VORTAN_ENUM_VALUE(Ignore);
-    VORTAN_ENUM_VALUE(Collide);
-VORTAN_ENUM_END()
-
 VORTAN_CLASS_BEGIN(TavixEngine::Camera, kImage, "TavixEngine", "Camera", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_STATIC_FIELD(preCullCallback, kVortanFieldAttrPublic);
     VORTAN_STATIC_FIELD(preRenderCallback, kVortanFieldAttrPublic);

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Scripts/EngineApi/EngineValueTypes.h"
 #include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/Physics.h"
 #include "Scripts/EngineApi/Texture.h"
 
 // The camera component as scripts see it: thin engine calls, by-value wrappers for the struct members,
@@ -29,18 +30,10 @@ enum class DepthTextureMode : int32_t
     DepthNormals = 2,
     MotionVectors = 4,
 };
-
-enum class QueryTriggerInteraction : int32_t
-{
-    UseGlobal = 0,
-    Ignore = 1,
-    Collide = 2,
-};
 } // namespace TavixEngine
 
 VORTAN_DECLARE_ENUM(TavixEngine::CameraClearFlags)
 VORTAN_DECLARE_ENUM(TavixEngine::DepthTextureMode)
-VORTAN_DECLARE_ENUM(TavixEngine::QueryTriggerInteraction)
 
 namespace TavixEngine
 {
