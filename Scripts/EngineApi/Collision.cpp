@@ -11,6 +11,9 @@ namespace
 {
 constexpr VortanMarshalRefusalText kCollisionRefusal{"m_Rigidbody", "Collision", true};
 constexpr VortanMarshalRefusalText kControllerColliderHitRefusal{"m_Controller", "ControllerColliderHit", true};
+constexpr const char* kLegacyImpactForceObsolete = "Use Collision.relativeVelocity instead.";
+constexpr const char* kLegacyOtherObsolete =
+    "Please use Collision.rigidbody, Collision.transform or Collision.collider instead";
 
 template <class T>
 T* NotNull(T* reference)
@@ -46,8 +49,10 @@ VORTAN_CLASS_BEGIN(TavixEngine::Collision, kImage, "TavixEngine", "Collision",
     VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_impulse, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_legacyImpactForce, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD_ATTRIBUTE(get_legacyImpactForce, System::ObsoleteAttribute, kLegacyImpactForceObsolete);
     VORTAN_METHOD(get_legacyFrictionForce, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_legacyOther, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD_ATTRIBUTE(get_legacyOther, System::ObsoleteAttribute, kLegacyOtherObsolete);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::ControllerColliderHit, kImage, "TavixEngine", "ControllerColliderHit",

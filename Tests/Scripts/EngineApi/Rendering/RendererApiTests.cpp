@@ -21,6 +21,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"
+#include "Scripts/EngineApi/Collision.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
@@ -214,7 +215,7 @@ TEST_F(RendererApiTest, ParticleEmitWaitsForTheParticleModule)
 }
 
 // The deprecated members carry their texts in the metadata.
-TEST(RendererApiMetadata, DeprecatedMembersCarryTheirObsoleteTexts)
+TEST(ScriptApiMetadata, DeprecatedMembersCarryTheirObsoleteTexts)
 {
     struct Case
     {
@@ -228,6 +229,10 @@ TEST(RendererApiMetadata, DeprecatedMembersCarryTheirObsoleteTexts)
         {Api::Renderer::StaticClass(), "get_useLightProbes", "useLightProbes property is deprecated. Use lightProbeUsage instead."},
         {Api::LineRenderer::StaticClass(), "SetVertexCount", "SetVertexCount has been deprecated. Please use the numPositions property instead."},
         {Api::Renderer::StaticClass(), "get_receiveShadows", nullptr},
+        {Api::Collision::StaticClass(), "get_legacyImpactForce", "Use Collision.relativeVelocity instead."},
+        {Api::Collision::StaticClass(), "get_legacyOther",
+         "Please use Collision.rigidbody, Collision.transform or Collision.collider instead"},
+        {Api::Collision::StaticClass(), "get_relativeVelocity", nullptr},
     };
     VortanMetadataEnsureComplete();
     for (const Case& c : cases)
