@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Vortan/InternalCalls/PhysicsBindings.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/EngineApi/Physics/PhysicsApiTestSupport.h"
@@ -138,7 +139,8 @@ TEST_F(PhysicsComponentApiTest, NullAndDestroyedReceiversRaiseAnEmptyNullReferen
     EXPECT_EQ(EngineApiTests::Raised([&] { script->MoveRotation(Api::Quaternion::Identity()); }), expected);
     EXPECT_EQ(EngineApiTests::Raised([&] { collider->set_enabled(true); }), expected);
     EXPECT_EQ(EngineApiTests::Raised([&] { collider->get_attachedRigidbody(); }), expected);
-    Api::BoxCollider* none = nullptr;
-    EXPECT_EQ(EngineApiTests::Raised([&] { none->set_size(Api::Vector3(1.0f, 1.0f, 1.0f)); }), expected);
+    // A null receiver, as a script calling through a null reference reaches the engine.
+    Vector3f size(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(EngineApiTests::Raised([&] { VortanCallInternal<BoxCollider_set_size>(nullptr, size); }), expected);
 }
 } // namespace
