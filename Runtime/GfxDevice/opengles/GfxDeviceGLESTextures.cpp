@@ -190,9 +190,9 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
 
     // 6. One scratch level, big enough for the largest level in the upload format.
     uint8_t* scratch = nullptr;
-    const int blockEdge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
     if (uploadFormat != job.format)
     {
+        const int blockEdge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
         const size_t bytes = ComputeTextureSize(std::max(job.width, blockEdge), std::max(job.height, blockEdge), uploadFormat) *
                              static_cast<size_t>(dimension == 3 ? job.depth : 1);
         scratch = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempAlloc, bytes + 16));
