@@ -85,7 +85,23 @@ struct UploadJob
     int elements; // faces (6 per cube) or slices
 };
 
-bool CheckUpload(const UploadJob& job)
+GLESTexture::UploadRequest MakeUploadRequest(const UploadJob& job, int dimension)
+{
+    GLESTexture::UploadRequest request;
+    request.format = job.format;
+    request.dimension = dimension;
+    request.colorSpace = job.colorSpace;
+    request.width = job.width;
+    request.height = job.height;
+    request.depth = job.depth;
+    request.mipCount = job.mipCount;
+    request.elements = job.elements;
+    request.elementStride = job.elementStride;
+    return request;
+}
+
+// Returns the least data the job's sizes need, 0 when it is refused (the error is logged).
+size_t CheckUpload(const UploadJob& job)
 {
     TextureUploadRequest request;
     request.format = job.format;
@@ -96,44 +112,59 @@ bool CheckUpload(const UploadJob& job)
     request.elements = job.elements;
     request.elementStride = job.elementStride;
     request.dataSize = job.dataSize;
-    const TextureUploadCheckResult result = job.data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request);
+    size_t chain = 0;
+    const TextureUploadCheckResult result = job.data == nullptr ? kTextureUploadShortData : CheckTextureUpload(request, &chain);
     if (result == kTextureUploadOK)
-        return true;
+    {
+        const size_t stride = job.elementStride != 0 ? job.elementStride : chain;
+        return (static_cast<size_t>(job.elements) - 1) * stride + chain;
+    }
     char line[256];
     std::snprintf(line, sizeof(line), "%s (format %d, %dx%dx%d, %d mips, %zu bytes)", GetTextureUploadCheckMessage(result),
                   job.format, job.width, job.height, job.depth, job.mipCount, job.dataSize);
     ErrorString(line);
-    return false;
+    return 0;
 }
 
-// Uploads every element and level; returns the bytes uploaded in the upload format.
-size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, const UploadJob& job)
+// Uploads every element and level; returns the bytes uploaded in the upload format. A repeat of the
+// texture's last plain upload skips the format resolution: it depends on the format and colour space
+// alone, and ended in no conversion, swizzle or warning.
+size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, const UploadJob& job, bool repeat)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
     const int dimension = texture.dimension;
-    const bool sRGB = job.colorSpace == kColorSpaceSRGB;
 
     // 1.
     BindTextureUnitGLES(api, &state, texture.name, dimension, 0, kSamplerKindNone);
 
-    // 3. before 2: a format converted on the CPU already has its channels in place, and a swizzle on
-    // top would swap them back when sampled.
-    const TextureFormat uploadFormat = GetUploadFormat(job.format);
-    if (caps.gles.textureSwizzleMode == 2 && uploadFormat == job.format &&
-        (job.format == kTexFormatAlpha8 || job.format == kTexFormatBGR24 || job.format == kTexFormatR16 ||
-         job.format == kTexFormatBGRA32))
-        SetTextureSwizzleGLES(api, dimension, static_cast<int>(api.translator->GetTextureFormatDesc(job.format, sRGB).swizzle));
-    const bool decompress = NeedsDecompression(job.format);
-    if (decompress)
-        PrintTextureDecompressionWarning(job.format);
-    const uint32_t row = api.translator->GetTextureFormatRow(uploadFormat, sRGB);
-    // A format without a GL row (YUY2) would only make GL raise an error: refused before GL sees it.
-    if (api.translator->GetFormatDesc(row).internalFormat == 0)
+    TextureFormat uploadFormat = job.format;
+    uint32_t row = texture.lastUploadRow;
+    bool plain = repeat;
+    if (!repeat)
     {
-        char line[128];
-        std::snprintf(line, sizeof(line), "Texture upload refused: texture format %d has no GL format on this device", job.format);
-        ErrorString(line);
-        return 0;
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const bool sRGB = job.colorSpace == kColorSpaceSRGB;
+        // 3. before 2: a format converted on the CPU already has its channels in place, and a swizzle on
+        // top would swap them back when sampled.
+        uploadFormat = GetUploadFormat(job.format);
+        const bool swizzle = caps.gles.textureSwizzleMode == 2 && uploadFormat == job.format &&
+                             (job.format == kTexFormatAlpha8 || job.format == kTexFormatBGR24 || job.format == kTexFormatR16 ||
+                              job.format == kTexFormatBGRA32);
+        if (swizzle)
+            SetTextureSwizzleGLES(api, dimension, static_cast<int>(api.translator->GetTextureFormatDesc(job.format, sRGB).swizzle));
+        const bool decompress = NeedsDecompression(job.format);
+        if (decompress)
+            PrintTextureDecompressionWarning(job.format);
+        row = api.translator->GetTextureFormatRow(uploadFormat, sRGB);
+        // A format without a GL row (YUY2) would only make GL raise an error: refused before GL sees it.
+        if (api.translator->GetFormatDesc(row).internalFormat == 0)
+        {
+            char line[128];
+            std::snprintf(line, sizeof(line), "Texture upload refused: texture format %d has no GL format on this device", job.format);
+            ErrorString(line);
+            return 0;
+        }
+        plain = uploadFormat == job.format && !swizzle && !decompress;
+        texture.lastUploadRow = row;
     }
 
     // 4.-5. Storage that an earlier upload made for the same row, size and mips is kept as it is: asking
@@ -159,9 +190,9 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
 
     // 6. One scratch level, big enough for the largest level in the upload format.
     uint8_t* scratch = nullptr;
-    const int blockEdge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
     if (uploadFormat != job.format)
     {
+        const int blockEdge = std::max(GetTextureFormatMinimumMipSize(uploadFormat), 1);
         const size_t bytes = ComputeTextureSize(std::max(job.width, blockEdge), std::max(job.height, blockEdge), uploadFormat) *
                              static_cast<size_t>(dimension == 3 ? job.depth : 1);
         scratch = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempAlloc, bytes + 16));
@@ -199,18 +230,38 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
     }
     if (scratch != nullptr)
         TAVIX_FREE(MemoryLabel::TempAlloc, scratch);
+    if (!plain)
+        texture.lastUpload = GLESTexture::UploadRequest{};
     return uploaded;
 }
 
-GLESTexture* PrepareUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension)
+void PrepareRecord(DeviceStateGLES& state, GLESTexture& texture, int dimension)
 {
-    GLESTexture* texture = FindOrCreateTextureGLES(api, id, dimension);
-    if (texture != nullptr)
-    {
-        texture->dimension = dimension;
-        state.RequestBarrier(kBarrierTextureUpdate, texture->lastWrite);
-    }
-    return texture;
+    texture.dimension = dimension;
+    state.RequestBarrier(kBarrierTextureUpdate, texture.lastWrite);
+}
+
+// The check, the record and the upload. A texture updated again with the request its last plain
+// upload passed, and with as much data, is not checked again: the check reads nothing else.
+void CheckAndUpload(GLESApiLayer& api, DeviceStateGLES& state, TextureID id, int dimension, const UploadJob& job)
+{
+    const GLESTexture::UploadRequest request = MakeUploadRequest(job, dimension);
+    GLESTexture* record = FindTextureGLES(id);
+    const bool repeat = record != nullptr && record->name != 0 && job.data != nullptr && record->lastUpload == request &&
+                        job.dataSize >= record->lastUploadBytes;
+    const size_t needed = repeat ? record->lastUploadBytes : CheckUpload(job);
+    if (needed == 0)
+        return;
+    if (!repeat)
+        record = FindOrCreateTextureGLES(api, id, dimension);
+    if (record == nullptr)
+        return;
+    PrepareRecord(state, *record, dimension);
+    // Stored before the upload, which drops it again when the upload was not plain.
+    record->lastUpload = request;
+    record->lastUploadBytes = needed;
+    if (Upload(api, state, *record, job, repeat) == 0)
+        record->lastUpload = GLESTexture::UploadRequest{};
 }
 
 // The copy check: both textures exist in GL and their formats copy block for block.
@@ -291,34 +342,26 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
                                     int format, int mipCount, uint32_t, int, int colorSpace)
 {
     const UploadJob job{format, data, size, 0, width, height, 1, mipCount, colorSpace, 1};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, dimension))
-        Upload(m_Api, m_State, *record, job);
+    CheckAndUpload(m_Api, m_State, texture, dimension, job);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format,
                                       int mipCount, uint32_t, int colorSpace)
 {
     const UploadJob job{format, data, size, static_cast<size_t>(std::max(faceSize, 0)), width, width, 1, mipCount, colorSpace, 6};
-    if (faceSize <= 0 || !CheckUpload(job))
+    if (faceSize <= 0)
     {
-        if (faceSize <= 0)
-            ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
+        ErrorString(GetTextureUploadCheckMessage(kTextureUploadShortData));
         return;
     }
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 4))
-        Upload(m_Api, m_State, *record, job);
+    CheckAndUpload(m_Api, m_State, texture, 4, job);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
                                     int format, int mipCount, uint32_t)
 {
     const UploadJob job{format, data, size, 0, width, height, depth, mipCount, kColorSpaceLinear, 1};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 3))
-        Upload(m_Api, m_State, *record, job);
+    CheckAndUpload(m_Api, m_State, texture, 3, job);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
@@ -327,10 +370,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     // The interface passes no total: the caller holds a whole slice stride per slice.
     const size_t total = depth > 0 && elementSize <= SIZE_MAX / static_cast<size_t>(depth) ? elementSize * static_cast<size_t>(depth) : 0;
     const UploadJob job{format, data, total, elementSize, width, height, 1, mipCount, colorSpace, depth};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 5))
-        Upload(m_Api, m_State, *record, job);
+    CheckAndUpload(m_Api, m_State, texture, 5, job);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count,
@@ -339,10 +379,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     const int faces = count > 0 && count <= kMaxTextureUploadElements / 6 ? count * 6 : 0;
     const size_t total = faceSize * static_cast<size_t>(faces);
     const UploadJob job{format, data, total, faceSize, width, width, 1, mipCount, colorSpace, faces};
-    if (!CheckUpload(job))
-        return;
-    if (GLESTexture* record = PrepareUpload(m_Api, m_State, texture, 6))
-        Upload(m_Api, m_State, *record, job);
+    CheckAndUpload(m_Api, m_State, texture, 6, job);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,

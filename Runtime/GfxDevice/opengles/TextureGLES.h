@@ -20,6 +20,22 @@ struct GLESTexture
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;
     bool hasUploadStorage = false; // storage made by an upload for the format row, size and mips above
+    // The last upload that passed its check and went to GL without a conversion or a swizzle: a repeat
+    // of it with at least lastUploadBytes of data passes the check again and goes to lastUploadRow.
+    struct UploadRequest
+    {
+        int32_t format = -1; // none yet
+        int32_t dimension = 0;
+        int32_t colorSpace = 0;
+        int32_t width = 0, height = 0, depth = 0;
+        int32_t mipCount = 0;
+        int32_t elements = 0;
+        size_t elementStride = 0;
+        bool operator==(const UploadRequest&) const = default;
+    };
+    UploadRequest lastUpload;
+    size_t lastUploadBytes = 0;
+    uint32_t lastUploadRow = 0;
 };
 
 // Sampler kinds of BindTextureUnitGLES: 0 point clamp, 1 bilinear clamp, 2 point repeat, 3 bilinear

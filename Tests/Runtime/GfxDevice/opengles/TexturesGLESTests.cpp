@@ -472,6 +472,34 @@ TEST_F(TexturesGLESTest, ReuploadsKeepOrRemakeTheirStorage)
     EXPECT_TRUE(NoGLError());
 }
 
+TEST_F(TexturesGLESTest, RepeatedUploadsAreRefusedAndConvertedAsTheFirst)
+{
+    ASSERT_NE(Start(), nullptr);
+    LogCapture log;
+    const TextureID id = Device().CreateTextureID();
+    std::vector<uint8_t> pixels(2 * 2 * 4, 40);
+    Device().UploadTexture2D(id, 2, pixels.data(), pixels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    // The same request again, short of data or without any: refused as the first would be, texels kept.
+    pixels.assign(pixels.size(), 90);
+    Device().UploadTexture2D(id, 2, pixels.data(), pixels.size() - 1, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(id, 2, nullptr, pixels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(log.CountContaining("texture data is shorter", kLogTypeError), 2u);
+    EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 40);
+    Device().UploadTexture2D(id, 2, pixels.data(), pixels.size() + 8, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(ReadTexture(id, 2, 2)[3][0], 90);
+    // A converted format converts on every repeat, also after a plain upload of the same size.
+    const uint8_t argb[16] = {255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Device().UploadTexture2D(id, 2, argb, sizeof(argb), 2, 2, kTexFormatARGB32, 1, 0, 0, 0);
+        EXPECT_TRUE(Near(ReadTexture(id, 2, 2)[0], Pixel{10, 20, 30, 255}, 0)) << "pass " << pass;
+    }
+    // After the converted one, the plain request is resolved again.
+    Device().UploadTexture2D(id, 2, pixels.data(), pixels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_TRUE(Near(ReadTexture(id, 2, 2)[0], Pixel{90, 90, 90, 90}, 0));
+    EXPECT_TRUE(NoGLError());
+}
+
 TEST_F(TexturesGLESTest, EveryFormatTheDeviceTakesIsMadeUploadedSampledAndDeleted)
 {
     ASSERT_NE(Start(), nullptr);
