@@ -33,7 +33,8 @@ public:
     // reached the node skips it.
     void RemoveBehaviour(ListNode& node);
     // From now until node leaves its list, passes make call instead of calling the owner's phase method.
-    // The caller guarantees the call stays valid while the node is listed. Nothing when node is in none.
+    // The caller guarantees the call stays valid while the node is listed. Nothing when node is in none;
+    // a call without a function or a target puts the phase method back.
     static void SetDirectCall(ListNode& node, const BehaviourDirectCall& call);
     // Moves the queued nodes, in order, to the end of their buckets' active lists.
     void IntegratePendingLists();
