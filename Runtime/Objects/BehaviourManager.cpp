@@ -51,10 +51,10 @@ void BaseBehaviourManager::Unlink(ListNode& node)
         return;
     Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
     if (node.m_Pending)
-        bucket.pending[node.m_Index].node = nullptr;
+        bucket.pending.Remove(node.m_Index);
     else
     {
-        bucket.active[node.m_Index].node = nullptr;
+        bucket.active.Remove(node.m_Index);
         ++bucket.activeHoles;
     }
     node.m_Bucket = nullptr;
@@ -67,7 +67,12 @@ void BaseBehaviourManager::AddBehaviour(ListNode& node, int executionOrder)
     node.m_Bucket = &bucket;
     node.m_Index = static_cast<uint32_t>(bucket.pending.size());
     node.m_Pending = true;
-    bucket.pending.push_back(Entry{&node, node.GetOwner(), BehaviourDirectCall()});
+    bucket.pending.Append(OwnerEntry(node), &node);
+}
+
+BaseBehaviourManager::Entry BaseBehaviourManager::OwnerEntry(const ListNode& node)
+{
+    return Entry{nullptr, node.GetOwner(), nullptr, 0};
 }
 
 void BaseBehaviourManager::RemoveBehaviour(ListNode& node)
@@ -80,35 +85,45 @@ void BaseBehaviourManager::SetDirectCall(ListNode& node, const BehaviourDirectCa
     if (node.m_Bucket == nullptr)
         return;
     Bucket& bucket = *static_cast<Bucket*>(node.m_Bucket);
-    (node.m_Pending ? bucket.pending : bucket.active)[node.m_Index].direct = call;
+    Entry& entry = (node.m_Pending ? bucket.pending : bucket.active).entries[node.m_Index];
+    if (call.function == nullptr || call.target == nullptr)
+        entry = OwnerEntry(node);
+    else
+        entry = Entry{call.function, call.target, call.data, call.ownerInstanceID};
 }
 
 // Drops the holes (unless a pass is walking the entries), then appends the queued entries in order.
 void BaseBehaviourManager::Integrate(Bucket& bucket)
 {
-    Entries& active = bucket.active;
+    EntryList& active = bucket.active;
     if (bucket.activeHoles != 0 && bucket.runningPasses == 0)
     {
         size_t kept = 0;
         for (size_t i = 0; i < active.size(); ++i)
         {
-            if (active[i].node == nullptr)
+            ListNode* node = active.nodes[i];
+            if (node == nullptr)
                 continue;
-            active[i].node->m_Index = static_cast<uint32_t>(kept);
-            active[kept++] = active[i];
+            node->m_Index = static_cast<uint32_t>(kept);
+            active.entries[kept] = active.entries[i];
+            active.nodes[kept] = node;
+            ++kept;
         }
-        active.resize(kept);
+        active.entries.resize(kept);
+        active.nodes.resize(kept);
         bucket.activeHoles = 0;
     }
-    for (const Entry& entry : bucket.pending)
+    EntryList& pending = bucket.pending;
+    for (size_t i = 0; i < pending.size(); ++i)
     {
-        if (entry.node == nullptr)
+        ListNode* node = pending.nodes[i];
+        if (node == nullptr)
             continue;
-        entry.node->m_Index = static_cast<uint32_t>(active.size());
-        entry.node->m_Pending = false;
-        active.push_back(entry);
+        node->m_Index = static_cast<uint32_t>(active.size());
+        node->m_Pending = false;
+        active.Append(pending.entries[i], node);
     }
-    bucket.pending.clear();
+    pending.Clear();
 }
 
 void BaseBehaviourManager::IntegratePendingLists()
@@ -145,21 +160,16 @@ void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
     ++bucket.runningPasses;
     for (size_t i = 0; i < end; ++i)
     {
+        const Entries& entries = bucket.active.entries;
         if (i + kPrefetchDistance < end)
-        {
-            const Entry& ahead = bucket.active[i + kPrefetchDistance];
-            if (ahead.direct.function != nullptr)
-                Prefetch(ahead.direct.target);
-            else
-                Prefetch(ahead.owner);
-        }
-        const Entry entry = bucket.active[i];
-        if (entry.node == nullptr)
+            Prefetch(entries[i + kPrefetchDistance].target);
+        const Entry entry = entries[i];
+        if (entry.target == nullptr)
             continue;
-        if (entry.direct.function != nullptr)
-            entry.direct.function(entry.direct.target, entry.direct.data, entry.direct.ownerInstanceID);
+        if (entry.function != nullptr)
+            entry.function(entry.target, entry.data, entry.ownerInstanceID);
         else
-            (entry.owner->*method)();
+            (static_cast<Behaviour*>(entry.target)->*method)();
     }
     --bucket.runningPasses;
 }

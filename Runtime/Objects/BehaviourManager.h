@@ -33,7 +33,8 @@ public:
     // reached the node skips it.
     void RemoveBehaviour(ListNode& node);
     // From now until node leaves its list, passes make call instead of calling the owner's phase method.
-    // The caller guarantees the call stays valid while the node is listed. Nothing when node is in none.
+    // The caller guarantees the call stays valid while the node is listed. Nothing when node is in none;
+    // a call without a function or a target puts the phase method back.
     static void SetDirectCall(ListNode& node, const BehaviourDirectCall& call);
     // Moves the queued nodes, in order, to the end of their buckets' active lists.
     void IntegratePendingLists();
@@ -44,25 +45,55 @@ protected:
     void RunPass(PhaseMethod method);
 
 private:
+    // What a pass reads per behaviour, and nothing else: two entries to a cache line. Without a direct
+    // call, target is the owner and function is null; a removed entry has no target.
     struct Entry
     {
-        ListNode* node; // null once removed: passes skip it, the next integration drops it
-        Behaviour* owner;
-        BehaviourDirectCall direct;
+        BehaviourDirectCall::Function function;
+        void* target; // null once removed: passes skip it, the next integration drops it
+        void* data;
+        int32_t ownerInstanceID;
     };
+    static_assert(sizeof(Entry) <= 32, "two entries to a cache line");
     using Entries = std::vector<Entry, LabelAllocator<Entry>>;
+    using Nodes = std::vector<ListNode*, LabelAllocator<ListNode*>>;
+
+    // Entries and the nodes they belong to, side by side: only integration and removal need the nodes.
+    struct EntryList
+    {
+        explicit EntryList(MemoryLabel label) : entries(LabelAllocator<Entry>(label)), nodes(LabelAllocator<ListNode*>(label)) {}
+        size_t size() const { return entries.size(); }
+        void Append(const Entry& entry, ListNode* node)
+        {
+            entries.push_back(entry);
+            nodes.push_back(node);
+        }
+        void Remove(size_t index)
+        {
+            entries[index].target = nullptr;
+            nodes[index] = nullptr;
+        }
+        void Clear()
+        {
+            entries.clear();
+            nodes.clear();
+        }
+        Entries entries;
+        Nodes nodes; // null where the entry was removed
+    };
 
     // Lives in the map node, whose address never changes (listed nodes point at it); stays once created.
     struct Bucket
     {
-        explicit Bucket(MemoryLabel label) : active(LabelAllocator<Entry>(label)), pending(LabelAllocator<Entry>(label)) {}
+        explicit Bucket(MemoryLabel label) : active(label), pending(label) {}
         Bucket(const Bucket&) = delete;
         Bucket& operator=(const Bucket&) = delete;
-        Entries active;
-        Entries pending;
+        EntryList active;
+        EntryList pending;
         size_t activeHoles = 0;
         int runningPasses = 0; // while a pass walks the active entries, none of them moves
     };
+    static Entry OwnerEntry(const ListNode& node);
     static void Unlink(ListNode& node);
     static void Integrate(Bucket& bucket);
     static void RunBucket(Bucket& bucket, PhaseMethod method);

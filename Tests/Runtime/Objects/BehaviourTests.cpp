@@ -340,6 +340,16 @@ TEST_F(BehaviourTest, DirectCallsStandInForThePhaseMethodUntilTheNodeLeavesItsLi
     BaseBehaviourManager::SetDirectCall(second->m_UpdateNode, DirectCallOf(second));
     EXPECT_EQ(UpdatePass(), (Calls{"first:U", "second:D"}));
 
+    // A call without a function or a target puts the phase method back.
+    BehaviourDirectCall withoutTarget = DirectCallOf(second);
+    withoutTarget.target = nullptr;
+    BaseBehaviourManager::SetDirectCall(second->m_UpdateNode, withoutTarget);
+    BaseBehaviourManager::SetDirectCall(first->m_UpdateNode, DirectCallOf(first));
+    EXPECT_EQ(UpdatePass(), (Calls{"first:D", "second:U"}));
+    BaseBehaviourManager::SetDirectCall(first->m_UpdateNode, BehaviourDirectCall());
+    BaseBehaviourManager::SetDirectCall(second->m_UpdateNode, DirectCallOf(second));
+    EXPECT_EQ(UpdatePass(), (Calls{"first:U", "second:D"}));
+
     ListNode loose(nullptr);
     BaseBehaviourManager::SetDirectCall(loose, DirectCallOf(first)); // in no list: nothing
     EXPECT_FALSE(loose.IsInList());
