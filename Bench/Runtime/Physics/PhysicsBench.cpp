@@ -8,6 +8,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Runtime/Physics/RaycastBenchGrid.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
@@ -22,10 +23,7 @@
 
 namespace
 {
-constexpr int kBoxCount = 1000;
-constexpr int kGridSide = 32;
-constexpr float kSpacing = 2.0f;
-constexpr int kRayCount = 10000;
+using namespace RaycastBenchGrid;
 
 void EnsureObjectModel()
 {
@@ -34,28 +32,6 @@ void EnsureObjectModel()
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();
     GetTypeRegistry().CallInitializeCallbacks();
-}
-
-Vector3f BoxPosition(int i)
-{
-    return Vector3f(static_cast<float>(i % kGridSide) * kSpacing, 0.0f, static_cast<float>(i / kGridSide) * kSpacing);
-}
-
-// Rays from above the grid, slightly tilted, spread over it by a fixed sequence: about half hit.
-std::vector<Ray> MakeRays()
-{
-    std::vector<Ray> rays;
-    uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    for (int i = 0; i < kRayCount; ++i)
-    {
-        const Vector3f origin(next() * kGridSide * kSpacing, 10.0f, next() * kGridSide * kSpacing);
-        rays.push_back(Ray{origin, Normalize(Vector3f(next() - 0.5f, -4.0f, next() - 0.5f))});
-    }
-    return rays;
 }
 
 // 1,000 box colliders on their own game objects, with a physics manager in its slot.

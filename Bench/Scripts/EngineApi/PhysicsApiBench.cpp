@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Bench/Runtime/Physics/RaycastBenchGrid.h"
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -20,28 +21,9 @@
 
 namespace
 {
-constexpr int kBoxCount = 1000;
-constexpr int kGridSide = 32;
-constexpr float kSpacing = 2.0f;
-constexpr int kRayCount = 10000;
-constexpr float kMaxDistance = 1000.0f;
+using namespace RaycastBenchGrid;
 
-// Rays from above the grid, slightly tilted, spread over it by a fixed sequence: about half hit.
-std::vector<Ray> MakeRays()
-{
-    std::vector<Ray> rays;
-    uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    for (int i = 0; i < kRayCount; ++i)
-    {
-        const Vector3f origin(next() * kGridSide * kSpacing, 10.0f, next() * kGridSide * kSpacing);
-        rays.push_back(Ray{origin, Normalize(Vector3f(next() - 0.5f, -4.0f, next() - 0.5f))});
-    }
-    return rays;
-}
+constexpr float kMaxDistance = 1000.0f;
 
 // The script runtime over the engine image, a physics manager in its slot and 1,000 box colliders,
 // kept for the whole run.
@@ -65,8 +47,7 @@ struct RaycastScene
             Transform* transform = NewObject<Transform>();
             gameObject->AttachComponent(transform);
             gameObject->SetActive(true);
-            transform->SetPosition(Vector3f(static_cast<float>(i % kGridSide) * kSpacing, 0.0f,
-                                            static_cast<float>(i / kGridSide) * kSpacing));
+            transform->SetPosition(BoxPosition(i));
             gameObject->AttachComponent(NewObject<BoxCollider>());
             gameObjects.push_back(gameObject);
         }
