@@ -557,14 +557,14 @@ void Cloth::Create()
         physics != nullptr ? PhysicsKit::CookClothFabric(*physics, desc, RotateVectorByQuat(Conjugate(q), gravity), true) : nullptr;
     if (fabric == nullptr)
     {
-        ErrorStringObject("Cannot initialize Cloth: Could not create PhysX PxClothFabric", GetInstanceID());
+        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth fabric", GetInstanceID());
         return;
     }
     m_ClothActor = PhysicsKit::CreateCloth(*physics, PhysicsKit::Pose(), *fabric, particles.data(), 0);
     fabric->release(); // the cloth holds its own reference
     if (m_ClothActor == nullptr)
     {
-        ErrorStringObject("Cannot initialize Cloth: Could not create PhysX PxClothFabric", GetInstanceID());
+        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth", GetInstanceID());
         return;
     }
     SetupColliders();
