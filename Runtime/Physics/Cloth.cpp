@@ -36,7 +36,6 @@ constexpr TransferMetaFlags kSolverFrequencyMetaFlags = 0x800000;
 constexpr float kMinRootScale = 1.1920929e-7f;
 constexpr float kNormalLengthEpsilon = 1e-5f;
 constexpr uint32_t kRandomSeed = 1;
-constexpr uint32_t kRandomSeedMultiplier = 1812433253u;
 constexpr uint32_t kRandomFractionMask = 0x7FFFFF;
 constexpr float kRandomFractionScale = 1.192093e-7f;
 constexpr float kVirtualParticleWeight = 0.33333334f;
@@ -63,24 +62,6 @@ float MeanOf(const Vector3f& v)
 } // namespace
 
 // --- Random generator ---------------------------------------------------------------------------
-
-void ClothRandom::Seed(uint32_t seed)
-{
-    x = seed;
-    y = x * kRandomSeedMultiplier + 1u;
-    z = y * kRandomSeedMultiplier + 1u;
-    w = z * kRandomSeedMultiplier + 1u;
-}
-
-uint32_t ClothRandom::Next()
-{
-    const uint32_t t = x ^ (x << 11);
-    x = y;
-    y = z;
-    z = w;
-    w = w ^ (w >> 19) ^ t ^ (t >> 8);
-    return w;
-}
 
 float ClothRandom::NextFraction()
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ListNode.h"
@@ -41,13 +42,12 @@ struct ClothSphereColliderPair
     void Transfer(TransferFunction& transfer);
 };
 
-// The shared generator of the cloth components' random accelerations: xorshift-128.
-struct ClothRandom
+// The shared generator of the cloth components' random accelerations: the engine's xorshift-128,
+// with the cloth's own fraction scale.
+struct ClothRandom : RandomState
 {
-    uint32_t x, y, z, w;
-    // x = seed, each further word = previous × 1812433253 + 1.
-    void Seed(uint32_t seed);
-    uint32_t Next();
+    void Seed(uint32_t seed) { RandomState::Seed(*this, seed); }
+    uint32_t Next() { return Get(); }
     // The draw's low 23 bits as a fraction in [0, 1).
     float NextFraction();
 };
