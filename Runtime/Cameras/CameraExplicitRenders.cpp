@@ -116,13 +116,9 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const core::
     CameraCullOutput cull;
     CullWithReplacement(replacement, tag, cull);
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
+    bool beganFrame = false;
+    if (!BeginFrameIfNeeded(device, beganFrame))
     {
-        if (beganFrame)
-            device.EndFrame();
         cull.Destroy();
         if (saveState)
             RestoreDeviceRenderState(saved, passContext);
@@ -180,15 +176,9 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask)
     if (devicePointer == nullptr || !GetGraphicsCaps().hasCubemapRenderTextures || g_SharedPassContext == nullptr)
         return false;
     GfxDevice& device = *devicePointer;
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
+    bool beganFrame = false;
+    if (!BeginFrameIfNeeded(device, beganFrame))
         return false;
-    }
     PrepareSceneForExplicitRender(m_StereoEyeTextureKind, this);
 
     // 3. The square temporary each face is drawn into.

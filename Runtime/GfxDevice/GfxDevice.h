@@ -288,4 +288,20 @@ bool IsGfxDevicePresent();
 void SetGfxDevice(GfxDevice* device);
 // The back-end behind a client, else the current device (the same object in direct mode).
 GfxDevice& GetRealGfxDevice();
+
+// For work done outside the frame walk (explicit renders, warm-ups): begins a frame unless one is open.
+// False when the device state is then invalid, with the frame it began ended again. `began` says
+// whether this call began the frame, for the caller's matching EndFrame.
+inline bool BeginFrameIfNeeded(GfxDevice& device, bool& began)
+{
+    began = !device.IsInsideFrame();
+    if (began)
+        device.BeginFrame();
+    if (device.IsValidState())
+        return true;
+    if (began)
+        device.EndFrame();
+    began = false;
+    return false;
+}
 GfxDevice& GetRealGfxDeviceNoCheck();

@@ -91,15 +91,9 @@ void ShaderVariantCollection::WarmUp()
 
     // 3. Inside a frame, in a valid device state.
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-        device.BeginFrame();
-    if (!device.IsValidState())
-    {
-        if (beganFrame)
-            device.EndFrame();
+    bool beganFrame = false;
+    if (!BeginFrameIfNeeded(device, beganFrame))
         return;
-    }
 
     // 4. A triangle of zeros: nothing to see, but every program and state is made.
     DynamicVBOChunkHandle chunk;
