@@ -47,6 +47,17 @@ void CreateInstanceIDToObjectMap()
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
+const void* InstanceIDMapHomeBucket(int32_t instanceID)
+{
+    if (g_InstanceIDMap == nullptr)
+        return nullptr;
+    // The table is one array of buckets; its end is one past the last. A lookup starts at the hash
+    // masked by the (power of two) bucket count.
+    const size_t buckets = g_InstanceIDMap->bucket_count();
+    const auto* table = g_InstanceIDMap->end().pos - buckets;
+    return table + (InstanceIDHash()(instanceID) & (buckets - 1));
+}
+
 uint64_t GetInstanceIDMapRemovals()
 {
     return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);

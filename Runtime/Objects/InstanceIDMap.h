@@ -43,6 +43,10 @@ int32_t NextRuntimeInstanceID();
 
 // The object registered under id, or null; no lock, no loading.
 Object* FindRegisteredObject(int32_t instanceID);
+// The bucket where a lookup of the id begins (its entry, or where probing starts), or null without a
+// map. Loops that unregister many objects fetch it ahead; the address holds until the table resizes.
+const void* InstanceIDMapHomeBucket(int32_t instanceID);
+
 // Counts the entries that ever left the map. While it stays the same, every object found by id is
 // still what the lookup would find: walks that must survive their callbacks destroying objects keep
 // pointers with the count they were found at and look up again only when it has moved.
