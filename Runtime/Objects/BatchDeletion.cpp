@@ -20,11 +20,11 @@ constexpr uint32_t kRingSize = 0x100000;
 constexpr int kPrefetchBucketsAhead = 8;
 constexpr size_t kCacheLineBytes = 64;
 
-void PrefetchMapEntry(const Object* object)
+[[gnu::always_inline]] inline void PrefetchMapEntry(const InstanceIDMapBuckets& buckets, const Object* object)
 {
-    if (object == nullptr)
+    if (object == nullptr || buckets.table == nullptr)
         return;
-    const char* bucket = static_cast<const char*>(InstanceIDMapHomeBucket(object->GetInstanceID()));
+    const char* bucket = static_cast<const char*>(buckets.Home(object->GetInstanceID()));
     __builtin_prefetch(bucket);
     __builtin_prefetch(bucket + kCacheLineBytes);
 }
@@ -146,12 +146,13 @@ void CommitDeletionBatch(DeletionBatch& batch)
     if (batch.objects == nullptr)
         return;
     LockObjectCreation();
+    const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
     for (int i = 0; i < std::min(batch.count, kPrefetchBucketsAhead); ++i)
-        PrefetchMapEntry(batch.objects[i]);
+        PrefetchMapEntry(buckets, batch.objects[i]);
     for (int i = 0; i < batch.count; ++i)
     {
         if (i + kPrefetchBucketsAhead < batch.count)
-            PrefetchMapEntry(batch.objects[i + kPrefetchBucketsAhead]);
+            PrefetchMapEntry(buckets, batch.objects[i + kPrefetchBucketsAhead]);
         if (batch.objects[i] != nullptr)
             Object::FireDestroyEventsAndUnregister(batch.objects[i]);
     }

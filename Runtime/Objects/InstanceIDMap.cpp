@@ -47,15 +47,13 @@ void CreateInstanceIDToObjectMap()
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
-const void* InstanceIDMapHomeBucket(int32_t instanceID)
+InstanceIDMapBuckets GetInstanceIDMapBuckets()
 {
     if (g_InstanceIDMap == nullptr)
-        return nullptr;
-    // The table is one array of buckets; its end is one past the last. A lookup starts at the hash
-    // masked by the (power of two) bucket count.
+        return {};
+    // The table is one array of buckets and its end is one past the last.
     const size_t buckets = g_InstanceIDMap->bucket_count();
-    const auto* table = g_InstanceIDMap->end().pos - buckets;
-    return table + (InstanceIDHash()(instanceID) & (buckets - 1));
+    return {g_InstanceIDMap->end().pos - buckets, buckets - 1};
 }
 
 uint64_t GetInstanceIDMapRemovals()

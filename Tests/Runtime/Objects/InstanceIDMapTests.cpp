@@ -123,11 +123,12 @@ TEST(InstanceIDMap, HomeBucketIsTheEntryOrOccupiedByAnotherKey)
     for (int i = 0; i < 64; ++i)
         lamps.push_back(NewObject<ExampleLamp>());
     InstanceIDToObjectMap& map = *GetInstanceIDToObjectMap();
+    const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
     int atHome = 0;
     for (ExampleLamp* lamp : lamps)
     {
         const int32_t id = lamp->GetInstanceID();
-        const auto* home = static_cast<const InstanceIDToObjectMap::value_type*>(InstanceIDMapHomeBucket(id));
+        const auto* home = static_cast<const InstanceIDToObjectMap::value_type*>(buckets.Home(id));
         const InstanceIDToObjectMap::iterator found = map.find(id);
         ASSERT_NE(found, map.end());
         if (&*found == home)
