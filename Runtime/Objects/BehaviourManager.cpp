@@ -151,8 +151,8 @@ void BaseBehaviourManager::RunPass(PhaseMethod method)
 // The active entries as they stand when the pass reaches the bucket are the ones to visit: entries
 // queued meanwhile wait in the pending array (a nested pass may append them behind the end taken here),
 // entries removed become holes the walk skips, and nothing moves while the walk runs. The array may be
-// reallocated by a nested pass, so each entry is read by index, its fields taken before its call (field by
-// field: a whole copy went through the stack, two more stores per call in a loop that waits on stores).
+// reallocated by a nested pass, so each entry is read by index, its fields taken one by one before its call
+// (a whole copy went through the stack in 16-byte stores read back in 8-byte halves, which held up each call).
 void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
 {
     const size_t end = bucket.active.size();
