@@ -14,7 +14,7 @@
 
 namespace
 {
-// An unchanged copy moves this much per read.
+// An unchanged copy moves at most this much per write (less at a ring block's end).
 constexpr uint64_t kCopyPieceSize = 65536;
 // The longest signature ("TavixArchive") with its zero byte.
 constexpr uint64_t kLongestSignatureSize = 13;
@@ -218,20 +218,19 @@ void ArchiveStorageConverter::Consume(uint64_t position)
 
 int ArchiveStorageConverter::CopyAvailable()
 {
-    m_Buffer.resize_uninitialized(kCopyPieceSize);
+    // Straight from the ring's blocks into the output: no bounce through a buffer of our own.
     for (;;)
     {
         const uint64_t position = m_Position;
         const uint64_t total = m_Total;
         if (position >= total)
             return kStepDone;
-        uint64_t read = 0;
-        if (!m_Input->ReadAt(position, std::min(total - position, kCopyPieceSize), m_Buffer.data(), &read))
-            return kStepFailed;
+        const uint8_t* bytes = nullptr;
+        const uint64_t read = m_Ring->Borrow(position, std::min(total - position, kCopyPieceSize), &bytes);
         if (read == 0)
             return kStepNeedsData;
         uint64_t written = 0;
-        if (!m_CopyOutput->Write(read, m_Buffer.data(), &written) || written != read)
+        if (!m_CopyOutput->Write(read, bytes, &written) || written != read)
             return kStepFailed;
         m_Position = position + read;
         Consume(position + read);

@@ -31,7 +31,13 @@ bool RingBufferMemoryFileData::Lock(void** contents)
     return false;
 }
 
-uint8_t* RingBufferMemoryFileData::AcquireBlock()
+void RingBufferMemoryFileData::WakeReader()
+{
+    if (!m_ReaderWaitDisabled)
+        m_DataReady.Signal();
+}
+
+uint8_t* RingBufferMemoryFileData::AcquireBlock(bool* wakePending)
 {
     for (;;)
     {
@@ -50,6 +56,12 @@ uint8_t* RingBufferMemoryFileData::AcquireBlock()
             return static_cast<uint8_t*>(MemAlloc(kBlockSize, 16, GetLabel(), kAllocateOptionNone, "", __LINE__));
         }
         m_FreeMutex.Unlock();
+        // The reader frees blocks only once it has seen the full ones.
+        if (*wakePending)
+        {
+            *wakePending = false;
+            WakeReader();
+        }
         if (m_WriterWaitDisabled)
             return nullptr;
         m_BlockFreed.Wait();
@@ -62,11 +74,12 @@ uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* so
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint64_t done = 0;
+    bool wakePending = false;
     while (done < size)
     {
         if (m_WriteBlock == nullptr)
         {
-            m_WriteBlock = AcquireBlock();
+            m_WriteBlock = AcquireBlock(&wakePending);
             m_WriteFill = 0;
             if (m_WriteBlock == nullptr)
                 break;
@@ -86,11 +99,29 @@ uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* so
             }
             m_WriteBlock = nullptr;
             m_WriteFill = 0;
-            if (!m_ReaderWaitDisabled)
-                m_DataReady.Signal();
+            wakePending = true;
         }
     }
+    if (wakePending)
+        WakeReader();
     return done;
+}
+
+const uint8_t* RingBufferMemoryFileData::FindReadable(uint64_t position, uint64_t* available, bool* discarded)
+{
+    *available = 0;
+    *discarded = position < m_Discarded;
+    if (*discarded)
+        return nullptr;
+    const uint64_t offset = position - m_Discarded;
+    const uint64_t index = offset / kBlockSize;
+    if (index >= m_Readable.size() || offset >= m_Committed)
+        return nullptr;
+    const uint64_t inner = offset % kBlockSize;
+    const uint64_t blockEnd = kBlockSize - inner;
+    const uint64_t readableEnd = m_Committed - offset;
+    *available = blockEnd < readableEnd ? blockEnd : readableEnd;
+    return m_Readable[index] + inner;
 }
 
 uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* destination)
@@ -99,29 +130,19 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
     uint64_t delivered = 0;
     while (delivered < size)
     {
-        const uint8_t* block = nullptr;
+        const uint8_t* bytes = nullptr;
         uint64_t available = 0;
-        uint64_t inner = 0;
+        bool discarded = false;
         {
             Mutex::AutoLock lock(m_ReadableMutex);
-            const uint64_t at = position + delivered;
-            if (at < m_Discarded)
-                return delivered;
-            const uint64_t offset = at - m_Discarded;
-            const uint64_t index = offset / kBlockSize;
-            if (index < m_Readable.size() && offset < m_Committed)
-            {
-                block = m_Readable[index];
-                inner = offset % kBlockSize;
-                const uint64_t blockEnd = kBlockSize - inner;
-                const uint64_t readableEnd = m_Committed - offset;
-                available = blockEnd < readableEnd ? blockEnd : readableEnd;
-            }
+            bytes = FindReadable(position + delivered, &available, &discarded);
         }
-        if (block != nullptr)
+        if (discarded)
+            return delivered;
+        if (bytes != nullptr)
         {
             const uint64_t count = available < size - delivered ? available : size - delivered;
-            std::memcpy(out + delivered, block + inner, count);
+            std::memcpy(out + delivered, bytes, count);
             delivered += count;
             continue;
         }
@@ -130,6 +151,19 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
         m_DataReady.Wait();
     }
     return delivered;
+}
+
+uint64_t RingBufferMemoryFileData::Borrow(uint64_t position, uint64_t size, const uint8_t** bytes)
+{
+    uint64_t available = 0;
+    bool discarded = false;
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        *bytes = FindReadable(position, &available, &discarded);
+    }
+    if (*bytes == nullptr)
+        return 0;
+    return available < size ? available : size;
 }
 
 uint64_t RingBufferMemoryFileData::GetSize()
@@ -225,6 +259,5 @@ void RingBufferMemoryFileData::FinishWriting()
     }
     m_WriteFill = 0;
     m_WriteFinished = true;
-    if (!m_ReaderWaitDisabled)
-        m_DataReady.Signal();
+    WakeReader();
 }

@@ -12,7 +12,8 @@
 // appends (positions are ignored); the reader reads at increasing positions and hands consumed
 // blocks back with DiscardBefore. Reads wait until the bytes arrive and block acquisition waits
 // for a free block while the buffer is bounded, unless waits are disabled. Bytes of a partly
-// filled block become readable when it fills or at FinishWriting.
+// filled block become readable when it fills or at FinishWriting; the reader is woken once per
+// Write (and before the writer waits for a free block), not once per block.
 class RingBufferMemoryFileData final : public MemoryFileData
 {
 public:
@@ -27,6 +28,10 @@ public:
     void Unlock(void*) override {}
     // Blocks until size bytes have arrived unless waits are disabled; 0 below the discarded front.
     uint64_t Read(uint64_t position, uint64_t size, void* destination) override;
+    // The reader's view of the bytes at position without copying them: up to size readable bytes
+    // of one block, valid until the reader discards past them. Never waits: 0 (and null) when
+    // nothing at position is readable yet or it lies below the discarded front.
+    uint64_t Borrow(uint64_t position, uint64_t size, const uint8_t** bytes);
     // Short only when no block could be acquired (waits disabled); 0 after FinishWriting.
     uint64_t Write(uint64_t position, uint64_t size, const void* source) override;
     void SetSize(uint64_t) override {}
@@ -48,7 +53,11 @@ public:
     uint64_t GetBlocksAllocated();
 
 private:
-    uint8_t* AcquireBlock();
+    // Wakes a waiting reader first when it would have to wait itself with blocks committed.
+    uint8_t* AcquireBlock(bool* wakePending);
+    // The readable bytes of the block that holds position (under the readable mutex).
+    const uint8_t* FindReadable(uint64_t position, uint64_t* available, bool* discarded);
+    void WakeReader();
 
     uint64_t m_BlocksAllocated = 0;
     uint64_t m_MaxBlocks = kDefaultMaxBlocks;

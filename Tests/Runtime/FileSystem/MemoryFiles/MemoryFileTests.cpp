@@ -166,6 +166,32 @@ TEST(MultiBlocksMemoryFileData, WritesAllocateOnlyTheBlocksTheyTouch)
     data->Release();
 }
 
+TEST(MultiBlocksMemoryFileData, FreshBlockShowsZerosAroundAWriteInItsMiddle)
+{
+    // Blocks freed full of bytes first, so a fresh block is likely to come back with stale ones.
+    const std::vector<uint8_t> stale(4 * 8192, 0xEE);
+    MultiBlocksMemoryFileData* old = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 8192);
+    ASSERT_EQ(old->Write(0, stale.size(), stale.data()), stale.size());
+    old->Release();
+
+    MultiBlocksMemoryFileData* data = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 8192);
+    const std::vector<uint8_t> bytes = Pattern(10, 3);
+    EXPECT_EQ(data->Write(100, 10, bytes.data()), 10u);
+    EXPECT_EQ(data->Write(8192 + 5, 10, bytes.data()), 10u); // the file now spans the first block's tail
+    std::vector<uint8_t> out(8192 + 15, 0xAA);
+    EXPECT_EQ(data->Read(0, out.size(), out.data()), out.size());
+    EXPECT_TRUE(AllZero(out, 0, 100));
+    EXPECT_EQ(0, std::memcmp(out.data() + 100, bytes.data(), 10));
+    EXPECT_TRUE(AllZero(out, 110, 8192 + 5));
+    // A later write into the same block keeps what the first one wrote.
+    EXPECT_EQ(data->Write(50, 10, bytes.data()), 10u);
+    EXPECT_EQ(data->Read(0, out.size(), out.data()), out.size());
+    EXPECT_EQ(0, std::memcmp(out.data() + 50, bytes.data(), 10));
+    EXPECT_EQ(0, std::memcmp(out.data() + 100, bytes.data(), 10));
+    EXPECT_TRUE(AllZero(out, 60, 100));
+    data->Release();
+}
+
 TEST(MultiBlocksMemoryFileData, ZeroBlockSizeFallsBackToTheDefault)
 {
     MultiBlocksMemoryFileData* data = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 0);
@@ -245,6 +271,32 @@ TEST(RingBufferMemoryFileData, PartialBlockIsReadableOnlyAfterFinish)
     void* contents = nullptr;
     EXPECT_FALSE(ring->Lock(&contents));
     EXPECT_EQ(ring->Clone(), nullptr);
+    ring->Release();
+}
+
+TEST(RingBufferMemoryFileData, BorrowShowsReadableBytesOfOneBlockInPlace)
+{
+    RingBufferMemoryFileData* ring = TAVIX_NEW(RingBufferMemoryFileData, MemoryLabel::File, MemoryLabel::File);
+    const std::vector<uint8_t> bytes = Pattern(40000, 5);
+    ASSERT_EQ(ring->Write(0, bytes.size(), bytes.data()), bytes.size());
+    const uint8_t* view = nullptr;
+    // Up to the end of the block, or the size asked for.
+    EXPECT_EQ(ring->Borrow(100, 1u << 20, &view), 32768u - 100);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(0, std::memcmp(view, bytes.data() + 100, 32768 - 100));
+    EXPECT_EQ(ring->Borrow(100, 16, &view), 16u);
+    // The partly filled block is not readable until the writing ends; borrowing never waits.
+    EXPECT_EQ(ring->Borrow(32768, 100, &view), 0u);
+    EXPECT_EQ(view, nullptr);
+    ring->FinishWriting();
+    EXPECT_EQ(ring->Borrow(32768, 1u << 20, &view), 40000u - 32768);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(0, std::memcmp(view, bytes.data() + 32768, 40000 - 32768));
+    EXPECT_EQ(ring->Borrow(40000, 100, &view), 0u);
+    ring->DiscardBefore(32768);
+    EXPECT_EQ(ring->Borrow(100, 16, &view), 0u);
+    EXPECT_EQ(view, nullptr);
+    ring->SetWaitsEnabled(false);
     ring->Release();
 }
 
