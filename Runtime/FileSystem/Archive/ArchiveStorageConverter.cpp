@@ -21,6 +21,10 @@ constexpr uint64_t kLongestSignatureSize = 13;
 // A header that is still incomplete after this many bytes is not a header: parsing it again for
 // every piece of a long download would cost time without end.
 constexpr uint64_t kMaxHeaderBytes = 65536;
+// An unchanged copy's thread is woken once this much has arrived since its last wake: a wake
+// costs the writer about as much as copying a few hundred KiB, and the copy never holds the
+// writer back.
+constexpr uint64_t kCopyWakeBytes = 1u << 20;
 // Compression level the re-encoding asks for.
 constexpr int kReencodeLevel = 1;
 
@@ -86,7 +90,11 @@ int ArchiveStorageConverter::Write(const void* data, uint64_t size)
             return kStepFailed;
         }
     }
-    m_Wake.Signal();
+    if (!m_BatchWakes || m_Received - m_ReceivedAtWake >= kCopyWakeBytes)
+    {
+        m_ReceivedAtWake = m_Received;
+        m_Wake.Signal();
+    }
     return kStepDone;
 }
 
@@ -331,6 +339,7 @@ bool ArchiveStorageConverter::OpenOutput(const core::string& path, int compressi
     for (const ArchiveStorageBlock& block : m_Reader->GetBlocksInfo().blocks)
         stored += block.compressedSize;
     m_Total = header.totalSize != 0 ? header.totalSize : SaturatingAdd(GetDataOffset(header), stored);
+    m_BatchWakes = true;
     return true;
 }
 

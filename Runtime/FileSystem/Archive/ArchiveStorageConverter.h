@@ -112,7 +112,11 @@ private:
     // A failed step leaves the writer or reader unusable: every later step fails at once.
     bool m_Failed = false;
 
-    // The conversion thread sleeps here between steps: signalled by every Write and by the stop.
+    // The conversion thread sleeps here between steps: signalled by the stop and by every Write,
+    // or once per so many bytes for an unchanged copy (its ring never fills, so the writer never
+    // waits for the thread).
     Semaphore m_Wake;
+    std::atomic<bool> m_BatchWakes{false};
+    uint64_t m_ReceivedAtWake = 0;
     std::atomic<bool> m_StopRequested{false};
 };
