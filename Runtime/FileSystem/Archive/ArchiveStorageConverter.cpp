@@ -69,12 +69,13 @@ void ArchiveStorageConverter::StopThread()
     m_Thread.Join(true);
 }
 
-int ArchiveStorageConverter::Write(const void* data, uint64_t size)
+int ArchiveStorageConverter::Write(const void* data, uint64_t size, IRingLender* lender)
 {
     // A stopped thread frees no ring space any more: refuse before the ring could block.
     if (m_Threaded && m_ThreadFinished)
         return kStepFailed;
-    if (m_Ring->Write(0, size, data) < size)
+    const uint64_t stored = lender != nullptr ? m_Ring->WriteLent(data, size, lender) : m_Ring->Write(0, size, data);
+    if (stored < size)
         return kStepFailed;
     m_Received += size;
     if (!m_Threaded)
@@ -196,7 +197,7 @@ int ArchiveStorageConverter::TryReadHeader()
         if (m_PrefixBytes == 0)
             return kStepNeedsData;
     }
-    if (m_Ring->GetSize() < m_PrefixBytes)
+    if (m_Ring->GetSize() < std::max(m_PrefixBytes, m_HeaderRetrySize))
         return kStepNeedsData;
 
     if (!m_Input->Seek(0, kSeekBegin))
@@ -206,9 +207,12 @@ int ArchiveStorageConverter::TryReadHeader()
     if (result != 0)
     {
         reader->Release();
-        // The prefix holds everything the header and block information take: asking for more
-        // means the sizes in them are wrong, and waiting would only parse them again and again.
-        return kStepFailed;
+        // A raw stream's asset list follows its prefix and can be any length; sizes that are
+        // wrong ask for more as well. Parsed again only once the ring has grown by half, and a
+        // last time when the download ends.
+        if (result == kStepNeedsData)
+            m_HeaderRetrySize = m_Ring->GetSize() + m_Ring->GetSize() / 2;
+        return result;
     }
     m_Reader = reader;
     m_Consumed = m_Input->Position();

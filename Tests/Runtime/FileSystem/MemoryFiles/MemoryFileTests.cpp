@@ -21,6 +21,14 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+// Counts the references a ring holds on lent bytes.
+struct CountingLender : IRingLender
+{
+    void RetainLent() override { ++references; }
+    void ReleaseLent() override { --references; }
+    int references = 0;
+};
+
 bool AllZero(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
@@ -298,6 +306,45 @@ TEST(RingBufferMemoryFileData, BorrowShowsReadableBytesOfOneBlockInPlace)
     EXPECT_EQ(view, nullptr);
     ring->SetWaitsEnabled(false);
     ring->Release();
+}
+
+TEST(RingBufferMemoryFileData, LentBytesAreReadInPlaceAndHeldUntilDiscardedPast)
+{
+    CountingLender lender;
+    const std::vector<uint8_t> bytes = Pattern(200000, 3);
+    const std::vector<uint8_t> apart = Pattern(10, 9);
+    RingBufferMemoryFileData* ring = TAVIX_NEW(RingBufferMemoryFileData, MemoryLabel::File, MemoryLabel::File);
+    ring->SetUnbounded(false);
+    // Copied bytes still in a partly filled block come first.
+    ASSERT_EQ(ring->Write(0, 1000, bytes.data()), 1000u);
+    EXPECT_EQ(ring->WriteLent(bytes.data() + 1000, 100000, &lender), 100000u);
+    EXPECT_EQ(ring->WriteLent(bytes.data() + 101000, 99000, &lender), 99000u);
+    EXPECT_EQ(lender.references, 1) << "adjoining lent bytes make one stretch";
+    EXPECT_EQ(ring->GetSize(), 200000u);
+    EXPECT_EQ(ring->GetBlocksAllocated(), 1u) << "lent bytes take no block of a bounded ring";
+
+    const uint8_t* view = nullptr;
+    EXPECT_EQ(ring->Borrow(0, 1u << 20, &view), 1000u);
+    EXPECT_EQ(ring->Borrow(5000, 1u << 20, &view), 195000u);
+    EXPECT_EQ(view, bytes.data() + 5000);
+    std::vector<uint8_t> out(bytes.size());
+    EXPECT_EQ(ring->Read(0, out.size(), out.data()), out.size());
+    EXPECT_EQ(out, bytes);
+
+    ASSERT_EQ(ring->WriteLent(apart.data(), apart.size(), &lender), apart.size());
+    EXPECT_EQ(lender.references, 2);
+    uint8_t tail[10] = {};
+    EXPECT_EQ(ring->Read(200000, 10, tail), 10u);
+    EXPECT_EQ(0, std::memcmp(tail, apart.data(), 10));
+    ring->DiscardBefore(150000); // only the copied block ends before
+    EXPECT_EQ(lender.references, 2);
+    EXPECT_EQ(ring->Borrow(500, 10, &view), 0u);
+    ring->DiscardBefore(200000);
+    EXPECT_EQ(lender.references, 1);
+    ring->FinishWriting();
+    EXPECT_EQ(ring->WriteLent(apart.data(), apart.size(), &lender), 0u);
+    ring->Release();
+    EXPECT_EQ(lender.references, 0) << "the ring gives back what it still held";
 }
 
 TEST(RingBufferMemoryFileData, DiscardedBytesAreGoneAndBlocksAreRecycled)
