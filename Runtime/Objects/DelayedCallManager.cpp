@@ -529,12 +529,13 @@ bool DelayedCallBatch::Next()
     return true;
 }
 
-bool DelayedCallBatch::RescheduleAndEnd(int objectInstanceID, void* userData, DelayedCallCleanup cleanup, int mode)
+bool DelayedCallBatch::RescheduleAndEnd(int mode)
 {
     DelayedCallManager& calls = m_Calls;
     // A manager that took this one's slot gets a new call: scheduling looks the manager up by its slot.
-    if (GetManagerBySlot(kDelayedCallManagerSlot) != &calls ||
-        !calls.IsFiringCall(m_Callback, objectInstanceID, userData, cleanup, mode))
+    // Still firing (not refilled, no nested pass), the call's slot is held with the rest of the call.
+    if (GetManagerBySlot(kDelayedCallManagerSlot) != &calls || calls.m_FiringCallback == nullptr ||
+        calls.m_NextFrameQueue.At(m_Position).call.m_Mode != mode)
         return false;
     const DueAt due = DueOf(ReadClock(calls.m_PassTime), mode, 0.0f);
     if (!calls.RefillFiringCall(due.time, due.frameCount))

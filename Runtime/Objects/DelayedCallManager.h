@@ -240,9 +240,10 @@ public:
     // The firing call's object (never null) and user data.
     Object* Target() const { return m_Target; }
     void* UserData() const { return m_UserData; }
-    // RescheduleFiringCall for the firing call (the callback is the run's), with the same answer; when
-    // its slot was refilled the call is also ended, as Fired(false) would end it (no Fired follows).
-    bool RescheduleAndEnd(int objectInstanceID, void* userData, DelayedCallCleanup cleanup, int mode);
+    // RescheduleFiringCall for the firing call with its own callback, object, user data and cleanup,
+    // with the same answer; when its slot was refilled the call is also ended, as Fired(false) would
+    // end it (no Fired follows).
+    bool RescheduleAndEnd(int mode);
     // The callback returned release: true runs the call's cleanup.
     void Fired(bool release)
     {

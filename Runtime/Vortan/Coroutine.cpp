@@ -98,7 +98,7 @@ int Coroutine::LiveCount()
     return g_LiveCoroutines;
 }
 
-bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
+inline bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
 {
     // The resolved override is called directly: the same call SetupCoroutine.InvokeMoveNext makes,
     // without a second managed frame per step. A native coroutine frame skips the generic invoke and
@@ -361,9 +361,10 @@ void Coroutine::StepBatch(DelayedCallBatch& batch)
             frame->m_Current == nullptr)
         {
             --coroutine->refCount;
-            // The refilled resumption keeps its reference.
-            if (batch.RescheduleAndEnd(coroutine->behaviour->GetInstanceID(), coroutine, &Coroutine::ReleaseCallback,
-                                       kNextFrameMode))
+            // Queue's reschedule: every resumption is scheduled with the routine's behaviour, the record and
+            // ReleaseCallback, and the behaviour is the call's object still. The refilled resumption keeps
+            // its reference.
+            if (batch.RescheduleAndEnd(kNextFrameMode))
                 continue;
             Queue(coroutine, kNextFrameMode, 0.0f);
             batch.Fired(!std::exchange(coroutine->handedOn, false));
