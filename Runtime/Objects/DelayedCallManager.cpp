@@ -111,10 +111,12 @@ DelayedCallback g_BatchCallback = nullptr;
 DelayedCallBatchStep g_BatchStep = nullptr;
 } // namespace
 
-void DelayedCallManager::SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step)
+DelayedCallBatching DelayedCallManager::SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step)
 {
+    const DelayedCallBatching replaced{g_BatchCallback, g_BatchStep};
     g_BatchCallback = step != nullptr ? callback : nullptr;
     g_BatchStep = callback != nullptr ? step : nullptr;
+    return replaced;
 }
 
 inline Object* DelayedCallManager::Pass::Find(int32_t instanceID)

@@ -31,6 +31,12 @@ using DelayedCallPredicate = int (*)(void* callUserData, void* predicateData);
 class DelayedCallBatch;
 // Fires a run of queued calls of one callback, one after another (see DelayedCallManager::SetBatchStep).
 using DelayedCallBatchStep = void (*)(DelayedCallBatch& batch);
+// The callback whose calls are batched and the step they go to (both null: none).
+struct DelayedCallBatching
+{
+    DelayedCallback callback = nullptr;
+    DelayedCallBatchStep step = nullptr;
+};
 
 // Laid out to fit a slot of the manager's queues into one cache line.
 struct DelayedCall
@@ -95,8 +101,8 @@ public:
     // The outermost pass hands a due queued call with that callback, with the due queued calls of that
     // callback right behind it, to the step in one go (a scheduler's next-frame resumptions): the step
     // fires each through the batch, in the same order and with the same effects as one by one. One
-    // callback for the process; null stops batching.
-    static void SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step);
+    // callback for the process; null stops batching. Returns what it replaces.
+    static DelayedCallBatching SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step);
 
 private:
     friend class DelayedCallBatch;

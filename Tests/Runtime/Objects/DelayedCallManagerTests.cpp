@@ -59,7 +59,7 @@ protected:
         GameObjectTest::SetUp();
         s_Batched = Batched();
         if (GetParam())
-            DelayedCallManager::SetBatchStep(s_Batched, FireEach);
+            m_Batching = DelayedCallManager::SetBatchStep(s_Batched, FireEach);
         s_Trace.clear();
         s_CallbackResult = true;
         m_Time = NewObject<TimeManager>();
@@ -73,7 +73,7 @@ protected:
     void TearDown() override
     {
         if (GetParam())
-            DelayedCallManager::SetBatchStep(nullptr, nullptr);
+            DelayedCallManager::SetBatchStep(m_Batching.callback, m_Batching.step);
         DestroyAndFreeObject(m_Calls); // empties its slot
         DestroyAndFreeObject(m_Time);
         EXPECT_EQ(GetManagerBySlot(kTimeManagerSlot), nullptr);
@@ -100,6 +100,7 @@ protected:
     virtual DelayedCallback Batched() const { return Record; }
 
     using Trace = std::vector<std::string>;
+    DelayedCallBatching m_Batching; // what the batched run replaced
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
     GameObject* m_Target = nullptr;

@@ -695,8 +695,8 @@ TEST_F(CoroutineTest, BatchedResumptionsGoAsOneByOne)
         {"nested pass", {{"Frames", "RunsNestedPass", "Frames"}, {"Fails", "Frames"}}, 1},
     };
     auto run = [&](const Scenario& scenario, bool batched) {
-        if (!batched)
-            DelayedCallManager::SetBatchStep(nullptr, nullptr);
+        const DelayedCallBatching batching =
+            batched ? DelayedCallBatching{} : DelayedCallManager::SetBatchStep(nullptr, nullptr);
         LogCapture log;
         Strings seen;
         std::vector<GameObject*> owners;
@@ -743,7 +743,8 @@ TEST_F(CoroutineTest, BatchedResumptionsGoAsOneByOne)
         }
         EXPECT_EQ(m_Calls->GetCallCount(), 0u);
         EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
-        DelayedCallManager::SetBatchStep(&Coroutine::Continue, &Coroutine::StepBatch);
+        if (!batched)
+            DelayedCallManager::SetBatchStep(batching.callback, batching.step);
         return seen;
     };
     for (const Scenario& scenario : scenarios)
