@@ -531,7 +531,7 @@ bool DelayedCallBatch::Next()
     return true;
 }
 
-bool DelayedCallBatch::RescheduleAndEnd(int mode)
+inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
 {
     DelayedCallManager& calls = m_Calls;
     // A manager that took this one's slot gets a new call: scheduling looks the manager up by its slot.
@@ -547,6 +547,14 @@ bool DelayedCallBatch::RescheduleAndEnd(int mode)
     calls.m_Firing = false;
     queue.Unhold();
     m_Pass.Track(queue.At(m_Position));
+    return true;
+}
+
+bool DelayedCallBatch::RescheduleAndNext(int mode, bool* taken)
+{
+    if (!RescheduleAndEnd(mode))
+        return false;
+    *taken = Next();
     return true;
 }
 

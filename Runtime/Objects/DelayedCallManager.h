@@ -247,9 +247,9 @@ public:
     Object* Target() const { return m_Target; }
     void* UserData() const { return m_UserData; }
     // RescheduleFiringCall for the firing call with its own callback, object, user data and cleanup,
-    // with the same answer; when its slot was refilled the call is also ended, as Fired(false) would
-    // end it (no Fired follows).
-    bool RescheduleAndEnd(int mode);
+    // with the same answer. When its slot was refilled the call is also ended, as Fired(false) would
+    // end it, and the next one taken: *taken is what Next returned. When not, the call still fires.
+    bool RescheduleAndNext(int mode, bool* taken);
     // The callback returned release: true runs the call's cleanup.
     void Fired(bool release)
     {
@@ -265,6 +265,7 @@ public:
     int TakenCount() const { return m_Taken; }
 
 private:
+    bool RescheduleAndEnd(int mode);
     void EndFired();
 
     DelayedCallManager& m_Calls;

@@ -343,12 +343,14 @@ bool Coroutine::Continue(Object* target, void* userData)
 void Coroutine::StepBatch(DelayedCallBatch& batch)
 {
     // Continue for each, the routine's own resumption known to be the firing one.
-    while (batch.Next())
+    bool taken = batch.Next();
+    while (taken)
     {
         auto* coroutine = static_cast<Coroutine*>(batch.UserData());
         if (batch.Target() != coroutine->behaviour)
         {
             batch.Fired(Continue(batch.Target(), coroutine));
+            taken = batch.Next();
             continue;
         }
         ++coroutine->refCount;
@@ -364,13 +366,15 @@ void Coroutine::StepBatch(DelayedCallBatch& batch)
             // Queue's reschedule: every resumption is scheduled with the routine's behaviour, the record and
             // ReleaseCallback, and the behaviour is the call's object still. The refilled resumption keeps
             // its reference.
-            if (batch.RescheduleAndEnd(kNextFrameMode))
+            if (batch.RescheduleAndNext(kNextFrameMode, &taken))
                 continue;
             Queue(coroutine, kNextFrameMode, 0.0f);
             batch.Fired(!std::exchange(coroutine->handedOn, false));
+            taken = batch.Next();
             continue;
         }
         batch.Fired(RunSteps(coroutine, nullptr, &first) && !std::exchange(coroutine->handedOn, false));
+        taken = batch.Next();
     }
 }
 
