@@ -105,7 +105,42 @@ bool Before(const A& a, const B& b)
     const OrderKey y = KeyOf(b);
     return x.time < y.time || (x.time == y.time && x.sequence < y.sequence);
 }
+
+// The one callback whose queued calls a pass hands over in runs, and the step it hands them to.
+DelayedCallback g_BatchCallback = nullptr;
+DelayedCallBatchStep g_BatchStep = nullptr;
 } // namespace
+
+DelayedCallBatching DelayedCallManager::SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step)
+{
+    const DelayedCallBatching replaced{g_BatchCallback, g_BatchStep};
+    g_BatchCallback = step != nullptr ? callback : nullptr;
+    g_BatchStep = callback != nullptr ? step : nullptr;
+    return replaced;
+}
+
+inline Object* DelayedCallManager::Pass::Find(int32_t instanceID)
+{
+    const uint64_t removals = GetInstanceIDMapRemovals();
+    if (lastObject != nullptr && instanceID == lastID && removals == lastRemovals)
+        return lastObject;
+    lastObject = FindRegisteredObject(instanceID);
+    lastID = instanceID;
+    lastRemovals = removals;
+    return lastObject;
+}
+
+inline void DelayedCallManager::Pass::Track(const Slot& slot)
+{
+    const OrderKey walked{walkedTime, walkedSequence};
+    if (Before(slot, walked))
+    {
+        walkedInOrder = false;
+        return;
+    }
+    walkedTime = slot.call.m_Time;
+    walkedSequence = slot.sequence;
+}
 
 DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
 {
@@ -120,10 +155,13 @@ DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
     return At(m_Tail++);
 }
 
+// The front is always live, the held slot or the end: only killing the front can uncover dead slots.
 void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
     At(position).call.m_Callback = nullptr;
     ++m_Dead;
+    if (position != m_Head)
+        return;
     while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
     {
         ++m_Head;
@@ -133,7 +171,10 @@ void DelayedCallManager::CallQueue::Kill(uint64_t position)
 
 void DelayedCallManager::CallQueue::Unhold()
 {
+    const bool atFront = m_Held == m_Head;
     m_Held = std::numeric_limits<uint64_t>::max();
+    if (!atFront)
+        return;
     while (m_Head != m_Tail && !At(m_Head).Live())
     {
         ++m_Head;
@@ -189,13 +230,13 @@ inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
         return false;
     // Killing the slot only cleared its callback: the rest of the call is still there.
     Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
-    slot.call.m_Callback = m_FiringCall->m_Callback;
+    slot.call.m_Callback = m_FiringCallback;
     slot.call.m_Time = time;
     slot.call.m_FrameCount = frameCount;
     slot.call.m_TimeStamp = m_TimeStamp;
     slot.sequence = m_Sequence++;
     m_NextFrameQueue.Revive();
-    m_FiringCall = nullptr;
+    m_FiringCallback = nullptr;
     m_QueueReordered = true;
     return true;
 }
@@ -230,9 +271,14 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
 inline bool DelayedCallManager::IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
                                              DelayedCallCleanup cleanup, int mode) const
 {
-    const DelayedCall* firing = m_FiringCall;
-    return firing != nullptr && callback == firing->m_Callback && userData == firing->m_UserData &&
-           objectInstanceID == firing->m_Object && cleanup == firing->m_Cleanup && mode == firing->m_Mode;
+    // The firing slot holds its call until a refill, a sort or a clear, which end the firing or move
+    // the position out of the queue.
+    if (m_FiringCallback == nullptr || callback != m_FiringCallback || m_FiringPosition < m_NextFrameQueue.Begin() ||
+        m_FiringPosition >= m_NextFrameQueue.End())
+        return false;
+    const DelayedCall& firing = m_NextFrameQueue.At(m_FiringPosition).call;
+    return userData == firing.m_UserData && objectInstanceID == firing.m_Object && cleanup == firing.m_Cleanup &&
+           mode == firing.m_Mode;
 }
 
 bool DelayedCallManager::RescheduleFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
@@ -318,7 +364,7 @@ void DelayedCallManager::Update(int mode)
         if (m_Firing)
         {
             m_Firing = false;
-            m_FiringCall = nullptr;
+            m_FiringCallback = nullptr;
             m_NextFrameQueue.Unhold();
         }
         if (m_QueueReordered)
@@ -327,21 +373,11 @@ void DelayedCallManager::Update(int mode)
 
     m_NextIterator = m_CallObjects.begin();
     m_NextQueued = m_NextFrameQueue.Begin();
-    // Consecutive calls often belong to one object (a behaviour's coroutines): the last object found
-    // is reused while no id has left the map since.
-    int32_t lastID = 0;
-    Object* lastObject = nullptr;
-    uint64_t lastRemovals = 0;
-    // The largest key among the queued calls walked so far: a walked call below it, or a call not yet
-    // walked below it, means a refilled slot broke the queue's order.
-    OrderKey walked{-std::numeric_limits<double>::infinity(), 0};
-    bool walkedInOrder = true;
-    auto track = [&](const Slot& slot) {
-        if (Before(slot, walked))
-            walkedInOrder = false;
-        else
-            walked = KeyOf(slot);
-    };
+    // Consecutive calls often belong to one object (a behaviour's coroutines).
+    Pass pass;
+    pass.mode = mode;
+    pass.frameCount = clock.frameCount;
+    pass.currentTime = clock.currentTime;
     for (;;)
     {
         // The earlier of the two stores' next calls.
@@ -358,6 +394,15 @@ void DelayedCallManager::Update(int mode)
         // The walk stops at the first call not yet due.
         if (!(call.m_Time <= clock.currentTime))
             break;
+        if (queued && call.m_Callback == g_BatchCallback && m_PassDepth == 1)
+        {
+            DelayedCallBatch batch(*this, pass, g_BatchCallback);
+            g_BatchStep(batch);
+            batch.Finish();
+            // A call the run would not take goes the generic way.
+            if (batch.TakenCount() > 0)
+                continue;
+        }
         if (queued)
         {
             ++m_NextQueued;
@@ -377,7 +422,7 @@ void DelayedCallManager::Update(int mode)
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
         {
             if (queued)
-                track(m_NextFrameQueue.At(position));
+                pass.Track(m_NextFrameQueue.At(position));
             continue;
         }
 
@@ -388,23 +433,13 @@ void DelayedCallManager::Update(int mode)
             m_NextFrameQueue.Hold(position);
             m_Firing = true;
             m_FiringPosition = position;
-            m_FiringCall = &fired;
+            m_FiringCallback = fired.m_Callback;
         }
         if (queued)
             m_NextFrameQueue.Kill(position);
         else
             Remove(it);
-        Object* object = nullptr;
-        const uint64_t removals = GetInstanceIDMapRemovals();
-        if (lastObject != nullptr && fired.m_Object == lastID && removals == lastRemovals)
-            object = lastObject;
-        else
-        {
-            object = FindRegisteredObject(fired.m_Object);
-            lastID = fired.m_Object;
-            lastObject = object;
-            lastRemovals = removals;
-        }
+        Object* object = pass.Find(fired.m_Object);
         if (object != nullptr && fired.m_Repeat)
         {
             DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false);
@@ -429,10 +464,10 @@ void DelayedCallManager::Update(int mode)
         if (refillable && m_Firing)
         {
             m_Firing = false;
-            m_FiringCall = nullptr;
+            m_FiringCallback = nullptr;
             m_NextFrameQueue.Unhold();
             if (position >= m_NextFrameQueue.Begin() && m_NextFrameQueue.At(position).Live())
-                track(m_NextFrameQueue.At(position));
+                pass.Track(m_NextFrameQueue.At(position));
         }
     }
     if (m_PassDepth == 1 && m_QueueReordered)
@@ -440,7 +475,8 @@ void DelayedCallManager::Update(int mode)
         // Refilled slots sit where their calls fired; in the usual frame every queued call refilled
         // itself in turn and the order held.
         const uint64_t next = FirstLiveQueued(m_NextQueued);
-        if (!walkedInOrder || (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), walked)))
+        if (!pass.walkedInOrder ||
+            (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), OrderKey{pass.walkedTime, pass.walkedSequence})))
             SortQueue();
         m_QueueReordered = false;
     }
@@ -449,6 +485,94 @@ void DelayedCallManager::Update(int mode)
     m_PassTime = outerTime;
     if (--m_PassDepth == 0)
         m_NextFrameQueue.Compact();
+}
+
+bool DelayedCallBatch::Next()
+{
+    if (m_Pending)
+        EndFired();
+    DelayedCallManager& calls = m_Calls;
+    DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
+    // A nested pass, or a clear, left the walk at the end: the outer pass, and so the run, ends there.
+    const uint64_t position = calls.m_NextQueued;
+    if (position < queue.Begin() || position >= queue.End())
+        return false;
+    const DelayedCallManager::Slot& slot = queue.At(position);
+    const DelayedCall& call = slot.call;
+    // What the walk checks of a queued call, and the map's next must not come first. Calls that repeat
+    // are not refillable; a dead slot is the walk's to skip.
+    if (call.m_Callback != m_Callback || !(call.m_Time <= m_Pass.currentTime) || (call.m_Mode & m_Pass.mode) == 0 ||
+        call.m_TimeStamp == calls.m_TimeStamp || call.m_FrameCount > m_Pass.frameCount || call.m_Repeat)
+        return false;
+    if (calls.m_NextIterator != calls.m_CallObjects.end() && !Before(slot, calls.m_NextIterator->second))
+        return false;
+    // Without its object the call only runs its cleanup: the walk does that.
+    Object* target = m_Pass.Find(call.m_Object);
+    if (target == nullptr)
+        return false;
+
+    calls.m_NextQueued = position + 1;
+    __builtin_prefetch(&queue.At(position + 1 + kPrefetchSlots));
+    if (const char* ahead = static_cast<const char*>(queue.At(position + 1 + kPrefetchUserData).call.m_UserData))
+    {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kPrefetchUserDataBytes);
+    }
+    queue.Hold(position);
+    calls.m_Firing = true;
+    calls.m_FiringPosition = position;
+    calls.m_FiringCallback = m_Callback;
+    m_Target = target;
+    m_UserData = call.m_UserData;
+    m_Cleanup = call.m_Cleanup;
+    m_Position = position;
+    queue.Kill(position);
+    ++m_Taken;
+    return true;
+}
+
+inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
+{
+    DelayedCallManager& calls = m_Calls;
+    // A manager that took this one's slot gets a new call: scheduling looks the manager up by its slot.
+    // Still firing (not refilled, no nested pass), the call's slot is held with the rest of the call.
+    if (GetManagerBySlot(kDelayedCallManagerSlot) != &calls || calls.m_FiringCallback == nullptr ||
+        calls.m_NextFrameQueue.At(m_Position).call.m_Mode != mode)
+        return false;
+    const DueAt due = DueOf(ReadClock(calls.m_PassTime), mode, 0.0f);
+    if (!calls.RefillFiringCall(due.time, due.frameCount))
+        return false;
+    // What EndFired does for a call that keeps its user data.
+    DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
+    calls.m_Firing = false;
+    queue.Unhold();
+    m_Pass.Track(queue.At(m_Position));
+    return true;
+}
+
+bool DelayedCallBatch::RescheduleAndNext(int mode, bool* taken)
+{
+    if (!RescheduleAndEnd(mode))
+        return false;
+    *taken = Next();
+    return true;
+}
+
+void DelayedCallBatch::EndFired()
+{
+    m_Pending = false;
+    if (m_Release && m_Cleanup != nullptr)
+        m_Cleanup(m_UserData);
+    DelayedCallManager& calls = m_Calls;
+    // A nested pass ended the hold already (and the pass).
+    if (!calls.m_Firing)
+        return;
+    DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
+    calls.m_Firing = false;
+    calls.m_FiringCallback = nullptr;
+    queue.Unhold();
+    if (m_Position >= queue.Begin() && queue.At(m_Position).Live())
+        m_Pass.Track(queue.At(m_Position));
 }
 
 template <class Visitor>

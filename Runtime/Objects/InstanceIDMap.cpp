@@ -11,7 +11,6 @@ namespace
 {
 InstanceIDToObjectMap* g_InstanceIDMap = nullptr;
 int32_t g_RuntimeInstanceIDCounter = -10;
-std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 // Room for 131072 buckets: the library sizes a new table to stay below half full.
 constexpr size_t kInstanceIDMapExpectedItems = kInstanceIDMapInitialBuckets / 2 - 1;
@@ -47,10 +46,7 @@ void CreateInstanceIDToObjectMap()
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
-uint64_t GetInstanceIDMapRemovals()
-{
-    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
-}
+std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 void CountInstanceIDMapRemoval()
 {

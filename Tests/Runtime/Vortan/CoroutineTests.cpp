@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -155,6 +156,43 @@ public:
         Note("fixed then frame end");
     }
     bool NotACoroutine() { return true; }
+    // In its second step: a native call scheduled without delay, a routine started, then one more frame.
+    VortanCoroutine Busy()
+    {
+        co_yield nullptr;
+        Note("busy");
+        GetDelayedCallManagerPtr()->ScheduleCall(&NoteInvoked, Native()->GetInstanceID(), nullptr, nullptr, FramePass,
+                                                 0.0f, 0.0f);
+        Native()->StartCoroutineByName("Frames", ScriptingValueBox(VortanCorlib::Int32(), &kStartedFrames));
+        co_yield nullptr;
+        Note("busy end");
+    }
+    VortanCoroutine DestroysItself()
+    {
+        co_yield nullptr;
+        Note("destroying itself");
+        DestroyObjectChecked(Native()->GetGameObjectPtr(), false);
+        co_yield nullptr;
+        Note("never");
+    }
+    // Runs a whole frame pass inside its second step.
+    VortanCoroutine RunsNestedPass()
+    {
+        co_yield nullptr;
+        Note("nesting");
+        GetDelayedCallManagerPtr()->Update(FramePass);
+        Note("nested");
+        co_yield nullptr;
+        Note("nester end");
+    }
+
+private:
+    static constexpr int32_t kStartedFrames = 1;
+    static bool NoteInvoked(::Object* /*object*/, void* /*userData*/)
+    {
+        Note("invoked");
+        return false;
+    }
 };
 
 // "TavixEngine.AsyncOperation": the native operation in its first field.
@@ -202,6 +240,9 @@ VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAt
     VORTAN_METHOD(ActsLater, kVortanMethodAttrPublic);
     VORTAN_METHOD(FixedThenFrame, kVortanMethodAttrPublic);
     VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Busy, kVortanMethodAttrPublic);
+    VORTAN_METHOD(DestroysItself, kVortanMethodAttrPublic);
+    VORTAN_METHOD(RunsNestedPass, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AsyncOperationApi, kEngineImage, "TavixEngine", "AsyncOperation", kVortanTypeAttrPublic)
@@ -633,4 +674,92 @@ TEST_F(CoroutineTest, AResumptionGoesOnInItsSlotOnlyForTheSameKindOfWait)
     EXPECT_EQ(Frame(), Strings{});
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+}
+
+// The pass hands runs of due next-frame resumptions to one batched step. Whatever a step does to the
+// routines behind it (a failure, destroying its own or a later behaviour, stopping, starting, a new
+// delayed call, a whole nested pass), the frames go exactly as when every resumption fires one by one:
+// the same steps in the same order, the same log entries with the same stack traces.
+TEST_F(CoroutineTest, BatchedResumptionsGoAsOneByOne)
+{
+    struct Scenario
+    {
+        const char* name;
+        std::vector<std::vector<const char*>> routines; // per behaviour, started in this order
+        int destroyTarget;                              // the behaviour ActsLater destroys
+    };
+    const std::vector<Scenario> scenarios = {
+        {"mixed",
+         {{"Frames", "Fails", "Busy", "Frames"}, {"ActsLater", "DestroysItself", "Frames"}, {"Frames", "Frames"}},
+         2},
+        {"nested pass", {{"Frames", "RunsNestedPass", "Frames"}, {"Fails", "Frames"}}, 1},
+    };
+    auto run = [&](const Scenario& scenario, bool batched) {
+        const DelayedCallBatching batching =
+            batched ? DelayedCallBatching{} : DelayedCallManager::SetBatchStep(nullptr, nullptr);
+        LogCapture log;
+        Strings seen;
+        std::vector<GameObject*> owners;
+        std::vector<VortanBehaviour*> behaviours;
+        for (size_t b = 0; b < scenario.routines.size(); ++b)
+        {
+            owners.push_back(CreateGameObjectWithTransform("Batched"));
+            owners.back()->Activate();
+            ScriptingObject* instance = AddComponentWithType(owners.back(), ScriptingClassGetSystemType(Routines::StaticClass()));
+            behaviours.push_back(static_cast<VortanBehaviour*>(ScriptingObjectToNative(instance)));
+        }
+        s_ActedOn = behaviours[static_cast<size_t>(scenario.destroyTarget)];
+        std::vector<int32_t> ids;
+        for (GameObject* owner : owners)
+            ids.push_back(owner->GetInstanceID());
+        Trace().clear();
+        const int32_t frames = 4;
+        const int32_t destroy = static_cast<int32_t>(Act::Destroy);
+        for (size_t b = 0; b < behaviours.size(); ++b)
+        {
+            for (const char* name : scenario.routines[b])
+            {
+                ScriptingObject* argument = nullptr;
+                if (std::string(name) == "Frames")
+                    argument = BoxInt(frames);
+                else if (std::string(name) == "ActsLater")
+                    argument = ScriptingValueBox(VortanCorlib::Int32(), &destroy);
+                behaviours[b]->StartCoroutineByName(name, argument);
+            }
+        }
+        seen = std::exchange(Trace(), {});
+        for (int f = 0; f < frames + 2; ++f)
+        {
+            seen.push_back("-- frame");
+            for (const std::string& step : Frame())
+                seen.push_back(step);
+        }
+        for (const LogCapture::Entry& entry : log.Entries())
+            seen.push_back("log: " + entry.message + " | " + entry.stackTrace);
+        for (size_t b = 0; b < owners.size(); ++b)
+        {
+            if (FindRegisteredObject(ids[b]) == owners[b])
+                DestroyObjectChecked(owners[b], false);
+        }
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+        EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+        if (!batched)
+            DelayedCallManager::SetBatchStep(batching.callback, batching.step);
+        return seen;
+    };
+    for (const Scenario& scenario : scenarios)
+    {
+        SCOPED_TRACE(scenario.name);
+        const Strings batched = run(scenario, true);
+        const Strings oneByOne = run(scenario, false);
+        EXPECT_EQ(batched, oneByOne);
+        // The cases the scenario is meant to reach did happen.
+        auto count = [&](const std::string& text) {
+            return std::count_if(batched.begin(), batched.end(),
+                                 [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_EQ(count("InvalidOperationException: step failed"), 1);
+        EXPECT_EQ(count("at CoroutineTests.Routines.Fails ()"), 1);
+        EXPECT_EQ(count("never"), 0);
+    }
 }
