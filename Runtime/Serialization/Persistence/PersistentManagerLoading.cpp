@@ -69,6 +69,12 @@ Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int 
             *recordOut = &found->second;
         return found->second.object;
     }
+    return ProduceRecord(file, index, localID, instanceID, markRead, recordOut);
+}
+
+Object* PathNamePersistentManager::ProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                                                 IntegrationRecord** recordOut)
+{
     Object* object = ProduceObject(file, index, localID, instanceID);
     if (object == nullptr)
         return nullptr;
@@ -282,7 +288,33 @@ Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
             return live;
     }
     Mutex::AutoLock lock(m_Mutex);
-    return m_ActiveReadFile != -1 ? FindOrPreallocateUnregistered(instanceID) : FindProducedObject(instanceID);
+    return m_ActiveReadFile != -1 ? FindOrProduceForRead(instanceID) : FindProducedObject(instanceID);
+}
+
+Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID)
+{
+    SerializedObjectLocation location;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto found = m_Integration.find(instanceID);
+        if (found != m_Integration.end())
+            return found->second.object;
+        if (!InstanceIDToLocationUnlocked(instanceID, location))
+            return nullptr;
+        // A reference into a file that is open already (mostly the one being read) is produced
+        // under this same lock; opening a file waits until the lock is released.
+        const size_t index = static_cast<size_t>(location.serializedFileIndex);
+        if (index < m_Streams.size() && m_Streams[index].file != nullptr)
+        {
+            SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+            return file != nullptr ? ProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false, nullptr)
+                                   : nullptr;
+        }
+    }
+    SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+    if (file == nullptr)
+        return nullptr;
+    return GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false);
 }
 
 Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
