@@ -219,9 +219,17 @@ void PathNamePersistentManager::CollectIntegrationIDs(IntegrationQueue& queue)
 
 void PathNamePersistentManager::TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue)
 {
+    // Add reads each object's class and id: objects read long ago are cold, so fetch a few ahead.
+    constexpr int kPrefetchDistance = 16;
     Mutex::AutoLock lock(m_IntegrationMutex);
     for (int i = 0; i < count; ++i)
     {
+        if (i + kPrefetchDistance < count)
+        {
+            auto ahead = m_Integration.find(instanceIDs[i + kPrefetchDistance]);
+            if (ahead != m_Integration.end())
+                __builtin_prefetch(ahead->second.object);
+        }
         auto found = m_Integration.find(instanceIDs[i]);
         if (found == m_Integration.end())
             continue;
