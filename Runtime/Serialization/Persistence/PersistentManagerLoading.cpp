@@ -18,12 +18,22 @@ namespace
 {
 constexpr int kLoadSceneFileMode = 1;
 
-bool IsScriptBehaviourEntry(const SerializedFile& file, int64_t localID)
+enum StoredEntryKind
+{
+    kNotStored,
+    kStored,
+    kStoredBehaviour, // a script behaviour: read after the file's other objects
+};
+
+// One lookup of the file's object table tells both whether the object is stored and its class.
+StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
 {
     int32_t classID = -1;
     ScriptTypeReference script;
     MemoryLabel label = MemoryLabel::BaseObject;
-    return file.GetObjectCreationInfo(localID, classID, script, label) && classID == kScriptBehaviourClassID;
+    if (!file.GetObjectCreationInfo(localID, classID, script, label))
+        return kNotStored;
+    return classID == kScriptBehaviourClassID ? kStoredBehaviour : kStored;
 }
 } // namespace
 
@@ -458,26 +468,34 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
 
     {
         ListReadLock integration(m_IntegrationMutex);
+        const auto readListed = [&](int i) {
+            IntegrationRecord* record = nullptr;
+            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
+            if (object == nullptr)
+                return;
+            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
+            integration.ObjectLoaded(progress, object);
+        };
         // A script behaviour makes its script instance as it is read, so a script asset of the same file
-        // must be read before it, wherever it lies in the file: behaviours are read after the others.
-        for (int pass = 0; pass < 2; ++pass)
+        // must be read before it, wherever it lies in the file: behaviours are read after the others,
+        // in list order, from the positions noted on the first pass.
+        dynamic_array<int> behaviours(MemoryLabel::TempAlloc);
+        for (int i = 0; i < count; ++i)
         {
-            const bool behavioursPass = pass == 1;
-            for (int i = 0; i < count; ++i)
+            const StoredEntryKind kind = instanceIDs[i] != 0 ? ClassifyStoredEntry(*file, localIDs[i]) : kNotStored;
+            if (kind == kStoredBehaviour)
             {
-                const bool stored = instanceIDs[i] != 0 && file->HasObject(localIDs[i]);
-                if ((stored ? IsScriptBehaviourEntry(*file, localIDs[i]) : false) != behavioursPass)
-                    continue;
-                progress.Step();
-                if (!stored)
-                    continue;
-                IntegrationRecord* record = nullptr;
-                Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
-                if (object == nullptr)
-                    continue;
-                ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
-                integration.ObjectLoaded(progress, object);
+                behaviours.push_back(i);
+                continue;
             }
+            progress.Step();
+            if (kind == kStored)
+                readListed(i);
+        }
+        for (int i : behaviours)
+        {
+            progress.Step();
+            readListed(i);
         }
     }
     ReadRemainingObjects();
