@@ -300,6 +300,26 @@ Object* PathNamePersistentManager::FindOrLoadObject(int instanceID)
 
 Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
 {
+    // While a read runs only the reading thread gets the manager lock here. Its references mostly
+    // point at records of its own load, which are not registered yet: the record table is asked
+    // before the instance-id map (an object leaves the table under the integration lock).
+    if (m_Mutex.TryLock())
+    {
+        if (m_ActiveReadFile != -1)
+        {
+            Object* object = FindProducedObject(instanceID);
+            if (object == nullptr)
+            {
+                Mutex::AutoLock creation(GetObjectCreationMutex());
+                object = FindRegisteredObject(instanceID);
+            }
+            if (object == nullptr)
+                object = FindOrProduceForRead(instanceID);
+            m_Mutex.Unlock();
+            return object;
+        }
+        m_Mutex.Unlock();
+    }
     {
         Mutex::AutoLock creation(GetObjectCreationMutex());
         if (Object* live = FindRegisteredObject(instanceID))

@@ -408,17 +408,30 @@ TEST_F(PersistentManagerLoadingTest, AReferenceIntoAnotherFileProducesItsObjectW
         DestroyAndFreeObject(owner);
         DestroyAndFreeObject(stored);
     }
-    for (const bool openBefore : {false, true})
+    enum ComponentState
     {
-        SCOPED_TRACE(openBefore ? "component file open" : "component file closed");
+        kFileClosed,
+        kFileOpen,
+        kAlreadyLoaded, // the reference must find the live object, not make a second one
+    };
+    for (const ComponentState state : {kFileClosed, kFileOpen, kAlreadyLoaded})
+    {
+        SCOPED_TRACE(state == kFileClosed ? "component file closed" : state == kFileOpen ? "component file open" : "component loaded");
         // A fresh manager: neither file's objects are known or loaded.
         DestroyPersistentManager();
         CreatePersistentManager();
-        if (openBefore)
+        Object* loaded = nullptr;
+        if (state == kFileOpen)
         {
             Manager().Lock();
             EXPECT_NE(Manager().SerializedFileForPath(componentPath.c_str()), nullptr);
             Manager().Unlock();
+        }
+        else if (state == kAlreadyLoaded)
+        {
+            ASSERT_FALSE(Manager().LoadFileCompletely(componentPath.c_str()));
+            loaded = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+            ASSERT_NE(loaded, nullptr);
         }
         ASSERT_FALSE(Manager().LoadFileCompletely(ownerPath.c_str()));
         GameObject* owner = static_cast<GameObject*>(FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(ownerPath.c_str(), 1)));
@@ -428,6 +441,10 @@ TEST_F(PersistentManagerLoadingTest, AReferenceIntoAnotherFileProducesItsObjectW
         ASSERT_NE(component, nullptr);
         EXPECT_EQ(component->GetInstanceID(), Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
         EXPECT_EQ(FindRegisteredObject(component->GetInstanceID()), component);
+        if (loaded != nullptr)
+        {
+            EXPECT_EQ(component, loaded);
+        }
         EXPECT_TRUE(Manager().IsFileOpen(componentPath.c_str()));
         // Gone before the next manager hands out the same ids again. The component was stored
         // without its game object, so the game object does not take it along.
