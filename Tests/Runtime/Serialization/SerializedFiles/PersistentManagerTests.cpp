@@ -382,6 +382,79 @@ TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecorded
 
 namespace
 {
+// A game object whose component lives in another file: reading it produces the component from
+// that file, whether the file is open already or is opened by the reference.
+TEST_F(PersistentManagerLoadingTest, AReferenceIntoAnotherFileProducesItsObjectWhetherThatFileIsOpenOrNot)
+{
+    const core::string componentPath = CoreAt("component.assets");
+    {
+        SerializedFileWriter writer;
+        GUILayer* component = NewObject<GUILayer>();
+        writer.AddObject(*component, 7);
+        ASSERT_TRUE(writer.WriteToFile(componentPath));
+        DestroyAndFreeObject(component);
+    }
+    const core::string ownerPath = CoreAt("owner.assets");
+    {
+        ASSERT_FALSE(Manager().LoadFileCompletely(componentPath.c_str()));
+        Object* stored = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+        ASSERT_NE(stored, nullptr);
+        GameObject* owner = NewObject<GameObject>();
+        owner->AttachComponentQuiet(static_cast<Tavix::Component*>(stored));
+        SerializedFileWriter writer;
+        writer.AddObject(*owner, 1);
+        ASSERT_TRUE(writer.WriteToFile(ownerPath));
+        owner->RemoveComponentAtIndex(0);
+        DestroyAndFreeObject(owner);
+        DestroyAndFreeObject(stored);
+    }
+    enum ComponentState
+    {
+        kFileClosed,
+        kFileOpen,
+        kAlreadyLoaded, // the reference must find the live object, not make a second one
+    };
+    for (const ComponentState state : {kFileClosed, kFileOpen, kAlreadyLoaded})
+    {
+        SCOPED_TRACE(state == kFileClosed ? "component file closed" : state == kFileOpen ? "component file open" : "component loaded");
+        // A fresh manager: neither file's objects are known or loaded.
+        DestroyPersistentManager();
+        CreatePersistentManager();
+        Object* loaded = nullptr;
+        if (state == kFileOpen)
+        {
+            Manager().Lock();
+            EXPECT_NE(Manager().SerializedFileForPath(componentPath.c_str()), nullptr);
+            Manager().Unlock();
+        }
+        else if (state == kAlreadyLoaded)
+        {
+            ASSERT_FALSE(Manager().LoadFileCompletely(componentPath.c_str()));
+            loaded = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+            ASSERT_NE(loaded, nullptr);
+        }
+        ASSERT_FALSE(Manager().LoadFileCompletely(ownerPath.c_str()));
+        GameObject* owner = static_cast<GameObject*>(FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(ownerPath.c_str(), 1)));
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(owner->GetComponentCount(), 1);
+        Object* component = owner->GetComponentPtrAtIndex(0);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->GetInstanceID(), Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+        EXPECT_EQ(FindRegisteredObject(component->GetInstanceID()), component);
+        if (loaded != nullptr)
+        {
+            EXPECT_EQ(component, loaded);
+        }
+        EXPECT_TRUE(Manager().IsFileOpen(componentPath.c_str()));
+        // Gone before the next manager hands out the same ids again. The component was stored
+        // without its game object, so the game object does not take it along.
+        const int32_t componentID = component->GetInstanceID();
+        DestroyAndFreeObject(owner);
+        if (Object* left = FindRegisteredObject(componentID))
+            DestroyAndFreeObject(left);
+    }
+}
+
 TEST_F(PersistentManagerLoadingTest, ReferencesPastASceneBlockNeverShareAnIDWithLaterObjects)
 {
     const core::string path = WriteProbes(false);
