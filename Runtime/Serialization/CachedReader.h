@@ -68,6 +68,17 @@ public:
         m_Cursor += size;
         return bytes;
     }
+    // The `size` bytes at `position` when they lie in the range and the locked block; null otherwise.
+    // The cursor stays where it is.
+    const uint8_t* BytesInBlockAt(size_t position, size_t size) const
+    {
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
+        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || position < blockStart || position - blockStart > held ||
+            size > held - (position - blockStart))
+            return nullptr;
+        return m_Block + (position - blockStart);
+    }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
 

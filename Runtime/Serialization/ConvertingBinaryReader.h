@@ -296,7 +296,7 @@ private:
 
     // The parent's next step when the transfer asks for it and its stored field follows the one read
     // last (or is the first); position receives where it starts. Null otherwise: BeginTransfer decides.
-    const ConvertingReadStep* FollowingPlannedStep(const char* name, const char* typeName, bool matchAnyType, int64_t& position)
+    [[gnu::always_inline]] const ConvertingReadStep* FollowingPlannedStep(const char* name, const char* typeName, bool matchAnyType, int64_t& position)
     {
         if (m_Positions.empty())
             return nullptr;
@@ -335,10 +335,39 @@ private:
             parent.end = AlignAfter(parent.node, end);
         m_FieldEnded = true;
     }
-    // A basic value, or a string or array of basic values, read by its step; false when the step
-    // does not describe it.
+    // A basic value, a string or array of basic values, or a record of fixed length in its own
+    // layout, read by its step; false when the step does not describe it.
     template <class T>
     bool ReadPlannedField(T& data, const char* name, const char* typeName);
+    // The run's next step when it is the one asked for.
+    const ConvertingReadStep* NextRunStep(const char* name, const char* typeName) const
+    {
+        const ConvertingReadStep* next = m_RunNext;
+        return next != nullptr && next->name == name && next->typeName == typeName ? next : nullptr;
+    }
+    void AdvanceRun(const ConvertingReadStep* step)
+    {
+        m_RunLast = step;
+        const ConvertingReadStep* next = step + 1;
+        m_RunNext = next != m_RunStepsEnd && next->continuesRun != 0 ? next : nullptr;
+        m_FieldEnded = true;
+    }
+    // After the parent's step was read from position by ReadPlannedField: the run it begins, when
+    // the run's bytes lie in the locked block.
+    void StartRun(const ConvertingReadStep& step, int64_t position);
+    // Leaves the parent as the steps read in the run would have left it one by one; every other
+    // use of the records comes after it.
+    void SettleRun()
+    {
+        if (m_RunLast != nullptr)
+            EndRun();
+    }
+    void EndRun();
+    // Run offsets, value sizes and plain records of the steps of a plan below node.
+    void CompileRuns(ConvertingReadStep* steps, size_t count) const;
+    // data read as a plain stream from position, which holds its whole own layout in the locked block.
+    template <class T>
+    void ReadPlainRecordAt(T& data, int64_t position);
     static size_t FromPlan(uint32_t node) { return node == kTypeTreeNoNode ? kNoNode : node; }
     size_t FirstChild(size_t node) const { return FromPlan(m_Plan[node].firstChild); }
     size_t NextSibling(size_t node) const { return FromPlan(m_Plan[node].nextSibling); }
@@ -391,6 +420,13 @@ private:
     const TypeTreePlan* m_TreePlan = nullptr;
     uint32_t m_TablesGeneration = 0;
     dynamic_array<ConvertingReadStep> m_RecordedSteps;
+    // The run of the current record's plan being read (see ConvertingReadStep): the step read last
+    // (null: no run), the next one when it continues the run, and where the run starts.
+    const ConvertingReadStep* m_RunLast = nullptr;
+    const ConvertingReadStep* m_RunNext = nullptr;
+    const ConvertingReadStep* m_RunStepsEnd = nullptr;
+    const uint8_t* m_RunBytes = nullptr; // the run's stored bytes in the locked block
+    int64_t m_RunPosition = 0;
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -524,6 +560,24 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
     int64_t position = 0;
     if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
     {
+        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->valueSize == sizeof(T))
+        {
+            using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+            Bits bits;
+            std::memcpy(&bits, m_RunBytes + next->runOffset, sizeof(T));
+            if constexpr (sizeof(T) > 1)
+            {
+                if (IsSwapping())
+                    ReverseTransferBytes(bits);
+            }
+            if constexpr (std::is_same_v<T, bool>)
+                data = bits != 0;
+            else
+                std::memcpy(&data, &bits, sizeof(T));
+            AdvanceRun(next);
+            return true;
+        }
+        SettleRun();
         const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
         if (step == nullptr || step->valueSize != sizeof(T))
             return false;
@@ -532,6 +586,29 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         else
             data = ReadValueAt<T>(static_cast<size_t>(position));
         EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(sizeof(T))));
+        if (step->continuesRun == 0)
+            StartRun(*step, position);
+        return true;
+    }
+    else if constexpr (ReadsItselfPlainly<T> && TransfersItself<T, ConvertingBinaryReader>)
+    {
+        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->plainToken == &kOwnLayoutToken<T>)
+        {
+            ReadPlainRecordAt(data, m_RunPosition + next->runOffset);
+            AdvanceRun(next);
+            return true;
+        }
+        SettleRun();
+        const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
+        if (step == nullptr || step->plainToken != &kOwnLayoutToken<T> || !m_OwnLayoutReads)
+            return false;
+        const int32_t size = m_Plan[step->found].byteSize;
+        if (m_Cache.BytesInBlockAt(static_cast<size_t>(position), static_cast<size_t>(size)) == nullptr)
+            return false;
+        ReadPlainRecordAt(data, position);
+        EndPlannedField(*step, position, AlignAfter(step->found, position + size));
+        if (step->continuesRun == 0)
+            StartRun(*step, position);
         return true;
     }
     else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
@@ -541,6 +618,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         constexpr bool kVectorElements = std::is_same_v<Element, Vector3f> && sizeof(Vector3f) == kStoredVector3fSize;
         if constexpr (kBasicElements || kVectorElements)
         {
+            SettleRun();
             const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, IsConvertingArray<T>::value, position);
             if (step == nullptr || step->elementSize != sizeof(Element))
                 return false;
@@ -583,7 +661,30 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             return true;
         }
     }
+    else
+    {
+        SettleRun();
+    }
     return false;
+}
+
+template <class T>
+void ConvertingBinaryReader::ReadPlainRecordAt(T& data, int64_t position)
+{
+    if (IsSwapping())
+    {
+        SwappingStreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), position);
+        data.Transfer(stream);
+        stream.GetCachedReader().HandOver(m_Cache);
+    }
+    else
+    {
+        StreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), position);
+        data.Transfer(stream);
+        stream.GetCachedReader().HandOver(m_Cache);
+    }
 }
 
 template <class T>
