@@ -31,7 +31,18 @@ public:
     // block along instead of unlocking and locking it again.
     void HandOver(CachedReader& to);
 
-    void SetPosition(size_t position);
+    void SetPosition(size_t position)
+    {
+        // Inside the locked block and the range: only the cursor moves.
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        if (!m_OutOfBoundsRead && m_BlockIndex >= 0 && position >= m_MinimumPosition && position <= m_End && position >= blockStart &&
+            position - blockStart < static_cast<size_t>(m_BlockEnd - m_Block))
+        {
+            m_Cursor = m_Block + (position - blockStart);
+            return;
+        }
+        SetPositionOutsideBlock(position);
+    }
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_Block) + static_cast<size_t>(m_BlockIndex) * m_CacheSize; }
 
     void Read(void* destination, size_t size)
@@ -195,6 +206,7 @@ private:
         return position >= m_MinimumPosition && position <= m_End && size <= m_End - position;
     }
     bool CheckBounds(size_t position, size_t size);
+    void SetPositionOutsideBlock(size_t position);
     bool ValidateReadSizeOutsideBlock(size_t size);
     void ReportOutOfBounds();
     void LockBlock(size_t block);

@@ -200,6 +200,7 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
     const uint64_t options = m_Flags | (m_OwnLayoutReads ? ConvertingReadPlan::kOwnLayoutReadsKey : 0);
     const auto readsAlone = [this, options](ConvertingReadStep& step) {
         step.continuesRun = 0;
+        step.nextContinuesRun = 0;
         step.runNeedsAlignedStart = 0;
         step.runOffset = 0;
         step.runEnd = 0;
@@ -261,6 +262,8 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
             aligned = false;
         }
         step.continuesRun = continues ? 1 : 0;
+        if (continues)
+            steps[i - 1].nextContinuesRun = 1;
         step.runOffset = offset;
         step.runEnd = offset + node.byteSize;
         if ((node.metaFlags & kTransferMetaFlagAlignBytes) != 0)
@@ -276,21 +279,19 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
     }
 }
 
-void ConvertingBinaryReader::StartRun(const ConvertingReadStep& step, int64_t position)
+bool ConvertingBinaryReader::StartRun(const ConvertingReadStep& step, int64_t position)
 {
-    const ConvertingReadPlan& plan = *m_Positions.back().plan;
-    const ConvertingReadStep* next = &step + 1;
-    const ConvertingReadStep* end = plan.steps + plan.stepCount;
-    if (next == end || next->continuesRun == 0 || (step.runNeedsAlignedStart != 0 && (position & 3) != 0))
-        return;
+    if (step.runNeedsAlignedStart != 0 && (position & 3) != 0)
+        return false;
     const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), step.runBytes);
     if (bytes == nullptr)
-        return;
+        return false;
     m_RunBytes = bytes;
     m_RunPosition = position;
-    m_RunStepsEnd = end;
     m_RunLast = &step;
-    m_RunNext = next;
+    m_RunNext = &step + 1;
+    m_FieldEnded = true;
+    return true;
 }
 
 void ConvertingBinaryReader::EndRun()

@@ -348,13 +348,34 @@ private:
     void AdvanceRun(const ConvertingReadStep* step)
     {
         m_RunLast = step;
-        const ConvertingReadStep* next = step + 1;
-        m_RunNext = next != m_RunStepsEnd && next->continuesRun != 0 ? next : nullptr;
+        m_RunNext = step->nextContinuesRun != 0 ? step + 1 : nullptr;
         m_FieldEnded = true;
     }
+    // A basic value that is the run's next step, read at its offset; false when it is not.
+    template <class T>
+    [[gnu::always_inline]] bool ReadRunValue(T& data, const char* name, const char* typeName)
+    {
+        const ConvertingReadStep* next = NextRunStep(name, typeName);
+        if (next == nullptr || next->valueSize != sizeof(T))
+            return false;
+        using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        Bits bits;
+        std::memcpy(&bits, m_RunBytes + next->runOffset, sizeof(T));
+        if constexpr (sizeof(T) > 1)
+        {
+            if (IsSwapping())
+                ReverseTransferBytes(bits);
+        }
+        if constexpr (std::is_same_v<T, bool>)
+            data = bits != 0;
+        else
+            std::memcpy(&data, &bits, sizeof(T));
+        AdvanceRun(next);
+        return true;
+    }
     // After the parent's step was read from position by ReadPlannedField: the run it begins, when
-    // the run's bytes lie in the locked block.
-    void StartRun(const ConvertingReadStep& step, int64_t position);
+    // the run's bytes lie in the locked block; the run then ends the field. False otherwise.
+    bool StartRun(const ConvertingReadStep& step, int64_t position);
     // Leaves the parent as the steps read in the run would have left it one by one; every other
     // use of the records comes after it.
     void SettleRun()
@@ -386,7 +407,7 @@ private:
     template <class T>
     static const char* TypeNameOf();
     template <class T>
-    void TransferField(T& data, const char* name, const char* typeName);
+    [[gnu::noinline]] void TransferField(T& data, const char* name, const char* typeName);
     // Reads a field already entered with a non-zero result of its own type.
     template <class T>
     void ReadEntered(T& data);
@@ -424,7 +445,6 @@ private:
     // (null: no run), the next one when it continues the run, and where the run starts.
     const ConvertingReadStep* m_RunLast = nullptr;
     const ConvertingReadStep* m_RunNext = nullptr;
-    const ConvertingReadStep* m_RunStepsEnd = nullptr;
     const uint8_t* m_RunBytes = nullptr; // the run's stored bytes in the locked block
     int64_t m_RunPosition = 0;
 };
@@ -544,6 +564,12 @@ void ConvertingBinaryReader::Transfer(T& data, const char* name, TransferMetaFla
 {
     if constexpr (std::is_same_v<T, StreamingInfo>)
         TransferStreamingInfo(data, name);
+    else if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
+    {
+        // The run's next value is read here, in the caller's transfer; anything else is a call.
+        if (!ReadRunValue(data, name, TypeNameOf<T>()))
+            TransferField(data, name, TypeNameOf<T>());
+    }
     else
         TransferField(data, name, TypeNameOf<T>());
 }
@@ -560,23 +586,8 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
     int64_t position = 0;
     if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
     {
-        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->valueSize == sizeof(T))
-        {
-            using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
-            Bits bits;
-            std::memcpy(&bits, m_RunBytes + next->runOffset, sizeof(T));
-            if constexpr (sizeof(T) > 1)
-            {
-                if (IsSwapping())
-                    ReverseTransferBytes(bits);
-            }
-            if constexpr (std::is_same_v<T, bool>)
-                data = bits != 0;
-            else
-                std::memcpy(&data, &bits, sizeof(T));
-            AdvanceRun(next);
+        if (ReadRunValue(data, name, typeName))
             return true;
-        }
         SettleRun();
         const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
         if (step == nullptr || step->valueSize != sizeof(T))
@@ -585,9 +596,9 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             data = ReadValueAt<uint8_t>(static_cast<size_t>(position)) != 0;
         else
             data = ReadValueAt<T>(static_cast<size_t>(position));
+        if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+            return true;
         EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(sizeof(T))));
-        if (step->continuesRun == 0)
-            StartRun(*step, position);
         return true;
     }
     else if constexpr (ReadsItselfPlainly<T> && TransfersItself<T, ConvertingBinaryReader>)
@@ -606,9 +617,9 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         if (m_Cache.BytesInBlockAt(static_cast<size_t>(position), static_cast<size_t>(size)) == nullptr)
             return false;
         ReadPlainRecordAt(data, position);
+        if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+            return true;
         EndPlannedField(*step, position, AlignAfter(step->found, position + size));
-        if (step->continuesRun == 0)
-            StartRun(*step, position);
         return true;
     }
     else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
@@ -637,7 +648,8 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             {
                 if (data.data() == nullptr)
                     data.set_label(m_MemLabel);
-                data.resize_initialized(size, Element(), true);
+                // The count fits the data: every element is read (a failed read yields zeros).
+                data.resize_uninitialized(size, true);
                 if (data.size() != size)
                 {
                     data.clear(); // the memory manager reported the failed allocation

@@ -24,6 +24,7 @@ struct ConvertingReadStep
     // plain record each. A run's first step is followed as any other; the rest are read at
     // runOffset bytes after where the first one starts, without a walk or a parent update each.
     uint8_t continuesRun; // this step is at runOffset from the start of the previous step's run
+    uint8_t nextContinuesRun; // the next step continues this step's run
     uint8_t runNeedsAlignedStart; // on a run's first step: its offsets assume a start at a multiple of 4
     int32_t runOffset;
     int32_t runEnd;    // where the stored child ends (padding included), from the run's start
