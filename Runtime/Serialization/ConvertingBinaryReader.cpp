@@ -151,7 +151,8 @@ void ConvertingBinaryReader::RecordStep(const char* name, const char* typeName, 
                                                  found == kNoNode ? kTypeTreeNoNode : static_cast<uint32_t>(found),
                                                  static_cast<int8_t>(result), static_cast<uint8_t>(matchAnyType ? 1 : 0),
                                                  found == kNoNode ? uint8_t(0) : StoredValueSize(found),
-                                                 found == kNoNode ? uint8_t(0) : StoredElementSize(found)});
+                                                 found == kNoNode ? uint8_t(0) : StoredElementSize(found),
+                                                 static_cast<uint8_t>(found != kNoNode && SameText(m_Plan[found].typeName, typeName) ? 1 : 0)});
 }
 
 uint8_t ConvertingBinaryReader::StoredValueSize(size_t node) const
@@ -291,6 +292,43 @@ bool ConvertingBinaryReader::StartRun(const ConvertingReadStep& step, int64_t po
     m_RunLast = &step;
     m_RunNext = &step + 1;
     m_FieldEnded = true;
+    return true;
+}
+
+bool ConvertingBinaryReader::ReadPlannedBytes(const char* name, const char* typeName, bool matchAnyType, void* destination, size_t size)
+{
+    if (!matchAnyType)
+    {
+        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->valueSize == size)
+        {
+            std::memcpy(destination, m_RunBytes + next->runOffset, size);
+            AdvanceRun(next);
+            return true;
+        }
+    }
+    SettleRun();
+    int64_t position = 0;
+    const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, matchAnyType, position);
+    if (step == nullptr)
+        return false;
+    const TypeTreePlanNode& stored = m_Plan[step->found];
+    const bool value = !matchAnyType && step->valueSize == size;
+    const bool whole = matchAnyType && step->result == kFixedSize && step->storedAsAsked != 0 && stored.fixedLength != 0 &&
+                       stored.byteSize == static_cast<int32_t>(size);
+    if (!value && !whole)
+        return false;
+    if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size))
+    {
+        std::memcpy(destination, bytes, size);
+    }
+    else
+    {
+        m_Cache.SetPosition(static_cast<size_t>(position));
+        m_Cache.Read(destination, size);
+    }
+    if (value && step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+        return true;
+    EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(size)));
     return true;
 }
 

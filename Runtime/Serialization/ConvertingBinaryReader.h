@@ -184,6 +184,13 @@ public:
     template <class Build, class Read>
     bool ReadRemainingFieldsInOwnLayout(const void* token, Build&& build, Read&& read);
 
+    // For a transfer that copies stored bytes itself: the field `name` of the current node, when the
+    // plan of the node says it follows the field read last and holds one value of `size` bytes, or
+    // (matchAnyType) is stored under typeName with a fixed length of `size` bytes, copied to
+    // destination in stored byte order; the field then counts as read and ended. False, with nothing
+    // read, otherwise: the caller enters the field.
+    bool ReadPlannedBytes(const char* name, const char* typeName, bool matchAnyType, void* destination, size_t size);
+
     // For a caller that runs through the elements of a fixed-size array itself (after kFixedSize for
     // the first element): moves the current field to element `index`.
     void SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index);

@@ -19,6 +19,7 @@ struct ConvertingReadStep
     // of elementSize bytes each; else 0.
     uint8_t valueSize;
     uint8_t elementSize;
+    uint8_t storedAsAsked; // the stored child's type name is the one asked for
     // Runs: steps whose stored children lie at fixed distances from each other (every stored child
     // from one to the next has a fixed length) and that are read without records, one value or one
     // plain record each. A run's first step is followed as any other; the rest are read at
