@@ -525,6 +525,7 @@ bool DelayedCallBatch::Next()
     m_Target = target;
     m_UserData = call.m_UserData;
     m_Cleanup = call.m_Cleanup;
+    m_Mode = call.m_Mode;
     m_Position = position;
     queue.Kill(position);
     ++m_Taken;
@@ -536,8 +537,8 @@ inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
     DelayedCallManager& calls = m_Calls;
     // A manager that took this one's slot gets a new call: scheduling looks the manager up by its slot.
     // Still firing (not refilled, no nested pass), the call's slot is held with the rest of the call.
-    if (GetManagerBySlot(kDelayedCallManagerSlot) != &calls || calls.m_FiringCallback == nullptr ||
-        calls.m_NextFrameQueue.At(m_Position).call.m_Mode != mode)
+    // The mode is the one Next read: the held slot's fields stay as they were until a refill.
+    if (GetManagerBySlot(kDelayedCallManagerSlot) != &calls || calls.m_FiringCallback == nullptr || m_Mode != mode)
         return false;
     const DueAt due = DueOf(ReadClock(calls.m_PassTime), mode, 0.0f);
     if (!calls.RefillFiringCall(due.time, due.frameCount))

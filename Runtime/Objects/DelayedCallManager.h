@@ -275,6 +275,7 @@ private:
     void* m_UserData = nullptr;
     DelayedCallCleanup m_Cleanup = nullptr;
     uint64_t m_Position = 0;
+    int m_Mode = 0;
     int m_Taken = 0;
     bool m_Release = false;
     bool m_Pending = false;
