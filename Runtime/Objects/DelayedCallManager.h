@@ -249,6 +249,7 @@ public:
     // RescheduleFiringCall for the firing call with its own callback, object, user data and cleanup,
     // with the same answer. When its slot was refilled the call is also ended, as Fired(false) would
     // end it, and the next one taken: *taken is what Next returned. When not, the call still fires.
+    // Inline for the step: defined in DelayedCallBatchInline.h.
     bool RescheduleAndNext(int mode, bool* taken);
     // The callback returned release: true runs the call's cleanup.
     void Fired(bool release)
@@ -265,6 +266,8 @@ public:
     int TakenCount() const { return m_Taken; }
 
 private:
+    // Next, inline (DelayedCallBatchInline.h).
+    bool TakeNext();
     bool RescheduleAndEnd(int mode);
     void EndFired();
 
@@ -275,6 +278,7 @@ private:
     void* m_UserData = nullptr;
     DelayedCallCleanup m_Cleanup = nullptr;
     uint64_t m_Position = 0;
+    int m_Mode = 0;
     int m_Taken = 0;
     bool m_Release = false;
     bool m_Pending = false;

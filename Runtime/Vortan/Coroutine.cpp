@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
+#include "Runtime/Objects/DelayedCallBatchInline.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Platform/ScriptRuntime/VortanFrames.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -517,6 +519,100 @@ TEST_F(CoroutineTest, StoppingRoutines)
               1u);
     EXPECT_EQ(m_Behaviour->StartCoroutineManaged(nullptr), nullptr);
     EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Runner' is inactive!"), 1u);
+}
+
+// The scheduler's step runs a native frame as the managed MoveNext call does: the body sees the same
+// frames (with or without the method that made it, also on a full frame stack), a step from inside is
+// refused, the failure passes on once, and the frame stack is left as it was.
+TEST_F(CoroutineTest, TheSchedulerStepRunsAFrameAsTheMoveNextCall)
+{
+    struct Body
+    {
+        static void NoteFrames()
+        {
+            char* text = VortanApiStringToUtf8(VortanCurrentStackTrace());
+            Note(text != nullptr ? text : "");
+            VortanApiFree(text);
+        }
+        static VortanCoroutine Run(VortanCoroutineEnumerator** self)
+        {
+            NoteFrames();
+            co_yield nullptr;
+            try
+            {
+                (*self)->MoveNext();
+            }
+            catch (const VortanManagedException& thrown)
+            {
+                Note(thrown.Object()->m_VortanClass == System::InvalidOperationException::StaticClass() ? "refused" : "other");
+            }
+            NoteFrames();
+            co_yield nullptr;
+            VortanThrow<System::InvalidOperationException>("body failed");
+        }
+    };
+    VortanMethod* moveNext = VortanApiClassGetMethodFromName(VortanCoroutineEnumerator::StaticClass(), "MoveNext", 0);
+    VortanMethod* named = VortanApiClassGetMethodFromName(Routines::StaticClass(), "Frames", 1);
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(named, nullptr);
+    auto run = [&](bool scheduler, VortanMethod* method, int outerFrames) {
+        VortanFrameStack& stack = t_VortanFrames;
+        const int depth = stack.depth;
+        for (int i = 0; i < outerFrames; ++i)
+        {
+            if (stack.depth < VortanFrameStack::kCapacity)
+                stack.frames[stack.depth] = named;
+            ++stack.depth;
+        }
+        Trace().clear();
+        VortanCoroutineEnumerator* self = nullptr;
+        self = Body::Run(&self).Enumerator();
+        self->m_Method = method;
+        for (int step = 0; step < 4; ++step)
+        {
+            System::Exception* exception = nullptr;
+            bool moved = false;
+            if (scheduler)
+                moved = VortanCoroutineStep(moveNext, self, &exception);
+            else
+            {
+                try
+                {
+                    VortanFrameScope frame(moveNext);
+                    moved = self->MoveNext();
+                }
+                catch (const VortanManagedException& thrown)
+                {
+                    exception = thrown.Object();
+                }
+            }
+            Note(std::string(moved ? "moved" : "ended") + (exception != nullptr ? " threw" : ""));
+        }
+        Note(stack.depth == depth + outerFrames ? "balanced" : "unbalanced");
+        stack.depth = depth;
+        return std::exchange(Trace(), {});
+    };
+    for (VortanMethod* method : {named, static_cast<VortanMethod*>(nullptr)})
+    {
+        for (int outerFrames : {0, VortanFrameStack::kCapacity - 1, VortanFrameStack::kCapacity + 1})
+        {
+            SCOPED_TRACE(std::to_string(outerFrames) + (method != nullptr ? " named" : " unnamed"));
+            const Strings stepped = run(true, method, outerFrames);
+            EXPECT_EQ(stepped, run(false, method, outerFrames));
+            ASSERT_EQ(stepped.size(), 8u);
+            EXPECT_EQ(stepped[2], "refused");
+            EXPECT_EQ(Strings(stepped.begin() + 4, stepped.end()),
+                      (Strings{"moved", "ended threw", "ended", "balanced"}));
+            if (outerFrames == 0)
+            {
+                // Innermost first: the method that made the frame, then the step's MoveNext.
+                const std::string expected =
+                    std::string(method != nullptr ? "  at CoroutineTests.Routines.Frames (System.Int32)\n" : "") +
+                    "  at System.Runtime.CompilerServices.CoroutineEnumerator.MoveNext ()\n";
+                EXPECT_EQ(stepped[0], expected);
+            }
+        }
+    }
 }
 
 TEST_F(CoroutineTest, NativeFramesAndOtherEnumeratorsStepAlike)
