@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 
 namespace
 {
@@ -170,6 +171,8 @@ void AfterLoadQueue::RegisterAll()
 
 void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
 {
+    // Loaded roots get their hierarchies here, most of them of one entry.
+    TransformHierarchyBatch hierarchies;
     size_t transformsRun = 0;
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
     {
