@@ -7,8 +7,11 @@
 
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
@@ -236,6 +239,85 @@ TEST_F(PersistentManagerTest, PathRemapsSendAPathToAnotherFile)
     ASSERT_NE(object, nullptr);
     Track(object);
     EXPECT_EQ(object->GetHideFlags(), 63u);
+}
+
+// Lone roots, one stored before its game object, and a parent whose child's transform comes first:
+// every transform of a whole-file load gets its hierarchy, whichever walk runs its step.
+TEST_F(PersistentManagerTest, AWholeFileLoadBuildsTheHierarchyOfEveryLoadedTransform)
+{
+    struct Written
+    {
+        const char* name;
+        int64_t gameObjectID;
+        int64_t transformID;
+        const char* parent;
+        bool rect;
+    };
+    const Written layout[] = {
+        {"First", 1, 2, nullptr, false}, // alone, after its game object
+        {"Late", 4, 3, nullptr, false},  // alone, before its game object
+        {"Rect", 5, 6, nullptr, true},   // alone, of a derived class
+        {"Parent", 7, 10, nullptr, false}, // in a tree, after its child's transform
+        {"Child", 8, 9, "Parent", false},
+        {"Last", 11, 12, nullptr, false}, // alone, behind the tree
+    };
+    SerializedFileWriter writer;
+    std::vector<GameObject*> written;
+    for (const Written& entry : layout)
+    {
+        GameObject* gameObject =
+            entry.rect ? CreateGameObjectWithComponents(entry.name, {"RectTransform"}) : CreateGameObjectWithTransform(entry.name);
+        ASSERT_NE(gameObject, nullptr);
+        Transform* transform = static_cast<Transform*>(gameObject->GetComponentPtrAtIndex(0));
+        transform->SetLocalPositionNotify(Vector3f(static_cast<float>(entry.transformID), 0, 0));
+        for (size_t i = 0; i < written.size(); ++i)
+        {
+            if (entry.parent != nullptr && std::string(layout[i].name) == entry.parent)
+            {
+                ASSERT_TRUE(transform->SetParent(static_cast<Transform*>(written[i]->GetComponentPtrAtIndex(0)), 0));
+            }
+        }
+        written.push_back(gameObject);
+        writer.AddObject(*gameObject, entry.gameObjectID);
+        writer.AddObject(*transform, entry.transformID);
+        Track(gameObject);
+    }
+    const core::string path = CoreAt("hierarchies.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    ASSERT_FALSE(Manager().LoadFileCompletely(path.c_str()));
+    auto loadedTransform = [&](int64_t localID) {
+        Object* object = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(path.c_str(), localID));
+        if (object != nullptr)
+            Track(object);
+        return dynamic_cast<Transform*>(object);
+    };
+    for (const Written& entry : layout)
+    {
+        SCOPED_TRACE(entry.name);
+        if (Object* gameObject = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(path.c_str(), entry.gameObjectID)))
+            Track(gameObject);
+        Transform* transform = loadedTransform(entry.transformID);
+        ASSERT_NE(transform, nullptr);
+        TransformHierarchy* hierarchy = transform->GetHierarchyInternal();
+        ASSERT_NE(hierarchy, nullptr);
+        const int32_t index = transform->GetHierarchyIndexInternal();
+        EXPECT_EQ(hierarchy->transforms[index], transform);
+        EXPECT_EQ(transform->GetType()->className, std::string(entry.rect ? "RectTransform" : "Transform"));
+        if (!entry.rect)
+        {
+            EXPECT_EQ(hierarchy->localTRS[index].position.x, static_cast<float>(entry.transformID));
+        }
+        EXPECT_EQ(index, entry.parent != nullptr ? 1 : 0);
+        EXPECT_EQ(hierarchy->deepChildCount[0], std::string(entry.name) == "Parent" || entry.parent != nullptr ? 2u : 1u);
+    }
+    Transform* child = loadedTransform(9);
+    Transform* parent = loadedTransform(10);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(child->GetParent(), parent);
+    EXPECT_EQ(child->GetHierarchyInternal(), parent->GetHierarchyInternal());
+    EXPECT_EQ(child->GetHierarchyInternal()->parentIndices[1], 0);
 }
 } // namespace
 
@@ -477,4 +559,5 @@ TEST_F(PersistentManagerLoadingTest, ReferencesPastASceneBlockNeverShareAnIDWith
     ASSERT_NE(second, nullptr);
     Track(second);
 }
+
 } // namespace
