@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the archive stream converter in arbitrary piece sizes, inline or on its
-// thread, copying or re-encoding into a memory file. The first four input bytes choose the mode and
-// seed the piece sizes; the rest is the download. A re-encoded output that Finish accepted must
-// open as an archive with the same address space, and every node must read back.
+// thread, copied into its ring or lent to it, copying or re-encoding into a memory file. The first
+// four input bytes choose the mode and seed the piece sizes; the rest is the download. A
+// re-encoded output that Finish accepted must open as an archive with the same address space,
+// every node must read back, and the converter must give back every lent reference.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageConverter.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/MemoryFiles/RingBufferMemoryFileData.h"
 
 namespace
 {
@@ -37,6 +40,13 @@ public:
 private:
     int m_Compression;
     uint32_t m_ChunkSize;
+};
+
+struct CountingLender : IRingLender
+{
+    void RetainLent() override { ++references; }
+    void ReleaseLent() override { --references; }
+    std::atomic<int> references{0};
 };
 
 void CheckOutput(uint64_t sourceSize)
@@ -78,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Piece sizes from 1 byte up, drawn from a small generator.
     uint32_t state = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16;
     const uint32_t maxPiece = (data[0] & 8) != 0 ? 64 : 70000;
+    CountingLender lender;
+    IRingLender* const lent = (data[0] & 16) != 0 ? &lender : nullptr;
     data += 4;
     size -= 4;
 
@@ -93,13 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             size_t piece = 1 + (state >> 8) % maxPiece;
             if (piece > size - at)
                 piece = size - at;
-            if (converter.Write(data + at, piece) < 0)
+            if (converter.Write(data + at, piece, lent) < 0)
                 break;
             at += piece;
         }
         finished = converter.Finish(nullptr);
         reencoded = converter.IsReencoding();
     }
+    if (lender.references != 0)
+        std::abort();
     if (finished && reencoded)
         CheckOutput(listener.sourceSize);
     GetFileSystem()->Delete(kOutputPath, false);

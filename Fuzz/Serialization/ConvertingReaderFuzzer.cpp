@@ -325,12 +325,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes[i] ^= input.data[i];
     }
 
+    // The second read follows the field lookups the first one kept with the tree.
     MemoryCacheReader source(bytes);
-    ConvertingBinaryReader reader;
-    reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    Record record;
-    reader.TransferRoot(record, "FuzzRecord");
-    reader.GetCachedReader().End();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ConvertingBinaryReader reader;
+        reader.Init(tree.Root(), 0, bytes.size(), swapped ? kTransferSwapEndianess : 0, MemoryLabel::Test);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        Record record;
+        reader.TransferRoot(record, "FuzzRecord");
+        reader.GetCachedReader().End();
+    }
     return 0;
 }

@@ -62,6 +62,24 @@ std::suspend_always VortanCoroutine::promise_type::yield_value(System::Object* v
     return {};
 }
 
+namespace
+{
+// After a resume: true while the body has more to run. A finished or failed frame never runs again, so
+// its locals are destroyed now; the body's exception passes on.
+bool Suspended(VortanCoroutineEnumerator& enumerator, Handle handle)
+{
+    if (!handle.done())
+        return true;
+    const std::exception_ptr failure = handle.promise().failure;
+    enumerator.m_Frame = nullptr;
+    enumerator.m_Current = nullptr;
+    handle.destroy();
+    if (failure)
+        std::rethrow_exception(failure);
+    return false;
+}
+} // namespace
+
 bool VortanCoroutineEnumerator::MoveNext()
 {
     if (m_Running)
@@ -76,25 +94,50 @@ bool VortanCoroutineEnumerator::MoveNext()
             named.emplace(m_Method);
         handle.resume();
     }
-    if (!handle.done())
-        return true;
-    // Finished or failed: the frame never runs again, so its locals are destroyed now.
-    const std::exception_ptr failure = handle.promise().failure;
-    m_Frame = nullptr;
-    m_Current = nullptr;
-    handle.destroy();
-    if (failure)
-        std::rethrow_exception(failure);
-    return false;
+    return Suspended(*this, handle);
 }
 
 bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator, System::Exception** exception)
 {
     *exception = nullptr;
+    if (enumerator->m_Running || enumerator->m_Frame == nullptr)
+    {
+        try
+        {
+            VortanFrameScope frame(moveNext);
+            return enumerator->MoveNext();
+        }
+        catch (const VortanManagedException& thrown)
+        {
+            *exception = thrown.Object();
+        }
+        return false;
+    }
+    // The usual step, MoveNext inline: its frame and the named one pushed at once, in the order the
+    // call pushes them. The body's exceptions end in its promise, so nothing leaves the resume.
+    VortanFrameStack& stack = t_VortanFrames;
+    const int depth = stack.depth;
+    VortanMethod* named = enumerator->m_Method;
+    if (depth < VortanFrameStack::kCapacity)
+        stack.frames[depth] = moveNext;
+    if (named != nullptr && depth + 1 < VortanFrameStack::kCapacity)
+        stack.frames[depth + 1] = named;
+    stack.depth = depth + (named != nullptr ? 2 : 1);
+    const Handle handle = Handle::from_address(enumerator->m_Frame);
+    enumerator->m_Running = true;
+    handle.resume();
+    enumerator->m_Running = false;
+    if (!handle.done())
+    {
+        stack.depth = depth;
+        return true;
+    }
+    // The finished frame ends inside MoveNext's frame alone, as in the call.
+    stack.depth = depth;
     try
     {
         VortanFrameScope frame(moveNext);
-        return enumerator->MoveNext();
+        return Suspended(*enumerator, handle);
     }
     catch (const VortanManagedException& thrown)
     {

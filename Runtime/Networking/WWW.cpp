@@ -81,18 +81,50 @@ void DownloadHandler::Release()
 
 DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Data(MemoryLabel::WebRequest) {}
 
+bool DownloadHandlerBuffer::Grow(size_t capacity)
+{
+    if (capacity <= m_Data.capacity())
+        return true;
+    if (!m_Lent || m_Data.empty())
+    {
+        m_Data.reserve(capacity);
+        return m_Data.capacity() >= capacity;
+    }
+    dynamic_array<uint8_t> larger(m_Data.get_label());
+    larger.reserve(capacity);
+    if (larger.capacity() < capacity)
+        return false;
+    larger.assign(m_Data.begin(), m_Data.end());
+    m_Retired.push_back(std::move(m_Data));
+    m_Data = std::move(larger);
+    return true;
+}
+
 uint32_t DownloadHandlerBuffer::ReceiveData(const uint8_t* bytes, uint32_t length)
 {
     const size_t oldSize = m_Data.size();
-    m_Data.resize_uninitialized(oldSize + length);
+    const size_t newSize = oldSize + length;
+    if (newSize > m_Data.capacity() && !Grow(std::max(newSize, m_Data.capacity() * 2)))
+        return 0;
+    m_Data.resize_uninitialized(newSize);
     std::memcpy(m_Data.data() + oldSize, bytes, length);
     return length;
 }
 
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
-    if (length > m_Data.capacity())
-        m_Data.reserve(static_cast<size_t>(length));
+    if (length == 0)
+        return;
+    m_LengthAnnounced = true;
+    Grow(static_cast<size_t>(length));
+}
+
+IRingLender* DownloadHandlerBuffer::LendReceivedBytes()
+{
+    if (!m_LengthAnnounced)
+        return nullptr;
+    m_Lent = true;
+    return this;
 }
 
 float DownloadHandlerBuffer::GetProgress() const
@@ -231,6 +263,7 @@ void WWW::FeedAssetBundleStream(bool final)
     AssetBundleStream* const stream = m_Stream.load(std::memory_order_relaxed); // set on this thread
     if (stream == nullptr)
         return;
+    IRingLender* const lender = LendPartialData();
     const uint64_t size = GetPartialSize();
     const uint8_t* data = GetPartialData();
     // Fed in pieces the 32-bit lengths can carry.
@@ -238,7 +271,7 @@ void WWW::FeedAssetBundleStream(bool final)
     {
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(size - m_StreamFed, 1u << 30));
         const bool last = final && m_StreamFed + piece == size;
-        stream->FeedData(data + m_StreamFed, piece, last);
+        stream->FeedData(data + m_StreamFed, piece, last, lender);
         m_StreamFed += piece;
         m_FinalFed = m_FinalFed || last;
     }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "Runtime/FileSystem/MemoryFiles/RingBufferMemoryFileData.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
@@ -67,11 +69,14 @@ private:
     std::atomic<bool> m_Done{false};
 };
 
-// Appends into a growable byte array.
-class DownloadHandlerBuffer : public DownloadHandler
+// Appends into a growable byte array. It can lend the received bytes to a ring that reads them
+// in place (an asset-bundle stream's converter): from then on the array never moves under them,
+// growing goes on in a larger copy and keeps the earlier storage until the handler goes.
+class DownloadHandlerBuffer : public DownloadHandler, public IRingLender
 {
 public:
     DownloadHandlerBuffer();
+    // 0 when no room could be had.
     uint32_t ReceiveData(const uint8_t* bytes, uint32_t length) override;
     // Reserves that much room; never shrinks.
     void ReceiveContentLength(uint64_t length) override;
@@ -80,8 +85,20 @@ public:
     uint64_t GetSize() const override { return m_Data.size(); }
     float GetProgress() const override;
 
+    // This handler as the lender of its bytes, or null while no length was announced: the array
+    // would grow step by step and every step would keep a copy.
+    IRingLender* LendReceivedBytes();
+    void RetainLent() override { Retain(); }
+    void ReleaseLent() override { Release(); }
+
 private:
+    // Room for capacity bytes; a lent array is not moved but copied and kept.
+    bool Grow(size_t capacity);
+
     dynamic_array<uint8_t> m_Data;
+    std::vector<dynamic_array<uint8_t>> m_Retired;
+    bool m_LengthAnnounced = false;
+    bool m_Lent = false;
 };
 
 // The source of a request body. Reference counted (1 at construction).
@@ -167,6 +184,9 @@ public:
 
     // Called on the receiving thread with the partial data in place.
     void FeedAssetBundleStream(bool final);
+    // The owner of the partial data when it can lend it to a stream's conversion in place (see
+    // IRingLender), else null: the stream copies it. Receiving thread.
+    virtual IRingLender* LendPartialData() { return nullptr; }
     // The total size the stream knows, 0 without one.
     uint64_t GetStreamSize() const;
     bool IsCached() const;

@@ -151,7 +151,8 @@ void BaseBehaviourManager::RunPass(PhaseMethod method)
 // The active entries as they stand when the pass reaches the bucket are the ones to visit: entries
 // queued meanwhile wait in the pending array (a nested pass may append them behind the end taken here),
 // entries removed become holes the walk skips, and nothing moves while the walk runs. The array may be
-// reallocated by a nested pass, so each entry is read by index and copied before its call.
+// reallocated by a nested pass, so each entry is read by index, its fields taken one by one before its call
+// (a whole copy went through the stack in 16-byte stores read back in 8-byte halves, which held up each call).
 void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
 {
     const size_t end = bucket.active.size();
@@ -160,16 +161,17 @@ void BaseBehaviourManager::RunBucket(Bucket& bucket, PhaseMethod method)
     ++bucket.runningPasses;
     for (size_t i = 0; i < end; ++i)
     {
-        const Entries& entries = bucket.active.entries;
+        const Entry* entries = bucket.active.entries.data();
         if (i + kPrefetchDistance < end)
             Prefetch(entries[i + kPrefetchDistance].target);
-        const Entry entry = entries[i];
-        if (entry.target == nullptr)
+        const Entry& entry = entries[i];
+        void* const target = entry.target;
+        if (target == nullptr)
             continue;
-        if (entry.function != nullptr)
-            entry.function(entry.target, entry.data, entry.ownerInstanceID);
+        if (const BehaviourDirectCall::Function function = entry.function)
+            function(target, entry.data, entry.ownerInstanceID);
         else
-            (static_cast<Behaviour*>(entry.target)->*method)();
+            (static_cast<Behaviour*>(target)->*method)();
     }
     --bucket.runningPasses;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/DelayedCallBatchInline.h"
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -15,97 +16,37 @@
 
 TAVIX_IMPLEMENT_OBJECT(DelayedCallManager, 98)
 
+using DelayedCallRules::Before;
+using DelayedCallRules::Clock;
+using DelayedCallRules::ClockOf;
+using DelayedCallRules::DueAt;
+using DelayedCallRules::DueOf;
+using DelayedCallRules::kPrefetchSlots;
+using DelayedCallRules::kPrefetchUserData;
+using DelayedCallRules::kPrefetchUserDataBytes;
+using DelayedCallRules::OrderKey;
+using DelayedCallRules::ReadClock;
+
 namespace
 {
-struct Clock
-{
-    double fixedStepTime = 0.0;
-    double frameTime = 0.0;
-    double currentTime = 0.0;
-    int frameCount = 0;
-};
-
-// No time manager yet reads as time 0, frame 0.
-Clock ClockOf(const TimeManager* time)
-{
-    Clock clock;
-    if (time != nullptr)
-    {
-        clock.fixedStepTime = time->GetFixedStepTime();
-        clock.frameTime = time->GetFrameTime();
-        clock.currentTime = time->GetCurrentTime();
-        clock.frameCount = time->GetFrameCount();
-    }
-    return clock;
-}
-
-// The slot's look-up inline: every scheduled call reads the clock. The running pass's time manager is
-// taken without the type check while the slot still holds it (a callback may replace it).
-Clock ReadClock(const TimeManager* passTime)
-{
-    const GameManager* slot = GetManagerBySlot(kTimeManagerSlot);
-    if (passTime != nullptr && slot == passTime)
-        return ClockOf(passTime);
-    return ClockOf(DynamicObjectCast<TimeManager>(slot));
-}
-
-// When a call scheduled now in that mode comes due: its time, and the frame it may not fire before.
-struct DueAt
-{
-    double time;
-    int frameCount;
-};
-
-DueAt DueOf(const Clock& clock, int mode, float delay)
-{
-    double base = std::numeric_limits<double>::max();
-    if ((mode & FixedStepPass) != 0)
-        base = clock.fixedStepTime;
-    if ((mode & FramePass) != 0)
-        base = std::min(base, clock.frameTime);
-    if ((mode & (FixedStepPass | FramePass)) == 0)
-        base = clock.currentTime;
-    return {static_cast<double>(delay) + base, (mode & NotBeforeNextFrame) != 0 ? clock.frameCount + 1 : -1};
-}
-
 bool DestroyObjectNow(Object* object, void* /*userData*/)
 {
     DestroyObjectForDelayedCall(object);
     return false;
 }
 
-// A call's place: time order, then scheduling order.
-struct OrderKey
-{
-    double time;
-    uint64_t sequence;
-};
-
-template <class Slot>
-OrderKey KeyOf(const Slot& slot)
-{
-    return {slot.call.m_Time, slot.sequence};
-}
-
-// How far ahead of the walk the queue's slots and their calls' user data are fetched.
-constexpr uint64_t kPrefetchSlots = 8;
-constexpr uint64_t kPrefetchUserData = 3;
-// User data is fetched two cache lines deep.
-constexpr size_t kPrefetchUserDataBytes = 64;
-
-OrderKey KeyOf(const OrderKey& key)
-{
-    return key;
-}
-
-template <class A, class B>
-bool Before(const A& a, const B& b)
-{
-    const OrderKey x = KeyOf(a);
-    const OrderKey y = KeyOf(b);
-    return x.time < y.time || (x.time == y.time && x.sequence < y.sequence);
-}
+// The one callback whose queued calls a pass hands over in runs, and the step it hands them to.
+DelayedCallback g_BatchCallback = nullptr;
+DelayedCallBatchStep g_BatchStep = nullptr;
 } // namespace
+
+DelayedCallBatching DelayedCallManager::SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step)
+{
+    const DelayedCallBatching replaced{g_BatchCallback, g_BatchStep};
+    g_BatchCallback = step != nullptr ? callback : nullptr;
+    g_BatchStep = callback != nullptr ? step : nullptr;
+    return replaced;
+}
 
 DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
 {
@@ -118,27 +59,6 @@ DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
         m_Mask = m_Slots.size() - 1;
     }
     return At(m_Tail++);
-}
-
-void DelayedCallManager::CallQueue::Kill(uint64_t position)
-{
-    At(position).call.m_Callback = nullptr;
-    ++m_Dead;
-    while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
-    {
-        ++m_Head;
-        --m_Dead;
-    }
-}
-
-void DelayedCallManager::CallQueue::Unhold()
-{
-    m_Held = std::numeric_limits<uint64_t>::max();
-    while (m_Head != m_Tail && !At(m_Head).Live())
-    {
-        ++m_Head;
-        --m_Dead;
-    }
 }
 
 void DelayedCallManager::CallQueue::Compact()
@@ -182,23 +102,6 @@ void DelayedCallManager::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
-{
-    // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
-    if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
-        return false;
-    // Killing the slot only cleared its callback: the rest of the call is still there.
-    Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
-    slot.call.m_Callback = m_FiringCall->m_Callback;
-    slot.call.m_Time = time;
-    slot.call.m_FrameCount = frameCount;
-    slot.call.m_TimeStamp = m_TimeStamp;
-    slot.sequence = m_Sequence++;
-    m_NextFrameQueue.Revive();
-    m_FiringCall = nullptr;
-    m_QueueReordered = true;
-    return true;
-}
 
 void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstanceID, void* userData,
                                       DelayedCallCleanup cleanup, int mode, float delay, float repeatRate)
@@ -230,9 +133,14 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
 inline bool DelayedCallManager::IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
                                              DelayedCallCleanup cleanup, int mode) const
 {
-    const DelayedCall* firing = m_FiringCall;
-    return firing != nullptr && callback == firing->m_Callback && userData == firing->m_UserData &&
-           objectInstanceID == firing->m_Object && cleanup == firing->m_Cleanup && mode == firing->m_Mode;
+    // The firing slot holds its call until a refill, a sort or a clear, which end the firing or move
+    // the position out of the queue.
+    if (m_FiringCallback == nullptr || callback != m_FiringCallback || m_FiringPosition < m_NextFrameQueue.Begin() ||
+        m_FiringPosition >= m_NextFrameQueue.End())
+        return false;
+    const DelayedCall& firing = m_NextFrameQueue.At(m_FiringPosition).call;
+    return userData == firing.m_UserData && objectInstanceID == firing.m_Object && cleanup == firing.m_Cleanup &&
+           mode == firing.m_Mode;
 }
 
 bool DelayedCallManager::RescheduleFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
@@ -318,7 +226,7 @@ void DelayedCallManager::Update(int mode)
         if (m_Firing)
         {
             m_Firing = false;
-            m_FiringCall = nullptr;
+            m_FiringCallback = nullptr;
             m_NextFrameQueue.Unhold();
         }
         if (m_QueueReordered)
@@ -327,21 +235,11 @@ void DelayedCallManager::Update(int mode)
 
     m_NextIterator = m_CallObjects.begin();
     m_NextQueued = m_NextFrameQueue.Begin();
-    // Consecutive calls often belong to one object (a behaviour's coroutines): the last object found
-    // is reused while no id has left the map since.
-    int32_t lastID = 0;
-    Object* lastObject = nullptr;
-    uint64_t lastRemovals = 0;
-    // The largest key among the queued calls walked so far: a walked call below it, or a call not yet
-    // walked below it, means a refilled slot broke the queue's order.
-    OrderKey walked{-std::numeric_limits<double>::infinity(), 0};
-    bool walkedInOrder = true;
-    auto track = [&](const Slot& slot) {
-        if (Before(slot, walked))
-            walkedInOrder = false;
-        else
-            walked = KeyOf(slot);
-    };
+    // Consecutive calls often belong to one object (a behaviour's coroutines).
+    Pass pass;
+    pass.mode = mode;
+    pass.frameCount = clock.frameCount;
+    pass.currentTime = clock.currentTime;
     for (;;)
     {
         // The earlier of the two stores' next calls.
@@ -358,6 +256,15 @@ void DelayedCallManager::Update(int mode)
         // The walk stops at the first call not yet due.
         if (!(call.m_Time <= clock.currentTime))
             break;
+        if (queued && call.m_Callback == g_BatchCallback && m_PassDepth == 1)
+        {
+            DelayedCallBatch batch(*this, pass, g_BatchCallback);
+            g_BatchStep(batch);
+            batch.Finish();
+            // A call the run would not take goes the generic way.
+            if (batch.TakenCount() > 0)
+                continue;
+        }
         if (queued)
         {
             ++m_NextQueued;
@@ -377,7 +284,7 @@ void DelayedCallManager::Update(int mode)
         if ((call.m_Mode & mode) == 0 || call.m_TimeStamp == m_TimeStamp || call.m_FrameCount > clock.frameCount)
         {
             if (queued)
-                track(m_NextFrameQueue.At(position));
+                pass.Track(m_NextFrameQueue.At(position));
             continue;
         }
 
@@ -388,23 +295,13 @@ void DelayedCallManager::Update(int mode)
             m_NextFrameQueue.Hold(position);
             m_Firing = true;
             m_FiringPosition = position;
-            m_FiringCall = &fired;
+            m_FiringCallback = fired.m_Callback;
         }
         if (queued)
             m_NextFrameQueue.Kill(position);
         else
             Remove(it);
-        Object* object = nullptr;
-        const uint64_t removals = GetInstanceIDMapRemovals();
-        if (lastObject != nullptr && fired.m_Object == lastID && removals == lastRemovals)
-            object = lastObject;
-        else
-        {
-            object = FindRegisteredObject(fired.m_Object);
-            lastID = fired.m_Object;
-            lastObject = object;
-            lastRemovals = removals;
-        }
+        Object* object = pass.Find(fired.m_Object);
         if (object != nullptr && fired.m_Repeat)
         {
             DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false);
@@ -429,10 +326,10 @@ void DelayedCallManager::Update(int mode)
         if (refillable && m_Firing)
         {
             m_Firing = false;
-            m_FiringCall = nullptr;
+            m_FiringCallback = nullptr;
             m_NextFrameQueue.Unhold();
             if (position >= m_NextFrameQueue.Begin() && m_NextFrameQueue.At(position).Live())
-                track(m_NextFrameQueue.At(position));
+                pass.Track(m_NextFrameQueue.At(position));
         }
     }
     if (m_PassDepth == 1 && m_QueueReordered)
@@ -440,7 +337,8 @@ void DelayedCallManager::Update(int mode)
         // Refilled slots sit where their calls fired; in the usual frame every queued call refilled
         // itself in turn and the order held.
         const uint64_t next = FirstLiveQueued(m_NextQueued);
-        if (!walkedInOrder || (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), walked)))
+        if (!pass.walkedInOrder ||
+            (next != m_NextFrameQueue.End() && Before(m_NextFrameQueue.At(next), OrderKey{pass.walkedTime, pass.walkedSequence})))
             SortQueue();
         m_QueueReordered = false;
     }
@@ -449,6 +347,30 @@ void DelayedCallManager::Update(int mode)
     m_PassTime = outerTime;
     if (--m_PassDepth == 0)
         m_NextFrameQueue.Compact();
+}
+
+
+
+bool DelayedCallBatch::Next()
+{
+    return TakeNext();
+}
+
+void DelayedCallBatch::EndFired()
+{
+    m_Pending = false;
+    if (m_Release && m_Cleanup != nullptr)
+        m_Cleanup(m_UserData);
+    DelayedCallManager& calls = m_Calls;
+    // A nested pass ended the hold already (and the pass).
+    if (!calls.m_Firing)
+        return;
+    DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
+    calls.m_Firing = false;
+    calls.m_FiringCallback = nullptr;
+    queue.Unhold();
+    if (m_Position >= queue.Begin() && queue.At(m_Position).Live())
+        m_Pass.Track(queue.At(m_Position));
 }
 
 template <class Visitor>

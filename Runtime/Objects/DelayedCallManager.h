@@ -28,6 +28,16 @@ using DelayedCallCleanup = void (*)(void* userData);
 // Non-zero accepts the call.
 using DelayedCallPredicate = int (*)(void* callUserData, void* predicateData);
 
+class DelayedCallBatch;
+// Fires a run of queued calls of one callback, one after another (see DelayedCallManager::SetBatchStep).
+using DelayedCallBatchStep = void (*)(DelayedCallBatch& batch);
+// The callback whose calls are batched and the step they go to (both null: none).
+struct DelayedCallBatching
+{
+    DelayedCallback callback = nullptr;
+    DelayedCallBatchStep step = nullptr;
+};
+
 // Laid out to fit a slot of the manager's queues into one cache line.
 struct DelayedCall
 {
@@ -88,7 +98,15 @@ public:
 
     size_t GetCallCount() const { return m_CallObjects.size() + m_NextFrameQueue.LiveCount(); }
 
+    // The outermost pass hands a due queued call with that callback, with the due queued calls of that
+    // callback right behind it, to the step in one go (a scheduler's next-frame resumptions): the step
+    // fires each through the batch, in the same order and with the same effects as one by one. One
+    // callback for the process; null stops batching. Returns what it replaces.
+    static DelayedCallBatching SetBatchStep(DelayedCallback callback, DelayedCallBatchStep step);
+
 private:
+    friend class DelayedCallBatch;
+
     // A call with its place in scheduling order, which breaks ties between equal times across both stores.
     // A removed queued call is marked by a null callback (a scheduled call never has one).
     struct alignas(64) Slot
@@ -157,6 +175,27 @@ private:
     // Puts the queue back in (time, scheduling) order. Positions change: only where no walk goes on
     // after it (a pass's end, or a nested pass's start, which ends the outer pass).
     void SortQueue();
+    // What one pass walks with: its filter and clock, the last object found, and how far the queue's
+    // order held.
+    struct Pass
+    {
+        int mode = 0;
+        int frameCount = 0;
+        double currentTime = 0.0;
+        int32_t lastID = 0;
+        Object* lastObject = nullptr;
+        uint64_t lastRemovals = 0;
+        // The largest key among the queued calls walked so far: a walked call below it, or a call not
+        // yet walked below it, means a refilled slot broke the queue's order.
+        double walkedTime = -std::numeric_limits<double>::infinity();
+        uint64_t walkedSequence = 0;
+        bool walkedInOrder = true;
+
+        // The call's object: the last one found is reused while no id has left the map since.
+        Object* Find(int32_t instanceID);
+        // Notes a walked queued call's place.
+        void Track(const Slot& slot);
+    };
     // Visits every call in (time, scheduling) order: visit(slot, queue position or the end, map position
     // or the end) returns false to stop. The stores must not change meanwhile.
     template <class Visitor>
@@ -171,8 +210,9 @@ private:
     // The running pass's next call: the earlier of the map's and the queue's next.
     Iterator m_NextIterator;
     uint64_t m_NextQueued = 0;
-    // The queued call the outermost pass is firing (its slot held and dead), or null.
-    const DelayedCall* m_FiringCall = nullptr; // null once refilled: a second schedule is a new call
+    // The callback of the queued call the outermost pass is firing, or null. The call's slot stays held
+    // and dead at m_FiringPosition while it fires, its other fields untouched.
+    DelayedCallback m_FiringCallback = nullptr; // null once refilled: a second schedule is a new call
     uint64_t m_FiringPosition = 0;
     bool m_Firing = false;
     // A slot was refilled in place during the outermost pass: the queue may be out of order behind the
@@ -184,6 +224,64 @@ private:
     int m_PassDepth = 0;
     int m_TimeStamp = 0;
     uint64_t m_Sequence = 0;
+};
+
+// The run of calls a pass hands to a batch step. Each Next takes the run's next call, fired as the pass
+// fires a call (no longer pending, its slot held for a refill, a nested pass ending the run); Fired says
+// what its callback returned, and the call is ended as the pass ends it by the next Next (or when the
+// step returns). Calls whose object is gone, and any call the walk would treat otherwise, end the run:
+// the pass fires them one by one.
+class DelayedCallBatch
+{
+public:
+    DelayedCallBatch(DelayedCallManager& calls, DelayedCallManager::Pass& pass, DelayedCallback callback)
+        : m_Calls(calls), m_Pass(pass), m_Callback(callback)
+    {
+    }
+    DelayedCallBatch(const DelayedCallBatch&) = delete;
+    DelayedCallBatch& operator=(const DelayedCallBatch&) = delete;
+
+    // False at the run's end; after true, Fired must follow before the next.
+    bool Next();
+    // The firing call's object (never null) and user data.
+    Object* Target() const { return m_Target; }
+    void* UserData() const { return m_UserData; }
+    // RescheduleFiringCall for the firing call with its own callback, object, user data and cleanup,
+    // with the same answer. When its slot was refilled the call is also ended, as Fired(false) would
+    // end it, and the next one taken: *taken is what Next returned. When not, the call still fires.
+    // Inline for the step: defined in DelayedCallBatchInline.h.
+    bool RescheduleAndNext(int mode, bool* taken);
+    // The callback returned release: true runs the call's cleanup.
+    void Fired(bool release)
+    {
+        m_Release = release;
+        m_Pending = true;
+    }
+    // Ends the last call if Fired was its last word; the pass calls it when the step returns.
+    void Finish()
+    {
+        if (m_Pending)
+            EndFired();
+    }
+    int TakenCount() const { return m_Taken; }
+
+private:
+    // Next, inline (DelayedCallBatchInline.h).
+    bool TakeNext();
+    bool RescheduleAndEnd(int mode);
+    void EndFired();
+
+    DelayedCallManager& m_Calls;
+    DelayedCallManager::Pass& m_Pass;
+    DelayedCallback m_Callback;
+    Object* m_Target = nullptr;
+    void* m_UserData = nullptr;
+    DelayedCallCleanup m_Cleanup = nullptr;
+    uint64_t m_Position = 0;
+    int m_Mode = 0;
+    int m_Taken = 0;
+    bool m_Release = false;
+    bool m_Pending = false;
 };
 
 // The delayed-call manager of manager slot 8, or null while the slot is empty. Main thread.

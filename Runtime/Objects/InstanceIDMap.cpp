@@ -11,7 +11,6 @@ namespace
 {
 InstanceIDToObjectMap* g_InstanceIDMap = nullptr;
 int32_t g_RuntimeInstanceIDCounter = -10;
-std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 // Room for 131072 buckets: the library sizes a new table to stay below half full.
 constexpr size_t kInstanceIDMapExpectedItems = kInstanceIDMapInitialBuckets / 2 - 1;
@@ -56,10 +55,7 @@ InstanceIDMapBuckets GetInstanceIDMapBuckets()
     return {g_InstanceIDMap->end().pos - buckets, buckets - 1};
 }
 
-uint64_t GetInstanceIDMapRemovals()
-{
-    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
-}
+std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 void CountInstanceIDMapRemoval()
 {

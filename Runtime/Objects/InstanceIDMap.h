@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -62,7 +63,8 @@ InstanceIDMapBuckets GetInstanceIDMapBuckets();
 // Counts the entries that ever left the map. While it stays the same, every object found by id is
 // still what the lookup would find: walks that must survive their callbacks destroying objects keep
 // pointers with the count they were found at and look up again only when it has moved.
-uint64_t GetInstanceIDMapRemovals();
+// Inline: walks read it once per object they fire at.
+inline uint64_t GetInstanceIDMapRemovals();
 void CountInstanceIDMapRemoval(); // with every erasure
 
 // Stores the object's runtime type index and inserts it under its current id; the caller holds the
@@ -83,3 +85,10 @@ bool IsObjectAvailable(int32_t instanceID);
 Object* InstanceIDToObjectThreadSafe(int32_t instanceID, bool threadSafe);
 // null for ids <= 0 and while no persistence layer runs; else its find-or-load.
 Object* FindOrLoadPersistentObject(int32_t instanceID);
+
+extern std::atomic<uint64_t> g_InstanceIDMapRemovals; // see GetInstanceIDMapRemovals
+
+inline uint64_t GetInstanceIDMapRemovals()
+{
+    return g_InstanceIDMapRemovals.load(std::memory_order_relaxed);
+}

@@ -1,8 +1,11 @@
 #include "Runtime/Objects/TransformHierarchy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Foundation/Memory/CombinedAllocation.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -46,7 +49,79 @@ void CopyEntry(const TransformHierarchy& source, int32_t from, TransformHierarch
     destination.changeMasks[to] = source.changeMasks[from] | copied;
     destination.changedSystems |= copied;
 }
+thread_local TransformHierarchyBatch* t_CurrentBatch = nullptr;
+
+// A block's header is followed by its hierarchies, each at a multiple of the stride.
+constexpr size_t kBlockHeaderSize = 64;
+
+size_t RoundUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
 } // namespace
+
+// Holds: the hierarchies alive in the block, plus one while a batch still cuts from it.
+struct TransformHierarchyBlock
+{
+    std::atomic<uint32_t> holds;
+};
+
+namespace
+{
+void ReleaseBlockHold(TransformHierarchyBlock* block)
+{
+    if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        block->~TransformHierarchyBlock();
+        MemFree(block, MemoryLabel::Default);
+    }
+}
+} // namespace
+
+TransformHierarchyBatch::TransformHierarchyBatch()
+    : m_Outer(t_CurrentBatch)
+{
+    t_CurrentBatch = this;
+}
+
+TransformHierarchyBatch::~TransformHierarchyBatch()
+{
+    LeaveBlock();
+    t_CurrentBatch = m_Outer;
+}
+
+TransformHierarchyBatch* TransformHierarchyBatch::GetCurrent()
+{
+    return t_CurrentBatch;
+}
+
+void TransformHierarchyBatch::LeaveBlock()
+{
+    if (m_Block != nullptr)
+        ReleaseBlockHold(m_Block);
+    m_Block = nullptr;
+    m_Used = 0;
+}
+
+void* TransformHierarchyBatch::Take(size_t size, size_t alignment, TransformHierarchyBlock*& block)
+{
+    const size_t stride = RoundUp(size, alignment);
+    if (m_Block == nullptr || m_Used == kHierarchiesPerBlock || stride != m_Stride)
+    {
+        LeaveBlock();
+        void* memory = GetMemoryManager().Allocate(kBlockHeaderSize + kHierarchiesPerBlock * stride,
+                                                   static_cast<int>(std::max<size_t>(alignment, kBlockHeaderSize)),
+                                                   MemoryLabel::Default, kAllocateOptionNone, "", __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        m_Block = new (memory) TransformHierarchyBlock{};
+        m_Block->holds.store(1, std::memory_order_relaxed);
+        m_Stride = stride;
+    }
+    m_Block->holds.fetch_add(1, std::memory_order_relaxed);
+    block = m_Block;
+    return reinterpret_cast<char*>(m_Block) + kBlockHeaderSize + m_Used++ * m_Stride;
+}
 
 uint32_t ComputeScaleType(const Vector3f& scale)
 {
@@ -95,13 +170,28 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
         AddHeaderArray<uint8_t>(layout, header, offsetof(TransformHierarchy, worldMatrixStale), capacity, 1);
     }
     t_Header = nullptr;
-    if (t_Layout.Commit(MemoryLabel::Default) == nullptr || t_Header == nullptr)
+    TransformHierarchyBlock* sharedBlock = nullptr;
+    TransformHierarchyBatch* batch = capacity == 1 ? TransformHierarchyBatch::GetCurrent() : nullptr;
+    if (batch != nullptr)
+    {
+        void* memory = batch->Take(t_Layout.GetTotalSize(), t_Layout.GetLargestAlignment(), sharedBlock);
+        if (memory == nullptr || !t_Layout.CommitInto(memory) || t_Header == nullptr)
+        {
+            if (sharedBlock != nullptr)
+                ReleaseBlockHold(sharedBlock);
+            return nullptr;
+        }
+    }
+    else if (t_Layout.Commit(MemoryLabel::Default) == nullptr || t_Header == nullptr)
+    {
         return nullptr;
+    }
     t_LayoutValid = true;
     t_LayoutCapacity = capacity;
     TransformHierarchy* hierarchy = t_Header;
 
     hierarchy->capacity = capacity;
+    hierarchy->sharedBlock = sharedBlock;
     hierarchy->firstFree = capacity > 0 ? 0 : -1;
     hierarchy->queueIndex = -1;
     hierarchy->changedSystems = 0;
@@ -129,7 +219,10 @@ void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
         if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
             dispatch->RemoveHierarchy(*hierarchy);
     }
-    MemFree(hierarchy, MemoryLabel::Default);
+    if (hierarchy->sharedBlock != nullptr)
+        ReleaseBlockHold(hierarchy->sharedBlock);
+    else
+        MemFree(hierarchy, MemoryLabel::Default);
 }
 
 void TransformHierarchy::LinkAfter(TransformHierarchy& hierarchy, int32_t after, int32_t first, int32_t last)

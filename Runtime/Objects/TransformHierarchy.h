@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class Transform;
+struct TransformHierarchyBlock;
 
 // Flags of OnTransformChanged. Only the low five bits wait in a hierarchy's pending flags; the others
 // travel in the message value only.
@@ -64,7 +65,36 @@ struct alignas(16) TransformWorldMatrix
 // The local poses of one tree of transforms in flat arrays, entry 0 being the root. Used entries form
 // one depth-first chain through next/prev (a subtree is the entry and the next deepCount - 1 entries);
 // free entries form a second chain from firstFree. Header and arrays are one block under the label
-// Default. Main thread only.
+// Default (or part of a shared one, see TransformHierarchyBatch). Main thread only.
+// While one is open on a thread, the hierarchies of one entry made there are cut in turn from shared
+// blocks of kHierarchiesPerBlock instead of one allocation each: a load makes thousands of lone roots
+// in a row, and one allocation with its entries side by side costs far fewer misses. A block is freed
+// when its last hierarchy is destroyed (on any thread) and its batch has moved on. Batches nest.
+class TransformHierarchyBatch
+{
+public:
+    static constexpr uint32_t kHierarchiesPerBlock = 64;
+
+    TransformHierarchyBatch();
+    ~TransformHierarchyBatch();
+    TransformHierarchyBatch(const TransformHierarchyBatch&) = delete;
+    TransformHierarchyBatch& operator=(const TransformHierarchyBatch&) = delete;
+
+    // The open batch of this thread, or null.
+    static TransformHierarchyBatch* GetCurrent();
+    // Room for one hierarchy of size bytes at the given alignment, and the block it lies in; null when
+    // no block can be allocated.
+    void* Take(size_t size, size_t alignment, TransformHierarchyBlock*& block);
+
+private:
+    void LeaveBlock();
+
+    TransformHierarchyBatch* m_Outer;
+    TransformHierarchyBlock* m_Block = nullptr;
+    size_t m_Stride = 0;
+    uint32_t m_Used = 0;
+};
+
 struct TransformHierarchy
 {
     uint32_t capacity;
@@ -91,6 +121,9 @@ struct TransformHierarchy
     // valid ancestors, and reading the world positions of a tree costs one product per entry.
     TransformWorldMatrix* worldMatrices;
     uint8_t* worldMatrixStale;
+    // The shared block this hierarchy was cut from (TransformHierarchyBatch), null when it is a block
+    // of its own.
+    TransformHierarchyBlock* sharedBlock;
 
     // All entries free, chained in index order; null (logged by the memory manager) when the block
     // cannot be allocated. Copies the dispatch's interest of kinds 0, 1, 2 and 5.

@@ -56,7 +56,7 @@ void CachedReader::HandOver(CachedReader& to)
     m_BlockIndex = -1;
 }
 
-void CachedReader::SetPosition(size_t position)
+void CachedReader::SetPositionOutsideBlock(size_t position)
 {
     if (CheckBounds(position, 0))
         MoveTo(position);

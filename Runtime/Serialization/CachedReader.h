@@ -31,7 +31,18 @@ public:
     // block along instead of unlocking and locking it again.
     void HandOver(CachedReader& to);
 
-    void SetPosition(size_t position);
+    void SetPosition(size_t position)
+    {
+        // Inside the locked block and the range: only the cursor moves.
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        if (!m_OutOfBoundsRead && m_BlockIndex >= 0 && position >= m_MinimumPosition && position <= m_End && position >= blockStart &&
+            position - blockStart < static_cast<size_t>(m_BlockEnd - m_Block))
+        {
+            m_Cursor = m_Block + (position - blockStart);
+            return;
+        }
+        SetPositionOutsideBlock(position);
+    }
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_Block) + static_cast<size_t>(m_BlockIndex) * m_CacheSize; }
 
     void Read(void* destination, size_t size)
@@ -67,6 +78,17 @@ public:
         const uint8_t* bytes = m_Cursor;
         m_Cursor += size;
         return bytes;
+    }
+    // The `size` bytes at `position` when they lie in the range and the locked block; null otherwise.
+    // The cursor stays where it is.
+    const uint8_t* BytesInBlockAt(size_t position, size_t size) const
+    {
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
+        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || position < blockStart || position - blockStart > held ||
+            size > held - (position - blockStart))
+            return nullptr;
+        return m_Block + (position - blockStart);
     }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
@@ -184,6 +206,7 @@ private:
         return position >= m_MinimumPosition && position <= m_End && size <= m_End - position;
     }
     bool CheckBounds(size_t position, size_t size);
+    void SetPositionOutsideBlock(size_t position);
     bool ValidateReadSizeOutsideBlock(size_t size);
     void ReportOutOfBounds();
     void LockBlock(size_t block);

@@ -29,6 +29,16 @@ bool IsInRenameSet(const FieldRenameSet* set, const char* name)
 {
     return set != nullptr && set->find(name) != set->end();
 }
+
+bool IsOwnLayoutStep(const ConvertingReadStep& step)
+{
+    return step.typeName >= kOwnLayoutSteps && step.typeName < kOwnLayoutSteps + sizeof(kOwnLayoutSteps);
+}
+
+constexpr int32_t AlignedOffset(int32_t offset)
+{
+    return (offset + 3) & ~int32_t(3);
+}
 } // namespace
 
 ConvertingBinaryReader::ConvertingBinaryReader()
@@ -68,6 +78,8 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_OwnLayoutReads = true;
     m_TablesGeneration = GetConvertingTablesGeneration();
     m_RecordedSteps.clear();
+    m_RunLast = nullptr;
+    m_RunNext = nullptr;
 }
 
 void ConvertingBinaryReader::PushRecord(size_t node, const char* typeName, int64_t position)
@@ -119,6 +131,7 @@ const ConvertingReadPlan* ConvertingBinaryReader::PublishPlan(PositionRecord& re
     ConvertingReadStep* steps = reinterpret_cast<ConvertingReadStep*>(plan + 1);
     if (count != 0)
         std::memcpy(steps, m_RecordedSteps.data() + from, count * sizeof(ConvertingReadStep));
+    CompileRuns(steps, count);
     plan->next = nullptr;
     plan->typeName = record.typeName;
     plan->renameTable = m_RenameTable;
@@ -138,7 +151,8 @@ void ConvertingBinaryReader::RecordStep(const char* name, const char* typeName, 
                                                  found == kNoNode ? kTypeTreeNoNode : static_cast<uint32_t>(found),
                                                  static_cast<int8_t>(result), static_cast<uint8_t>(matchAnyType ? 1 : 0),
                                                  found == kNoNode ? uint8_t(0) : StoredValueSize(found),
-                                                 found == kNoNode ? uint8_t(0) : StoredElementSize(found)});
+                                                 found == kNoNode ? uint8_t(0) : StoredElementSize(found),
+                                                 static_cast<uint8_t>(found != kNoNode && SameText(m_Plan[found].typeName, typeName) ? 1 : 0)});
 }
 
 uint8_t ConvertingBinaryReader::StoredValueSize(size_t node) const
@@ -177,6 +191,160 @@ uint8_t ConvertingBinaryReader::StoredElementSize(size_t node) const
         component = value.nextSibling;
     }
     return component == kTypeTreeNoNode ? kStoredVector3fSize : uint8_t(0);
+}
+
+// Each step that can be read without a record of its own (a value, or a plain record) and whose
+// stored child starts a fixed distance after the previous such step's, with no other kind of step
+// between them, continues that step's run.
+void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count) const
+{
+    const uint64_t options = m_Flags | (m_OwnLayoutReads ? ConvertingReadPlan::kOwnLayoutReadsKey : 0);
+    const auto readsAlone = [this, options](ConvertingReadStep& step) {
+        step.continuesRun = 0;
+        step.nextContinuesRun = 0;
+        step.runNeedsAlignedStart = 0;
+        step.runOffset = 0;
+        step.runEnd = 0;
+        step.runBytes = 0;
+        step.plainToken = nullptr;
+        if (step.found == kTypeTreeNoNode || step.result <= 0 || step.matchAnyType != 0 || IsOwnLayoutStep(step))
+            return false;
+        const TypeTreePlanNode& node = m_Plan[step.found];
+        if (node.fixedLength == 0 || node.byteSize < 0)
+            return false;
+        if (step.valueSize != 0)
+            return static_cast<int32_t>(step.valueSize) == node.byteSize;
+        // A record whose first object read it whole as a plain stream, and nothing else.
+        const ConvertingReadPlan* child = m_TreePlan->FindReadPlan(step.found, step.typeName, m_RenameTable, m_TablesGeneration, options);
+        if (child == nullptr || child->stepCount != 1)
+            return false;
+        const ConvertingReadStep& question = child->steps[0];
+        if (question.typeName != &kOwnLayoutSteps[static_cast<int>(OwnLayoutRead::kField)] || question.result != 1 || question.found != step.found)
+            return false;
+        step.plainToken = question.name;
+        return true;
+    };
+    size_t runStart = 0;
+    bool previousReadsAlone = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ConvertingReadStep& step = steps[i];
+        const bool alone = readsAlone(step);
+        if (!alone)
+        {
+            previousReadsAlone = false;
+            continue;
+        }
+        const TypeTreePlanNode& node = m_Plan[step.found];
+        bool continues = false;
+        bool aligned = false;
+        int32_t offset = 0;
+        if (previousReadsAlone && steps[i - 1].found < step.found)
+        {
+            // Every stored child from the previous step's to this one has a fixed length.
+            offset = steps[i - 1].runOffset;
+            uint32_t child = steps[i - 1].found;
+            while (child != step.found && child != kTypeTreeNoNode && m_Plan[child].fixedLength != 0 && m_Plan[child].byteSize >= 0)
+            {
+                offset += m_Plan[child].byteSize;
+                if ((m_Plan[child].metaFlags & kTransferMetaFlagAlignBytes) != 0)
+                {
+                    offset = AlignedOffset(offset);
+                    aligned = true;
+                }
+                child = m_Plan[child].nextSibling;
+            }
+            continues = child == step.found;
+        }
+        if (!continues)
+        {
+            runStart = i;
+            offset = 0;
+            aligned = false;
+        }
+        step.continuesRun = continues ? 1 : 0;
+        if (continues)
+            steps[i - 1].nextContinuesRun = 1;
+        step.runOffset = offset;
+        step.runEnd = offset + node.byteSize;
+        if ((node.metaFlags & kTransferMetaFlagAlignBytes) != 0)
+        {
+            step.runEnd = AlignedOffset(step.runEnd);
+            aligned = true;
+        }
+        ConvertingReadStep& first = steps[runStart];
+        first.runBytes = static_cast<uint32_t>(offset + node.byteSize);
+        if (aligned)
+            first.runNeedsAlignedStart = 1;
+        previousReadsAlone = true;
+    }
+}
+
+bool ConvertingBinaryReader::StartRun(const ConvertingReadStep& step, int64_t position)
+{
+    if (step.runNeedsAlignedStart != 0 && (position & 3) != 0)
+        return false;
+    const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), step.runBytes);
+    if (bytes == nullptr)
+        return false;
+    m_RunBytes = bytes;
+    m_RunPosition = position;
+    m_RunLast = &step;
+    m_RunNext = &step + 1;
+    m_FieldEnded = true;
+    return true;
+}
+
+bool ConvertingBinaryReader::ReadPlannedBytes(const char* name, const char* typeName, bool matchAnyType, void* destination, size_t size)
+{
+    if (!matchAnyType)
+    {
+        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->valueSize == size)
+        {
+            std::memcpy(destination, m_RunBytes + next->runOffset, size);
+            AdvanceRun(next);
+            return true;
+        }
+    }
+    SettleRun();
+    int64_t position = 0;
+    const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, matchAnyType, position);
+    if (step == nullptr)
+        return false;
+    const TypeTreePlanNode& stored = m_Plan[step->found];
+    const bool value = !matchAnyType && step->valueSize == size;
+    const bool whole = matchAnyType && step->result == kFixedSize && step->storedAsAsked != 0 && stored.fixedLength != 0 &&
+                       stored.byteSize == static_cast<int32_t>(size);
+    if (!value && !whole)
+        return false;
+    if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size))
+    {
+        std::memcpy(destination, bytes, size);
+    }
+    else
+    {
+        m_Cache.SetPosition(static_cast<size_t>(position));
+        m_Cache.Read(destination, size);
+    }
+    if (value && step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+        return true;
+    EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(size)));
+    return true;
+}
+
+void ConvertingBinaryReader::EndRun()
+{
+    const ConvertingReadStep& last = *m_RunLast;
+    PositionRecord& parent = m_Positions.back();
+    parent.planStep = static_cast<uint32_t>(&last - parent.plan->steps) + 1;
+    parent.scanNode = last.found;
+    parent.scanPosition = m_RunPosition + last.runOffset;
+    parent.scanNodeRead = true;
+    parent.scanNodeEnd = m_RunPosition + last.runEnd;
+    if (parent.end < 0 && m_Plan[last.found].nextSibling == kTypeTreeNoNode)
+        parent.end = AlignAfter(parent.node, parent.scanNodeEnd);
+    m_RunLast = nullptr;
+    m_RunNext = nullptr;
 }
 
 // The stored child the step names, located from the parent's scan as the search would locate it:
@@ -222,6 +390,7 @@ int ConvertingBinaryReader::EnterPlannedField(const ConvertingReadStep& step, co
 // 4. Push the field's record; compare the stored type with the requested one.
 int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction* conversion, bool matchAnyType)
 {
+    SettleRun();
     if (conversion != nullptr)
         *conversion = nullptr;
     m_FieldEnded = false;
@@ -230,7 +399,8 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
 
     if (m_Positions.empty())
     {
-        if (std::strcmp(name, m_StoredRoot.Name()) != 0)
+        const char* storedName = m_Plan[m_StoredRoot.GetNodeIndex()].name;
+        if (name != storedName && std::strcmp(name, storedName) != 0)
             ErrorString("name != m_OldBaseType.Name ()");
         PushRecord(m_StoredRoot.GetNodeIndex(), typeName, m_Start);
         return kEntered;
@@ -347,6 +517,7 @@ int64_t ConvertingBinaryReader::ElementPosition(size_t element, int64_t firstPos
 
 void ConvertingBinaryReader::EndTransfer()
 {
+    SettleRun();
     if (!m_Positions.empty())
     {
         if (m_Positions.back().recordFrom >= 0)
@@ -505,6 +676,7 @@ bool ConvertingBinaryReader::StoredVersionMatchesCurrent() const
 
 void ConvertingBinaryReader::SetCurrentTypeName(const char* typeName)
 {
+    SettleRun();
     if (m_Positions.empty())
         return;
     PositionRecord& current = m_Positions.back();
@@ -525,6 +697,7 @@ TypeTreeIterator ConvertingBinaryReader::GetCurrentStoredNode() const
 
 void ConvertingBinaryReader::SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index)
 {
+    SettleRun();
     if (m_Positions.empty())
         return;
     PositionRecord& current = m_Positions.back();
@@ -585,6 +758,7 @@ void ConvertingBinaryReader::TransferStreamingInfo(StreamingInfo& info, const ch
 bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what,
                                                  int64_t* start)
 {
+    SettleRun();
     if (!m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || m_Cache.IsOutOfBounds() || m_Cache.GetCacheReader() == nullptr)
         return false;
     PositionRecord& current = m_Positions.back();

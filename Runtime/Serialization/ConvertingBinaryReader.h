@@ -184,6 +184,13 @@ public:
     template <class Build, class Read>
     bool ReadRemainingFieldsInOwnLayout(const void* token, Build&& build, Read&& read);
 
+    // For a transfer that copies stored bytes itself: the field `name` of the current node, when the
+    // plan of the node says it follows the field read last and holds one value of `size` bytes, or
+    // (matchAnyType) is stored under typeName with a fixed length of `size` bytes, copied to
+    // destination in stored byte order; the field then counts as read and ended. False, with nothing
+    // read, otherwise: the caller enters the field.
+    bool ReadPlannedBytes(const char* name, const char* typeName, bool matchAnyType, void* destination, size_t size);
+
     // For a caller that runs through the elements of a fixed-size array itself (after kFixedSize for
     // the first element): moves the current field to element `index`.
     void SetCurrentElement(size_t firstElementPosition, size_t elementSize, size_t index);
@@ -296,7 +303,7 @@ private:
 
     // The parent's next step when the transfer asks for it and its stored field follows the one read
     // last (or is the first); position receives where it starts. Null otherwise: BeginTransfer decides.
-    const ConvertingReadStep* FollowingPlannedStep(const char* name, const char* typeName, bool matchAnyType, int64_t& position)
+    [[gnu::always_inline]] const ConvertingReadStep* FollowingPlannedStep(const char* name, const char* typeName, bool matchAnyType, int64_t& position)
     {
         if (m_Positions.empty())
             return nullptr;
@@ -335,10 +342,60 @@ private:
             parent.end = AlignAfter(parent.node, end);
         m_FieldEnded = true;
     }
-    // A basic value, or a string or array of basic values, read by its step; false when the step
-    // does not describe it.
+    // A basic value, a string or array of basic values, or a record of fixed length in its own
+    // layout, read by its step; false when the step does not describe it.
     template <class T>
     bool ReadPlannedField(T& data, const char* name, const char* typeName);
+    // The run's next step when it is the one asked for.
+    const ConvertingReadStep* NextRunStep(const char* name, const char* typeName) const
+    {
+        const ConvertingReadStep* next = m_RunNext;
+        return next != nullptr && next->name == name && next->typeName == typeName ? next : nullptr;
+    }
+    void AdvanceRun(const ConvertingReadStep* step)
+    {
+        m_RunLast = step;
+        m_RunNext = step->nextContinuesRun != 0 ? step + 1 : nullptr;
+        m_FieldEnded = true;
+    }
+    // A basic value that is the run's next step, read at its offset; false when it is not.
+    template <class T>
+    [[gnu::always_inline]] bool ReadRunValue(T& data, const char* name, const char* typeName)
+    {
+        const ConvertingReadStep* next = NextRunStep(name, typeName);
+        if (next == nullptr || next->valueSize != sizeof(T))
+            return false;
+        using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        Bits bits;
+        std::memcpy(&bits, m_RunBytes + next->runOffset, sizeof(T));
+        if constexpr (sizeof(T) > 1)
+        {
+            if (IsSwapping())
+                ReverseTransferBytes(bits);
+        }
+        if constexpr (std::is_same_v<T, bool>)
+            data = bits != 0;
+        else
+            std::memcpy(&data, &bits, sizeof(T));
+        AdvanceRun(next);
+        return true;
+    }
+    // After the parent's step was read from position by ReadPlannedField: the run it begins, when
+    // the run's bytes lie in the locked block; the run then ends the field. False otherwise.
+    bool StartRun(const ConvertingReadStep& step, int64_t position);
+    // Leaves the parent as the steps read in the run would have left it one by one; every other
+    // use of the records comes after it.
+    void SettleRun()
+    {
+        if (m_RunLast != nullptr)
+            EndRun();
+    }
+    void EndRun();
+    // Run offsets, value sizes and plain records of the steps of a plan below node.
+    void CompileRuns(ConvertingReadStep* steps, size_t count) const;
+    // data read as a plain stream from position, which holds its whole own layout in the locked block.
+    template <class T>
+    void ReadPlainRecordAt(T& data, int64_t position);
     static size_t FromPlan(uint32_t node) { return node == kTypeTreeNoNode ? kNoNode : node; }
     size_t FirstChild(size_t node) const { return FromPlan(m_Plan[node].firstChild); }
     size_t NextSibling(size_t node) const { return FromPlan(m_Plan[node].nextSibling); }
@@ -357,7 +414,7 @@ private:
     template <class T>
     static const char* TypeNameOf();
     template <class T>
-    void TransferField(T& data, const char* name, const char* typeName);
+    [[gnu::noinline]] void TransferField(T& data, const char* name, const char* typeName);
     // Reads a field already entered with a non-zero result of its own type.
     template <class T>
     void ReadEntered(T& data);
@@ -391,6 +448,12 @@ private:
     const TypeTreePlan* m_TreePlan = nullptr;
     uint32_t m_TablesGeneration = 0;
     dynamic_array<ConvertingReadStep> m_RecordedSteps;
+    // The run of the current record's plan being read (see ConvertingReadStep): the step read last
+    // (null: no run), the next one when it continues the run, and where the run starts.
+    const ConvertingReadStep* m_RunLast = nullptr;
+    const ConvertingReadStep* m_RunNext = nullptr;
+    const uint8_t* m_RunBytes = nullptr; // the run's stored bytes in the locked block
+    int64_t m_RunPosition = 0;
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -508,6 +571,12 @@ void ConvertingBinaryReader::Transfer(T& data, const char* name, TransferMetaFla
 {
     if constexpr (std::is_same_v<T, StreamingInfo>)
         TransferStreamingInfo(data, name);
+    else if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
+    {
+        // The run's next value is read here, in the caller's transfer; anything else is a call.
+        if (!ReadRunValue(data, name, TypeNameOf<T>()))
+            TransferField(data, name, TypeNameOf<T>());
+    }
     else
         TransferField(data, name, TypeNameOf<T>());
 }
@@ -524,6 +593,9 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
     int64_t position = 0;
     if constexpr (BasicTransferValue<T> && sizeof(T) <= 8)
     {
+        if (ReadRunValue(data, name, typeName))
+            return true;
+        SettleRun();
         const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
         if (step == nullptr || step->valueSize != sizeof(T))
             return false;
@@ -531,7 +603,30 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             data = ReadValueAt<uint8_t>(static_cast<size_t>(position)) != 0;
         else
             data = ReadValueAt<T>(static_cast<size_t>(position));
+        if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+            return true;
         EndPlannedField(*step, position, AlignAfter(step->found, position + static_cast<int64_t>(sizeof(T))));
+        return true;
+    }
+    else if constexpr (ReadsItselfPlainly<T> && TransfersItself<T, ConvertingBinaryReader>)
+    {
+        if (const ConvertingReadStep* next = NextRunStep(name, typeName); next != nullptr && next->plainToken == &kOwnLayoutToken<T>)
+        {
+            ReadPlainRecordAt(data, m_RunPosition + next->runOffset);
+            AdvanceRun(next);
+            return true;
+        }
+        SettleRun();
+        const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, false, position);
+        if (step == nullptr || step->plainToken != &kOwnLayoutToken<T> || !m_OwnLayoutReads)
+            return false;
+        const int32_t size = m_Plan[step->found].byteSize;
+        if (m_Cache.BytesInBlockAt(static_cast<size_t>(position), static_cast<size_t>(size)) == nullptr)
+            return false;
+        ReadPlainRecordAt(data, position);
+        if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
+            return true;
+        EndPlannedField(*step, position, AlignAfter(step->found, position + size));
         return true;
     }
     else if constexpr (std::is_same_v<T, core::string> || IsConvertingArray<T>::value)
@@ -541,6 +636,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         constexpr bool kVectorElements = std::is_same_v<Element, Vector3f> && sizeof(Vector3f) == kStoredVector3fSize;
         if constexpr (kBasicElements || kVectorElements)
         {
+            SettleRun();
             const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, IsConvertingArray<T>::value, position);
             if (step == nullptr || step->elementSize != sizeof(Element))
                 return false;
@@ -559,7 +655,8 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             {
                 if (data.data() == nullptr)
                     data.set_label(m_MemLabel);
-                data.resize_initialized(size, Element(), true);
+                // The count fits the data: every element is read (a failed read yields zeros).
+                data.resize_uninitialized(size, true);
                 if (data.size() != size)
                 {
                     data.clear(); // the memory manager reported the failed allocation
@@ -583,7 +680,30 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             return true;
         }
     }
+    else
+    {
+        SettleRun();
+    }
     return false;
+}
+
+template <class T>
+void ConvertingBinaryReader::ReadPlainRecordAt(T& data, int64_t position)
+{
+    if (IsSwapping())
+    {
+        SwappingStreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), position);
+        data.Transfer(stream);
+        stream.GetCachedReader().HandOver(m_Cache);
+    }
+    else
+    {
+        StreamReader stream(m_Flags, m_MemLabel);
+        BeginOwnLayoutRead(stream.GetCachedReader(), position);
+        data.Transfer(stream);
+        stream.GetCachedReader().HandOver(m_Cache);
+    }
 }
 
 template <class T>

@@ -19,6 +19,20 @@ struct ConvertingReadStep
     // of elementSize bytes each; else 0.
     uint8_t valueSize;
     uint8_t elementSize;
+    uint8_t storedAsAsked; // the stored child's type name is the one asked for
+    // Runs: steps whose stored children lie at fixed distances from each other (every stored child
+    // from one to the next has a fixed length) and that are read without records, one value or one
+    // plain record each. A run's first step is followed as any other; the rest are read at
+    // runOffset bytes after where the first one starts, without a walk or a parent update each.
+    uint8_t continuesRun; // this step is at runOffset from the start of the previous step's run
+    uint8_t nextContinuesRun; // the next step continues this step's run
+    uint8_t runNeedsAlignedStart; // on a run's first step: its offsets assume a start at a multiple of 4
+    int32_t runOffset;
+    int32_t runEnd;    // where the stored child ends (padding included), from the run's start
+    uint32_t runBytes; // on a run's first step: the bytes from its start to the end of its last value
+    // The stored child is a record of fixed length read as a plain stream in the own layout of the
+    // type whose token this is (see ConvertingBinaryReader::ReadInOwnLayout); else null.
+    const void* plainToken;
 };
 
 // The lookups one transfer made below a stored node, in their order, for one requested type under

@@ -7,6 +7,7 @@
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
+#include "Runtime/Objects/DelayedCallBatchInline.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -39,6 +40,12 @@ void Free(Coroutine* coroutine)
 {
     delete coroutine;
 }
+
+// Every pass hands its runs of due resumptions to one step.
+[[maybe_unused]] const bool g_ResumptionsBatched = [] {
+    DelayedCallManager::SetBatchStep(&Coroutine::Continue, &Coroutine::StepBatch);
+    return true;
+}();
 } // namespace
 
 void CoroutineList::Append(Coroutine* coroutine)
@@ -92,7 +99,7 @@ int Coroutine::LiveCount()
     return g_LiveCoroutines;
 }
 
-bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
+inline bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
 {
     // The resolved override is called directly: the same call SetupCoroutine.InvokeMoveNext makes,
     // without a second managed frame per step. A native coroutine frame skips the generic invoke and
@@ -137,14 +144,28 @@ void Coroutine::Queue(Coroutine* coroutine, int mode, float delay)
 
 bool Coroutine::Run(Coroutine* coroutine, bool* threw)
 {
+    return RunSteps(coroutine, threw, nullptr);
+}
+
+inline bool Coroutine::RunSteps(Coroutine* coroutine, bool* threw, const Stepped* first)
+{
     // Yielding a finished Coroutine continues at once. Looping here instead of recursing keeps a
     // routine that does so in a loop off the stack; past the bound it resumes next frame instead.
     constexpr int kMaxImmediateSteps = 1000;
     for (int step = 0;; ++step)
     {
-        ++coroutine->refCount;
         bool failed = false;
-        const bool moved = InvokeMoveNext(coroutine, &failed);
+        bool moved = false;
+        if (step == 0 && first != nullptr)
+        {
+            moved = first->moved;
+            failed = first->failed;
+        }
+        else
+        {
+            ++coroutine->refCount;
+            moved = InvokeMoveNext(coroutine, &failed);
+        }
         const int32_t count = coroutine->refCount;
         Release(coroutine);
         if (count == 1)
@@ -318,6 +339,44 @@ bool Coroutine::Continue(Object* target, void* userData)
         return Run(coroutine, nullptr) && !std::exchange(coroutine->handedOn, false);
     ErrorStringObject("Coroutine continue failure", 0);
     return true;
+}
+
+void Coroutine::StepBatch(DelayedCallBatch& batch)
+{
+    // Continue for each, the routine's own resumption known to be the firing one.
+    bool taken = batch.Next();
+    while (taken)
+    {
+        auto* coroutine = static_cast<Coroutine*>(batch.UserData());
+        if (batch.Target() != coroutine->behaviour)
+        {
+            batch.Fired(Continue(batch.Target(), coroutine));
+            taken = batch.Next();
+            continue;
+        }
+        ++coroutine->refCount;
+        Stepped first{false, false};
+        first.moved = InvokeMoveNext(coroutine, &first.failed);
+        // The usual step: a native frame yielded null, and its record lives on. What Run would do from
+        // here comes down to the release of the step's reference and the resumption next frame.
+        const VortanCoroutineEnumerator* frame = NativeFrame(coroutine);
+        if (first.moved && coroutine->refCount > 1 && coroutine->behaviour != nullptr && frame != nullptr &&
+            frame->m_Current == nullptr)
+        {
+            --coroutine->refCount;
+            // Queue's reschedule: every resumption is scheduled with the routine's behaviour, the record and
+            // ReleaseCallback, and the behaviour is the call's object still. The refilled resumption keeps
+            // its reference.
+            if (batch.RescheduleAndNext(kNextFrameMode, &taken))
+                continue;
+            Queue(coroutine, kNextFrameMode, 0.0f);
+            batch.Fired(!std::exchange(coroutine->handedOn, false));
+            taken = batch.Next();
+            continue;
+        }
+        batch.Fired(RunSteps(coroutine, nullptr, &first) && !std::exchange(coroutine->handedOn, false));
+        taken = batch.Next();
+    }
 }
 
 bool Coroutine::Release(Coroutine* coroutine)

@@ -5,6 +5,7 @@
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class AsyncOperation;
+class DelayedCallBatch;
 class Object;
 class VortanBehaviour;
 
@@ -46,6 +47,8 @@ struct Coroutine
     static bool Run(Coroutine* coroutine, bool* threw);
     // The callback of every queued resumption: true when the caller must still release its reference.
     static bool Continue(Object* target, void* coroutine);
+    // Fires a run of queued resumptions the delayed-call pass hands over, each as Continue would.
+    static void StepBatch(DelayedCallBatch& batch);
     // The cleanup of every queued resumption. True while the record still exists.
     static bool Release(Coroutine* coroutine);
     // Decides nativeFrame from the resolved MoveNext; called once the methods are set.
@@ -59,6 +62,14 @@ struct Coroutine
     static int LiveCount();
 
 private:
+    // What a MoveNext made already came to.
+    struct Stepped
+    {
+        bool moved;
+        bool failed;
+    };
+    // Run, from the first MoveNext's outcome when that was made already.
+    static bool RunSteps(Coroutine* coroutine, bool* threw, const Stepped* first);
     static bool InvokeMoveNext(Coroutine* coroutine, bool* threw);
     static void ProcessCurrent(Coroutine* coroutine);
     static void HandleYieldValue(Coroutine* coroutine, ScriptingObject* value);

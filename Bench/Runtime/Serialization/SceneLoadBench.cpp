@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Bench/Runtime/Serialization/GameObjectBenchFile.h"
+#include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
@@ -34,6 +35,13 @@ void BM_SceneLoadThroughSceneManager(benchmark::State& state)
         if (scene->GetRootCount() != static_cast<size_t>(kGameObjectCount))
             state.SkipWithError("scene incomplete");
         scenes->UnloadScene(scene);
+        // The unloaded objects are freed on the deletion thread: let it finish here, or it frees
+        // them while the next load runs and competes with it for a core and the allocator's lists.
+        if (IsBatchDeleteThreadRunning())
+        {
+            StopBatchDeleteThread();
+            StartBatchDeleteThread();
+        }
         DestroyPersistentManager();
         state.ResumeTiming();
     }

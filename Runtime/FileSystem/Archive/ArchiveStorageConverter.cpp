@@ -14,13 +14,17 @@
 
 namespace
 {
-// An unchanged copy moves this much per read.
+// An unchanged copy moves at most this much per write (less at a ring block's end).
 constexpr uint64_t kCopyPieceSize = 65536;
 // The longest signature ("TavixArchive") with its zero byte.
 constexpr uint64_t kLongestSignatureSize = 13;
 // A header that is still incomplete after this many bytes is not a header: parsing it again for
 // every piece of a long download would cost time without end.
 constexpr uint64_t kMaxHeaderBytes = 65536;
+// An unchanged copy's thread is woken once this much has arrived since its last wake: a wake
+// costs the writer about as much as copying a few hundred KiB, and the copy never holds the
+// writer back.
+constexpr uint64_t kCopyWakeBytes = 1u << 20;
 // Compression level the re-encoding asks for.
 constexpr int kReencodeLevel = 1;
 
@@ -65,12 +69,13 @@ void ArchiveStorageConverter::StopThread()
     m_Thread.Join(true);
 }
 
-int ArchiveStorageConverter::Write(const void* data, uint64_t size)
+int ArchiveStorageConverter::Write(const void* data, uint64_t size, IRingLender* lender)
 {
     // A stopped thread frees no ring space any more: refuse before the ring could block.
     if (m_Threaded && m_ThreadFinished)
         return kStepFailed;
-    if (m_Ring->Write(0, size, data) < size)
+    const uint64_t stored = lender != nullptr ? m_Ring->WriteLent(data, size, lender) : m_Ring->Write(0, size, data);
+    if (stored < size)
         return kStepFailed;
     m_Received += size;
     if (!m_Threaded)
@@ -86,7 +91,11 @@ int ArchiveStorageConverter::Write(const void* data, uint64_t size)
             return kStepFailed;
         }
     }
-    m_Wake.Signal();
+    if (!m_BatchWakes || m_Received - m_ReceivedAtWake >= kCopyWakeBytes)
+    {
+        m_ReceivedAtWake = m_Received;
+        m_Wake.Signal();
+    }
     return kStepDone;
 }
 
@@ -188,7 +197,7 @@ int ArchiveStorageConverter::TryReadHeader()
         if (m_PrefixBytes == 0)
             return kStepNeedsData;
     }
-    if (m_Ring->GetSize() < m_PrefixBytes)
+    if (m_Ring->GetSize() < std::max(m_PrefixBytes, m_HeaderRetrySize))
         return kStepNeedsData;
 
     if (!m_Input->Seek(0, kSeekBegin))
@@ -198,9 +207,12 @@ int ArchiveStorageConverter::TryReadHeader()
     if (result != 0)
     {
         reader->Release();
-        // The prefix holds everything the header and block information take: asking for more
-        // means the sizes in them are wrong, and waiting would only parse them again and again.
-        return kStepFailed;
+        // A raw stream's asset list follows its prefix and can be any length; sizes that are
+        // wrong ask for more as well. Parsed again only once the ring has grown by half, and a
+        // last time when the download ends.
+        if (result == kStepNeedsData)
+            m_HeaderRetrySize = m_Ring->GetSize() + m_Ring->GetSize() / 2;
+        return result;
     }
     m_Reader = reader;
     m_Consumed = m_Input->Position();
@@ -218,20 +230,19 @@ void ArchiveStorageConverter::Consume(uint64_t position)
 
 int ArchiveStorageConverter::CopyAvailable()
 {
-    m_Buffer.resize_uninitialized(kCopyPieceSize);
+    // Straight from the ring's blocks into the output: no bounce through a buffer of our own.
     for (;;)
     {
         const uint64_t position = m_Position;
         const uint64_t total = m_Total;
         if (position >= total)
             return kStepDone;
-        uint64_t read = 0;
-        if (!m_Input->ReadAt(position, std::min(total - position, kCopyPieceSize), m_Buffer.data(), &read))
-            return kStepFailed;
+        const uint8_t* bytes = nullptr;
+        const uint64_t read = m_Ring->Borrow(position, std::min(total - position, kCopyPieceSize), &bytes);
         if (read == 0)
             return kStepNeedsData;
         uint64_t written = 0;
-        if (!m_CopyOutput->Write(read, m_Buffer.data(), &written) || written != read)
+        if (!m_CopyOutput->Write(read, bytes, &written) || written != read)
             return kStepFailed;
         m_Position = position + read;
         Consume(position + read);
@@ -332,6 +343,7 @@ bool ArchiveStorageConverter::OpenOutput(const core::string& path, int compressi
     for (const ArchiveStorageBlock& block : m_Reader->GetBlocksInfo().blocks)
         stored += block.compressedSize;
     m_Total = header.totalSize != 0 ? header.totalSize : SaturatingAdd(GetDataOffset(header), stored);
+    m_BatchWakes = true;
     return true;
 }
 

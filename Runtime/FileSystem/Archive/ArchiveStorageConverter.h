@@ -13,6 +13,7 @@ class ArchiveStorageConverter;
 class ArchiveStorageReader;
 class ArchiveStorageWriter;
 class FileAccessor;
+class IRingLender;
 class MemoryFile;
 class RingBufferMemoryFileData;
 
@@ -44,8 +45,9 @@ public:
 
     // Appends downloaded bytes. Not threaded: converts what it can and answers 1 (more data
     // needed), 0 (all converted so far) or -1 (failed). Threaded: 0, or -1 once the conversion
-    // thread stopped after a failure; blocks while the bounded ring is full.
-    int Write(const void* data, uint64_t size);
+    // thread stopped after a failure; blocks while the bounded ring is full. With a lender the
+    // bytes are read where they are instead of copied (see IRingLender): they never wait for room.
+    int Write(const void* data, uint64_t size, IRingLender* lender = nullptr);
     // Chooses the output (from OnHeaderReady): an unchanged copy when every block already has the
     // wanted compression, else a re-encoding into blocks of chunkSize (one raw streamed block for
     // compression 0), with the block information at the end.
@@ -112,7 +114,11 @@ private:
     // A failed step leaves the writer or reader unusable: every later step fails at once.
     bool m_Failed = false;
 
-    // The conversion thread sleeps here between steps: signalled by every Write and by the stop.
+    // The conversion thread sleeps here between steps: signalled by the stop and by every Write,
+    // or once per so many bytes for an unchanged copy (its ring never fills, so the writer never
+    // waits for the thread).
     Semaphore m_Wake;
+    std::atomic<bool> m_BatchWakes{false};
+    uint64_t m_ReceivedAtWake = 0;
     std::atomic<bool> m_StopRequested{false};
 };

@@ -440,7 +440,7 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetExpectedSize() const
     return m_ArchiveSize.load(std::memory_order_relaxed);
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const uint8_t* data, uint64_t size)
+bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const uint8_t* data, uint64_t size, IRingLender* lender)
 {
     if (GetErrorCode() != 0 || m_Finished.load(std::memory_order_acquire))
         return false;
@@ -449,7 +449,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const uint8_t* data, uint
         m_Converter = TAVIX_NEW(ArchiveStorageConverter, MemoryLabel::File, this, m_ConvertOnThread);
         m_Converter->SetThreadPriority(GetPriority());
     }
-    if (data != nullptr && size != 0 && m_Converter->Write(data, size) < 0)
+    if (data != nullptr && size != 0 && m_Converter->Write(data, size, lender) < 0)
     {
         SetError(kAssetBundleLoadDecompressFailed, nullptr);
         return false;

@@ -114,7 +114,8 @@ public:
     float GetProgress() override;
     void SetPriority(int priority) override;
 
-    bool FeedData(const uint8_t* data, uint64_t size);
+    // A lender keeps the bytes in place for the converter to read them there (see IRingLender).
+    bool FeedData(const uint8_t* data, uint64_t size, IRingLender* lender = nullptr);
     bool FinishData();
     uint64_t GetExpectedSize() const;
 

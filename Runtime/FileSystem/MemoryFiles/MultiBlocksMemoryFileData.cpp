@@ -19,11 +19,7 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
 
 uint8_t* MultiBlocksMemoryFileData::AllocateBlock()
 {
-    uint8_t* block = static_cast<uint8_t*>(MemAlloc(m_BlockSize, 16, GetLabel(), kAllocateOptionNone, "", __LINE__));
-    // Zeroed: the parts of a block nobody wrote must not show stale heap bytes.
-    if (block != nullptr)
-        std::memset(block, 0, m_BlockSize);
-    return block;
+    return static_cast<uint8_t*>(MemAlloc(m_BlockSize, 16, GetLabel(), kAllocateOptionNone, "", __LINE__));
 }
 
 bool MultiBlocksMemoryFileData::ResizeTable(size_t count)
@@ -92,6 +88,10 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
             m_Blocks[index] = AllocateBlock();
             if (m_Blocks[index] == nullptr)
                 break;
+            // The parts of a fresh block this write leaves alone must not show stale heap bytes;
+            // the rest is written once, not cleared first.
+            std::memset(m_Blocks[index], 0, inner);
+            std::memset(m_Blocks[index] + inner + count, 0, m_BlockSize - inner - count);
         }
         std::memcpy(m_Blocks[index] + inner, in + done, count);
         done += count;

@@ -33,6 +33,7 @@ public:
 private:
     // Grows the table to count entries (new ones absent); false when no memory could be had.
     bool ResizeTable(size_t count);
+    // Not cleared: the caller clears what it does not fill.
     uint8_t* AllocateBlock();
 
     uint64_t m_BlockSize;

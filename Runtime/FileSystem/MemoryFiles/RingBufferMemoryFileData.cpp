@@ -1,5 +1,6 @@
 #include "Runtime/FileSystem/MemoryFiles/RingBufferMemoryFileData.h"
 
+#include <algorithm>
 #include <cstring>
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemoryLabel label)
@@ -19,8 +20,13 @@ RingBufferMemoryFileData::~RingBufferMemoryFileData()
     m_DataReady.Signal();
     if (m_WriteBlock != nullptr)
         MemFree(m_WriteBlock, GetLabel());
-    for (uint8_t* block : m_Readable)
-        MemFree(block, GetLabel());
+    for (const Stretch& stretch : m_Readable)
+    {
+        if (stretch.block != nullptr)
+            MemFree(stretch.block, GetLabel());
+        if (stretch.lender != nullptr)
+            stretch.lender->ReleaseLent();
+    }
     for (uint8_t* block : m_FreeBlocks)
         MemFree(block, GetLabel());
 }
@@ -31,7 +37,13 @@ bool RingBufferMemoryFileData::Lock(void** contents)
     return false;
 }
 
-uint8_t* RingBufferMemoryFileData::AcquireBlock()
+void RingBufferMemoryFileData::WakeReader()
+{
+    if (!m_ReaderWaitDisabled)
+        m_DataReady.Signal();
+}
+
+uint8_t* RingBufferMemoryFileData::AcquireBlock(bool* wakePending)
 {
     for (;;)
     {
@@ -50,10 +62,27 @@ uint8_t* RingBufferMemoryFileData::AcquireBlock()
             return static_cast<uint8_t*>(MemAlloc(kBlockSize, 16, GetLabel(), kAllocateOptionNone, "", __LINE__));
         }
         m_FreeMutex.Unlock();
+        // The reader frees blocks only once it has seen the full ones.
+        if (*wakePending)
+        {
+            *wakePending = false;
+            WakeReader();
+        }
         if (m_WriterWaitDisabled)
             return nullptr;
         m_BlockFreed.Wait();
     }
+}
+
+void RingBufferMemoryFileData::CommitWriteBlock()
+{
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        m_Readable.push_back(Stretch{m_WriteBlock, m_WriteFill, m_WriteBlock, nullptr});
+        m_Committed += m_WriteFill;
+    }
+    m_WriteBlock = nullptr;
+    m_WriteFill = 0;
 }
 
 uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* source)
@@ -62,35 +91,81 @@ uint64_t RingBufferMemoryFileData::Write(uint64_t, uint64_t size, const void* so
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint64_t done = 0;
+    bool wakePending = false;
     while (done < size)
     {
         if (m_WriteBlock == nullptr)
         {
-            m_WriteBlock = AcquireBlock();
+            m_WriteBlock = AcquireBlock(&wakePending);
             m_WriteFill = 0;
             if (m_WriteBlock == nullptr)
                 break;
         }
-        uint64_t room = kBlockSize - m_WriteFill;
-        if (room > size - done)
-            room = size - done;
+        const uint64_t room = std::min(kBlockSize - m_WriteFill, size - done);
         std::memcpy(m_WriteBlock + m_WriteFill, in + done, room);
         m_WriteFill += room;
         done += room;
         if (m_WriteFill == kBlockSize)
         {
-            {
-                Mutex::AutoLock lock(m_ReadableMutex);
-                m_Readable.push_back(m_WriteBlock);
-                m_Committed += m_WriteFill;
-            }
-            m_WriteBlock = nullptr;
-            m_WriteFill = 0;
-            if (!m_ReaderWaitDisabled)
-                m_DataReady.Signal();
+            CommitWriteBlock();
+            wakePending = true;
         }
     }
+    if (wakePending)
+        WakeReader();
     return done;
+}
+
+uint64_t RingBufferMemoryFileData::WriteLent(const void* source, uint64_t size, IRingLender* lender)
+{
+    if (m_WriteFinished || size == 0)
+        return 0;
+    // Copied bytes still waiting in a block come first.
+    if (m_WriteFill != 0)
+        CommitWriteBlock();
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    bool extended = false;
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        if (!m_Readable.empty())
+        {
+            Stretch& last = m_Readable.back();
+            if (last.block == nullptr && last.lender == lender && last.bytes + last.size == bytes)
+            {
+                last.size += size;
+                extended = true;
+            }
+        }
+        if (!extended)
+        {
+            if (lender != nullptr)
+                lender->RetainLent();
+            m_Readable.push_back(Stretch{bytes, size, nullptr, lender});
+        }
+        m_Committed += size;
+    }
+    WakeReader();
+    return size;
+}
+
+const uint8_t* RingBufferMemoryFileData::FindReadable(uint64_t position, uint64_t* available, bool* discarded)
+{
+    *available = 0;
+    *discarded = position < m_Discarded;
+    if (*discarded || position - m_Discarded >= m_Committed)
+        return nullptr;
+    // Mostly the first stretch or one of the next few: the reader discards as it goes.
+    uint64_t start = m_Discarded;
+    for (const Stretch& stretch : m_Readable)
+    {
+        if (position < start + stretch.size)
+        {
+            *available = start + stretch.size - position;
+            return stretch.bytes + (position - start);
+        }
+        start += stretch.size;
+    }
+    return nullptr;
 }
 
 uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* destination)
@@ -99,29 +174,19 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
     uint64_t delivered = 0;
     while (delivered < size)
     {
-        const uint8_t* block = nullptr;
+        const uint8_t* bytes = nullptr;
         uint64_t available = 0;
-        uint64_t inner = 0;
+        bool discarded = false;
         {
             Mutex::AutoLock lock(m_ReadableMutex);
-            const uint64_t at = position + delivered;
-            if (at < m_Discarded)
-                return delivered;
-            const uint64_t offset = at - m_Discarded;
-            const uint64_t index = offset / kBlockSize;
-            if (index < m_Readable.size() && offset < m_Committed)
-            {
-                block = m_Readable[index];
-                inner = offset % kBlockSize;
-                const uint64_t blockEnd = kBlockSize - inner;
-                const uint64_t readableEnd = m_Committed - offset;
-                available = blockEnd < readableEnd ? blockEnd : readableEnd;
-            }
+            bytes = FindReadable(position + delivered, &available, &discarded);
         }
-        if (block != nullptr)
+        if (discarded)
+            return delivered;
+        if (bytes != nullptr)
         {
-            const uint64_t count = available < size - delivered ? available : size - delivered;
-            std::memcpy(out + delivered, block + inner, count);
+            const uint64_t count = std::min(available, size - delivered);
+            std::memcpy(out + delivered, bytes, count);
             delivered += count;
             continue;
         }
@@ -130,6 +195,19 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
         m_DataReady.Wait();
     }
     return delivered;
+}
+
+uint64_t RingBufferMemoryFileData::Borrow(uint64_t position, uint64_t size, const uint8_t** bytes)
+{
+    uint64_t available = 0;
+    bool discarded = false;
+    {
+        Mutex::AutoLock lock(m_ReadableMutex);
+        *bytes = FindReadable(position, &available, &discarded);
+    }
+    if (*bytes == nullptr)
+        return 0;
+    return std::min(available, size);
 }
 
 uint64_t RingBufferMemoryFileData::GetSize()
@@ -182,29 +260,40 @@ void RingBufferMemoryFileData::SetWaitsEnabled(bool enabled)
 
 void RingBufferMemoryFileData::DiscardBefore(uint64_t position)
 {
-    dynamic_array<uint8_t*> released(MemoryLabel::TempAlloc);
+    dynamic_array<Stretch> released(MemoryLabel::TempAlloc);
     {
         Mutex::AutoLock lock(m_ReadableMutex);
-        if (position < m_Discarded + kBlockSize)
-            return;
         size_t count = 0;
-        while (count < m_Readable.size() && m_Discarded + kBlockSize <= position && m_Committed >= kBlockSize)
+        while (count < m_Readable.size() && m_Discarded + m_Readable[count].size <= position)
         {
             released.push_back(m_Readable[count]);
-            m_Discarded += kBlockSize;
-            m_Committed -= kBlockSize;
+            m_Discarded += m_Readable[count].size;
+            m_Committed -= m_Readable[count].size;
             ++count;
         }
         m_Readable.erase(0, count);
     }
     if (released.empty())
         return;
+    bool freedBlock = false;
     {
         Mutex::AutoLock lock(m_FreeMutex);
-        for (uint8_t* block : released)
-            m_FreeBlocks.push_back(block);
+        for (const Stretch& stretch : released)
+        {
+            if (stretch.block != nullptr)
+            {
+                m_FreeBlocks.push_back(stretch.block);
+                freedBlock = true;
+            }
+        }
     }
-    if (!m_WriterWaitDisabled)
+    // Outside the locks: the last reference may free the lender.
+    for (const Stretch& stretch : released)
+    {
+        if (stretch.lender != nullptr)
+            stretch.lender->ReleaseLent();
+    }
+    if (freedBlock && !m_WriterWaitDisabled)
         m_BlockFreed.Signal();
 }
 
@@ -212,10 +301,7 @@ void RingBufferMemoryFileData::FinishWriting()
 {
     if (m_WriteFill != 0)
     {
-        Mutex::AutoLock lock(m_ReadableMutex);
-        m_Readable.push_back(m_WriteBlock);
-        m_Committed += m_WriteFill;
-        m_WriteBlock = nullptr;
+        CommitWriteBlock();
     }
     else if (m_WriteBlock != nullptr)
     {
@@ -225,6 +311,5 @@ void RingBufferMemoryFileData::FinishWriting()
     }
     m_WriteFill = 0;
     m_WriteFinished = true;
-    if (!m_ReaderWaitDisabled)
-        m_DataReady.Signal();
+    WakeReader();
 }

@@ -56,10 +56,22 @@ void* CombinedAllocation::Commit(MemoryLabel label)
         ErrorString("CombinedAllocation: not committed because a member was refused");
         return nullptr;
     }
-    char* block = static_cast<char*>(GetMemoryManager().Allocate(m_TotalSize, static_cast<int>(m_LargestAlignment), label,
-                                                                  kAllocateOptionNone, "", __LINE__));
+    void* block = GetMemoryManager().Allocate(m_TotalSize, static_cast<int>(m_LargestAlignment), label, kAllocateOptionNone, "",
+                                              __LINE__);
     if (block == nullptr)
         return nullptr;
+    CommitInto(block);
+    return block;
+}
+
+bool CombinedAllocation::CommitInto(void* memory)
+{
+    if (m_Refused)
+    {
+        ErrorString("CombinedAllocation: not committed because a member was refused");
+        return false;
+    }
+    char* block = static_cast<char*>(memory);
     for (size_t i = 0; i < m_MemberCount; ++i)
     {
         const Member& member = m_Members[i];
@@ -69,5 +81,5 @@ void* CombinedAllocation::Commit(MemoryLabel label)
                                             : block + m_Members[member.parentIndex].offset + member.pointerSlot;
         std::memcpy(slot, &address, sizeof(address));
     }
-    return block;
+    return true;
 }

@@ -41,6 +41,9 @@ public:
     // Allocates total bytes with the largest alignment and fills every slot; null (no slot written)
     // when the allocation fails or an AddArray was refused.
     void* Commit(MemoryLabel label);
+    // Fills every slot for a block the caller owns, of GetTotalSize() bytes aligned to
+    // GetLargestAlignment(); false (no slot written) when a member was refused.
+    bool CommitInto(void* block);
 
     size_t GetTotalSize() const { return m_TotalSize; }
     size_t GetMemberCount() const { return m_MemberCount; }

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Threads/Semaphore.h"
 
 #include <cerrno>
+#include <ctime>
 
 void Semaphore::Create()
 {
@@ -33,6 +34,28 @@ bool Semaphore::TryWait()
         return false;
     int result;
     while ((result = sem_trywait(&m_Semaphore)) != 0 && errno == EINTR)
+    {
+    }
+    return result == 0;
+}
+
+bool Semaphore::WaitFor(double seconds)
+{
+    if (!m_Created)
+        return false;
+    constexpr long kNanosecondsPerSecond = 1000000000L;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const double whole = static_cast<double>(static_cast<long>(seconds));
+    deadline.tv_sec += static_cast<time_t>(whole);
+    deadline.tv_nsec += static_cast<long>((seconds - whole) * static_cast<double>(kNanosecondsPerSecond));
+    if (deadline.tv_nsec >= kNanosecondsPerSecond)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= kNanosecondsPerSecond;
+    }
+    int result;
+    while ((result = sem_clockwait(&m_Semaphore, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR)
     {
     }
     return result == 0;

@@ -18,6 +18,8 @@ public:
     void Wait();
     // Consumes a signal when one is available; never blocks.
     bool TryWait();
+    // Blocks until a signal is available (consumed, true) or the seconds have passed (false).
+    bool WaitFor(double seconds);
     // Releases one waiter, or keeps the signal for the next Wait.
     void Signal();
     // Replaces the handle by a fresh one with count 0, dropping pending signals. No thread may be

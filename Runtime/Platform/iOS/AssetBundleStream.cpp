@@ -93,10 +93,10 @@ core::string AssetBundleStream::GetError() const
     return m_Error;
 }
 
-void AssetBundleStream::FeedData(const uint8_t* bytes, uint32_t length, bool final)
+void AssetBundleStream::FeedData(const uint8_t* bytes, uint32_t length, bool final, IRingLender* lender)
 {
     m_BytesReceived += length;
-    if (!IsFailed() && !m_Operation->FeedData(bytes, length))
+    if (!IsFailed() && !m_Operation->FeedData(bytes, length, lender))
         SetError(m_Operation->GetErrorMessage());
     if (final && !IsFailed())
     {

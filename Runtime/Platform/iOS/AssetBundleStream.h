@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Hash/Hash128.h"
 
 class AssetBundleLoadFromStreamAsyncOperation;
+class IRingLender;
 
 // Connects a web download that turned out to be an asset bundle with its stream load operation.
 // Every live record sits in one process-wide list; the frame step (player-loop slot 17) finishes
@@ -21,7 +22,8 @@ public:
     void Retain();
     void Release();
 
-    void FeedData(const uint8_t* bytes, uint32_t length, bool final);
+    // A lender keeps the bytes in place until the conversion lets them go (see IRingLender).
+    void FeedData(const uint8_t* bytes, uint32_t length, bool final, IRingLender* lender = nullptr);
     // The download stopped before its last byte: the load fails as cancelled (not logged) and the
     // frame step lets the record go. Nothing once the data is complete; never while FeedData runs.
     void Cancel();

@@ -153,6 +153,11 @@ const uint8_t* iPhoneWWW::GetData()
     return m_Download->GetData();
 }
 
+IRingLender* iPhoneWWW::LendPartialData()
+{
+    return m_Download->LendReceivedBytes();
+}
+
 uint64_t iPhoneWWW::GetSize()
 {
     return m_Download->GetSize();

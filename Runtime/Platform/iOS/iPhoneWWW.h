@@ -59,6 +59,7 @@ public:
     uint64_t GetSize() override;
     uint64_t GetPartialSize() override { return GetSize(); }
     double GetETA() override;
+    IRingLender* LendPartialData() override;
     void LockPartialData() override {}
     void UnlockPartialData() override {}
     void Cancel() override;

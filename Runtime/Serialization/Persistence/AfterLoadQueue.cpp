@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 
 namespace
 {
@@ -34,6 +37,7 @@ constexpr BucketRule kBucketRules[] = {
 constexpr int kOtherBucket = 7;
 constexpr int kScriptBucket = 13;
 constexpr int kGameObjectBucket = 1;
+constexpr int kTransformBucket = 2;
 constexpr int kRefuseMessagesGuard = 4;
 
 bool MatchesRule(uint32_t runtimeTypeIndex, const BucketRule& rule)
@@ -72,6 +76,28 @@ void SortByInstanceID(dynamic_array<AfterLoadQueue::Item>& bucket)
     // A whole-file load queues its objects in id order already.
     if (!std::is_sorted(bucket.begin(), bucket.end(), less))
         std::stable_sort(bucket.begin(), bucket.end(), less);
+}
+// Calls OnAfterLoad on the items from start on that are still alive.
+void RunItems(const dynamic_array<AfterLoadQueue::Item>& items, size_t start, unsigned modeFlags)
+{
+    for (size_t i = start; i < items.size(); ++i)
+    {
+        if (i + kPrefetchDistance < items.size())
+            PrefetchItem(items[i + kPrefetchDistance]);
+        if (Object* object = InstanceIDToObject(items[i].instanceID))
+            object->OnAfterLoad(modeFlags);
+    }
+}
+
+// A plain transform alone in its tree reads no other queued object in its step than its own game
+// object, and no later game object's step reads it: once its game object has had its step (or is
+// not queued ahead of lastGameObjectID), its own step can run at once, while both are in cache.
+bool CanRunBeforeLaterGameObjects(const Transform& transform, int32_t lastGameObjectID)
+{
+    if (transform.GetParent() != nullptr || transform.GetChildrenCount() != 0)
+        return false;
+    const GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject == nullptr || gameObject->GetInstanceID() <= lastGameObjectID;
 }
 } // namespace
 
@@ -145,6 +171,9 @@ void AfterLoadQueue::RegisterAll()
 
 void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
 {
+    // Loaded roots get their hierarchies here, most of them of one entry.
+    TransformHierarchyBatch hierarchies;
+    size_t transformsRun = 0;
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
     {
         dynamic_array<Item>& items = m_Buckets[bucket];
@@ -152,18 +181,48 @@ void AfterLoadQueue::RunAfterLoad(unsigned modeFlags, bool sortByInstanceID)
             SortByInstanceID(items);
         else if (bucket == kScriptBucket)
             SortScriptBucket(items);
-        // Game objects awake with message sending refused (the guard's value 4), as their
-        // components are not awake yet.
-        const bool guardMessages = sortByInstanceID && bucket == kGameObjectBucket;
-        const int previousGuard = guardMessages ? ExchangeScriptCallGuardFlag(kRefuseMessagesGuard) : 0;
-        for (size_t i = 0; i < items.size(); ++i)
-        {
-            if (i + kPrefetchDistance < items.size())
-                PrefetchItem(items[i + kPrefetchDistance]);
-            if (Object* object = InstanceIDToObject(items[i].instanceID))
-                object->OnAfterLoad(modeFlags);
-        }
-        if (guardMessages)
-            ExchangeScriptCallGuardFlag(previousGuard);
+        if (sortByInstanceID && bucket == kGameObjectBucket)
+            transformsRun = RunGameObjectsWithLoneTransforms(modeFlags);
+        else
+            RunItems(items, bucket == kTransformBucket ? transformsRun : 0, modeFlags);
     }
+}
+
+// Game objects awake with message sending refused (the guard's value 4), as their components are
+// not awake yet; the transforms taken along run with the guard as it was. The transforms keep their
+// order: the first one that cannot run yet stops the taking, and it and the rest run in their bucket.
+size_t AfterLoadQueue::RunGameObjectsWithLoneTransforms(unsigned modeFlags)
+{
+    dynamic_array<Item>& gameObjects = m_Buckets[kGameObjectBucket];
+    dynamic_array<Item>& transforms = m_Buckets[kTransformBucket];
+    SortByInstanceID(transforms);
+    const TypeRecord* transformType = TypeOf<Transform>();
+    size_t transformsRun = 0;
+    const int previousGuard = ExchangeScriptCallGuardFlag(kRefuseMessagesGuard);
+    for (size_t i = 0; i < gameObjects.size(); ++i)
+    {
+        if (i + kPrefetchDistance < gameObjects.size())
+            PrefetchItem(gameObjects[i + kPrefetchDistance]);
+        if (transformsRun + kPrefetchDistance < transforms.size())
+            PrefetchItem(transforms[transformsRun + kPrefetchDistance]);
+        if (Object* object = InstanceIDToObject(gameObjects[i].instanceID))
+            object->OnAfterLoad(modeFlags);
+        for (; transformsRun < transforms.size(); ++transformsRun)
+        {
+            const Item& item = transforms[transformsRun];
+            if (item.type != transformType)
+                break;
+            Object* object = InstanceIDToObject(item.instanceID);
+            if (object == nullptr)
+                continue;
+            Transform& transform = static_cast<Transform&>(*object);
+            if (!CanRunBeforeLaterGameObjects(transform, gameObjects[i].instanceID))
+                break;
+            ExchangeScriptCallGuardFlag(previousGuard);
+            transform.OnAfterLoad(modeFlags);
+            ExchangeScriptCallGuardFlag(kRefuseMessagesGuard);
+        }
+    }
+    ExchangeScriptCallGuardFlag(previousGuard);
+    return transformsRun;
 }

@@ -40,7 +40,10 @@ public:
     void RegisterAll();
     // Bucket by bucket, calls OnAfterLoad(modeFlags) on every item still alive. sortByInstanceID
     // orders each bucket by ascending id first; otherwise items run in the order they were added,
-    // except the script bucket, which runs by execution order (higher id first on a tie).
+    // except the script bucket, which runs by execution order (higher id first on a tie). Sorted, a
+    // plain transform alone in its tree runs right after its game object instead of after the whole
+    // game-object bucket: no other step reads it or is read by it, and the order within each bucket
+    // stays.
     void RunAfterLoad(unsigned modeFlags, bool sortByInstanceID);
 
     // Frees every bucket.
@@ -58,6 +61,10 @@ private:
     // The bucket of a class, from the classes met last: a load adds thousands of objects of a few
     // classes, and the table's tests look up one type record each.
     int CachedBucketForType(const TypeRecord* type);
+
+    // The game-object bucket in id order, each followed by the transforms of the transform bucket
+    // whose step may run then (see the source); returns how many of that bucket have run.
+    size_t RunGameObjectsWithLoneTransforms(unsigned modeFlags);
 
     static constexpr int kCachedClassCount = 4;
     dynamic_array<Item> m_Buckets[kBucketCount];

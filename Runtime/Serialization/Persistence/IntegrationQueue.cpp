@@ -175,15 +175,32 @@ void IntegrationQueue::QueueLoadedObjectForIntegration(Object* object, void* int
 {
     if (object == nullptr || integrationQueue == nullptr)
         return;
+    IntegrationQueue& queue = *static_cast<IntegrationQueue*>(integrationQueue);
+    if (queue.IsSlicedType(object->GetRuntimeTypeIndex()))
+        queue.PushObject(object->GetInstanceID());
+}
+
+bool IntegrationQueue::IsSlicedType(uint32_t runtimeTypeIndex)
+{
+    for (int i = 0; i < kKnownTypeCount; ++i)
+    {
+        if (m_KnownTypes[i] == runtimeTypeIndex)
+            return m_KnownSliced[i];
+    }
+    bool sliced = false;
     for (int classID : kSlicedIntegrationClassIDs)
     {
         const TypeRecord* type = Object::TypeRecordForClassID(classID);
-        if (type != nullptr && object->IsDerivedFrom(type))
+        if (type != nullptr && IsDerivedFromRuntimeIndex(runtimeTypeIndex, type))
         {
-            static_cast<IntegrationQueue*>(integrationQueue)->PushObject(object->GetInstanceID());
-            return;
+            sliced = true;
+            break;
         }
     }
+    m_KnownTypes[m_NextKnown] = runtimeTypeIndex;
+    m_KnownSliced[m_NextKnown] = sliced;
+    m_NextKnown = (m_NextKnown + 1) % kKnownTypeCount;
+    return sliced;
 }
 
 bool IntegrationQueue::IntegrateQueuedObjects(int timeLimitMs)

@@ -81,5 +81,14 @@ public:
     IntegrationRingQueue& GetObjectQueue() { return m_Objects; }
 
 private:
+    // Loading thread: whether objects of the runtime type are queued. A load reads thousands of
+    // objects of a few classes, so the answers for the classes met last are kept.
+    bool IsSlicedType(uint32_t runtimeTypeIndex);
+
+    static constexpr int kKnownTypeCount = 4;
+    static constexpr uint32_t kNoType = 0xFFFFFFFFu;
     IntegrationRingQueue m_Objects;
+    uint32_t m_KnownTypes[kKnownTypeCount] = {kNoType, kNoType, kNoType, kNoType};
+    bool m_KnownSliced[kKnownTypeCount] = {};
+    int m_NextKnown = 0;
 };

@@ -184,6 +184,11 @@ private:
     // record: receives the record (valid while m_IntegrationEdits stays as it was on return).
     Object* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
                                IntegrationRecord** record = nullptr);
+    // GetOrProduceRecord's second half, for an id known to have no record (integration lock held).
+    Object* ProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead, IntegrationRecord** record);
+    // A reference met while this thread reads (manager lock held): the record's object, produced
+    // now when there is none, with one record lookup and one integration lock in the common case.
+    Object* FindOrProduceForRead(int instanceID);
     // Back to the table's initial 32 buckets.
     void ResetIntegrationTable();
     // FindOrPreallocateObject once the instance-id map has been searched.

@@ -18,12 +18,22 @@ namespace
 {
 constexpr int kLoadSceneFileMode = 1;
 
-bool IsScriptBehaviourEntry(const SerializedFile& file, int64_t localID)
+enum StoredEntryKind
+{
+    kNotStored,
+    kStored,
+    kStoredBehaviour, // a script behaviour: read after the file's other objects
+};
+
+// One lookup of the file's object table tells both whether the object is stored and its class.
+StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
 {
     int32_t classID = -1;
     ScriptTypeReference script;
     MemoryLabel label = MemoryLabel::BaseObject;
-    return file.GetObjectCreationInfo(localID, classID, script, label) && classID == kScriptBehaviourClassID;
+    if (!file.GetObjectCreationInfo(localID, classID, script, label))
+        return kNotStored;
+    return classID == kScriptBehaviourClassID ? kStoredBehaviour : kStored;
 }
 } // namespace
 
@@ -69,6 +79,12 @@ Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int 
             *recordOut = &found->second;
         return found->second.object;
     }
+    return ProduceRecord(file, index, localID, instanceID, markRead, recordOut);
+}
+
+Object* PathNamePersistentManager::ProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                                                 IntegrationRecord** recordOut)
+{
     Object* object = ProduceObject(file, index, localID, instanceID);
     if (object == nullptr)
         return nullptr;
@@ -213,9 +229,17 @@ void PathNamePersistentManager::CollectIntegrationIDs(IntegrationQueue& queue)
 
 void PathNamePersistentManager::TakeObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue)
 {
+    // Add reads each object's class and id: objects read long ago are cold, so fetch a few ahead.
+    constexpr int kPrefetchDistance = 16;
     Mutex::AutoLock lock(m_IntegrationMutex);
     for (int i = 0; i < count; ++i)
     {
+        if (i + kPrefetchDistance < count)
+        {
+            auto ahead = m_Integration.find(instanceIDs[i + kPrefetchDistance]);
+            if (ahead != m_Integration.end())
+                __builtin_prefetch(ahead->second.object);
+        }
         auto found = m_Integration.find(instanceIDs[i]);
         if (found == m_Integration.end())
             continue;
@@ -276,13 +300,59 @@ Object* PathNamePersistentManager::FindOrLoadObject(int instanceID)
 
 Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
 {
+    // While a read runs only the reading thread gets the manager lock here. Its references mostly
+    // point at records of its own load, which are not registered yet: the record table is asked
+    // before the instance-id map (an object leaves the table under the integration lock).
+    if (m_Mutex.TryLock())
+    {
+        if (m_ActiveReadFile != -1)
+        {
+            Object* object = FindProducedObject(instanceID);
+            if (object == nullptr)
+            {
+                Mutex::AutoLock creation(GetObjectCreationMutex());
+                object = FindRegisteredObject(instanceID);
+            }
+            if (object == nullptr)
+                object = FindOrProduceForRead(instanceID);
+            m_Mutex.Unlock();
+            return object;
+        }
+        m_Mutex.Unlock();
+    }
     {
         Mutex::AutoLock creation(GetObjectCreationMutex());
         if (Object* live = FindRegisteredObject(instanceID))
             return live;
     }
     Mutex::AutoLock lock(m_Mutex);
-    return m_ActiveReadFile != -1 ? FindOrPreallocateUnregistered(instanceID) : FindProducedObject(instanceID);
+    return m_ActiveReadFile != -1 ? FindOrProduceForRead(instanceID) : FindProducedObject(instanceID);
+}
+
+Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID)
+{
+    SerializedObjectLocation location;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto found = m_Integration.find(instanceID);
+        if (found != m_Integration.end())
+            return found->second.object;
+        if (!InstanceIDToLocationUnlocked(instanceID, location))
+            return nullptr;
+        // A reference into a file that is open already (mostly the one being read) is produced
+        // under this same lock; opening a file waits until the lock is released.
+        const size_t index = static_cast<size_t>(location.serializedFileIndex);
+        if (index < m_Streams.size() && m_Streams[index].file != nullptr)
+        {
+            SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+            return file != nullptr ? ProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false, nullptr)
+                                   : nullptr;
+        }
+    }
+    SerializedFile* file = SerializedFileIfObjectPresent(location.serializedFileIndex, location.localID);
+    if (file == nullptr)
+        return nullptr;
+    return GetOrProduceRecord(*file, location.serializedFileIndex, location.localID, instanceID, false);
 }
 
 Object* PathNamePersistentManager::FindOrPreallocateObject(int instanceID)
@@ -418,26 +488,34 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
 
     {
         ListReadLock integration(m_IntegrationMutex);
+        const auto readListed = [&](int i) {
+            IntegrationRecord* record = nullptr;
+            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
+            if (object == nullptr)
+                return;
+            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
+            integration.ObjectLoaded(progress, object);
+        };
         // A script behaviour makes its script instance as it is read, so a script asset of the same file
-        // must be read before it, wherever it lies in the file: behaviours are read after the others.
-        for (int pass = 0; pass < 2; ++pass)
+        // must be read before it, wherever it lies in the file: behaviours are read after the others,
+        // in list order, from the positions noted on the first pass.
+        dynamic_array<int> behaviours(MemoryLabel::TempAlloc);
+        for (int i = 0; i < count; ++i)
         {
-            const bool behavioursPass = pass == 1;
-            for (int i = 0; i < count; ++i)
+            const StoredEntryKind kind = instanceIDs[i] != 0 ? ClassifyStoredEntry(*file, localIDs[i]) : kNotStored;
+            if (kind == kStoredBehaviour)
             {
-                const bool stored = instanceIDs[i] != 0 && file->HasObject(localIDs[i]);
-                if ((stored ? IsScriptBehaviourEntry(*file, localIDs[i]) : false) != behavioursPass)
-                    continue;
-                progress.Step();
-                if (!stored)
-                    continue;
-                IntegrationRecord* record = nullptr;
-                Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
-                if (object == nullptr)
-                    continue;
-                ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
-                integration.ObjectLoaded(progress, object);
+                behaviours.push_back(i);
+                continue;
             }
+            progress.Step();
+            if (kind == kStored)
+                readListed(i);
+        }
+        for (int i : behaviours)
+        {
+            progress.Step();
+            readListed(i);
         }
     }
     ReadRemainingObjects();

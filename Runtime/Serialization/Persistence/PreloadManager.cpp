@@ -16,6 +16,7 @@ UnloadUnusedAssetsOperation::CollectFunction g_CollectUnusedAssets = nullptr;
 
 constexpr uint32_t kLoadingThreadStackSize = 0x20000;
 constexpr size_t kLoadingThreadTempAllocatorSize = 0x40000;
+constexpr double kCompleteAllPollSeconds = 0.001;
 
 uint64_t NowTicks()
 {
@@ -130,6 +131,7 @@ void PreloadManager::PerformNext()
     operation->m_PerformTicks = NowTicks() - operation->m_PerformStart;
     const bool overlap = operation->MayOverlapIntegration();
     operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
+    m_Performed.Signal();
     if (!overlap)
         m_IntegrationDone.Wait();
 }
@@ -202,10 +204,20 @@ void PreloadManager::CompleteAll()
 {
     const int32_t saved = GetBackgroundLoadingPriority();
     SetBackgroundLoadingPriority(kHighPriority);
+    // The wait ends as soon as the loading thread has performed an operation. An operation just
+    // performed gets its next slice at once (its first slice may report not done once); one whose
+    // integration is not ready yet, or no operation at all, is polled as before.
+    const PreloadManagerOperation* sliced = nullptr;
     while (HasWork())
     {
         StepOnce(kStepCompletingAll, kNoTimeLimit);
-        ThreadSleep(0.001);
+        const PreloadManagerOperation* performed = PerformedOperationToIntegrate();
+        if (performed != nullptr && performed != sliced)
+        {
+            sliced = performed;
+            continue;
+        }
+        m_Performed.WaitFor(kCompleteAllPollSeconds);
     }
     SetBackgroundLoadingPriority(saved);
 }
@@ -237,6 +249,14 @@ void PreloadManager::Stop()
         operation->Release();
     }
     m_Pending.clear_dealloc();
+}
+
+const PreloadManagerOperation* PreloadManager::PerformedOperationToIntegrate()
+{
+    Mutex::AutoLock lock(m_Lock);
+    if (m_Integrating.empty() || m_Integrating[0]->GetState() == PreloadManagerOperation::kQueuedOrPerforming)
+        return nullptr;
+    return m_Integrating[0];
 }
 
 bool PreloadManager::WaitUntilNextPerformed(double timeoutSeconds)

@@ -93,6 +93,8 @@ public:
     bool WaitUntilNextPerformed(double timeoutSeconds);
 
     bool HasWork();
+    // The operation the main thread integrates next once the loading thread has performed it, else null.
+    const PreloadManagerOperation* PerformedOperationToIntegrate();
     bool IsLoadingThreadRunning() const { return m_Thread.IsRunning(); }
     bool IsStopRequested() const { return m_Thread.IsQuitRequested(); }
     int32_t GetBackgroundLoadingPriority() const { return m_Thread.GetPriority(); }
@@ -108,6 +110,8 @@ private:
     Thread m_Thread;
     Semaphore m_Wake;
     Semaphore m_IntegrationDone;
+    // Signalled by the loading thread each time an operation has been performed.
+    Semaphore m_Performed;
     Mutex m_Lock;
     dynamic_array<PreloadManagerOperation*> m_Pending{MemoryLabel::DynamicArray};
     dynamic_array<PreloadManagerOperation*> m_Integrating{MemoryLabel::DynamicArray};

@@ -154,6 +154,17 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
     {
         const ScriptStoredNode& node = *ScriptValueStoredNode(K);
         auto* address = static_cast<unsigned char*>(state.target.FieldAddress(command));
+        // A value the reader's plan locates, or a whole value in the kind's own form, copied as stored.
+        const int32_t size = node.byteSize != 0 ? node.byteSize : ScriptFieldKindByteSize(K);
+        if (K != ScriptFieldKind::Matrix4x4 && size > 0 &&
+            reader.ReadPlannedBytes(command.name, node.typeName, node.byteSize == 0, address, static_cast<size_t>(size)))
+        {
+            if (reader.IsSwapping())
+                ReverseScriptStoredValues(node, address, size, 1);
+            if constexpr (K == ScriptFieldKind::Bool)
+                NormalizeBools(address, 1);
+            return;
+        }
         Conversion conversion = nullptr;
         const int result = EnterField(reader, command, node.typeName, &conversion, node.byteSize == 0);
         if (result == ConvertingBinaryReader::kNotStored)

@@ -40,12 +40,26 @@ void RecordCleanup(void* userData)
     s_Trace.push_back(std::string("~") + NameOf(userData));
 }
 
-class DelayedCalls : public GameObjectTest
+// The one callback batched in a suite's batched run: each of its due queued calls fires through the
+// batch, as a scheduler's batched step fires them.
+DelayedCallback s_Batched = nullptr;
+
+void FireEach(DelayedCallBatch& batch)
+{
+    while (batch.Next())
+        batch.Fired(s_Batched(batch.Target(), batch.UserData()));
+}
+
+// Every test runs once with each call fired one by one, once with its fixture's callback batched.
+class DelayedCalls : public GameObjectTest, public testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
         GameObjectTest::SetUp();
+        s_Batched = Batched();
+        if (GetParam())
+            m_Batching = DelayedCallManager::SetBatchStep(s_Batched, FireEach);
         s_Trace.clear();
         s_CallbackResult = true;
         m_Time = NewObject<TimeManager>();
@@ -58,6 +72,8 @@ protected:
     }
     void TearDown() override
     {
+        if (GetParam())
+            DelayedCallManager::SetBatchStep(m_Batching.callback, m_Batching.step);
         DestroyAndFreeObject(m_Calls); // empties its slot
         DestroyAndFreeObject(m_Time);
         EXPECT_EQ(GetManagerBySlot(kTimeManagerSlot), nullptr);
@@ -81,14 +97,17 @@ protected:
         return std::exchange(s_Trace, {});
     }
 
+    virtual DelayedCallback Batched() const { return Record; }
+
     using Trace = std::vector<std::string>;
+    DelayedCallBatching m_Batching; // what the batched run replaced
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
     GameObject* m_Target = nullptr;
 };
 } // namespace
 
-TEST_F(DelayedCalls, DueCallsFireByTimeThenSchedulingOrderAndLaterOnesWait)
+TEST_P(DelayedCalls, DueCallsFireByTimeThenSchedulingOrderAndLaterOnesWait)
 {
     Schedule("late", FramePass, 2.0f);
     Schedule("first", FramePass, 0.5f);
@@ -104,7 +123,7 @@ TEST_F(DelayedCalls, DueCallsFireByTimeThenSchedulingOrderAndLaterOnesWait)
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, PassesFireOnlyCallsSharingABitWithTheirFilter)
+TEST_P(DelayedCalls, PassesFireOnlyCallsSharingABitWithTheirFilter)
 {
     const struct
     {
@@ -130,7 +149,7 @@ TEST_F(DelayedCalls, PassesFireOnlyCallsSharingABitWithTheirFilter)
     }
 }
 
-TEST_F(DelayedCalls, DelayCountsFromTheClockTheModeChooses)
+TEST_P(DelayedCalls, DelayCountsFromTheClockTheModeChooses)
 {
     m_Time->SetFixedStepTime(10.0);
     m_Time->SetFrameTime(20.0);
@@ -162,7 +181,7 @@ TEST_F(DelayedCalls, DelayCountsFromTheClockTheModeChooses)
     }
 }
 
-TEST_F(DelayedCalls, CallScheduledDuringAPassWaitsForTheNextPassEvenWhenOverdue)
+TEST_P(DelayedCalls, CallScheduledDuringAPassWaitsForTheNextPassEvenWhenOverdue)
 {
     struct Context
     {
@@ -182,7 +201,7 @@ TEST_F(DelayedCalls, CallScheduledDuringAPassWaitsForTheNextPassEvenWhenOverdue)
     EXPECT_EQ(Pass(FramePass), (Trace{"inner"}));
 }
 
-TEST_F(DelayedCalls, NotBeforeNextFrameHoldsTheCallForTheRestOfTheFrame)
+TEST_P(DelayedCalls, NotBeforeNextFrameHoldsTheCallForTheRestOfTheFrame)
 {
     SetFrame(3.0, 7);
     Schedule("next-frame", NotBeforeNextFrame | FramePass, 0.0f);
@@ -192,7 +211,7 @@ TEST_F(DelayedCalls, NotBeforeNextFrameHoldsTheCallForTheRestOfTheFrame)
     EXPECT_EQ(Pass(FramePass), (Trace{"next-frame", "~next-frame"}));
 }
 
-TEST_F(DelayedCalls, RepeatingCallBehindTheClockCatchesUpOnePeriodPerPass)
+TEST_P(DelayedCalls, RepeatingCallBehindTheClockCatchesUpOnePeriodPerPass)
 {
     Schedule("tick", FixedStepPass | FramePass, 0.0f, 0.1f);
     SetFrame(0.35, 1);
@@ -204,7 +223,7 @@ TEST_F(DelayedCalls, RepeatingCallBehindTheClockCatchesUpOnePeriodPerPass)
     EXPECT_EQ(m_Calls->GetCallCount(), 1u);
 }
 
-TEST_F(DelayedCalls, RepeatCopyLandingBehindTheNextCallFiresAgainInTheSamePass)
+TEST_P(DelayedCalls, RepeatCopyLandingBehindTheNextCallFiresAgainInTheSamePass)
 {
     Schedule("repeat", FramePass, 0.0f, 0.1f); // copy lands at 0.1, behind "once" at 0.05
     Schedule("once", FramePass, 0.05f);
@@ -212,7 +231,7 @@ TEST_F(DelayedCalls, RepeatCopyLandingBehindTheNextCallFiresAgainInTheSamePass)
     EXPECT_EQ(Pass(FramePass), (Trace{"repeat", "once", "~once", "repeat"}));
 }
 
-TEST_F(DelayedCalls, NaNDelaysAndRepeatRatesAreKeptAsNeverDueBehindEveryOtherCall)
+TEST_P(DelayedCalls, NaNDelaysAndRepeatRatesAreKeptAsNeverDueBehindEveryOtherCall)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Schedule("nan-delay", FramePass, nan);
@@ -230,7 +249,7 @@ TEST_F(DelayedCalls, NaNDelaysAndRepeatRatesAreKeptAsNeverDueBehindEveryOtherCal
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, NegativeRepeatWithNextFrameBitFiresOncePerFrame)
+TEST_P(DelayedCalls, NegativeRepeatWithNextFrameBitFiresOncePerFrame)
 {
     SetFrame(5.0, 1);
     Schedule("poll", FramePass | NotBeforeNextFrame, 0.0f, -1.0f);
@@ -242,7 +261,7 @@ TEST_F(DelayedCalls, NegativeRepeatWithNextFrameBitFiresOncePerFrame)
     EXPECT_EQ(Pass(FramePass), (Trace{"poll"}));
 }
 
-TEST_F(DelayedCalls, CallOfADestroyedObjectIsDroppedWithItsCleanupOnly)
+TEST_P(DelayedCalls, CallOfADestroyedObjectIsDroppedWithItsCleanupOnly)
 {
     GameObject* doomed = MakeGameObject("Doomed");
     m_Calls->ScheduleCall(Record, doomed->GetInstanceID(), const_cast<char*>("gone"), RecordCleanup, FramePass, 1.0f,
@@ -255,7 +274,7 @@ TEST_F(DelayedCalls, CallOfADestroyedObjectIsDroppedWithItsCleanupOnly)
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, ACallbackDestroyingItsObjectDropsTheObjectsLaterCallsInTheSamePass)
+TEST_P(DelayedCalls, ACallbackDestroyingItsObjectDropsTheObjectsLaterCallsInTheSamePass)
 {
     // Consecutive calls of one object share a look-up; the destruction in between must still be seen.
     static GameObject* s_Doomed = nullptr;
@@ -274,7 +293,7 @@ TEST_F(DelayedCalls, ACallbackDestroyingItsObjectDropsTheObjectsLaterCallsInTheS
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, CallbackReturningFalseKeepsItsUserData)
+TEST_P(DelayedCalls, CallbackReturningFalseKeepsItsUserData)
 {
     s_CallbackResult = false;
     Schedule("kept", FramePass, 0.0f);
@@ -282,7 +301,7 @@ TEST_F(DelayedCalls, CallbackReturningFalseKeepsItsUserData)
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, CallWithoutCallbackIsRefused)
+TEST_P(DelayedCalls, CallWithoutCallbackIsRefused)
 {
     LogCapture log;
     m_Calls->ScheduleCall(nullptr, m_Target->GetInstanceID(), nullptr, RecordCleanup, FramePass, 0.0f, 0.0f);
@@ -291,7 +310,7 @@ TEST_F(DelayedCalls, CallWithoutCallbackIsRefused)
     EXPECT_TRUE(Pass(FramePass).empty());
 }
 
-TEST_F(DelayedCalls, CancelAndQueryHonourObjectCallbackAndPredicate)
+TEST_P(DelayedCalls, CancelAndQueryHonourObjectCallbackAndPredicate)
 {
     const int target = m_Target->GetInstanceID();
     GameObject* other = MakeGameObject("Other");
@@ -326,7 +345,7 @@ TEST_F(DelayedCalls, CancelAndQueryHonourObjectCallbackAndPredicate)
     EXPECT_EQ(m_Calls->GetCallCount(), 1u); // the other object's call
 }
 
-TEST_F(DelayedCalls, CancellingTheNextCallFromACallbackLetsThePassGoOnAfterIt)
+TEST_P(DelayedCalls, CancellingTheNextCallFromACallbackLetsThePassGoOnAfterIt)
 {
     struct Context
     {
@@ -348,7 +367,7 @@ TEST_F(DelayedCalls, CancellingTheNextCallFromACallbackLetsThePassGoOnAfterIt)
     EXPECT_EQ(Pass(FramePass), (Trace{"canceller", "~victim", "after", "~after"}));
 }
 
-TEST_F(DelayedCalls, ClearingRunsRunOnClearCallbacksOfLiveObjectsThenEveryCleanup)
+TEST_P(DelayedCalls, ClearingRunsRunOnClearCallbacksOfLiveObjectsThenEveryCleanup)
 {
     GameObject* doomed = MakeGameObject("Doomed");
     Schedule("plain", FramePass, 100.0f);
@@ -362,7 +381,7 @@ TEST_F(DelayedCalls, ClearingRunsRunOnClearCallbacksOfLiveObjectsThenEveryCleanu
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, DelayedDestroyTakesTheGameObjectWithItsComponentsAndChildrenWhenDue)
+TEST_P(DelayedCalls, DelayedDestroyTakesTheGameObjectWithItsComponentsAndChildrenWhenDue)
 {
     GameObject* parent = MakeGameObjectWithTransform("Parent");
     GameObject* doomed = MakeGameObjectWithTransform("Doomed", parent);
@@ -383,7 +402,7 @@ TEST_F(DelayedCalls, DelayedDestroyTakesTheGameObjectWithItsComponentsAndChildre
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, DelayedDestroyOfAComponentLeavesTheListAndRefusesATransform)
+TEST_P(DelayedCalls, DelayedDestroyOfAComponentLeavesTheListAndRefusesATransform)
 {
     LogCapture log;
     GameObject* gameObject = MakeGameObjectWithTransform("Lamp");
@@ -403,7 +422,7 @@ TEST_F(DelayedCalls, DelayedDestroyOfAComponentLeavesTheListAndRefusesATransform
               1u);
 }
 
-TEST_F(DelayedCalls, PendingDelayedDestroyIsCarriedOutWhenTheManagerIsCleared)
+TEST_P(DelayedCalls, PendingDelayedDestroyIsCarriedOutWhenTheManagerIsCleared)
 {
     GameObject* doomed = MakeGameObject("Doomed");
     const int gameObjectID = doomed->GetInstanceID();
@@ -414,7 +433,7 @@ TEST_F(DelayedCalls, PendingDelayedDestroyIsCarriedOutWhenTheManagerIsCleared)
 
 // Undelayed calls take a fast lane of their own; the order across both stores is still time, then
 // scheduling order.
-TEST_F(DelayedCalls, UndelayedAndDelayedCallsInterleaveByTimeThenSchedulingOrder)
+TEST_P(DelayedCalls, UndelayedAndDelayedCallsInterleaveByTimeThenSchedulingOrder)
 {
     SetFrame(1.0, 1);
     Schedule("lane-a", FramePass, 0.0f);
@@ -432,7 +451,7 @@ TEST_F(DelayedCalls, UndelayedAndDelayedCallsInterleaveByTimeThenSchedulingOrder
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
-TEST_F(DelayedCalls, RepeatCopyLandingBetweenAnUndelayedNextCallAndALaterOneFiresInTheSamePass)
+TEST_P(DelayedCalls, RepeatCopyLandingBetweenAnUndelayedNextCallAndALaterOneFiresInTheSamePass)
 {
     Schedule("repeat", FramePass, 0.0f, 0.25f); // fires at 0, copies land at 0.25, 0.5, 0.75
     Schedule("mapped", FramePass, 0.375f);
@@ -445,7 +464,7 @@ TEST_F(DelayedCalls, RepeatCopyLandingBetweenAnUndelayedNextCallAndALaterOneFire
 
 // A lane call that never fires in these passes holds the lane's front while thousands of calls behind
 // it come and go: they still fire in order, and the count stays exact.
-TEST_F(DelayedCalls, CallsBehindAnUndelayedCallThatStaysKeepFiringAndCounting)
+TEST_P(DelayedCalls, CallsBehindAnUndelayedCallThatStaysKeepFiringAndCounting)
 {
     Schedule("after-load", AfterSceneLoadPass, 0.0f);
     static const char* const kNames[] = {"a", "b", "c"};
@@ -507,10 +526,11 @@ protected:
         s_TargetID = m_Target->GetInstanceID();
     }
     void ScheduleAgain(Again& step) { m_Calls->ScheduleCall(StepAgain, s_TargetID, &step, AgainCleanup, kNextFrame, 0.0f, 0.0f); }
+    DelayedCallback Batched() const override { return StepAgain; }
 };
 } // namespace
 
-TEST_F(RefilledCalls, KeepTimeThenSchedulingOrderWithCallsAddedOrLeftBehindMeanwhile)
+TEST_P(RefilledCalls, KeepTimeThenSchedulingOrderWithCallsAddedOrLeftBehindMeanwhile)
 {
     static Again a{"a", nullptr};
     static Again b{"b", [] {
@@ -531,7 +551,7 @@ TEST_F(RefilledCalls, KeepTimeThenSchedulingOrderWithCallsAddedOrLeftBehindMeanw
     EXPECT_EQ(m_Calls->GetCallCount(), 4u);
 }
 
-TEST_F(RefilledCalls, APassInsideACallbackWalksThemInOrder)
+TEST_P(RefilledCalls, APassInsideACallbackWalksThemInOrder)
 {
     static Again a{"a", nullptr};
     static Again b{"b", [] {
@@ -547,7 +567,7 @@ TEST_F(RefilledCalls, APassInsideACallbackWalksThemInOrder)
     EXPECT_EQ(m_Calls->GetCallCount(), 2u);
 }
 
-TEST_F(RefilledCalls, CancellingFromACallbackRunsTheCleanupsInTimeThenSchedulingOrder)
+TEST_P(RefilledCalls, CancellingFromACallbackRunsTheCleanupsInTimeThenSchedulingOrder)
 {
     static Again a{"a", nullptr};
     ScheduleAgain(a);
@@ -606,12 +626,13 @@ protected:
     {
         m_Calls->ScheduleCall(StepRescheduled, s_TargetID, &step, RescheduledCleanup, kNextFrame, 0.0f, 0.0f);
     }
+    DelayedCallback Batched() const override { return StepRescheduled; }
 };
 } // namespace
 
 // Only the call now firing, asking with its own callback, object, user data, cleanup and mode, is refilled
 // (once); anything else is refused with nothing scheduled, and the refilled calls keep their order.
-TEST_F(RescheduledCalls, RefillOnlyTheFiringCallAndKeepItsOrder)
+TEST_P(RescheduledCalls, RefillOnlyTheFiringCallAndKeepItsOrder)
 {
     EXPECT_FALSE(m_Calls->RescheduleFiringCall(StepRescheduled, s_TargetID, nullptr, RescheduledCleanup, kNextFrame));
     static char other[] = "other";
@@ -637,7 +658,7 @@ TEST_F(RescheduledCalls, RefillOnlyTheFiringCallAndKeepItsOrder)
 
 // A callback that puts another time manager in the slot mid-pass: a later call refilled in the same pass
 // counts from the new clock, as a call scheduled then would.
-TEST_F(RescheduledCalls, RefillReadsTheClockInTheSlotWhenItChangesDuringThePass)
+TEST_P(RescheduledCalls, RefillReadsTheClockInTheSlotWhenItChangesDuringThePass)
 {
     TimeManager* later = NewObject<TimeManager>();
     later->SetFrameTime(5.0);
@@ -663,3 +684,7 @@ TEST_F(RescheduledCalls, RefillReadsTheClockInTheSlotWhenItChangesDuringThePass)
     s_Trace.clear();
     DestroyAndFreeObject(later);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, DelayedCalls, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, RefilledCalls, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, RescheduledCalls, testing::Bool());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
@@ -432,4 +433,176 @@ TEST_F(ConvertingReadPlanTest, RecordsNestedDeeperThanTheReadersOwnRecordsReadBa
         EXPECT_EQ(read.value, 100 * i + kDepth);
         EXPECT_EQ(read.inner.inner.value, 100 * i + kDepth - 2);
     }
+}
+
+namespace
+{
+struct PlainPart
+{
+    static constexpr bool kReadsAsPlainStream = true;
+    float u = 0;
+    float v = 0;
+
+    static const char* GetTypeString() { return "PlainPart"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(u, "u");
+        transfer.Transfer(v, "v");
+    }
+};
+
+// Stored with a field between "small" and "optional" that the running class no longer has.
+struct StoredRunHolder
+{
+    int32_t id = 0;
+    uint8_t flag = 0;
+    PlainPart part;
+    int16_t small = 0;
+    int32_t skipped = 0;
+    int32_t optional = 0;
+    int64_t last = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(part, "part");
+        transfer.Transfer(small, "small");
+        transfer.Transfer(skipped, "skipped");
+        transfer.Transfer(optional, "optional");
+        transfer.Transfer(last, "last");
+    }
+};
+
+// Asks for "optional" only when the flag read before it is set.
+struct RunHolder
+{
+    int32_t id = -1;
+    uint8_t flag = 0;
+    PlainPart part;
+    int16_t small = -1;
+    int32_t optional = -1;
+    int64_t last = -1;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(part, "part");
+        transfer.Transfer(small, "small");
+        if (flag != 0)
+            transfer.Transfer(optional, "optional");
+        transfer.Transfer(last, "last");
+    }
+};
+
+StoredRunHolder StoredRunObject(int i, uint8_t flag)
+{
+    StoredRunHolder stored;
+    stored.id = 7 + i;
+    stored.flag = flag;
+    stored.part = {0.5f * static_cast<float>(i), -2.0f};
+    stored.small = static_cast<int16_t>(-300 - i);
+    stored.skipped = 99;
+    stored.optional = 1000 + i;
+    stored.last = (int64_t(1) << 40) + i;
+    return stored;
+}
+
+// The object's bytes after `start` bytes of other data (its padding falls on absolute positions).
+std::vector<uint8_t> StoredRunBytes(const StoredRunHolder& stored, size_t start, bool reversed)
+{
+    StoredBytes bytes(reversed);
+    for (size_t i = 0; i < start; ++i)
+        bytes.Add<uint8_t>(0xEE);
+    bytes.Add(stored.id).Add(stored.flag).AlignTo4().Add(stored.part.u).Add(stored.part.v).Add(stored.small);
+    bytes.Add(stored.skipped).Add(stored.optional).Add(stored.last);
+    return bytes.Bytes();
+}
+
+// Reads the object in [start, start + size) of bytes served in blocks of blockSize bytes.
+bool ReadRunHolder(const TypeTree& tree, std::vector<uint8_t> bytes, size_t start, size_t size, size_t blockSize, RunHolder& read,
+                   TransferOptions flags)
+{
+    std::vector<uint8_t*> blocks;
+    bytes.resize((bytes.size() + blockSize - 1) / blockSize * blockSize);
+    for (size_t at = 0; at < bytes.size(); at += blockSize)
+        blocks.push_back(bytes.data() + at);
+    MemoryCacherReadBlocks source(blocks.data(), bytes.size(), blockSize);
+    ConvertingBinaryReader reader;
+    reader.Init(tree.Root(), start, size, flags, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, start, size);
+    reader.TransferRoot(read, "RunHolder");
+    const bool inBounds = !reader.GetCachedReader().IsOutOfBounds();
+    reader.GetCachedReader().End();
+    return inBounds;
+}
+
+TypeTree StoredRunTree()
+{
+    StoredRunHolder sample;
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, &sample, static_cast<int32_t>(sizeof(sample)));
+    builder.BeginTransfer("Base", "RunHolder", &sample, kNoTransferMetaFlags);
+    sample.Transfer(builder);
+    builder.EndTransfer();
+    return tree;
+}
+} // namespace
+
+// Fixed-size fields and a plain record one after another: after the first object they are read at
+// their distances from the first of them; an unaligned start, a run split over blocks and a
+// transfer that asks for a field the first object did not all leave the values as a walk reads them.
+TEST_F(ConvertingReadPlanTest, FieldsAtFixedDistancesReadBackWhereverTheObjectLiesAndWhateverItAsksFor)
+{
+    constexpr size_t kStoredEnd = 34; // the padding after "flag" takes what a start of 2 adds
+    for (bool reversed : {false, true})
+    {
+        for (uint8_t firstFlag : {0, 1})
+        {
+            const TypeTree tree = StoredRunTree();
+            for (int i = 0; i < 6; ++i)
+            {
+                const uint8_t flag = static_cast<uint8_t>((firstFlag + i) & 1);
+                const size_t start = i % 3 == 2 ? 2 : 0;
+                const size_t blockSize = i == 3 ? 8 : 4096;
+                SCOPED_TRACE(testing::Message() << "reversed " << reversed << ", first flag " << int(firstFlag) << ", object " << i);
+                const StoredRunHolder stored = StoredRunObject(i, flag);
+                const std::vector<uint8_t> bytes = StoredRunBytes(stored, start, reversed);
+                ASSERT_EQ(bytes.size(), kStoredEnd);
+                RunHolder read;
+                EXPECT_TRUE(ReadRunHolder(tree, bytes, start, bytes.size() - start, blockSize, read, reversed ? kTransferSwapEndianess : 0));
+                EXPECT_EQ(read.id, stored.id);
+                EXPECT_EQ(read.flag, stored.flag);
+                EXPECT_FLOAT_EQ(read.part.u, stored.part.u);
+                EXPECT_FLOAT_EQ(read.part.v, stored.part.v);
+                EXPECT_EQ(read.small, stored.small);
+                EXPECT_EQ(read.optional, flag != 0 ? stored.optional : -1);
+                EXPECT_EQ(read.last, stored.last);
+            }
+        }
+    }
+}
+
+TEST_F(ConvertingReadPlanTest, AnObjectCutShortInsideAFixedDistanceRunIsReportedOnceAndNothingPastItIsRead)
+{
+    const TypeTree tree = StoredRunTree();
+    const StoredRunHolder good = StoredRunObject(0, 0);
+    RunHolder first;
+    EXPECT_TRUE(ReadRunHolder(tree, StoredRunBytes(good, 0, false), 0, 34, 4096, first, 0));
+
+    // The range ends inside "small": the bytes after it belong to something else.
+    const StoredRunHolder stored = StoredRunObject(1, 0);
+    LogCapture log;
+    RunHolder read;
+    EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, 17, 4096, read, 0));
+    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+    EXPECT_EQ(read.id, stored.id);
+    EXPECT_FLOAT_EQ(read.part.v, stored.part.v);
+    EXPECT_NE(read.last, stored.last);
 }

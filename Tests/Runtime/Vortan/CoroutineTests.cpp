@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Platform/ScriptRuntime/VortanFrames.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -155,6 +158,43 @@ public:
         Note("fixed then frame end");
     }
     bool NotACoroutine() { return true; }
+    // In its second step: a native call scheduled without delay, a routine started, then one more frame.
+    VortanCoroutine Busy()
+    {
+        co_yield nullptr;
+        Note("busy");
+        GetDelayedCallManagerPtr()->ScheduleCall(&NoteInvoked, Native()->GetInstanceID(), nullptr, nullptr, FramePass,
+                                                 0.0f, 0.0f);
+        Native()->StartCoroutineByName("Frames", ScriptingValueBox(VortanCorlib::Int32(), &kStartedFrames));
+        co_yield nullptr;
+        Note("busy end");
+    }
+    VortanCoroutine DestroysItself()
+    {
+        co_yield nullptr;
+        Note("destroying itself");
+        DestroyObjectChecked(Native()->GetGameObjectPtr(), false);
+        co_yield nullptr;
+        Note("never");
+    }
+    // Runs a whole frame pass inside its second step.
+    VortanCoroutine RunsNestedPass()
+    {
+        co_yield nullptr;
+        Note("nesting");
+        GetDelayedCallManagerPtr()->Update(FramePass);
+        Note("nested");
+        co_yield nullptr;
+        Note("nester end");
+    }
+
+private:
+    static constexpr int32_t kStartedFrames = 1;
+    static bool NoteInvoked(::Object* /*object*/, void* /*userData*/)
+    {
+        Note("invoked");
+        return false;
+    }
 };
 
 // "TavixEngine.AsyncOperation": the native operation in its first field.
@@ -202,6 +242,9 @@ VORTAN_CLASS_BEGIN(Routines, kImage, "CoroutineTests", "Routines", kVortanTypeAt
     VORTAN_METHOD(ActsLater, kVortanMethodAttrPublic);
     VORTAN_METHOD(FixedThenFrame, kVortanMethodAttrPublic);
     VORTAN_METHOD(NotACoroutine, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Busy, kVortanMethodAttrPublic);
+    VORTAN_METHOD(DestroysItself, kVortanMethodAttrPublic);
+    VORTAN_METHOD(RunsNestedPass, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AsyncOperationApi, kEngineImage, "TavixEngine", "AsyncOperation", kVortanTypeAttrPublic)
@@ -478,6 +521,100 @@ TEST_F(CoroutineTest, StoppingRoutines)
     EXPECT_EQ(log.CountContaining("Coroutine couldn't be started because the the game object 'Runner' is inactive!"), 1u);
 }
 
+// The scheduler's step runs a native frame as the managed MoveNext call does: the body sees the same
+// frames (with or without the method that made it, also on a full frame stack), a step from inside is
+// refused, the failure passes on once, and the frame stack is left as it was.
+TEST_F(CoroutineTest, TheSchedulerStepRunsAFrameAsTheMoveNextCall)
+{
+    struct Body
+    {
+        static void NoteFrames()
+        {
+            char* text = VortanApiStringToUtf8(VortanCurrentStackTrace());
+            Note(text != nullptr ? text : "");
+            VortanApiFree(text);
+        }
+        static VortanCoroutine Run(VortanCoroutineEnumerator** self)
+        {
+            NoteFrames();
+            co_yield nullptr;
+            try
+            {
+                (*self)->MoveNext();
+            }
+            catch (const VortanManagedException& thrown)
+            {
+                Note(thrown.Object()->m_VortanClass == System::InvalidOperationException::StaticClass() ? "refused" : "other");
+            }
+            NoteFrames();
+            co_yield nullptr;
+            VortanThrow<System::InvalidOperationException>("body failed");
+        }
+    };
+    VortanMethod* moveNext = VortanApiClassGetMethodFromName(VortanCoroutineEnumerator::StaticClass(), "MoveNext", 0);
+    VortanMethod* named = VortanApiClassGetMethodFromName(Routines::StaticClass(), "Frames", 1);
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(named, nullptr);
+    auto run = [&](bool scheduler, VortanMethod* method, int outerFrames) {
+        VortanFrameStack& stack = t_VortanFrames;
+        const int depth = stack.depth;
+        for (int i = 0; i < outerFrames; ++i)
+        {
+            if (stack.depth < VortanFrameStack::kCapacity)
+                stack.frames[stack.depth] = named;
+            ++stack.depth;
+        }
+        Trace().clear();
+        VortanCoroutineEnumerator* self = nullptr;
+        self = Body::Run(&self).Enumerator();
+        self->m_Method = method;
+        for (int step = 0; step < 4; ++step)
+        {
+            System::Exception* exception = nullptr;
+            bool moved = false;
+            if (scheduler)
+                moved = VortanCoroutineStep(moveNext, self, &exception);
+            else
+            {
+                try
+                {
+                    VortanFrameScope frame(moveNext);
+                    moved = self->MoveNext();
+                }
+                catch (const VortanManagedException& thrown)
+                {
+                    exception = thrown.Object();
+                }
+            }
+            Note(std::string(moved ? "moved" : "ended") + (exception != nullptr ? " threw" : ""));
+        }
+        Note(stack.depth == depth + outerFrames ? "balanced" : "unbalanced");
+        stack.depth = depth;
+        return std::exchange(Trace(), {});
+    };
+    for (VortanMethod* method : {named, static_cast<VortanMethod*>(nullptr)})
+    {
+        for (int outerFrames : {0, VortanFrameStack::kCapacity - 1, VortanFrameStack::kCapacity + 1})
+        {
+            SCOPED_TRACE(std::to_string(outerFrames) + (method != nullptr ? " named" : " unnamed"));
+            const Strings stepped = run(true, method, outerFrames);
+            EXPECT_EQ(stepped, run(false, method, outerFrames));
+            ASSERT_EQ(stepped.size(), 8u);
+            EXPECT_EQ(stepped[2], "refused");
+            EXPECT_EQ(Strings(stepped.begin() + 4, stepped.end()),
+                      (Strings{"moved", "ended threw", "ended", "balanced"}));
+            if (outerFrames == 0)
+            {
+                // Innermost first: the method that made the frame, then the step's MoveNext.
+                const std::string expected =
+                    std::string(method != nullptr ? "  at CoroutineTests.Routines.Frames (System.Int32)\n" : "") +
+                    "  at System.Runtime.CompilerServices.CoroutineEnumerator.MoveNext ()\n";
+                EXPECT_EQ(stepped[0], expected);
+            }
+        }
+    }
+}
+
 TEST_F(CoroutineTest, NativeFramesAndOtherEnumeratorsStepAlike)
 {
     LogCapture log;
@@ -633,4 +770,92 @@ TEST_F(CoroutineTest, AResumptionGoesOnInItsSlotOnlyForTheSameKindOfWait)
     EXPECT_EQ(Frame(), Strings{});
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+}
+
+// The pass hands runs of due next-frame resumptions to one batched step. Whatever a step does to the
+// routines behind it (a failure, destroying its own or a later behaviour, stopping, starting, a new
+// delayed call, a whole nested pass), the frames go exactly as when every resumption fires one by one:
+// the same steps in the same order, the same log entries with the same stack traces.
+TEST_F(CoroutineTest, BatchedResumptionsGoAsOneByOne)
+{
+    struct Scenario
+    {
+        const char* name;
+        std::vector<std::vector<const char*>> routines; // per behaviour, started in this order
+        int destroyTarget;                              // the behaviour ActsLater destroys
+    };
+    const std::vector<Scenario> scenarios = {
+        {"mixed",
+         {{"Frames", "Fails", "Busy", "Frames"}, {"ActsLater", "DestroysItself", "Frames"}, {"Frames", "Frames"}},
+         2},
+        {"nested pass", {{"Frames", "RunsNestedPass", "Frames"}, {"Fails", "Frames"}}, 1},
+    };
+    auto run = [&](const Scenario& scenario, bool batched) {
+        const DelayedCallBatching batching =
+            batched ? DelayedCallBatching{} : DelayedCallManager::SetBatchStep(nullptr, nullptr);
+        LogCapture log;
+        Strings seen;
+        std::vector<GameObject*> owners;
+        std::vector<VortanBehaviour*> behaviours;
+        for (size_t b = 0; b < scenario.routines.size(); ++b)
+        {
+            owners.push_back(CreateGameObjectWithTransform("Batched"));
+            owners.back()->Activate();
+            ScriptingObject* instance = AddComponentWithType(owners.back(), ScriptingClassGetSystemType(Routines::StaticClass()));
+            behaviours.push_back(static_cast<VortanBehaviour*>(ScriptingObjectToNative(instance)));
+        }
+        s_ActedOn = behaviours[static_cast<size_t>(scenario.destroyTarget)];
+        std::vector<int32_t> ids;
+        for (GameObject* owner : owners)
+            ids.push_back(owner->GetInstanceID());
+        Trace().clear();
+        const int32_t frames = 4;
+        const int32_t destroy = static_cast<int32_t>(Act::Destroy);
+        for (size_t b = 0; b < behaviours.size(); ++b)
+        {
+            for (const char* name : scenario.routines[b])
+            {
+                ScriptingObject* argument = nullptr;
+                if (std::string(name) == "Frames")
+                    argument = BoxInt(frames);
+                else if (std::string(name) == "ActsLater")
+                    argument = ScriptingValueBox(VortanCorlib::Int32(), &destroy);
+                behaviours[b]->StartCoroutineByName(name, argument);
+            }
+        }
+        seen = std::exchange(Trace(), {});
+        for (int f = 0; f < frames + 2; ++f)
+        {
+            seen.push_back("-- frame");
+            for (const std::string& step : Frame())
+                seen.push_back(step);
+        }
+        for (const LogCapture::Entry& entry : log.Entries())
+            seen.push_back("log: " + entry.message + " | " + entry.stackTrace);
+        for (size_t b = 0; b < owners.size(); ++b)
+        {
+            if (FindRegisteredObject(ids[b]) == owners[b])
+                DestroyObjectChecked(owners[b], false);
+        }
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+        EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
+        if (!batched)
+            DelayedCallManager::SetBatchStep(batching.callback, batching.step);
+        return seen;
+    };
+    for (const Scenario& scenario : scenarios)
+    {
+        SCOPED_TRACE(scenario.name);
+        const Strings batched = run(scenario, true);
+        const Strings oneByOne = run(scenario, false);
+        EXPECT_EQ(batched, oneByOne);
+        // The cases the scenario is meant to reach did happen.
+        auto count = [&](const std::string& text) {
+            return std::count_if(batched.begin(), batched.end(),
+                                 [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_EQ(count("InvalidOperationException: step failed"), 1);
+        EXPECT_EQ(count("at CoroutineTests.Routines.Fails ()"), 1);
+        EXPECT_EQ(count("never"), 0);
+    }
 }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/FileSystem/Archive/ArchiveStorageConverter.h"
+#include "Runtime/FileSystem/MemoryFiles/RingBufferMemoryFileData.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/Archive/ArchiveTestSupport.h"
@@ -40,13 +42,27 @@ private:
     uint32_t m_ChunkSize;
 };
 
-// Feeds bytes in pieces of a fixed size; answers the last Write result (or the first failure).
-int Feed(ArchiveStorageConverter& converter, const std::vector<uint8_t>& bytes, size_t piece)
+// Counts the references the converter's ring holds on lent bytes.
+struct CountingLender : IRingLender
+{
+    void RetainLent() override
+    {
+        ++references;
+        ++retains;
+    }
+    void ReleaseLent() override { --references; }
+    std::atomic<int> references{0};
+    std::atomic<int> retains{0};
+};
+
+// Feeds bytes in pieces of a fixed size, copied or lent; answers the last Write result (or the
+// first failure).
+int Feed(ArchiveStorageConverter& converter, const std::vector<uint8_t>& bytes, size_t piece, IRingLender* lender = nullptr)
 {
     int result = 0;
     for (size_t at = 0; at < bytes.size(); at += piece)
     {
-        result = converter.Write(bytes.data() + at, std::min(piece, bytes.size() - at));
+        result = converter.Write(bytes.data() + at, std::min(piece, bytes.size() - at), lender);
         if (result < 0)
             return result;
     }
@@ -101,7 +117,7 @@ std::vector<uint8_t> BuildSource(Source source, const std::vector<TestArchiveNod
     return {};
 }
 
-class ArchiveConverterTest : public ArchiveTest, public ::testing::WithParamInterface<std::tuple<ConvertCase, bool, size_t>>
+class ArchiveConverterTest : public ArchiveTest, public ::testing::WithParamInterface<std::tuple<ConvertCase, bool, size_t, bool>>
 {
 protected:
     static std::vector<TestArchiveNode> Nodes()
@@ -124,13 +140,16 @@ protected:
     }
 };
 
-// Any piece size, on the converter's thread or the caller's: the output opens in the reader with
-// every node intact; an unchanged copy is the download byte for byte.
+// Any piece size, on the converter's thread or the caller's, copied into the ring or lent to it:
+// the output opens in the reader with every node intact; an unchanged copy is the download byte
+// for byte; lent bytes are all given back.
 TEST_P(ArchiveConverterTest, ConvertsADownloadArrivingInPieces)
 {
     const ConvertCase& c = std::get<0>(GetParam());
     const bool threaded = std::get<1>(GetParam());
     const size_t piece = std::get<2>(GetParam());
+    const bool lent = std::get<3>(GetParam());
+    CountingLender lender;
     std::vector<TestArchiveNode> nodes = Nodes();
     if (c.source == Source::Lz4WithRawBlocks)
         nodes.push_back(TestArchiveNode{"noise", CodecTestData::RandomBytes(40000, 99), 0});
@@ -142,11 +161,13 @@ TEST_P(ArchiveConverterTest, ConvertsADownloadArrivingInPieces)
     uint32_t crc = 77;
     {
         ArchiveStorageConverter converter(&listener, threaded);
-        ASSERT_GE(Feed(converter, download, piece), 0);
+        ASSERT_GE(Feed(converter, download, piece, lent ? &lender : nullptr), 0);
         ASSERT_TRUE(converter.Finish(&crc));
         EXPECT_EQ(converter.GetProgress(), 1.0f);
         EXPECT_GE(converter.GetMaxOutputSize(), converter.GetArchiveSize() > 0 ? 1u : 0u);
     }
+    EXPECT_EQ(lender.retains > 0, lent);
+    EXPECT_EQ(lender.references, 0);
     EXPECT_EQ(crc, 0u);
     ASSERT_EQ(listener.calls, (std::vector<std::string>{"header", "directory"}));
     EXPECT_EQ(listener.nodesAtDirectory, nodes.size());
@@ -192,11 +213,12 @@ const ConvertCase kConvertCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, ArchiveConverterTest,
-                         ::testing::Combine(::testing::ValuesIn(kConvertCases), ::testing::Bool(), ::testing::Values(size_t(1), size_t(4999), size_t(1) << 30)),
-                         [](const ::testing::TestParamInfo<std::tuple<ConvertCase, bool, size_t>>& info) {
+                         ::testing::Combine(::testing::ValuesIn(kConvertCases), ::testing::Bool(), ::testing::Values(size_t(1), size_t(4999), size_t(1) << 30),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ConvertCase, bool, size_t, bool>>& info) {
                              const size_t piece = std::get<2>(info.param);
                              return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Threaded" : "Inline") + "Piece" +
-                                    (piece > 1000000 ? std::string("Whole") : std::to_string(piece));
+                                    (piece > 1000000 ? std::string("Whole") : std::to_string(piece)) + (std::get<3>(info.param) ? "Lent" : "");
                          });
 
 class ArchiveConverterFailureTest : public ArchiveTest
@@ -255,17 +277,24 @@ TEST_F(ArchiveConverterFailureTest, IncompleteOrUnsizedDownloadsDoNotFinish)
         }
         EXPECT_TRUE(never.calls.empty());
 
-        // Cut short, whether copied or re-encoded.
+        // Cut short, whether copied or re-encoded, the bytes copied or lent.
         std::vector<uint8_t> download = BuildArchive(nodes, TestArchiveOptions());
         download.resize(download.size() - 100);
         for (int compression : {kCompressionLz4, kCompressionNone})
         {
-            TestListener cut(CoreAt("cut"), compression, 4096);
-            ArchiveStorageConverter converter(&cut, threaded);
-            ASSERT_GE(Feed(converter, download, 777), 0);
-            EXPECT_FALSE(converter.Finish(nullptr));
-            EXPECT_LT(converter.GetProgress(), 1.0f);
-            EXPECT_EQ(cut.calls.size(), 2u);
+            for (bool lent : {false, true})
+            {
+                CountingLender lender;
+                TestListener cut(CoreAt("cut"), compression, 4096);
+                {
+                    ArchiveStorageConverter converter(&cut, threaded);
+                    ASSERT_GE(Feed(converter, download, 777, lent ? &lender : nullptr), 0);
+                    EXPECT_FALSE(converter.Finish(nullptr));
+                    EXPECT_LT(converter.GetProgress(), 1.0f);
+                }
+                EXPECT_EQ(cut.calls.size(), 2u);
+                EXPECT_EQ(lender.references, 0);
+            }
         }
     }
 }
@@ -300,6 +329,33 @@ TEST_F(ArchiveConverterFailureTest, ARefusingListenerOrAnUnwritableOutputStopsTh
         ArchiveStorageConverter second(&empty, false);
         Feed(second, download, download.size());
         EXPECT_FALSE(second.Finish(nullptr));
+    }
+}
+
+// A raw stream's asset list follows its header: one longer than the first ring block, or lent
+// bytes that show the header before the list is complete, wait for the rest of the list.
+TEST_F(ArchiveConverterFailureTest, ARawStreamWaitsForAnAssetListPastItsHeader)
+{
+    std::vector<TestArchiveNode> nodes;
+    for (int i = 0; i < 1500; ++i)
+        nodes.push_back(TestArchiveNode{"folder/a-rather-long-asset-name-" + std::to_string(i) + ".assets", {uint8_t(i), uint8_t(i >> 8)}, 0});
+    const std::vector<uint8_t> download = BuildLegacyStream(nodes, false, 4);
+    ASSERT_GT(download.size(), 2 * RingBufferMemoryFileData::kBlockSize);
+    for (bool lent : {false, true})
+    {
+        CountingLender lender;
+        TestListener listener(CoreAt("converted"), kCompressionLz4, 16384);
+        {
+            ArchiveStorageConverter converter(&listener, false);
+            ASSERT_GE(Feed(converter, download, 1000, lent ? &lender : nullptr), 0) << lent;
+            ASSERT_TRUE(converter.Finish(nullptr)) << lent;
+        }
+        EXPECT_EQ(listener.nodesAtDirectory, nodes.size());
+        ArchiveStorageReader* reader = TAVIX_NEW(ArchiveStorageReader, MemoryLabel::File);
+        ASSERT_EQ(reader->InitializeFromPath(CoreAt("converted"), 0), 0);
+        EXPECT_EQ(reader->GetNodes().size(), nodes.size());
+        reader->CloseFile();
+        reader->Release();
     }
 }
 

@@ -21,6 +21,14 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
+// Counts the references a ring holds on lent bytes.
+struct CountingLender : IRingLender
+{
+    void RetainLent() override { ++references; }
+    void ReleaseLent() override { --references; }
+    int references = 0;
+};
+
 bool AllZero(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
@@ -166,6 +174,32 @@ TEST(MultiBlocksMemoryFileData, WritesAllocateOnlyTheBlocksTheyTouch)
     data->Release();
 }
 
+TEST(MultiBlocksMemoryFileData, FreshBlockShowsZerosAroundAWriteInItsMiddle)
+{
+    // Blocks freed full of bytes first, so a fresh block is likely to come back with stale ones.
+    const std::vector<uint8_t> stale(4 * 8192, 0xEE);
+    MultiBlocksMemoryFileData* old = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 8192);
+    ASSERT_EQ(old->Write(0, stale.size(), stale.data()), stale.size());
+    old->Release();
+
+    MultiBlocksMemoryFileData* data = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 8192);
+    const std::vector<uint8_t> bytes = Pattern(10, 3);
+    EXPECT_EQ(data->Write(100, 10, bytes.data()), 10u);
+    EXPECT_EQ(data->Write(8192 + 5, 10, bytes.data()), 10u); // the file now spans the first block's tail
+    std::vector<uint8_t> out(8192 + 15, 0xAA);
+    EXPECT_EQ(data->Read(0, out.size(), out.data()), out.size());
+    EXPECT_TRUE(AllZero(out, 0, 100));
+    EXPECT_EQ(0, std::memcmp(out.data() + 100, bytes.data(), 10));
+    EXPECT_TRUE(AllZero(out, 110, 8192 + 5));
+    // A later write into the same block keeps what the first one wrote.
+    EXPECT_EQ(data->Write(50, 10, bytes.data()), 10u);
+    EXPECT_EQ(data->Read(0, out.size(), out.data()), out.size());
+    EXPECT_EQ(0, std::memcmp(out.data() + 50, bytes.data(), 10));
+    EXPECT_EQ(0, std::memcmp(out.data() + 100, bytes.data(), 10));
+    EXPECT_TRUE(AllZero(out, 60, 100));
+    data->Release();
+}
+
 TEST(MultiBlocksMemoryFileData, ZeroBlockSizeFallsBackToTheDefault)
 {
     MultiBlocksMemoryFileData* data = TAVIX_NEW(MultiBlocksMemoryFileData, MemoryLabel::File, MemoryLabel::File, 0);
@@ -246,6 +280,71 @@ TEST(RingBufferMemoryFileData, PartialBlockIsReadableOnlyAfterFinish)
     EXPECT_FALSE(ring->Lock(&contents));
     EXPECT_EQ(ring->Clone(), nullptr);
     ring->Release();
+}
+
+TEST(RingBufferMemoryFileData, BorrowShowsReadableBytesOfOneBlockInPlace)
+{
+    RingBufferMemoryFileData* ring = TAVIX_NEW(RingBufferMemoryFileData, MemoryLabel::File, MemoryLabel::File);
+    const std::vector<uint8_t> bytes = Pattern(40000, 5);
+    ASSERT_EQ(ring->Write(0, bytes.size(), bytes.data()), bytes.size());
+    const uint8_t* view = nullptr;
+    // Up to the end of the block, or the size asked for.
+    EXPECT_EQ(ring->Borrow(100, 1u << 20, &view), 32768u - 100);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(0, std::memcmp(view, bytes.data() + 100, 32768 - 100));
+    EXPECT_EQ(ring->Borrow(100, 16, &view), 16u);
+    // The partly filled block is not readable until the writing ends; borrowing never waits.
+    EXPECT_EQ(ring->Borrow(32768, 100, &view), 0u);
+    EXPECT_EQ(view, nullptr);
+    ring->FinishWriting();
+    EXPECT_EQ(ring->Borrow(32768, 1u << 20, &view), 40000u - 32768);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(0, std::memcmp(view, bytes.data() + 32768, 40000 - 32768));
+    EXPECT_EQ(ring->Borrow(40000, 100, &view), 0u);
+    ring->DiscardBefore(32768);
+    EXPECT_EQ(ring->Borrow(100, 16, &view), 0u);
+    EXPECT_EQ(view, nullptr);
+    ring->SetWaitsEnabled(false);
+    ring->Release();
+}
+
+TEST(RingBufferMemoryFileData, LentBytesAreReadInPlaceAndHeldUntilDiscardedPast)
+{
+    CountingLender lender;
+    const std::vector<uint8_t> bytes = Pattern(200000, 3);
+    const std::vector<uint8_t> apart = Pattern(10, 9);
+    RingBufferMemoryFileData* ring = TAVIX_NEW(RingBufferMemoryFileData, MemoryLabel::File, MemoryLabel::File);
+    ring->SetUnbounded(false);
+    // Copied bytes still in a partly filled block come first.
+    ASSERT_EQ(ring->Write(0, 1000, bytes.data()), 1000u);
+    EXPECT_EQ(ring->WriteLent(bytes.data() + 1000, 100000, &lender), 100000u);
+    EXPECT_EQ(ring->WriteLent(bytes.data() + 101000, 99000, &lender), 99000u);
+    EXPECT_EQ(lender.references, 1) << "adjoining lent bytes make one stretch";
+    EXPECT_EQ(ring->GetSize(), 200000u);
+    EXPECT_EQ(ring->GetBlocksAllocated(), 1u) << "lent bytes take no block of a bounded ring";
+
+    const uint8_t* view = nullptr;
+    EXPECT_EQ(ring->Borrow(0, 1u << 20, &view), 1000u);
+    EXPECT_EQ(ring->Borrow(5000, 1u << 20, &view), 195000u);
+    EXPECT_EQ(view, bytes.data() + 5000);
+    std::vector<uint8_t> out(bytes.size());
+    EXPECT_EQ(ring->Read(0, out.size(), out.data()), out.size());
+    EXPECT_EQ(out, bytes);
+
+    ASSERT_EQ(ring->WriteLent(apart.data(), apart.size(), &lender), apart.size());
+    EXPECT_EQ(lender.references, 2);
+    uint8_t tail[10] = {};
+    EXPECT_EQ(ring->Read(200000, 10, tail), 10u);
+    EXPECT_EQ(0, std::memcmp(tail, apart.data(), 10));
+    ring->DiscardBefore(150000); // only the copied block ends before
+    EXPECT_EQ(lender.references, 2);
+    EXPECT_EQ(ring->Borrow(500, 10, &view), 0u);
+    ring->DiscardBefore(200000);
+    EXPECT_EQ(lender.references, 1);
+    ring->FinishWriting();
+    EXPECT_EQ(ring->WriteLent(apart.data(), apart.size(), &lender), 0u);
+    ring->Release();
+    EXPECT_EQ(lender.references, 0) << "the ring gives back what it still held";
 }
 
 TEST(RingBufferMemoryFileData, DiscardedBytesAreGoneAndBlocksAreRecycled)

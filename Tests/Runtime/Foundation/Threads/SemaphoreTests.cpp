@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
@@ -35,6 +36,21 @@ TEST(Semaphore, SignalFromAnotherThreadReleasesTheWaiter)
     }
     echo.join();
     EXPECT_FALSE(reply.TryWait());
+}
+
+TEST(Semaphore, WaitForTakesAPendingSignalOrGivesUpAfterItsTime)
+{
+    Semaphore semaphore;
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitFor(0.0));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(semaphore.WaitFor(0.02));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+
+    std::thread signaller([&] { semaphore.Signal(); });
+    EXPECT_TRUE(semaphore.WaitFor(10.0));
+    signaller.join();
+    EXPECT_FALSE(semaphore.TryWait());
 }
 
 TEST(Semaphore, ResetDropsPendingSignals)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -7,10 +8,15 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Cameras/GUILayer.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Persistence/IntegrationQueue.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
@@ -91,6 +97,42 @@ TEST_F(LoadOperationTest, ASliceWithoutTimeIntegratesNothingAndTheQueueDrainsInA
     EXPECT_NE(FindRegisteredObject(first), nullptr);
     EXPECT_NE(FindRegisteredObject(second), nullptr);
     EXPECT_TRUE(queue.IsEmpty());
+}
+
+// Only textures, meshes and clips (and their derived classes) are queued for sliced integration,
+// however the classes alternate.
+TEST_F(LoadOperationTest, LoadedObjectsAreQueuedForSlicedIntegrationByClass)
+{
+    std::vector<Object*> objects;
+    for (int round = 0; round < 3; ++round)
+    {
+        objects.push_back(NewObject<GameObject>());
+        objects.push_back(NewObject<Texture2D>());
+        objects.push_back(NewObject<GUILayer>());
+        objects.push_back(NewObject<Mesh>());
+        objects.push_back(NewObject<Material>());
+    }
+    IntegrationQueue queue;
+    for (Object* object : objects)
+        IntegrationQueue::QueueLoadedObjectForIntegration(object, &queue);
+    std::vector<int32_t> queued;
+    while (const void* record = queue.GetObjectQueue().Peek())
+    {
+        int32_t id = 0;
+        std::memcpy(&id, record, sizeof(id));
+        queued.push_back(id);
+        queue.GetObjectQueue().Pop();
+    }
+    std::vector<int32_t> expected;
+    for (Object* object : objects)
+    {
+        if (object->Is<Texture>() || object->Is<Mesh>())
+            expected.push_back(object->GetInstanceID());
+    }
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(queued, expected);
+    for (Object* object : objects)
+        DestroyAndFreeObject(object);
 }
 
 TEST_F(LoadOperationTest, TryTakeAnswersTheCompletedObjectOnceAndNullForUnknownIDs)

@@ -7,8 +7,11 @@
 
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
@@ -237,6 +240,85 @@ TEST_F(PersistentManagerTest, PathRemapsSendAPathToAnotherFile)
     Track(object);
     EXPECT_EQ(object->GetHideFlags(), 63u);
 }
+
+// Lone roots, one stored before its game object, and a parent whose child's transform comes first:
+// every transform of a whole-file load gets its hierarchy, whichever walk runs its step.
+TEST_F(PersistentManagerTest, AWholeFileLoadBuildsTheHierarchyOfEveryLoadedTransform)
+{
+    struct Written
+    {
+        const char* name;
+        int64_t gameObjectID;
+        int64_t transformID;
+        const char* parent;
+        bool rect;
+    };
+    const Written layout[] = {
+        {"First", 1, 2, nullptr, false}, // alone, after its game object
+        {"Late", 4, 3, nullptr, false},  // alone, before its game object
+        {"Rect", 5, 6, nullptr, true},   // alone, of a derived class
+        {"Parent", 7, 10, nullptr, false}, // in a tree, after its child's transform
+        {"Child", 8, 9, "Parent", false},
+        {"Last", 11, 12, nullptr, false}, // alone, behind the tree
+    };
+    SerializedFileWriter writer;
+    std::vector<GameObject*> written;
+    for (const Written& entry : layout)
+    {
+        GameObject* gameObject =
+            entry.rect ? CreateGameObjectWithComponents(entry.name, {"RectTransform"}) : CreateGameObjectWithTransform(entry.name);
+        ASSERT_NE(gameObject, nullptr);
+        Transform* transform = static_cast<Transform*>(gameObject->GetComponentPtrAtIndex(0));
+        transform->SetLocalPositionNotify(Vector3f(static_cast<float>(entry.transformID), 0, 0));
+        for (size_t i = 0; i < written.size(); ++i)
+        {
+            if (entry.parent != nullptr && std::string(layout[i].name) == entry.parent)
+            {
+                ASSERT_TRUE(transform->SetParent(static_cast<Transform*>(written[i]->GetComponentPtrAtIndex(0)), 0));
+            }
+        }
+        written.push_back(gameObject);
+        writer.AddObject(*gameObject, entry.gameObjectID);
+        writer.AddObject(*transform, entry.transformID);
+        Track(gameObject);
+    }
+    const core::string path = CoreAt("hierarchies.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    ASSERT_FALSE(Manager().LoadFileCompletely(path.c_str()));
+    auto loadedTransform = [&](int64_t localID) {
+        Object* object = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(path.c_str(), localID));
+        if (object != nullptr)
+            Track(object);
+        return dynamic_cast<Transform*>(object);
+    };
+    for (const Written& entry : layout)
+    {
+        SCOPED_TRACE(entry.name);
+        if (Object* gameObject = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(path.c_str(), entry.gameObjectID)))
+            Track(gameObject);
+        Transform* transform = loadedTransform(entry.transformID);
+        ASSERT_NE(transform, nullptr);
+        TransformHierarchy* hierarchy = transform->GetHierarchyInternal();
+        ASSERT_NE(hierarchy, nullptr);
+        const int32_t index = transform->GetHierarchyIndexInternal();
+        EXPECT_EQ(hierarchy->transforms[index], transform);
+        EXPECT_EQ(transform->GetType()->className, std::string(entry.rect ? "RectTransform" : "Transform"));
+        if (!entry.rect)
+        {
+            EXPECT_EQ(hierarchy->localTRS[index].position.x, static_cast<float>(entry.transformID));
+        }
+        EXPECT_EQ(index, entry.parent != nullptr ? 1 : 0);
+        EXPECT_EQ(hierarchy->deepChildCount[0], std::string(entry.name) == "Parent" || entry.parent != nullptr ? 2u : 1u);
+    }
+    Transform* child = loadedTransform(9);
+    Transform* parent = loadedTransform(10);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(child->GetParent(), parent);
+    EXPECT_EQ(child->GetHierarchyInternal(), parent->GetHierarchyInternal());
+    EXPECT_EQ(child->GetHierarchyInternal()->parentIndices[1], 0);
+}
 } // namespace
 
 namespace
@@ -382,6 +464,79 @@ TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecorded
 
 namespace
 {
+// A game object whose component lives in another file: reading it produces the component from
+// that file, whether the file is open already or is opened by the reference.
+TEST_F(PersistentManagerLoadingTest, AReferenceIntoAnotherFileProducesItsObjectWhetherThatFileIsOpenOrNot)
+{
+    const core::string componentPath = CoreAt("component.assets");
+    {
+        SerializedFileWriter writer;
+        GUILayer* component = NewObject<GUILayer>();
+        writer.AddObject(*component, 7);
+        ASSERT_TRUE(writer.WriteToFile(componentPath));
+        DestroyAndFreeObject(component);
+    }
+    const core::string ownerPath = CoreAt("owner.assets");
+    {
+        ASSERT_FALSE(Manager().LoadFileCompletely(componentPath.c_str()));
+        Object* stored = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+        ASSERT_NE(stored, nullptr);
+        GameObject* owner = NewObject<GameObject>();
+        owner->AttachComponentQuiet(static_cast<Tavix::Component*>(stored));
+        SerializedFileWriter writer;
+        writer.AddObject(*owner, 1);
+        ASSERT_TRUE(writer.WriteToFile(ownerPath));
+        owner->RemoveComponentAtIndex(0);
+        DestroyAndFreeObject(owner);
+        DestroyAndFreeObject(stored);
+    }
+    enum ComponentState
+    {
+        kFileClosed,
+        kFileOpen,
+        kAlreadyLoaded, // the reference must find the live object, not make a second one
+    };
+    for (const ComponentState state : {kFileClosed, kFileOpen, kAlreadyLoaded})
+    {
+        SCOPED_TRACE(state == kFileClosed ? "component file closed" : state == kFileOpen ? "component file open" : "component loaded");
+        // A fresh manager: neither file's objects are known or loaded.
+        DestroyPersistentManager();
+        CreatePersistentManager();
+        Object* loaded = nullptr;
+        if (state == kFileOpen)
+        {
+            Manager().Lock();
+            EXPECT_NE(Manager().SerializedFileForPath(componentPath.c_str()), nullptr);
+            Manager().Unlock();
+        }
+        else if (state == kAlreadyLoaded)
+        {
+            ASSERT_FALSE(Manager().LoadFileCompletely(componentPath.c_str()));
+            loaded = FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+            ASSERT_NE(loaded, nullptr);
+        }
+        ASSERT_FALSE(Manager().LoadFileCompletely(ownerPath.c_str()));
+        GameObject* owner = static_cast<GameObject*>(FindRegisteredObject(Manager().InstanceIDForPathAndLocalID(ownerPath.c_str(), 1)));
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(owner->GetComponentCount(), 1);
+        Object* component = owner->GetComponentPtrAtIndex(0);
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->GetInstanceID(), Manager().InstanceIDForPathAndLocalID(componentPath.c_str(), 7));
+        EXPECT_EQ(FindRegisteredObject(component->GetInstanceID()), component);
+        if (loaded != nullptr)
+        {
+            EXPECT_EQ(component, loaded);
+        }
+        EXPECT_TRUE(Manager().IsFileOpen(componentPath.c_str()));
+        // Gone before the next manager hands out the same ids again. The component was stored
+        // without its game object, so the game object does not take it along.
+        const int32_t componentID = component->GetInstanceID();
+        DestroyAndFreeObject(owner);
+        if (Object* left = FindRegisteredObject(componentID))
+            DestroyAndFreeObject(left);
+    }
+}
+
 TEST_F(PersistentManagerLoadingTest, ReferencesPastASceneBlockNeverShareAnIDWithLaterObjects)
 {
     const core::string path = WriteProbes(false);
@@ -404,4 +559,5 @@ TEST_F(PersistentManagerLoadingTest, ReferencesPastASceneBlockNeverShareAnIDWith
     ASSERT_NE(second, nullptr);
     Track(second);
 }
+
 } // namespace

@@ -220,21 +220,25 @@ TEST_F(ScriptFieldBackends, WrittenFieldsReadBackThroughTheConvertingAndSwappedR
     const std::vector<uint8_t> swapped = StoredByteSwapper(bytes).Swap(tree.Root());
     ASSERT_NE(swapped, bytes);
 
-    // As a plain stream of the class's own layout, and field by field.
+    // As a plain stream of the class's own layout, and field by field; the second object of each
+    // follows the lookups the first one made.
     for (bool ownLayoutReads : {true, false})
     {
-        SCOPED_TRACE(ownLayoutReads);
-        Everything* converted = VortanNew<Everything>();
-        ASSERT_TRUE(ReadConvertedFields(tree, bytes, converted, 0, ownLayoutReads));
-        EXPECT_EQ(WriteFields(converted), bytes);
-        EXPECT_EQ(Utf8(converted->m_String), "grüße");
-        EXPECT_EQ(converted->m_Object, source->m_Object);
-        EXPECT_EQ(converted->m_Color32.r, 1);
-        EXPECT_EQ(converted->m_Color32.a, 4);
+        for (int object = 0; object < 2; ++object)
+        {
+            SCOPED_TRACE(testing::Message() << "own layout " << ownLayoutReads << ", object " << object);
+            Everything* converted = VortanNew<Everything>();
+            ASSERT_TRUE(ReadConvertedFields(tree, bytes, converted, 0, ownLayoutReads));
+            EXPECT_EQ(WriteFields(converted), bytes);
+            EXPECT_EQ(Utf8(converted->m_String), "grüße");
+            EXPECT_EQ(converted->m_Object, source->m_Object);
+            EXPECT_EQ(converted->m_Color32.r, 1);
+            EXPECT_EQ(converted->m_Color32.a, 4);
 
-        Everything* convertedSwapped = VortanNew<Everything>();
-        ASSERT_TRUE(ReadConvertedFields(tree, swapped, convertedSwapped, kTransferSwapEndianess, ownLayoutReads));
-        EXPECT_EQ(WriteFields(convertedSwapped), bytes);
+            Everything* convertedSwapped = VortanNew<Everything>();
+            ASSERT_TRUE(ReadConvertedFields(tree, swapped, convertedSwapped, kTransferSwapEndianess, ownLayoutReads));
+            EXPECT_EQ(WriteFields(convertedSwapped), bytes);
+        }
     }
 
     Everything* streamSwapped = VortanNew<Everything>();
