@@ -14,6 +14,20 @@
 namespace
 {
 constexpr uint32_t kRingSize = 0x100000;
+// How far ahead the unregistering fetches the id map's buckets: each lookup misses the caches in a
+// large map, and one object's unregistering is too short to hide it. The line after the home bucket
+// holds the first probes after a collision.
+constexpr int kPrefetchBucketsAhead = 8;
+constexpr size_t kCacheLineBytes = 64;
+
+[[gnu::always_inline]] inline void PrefetchMapEntry(const InstanceIDMapBuckets& buckets, const Object* object)
+{
+    if (object == nullptr || buckets.table == nullptr)
+        return;
+    const char* bucket = static_cast<const char*>(buckets.Home(object->GetInstanceID()));
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(bucket + kCacheLineBytes);
+}
 
 struct BatchDeleteThread
 {
@@ -132,8 +146,13 @@ void CommitDeletionBatch(DeletionBatch& batch)
     if (batch.objects == nullptr)
         return;
     LockObjectCreation();
+    const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
+    for (int i = 0; i < std::min(batch.count, kPrefetchBucketsAhead); ++i)
+        PrefetchMapEntry(buckets, batch.objects[i]);
     for (int i = 0; i < batch.count; ++i)
     {
+        if (i + kPrefetchBucketsAhead < batch.count)
+            PrefetchMapEntry(buckets, batch.objects[i + kPrefetchBucketsAhead]);
         if (batch.objects[i] != nullptr)
             Object::FireDestroyEventsAndUnregister(batch.objects[i]);
     }

@@ -46,6 +46,15 @@ void CreateInstanceIDToObjectMap()
     g_InstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
 }
 
+InstanceIDMapBuckets GetInstanceIDMapBuckets()
+{
+    if (g_InstanceIDMap == nullptr)
+        return {};
+    // The table is one array of buckets and its end is one past the last.
+    const size_t buckets = g_InstanceIDMap->bucket_count();
+    return {g_InstanceIDMap->end().pos - buckets, buckets - 1};
+}
+
 std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 void CountInstanceIDMapRemoval()

@@ -44,6 +44,22 @@ int32_t NextRuntimeInstanceID();
 
 // The object registered under id, or null; no lock, no loading.
 Object* FindRegisteredObject(int32_t instanceID);
+// Where lookups begin in the table as it is now: its bucket array and the mask of its (power of two)
+// bucket count. Loops that unregister many objects fetch the buckets ahead with it; the addresses
+// go stale when the table resizes, which only makes the fetches useless.
+struct InstanceIDMapBuckets
+{
+    const InstanceIDToObjectMap::value_type* table = nullptr;
+    size_t mask = 0;
+
+    // The bucket of the id's entry, or where probing for it starts; null without a map.
+    const void* Home(int32_t instanceID) const
+    {
+        return table != nullptr ? table + (InstanceIDHash()(instanceID) & mask) : nullptr;
+    }
+};
+InstanceIDMapBuckets GetInstanceIDMapBuckets();
+
 // Counts the entries that ever left the map. While it stays the same, every object found by id is
 // still what the lookup would find: walks that must survive their callbacks destroying objects keep
 // pointers with the count they were found at and look up again only when it has moved.

@@ -164,6 +164,7 @@ public:
     // destruction, tests building a tree): no notification, no check, and the hierarchy store is not
     // updated (dissolve it first when it must follow).
     dynamic_array<Transform*>& GetChildrenInternal() { return m_Children; }
+    const dynamic_array<Transform*>& GetChildrenInternal() const { return m_Children; }
     void SetParentInternal(Transform* father) { m_Father = father; }
     SceneRootLink& GetSceneRootLink() { return m_SceneRootLink; }
     void SetSceneInternal(TavixScene* scene) { m_Scene = scene; }

@@ -21,9 +21,10 @@ using namespace ComponentClassID;
 namespace
 {
 constexpr unsigned kHideFlagDontAllowDestruction = 64;
-// How far ahead the deletion loop fetches game objects, then their components (half as far: the
-// game object must have arrived to find them).
-constexpr size_t kPrefetchGameObjectsAhead = 8;
+// How far ahead the deletion loop fetches game objects, their component lists, then their components:
+// each stage reads what the stage before fetched.
+constexpr size_t kPrefetchGameObjectsAhead = 12;
+constexpr size_t kPrefetchComponentListsAhead = 8;
 constexpr size_t kPrefetchComponentsAhead = 4;
 
 constexpr const char* kDestroyedTwice =
@@ -371,10 +372,11 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
         // their component lists and components ahead.
         if (i + kPrefetchGameObjectsAhead < marked.size())
             __builtin_prefetch(marked[i + kPrefetchGameObjectsAhead]);
+        if (i + kPrefetchComponentListsAhead < marked.size())
+            __builtin_prefetch(marked[i + kPrefetchComponentListsAhead]->GetComponentList().data());
         if (i + kPrefetchComponentsAhead < marked.size())
         {
-            const GameObject& ahead = *marked[i + kPrefetchComponentsAhead];
-            for (const ComponentPair& pair : ahead.GetComponentList())
+            for (const ComponentPair& pair : marked[i + kPrefetchComponentsAhead]->GetComponentList())
                 __builtin_prefetch(pair.GetComponentPtr());
         }
         AddMarkedGameObject(*marked[i], batch);

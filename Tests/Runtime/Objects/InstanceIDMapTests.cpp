@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -112,4 +113,31 @@ TEST(InstanceIDMap, PersistenceLayerAnswersForFileObjects)
     EXPECT_EQ(FindOrLoadPersistentObject(-12), nullptr);
     EXPECT_EQ(FindOrLoadPersistentObject(0), nullptr);
     DestroyAndFreeObject(loaded);
+}
+
+// The fetched bucket is where the table keeps the entry, unless another key held it at insertion:
+// a wrong bucket would only cost speed, so nothing else would show it.
+TEST(InstanceIDMap, HomeBucketIsTheEntryOrOccupiedByAnotherKey)
+{
+    std::vector<ExampleLamp*> lamps;
+    for (int i = 0; i < 64; ++i)
+        lamps.push_back(NewObject<ExampleLamp>());
+    InstanceIDToObjectMap& map = *GetInstanceIDToObjectMap();
+    const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
+    int atHome = 0;
+    for (ExampleLamp* lamp : lamps)
+    {
+        const int32_t id = lamp->GetInstanceID();
+        const auto* home = static_cast<const InstanceIDToObjectMap::value_type*>(buckets.Home(id));
+        const InstanceIDToObjectMap::iterator found = map.find(id);
+        ASSERT_NE(found, map.end());
+        if (&*found == home)
+            ++atHome;
+        else
+            EXPECT_NE(home->first, kInstanceIDMapEmptyKey) << id;
+    }
+    // The table is far from full: collisions are the exception.
+    EXPECT_GT(atHome, 32);
+    for (ExampleLamp* lamp : lamps)
+        DestroyAndFreeObject(lamp);
 }
