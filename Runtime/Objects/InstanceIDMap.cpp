@@ -50,9 +50,8 @@ InstanceIDMapBuckets GetInstanceIDMapBuckets()
 {
     if (g_InstanceIDMap == nullptr)
         return {};
-    // The table is one array of buckets and its end is one past the last.
-    const size_t buckets = g_InstanceIDMap->bucket_count();
-    return {g_InstanceIDMap->end().pos - buckets, buckets - 1};
+    // The table is one array of buckets: bucket 0 is its start.
+    return {&*g_InstanceIDMap->begin(0), g_InstanceIDMap->bucket_count() - 1};
 }
 
 std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
@@ -113,11 +112,11 @@ void ClearRegisteredInstanceIDs(int32_t* ids, int count)
     // The hash scatters ids over the whole table, so each lookup of a large list would wait for
     // memory: the bucket where the search for a later id starts is fetched while this one is checked.
     constexpr int kPrefetchDistance = 16;
-    const size_t bucketMask = g_InstanceIDMap != nullptr ? g_InstanceIDMap->bucket_count() - 1 : 0;
+    const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
     for (int i = 0; i < count; ++i)
     {
-        if (g_InstanceIDMap != nullptr && i + kPrefetchDistance < count)
-            __builtin_prefetch(&*g_InstanceIDMap->begin(InstanceIDHash()(ids[i + kPrefetchDistance]) & bucketMask));
+        if (buckets.table != nullptr && i + kPrefetchDistance < count)
+            __builtin_prefetch(buckets.Home(ids[i + kPrefetchDistance]));
         if (FindRegisteredObject(ids[i]) != nullptr)
             ids[i] = 0;
     }
