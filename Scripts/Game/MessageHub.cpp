@@ -51,11 +51,8 @@ VORTAN_CLASS_END()
 
 MessageHub::MessageHub() : observersByName(ObserverTable::New()) {}
 
-MessageHub* MessageHub::GetInstance()
+MessageHub* MessageHub::MakeInstance()
 {
-    // A hub whose component or game object was destroyed is not alive: a new one takes its place.
-    if (EngineObject::IsAlive(instance))
-        return instance;
     auto* holder = VortanNew<TavixEngine::GameObject>(System::String::New(Texts::kHubObjectName));
     instance = holder->AddComponentOfType<MessageHub>();
     return instance;

@@ -46,8 +46,15 @@ public:
 
     MessageHub();
 
-    // The live hub, or a new one on a new game object; never searches the scene, never null.
-    static MessageHub* GetInstance();
+    // The live hub, or a new one on a new game object; never searches the scene, never null. Inline:
+    // scene scripts reach the hub through it on every post.
+    static MessageHub* GetInstance()
+    {
+        // A hub whose component or game object was destroyed is not alive: a new one takes its place.
+        if (TavixEngine::Object::IsAlive(instance)) [[likely]]
+            return instance;
+        return MakeInstance();
+    }
 
     void AddObserver(TavixEngine::Component* observer, System::String* name);
     // The extra argument is accepted and ignored.
@@ -63,5 +70,8 @@ public:
     ObserverTable* observersByName;
 
     static MessageHub* instance; // written only by GetInstance
+
+private:
+    static MessageHub* MakeInstance();
 };
 } // namespace Game
