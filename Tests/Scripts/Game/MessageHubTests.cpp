@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Common/LogCapture.h"
@@ -225,6 +226,19 @@ TEST_F(MessageHubTest, TheShortFormsReachASubclasssLongFormsThroughItsDispatch)
     EXPECT_EQ(counting->m_Registrations, 1);
     EXPECT_EQ(counting->m_Posts, 2);
     EXPECT_EQ(Trace(), (Strings{"A:Ping", "A:Ping(x)"}));
+}
+
+// Subclasses override by slot: the hub's own virtuals come in this order, after the engine base's.
+TEST(MessageHubSlots, TheInstanceOperationsAreVirtualsInTheirOrder)
+{
+    VortanMetadataEnsureComplete();
+    std::vector<std::string> slots;
+    for (VortanMethod* method : *MessageHub::StaticClass()->methods)
+    {
+        if ((method->flags & kVortanMethodAttrVirtual) != 0)
+            slots.push_back(std::string(method->name) + "/" + std::to_string(method->parameters.size()));
+    }
+    EXPECT_EQ(slots, (Strings{"AddObserver/2", "AddObserver/3", "RemoveObserver/2", "Post/2", "Post/3", "Post/1"}));
 }
 
 // --- Liveness ---------------------------------------------------------------------------------------
