@@ -18,6 +18,7 @@
 
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
+#include "Scripts/Game/GameTexts.h"
 
 // The built player and content builder, run as the user runs them.
 namespace
@@ -595,7 +596,8 @@ TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurv
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
+                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
@@ -639,7 +641,8 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
+                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
@@ -750,4 +753,51 @@ TEST_F(PlayerProcessTest, UnderAutoRotationTheReplayedDeviceTurnsTurnTheSurface)
     }
     // The half turn from 3 to 4 kept the landscape surface.
     EXPECT_EQ(Count(run.log, "-> orientation"), 2u) << run.log;
+}
+
+// The message hub in the game test's player (Tests/Classes/GameTest/HubDemo.cpp, scene in HubData):
+// replayed taps post to two listeners registered in scene order, one of which destroys itself when
+// it hears Ping; the third tap reloads the scene, whose fresh hub knows nothing of the old one.
+TEST_F(PlayerProcessTest, TheMessageHubDeliversInRegistrationOrderDropsTheDeadAndStartsAfreshAfterAReload)
+{
+    const fs::path test = fs::path(TAVIX_GAMETEST_DATA).parent_path() / "HubData";
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
+                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
+    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
+    for (const char* name : {"globalgamemanagers.assets", "level0"})
+        sources[name] = ReadSource(test / (std::string(name) + ".json"));
+    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+    std::string events;
+    for (int frame : {4, 7, 10, 14})
+        events += R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan", "finger": 0, "x": 100, "y": 200},
+                   {"frame": )" + std::to_string(frame + 1) + R"(, "type": "touchEnded", "finger": 0, "x": 100, "y": 200},)";
+    Write("replay.json", R"({"events": [)" + events + R"({"frame": 18, "type": "quit"}]})");
+    const ProcessRun run = RunTool({TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input", (m_Folder / "replay.json").string()});
+    ASSERT_EQ(run.status, 0) << run.log;
+
+    const std::string nobody = std::string(Game::Texts::kHubNoObserversText) + "Ping\n";
+    const std::string inOrder[] = {
+        // Before anyone started, so before anyone registered; the hub's object joins the scene.
+        "\nposter awake at frame 0\n", nobody, "-> first scene loaded: 4 root objects\n",
+        "\nposter posts Ping on tap 1\n", "\nStayer heard Ping (tap 1) from Poster\n", "\nLeaver heard Ping (tap 1) from Poster\n",
+        // Pong without an argument, to its one observer.
+        "\nposter posts Pong\n", "\nStayer heard Pong\n",
+        // The leaver is gone: skipped, and dropped from the list.
+        "\nposter posts Ping on tap 2\n", "\nStayer heard Ping (tap 2) from Poster\n", "\nPing observers left: 1\n",
+        "\nposter reloads the scene\n", "\nposter awake at frame 14\n", nobody,
+        // The reloaded scene's listeners registered with the fresh hub.
+        "\nposter posts Ping on tap 1\n", "\nStayer heard Ping (tap 1) from Poster\n", "\nLeaver heard Ping (tap 1) from Poster\n",
+        "-> applicationWillTerminate()",
+    };
+    size_t at = 0;
+    for (const std::string& line : inOrder)
+    {
+        const size_t found = run.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        at = found;
+    }
+    EXPECT_EQ(Count(run.log, "Leaver heard Ping (tap 2)"), 0u) << run.log;
+    EXPECT_EQ(Count(run.log, " heard "), 7u) << run.log;
+    EXPECT_EQ(Count(run.log, nobody), 2u) << run.log;
 }

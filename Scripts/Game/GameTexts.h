@@ -1,0 +1,43 @@
+#pragma once
+
+// The one table of the game's literal texts: every tag, object name found by name, preference key,
+// hub message, name reached by message, log text and the like that the game's classes use is one
+// constant here, one text per role, used wherever the role recurs. Content takes its tags, object
+// names and keys from here as well. A role that the tap-to-move share of the game names differently
+// is the same constant under its second name, never a second text. A name reached by message is the
+// managed name under which the receiving method is registered.
+//
+// Every tag of kTags is registered in the TagManager of Content/Data/globalgamemanagers.json (a test
+// of the built player data checks it); a class that adds a tag adds it to both.
+namespace Game::Texts
+{
+// --- Tags ---
+constexpr const char* kCharacterTag = "Character";
+constexpr const char* kPlayerTag = kCharacterTag;
+
+constexpr const char* kTags[] = {kCharacterTag};
+
+// --- Object names found by name ---
+constexpr const char* kHubObjectName = "Message Hub";
+
+// --- Player-preference keys ---
+constexpr const char* kUnlockedLevelKey = "UnlockedLevel";
+constexpr const char* kHighestLevelKey = kUnlockedLevelKey;
+constexpr const char* kLevelFinishedKey = "LevelFinished";
+constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
+
+// --- Hub messages (each also the name of the receiving method) ---
+constexpr const char* kTurnStartedMessage = "TurnStarted";
+constexpr const char* kTurnFinishedMessage = "TurnFinished";
+constexpr const char* kMoveMadeMessage = "MoveMade";
+constexpr const char* kStepMessage = kMoveMadeMessage;
+constexpr const char* kTurnReleasedMessage = "TurnReleased";
+constexpr const char* kCountMessage = kTurnReleasedMessage;
+constexpr const char* kMessageTriggerMessage = "MessageTriggered";
+
+// --- Log texts ---
+constexpr const char* kHubEmptyNameOnRegisterText = "MessageHub: an observer can not be added under an empty message name.";
+constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a name can not be posted.";
+// Followed directly by the message name.
+constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
+} // namespace Game::Texts
