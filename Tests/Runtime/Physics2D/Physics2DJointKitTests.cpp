@@ -178,6 +178,22 @@ TEST_F(JointKitTest, RevoluteLimitAndMotorAndGearRatio)
     EXPECT_GT(lowest, -0.25f - 0.04f) << "the lower limit holds";
     EXPECT_LT(arm->GetAngle(), -0.2f) << "it rests on the limit";
 
+    // Limits closer than the angular slop are one angle, the lower: a spinning arm stops there.
+    {
+        b2RigidBody* held = AddBall(b2Vector(30.0f, 0.0f));
+        b2RevoluteJointDefinition narrow;
+        narrow.bodyA = m_Anchor;
+        narrow.bodyB = held;
+        narrow.localAnchorA = b2Vector(30.0f, 0.0f);
+        narrow.enableLimit = true;
+        narrow.lowerAngle = 0.2f;
+        narrow.upperAngle = 0.25f;
+        ASSERT_NE(m_World.CreateJoint(narrow), nullptr);
+        held->SetAngularVelocity(2.0f);
+        Run(120);
+        EXPECT_NEAR(held->GetAngle(), 0.2f, 0.005f);
+    }
+
     // A motor with a small torque accelerates a wheel no faster than that torque allows.
     SetGravity(b2Vector());
     b2RigidBody* wheel = AddBall(b2Vector(10.0f, 0.0f));
@@ -344,6 +360,18 @@ TEST_F(JointKitTest, AMouseJointWithoutFrequencyIsAFaintFiniteSpring)
 {
     SetGravity(b2Vector());
     b2RigidBody* ball = AddBall(b2Vector());
+    // The slide axis is kept as a unit vector, and printed as kept.
+    b2PrismaticJointDefinition slide;
+    slide.bodyA = m_Anchor;
+    slide.bodyB = ball;
+    slide.localAxisA = b2Vector(3.0f, 4.0f);
+    b2Joint* slideJoint = m_World.CreateJoint(slide);
+    ASSERT_NE(slideJoint, nullptr);
+    testing::internal::CaptureStdout();
+    b2DumpJointDefinition(slideJoint);
+    const std::string slideText = testing::internal::GetCapturedStdout();
+    EXPECT_NE(slideText.find("  jd.localAxisA.Set(6.000000238418579e-01f, 8.000000119209290e-01f);\n"), std::string::npos) << slideText;
+
     b2MouseJointDefinition mouse;
     mouse.bodyA = m_Anchor;
     mouse.bodyB = ball;
@@ -389,6 +417,18 @@ TEST_F(JointKitTest, DefinitionTextNamesTheBodiesAndJointsByTheirNumbers)
               "  jd.motorSpeed = 2.000000000000000e+00f;\n"
               "  jd.maxMotorTorque = 0.000000000000000e+00f;\n"
               "  joints[3] = m_world->CreateJoint(&jd);\n");
+
+    // The slide axis is kept as a unit vector, and printed as kept.
+    b2PrismaticJointDefinition slide;
+    slide.bodyA = m_Anchor;
+    slide.bodyB = ball;
+    slide.localAxisA = b2Vector(3.0f, 4.0f);
+    b2Joint* slideJoint = m_World.CreateJoint(slide);
+    ASSERT_NE(slideJoint, nullptr);
+    testing::internal::CaptureStdout();
+    b2DumpJointDefinition(slideJoint);
+    const std::string slideText = testing::internal::GetCapturedStdout();
+    EXPECT_NE(slideText.find("  jd.localAxisA.Set(6.000000238418579e-01f, 8.000000119209290e-01f);\n"), std::string::npos) << slideText;
 
     b2MouseJointDefinition mouse;
     mouse.bodyA = m_Anchor;
