@@ -227,7 +227,9 @@ TEST_F(AudioKitSoundTest, NegativeFrequencyPlaysBackwards)
         m_System->getChannelsPlaying(&playing);
         EXPECT_EQ(playing, loop == kModeLoopOff ? 0 : 1) << loop;
         if (loop != kModeLoopOff)
+        {
             EXPECT_EQ(channel->stop(), kOK);
+        }
         EXPECT_EQ(sound->release(), kOK);
     }
 }
