@@ -70,6 +70,9 @@ TavixAppController* TavixAppController::Current()
 TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options(options)
 {
     g_Current = this;
+    // A tool's relative path means the working folder, not the data folder the engine resolves in.
+    if (!m_Options.screenshotFile.empty())
+        m_Options.screenshotFile = std::filesystem::absolute(m_Options.screenshotFile).lexically_normal().string();
     SetShellQuitPlayer(&ShellQuitPlayer);
     SetShellUnloadPlayer(&ShellUnloadPlayer);
     SetViewControllerAppDelegate(this);

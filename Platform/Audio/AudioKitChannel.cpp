@@ -68,8 +68,6 @@ int Channel::setFrequency(float frequency)
 {
     if (!std::isfinite(frequency))
         return kErrInvalidFloat;
-    if (frequency < 0.0f)
-        return kErrInvalidParam;
     m_Frequency.store(frequency, std::memory_order_relaxed);
     return kOK;
 }
@@ -601,6 +599,7 @@ void Channel::Advance(unsigned length, uint64_t /*clock*/)
     if (m_Sound == nullptr)
         return;
     const double step = Step();
+    StartBackwards(step);
     m_Position += step * length;
     const double end = static_cast<double>(m_Sound->LoopEnd()) + 1.0;
     const double start = m_Sound->LoopStart();
@@ -608,11 +607,22 @@ void Channel::Advance(unsigned length, uint64_t /*clock*/)
     {
         while (m_Position >= end)
             m_Position = start + std::fmod(m_Position - end, end - start);
+        while (m_Position < start)
+            m_Position = end - std::fmod(start - m_Position, end - start);
     }
-    else if (m_Position >= static_cast<double>(m_Sound->LengthFrames()))
+    else if (m_Position >= static_cast<double>(m_Sound->LengthFrames()) || m_Position < 0.0)
     {
         m_Ended.store(true, std::memory_order_release);
     }
+}
+
+void Channel::StartBackwards(double step)
+{
+    // A voice that begins at its first frame going backwards plays from its last one (the loop's
+    // end when it loops); one that reached the first frame by playing backwards has ended instead.
+    if (step < 0.0 && !m_Started && m_Position == 0.0)
+        m_Position = static_cast<double>(LoopsNow() ? m_Sound->LoopEnd() : m_Sound->LengthFrames() - 1);
+    m_Started = true;
 }
 
 void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in)
@@ -665,6 +675,7 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
             MixGains(gains);
             const float gain = gains[2];
             const double step = Step();
+            StartBackwards(step);
             const bool loops = LoopsNow();
             const uint64_t loopStart = m_Sound->LoopStart();
             const uint64_t loopEnd = m_Sound->LoopEnd();
@@ -717,6 +728,17 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
                     m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
                     if (m_LoopsLeft > 0)
                         --m_LoopsLeft;
+                }
+                else if (step < 0.0 && loops && m_Position < static_cast<double>(loopStart))
+                {
+                    m_Position += static_cast<double>(loopEnd + 1 - loopStart);
+                    if (m_LoopsLeft > 0)
+                        --m_LoopsLeft;
+                }
+                else if (m_Position < 0.0)
+                {
+                    m_Ended.store(true, std::memory_order_release);
+                    break;
                 }
             }
         }

@@ -35,7 +35,7 @@ public:
     int getPaused(bool* paused) const;
     int setVolume(float volume);
     int getVolume(float* volume) const;
-    int setFrequency(float frequency); // Hz; negative plays backwards is not supported (kErrInvalidParam)
+    int setFrequency(float frequency); // Hz; a negative frequency plays the sound backwards
     int getFrequency(float* frequency) const;
     int setPan(float pan); // -1 left .. 1 right
     int getPan(float* pan) const;
@@ -109,6 +109,7 @@ private:
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
     bool LoopsNow() const;
     float Step() const;
+    void StartBackwards(double step);
     // Main thread: the attenuation and 3D pan from the voice's position and listener 0.
     void Refresh3D();
     // The left and right gains (stereo output), or gains[0] for every channel of other layouts.
@@ -134,6 +135,7 @@ private:
     bool m_DecoderEnded = false;
     bool m_Starving = false;
     int m_LoopsLeft = -1;
+    bool m_Started = false; // frames have been played (or skipped while virtual)
 
     std::atomic<bool> m_Paused{false};
     std::atomic<bool> m_Mute{false};

@@ -102,6 +102,9 @@ struct PCMLayout
     int rate = 0;
 };
 
+// 16-bit PCM decodes as sample / kPCM16FullScale; whoever writes 16-bit samples scales by the same.
+constexpr float kPCM16FullScale = 32768.0f;
+
 // Longest sound a decoder accepts, and the limits of its layout.
 constexpr int kMaxSoundChannels = 32;
 constexpr int kMinSoundRate = 1000;

@@ -10,7 +10,7 @@ namespace AudioKit
 namespace
 {
 constexpr float kScale8 = 1.0f / 128.0f;
-constexpr float kScale16 = 1.0f / 32768.0f;
+constexpr float kScale16 = 1.0f / kPCM16FullScale;
 constexpr float kScale24 = 1.0f / 8388608.0f;
 constexpr float kScale32 = 1.0f / 2147483648.0f;
 constexpr size_t kChunkBytes = 16384;

@@ -191,6 +191,15 @@ bool MakeFolders(const std::string& path)
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+std::optional<int64_t> FileModifiedNs(const std::string& path)
+{
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    constexpr int64_t kNsPerSecond = 1000000000;
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * kNsPerSecond + status.st_mtim.tv_nsec;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
 {
     // The process id keeps two processes sharing the folder from writing the same temporary file.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,3 +38,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
 
 // Makes the folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
+
+// The file's modification time in nanoseconds since the epoch, or nothing when it does not exist.
+std::optional<int64_t> FileModifiedNs(const std::string& path);

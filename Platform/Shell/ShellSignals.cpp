@@ -17,6 +17,8 @@ void InstallShellSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, &OnTerminationSignal);
     std::signal(SIGTERM, &OnTerminationSignal);
+    // A closed terminal or a supervisor's hang-up ends the player as cleanly as the other two.
+    std::signal(SIGHUP, &OnTerminationSignal);
 }
 
 bool ShellTerminationRequested()

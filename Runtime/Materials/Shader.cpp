@@ -154,7 +154,8 @@ ShadeForm::ParsedShader* Shader::CreateRuntimeForm(const SerializedShader& store
     if (!stored.m_DisableNoSubshadersMessage)
     {
         ConsolePrintf("ERROR: Shader ");
-        ConsolePrintf("%s", "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
+        // Ended with its line end: the next console text starts a line of its own.
+        ConsolePrintf("%s\n", "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
     }
     TAVIX_DELETE(form, MemoryLabel::Shader);
     return nullptr;

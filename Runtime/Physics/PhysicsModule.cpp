@@ -120,7 +120,8 @@ void ErrorStream::reportError(int32_t code, const char* message, const char* fil
         case PhysicsKit::kErrorPerfWarning:
             return;
         case PhysicsKit::kErrorDebugInfo:
-            LogMessage(message, 0, file, line, kLogModePlainLine, 0, 0, 0);
+            // Information, not a fault: where in the kit it was said is no help to the reader.
+            LogMessage(message, 0, "", 0, kLogModePlainLine, 0, 0, 0);
             return;
         default:
             LogMessage(message, 0, file, line, kLogModeError, 0, 0, 0);

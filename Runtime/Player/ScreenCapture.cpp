@@ -1,11 +1,13 @@
 #include "Runtime/Player/ScreenCapture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/FileSystem/Files/FileContents.h"
+#include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -67,13 +69,23 @@ void DropRequest()
 void* WriteCapture(void* userData)
 {
     CaptureJob* job = static_cast<CaptureJob*>(userData);
-    bool stored = false;
     {
         dynamic_array<uint8_t> bytes(MemoryLabel::Texture);
-        stored = EncodeCapturedImage(job->image, bytes) && WriteBytesToFile(bytes.data(), bytes.size(), job->path);
+        if (!EncodeCapturedImage(job->image, bytes))
+        {
+            ErrorString(Format("Failed to store screen shot to %s: the image could not be encoded as PNG", job->path.c_str()));
+        }
+        else
+        {
+            errno = 0;
+            if (!WriteBytesToFile(bytes.data(), bytes.size(), job->path))
+            {
+                const int reason = errno;
+                ErrorString(Format("Failed to store screen shot to %s: %s", ResolveFileSystemPath(job->path).c_str(),
+                                   reason != 0 ? std::strerror(reason) : "the file could not be written"));
+            }
+        }
     }
-    if (!stored)
-        ErrorString("Failed to store screen shot");
     {
         Mutex::AutoLock lock(s_SpareMutex);
         s_SpareImage = std::move(job->image);

@@ -443,22 +443,43 @@ TEST_F(PlayerProcessTest, APinnedClothHangsAndSwingsInTheHeadlessPlayer)
     EXPECT_GT(moved, 50) << "the bag swings between frames 60 and 120 (" << moved << " pixels moved)";
 }
 
-TEST_F(PlayerProcessTest, SigtermEndsTheLoopBetweenFramesWithACleanShutdown)
+TEST_F(PlayerProcessTest, TerminationSignalsEndTheLoopBetweenFramesWithACleanShutdown)
 {
-    const fs::path logPath = m_Folder / "player.log";
-    const pid_t pid = Spawn({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--headless"}, logPath);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadFile(logPath).find("-> first scene loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool loadedBeforeSignal = ReadFile(logPath).find("-> first scene loaded") != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few frames
-    kill(pid, SIGTERM);
-    const int status = WaitFor(pid);
-    const std::string log = ReadFile(logPath);
-    EXPECT_TRUE(loadedBeforeSignal) << "the signal must reach a running loop\n" << log;
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("-> signal 15: terminating"), std::string::npos) << log;
-    EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;
+    for (int signal : {SIGTERM, SIGHUP})
+    {
+        const fs::path logPath = m_Folder / "player.log";
+        const pid_t pid = Spawn({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--headless"}, logPath);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadFile(logPath).find("-> first scene loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool loadedBeforeSignal = ReadFile(logPath).find("-> first scene loaded") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a few frames
+        kill(pid, signal);
+        const int status = WaitFor(pid);
+        const std::string log = ReadFile(logPath);
+        EXPECT_TRUE(loadedBeforeSignal) << "the signal must reach a running loop\n" << log;
+        EXPECT_EQ(status, 0) << signal << "\n" << log;
+        EXPECT_NE(log.find("-> signal " + std::to_string(signal) + ": terminating"), std::string::npos) << log;
+        EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;
+    }
+}
+
+// A relative screenshot path is the tool user's: it lands in the working folder, and a path that
+// cannot be written is named in the error with the reason.
+TEST_F(PlayerProcessTest, RelativeScreenshotPathsMeanTheWorkingFolder)
+{
+    const fs::path data = fs::absolute(TAVIX_BUILT_DATA);
+    const ProcessRun saved = RunTool({TAVIX_PLAYER, "--data", data.string(), "--headless", "--frames", "2", "--screenshot", "out.png"}, {},
+                                     m_Folder);
+    ASSERT_EQ(saved.status, 0) << saved.log;
+    EXPECT_TRUE(fs::exists(m_Folder / "out.png")) << saved.log;
+    EXPECT_FALSE(fs::exists(data / "out.png"));
+
+    const ProcessRun failed = RunTool(
+        {TAVIX_PLAYER, "--data", data.string(), "--headless", "--frames", "2", "--screenshot", "missing/x.png"}, {}, m_Folder);
+    EXPECT_NE(failed.log.find("Failed to store screen shot to " + (m_Folder / "missing" / "x.png").string() + ": No such file or directory"),
+              std::string::npos)
+        << failed.log;
 }
 
 TEST_F(PlayerProcessTest, HelpVersionAndUnknownOptionsAnswerFromAnyFolder)

@@ -15,7 +15,8 @@
 namespace
 {
 constexpr int kStoredPCMBits = 16;
-constexpr float kPCMScale = 32767.0f;
+constexpr long kPCM16Lowest = -32768;
+constexpr long kPCM16Highest = 32767;
 constexpr sf_count_t kReadChunkFrames = 4096;
 
 std::string Lowered(std::string text)
@@ -47,7 +48,8 @@ bool FromPCMFile(const std::string& path, ContentSound& sound, AudioKit::BankPay
         const sf_count_t got = sf_readf_float(file, chunk.data(), kReadChunkFrames);
         for (sf_count_t i = 0; i < got * info.channels; ++i)
         {
-            const long value = std::lround(std::clamp(chunk[static_cast<size_t>(i)], -1.0f, 1.0f) * kPCMScale);
+            // The reader scales 16-bit sources to floats as the kit decodes them, so they come back exact.
+            const long value = std::clamp(std::lround(chunk[static_cast<size_t>(i)] * AudioKit::kPCM16FullScale), kPCM16Lowest, kPCM16Highest);
             payload.bytes.push_back(static_cast<uint8_t>(value & 0xFF));
             payload.bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
         }

@@ -9,13 +9,10 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 
-namespace
-{
 int ClipInstanceID(const SampleClip* clip)
 {
     return clip != nullptr ? clip->GetInstanceID() : 0;
 }
-} // namespace
 
 // --- SoundHandle ---------------------------------------------------------------------------------
 

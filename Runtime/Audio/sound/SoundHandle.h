@@ -114,6 +114,8 @@ public:
 
 // The sub-sound index of container, or null when it has none (or no such index).
 AudioKit::Sound* SoundInstanceSubSound(AudioKit::Sound* container, int index);
+// The instance ID messages about a clip's sound carry (0 without a clip).
+int ClipInstanceID(const SampleClip* clip);
 
 // The sound-layer source paths in kit-call reports.
 constexpr const char* kSoundManagerSourcePath = "Runtime/Audio/sound/SoundManager";

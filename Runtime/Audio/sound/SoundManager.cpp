@@ -33,6 +33,15 @@ void MoveToBack(ListElement& list, SoundListLink& link)
     list.PushBack(link);
 }
 
+void ReportFailedLoad(const SoundHandle::Instance* instance)
+{
+    const SampleClip* clip = instance->GetClip();
+    const char* name = clip != nullptr ? clip->GetName() : "";
+    ErrorStringObject(Format("The sound of audio clip \"%s\" failed to load from %s: its data is corrupt or not a format the audio kit plays",
+                             name, instance->m_Resource.m_Source.c_str()),
+                      ClipInstanceID(clip));
+}
+
 AudioKit::System* KitSystem()
 {
     AudioManager* audio = GetAudioManagerPtr();
@@ -297,7 +306,15 @@ void SoundManager::Update()
         }
         else if (instance->m_LoadState == SoundHandle::kLoadStateFailed)
         {
-            DisposeSound(instance);
+            ReportFailedLoad(instance);
+            // The clip keeps its failed sound (its load state answers failed) until its last handle goes;
+            // the channels that waited on it end now.
+            ForEachOwner<SoundChannelInstance>(instance->m_PendingStart, [](SoundChannelInstance* channel) {
+                channel->Stop();
+                channel->m_PendingLink.RemoveFromList();
+            });
+            MoveToBack(m_Loaded, instance->m_ListLink);
+            instance->ReleaseIfNotReferenced();
         }
     });
     // Channels left waiting on a loaded sound (the kit was not ready, or the start failed) are retried

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/Version.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -102,4 +104,38 @@ bool VersionLess(const VersionNumber& a, const VersionNumber& b)
             return left[i] < right[i];
     }
     return false;
+}
+
+namespace
+{
+// The next leading number of a version text, or false when none is left.
+bool NextVersionNumber(const char*& cursor, int64_t& number)
+{
+    if (cursor == nullptr || *cursor < '0' || *cursor > '9')
+        return false;
+    constexpr int64_t kLargest = INT32_MAX;
+    number = 0;
+    for (; *cursor >= '0' && *cursor <= '9'; ++cursor)
+        number = std::min(kLargest, number * 10 + (*cursor - '0'));
+    if (cursor[0] == '.' && cursor[1] >= '0' && cursor[1] <= '9')
+        ++cursor;
+    else
+        cursor = nullptr;
+    return true;
+}
+} // namespace
+
+bool NumericVersionLess(const char* a, const char* b)
+{
+    for (;;)
+    {
+        int64_t left = 0;
+        int64_t right = 0;
+        const bool hasLeft = NextVersionNumber(a, left);
+        const bool hasRight = NextVersionNumber(b, right);
+        if (!hasLeft && !hasRight)
+            return false;
+        if (left != right)
+            return left < right;
+    }
 }

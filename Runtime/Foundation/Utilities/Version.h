@@ -32,3 +32,8 @@ struct VersionNumber
 VersionNumber ParseVersion(const char* text);
 // Compares the fields in order.
 bool VersionLess(const VersionNumber& a, const VersionNumber& b);
+
+// Compares only the leading dot-separated numbers of two version texts, numerically ("10.2" is above
+// "4.0"; "6.1.0-13-amd64" compares as 6.1.0); missing numbers count as 0. Logs nothing: texts of
+// other systems (a kernel's release, say) need not follow this engine's form.
+bool NumericVersionLess(const char* a, const char* b);

@@ -185,14 +185,42 @@ bool b2WorldContactFilter::AcceptPair(b2Collider* colliderA, b2Collider* collide
     return (a.maskBits & b.categoryBits) != 0 && (a.categoryBits & b.maskBits) != 0;
 }
 
+namespace
+{
+bool IsStaticSensor(const b2Collider* collider)
+{
+    return collider->IsSensor() && collider->GetBody() != nullptr && collider->GetBody()->GetKind() == kStaticBody;
+}
+
+bool HaveContact(const b2Fixture* fixtureA, const b2Fixture* fixtureB)
+{
+    for (const b2ContactEdge* edge = fixtureB->GetBody()->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        const ::b2Contact* contact = edge->contact;
+        if ((contact->GetFixtureA() == fixtureA && contact->GetFixtureB() == fixtureB) ||
+            (contact->GetFixtureA() == fixtureB && contact->GetFixtureB() == fixtureA))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool b2SolverCallbacks::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
 {
     b2Collider* a = b2ColliderOfFixture(fixtureA);
     b2Collider* b = b2ColliderOfFixture(fixtureB);
-    if (filter != nullptr)
-        return filter->AcceptPair(a, b);
     b2WorldContactFilter standard;
-    return standard.AcceptPair(a, b);
+    const bool accepted = filter != nullptr ? filter->AcceptPair(a, b) : standard.AcceptPair(a, b);
+    // The solver wakes a new pair's bodies only when neither is a sensor; a sensor on a static body
+    // wakes them too, or a sleeping body would never enter a trigger that starts to accept it.
+    // Accepting a pair is the last question before its contact is made; a pair that has a contact is
+    // being filtered again, not made.
+    if (accepted && (IsStaticSensor(a) || IsStaticSensor(b)) && !HaveContact(fixtureA, fixtureB))
+    {
+        a->GetBody()->WakeUp();
+        b->GetBody()->WakeUp();
+    }
+    return accepted;
 }
 
 void b2SolverCallbacks::BeginContact(::b2Contact* contact)

@@ -23,6 +23,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Kit/b2RigidBody.h"
+#include "Runtime/Physics2D/Kit/b2TuningValues.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ struct JointRecord
 
 // A mouse joint's frequency below this is taken as this.
 constexpr float kMinMouseFrequency = 0.0001f;
+// Revolute limits closer than this act as one angle.
+constexpr float kFixedLimitSpread = 2.0f * kAngularTolerance;
 
 b2Vec2 ToSolver(b2Vector v)
 {
@@ -202,7 +205,9 @@ b2Joint* MakeSolverJoint(b2World& world, const b2JointDefBase& base)
         s.referenceAngle = d.referenceAngle;
         s.enableLimit = d.enableLimit;
         s.lowerAngle = d.lowerAngle;
-        s.upperAngle = d.upperAngle;
+        // Limits closer than the angular slop are one fixed angle, the lower one: the solver would
+        // leave the arm anywhere between them.
+        s.upperAngle = std::fabs(d.upperAngle - d.lowerAngle) < kFixedLimitSpread ? d.lowerAngle : d.upperAngle;
         s.enableMotor = d.enableMotor;
         s.motorSpeed = d.motorSpeed;
         s.maxMotorTorque = d.maxMotorTorque;
@@ -668,7 +673,16 @@ b2Vector b2GetJointReactionForce(const b2Joint* joint, float inverseDt)
 
 float b2GetJointReactionTorque(const b2Joint* joint, float inverseDt)
 {
-    return joint != nullptr && std::isfinite(inverseDt) ? joint->GetReactionTorque(inverseDt) : 0.0f;
+    if (joint == nullptr || !std::isfinite(inverseDt))
+        return 0.0f;
+    // What the hinge's motor does is not a load on it: the solver's reaction counts the motor impulse,
+    // which is taken out again so that a motorised joint does not break under its own drive.
+    if (joint->GetType() == e_revoluteJoint)
+    {
+        const auto* revolute = static_cast<const b2RevoluteJoint*>(joint);
+        return revolute->GetReactionTorque(inverseDt) - revolute->GetMotorTorque(inverseDt);
+    }
+    return joint->GetReactionTorque(inverseDt);
 }
 
 int32_t b2GetJointDumpIndex(const b2Joint* joint)
@@ -698,6 +712,10 @@ void b2DumpJointDefinition(const b2Joint* joint)
     std::printf("  jd.bodyA = bodies[%d];\n", b2GetJointBodyA(joint)->GetDumpIndex());
     std::printf("  jd.bodyB = bodies[%d];\n", b2GetJointBodyB(joint)->GetDumpIndex());
     std::printf("  jd.collideConnected = bool(%d);\n", joint->GetCollideConnected() ? 1 : 0);
-    std::visit([](const auto& d) { PrintFields(d); }, record->definition);
+    JointDefinition printed = record->definition;
+    // The prismatic joint keeps its axis as a unit vector: the text says what the joint holds.
+    if (auto* prismatic = std::get_if<b2PrismaticJointDefinition>(&printed))
+        prismatic->localAxisA = FromSolver(static_cast<const b2PrismaticJoint*>(joint)->GetLocalAxisA());
+    std::visit([](const auto& d) { PrintFields(d); }, printed);
     std::printf("  joints[%d] = m_world->CreateJoint(&jd);\n", record->dumpIndex);
 }

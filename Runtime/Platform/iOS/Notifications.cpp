@@ -36,7 +36,7 @@ ReceivedNotifications& Received()
     static ReceivedNotifications* const s_Received = [] {
         ReceivedNotifications* received = TAVIX_NEW(ReceivedNotifications, MemoryLabel::Utility);
         const char* version = ShellSystemVersion();
-        const bool newCalendars = version != nullptr && !VersionLess(ParseVersion(version), ParseVersion(kNewCalendarsVersion));
+        const bool newCalendars = version != nullptr && !NumericVersionLess(version, kNewCalendarsVersion);
         received->calendarCount = newCalendars ? kCalendarTableSize : kCalendarsBeforeNewOnes;
         return received;
     }();

@@ -67,7 +67,23 @@ void PlayerPrefsAutoSync::Start(const std::string& storeFolder, const std::strin
     std::string error;
     if (!m_Store->Synchronize(error))
         ErrorString(Format("PlayerPrefsAutoSync: the cloud store cannot be read: %s", error.c_str()));
+    else if (CloudCopyIsNewer())
+    {
+        // Written by another device while this one was not running: taken as a change seen now
+        // would be, before a local change could send the older local set over it.
+        CloudChanged();
+        return;
+    }
     ScheduleCheck();
+}
+
+bool PlayerPrefsAutoSync::CloudCopyIsNewer() const
+{
+    if (!m_Store->GetDictionary(kCloudKey).has_value())
+        return false;
+    const std::optional<int64_t> cloud = FileModifiedNs(m_Store->GetFile());
+    const std::optional<int64_t> local = FileModifiedNs(m_Defaults.GetStorageFile());
+    return cloud.has_value() && (!local.has_value() || *local < *cloud);
 }
 
 void PlayerPrefsAutoSync::StartSyncing()

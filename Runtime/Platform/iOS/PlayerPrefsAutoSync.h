@@ -37,7 +37,7 @@ public:
 
     // Logs that the sync is loaded (before launching).
     static void Load();
-    // Starts on launch. storeFolder: the folder shared by the store's devices (empty: no store, logged
+    // Starts on launch, taking a cloud copy newer than the local preferences. storeFolder: the folder shared by the store's devices (empty: no store, logged
     // as not supported); the store file is "<storeFolder>/<bundleIdentifier>.json". A folder that
     // cannot be made, or no bundle identifier, is a disabled store (logged).
     void Start(const std::string& storeFolder, const std::string& bundleIdentifier);
@@ -63,6 +63,8 @@ public:
 
 private:
     void ScheduleCheck();
+    // The store holds a copy written after the local preferences were last saved (or none are).
+    bool CloudCopyIsNewer() const;
 
     UserDefaults& m_Defaults;
     ShellRunLoop& m_RunLoop;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Vortan/InternalCalls/DisplayBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Transform.h"
 
 using TavixEngine::Display;
@@ -126,11 +127,17 @@ void Display::RecreateDisplayList(System::ArrayOf<void*>* handles)
 {
     EnsureInitialized();
     const int32_t count = VortanNotNull(handles)->Length();
+    if (count == 0)
+    {
+        // The engine calls this when its screens change; an exception would end up in that callback
+        // with the list half replaced. No display to be primary: the list stays as it was.
+        Debug::LogWarning(System::String::New("Display.RecreateDisplayList was given no display: the display list stays as it was"));
+        return;
+    }
     allDisplays = System::ArrayOf<Display*>::New(count);
     for (int32_t i = 0; i < count; ++i)
         allDisplays->Data()[i] = VortanNew<Display>(handles->Data()[i]);
-    // An empty list leaves no display to be primary: the index check raises, the old primary stays.
-    primaryDisplay = (*allDisplays)[0];
+    primaryDisplay = allDisplays->Data()[0];
 }
 
 void Display::FireDisplaysUpdated()

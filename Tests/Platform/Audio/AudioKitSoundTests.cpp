@@ -195,6 +195,45 @@ TEST_F(AudioKitSoundTest, ResamplesLinearlyBetweenNeighbouringFrames)
     }
 }
 
+// A negative frequency plays the sound backwards: from its last frame to its first (then it ends),
+// or, looping, from the loop's end round to it again.
+TEST_F(AudioKitSoundTest, NegativeFrequencyPlaysBackwards)
+{
+    Start(24000);
+    const std::vector<float> tone = AudioFixtures::Tone(1, 24000, 600);
+    std::vector<float> decoded;
+    const std::vector<uint8_t> wav = AudioFixtures::MakeWAV(AudioFixtures::EncodePCM(tone, 0, &decoded), 1, 24000, 0);
+    for (unsigned loop : {kModeLoopOff, kModeLoopNormal})
+    {
+        Sound* sound = FromMemory(wav, kModeCreateSample | loop);
+        ASSERT_NE(sound, nullptr);
+        AlignToBlock();
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(-1, sound, true, &channel), kOK);
+        ASSERT_EQ(channel->setFrequency(-24000.0f), kOK);
+        float frequency = 0.0f;
+        channel->getFrequency(&frequency);
+        EXPECT_EQ(frequency, -24000.0f);
+        ASSERT_EQ(channel->setPaused(false), kOK);
+        const std::vector<float> mixed = Mix(1000);
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            const float expected = i < 600 ? decoded[599 - i] : (loop == kModeLoopOff ? 0.0f : decoded[599 - (i - 600)]);
+            ASSERT_NEAR(mixed[2 * i], expected, 1e-6f) << "loop " << loop << " frame " << i;
+        }
+        AlignToBlock();
+        m_System->update();
+        int playing = -1;
+        m_System->getChannelsPlaying(&playing);
+        EXPECT_EQ(playing, loop == kModeLoopOff ? 0 : 1) << loop;
+        if (loop != kModeLoopOff)
+        {
+            EXPECT_EQ(channel->stop(), kOK);
+        }
+        EXPECT_EQ(sound->release(), kOK);
+    }
+}
+
 TEST_F(AudioKitSoundTest, BankSubSoundsPlayTheirOwnPayloads)
 {
     Start(22050);

@@ -128,6 +128,24 @@ TEST_F(AudioSourceTest, PitchChangesHowLongTheClipLasts)
     EXPECT_TRUE(log.CountContaining("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!") > 0);
 }
 
+// A negative pitch plays an uncompressed clip backwards, from its end, for as long as it lasts
+// forwards at that speed; no kit call fails on the way.
+TEST_F(AudioSourceTest, ANegativePitchPlaysAnUncompressedClipBackwards)
+{
+    AudioSource* source = MakeSource(Vector3f(0, 0, 0), 0.0f);
+    LogCapture log;
+    source->SetPitch(-2.0f);
+    PlayNow(source);
+    const std::vector<float> out = MixFrames(kSourceRate);
+    Frame();
+    size_t sounding = 0;
+    for (size_t i = 0; i < out.size(); i += 2)
+        sounding += std::fabs(out[i] - m_Level) < kTolerance ? 1 : 0;
+    EXPECT_NEAR(static_cast<double>(sounding), kSourceRate / 2.0, kSourceBlock);
+    EXPECT_EQ(log.CountContaining("Error executing"), 0u);
+    EXPECT_FALSE(source->IsPlaying()) << "it ended at the clip's first frame";
+}
+
 TEST_F(AudioSourceTest, PauseResumesWhereItWasAndPlayRestartsAPlayingSource)
 {
     AudioSource* source = MakeSource(Vector3f(0, 0, 0), 0.0f);

@@ -278,20 +278,38 @@ TEST_F(SoundLayerTest, ResourcesOutsideTheFileOrCorruptFailWithAnError)
     corrupt.m_Offset = 0; // the leading filler is no bank, WAV or compressed file
     StreamedResource outside = beyond;
     outside.m_Source = "../elsewhere.resource";
+    int failedInBackground = 0;
     for (const StreamedResource& resource : {beyond, corrupt, outside})
     {
         for (bool background : {false, true})
         {
             LogCapture log;
             AudioClip* clip = MakeClip(resource, SampleClip::kDecompressOnLoad, SampleClip::kCompressionPCM, 1, 0.1f);
+            clip->SetName("broken tone");
             clip->SetLoadInBackground(background);
             SoundChannel channel = Play(clip);
-            for (int i = 0; i < 1000 && background && clip->GetSoundHandle().IsValid(); ++i)
+            for (int i = 0; i < 1000 && background && clip->GetSoundHandle().IsValid() &&
+                            clip->GetLoadState() != SoundHandle::kLoadStateFailed;
+                 ++i)
             {
                 Frame();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             EXPECT_FALSE(clip->GetSoundHandle().IsValid() && clip->GetLoadState() == SoundHandle::kLoadStateLoaded);
+            if (background && clip->GetSoundHandle().IsValid())
+            {
+                // A sound that failed on the loader thread stays failed on its clip, says so by name,
+                // and the channel that waited on it has ended.
+                EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateFailed);
+                EXPECT_EQ(log.CountContaining("The sound of audio clip \"broken tone\" failed to load"), 1u);
+                bool playing = false;
+                if (channel.IsValid())
+                    channel->isPlaying(&playing);
+                EXPECT_FALSE(playing);
+                ++failedInBackground;
+                Frame();
+                EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateFailed);
+            }
             if (!background)
             {
                 EXPECT_FALSE(channel.IsValid());
@@ -302,6 +320,7 @@ TEST_F(SoundLayerTest, ResourcesOutsideTheFileOrCorruptFailWithAnError)
             }
         }
     }
+    EXPECT_GE(failedInBackground, 1);
 }
 
 TEST_F(SoundLayerTest, RunningOutOfVirtualChannelsGivesOneWarning)

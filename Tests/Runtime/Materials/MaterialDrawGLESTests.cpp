@@ -217,8 +217,9 @@ TEST_F(MaterialsGLESTest, ShaderWithoutUsableSubShaderTakesErrorForm)
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     const std::string text = console.Text();
     EXPECT_NE(text.find("Unsupported: 'Test/NoFragment' - Pass 'P' has no fragment shader"), std::string::npos) << text;
-    EXPECT_NE(text.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"),
-              std::string::npos);
+    EXPECT_NE(text.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)\n"),
+              std::string::npos)
+        << "the line ends before the next message";
     EXPECT_NE(text.find("WARNING: Shader Unsupported: 'Test/NoFragment' - Setting to default shader."), std::string::npos);
     int casterIndex = -1;
     EXPECT_EQ(Shader::FindShadowCasterPass(shader, 0, casterIndex), nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Physics/Kit/KitQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 
 using namespace PhysicsKit;
@@ -96,6 +97,28 @@ TEST(PhysicsKitErrors, ErrorStreamMapsTheKitCodes)
     EXPECT_EQ(entries[0].logType, kLogTypeLog);
     EXPECT_EQ(entries[1].message, "bad value");
     EXPECT_EQ(entries[1].logType, kLogTypeError);
+}
+
+// With stack traces on every line gets its source: the kit's own for an error, none for information.
+TEST(PhysicsKitErrors, DebugInformationNeverCarriesTheKitsFileAndLine)
+{
+    const int previousLog = GetStackTraceMode(kLogTypeLog);
+    const int previousError = GetStackTraceMode(kLogTypeError);
+    SetStackTraceMode(kLogTypeLog, kStackTraceFull);
+    SetStackTraceMode(kLogTypeError, kStackTraceFull);
+    std::string text;
+    {
+        ConsoleCapture console;
+        ErrorStream stream;
+        stream.reportError(kErrorDebugInfo, "kit says hello", "kit.cpp", 7);
+        stream.reportError(kErrorInvalidParameter, "bad value", "kit.cpp", 10);
+        text = console.Text();
+    }
+    SetStackTraceMode(kLogTypeLog, previousLog);
+    SetStackTraceMode(kLogTypeError, previousError);
+    EXPECT_NE(text.find("kit says hello"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Line: 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("Filename: kit.cpp Line: 10"), std::string::npos) << text;
 }
 
 // The kit's own checks reach the log through the foundation, and its level masks the warnings.

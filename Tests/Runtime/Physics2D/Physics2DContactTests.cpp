@@ -466,3 +466,30 @@ TEST_F(Physics2DContactTest, ALayerChangeRefiltersWithoutRebuilding)
     EXPECT_EQ(std::memcmp(&placement, &ColliderOf(box)->GetPlacement(), sizeof(Matrix4x4f)), 0);
     EXPECT_EQ(Step("Ground"), "CollisionExit") << "the refiltered pair is refused at the next step";
 }
+
+// A static trigger that starts to accept a sleeping body after a layer change: the new pair wakes the
+// body (a sensor on a static body wakes both), so the enter message comes.
+TEST_F(Physics2DContactTest, ASleepingBodyEntersATriggerThatStartsToAcceptIt)
+{
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    settings->m_LayerCollisionMatrix[0] &= ~(1u << 9);
+    settings->m_LayerCollisionMatrix[9] &= ~1u;
+    GameObject* triggerObject = Make("Trigger", Vector3f(0.0f, 0.0f, 0.0f));
+    TestBoxCollider2D* trigger = Add<TestBoxCollider2D>(triggerObject);
+    trigger->SetIsTrigger(true);
+    triggerObject->SetLayer(9);
+    Probe(triggerObject);
+    PhysicsBody2D* ball = MakeBox("Ball", Vector3f(0.2f, 0.0f, 0.0f));
+    Probe(ball->GetGameObjectPtr());
+    int steps = 0;
+    while (!ball->IsSleeping() && steps++ < 500)
+        EXPECT_EQ(Step("Ball"), "") << "the trigger refuses the ball's layer";
+    ASSERT_TRUE(ball->IsSleeping());
+
+    triggerObject->SetLayer(0);
+    // The pair is made at the end of the next step and touches in the one after.
+    EXPECT_EQ(Step("Ball"), "");
+    EXPECT_FALSE(ball->IsSleeping()) << "the new pair woke the ball";
+    EXPECT_EQ(Step("Ball"), "TriggerEnter");
+    EXPECT_EQ(Physics2DMessageProbe::Trace("Trigger"), "TriggerEnter");
+}

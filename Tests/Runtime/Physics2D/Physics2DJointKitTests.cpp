@@ -52,6 +52,15 @@ protected:
             m_World.StepWorld(kStep, 8, 3);
     }
     void SetGravity(b2Vector gravity) { m_World.SetGravity(gravity); }
+    // A hinge holding body at the anchor body's point.
+    b2RevoluteJointDefinition HingeAt(b2RigidBody* body, b2Vector point) const
+    {
+        b2RevoluteJointDefinition hinge;
+        hinge.bodyA = m_Anchor;
+        hinge.bodyB = body;
+        hinge.localAnchorA = point;
+        return hinge;
+    }
 
     b2PhysicsWorld m_World{b2Vector(0.0f, -10.0f)};
     b2RigidBody* m_Anchor = nullptr;
@@ -178,13 +187,23 @@ TEST_F(JointKitTest, RevoluteLimitAndMotorAndGearRatio)
     EXPECT_GT(lowest, -0.25f - 0.04f) << "the lower limit holds";
     EXPECT_LT(arm->GetAngle(), -0.2f) << "it rests on the limit";
 
+    // Limits closer than the angular slop are one angle, the lower: a spinning arm stops there.
+    {
+        b2RigidBody* held = AddBall(b2Vector(30.0f, 0.0f));
+        b2RevoluteJointDefinition narrow = HingeAt(held, b2Vector(30.0f, 0.0f));
+        narrow.enableLimit = true;
+        narrow.lowerAngle = 0.2f;
+        narrow.upperAngle = 0.25f;
+        ASSERT_NE(m_World.CreateJoint(narrow), nullptr);
+        held->SetAngularVelocity(2.0f);
+        Run(120);
+        EXPECT_NEAR(held->GetAngle(), 0.2f, 0.005f);
+    }
+
     // A motor with a small torque accelerates a wheel no faster than that torque allows.
     SetGravity(b2Vector());
     b2RigidBody* wheel = AddBall(b2Vector(10.0f, 0.0f));
-    b2RevoluteJointDefinition motor;
-    motor.bodyA = m_Anchor;
-    motor.bodyB = wheel;
-    motor.localAnchorA = b2Vector(10.0f, 0.0f);
+    b2RevoluteJointDefinition motor = HingeAt(wheel, b2Vector(10.0f, 0.0f));
     motor.enableMotor = true;
     motor.motorSpeed = 100.0f;
     motor.maxMotorTorque = 0.5f;
@@ -389,6 +408,18 @@ TEST_F(JointKitTest, DefinitionTextNamesTheBodiesAndJointsByTheirNumbers)
               "  jd.motorSpeed = 2.000000000000000e+00f;\n"
               "  jd.maxMotorTorque = 0.000000000000000e+00f;\n"
               "  joints[3] = m_world->CreateJoint(&jd);\n");
+
+    // The slide axis is kept as a unit vector, and printed as kept.
+    b2PrismaticJointDefinition slide;
+    slide.bodyA = m_Anchor;
+    slide.bodyB = ball;
+    slide.localAxisA = b2Vector(3.0f, 4.0f);
+    b2Joint* slideJoint = m_World.CreateJoint(slide);
+    ASSERT_NE(slideJoint, nullptr);
+    testing::internal::CaptureStdout();
+    b2DumpJointDefinition(slideJoint);
+    const std::string slideText = testing::internal::GetCapturedStdout();
+    EXPECT_NE(slideText.find("  jd.localAxisA.Set(6.000000238418579e-01f, 8.000000119209290e-01f);\n"), std::string::npos) << slideText;
 
     b2MouseJointDefinition mouse;
     mouse.bodyA = m_Anchor;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -86,4 +87,28 @@ TEST_F(Physics2DJointTest, TheLibraryJointFollowsTheComponentAndItsBody)
 
     EXPECT_FALSE(m_Joint->SetDefinition(b2GearJointDefinition())) << "gears need other joint components";
     m_Joint->SetBreakForce(kInfinity);
+}
+
+// A hinge's own motor is no load on it: a wheel driven hard on a motorised hinge with a small break
+// torque keeps its joint.
+TEST_F(Physics2DJointTest, AMotorisedHingeDoesNotBreakUnderItsOwnDrive)
+{
+    GameObject* wheelObject = Make("Wheel", Vector3f(20.0f, 0.0f, 0.0f));
+    PhysicsBody2D* wheel = AddBody(wheelObject);
+    Add<TestCircleCollider2D>(wheelObject);
+    Add<TestJoint2D>(wheelObject); // hears "OnJointBreak2D"
+    PhysicsJoint2D* hinge = Add<PhysicsJoint2D>(wheelObject);
+    b2RevoluteJointDefinition definition;
+    definition.localAnchorB = b2Vector(20.0f, 0.0f); // on the ground body, at the wheel's centre
+    definition.enableMotor = true;
+    definition.motorSpeed = 50.0f;
+    definition.maxMotorTorque = 100.0f;
+    ASSERT_TRUE(hinge->SetDefinition(definition));
+    hinge->SetBreakTorque(1.0f);
+    const int32_t id = hinge->GetInstanceID();
+    Simulate(10);
+    EXPECT_EQ(TestJoint2D::s_Breaks, 0);
+    ASSERT_NE(InstanceIDToObject(id), nullptr) << "broken";
+    EXPECT_NE(hinge->GetLibraryJoint(), nullptr);
+    EXPECT_GT(std::fabs(wheel->GetBody()->GetAngularVelocity()), 1.0f) << "the motor drives the wheel";
 }

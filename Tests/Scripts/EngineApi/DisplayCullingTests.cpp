@@ -132,14 +132,18 @@ TEST(DisplayScript, PlaceholderThenTheEngineList)
     EXPECT_EQ(Display::AllDisplays()->Data()[1]->GetSystemWidth(), 100);
     EXPECT_EQ(Display::AllDisplays()->Data()[1]->GetSystemHeight(), 50);
 
-    // An empty list leaves no displays and the old primary, and raises.
+    // An empty list raises nothing into the engine's callback: the list and its primary stay, and the
+    // call says why.
     Display* primary = Display::PrimaryDisplay();
-    EXPECT_EQ(RaisedBy([] { Display::RecreateDisplayList(System::ArrayOf<void*>::New(0)); }),
-              "System.IndexOutOfRangeException");
-    EXPECT_EQ(Display::AllDisplays()->Length(), 0);
+    {
+        LogCapture log;
+        EXPECT_EQ(RaisedBy([] { Display::RecreateDisplayList(System::ArrayOf<void*>::New(0)); }), "nothing");
+        EXPECT_EQ(log.CountContaining("Display.RecreateDisplayList was given no display", kLogTypeWarning), 1u);
+    }
+    EXPECT_EQ(Display::AllDisplays()->Length(), 2);
     EXPECT_EQ(Display::PrimaryDisplay(), primary);
     EXPECT_EQ(RaisedBy([] { Display::RecreateDisplayList(nullptr); }), "System.NullReferenceException");
-    EXPECT_EQ(Display::AllDisplays()->Length(), 0);
+    EXPECT_EQ(Display::AllDisplays()->Length(), 2);
     ShellDetachScreen(second);
     Display::RecreateDisplayList(handles); // restore a list for other suites
     Display::allDisplays->Data()[1] = Display::allDisplays->Data()[0];

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Tests/Platform/Audio/AudioFixtures.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
@@ -101,4 +102,28 @@ TEST(ContentAudio, SourcesTheBuilderCannotTakeStopTheBuild)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(BuildContentSound(std::string(TAVIX_CONTENT_DIR) + "/README.md", sound, error));
     EXPECT_NE(error.find("not a sound the builder takes"), std::string::npos) << error;
+}
+
+// 16-bit sources are stored sample for sample, the loudest ones included.
+TEST(ContentAudio, SixteenBitSourcesRoundTripExactly)
+{
+    const std::vector<int16_t> samples = {32767, -32768, 32766, -32767, 16385, -16385, 1, -1, 0, 12345};
+    std::vector<uint8_t> data;
+    for (int16_t sample : samples)
+        AudioFixtures::Put16(data, static_cast<uint16_t>(sample));
+    const std::string path = testing::TempDir() + "/full-scale-" + std::to_string(getpid()) + ".wav";
+    AudioFixtures::WriteFile(path, AudioFixtures::MakeWAV(data, 1, 22050, 16));
+    ContentSound sound;
+    std::string error;
+    ASSERT_TRUE(BuildContentSound(path, sound, error)) << error;
+    std::remove(path.c_str());
+    AudioKit::MemorySource source(sound.bank.data(), sound.bank.size());
+    AudioKit::BankEntries entries;
+    ASSERT_EQ(AudioKit::ReadBank(&source, &entries), AudioKit::kOK);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].format, AudioKit::kPCMFormat16);
+    ASSERT_EQ(entries[0].size, data.size());
+    const std::vector<uint8_t> stored(sound.bank.begin() + static_cast<std::ptrdiff_t>(entries[0].offset),
+                                      sound.bank.begin() + static_cast<std::ptrdiff_t>(entries[0].offset + entries[0].size));
+    EXPECT_EQ(stored, data);
 }

@@ -86,3 +86,24 @@ TEST(VersionLess, ComparesFieldsInOrder)
         EXPECT_FALSE(VersionLess(other, base));
     }
 }
+
+TEST(NumericVersionLess, ComparesLeadingNumbersOnlyAndLogsNothing)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    const Case cases[] = {
+        {"3.2", "4.0", true},           {"4.0", "4.0", false},      {"4", "4.0", false},
+        {"10.2", "4.0", false},         {"4.0", "10.2", true},      {"6.1.0-13-amd64", "4.0", false},
+        {"3.16.0-4-amd64", "4.0", true}, {"7.3.0-fc-v793", "4.0", false}, {"4.0.1", "4.0", false},
+        {"", "4.0", true},              {nullptr, "4.0", true},     {"4.", "4.0", false},
+        {"99999999999.1", "4.0", false},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        EXPECT_EQ(NumericVersionLess(c.a, c.b), c.less) << (c.a != nullptr ? c.a : "(null)") << " vs " << c.b;
+    EXPECT_EQ(log.Count(), 0u);
+}

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,4 +168,55 @@ TEST_F(AutoSyncTest, ACloudFileThatDoesNotParseChangesNothingLocally)
     RunUntil([] { return false; }, 3.0);
     EXPECT_EQ(log.CountContaining(kReceiving), 1u);
     EXPECT_EQ(defaults.GetInteger("kept"), 1);
+}
+
+// Another device's copy written while this player was not running is taken at start, so the first
+// local change sends it on with the change instead of the older local set; a copy older than the
+// local file is this device's own, already in it, and stays untaken.
+TEST_F(AutoSyncTest, ACloudCopyWrittenBeforeLaunchIsTakenWhenNewerThanTheLocalFile)
+{
+    const std::string localFile = (m_Folder / "local" / "prefs.json").string();
+    for (bool cloudIsNewer : {true, false})
+    {
+        std::filesystem::remove_all(m_Folder);
+        std::string error;
+        {
+            UserDefaults earlier;
+            ASSERT_TRUE(earlier.SetStorageFile(localFile, error)) << error;
+            earlier.SetInteger("level", 3);
+            earlier.SetString("name", "local");
+            ASSERT_TRUE(earlier.Synchronize(error)) << error;
+        }
+        CloudKeyValueStore otherDevice(StoreFile());
+        otherDevice.SetDictionary(PlayerPrefsAutoSync::kCloudKey,
+                                  {{"level", UserDefaults::Value(int64_t{7})}, {"coins", UserDefaults::Value(int64_t{40})}});
+        ASSERT_TRUE(otherDevice.Synchronize(error)) << error;
+        // File times decide which copy is newer: set them apart by a whole second either way.
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(localFile, cloudIsNewer ? now - std::chrono::seconds(10) : now);
+        std::filesystem::last_write_time(StoreFile(), cloudIsNewer ? now : now - std::chrono::seconds(10));
+
+        LogCapture log;
+        UserDefaults defaults;
+        ASSERT_TRUE(defaults.SetStorageFile(localFile, error)) << error;
+        PlayerPrefsAutoSync sync(defaults, m_Loop);
+        sync.Start(m_Folder.string(), kBundle);
+        EXPECT_EQ(log.CountContaining(kReceiving), cloudIsNewer ? 1u : 0u);
+        EXPECT_EQ(defaults.GetInteger("level"), cloudIsNewer ? 7 : 3);
+        EXPECT_EQ(defaults.HasKey("name"), !cloudIsNewer);
+        EXPECT_FALSE(sync.HasPendingUpload()) << "taking the copy sends nothing";
+
+        defaults.SetInteger("bonus", 1);
+        ASSERT_TRUE(RunUntil([&] { return log.CountContaining(kSending) == 1; }, 3.0));
+        CloudKeyValueStore reader(StoreFile());
+        ASSERT_TRUE(reader.Synchronize(error)) << error;
+        const auto cloud = reader.GetDictionary(PlayerPrefsAutoSync::kCloudKey);
+        ASSERT_TRUE(cloud.has_value());
+        EXPECT_EQ(cloud->count("coins"), cloudIsNewer ? 1u : 0u);
+        EXPECT_EQ(cloud->count("bonus"), 1u);
+        // The check for changes keeps running after a start that took the copy.
+        otherDevice.SetDictionary(PlayerPrefsAutoSync::kCloudKey, {{"level", UserDefaults::Value(int64_t{9})}});
+        ASSERT_TRUE(otherDevice.Synchronize(error)) << error;
+        EXPECT_TRUE(RunUntil([&] { return defaults.GetInteger("level") == 9; }, 3.0)) << cloudIsNewer;
+    }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,4 +48,18 @@ TEST(RemoteNotificationInbox, PayloadsAreHandedOverInNameOrderAndBadFilesSetAsid
     EXPECT_EQ(GetReceivedRemoteNotificationCount(), before + 2);
     EXPECT_EQ(log.CountContaining("was not delivered"), 3u);
     fs::remove_all(folder);
+}
+
+// The table's size hangs on the system version, here the kernel's release text ("6.1.0-13-amd64"
+// and the like): read numerically, it is never an error.
+TEST(CalendarTable, SystemVersionWithASuffixIsReadWithoutAnError)
+{
+    LogCapture log;
+    const int count = GetCalendarIdentifierCount();
+    EXPECT_EQ(log.Count(), 0u) << (log.Count() > 0 ? log.Entries()[0].message : "");
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    constexpr int kNewCalendarsMajor = 4;
+    EXPECT_EQ(count, std::atoi(names.release) >= kNewCalendarsMajor ? 11 : 7) << names.release;
+    EXPECT_NE(CalendarIdentifierForValue(count - 1), nullptr);
 }
