@@ -447,7 +447,9 @@ TEST_F(PlayerProcessTest, TerminationSignalsEndTheLoopBetweenFramesWithACleanShu
 {
     for (int signal : {SIGTERM, SIGHUP})
     {
-        const fs::path logPath = m_Folder / "player.log";
+        // A log of its own per run: the child truncates its log only after the fork, so a shared one
+        // could still show the previous run's start and the signal would come before the handlers.
+        const fs::path logPath = m_Folder / ("player-" + std::to_string(signal) + ".log");
         const pid_t pid = Spawn({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--headless"}, logPath);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ReadFile(logPath).find("-> first scene loaded") == std::string::npos && std::chrono::steady_clock::now() < deadline)
