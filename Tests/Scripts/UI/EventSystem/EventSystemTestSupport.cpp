@@ -141,6 +141,13 @@ VORTAN_CLASS_BEGIN(Recorder, kTestImage, "EventSystemTests", "Recorder", kVortan
     VORTAN_METHOD(Moved, kOperation);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(CountingReceiver, kTestImage, "EventSystemTests", "CountingReceiver", kVortanTypeAttrPublic)
+    VORTAN_IMPLEMENTS(UiEventReceiver);
+    VORTAN_IMPLEMENTS(HoverEnterReceiver);
+    VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
+    VORTAN_METHOD(HoverEntered, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(HookRecorder, kTestImage, "EventSystemTests", "HookRecorder", kVortanTypeAttrPublic)
     constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
     VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);

@@ -41,6 +41,17 @@ public:
     bool m_Raise = false;
 };
 
+// Counts hover enters and allocates nothing doing so.
+class CountingReceiver : public UiBehaviourBase
+{
+    VORTAN_CLASS(CountingReceiver, UiBehaviourBase)
+
+public:
+    void HoverEntered(PointerEventRecord*) { ++m_Count; }
+
+    int32_t m_Count = 0;
+};
+
 // The hooks the engine sends by name to every UI component.
 class HookRecorder : public UiBehaviourBase
 {
