@@ -52,6 +52,11 @@ void Note(TavixEngine::Component* who, const char* what)
     Trace().push_back(who->get_gameObject()->get_name()->ToUtf8() + ":" + what);
 }
 
+std::string ObjectName(TavixEngine::Object* object)
+{
+    return ObjectLabel(object)->ToUtf8();
+}
+
 std::vector<std::string> TraceWithoutTicks()
 {
     std::vector<std::string> kept;

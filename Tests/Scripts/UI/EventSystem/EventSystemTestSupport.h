@@ -95,15 +95,19 @@ class TestModule : public UiInputModuleBase
     VORTAN_CLASS(TestModule, UiInputModuleBase)
 
 public:
-    void ProcessFrame() { Note(this, "process"); }
+    void ProcessFrame() { Say("process"); }
     bool WantsActivation() { return m_Wants; }
     bool IsSupportedHere() { return m_Supported; }
-    void OnModuleActivated() { Note(this, "activated"); }
-    void OnModuleDeactivated() { Note(this, "deactivated"); }
-    void TickModule() { Note(this, "tick"); }
+    void OnModuleActivated() { Say("activated"); }
+    void OnModuleDeactivated() { Say("deactivated"); }
+    void TickModule() { Say("tick"); }
 
     bool m_Wants = false;
     bool m_Supported = true;
+    char m_Label = 'm'; // modules share their object: the label tells them apart in the trace
+
+private:
+    void Say(const char* what) { Trace().push_back(std::string(1, m_Label) + ":" + what); }
 };
 
 class TestRaycaster : public UiRaycasterBase
@@ -137,6 +141,8 @@ GameObject* NewObject(const char* name, GameObject* parent = nullptr);
 // Destroys every object the suite made with the two makers above, and empties the trace.
 void DestroyMadeObjects();
 
+// The object's name, or "missing" when it was destroyed.
+std::string ObjectName(TavixEngine::Object* object);
 // The trace's entries that are not module ticks.
 std::vector<std::string> TraceWithoutTicks();
 } // namespace EventSystemTests
