@@ -1,6 +1,7 @@
 #include "Scripts/UI/EventSystem/EventSystem.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
@@ -196,28 +197,30 @@ int32_t EventSystem::CompareHits(RaycastResult a, RaycastResult b)
     return CompareHitRecords(a, b);
 }
 
-int32_t TavixEngine::EventSystems::CompareHitRecords(const RaycastResult& a, const RaycastResult& b)
+int32_t TavixEngine::EventSystems::CompareRaycasterRanks(const RaycastResult& a, const RaycastResult& b)
 {
-    if (TavixEngine::Object::NotEqual(a.raycaster, b.raycaster))
+    if (TavixEngine::Object::Equal(a.raycaster, b.raycaster))
+        return 0;
+    Camera* cameraA = UiRaycasterBase::CastCameraOf(a.raycaster);
+    Camera* cameraB = UiRaycasterBase::CastCameraOf(b.raycaster);
+    if (TavixEngine::Object::NotEqual(cameraA, nullptr) && TavixEngine::Object::NotEqual(cameraB, nullptr))
     {
-        Camera* cameraA = UiRaycasterBase::CastCameraOf(a.raycaster);
-        Camera* cameraB = UiRaycasterBase::CastCameraOf(b.raycaster);
-        if (TavixEngine::Object::NotEqual(cameraA, nullptr) && TavixEngine::Object::NotEqual(cameraB, nullptr))
-        {
-            const float depthA = cameraA->get_depth();
-            const float depthB = cameraB->get_depth();
-            if (depthA != depthB)
-                return depthA < depthB ? 1 : -1; // the higher camera's hit first
-        }
-        const int32_t sortA = UiRaycasterBase::SortOrderPriorityOf(a.raycaster);
-        const int32_t sortB = UiRaycasterBase::SortOrderPriorityOf(b.raycaster);
-        if (sortA != sortB)
-            return ThreeWay(sortB, sortA);
-        const int32_t renderA = UiRaycasterBase::RenderOrderPriorityOf(a.raycaster);
-        const int32_t renderB = UiRaycasterBase::RenderOrderPriorityOf(b.raycaster);
-        if (renderA != renderB)
-            return ThreeWay(renderB, renderA);
+        const float depthA = cameraA->get_depth();
+        const float depthB = cameraB->get_depth();
+        if (depthA != depthB)
+            return depthA < depthB ? 1 : -1; // the higher camera's hit first
     }
+    const int32_t sortA = UiRaycasterBase::SortOrderPriorityOf(a.raycaster);
+    const int32_t sortB = UiRaycasterBase::SortOrderPriorityOf(b.raycaster);
+    if (sortA != sortB)
+        return ThreeWay(sortB, sortA);
+    const int32_t renderA = UiRaycasterBase::RenderOrderPriorityOf(a.raycaster);
+    const int32_t renderB = UiRaycasterBase::RenderOrderPriorityOf(b.raycaster);
+    return ThreeWay(renderB, renderA);
+}
+
+int32_t TavixEngine::EventSystems::CompareHitFields(const RaycastResult& a, const RaycastResult& b)
+{
     if (a.sortLayerId != b.sortLayerId)
         return ThreeWay(TavixEngine::SortingLayer::GetLayerValueFromID(b.sortLayerId),
                         TavixEngine::SortingLayer::GetLayerValueFromID(a.sortLayerId));
@@ -234,65 +237,82 @@ namespace
 {
 constexpr int32_t kInsertionRun = 16;
 
-void InsertionSort(RaycastResult* data, int32_t begin, int32_t end)
+// The sort orders positions, not records: a record is 72 bytes, a position 4.
+void InsertionSort(const RaycastResult* data, int32_t* order, int32_t begin, int32_t end)
 {
     for (int32_t i = begin + 1; i < end; ++i)
     {
-        RaycastResult item = data[i];
+        const int32_t item = order[i];
         int32_t j = i - 1;
-        while (j >= begin && CompareHitRecords(data[j], item) > 0)
+        while (j >= begin && CompareHitRecords(data[order[j]], data[item]) > 0)
         {
-            data[j + 1] = data[j];
+            order[j + 1] = order[j];
             --j;
         }
-        data[j + 1] = item;
+        order[j + 1] = item;
     }
 }
 
-void MergeRuns(const RaycastResult* from, RaycastResult* to, int32_t begin, int32_t middle, int32_t end)
+void MergeRuns(const RaycastResult* data, const int32_t* from, int32_t* to, int32_t begin, int32_t middle, int32_t end)
 {
     int32_t left = begin;
     int32_t right = middle;
-    for (int32_t out = begin; out < end; ++out)
+    int32_t out = begin;
+    while (left < middle && right < end)
     {
         // Taking the left one on a tie keeps the sort stable.
-        if (left < middle && (right >= end || CompareHitRecords(from[right], from[left]) >= 0))
-            to[out] = from[left++];
+        if (CompareHitRecords(data[from[right]], data[from[left]]) < 0)
+            to[out++] = from[right++];
         else
-            to[out] = from[right++];
+            to[out++] = from[left++];
     }
+    while (left < middle)
+        to[out++] = from[left++];
+    while (right < end)
+        to[out++] = from[right++];
 }
 
-// Managed scratch: the records hold references, so they never sit in malloc memory.
+// Positions hold no references, so they may live in malloc memory; the records' scratch is managed.
+std::vector<int32_t> s_Order;
+std::vector<int32_t> s_OrderScratch;
 System::ArrayOf<RaycastResult>* s_SortScratch = nullptr;
 } // namespace
 
 void TavixEngine::EventSystems::SortHits(HitList* hits)
 {
     const int32_t count = VortanNotNull(hits)->get_Count();
-    RaycastResult* data = hits->begin();
-    for (int32_t begin = 0; begin < count; begin += kInsertionRun)
-        InsertionSort(data, begin, std::min(begin + kInsertionRun, count));
-    if (count <= kInsertionRun)
+    if (count < 2)
         return;
-    if (s_SortScratch == nullptr || s_SortScratch->Length() < count)
-        s_SortScratch = System::ArrayOf<RaycastResult>::New(count);
-    RaycastResult* from = data;
-    RaycastResult* to = s_SortScratch->Data();
+    RaycastResult* data = hits->begin();
+    if (static_cast<int32_t>(s_Order.size()) < count)
+    {
+        s_Order.resize(static_cast<size_t>(count));
+        s_OrderScratch.resize(static_cast<size_t>(count));
+    }
+    int32_t* from = s_Order.data();
+    int32_t* to = s_OrderScratch.data();
+    for (int32_t i = 0; i < count; ++i)
+        from[i] = i;
+    for (int32_t begin = 0; begin < count; begin += kInsertionRun)
+        InsertionSort(data, from, begin, std::min(begin + kInsertionRun, count));
     for (int32_t width = kInsertionRun; width < count; width *= 2)
     {
         for (int32_t begin = 0; begin < count; begin += 2 * width)
         {
             const int32_t middle = std::min(begin + width, count);
             const int32_t end = std::min(begin + 2 * width, count);
-            MergeRuns(from, to, begin, middle, end);
+            MergeRuns(data, from, to, begin, middle, end);
         }
         std::swap(from, to);
     }
-    if (from != data)
-        std::copy(from, from + count, data);
+    if (s_SortScratch == nullptr || s_SortScratch->Length() < count)
+        s_SortScratch = System::ArrayOf<RaycastResult>::New(count);
+    RaycastResult* sorted = s_SortScratch->Data();
+    for (int32_t i = 0; i < count; ++i)
+        sorted[i] = data[from[i]];
+    std::copy(sorted, sorted + count, data);
     // The scratch keeps no references alive.
-    std::fill(s_SortScratch->Data(), s_SortScratch->Data() + count, RaycastResult{});
+    std::fill(sorted, sorted + count, RaycastResult{});
 }
 
 // --- engine messages -------------------------------------------------------------------------------------

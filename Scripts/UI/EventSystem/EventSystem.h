@@ -67,8 +67,20 @@ private:
     void SwitchActiveModule(UiInputModuleBase* module);
 };
 
-// CompareHits on records in place, for sorting without copies.
-int32_t CompareHitRecords(const RaycastResult& a, const RaycastResult& b);
+// CompareHits in two steps: the raycasters' ranks (cameras, then priorities; 0 for one raycaster or
+// equal ranks), then the hits' own fields. Records are compared in place, for sorting without copies.
+int32_t CompareRaycasterRanks(const RaycastResult& a, const RaycastResult& b);
+int32_t CompareHitFields(const RaycastResult& a, const RaycastResult& b);
+inline int32_t CompareHitRecords(const RaycastResult& a, const RaycastResult& b)
+{
+    // One raycaster's hits (the common case) skip the ranks.
+    if (a.raycaster != b.raycaster)
+    {
+        if (const int32_t rank = CompareRaycasterRanks(a, b))
+            return rank;
+    }
+    return CompareHitFields(a, b);
+}
 // Sorts in place with CompareHits. A merge sort: safe with a comparison that is not a strict weak
 // order (hits of cameras and of priorities can rank in a cycle), and allocation-free once its scratch
 // has grown to the longest list.
