@@ -58,6 +58,15 @@ public:
         return text.str();
     }
 
+    // How often the part stands in the text (a log's lines, say), not overlapping.
+    static size_t CountIn(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
     // The content's data sources with these replaced (file stem -> JSON text), the script images
     // added after the engine API's in the manager's list; false with the builder's log when it failed.
     bool Build(std::map<std::string, std::string> sources, const std::vector<std::string>& images, std::string& log)

@@ -44,13 +44,7 @@ std::vector<ProcessedFrame> ProcessedFrames(const std::string& log)
     return frames;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+constexpr auto& Count = ScenePlayHarness::CountIn;
 } // namespace
 
 // Two event systems in one scene: the first enabled runs, switches to its module in a frame that
