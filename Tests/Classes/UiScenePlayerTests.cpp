@@ -71,6 +71,7 @@ TEST(UiScenePlayer, OneEventSystemChoosesItsModuleAndRunsItUnderAReplay)
                           "module switch to First Events at frame %d", &switchFrame),
               1)
         << play.log;
+    EXPECT_EQ(switchFrame, 1) << "the first frame the scene updates";
     const std::vector<ProcessedFrame> frames = ProcessedFrames(play.log);
     ASSERT_GE(frames.size(), 8u) << play.log;
     for (size_t i = 0; i < frames.size(); ++i)

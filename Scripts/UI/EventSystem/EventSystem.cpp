@@ -108,11 +108,16 @@ void EventSystem::Update()
 {
     if (s_ActiveSystem != this || focusPaused)
         return;
+    // A destroyed module is never called again, not even to deactivate it.
+    if (activeModule != nullptr && TavixEngine::Object::Equal(activeModule, nullptr))
+        activeModule = nullptr;
     TickModules();
     bool switched = false;
     for (int32_t i = 0; i < modules->get_Count(); ++i)
     {
         UiInputModuleBase* module = modules->get_Item(i);
+        if (TavixEngine::Object::Equal(module, nullptr))
+            continue;
         if (UiInputModuleBase::IsSupportedHereOf(module) && UiInputModuleBase::WantsActivationOf(module))
         {
             if (activeModule != module)
@@ -129,7 +134,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < modules->get_Count(); ++i)
         {
             UiInputModuleBase* module = modules->get_Item(i);
-            if (UiInputModuleBase::IsSupportedHereOf(module))
+            if (TavixEngine::Object::NotEqual(module, nullptr) && UiInputModuleBase::IsSupportedHereOf(module))
             {
                 SwitchActiveModule(module);
                 break;

@@ -126,10 +126,16 @@ TEST_F(EventSystemSuite, WithNoModuleAskingTheFirstSupportedOneTakesOverWithoutP
     system->Update();
     EXPECT_EQ(TraceWithoutTicks(), (Strings{"p:process"}));
 
-    // A module that is disabled drops out of the list; a destroyed one is never called.
-    plain->set_enabled(false);
-    EXPECT_EQ(system->modules->get_Count(), 1);
     EXPECT_FALSE(system->PointerHasHoverTarget(-1)) << "the base module answers false";
+
+    // A destroyed active module is never called again; the next supported one takes over.
+    unsupported->m_Supported = true;
+    TavixEngine::Object::DestroyImmediate(plain, false);
+    EXPECT_EQ(system->modules->get_Count(), 1) << "it dropped out of the list";
+    Trace().clear();
+    system->Update();
+    EXPECT_EQ(TraceWithoutTicks(), (Strings{"u:activated"}));
+    EXPECT_EQ(system->get_ActiveModule(), unsupported);
 }
 
 TEST_F(EventSystemSuite, AFocusLossPausesOnlyOnTheDesktopFamilies)
