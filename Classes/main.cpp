@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/UI/UiImage.h"
 
 namespace
 {
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
         ShellSetDeviceModel(options.deviceModel.c_str());
     TavixEngine::LinkEngineApi();
     Game::LinkGame();
+    TavixEngine::UI::LinkUiFramework();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();
     TavixAppController controller(options);

@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/GameTexts.h"
+#include "Tests/Classes/ScenePlayHarness.h"
 
 // The built player and content builder, run as the user runs them.
 namespace
@@ -157,13 +158,7 @@ protected:
     fs::path m_Folder;
 };
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+constexpr auto& Count = ScenePlayHarness::CountIn;
 } // namespace
 
 TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownCleanly)

@@ -15,6 +15,7 @@
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/UI/UiImage.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     // script fields are written through its class.
     TavixEngine::LinkEngineApi();
     Game::LinkGame();
+    TavixEngine::UI::LinkUiFramework();
     PlayerEarlyInit(argc, argv);
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();

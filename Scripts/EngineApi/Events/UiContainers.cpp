@@ -4,9 +4,12 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
 
-VORTAN_CLASS_BEGIN(TavixEngine::UI::UiEventRecordBase, TavixEngine::kImage, "TavixEngine.UI", "UiEventRecordBase",
-                   kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
-    VORTAN_FIELD(m_Used, kVortanFieldAttrPrivate);
+VORTAN_CLASS_BEGIN(TavixEngine::UI::UiEventRecordBase, TavixEngine::kImage, "TavixEngine.EventSystems", "UiEventRecordBase",
+                   kVortanTypeAttrPublic)
+    VORTAN_FIELD(consumed, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(ClearConsumed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Consume, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(IsConsumed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 namespace

@@ -19,13 +19,17 @@ namespace TavixEngine::UI
 {
 VortanClass* UiEventFunctionDefinition();
 
-// The base of the UI's event records.
+// The base of the UI's event records: a receiver that handled the event consumes the record.
 class UiEventRecordBase : public System::Object
 {
     VORTAN_CLASS(UiEventRecordBase, System::Object)
 
 public:
-    bool m_Used = false;
+    void ClearConsumed() { consumed = false; }
+    void Consume() { consumed = true; }
+    bool IsConsumed() { return consumed; }
+
+    bool consumed = false;
 };
 
 // The call the dispatch makes on one handler: (handler, event record). One body serves every handler

@@ -1,0 +1,27 @@
+#include "Scripts/UI/UiImage.h"
+
+#include "Scripts/UI/EventSystem/EventReceivers.h"
+#include "Scripts/UI/EventSystem/EventRecords.h"
+#include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/UiBehaviourBase.h"
+#include "Scripts/UI/EventSystem/UiEventDispatch.h"
+#include "Scripts/UI/EventSystem/UiInputModuleBase.h"
+#include "Scripts/UI/EventSystem/UiInputSource.h"
+#include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+
+void TavixEngine::UI::LinkUiFramework()
+{
+    using namespace TavixEngine::EventSystems;
+    // One reference per registering unit of the image, so that the linker keeps every class.
+    static const VortanClass* volatile s_Units[] = {
+        UiBehaviourBase::StaticClass(),
+        RaycastResult::StaticClass(),
+        UiEventReceiver::StaticClass(),
+        UiEventDispatch::StaticClass(),
+        UiRaycasterBase::StaticClass(),
+        UiInputSource::StaticClass(),
+        UiInputModuleBase::StaticClass(),
+        EventSystem::StaticClass(),
+    };
+    (void)s_Units;
+}

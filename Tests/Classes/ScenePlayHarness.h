@@ -1,0 +1,181 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Runtime/Textures/Codecs/ImageCodecs.h"
+
+extern char** environ;
+
+// Plays a scene source in the built player: the project's content with some data sources replaced is
+// built by the test content builder into a scratch folder, then the test player runs it headless with
+// a replay and, when asked, saves a frame as PNG. The run's log and the frame's pixels are handed back.
+class ScenePlayHarness
+{
+public:
+    struct Frame
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba; // the top row first
+        const uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    };
+    struct Play
+    {
+        int status = -1; // exit status; 128 + signal when killed
+        std::string log; // standard output and error together
+        Frame frame;     // empty without a screenshot
+    };
+
+    ScenePlayHarness(const char* player, const char* contentTool, const char* contentFolder)
+        : m_Player(player), m_ContentTool(contentTool), m_ContentFolder(contentFolder)
+    {
+        m_Scratch = std::filesystem::temp_directory_path() / ("tavix-scene-" + std::to_string(getpid()) + "-" + std::to_string(++s_Runs));
+        std::filesystem::remove_all(m_Scratch);
+        std::filesystem::create_directories(m_Scratch);
+    }
+    ~ScenePlayHarness() { std::filesystem::remove_all(m_Scratch); }
+    ScenePlayHarness(const ScenePlayHarness&) = delete;
+    ScenePlayHarness& operator=(const ScenePlayHarness&) = delete;
+
+    static std::string ReadText(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // How often the part stands in the text (a log's lines, say), not overlapping.
+    static size_t CountIn(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+    // The content's data sources with these replaced (file stem -> JSON text), the script images
+    // added after the engine API's in the manager's list; false with the builder's log when it failed.
+    bool Build(std::map<std::string, std::string> sources, const std::vector<std::string>& images, std::string& log)
+    {
+        const std::filesystem::path content = m_Scratch / "Content";
+        std::filesystem::copy(m_ContentFolder, content, std::filesystem::copy_options::recursive);
+        std::string managers = ReadText(content / "Data" / "globalgamemanagers.json");
+        const std::string list = R"("m_AssemblyNames": ["TavixEngine.dll")";
+        std::string added;
+        for (const std::string& image : images)
+            added += R"(, ")" + image + R"(")";
+        const size_t at = managers.find(list);
+        if (at == std::string::npos)
+        {
+            log = "the content's manager list has changed its form";
+            return false;
+        }
+        managers.insert(at + list.size(), added);
+        sources.emplace("globalgamemanagers", managers);
+        for (const auto& [stem, text] : sources)
+            std::ofstream(content / "Data" / (stem + ".json"), std::ios::trunc) << text;
+        const Play built = Launch({m_ContentTool, "--content", content.string(), "--out", DataFolder().string()});
+        log = built.log;
+        return built.status == 0;
+    }
+
+    // Plays the built data with the replay (JSON events); a screenshot frame > 0 saves that frame.
+    Play Run(const std::string& replay, int screenshotFrame = 0)
+    {
+        const std::filesystem::path replayFile = m_Scratch / "replay.json";
+        std::ofstream(replayFile, std::ios::trunc) << replay;
+        std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string(), "--headless", "--input", replayFile.string()};
+        const std::filesystem::path shot = m_Scratch / "frame.png";
+        if (screenshotFrame > 0)
+        {
+            arguments.insert(arguments.end(), {"--screenshot", shot.string(), "--screenshot-frame", std::to_string(screenshotFrame)});
+        }
+        Play play = Launch(arguments);
+        if (screenshotFrame > 0)
+            play.frame = DecodePng(ReadText(shot));
+        return play;
+    }
+
+private:
+    static constexpr std::chrono::seconds kRunLimit{90};
+
+    std::filesystem::path DataFolder() const { return m_Scratch / "Data"; }
+
+    // Runs a tool with its output in a log file; a run past the limit is killed.
+    Play Launch(const std::vector<std::string>& arguments)
+    {
+        const std::filesystem::path logFile = m_Scratch / "run.log";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        Play play;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+        {
+            play.log = "could not start " + arguments[0];
+            return play;
+        }
+        int raw = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+        while (waitpid(child, &raw, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(child, SIGKILL);
+                waitpid(child, &raw, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        play.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        play.log = ReadText(logFile);
+        return play;
+    }
+
+    static Frame DecodePng(const std::string& bytes)
+    {
+        Frame frame;
+        if (bytes.empty())
+            return frame;
+        PngDecoder decoder;
+        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (decoder.IsFailed())
+            return frame;
+        const int width = decoder.GetWidth();
+        const int height = decoder.GetHeight();
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        if (!decoder.Decode(rgba.data(), width * 4, false, kTexFormatRGBA32))
+            return frame;
+        frame.width = width;
+        frame.height = height;
+        frame.rgba = std::move(rgba);
+        return frame;
+    }
+
+    static inline int s_Runs = 0;
+    std::string m_Player;
+    std::string m_ContentTool;
+    std::filesystem::path m_ContentFolder;
+    std::filesystem::path m_Scratch;
+};
