@@ -65,11 +65,6 @@ ScriptingObject* AnimationState::GetScriptObject(ScriptingClass* klass)
     return GetScriptingObjectWithHandle(this, klass);
 }
 
-AnimationState* AnimationState::FromScriptObject(ScriptingObject* object)
-{
-    return object != nullptr ? reinterpret_cast<AnimationState*>(GetCachedNativePointer(object)) : nullptr;
-}
-
 void AnimationState::ReleaseScriptObject()
 {
     if (m_ScriptObjectHandle == 0)

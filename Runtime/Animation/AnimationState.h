@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationLinkList.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
+#include "Runtime/Vortan/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Animation;
@@ -123,7 +124,10 @@ public:
     // dies; then its native pointer is cleared, so scripts holding it see a state that is gone.
     ScriptingObject* GetScriptObject(ScriptingClass* klass);
     // The state of a script object made by GetScriptObject; null once the state is gone.
-    static AnimationState* FromScriptObject(ScriptingObject* object);
+    static AnimationState* FromScriptObject(ScriptingObject* object)
+    {
+        return object != nullptr ? reinterpret_cast<AnimationState*>(GetCachedNativePointer(object)) : nullptr;
+    }
 
     // Saved values for the final sample of a state that stopped (the component's update).
     float m_SavedWeight = 0.0f;

@@ -213,27 +213,6 @@ bool Animation::Enumerator::MoveNext()
     return ++m_CurrentIndex < count;
 }
 
-// --- AnimationState -----------------------------------------------------------------------------------
-float AnimationState::get_time()
-{
-    return VortanCallInternal<AnimationState_get_time>(this);
-}
-
-void AnimationState::set_time(float value)
-{
-    VortanCallInternal<AnimationState_set_time>(this, value);
-}
-
-void AnimationState::set_speed(float value)
-{
-    VortanCallInternal<AnimationState_set_speed>(this, value);
-}
-
-float AnimationState::get_length()
-{
-    return VortanCallInternal<AnimationState_get_length>(this);
-}
-
 // --- Animator records ---------------------------------------------------------------------------------
 int32_t TavixEngine::AnimatorNameHash(System::String* name)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Runtime/Vortan/InternalCalls/AnimationBindings.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/NativeTrackedReference.h"
 
@@ -58,17 +59,18 @@ public:
 };
 
 // One state of a legacy animation component, made and held by the engine; once the engine's state is
-// gone every member raises NullReferenceException "GetRef".
+// gone every member raises NullReferenceException "GetRef". Games set these on many states every
+// frame: the calls are inline.
 class AnimationState : public NativeTrackedReference
 {
     VORTAN_CLASS(AnimationState, NativeTrackedReference)
 
 public:
-    float get_time();
-    void set_time(float value);
-    void set_speed(float value);
+    float get_time() { return VortanCallInternal<AnimationState_get_time>(this); }
+    void set_time(float value) { VortanCallInternal<AnimationState_set_time>(this, value); }
+    void set_speed(float value) { VortanCallInternal<AnimationState_set_speed>(this, value); }
     // The clip's length in seconds.
-    float get_length();
+    float get_length() { return VortanCallInternal<AnimationState_get_length>(this); }
 };
 
 // The animator's name hash of a text: 0 for null.
