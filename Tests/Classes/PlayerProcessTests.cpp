@@ -561,19 +561,31 @@ struct LoggedTouch
     int frame;
 };
 
+// The records of the log's lines that start with the prefix (after a line break); parse fills one from a
+// line and answers whether it could.
+template <class Record, class Parse>
+std::vector<Record> LoggedRecords(const std::string& log, const std::string& prefix, Parse parse)
+{
+    std::vector<Record> records;
+    const std::string start = "\n" + prefix;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+    {
+        Record record{};
+        if (parse(log.c_str() + at + 1, record))
+            records.push_back(record);
+    }
+    return records;
+}
+
 std::vector<LoggedTouch> LoggedTouches(const std::string& log)
 {
-    std::vector<LoggedTouch> touches;
-    for (size_t at = log.find("\ntouch "); at != std::string::npos; at = log.find("\ntouch ", at + 1))
-    {
-        LoggedTouch touch{};
+    return LoggedRecords<LoggedTouch>(log, "touch ", [](const char* line, LoggedTouch& touch) {
         float deltaTime = 0.0f;
-        if (std::sscanf(log.c_str() + at, "\ntouch %d %d at %f,%f frame %d dt %f", &touch.finger, &touch.phase, &touch.x, &touch.y,
-                        &touch.frame, &deltaTime) == 6)
-            touches.push_back(touch);
+        const bool read = std::sscanf(line, "touch %d %d at %f,%f frame %d dt %f", &touch.finger, &touch.phase, &touch.x, &touch.y,
+                                      &touch.frame, &deltaTime) == 6;
         EXPECT_NEAR(deltaTime, 1.0f / 30.0f, 1e-3f) << "a replay's frames are the link's, 30 a second";
-    }
-    return touches;
+        return read;
+    });
 }
 
 std::string ReadSource(const fs::path& path)
@@ -723,14 +735,9 @@ struct LoggedSpin
 
 std::vector<LoggedSpin> LoggedSpins(const std::string& log)
 {
-    std::vector<LoggedSpin> spins;
-    for (size_t at = log.find("\nspin frame "); at != std::string::npos; at = log.find("\nspin frame ", at + 1))
-    {
-        LoggedSpin spin{};
-        if (std::sscanf(log.c_str() + at, "\nspin frame %d state time %f tile y %f", &spin.frame, &spin.stateTime, &spin.tileY) == 3)
-            spins.push_back(spin);
-    }
-    return spins;
+    return LoggedRecords<LoggedSpin>(log, "spin frame ", [](const char* line, LoggedSpin& spin) {
+        return std::sscanf(line, "spin frame %d state time %f tile y %f", &spin.frame, &spin.stateTime, &spin.tileY) == 3;
+    });
 }
 
 // The samples of a 32-bit float WAV file as the player's audio capture writes it.
