@@ -166,6 +166,11 @@ void TavixAppController::DidFinishLaunching()
     // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
     if (m_Options.headless)
         AudioKit::SetDeviceOutputEnabled(false);
+    if (!m_Options.audioCaptureFile.empty())
+    {
+        AudioCapture::SelectManualOutput();
+        m_AudioCapture = std::make_unique<AudioCapture>(m_Options.audioCaptureFile);
+    }
     // The bundle's information dictionary and named data are read from the data folder.
     ShellSetBundleResourceFolder(data.c_str());
     ApplicationInfo bundle;
@@ -408,6 +413,9 @@ void TavixAppController::WillTerminate()
     std::puts("-> applicationWillTerminate()");
     std::fflush(stdout);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
+    std::string captureError;
+    if (m_AudioCapture != nullptr && !m_AudioCapture->Write(captureError))
+        ConsolePrintf("-> %s\n", captureError.c_str());
     // The engine's surfaces of every display go with the player's clean-up, while the device lives.
     ShellStopMotionUpdates();
     PlayerShutdown();
@@ -558,6 +566,8 @@ void TavixAppController::FrameStep()
         ConsolePrintf("Input replay: background loading took more than %.0f s; the frame goes on without it.\n",
                       kReplayLoadingWaitSeconds);
     PlayerRunFrame();
+    if (m_AudioCapture != nullptr)
+        m_AudioCapture->AfterFrame(m_RunLoop.Now());
 }
 
 void TavixAppController::RequestScreenshotForFrame()

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/AudioCapture.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/InputReplay.h"
 #include "Classes/TavixView.h"
@@ -32,6 +33,8 @@ struct PlayerOptions
     int superSize = 1;
     // The model the device queries answer for; empty: this machine's name.
     std::string deviceModel;
+    // Headless only: the mixed audio written there as WAV at the end; empty: none.
+    std::string audioCaptureFile;
 };
 
 // The application controller: receives the life-cycle events of the shell's run loop, starts the
@@ -170,6 +173,7 @@ private:
     static constexpr double kReplayLoadingWaitSeconds = 30.0;
 
     PlayerOptions m_Options;
+    std::unique_ptr<AudioCapture> m_AudioCapture;
     ShellRunLoop m_RunLoop;
     ShellWindow m_Window;
     bool m_WindowGaveDisplay = false; // the GL layer draws into the window's window system

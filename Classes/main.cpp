@@ -1,6 +1,6 @@
 // Process entry of the player.
 //   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--device-model NAME] [--screenshot FILE.png]
-//                [--screenshot-frame N] [--supersize N] [--help] [--version] [engine options]
+//                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--help] [--version] [engine options]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@ constexpr const char* kUsageLines[] = {
     "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
     "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
     "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
+    "  --audio-capture FILE.wav  headless: mix the audio on the run loop's clock and save it as WAV",
     "  --supersize N         save the frame N times larger, rendered N x N times with sub-pixel offsets",
     "  --help                print this text and exit",
     "  --version             print the engine's version line and exit",
@@ -83,7 +84,7 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
                  std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
                  std::strcmp(argument, "--device-model") == 0 || std::strcmp(argument, "--screenshot-frame") == 0 ||
-                 std::strcmp(argument, "--supersize") == 0)
+                 std::strcmp(argument, "--supersize") == 0 || std::strcmp(argument, "--audio-capture") == 0)
         {
             if (!hasValue)
             {
@@ -99,6 +100,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                 options.screenshotFile = value;
             else if (std::strcmp(argument, "--device-model") == 0)
                 options.deviceModel = value;
+            else if (std::strcmp(argument, "--audio-capture") == 0)
+                options.audioCaptureFile = value;
             else
             {
                 long long number = 0;
@@ -166,6 +169,8 @@ int main(int argc, char** argv)
         return Usage("--screenshot-frame and --supersize need --screenshot");
     if (!options.screenshotFile.empty() && options.screenshotFrame < 0 && options.frames < 0)
         return Usage("--screenshot needs --frames or --screenshot-frame to know which frame to save");
+    if (!options.audioCaptureFile.empty() && !options.headless)
+        return Usage("--audio-capture needs --headless");
     if (options.dataFolder.empty())
         options.dataFolder = DefaultDataFolder(argc > 0 ? argv[0] : nullptr);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClipCurves.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -118,6 +119,9 @@ ScriptingObject* AnimationEvent::ToManaged(const AnimationEvent& event, Animatio
     SetManagedField(managed, klass, "m_IntParameter", event.intParameter);
     SetManagedField(managed, klass, "m_MessageOptions", event.messageOptions);
     SetManagedField(managed, klass, "m_Source", state != nullptr ? kEventSourceLegacy : 0);
+    ScriptingClass* stateClass = GetAnimationScriptingClasses().animationState;
+    ScriptingObject* sender = state != nullptr && stateClass != nullptr ? state->GetScriptObject(stateClass) : nullptr;
+    SetManagedField(managed, klass, "m_StateSender", sender);
     return managed;
 }
 

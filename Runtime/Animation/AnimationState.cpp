@@ -9,6 +9,9 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
 {
@@ -50,10 +53,26 @@ AnimationState::AnimationState() = default;
 
 AnimationState::~AnimationState()
 {
+    ReleaseScriptObject();
     m_Clip = nullptr;
     m_Name.clear();
     FreeCurves();
     m_ClipLink.Unlink();
+}
+
+ScriptingObject* AnimationState::GetScriptObject(ScriptingClass* klass)
+{
+    return GetScriptingObjectWithHandle(this, klass);
+}
+
+void AnimationState::ReleaseScriptObject()
+{
+    if (m_ScriptObjectHandle == 0)
+        return;
+    if (ScriptingObject* object = ScriptingGCHandleGetTarget(m_ScriptObjectHandle))
+        SetCachedNativePointer(object, nullptr);
+    ScriptingGCHandleFree(m_ScriptObjectHandle);
+    m_ScriptObjectHandle = 0;
 }
 
 void AnimationState::FreeCurves()

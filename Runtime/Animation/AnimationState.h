@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimationLinkList.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
+#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Vortan/ScriptingTypes.h"
 
 class Animation;
 class AnimationClip;
@@ -28,6 +30,10 @@ float WrapAnimationTime(std::pair<float, float> range, int wrapMode, double t);
 class AnimationState
 {
 public:
+    // The GC handle of the state's script object (0 when none). First, so the state is its own handle
+    // holder: the script object's native pointer is the state.
+    uint32_t m_ScriptObjectHandle = 0;
+
     // One curve pointer per bound curve of the component (null where this state drives nothing); the
     // pointee is any of the curve kinds, told apart by the bound curve's kind.
     using CurveTable = const void**;
@@ -114,6 +120,15 @@ public:
     void OnClipChanged(AnimationClip* clip);
     AnimationLink<AnimationState>& GetClipLink() { return m_ClipLink; }
 
+    // The state's script object of the class, made on first request and held strongly until the state
+    // dies; then its native pointer is cleared, so scripts holding it see a state that is gone.
+    ScriptingObject* GetScriptObject(ScriptingClass* klass);
+    // The state of a script object made by GetScriptObject; null once the state is gone.
+    static AnimationState* FromScriptObject(ScriptingObject* object)
+    {
+        return object != nullptr ? reinterpret_cast<AnimationState*>(GetCachedNativePointer(object)) : nullptr;
+    }
+
     // Saved values for the final sample of a state that stopped (the component's update).
     float m_SavedWeight = 0.0f;
     float m_SavedWrappedTime = 0.0f;
@@ -132,6 +147,7 @@ private:
     int LastEventIndex() const;
     float EventTime(int index) const;
     void FreeCurves();
+    void ReleaseScriptObject();
 
     CurveTable m_Curves = nullptr;
     float m_Weight = 0.0f;

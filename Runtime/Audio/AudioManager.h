@@ -132,6 +132,7 @@ public:
     ScriptAudioBufferCache* GetScriptBufferCache() const { return m_ScriptBufferCache; }
 
     AudioKit::System* GetFMODSystem() const { return m_FMODSystem; }
+    AudioKit::System* GetKitSystem() const { return m_FMODSystem; }
     // Made at the end of every successful kit start, destroyed when the kit closes.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     // Kit sounds of the clips fed by a data stream or a movie (null on failure: the last failure text

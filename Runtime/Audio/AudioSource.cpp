@@ -437,19 +437,25 @@ void AudioSource::SetPitch(float pitch)
     });
 }
 
-void AudioSource::SetPitchFromScript(float pitch)
+bool AudioSource::RefuseScriptPitch(float pitch, int32_t instanceID)
 {
     if (std::isinf(pitch))
     {
-        WarningStringObject("Attempt to set pitch to infinite value from script ignored!", GetInstanceID());
-        return;
+        WarningStringObject("Attempt to set pitch to infinite value from script ignored!", instanceID);
+        return true;
     }
     if (std::isnan(pitch))
     {
-        WarningStringObject("Attempt to set pitch to NaN value from script ignored!", GetInstanceID());
-        return;
+        WarningStringObject("Attempt to set pitch to NaN value from script ignored!", instanceID);
+        return true;
     }
-    SetPitch(pitch);
+    return false;
+}
+
+void AudioSource::SetPitchFromScript(float pitch)
+{
+    if (!RefuseScriptPitch(pitch, GetInstanceID()))
+        SetPitch(pitch);
 }
 
 void AudioSource::SetPriority(int priority)
@@ -576,7 +582,8 @@ void AudioSource::LoadClipData(AudioClip* clip)
 void AudioSource::PlayWithSampleDelay(uint64_t delaySamples)
 {
     if (delaySamples != 0)
-        WarningString("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
+        WarningStringObject("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+                            GetInstanceID());
     Play(-(static_cast<double>(delaySamples) / kDeprecatedDelayRate));
 }
 

@@ -90,6 +90,8 @@ public:
     void SetPitch(float pitch);
     // The script setter: non-finite values are refused with their own warnings first.
     void SetPitchFromScript(float pitch);
+    // True, with its warning for the object of the id, when a script's pitch is NaN or infinite.
+    static bool RefuseScriptPitch(float pitch, int32_t instanceID);
     int GetPriority() const { return Priority; }
     void SetPriority(int priority);
     float GetDopplerLevel() const { return DopplerLevel; }

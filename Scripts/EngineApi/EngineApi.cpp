@@ -28,6 +28,8 @@
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
+#include "Scripts/EngineApi/Animation.h"
+#include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/GUILayoutTree.h"
@@ -135,6 +137,8 @@ void TavixEngine::LinkEngineApi()
         Plane::StaticClass(),
         Collision::StaticClass(),
         Physics2D::StaticClass(),
+        Animation::StaticClass(),
+        AudioSource::StaticClass(),
     };
     (void)s_Units;
 }

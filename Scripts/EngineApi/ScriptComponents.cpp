@@ -41,8 +41,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::ScriptableObject, kImage, "TavixEngine", "Script
     VORTAN_METHOD_NAMED(CreateInstanceOfType, "CreateInstance", kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-using StateMessage = void (StateMachineBehaviour::*)(TavixEngine::Object*, System::Object*, int32_t);
-using StateMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Object*, System::Object*, int32_t, System::Object*);
+using StateMessage = void (StateMachineBehaviour::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t);
+using StateMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t, System::Object*);
 using MachineMessage = void (StateMachineBehaviour::*)(TavixEngine::Object*, int32_t);
 using MachineMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Object*, int32_t, System::Object*);
 constexpr uint32_t kOverridable = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Scripts/EngineApi/Animation.h"
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/GameObject.h"
 
@@ -72,8 +73,8 @@ public:
 };
 
 // The state machine's messages (animator, state record, layer or machine path hash, and the controller
-// in the longer forms): subclasses override the ones they need; these do nothing. The animator classes
-// are the animation API's; until then the parameters are typed as engine objects and plain objects.
+// in the longer forms): subclasses override the ones they need; these do nothing. The animator and its
+// controller are typed as engine objects until the script API has their classes.
 class StateMachineBehaviour : public ScriptableObject
 {
     VORTAN_CLASS(StateMachineBehaviour, ScriptableObject)
@@ -81,16 +82,16 @@ class StateMachineBehaviour : public ScriptableObject
 public:
     StateMachineBehaviour() {}
 
-    void OnStateEnter(Object*, System::Object*, int32_t) {}
-    void OnStateEnter(Object*, System::Object*, int32_t, System::Object*) {}
-    void OnStateUpdate(Object*, System::Object*, int32_t) {}
-    void OnStateUpdate(Object*, System::Object*, int32_t, System::Object*) {}
-    void OnStateExit(Object*, System::Object*, int32_t) {}
-    void OnStateExit(Object*, System::Object*, int32_t, System::Object*) {}
-    void OnStateMove(Object*, System::Object*, int32_t) {}
-    void OnStateMove(Object*, System::Object*, int32_t, System::Object*) {}
-    void OnStateIK(Object*, System::Object*, int32_t) {}
-    void OnStateIK(Object*, System::Object*, int32_t, System::Object*) {}
+    void OnStateEnter(Object*, AnimatorStateInfo, int32_t) {}
+    void OnStateEnter(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
+    void OnStateUpdate(Object*, AnimatorStateInfo, int32_t) {}
+    void OnStateUpdate(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
+    void OnStateExit(Object*, AnimatorStateInfo, int32_t) {}
+    void OnStateExit(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
+    void OnStateMove(Object*, AnimatorStateInfo, int32_t) {}
+    void OnStateMove(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
+    void OnStateIK(Object*, AnimatorStateInfo, int32_t) {}
+    void OnStateIK(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
     void OnStateMachineEnter(Object*, int32_t) {}
     void OnStateMachineEnter(Object*, int32_t, System::Object*) {}
     void OnStateMachineExit(Object*, int32_t) {}

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -325,6 +327,12 @@ TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
         RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--screenshot", (m_Folder / "shot.png").string(), "--supersize", "17"});
     EXPECT_EQ(tooLarge.status, 2);
     EXPECT_NE(tooLarge.log.find("--supersize takes at most 16"), std::string::npos) << tooLarge.log;
+    // The audio capture mixes on the no-sound output: a run with a window would take the device.
+    const ProcessRun windowed = RunTool({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--frames", "2", "--audio-capture",
+                                         (m_Folder / "mixed.wav").string()});
+    EXPECT_EQ(windowed.status, 2);
+    EXPECT_NE(windowed.log.find("--audio-capture needs --headless"), std::string::npos) << windowed.log;
+    EXPECT_FALSE(fs::exists(m_Folder / "mixed.wav"));
 
     for (const char* frames : {"0", "-3", "ten", "5x"})
     {
@@ -572,19 +580,31 @@ struct LoggedTouch
     int frame;
 };
 
+// The records of the log's lines that start with the prefix (after a line break); parse fills one from a
+// line and answers whether it could.
+template <class Record, class Parse>
+std::vector<Record> LoggedRecords(const std::string& log, const std::string& prefix, Parse parse)
+{
+    std::vector<Record> records;
+    const std::string start = "\n" + prefix;
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+    {
+        Record record{};
+        if (parse(log.c_str() + at + 1, record))
+            records.push_back(record);
+    }
+    return records;
+}
+
 std::vector<LoggedTouch> LoggedTouches(const std::string& log)
 {
-    std::vector<LoggedTouch> touches;
-    for (size_t at = log.find("\ntouch "); at != std::string::npos; at = log.find("\ntouch ", at + 1))
-    {
-        LoggedTouch touch{};
+    return LoggedRecords<LoggedTouch>(log, "touch ", [](const char* line, LoggedTouch& touch) {
         float deltaTime = 0.0f;
-        if (std::sscanf(log.c_str() + at, "\ntouch %d %d at %f,%f frame %d dt %f", &touch.finger, &touch.phase, &touch.x, &touch.y,
-                        &touch.frame, &deltaTime) == 6)
-            touches.push_back(touch);
+        const bool read = std::sscanf(line, "touch %d %d at %f,%f frame %d dt %f", &touch.finger, &touch.phase, &touch.x, &touch.y,
+                                      &touch.frame, &deltaTime) == 6;
         EXPECT_NEAR(deltaTime, 1.0f / 30.0f, 1e-3f) << "a replay's frames are the link's, 30 a second";
-    }
-    return touches;
+        return read;
+    });
 }
 
 std::string ReadSource(const fs::path& path)
@@ -722,6 +742,137 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
         // The game's UI shows with one hidden frame before the first shown one: two engine frames on.
         EXPECT_EQ(touches[i].frame, expected[i].replayFrame + 2);
     }
+}
+
+namespace
+{
+// One "spin ..." line of the game test's clip driver.
+struct LoggedSpin
+{
+    int frame;
+    float stateTime;
+    float tileY;
+};
+
+std::vector<LoggedSpin> LoggedSpins(const std::string& log)
+{
+    return LoggedRecords<LoggedSpin>(log, "spin frame ", [](const char* line, LoggedSpin& spin) {
+        return std::sscanf(line, "spin frame %d state time %f tile y %f", &spin.frame, &spin.stateTime, &spin.tileY) == 3;
+    });
+}
+
+// The samples of a 32-bit float WAV file as the player's audio capture writes it.
+struct CapturedAudio
+{
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples;
+};
+
+CapturedAudio ReadCapture(const fs::path& path)
+{
+    constexpr size_t kHeaderBytes = 44;
+    const std::string bytes = ReadFile(path);
+    CapturedAudio audio;
+    if (bytes.size() < kHeaderBytes || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0)
+        return audio;
+    uint16_t format = 0, channels = 0;
+    uint32_t rate = 0;
+    std::memcpy(&format, bytes.data() + 20, 2);
+    std::memcpy(&channels, bytes.data() + 22, 2);
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    EXPECT_EQ(format, 3) << "float samples";
+    audio.channels = channels;
+    audio.rate = static_cast<int>(rate);
+    audio.samples.resize((bytes.size() - kHeaderBytes) / sizeof(float));
+    std::memcpy(audio.samples.data(), bytes.data() + kHeaderBytes, audio.samples.size() * sizeof(float));
+    return audio;
+}
+
+// Output frames of the capture where sound starts after silence (at least gap frames of it).
+std::vector<size_t> SoundOnsets(const CapturedAudio& audio, size_t gap)
+{
+    std::vector<size_t> onsets;
+    size_t silent = gap;
+    for (size_t frame = 0; frame * audio.channels < audio.samples.size(); ++frame)
+    {
+        bool sounding = false;
+        for (int c = 0; c < audio.channels; ++c)
+            sounding |= audio.samples[frame * audio.channels + c] != 0.0f;
+        if (sounding && silent >= gap)
+            onsets.push_back(frame);
+        silent = sounding ? 0 : silent + 1;
+    }
+    return onsets;
+}
+} // namespace
+
+// The level's board with the game test's clip driver (Tests/Classes/GameTest/ClipDriver.cpp): the
+// script finds the spinning tile's legacy state by name and doubles its speed, and plays one-shots of
+// the board's sound at frames 10 and 25; the headless run on the replay's clock saves its mixed audio.
+TEST_F(PlayerProcessTest, AScriptDoublesALegacyClipsSpeedAndPlaysOneShotsHeardAtTheirFrames)
+{
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    std::string level = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "level0.json");
+    level = ReplacedOnce(level, R"({"component": {"ref": 7100}}])", R"({"component": {"ref": 7100}}, {"component": {"ref": 7200}}])");
+    // Only the script's one-shots sound.
+    level = ReplacedOnce(level, R"("m_audioClip": {"ref": 10}, "m_PlayOnAwake": true)", R"("m_audioClip": {"ref": 10}, "m_PlayOnAwake": false)");
+    level.insert(level.rfind(']'), R"(, {"id": 7200, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
+        "m_Script": {"ref": 3, "file": "globalgamemanagers.assets"}, "m_OneShotFrame": 10, "m_SecondOneShotFrame": 25}}
+        )");
+    const std::string data = BuildContent({{"globalgamemanagers", managers}, {"level0", level},
+                                           {"globalgamemanagers.assets", ReadSource(fs::path(TAVIX_GAMETEST_DATA) / "globalgamemanagers.assets.json")}},
+                                          false, TAVIX_GAMETEST_CONTENT_TOOL);
+    Write("replay.json", R"({"events": [{"frame": 36, "type": "quit"}]})");
+    const fs::path capture = m_Folder / "mixed.wav";
+    const ProcessRun run = RunTool({TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input", (m_Folder / "replay.json").string(),
+                                    "--audio-capture", capture.string()});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("\nspin state of 1 s, speed doubled\n"), std::string::npos) << run.log;
+
+    // The state runs at twice the frame clock and the tile follows the clip at the state's time: the
+    // position curve is y = 2f(1 - f) over the looping second.
+    constexpr float kFrameSeconds = 1.0f / 30.0f;
+    const std::vector<LoggedSpin> spins = LoggedSpins(run.log);
+    ASSERT_GT(spins.size(), 30u) << run.log;
+    int checked = 0;
+    for (size_t i = 1; i < spins.size(); ++i)
+    {
+        if (spins[i - 1].stateTime <= 0.0f)
+            continue; // the clip starts with the first animation update
+        SCOPED_TRACE(spins[i].frame);
+        EXPECT_NEAR(spins[i].stateTime - spins[i - 1].stateTime, 2.0f * kFrameSeconds, 2e-4f);
+        const float f = spins[i].stateTime - std::floor(spins[i].stateTime);
+        EXPECT_NEAR(spins[i].tileY, 2.0f * f * (1.0f - f), 2e-3f);
+        ++checked;
+    }
+    EXPECT_GT(checked, 25);
+    // The clip's half-turn event reaches the script with the state that fired it, every half second.
+    EXPECT_EQ(Count(run.log, "\nhalf turn of tile: legacy True, the spin state True\n"), 2u) << run.log;
+    EXPECT_EQ(Count(run.log, "\none-shot at frame "), 2u) << run.log;
+
+    // Silence, the sound 0.3 s long, silence, the same sound 15 frames after the first, silence. The
+    // mixer starts a sound at its next block, so an onset may come up to a block (1024 frames) late.
+    const CapturedAudio audio = ReadCapture(capture);
+    ASSERT_EQ(audio.channels, 2) << run.log;
+    ASSERT_GT(audio.rate, 0);
+    const std::vector<size_t> onsets = SoundOnsets(audio, audio.rate / 10);
+    ASSERT_EQ(onsets.size(), 2u) << "frames captured: " << audio.samples.size() / 2;
+    constexpr long kMixerBlock = 1024;
+    const long apart = static_cast<long>(onsets[1]) - static_cast<long>(onsets[0]);
+    EXPECT_NEAR(static_cast<double>(apart), 15.0 * audio.rate * kFrameSeconds, kMixerBlock);
+    EXPECT_GT(onsets[0], static_cast<size_t>(audio.rate * kFrameSeconds)) << "nothing sounds before the script plays";
+    for (size_t onset : onsets)
+    {
+        size_t last = onset;
+        for (size_t frame = onset; frame < onset + static_cast<size_t>(audio.rate / 2) && frame * 2 < audio.samples.size(); ++frame)
+            last = audio.samples[frame * 2] != 0.0f ? frame : last;
+        EXPECT_NEAR(static_cast<double>(last - onset), 0.3 * audio.rate, audio.rate / 100.0) << "the beep lasts 0.3 s";
+    }
+    // Both one-shots are the same clip at the same volume: the same samples from their onsets on.
+    for (size_t k = 0; k < 2000; k += 97)
+        EXPECT_FLOAT_EQ(audio.samples[(onsets[0] + k) * 2], audio.samples[(onsets[1] + k) * 2]) << k;
 }
 
 // The launch image shows from the first surface on, before the first scene; a fixed landscape start

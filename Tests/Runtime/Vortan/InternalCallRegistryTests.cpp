@@ -102,7 +102,8 @@ TEST(InternalCallRegistry, DeclaredCallsRegisterWithoutTheirParameterList)
     EXPECT_EQ(log.CountContaining("", kLogTypeException), 1u);
 }
 
-// The object model's and the immediate-mode GUI's classes have every call of the list registered.
+// The object model's, the immediate-mode GUI's, the legacy animation's and the audio classes have every
+// call of the list registered.
 TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
 {
     const char* const kFullyRegistered[] = {
@@ -112,6 +113,8 @@ TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
         "TavixEngine.Resources::",   "TavixEngine.Event::",         "TavixEngine.GUI::",
         "TavixEngine.GUILayoutUtility::", "TavixEngine.GUISettings::", "TavixEngine.GUIStyle::",
         "TavixEngine.GUIStyleState::", "TavixEngine.GUIUtility::",
+        "TavixEngine.Animation::",   "TavixEngine.AnimationState::", "TavixEngine.AudioClip::",
+        "TavixEngine.AudioListener::", "TavixEngine.AudioSource::",
     };
     std::set<std::string> registeredNames;
     for (const char* name : GetRegisteredInternalCallNames())

@@ -1,0 +1,102 @@
+#include "Runtime/Vortan/InternalCalls/AnimationBindings.h"
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/ScriptingExceptions.h"
+
+namespace
+{
+using BindingReceivers::Receiver;
+
+ScriptingObject* ScriptObjectOfState(AnimationState* state)
+{
+    if (state == nullptr)
+        return nullptr;
+    return state->GetScriptObject(GetAnimationScriptingClasses().animationState);
+}
+
+AnimationState& StateReceiver(ScriptingObject* self)
+{
+    AnimationState* state = AnimationState::FromScriptObject(self);
+    if (state == nullptr)
+        RaiseNullException("GetRef");
+    return *state;
+}
+
+void StopImpl(ScriptingObject* self)
+{
+    Receiver<Animation>(self).Stop();
+}
+
+bool PlayDefaultAnimationImpl(ScriptingObject* self, int32_t mode)
+{
+    return Receiver<Animation>(self).PlayDefaultClip(mode);
+}
+
+ScriptingObject* GetStateImpl(ScriptingObject* self, ScriptingString* name)
+{
+    Animation& animation = Receiver<Animation>(self);
+    return ScriptObjectOfState(animation.GetState(ScriptingStringToUtf8(name).c_str()));
+}
+
+ScriptingObject* GetStateAtIndexImpl(ScriptingObject* self, int32_t index)
+{
+    Animation& animation = Receiver<Animation>(self);
+    if (index < 0 || index >= animation.GetStateCount())
+        RaiseEngineException("Animation State out of bounds!");
+    return ScriptObjectOfState(animation.GetStateAtIndex(index));
+}
+
+int32_t GetStateCountImpl(ScriptingObject* self)
+{
+    return Receiver<Animation>(self).GetStateCount();
+}
+
+float GetTimeImpl(ScriptingObject* self)
+{
+    return static_cast<float>(StateReceiver(self).GetTime());
+}
+
+void SetTimeImpl(ScriptingObject* self, float time)
+{
+    StateReceiver(self).SetTime(time);
+}
+
+void SetSpeedImpl(ScriptingObject* self, float speed)
+{
+    StateReceiver(self).SetSpeed(speed);
+}
+
+float GetLengthImpl(ScriptingObject* self)
+{
+    return StateReceiver(self).GetLength();
+}
+
+int32_t StringToHashImpl(ScriptingString* name)
+{
+    if (name == nullptr)
+        return 0;
+    const core::string utf8 = ScriptingStringToUtf8(name);
+    const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(utf8.c_str()), utf8.size()));
+    return static_cast<int32_t>(crc);
+}
+} // namespace
+
+void RegisterAnimationBindings()
+{
+    RegisterInternalCall<Animation_INTERNAL_CALL_Stop>(&StopImpl);
+    RegisterInternalCall<Animation_PlayDefaultAnimation>(&PlayDefaultAnimationImpl);
+    RegisterInternalCall<Animation_GetState>(&GetStateImpl);
+    RegisterInternalCall<Animation_GetStateAtIndex>(&GetStateAtIndexImpl);
+    RegisterInternalCall<Animation_GetStateCount>(&GetStateCountImpl);
+    RegisterInternalCall<AnimationState_get_time>(&GetTimeImpl);
+    RegisterInternalCall<AnimationState_set_time>(&SetTimeImpl);
+    RegisterInternalCall<AnimationState_set_speed>(&SetSpeedImpl);
+    RegisterInternalCall<AnimationState_get_length>(&GetLengthImpl);
+    RegisterInternalCall<Animator_StringToHash>(&StringToHashImpl);
+}
