@@ -623,6 +623,13 @@ std::string ReplacedOnce(std::string text, const std::string& from, const std::s
         text.replace(at, from.size(), to);
     return text;
 }
+
+// The content's managers with the game test's image named after the engine API's, whatever other
+// images the content names after it.
+std::string WithGameTestImage(std::string managers)
+{
+    return ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll")", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll")");
+}
 } // namespace
 
 // The player's content with a second level and a script behaviour (Tests/Classes/GameTest): the level
@@ -634,8 +641,7 @@ TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurv
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
-                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
+    managers = WithGameTestImage(managers);
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
@@ -679,8 +685,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
-                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
+    managers = WithGameTestImage(managers);
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
@@ -813,7 +818,7 @@ std::vector<size_t> SoundOnsets(const CapturedAudio& audio, size_t gap)
 TEST_F(PlayerProcessTest, AScriptDoublesALegacyClipsSpeedAndPlaysOneShotsHeardAtTheirFrames)
 {
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    managers = WithGameTestImage(managers);
     std::string level = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "level0.json");
     level = ReplacedOnce(level, R"({"component": {"ref": 7100}}])", R"({"component": {"ref": 7100}}, {"component": {"ref": 7200}}])");
     // Only the script's one-shots sound.
@@ -931,8 +936,7 @@ TEST_F(PlayerProcessTest, TheMessageHubDeliversInRegistrationOrderDropsTheDeadAn
 {
     const fs::path test = fs::path(TAVIX_GAMETEST_DATA).parent_path() / "HubData";
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll"])",
-                            R"("m_AssemblyNames": ["TavixEngine.dll", "Game.dll", "GameTest.dll"])");
+    managers = WithGameTestImage(managers);
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
