@@ -31,7 +31,8 @@
     X(Graphics)                       \
     X(Canvas)                         \
     X(Physics)                        \
-    X(Physics2D)
+    X(Physics2D)                      \
+    X(GameCenter)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)
