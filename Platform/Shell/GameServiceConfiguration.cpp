@@ -189,8 +189,9 @@ bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out
     }
     if (!ParseObject(bytes, size, document, error))
         return false;
-    auto member = document.FindMember("signedInPlayer");
-    if (member == document.MemberEnd())
+    const JsonValue& root = document;
+    auto member = root.FindMember("signedInPlayer");
+    if (member == root.MemberEnd())
         return true;
     if (!member->value.IsString())
     {

@@ -116,13 +116,13 @@ void CopyArguments(const ScriptingArguments& from, ScriptingArguments& to)
     }
 }
 
-void AddQueuedValue(const GameCenterCallbackValue& value, ScriptingArguments& arguments)
+void AddQueuedValue(const GameCenterCallbackEntry& entry, const GameCenterCallbackValue& value, ScriptingArguments& arguments)
 {
     switch (value.type)
     {
     case kScriptingArgumentInt: arguments.AddInt(value.intValue); break;
     case kScriptingArgumentString:
-        arguments.AddScriptingString(value.hasText ? ScriptingStringNewLen(value.text.data(), static_cast<uint32_t>(value.text.size()))
+        arguments.AddScriptingString(entry.hasText ? ScriptingStringNewLen(entry.text.data(), static_cast<uint32_t>(entry.text.size()))
                                                    : nullptr);
         break;
     default: arguments.AddObject(value.object); break;
@@ -226,7 +226,39 @@ void GameCenterSetUserImage(ScriptingObject* texture)
 
 // --- Delivery ----------------------------------------------------------------------------------------
 
-void GameCenterInvokeCallback(const char* name, const ScriptingArguments& arguments)
+namespace
+{
+// Callback names are constants: each thread keeps the methods it found by name's address, for the
+// class it found them in (a reloaded class is looked up again).
+struct CachedCallbackMethod
+{
+    const char* name;
+    ScriptingClass* klass;
+    ScriptingMethod* method;
+};
+constexpr int kCachedCallbackMethods = 32;
+
+ScriptingMethod* FindCallbackMethod(const char* name)
+{
+    ScriptingClass* klass = GetCoreScriptingClasses().gameCenterPlatform;
+    if (klass == nullptr)
+        return nullptr;
+    thread_local CachedCallbackMethod t_Cache[kCachedCallbackMethods];
+    thread_local int t_Cached = 0;
+    for (int i = 0; i < t_Cached; ++i)
+    {
+        if (t_Cache[i].name == name && t_Cache[i].klass == klass)
+            return t_Cache[i].method;
+    }
+    ScriptingMethod* method = ScriptingFindMethod(klass, name, kScriptingAnyParameterCount);
+    t_Cache[t_Cached < kCachedCallbackMethods ? t_Cached++ : 0] = CachedCallbackMethod{name, klass, method};
+    return method;
+}
+
+// Runs fill(invocation) and the call on this thread, attached for the call when it is not the main
+// thread. A missing class or method calls nothing; an exception is logged by the invocation.
+template <class Fill>
+void InvokeCallbackWith(const char* name, const Fill& fill)
 {
     const bool foreign = !CurrentThreadIsMainThread();
     if (foreign && ScriptingAttachCurrentThread(g_Domain.load() != nullptr ? g_Domain.load() : ScriptingDomainGet()) == nullptr)
@@ -234,17 +266,21 @@ void GameCenterInvokeCallback(const char* name, const ScriptingArguments& argume
         ErrorString(Format("Game service: %s could not be delivered (no script runtime slot for this thread)", name));
         return;
     }
-    ScriptingClass* klass = GetCoreScriptingClasses().gameCenterPlatform;
-    ScriptingMethod* method = klass != nullptr ? ScriptingFindMethod(klass, name, kScriptingAnyParameterCount) : nullptr;
-    if (method != nullptr)
+    if (ScriptingMethod* method = FindCallbackMethod(name))
     {
         ScriptingInvocation invocation(method);
-        CopyArguments(arguments, invocation);
+        fill(invocation);
         ScriptingException* exception = nullptr;
         invocation.Invoke(&exception);
     }
     if (foreign)
         ScriptingDetachCurrentThread();
+}
+} // namespace
+
+void GameCenterInvokeCallback(const char* name, const ScriptingArguments& arguments)
+{
+    InvokeCallbackWith(name, [&arguments](ScriptingInvocation& invocation) { CopyArguments(arguments, invocation); });
 }
 
 GameCenterCallbackQueue& GetGameCenterCallbackQueue()
@@ -276,10 +312,9 @@ void GameCenterPostIntegerAndText(const char* name, int32_t value, const char* t
 {
     GameCenterCallbackEntry entry;
     entry.values[entry.count++] = IntValue(value);
-    GameCenterCallbackValue& queued = entry.values[entry.count++];
-    queued.type = kScriptingArgumentString;
-    queued.hasText = text != nullptr;
-    queued.text = text != nullptr ? text : "";
+    entry.values[entry.count++].type = kScriptingArgumentString;
+    entry.hasText = text != nullptr;
+    entry.text = text != nullptr ? text : "";
     GameCenterPostCallback(name, entry, 0);
 }
 
@@ -309,17 +344,24 @@ void GameCenterProcessCallbacks()
 {
     GameCenterCallbackQueue& queue = GetGameCenterCallbackQueue();
     ScopedMutexLock lock(queue.mutex);
-    if (queue.entries.empty())
+    if (queue.Empty())
         return;
-    // A copy: the script call may post more, and the deque may grow under the front entry.
-    const GameCenterCallbackEntry entry = queue.entries.front();
-    ScriptingArguments arguments;
-    for (int i = 0; i < entry.count; ++i)
-        AddQueuedValue(entry.values[i], arguments);
-    GameCenterInvokeCallback(entry.name, arguments);
-    if (entry.callbackHandle != 0)
-        ScriptingGCHandleFree(static_cast<uint32_t>(entry.callbackHandle));
-    queue.entries.pop_front();
+    // The entry is read by index, and only before the script runs: the call may post more (the mutex
+    // is recursive) and move the storage.
+    const size_t index = queue.head;
+    const uint64_t callbackHandle = queue.entries[index].callbackHandle;
+    InvokeCallbackWith(queue.entries[index].name, [&queue, index](ScriptingInvocation& invocation) {
+        const GameCenterCallbackEntry& entry = queue.entries[index];
+        for (int i = 0; i < entry.count; ++i)
+            AddQueuedValue(entry, entry.values[i], invocation);
+    });
+    if (callbackHandle != 0)
+        ScriptingGCHandleFree(static_cast<uint32_t>(callbackHandle));
+    if (++queue.head == queue.entries.size())
+    {
+        queue.entries.clear();
+        queue.head = 0;
+    }
 }
 
 void ShutdownGameCenter()
@@ -341,12 +383,13 @@ void ShutdownGameCenter()
     {
         GameCenterCallbackQueue& queue = GetGameCenterCallbackQueue();
         ScopedMutexLock lock(queue.mutex);
-        for (const GameCenterCallbackEntry& entry : queue.entries)
+        for (size_t i = queue.head; i < queue.entries.size(); ++i)
         {
-            if (entry.callbackHandle != 0)
-                ScriptingGCHandleFree(static_cast<uint32_t>(entry.callbackHandle));
+            if (queue.entries[i].callbackHandle != 0)
+                ScriptingGCHandleFree(static_cast<uint32_t>(queue.entries[i].callbackHandle));
         }
         queue.entries.clear();
+        queue.head = 0;
     }
     ScopedMutexLock lock(g_ManagerMutex);
     if (GameCenterManager* manager = g_Manager.load())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,14 +67,12 @@ void SetGameServiceFiles(const std::string& configurationFile, const std::string
 // method delivers nothing; a managed exception is logged.
 void GameCenterInvokeCallback(const char* name, const ScriptingArguments& arguments);
 
-// One queued argument, kept by value: texts as UTF-8 bytes (made managed strings at delivery),
-// objects only while a callback handle keeps them alive.
+// One queued argument, kept by value: an integer, the entry's text, or an object that only a
+// callback handle keeps alive.
 struct GameCenterCallbackValue
 {
     int32_t type = 0; // a ScriptingArgumentType
     int32_t intValue = 0;
-    bool hasText = false;
-    core::string text;
     ScriptingObject* object = nullptr;
 };
 
@@ -87,13 +84,21 @@ struct GameCenterCallbackEntry
     uint64_t callbackHandle = 0;
     int32_t count = 0;
     GameCenterCallbackValue values[kMaxValues];
+    // The string argument's UTF-8 bytes, made a managed string at delivery; none: a null string.
+    bool hasText = false;
+    core::string text;
 };
 
 // Entries in posting order under a recursive mutex, which stays held while an entry is delivered.
+// Delivered entries are left behind head and the storage is reused once all are delivered, so a
+// steady stream of results allocates nothing.
 struct GameCenterCallbackQueue
 {
     Mutex mutex;
-    std::deque<GameCenterCallbackEntry> entries;
+    std::vector<GameCenterCallbackEntry> entries;
+    size_t head = 0;
+
+    bool Empty() const { return head == entries.size(); }
 };
 GameCenterCallbackQueue& GetGameCenterCallbackQueue();
 
