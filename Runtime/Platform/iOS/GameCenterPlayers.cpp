@@ -147,22 +147,27 @@ bool GameCenterIsAuthenticated()
     return service != nullptr && service->IsAuthenticated();
 }
 
-core::string GameCenterUserName()
+namespace
+{
+// A text of the local player in UTF-8; empty when not supported.
+core::string LocalPlayerText(std::string ShellGamePlayer::*text)
 {
     ShellGameService* service = GetGameCenterManager()->supported ? GameKitService() : nullptr;
     if (service == nullptr)
         return core::string();
-    const std::string alias = service->LocalPlayer().alias;
-    return NSStringToStdString(&alias);
+    const ShellGamePlayer player = service->LocalPlayer();
+    return NSStringToStdString(&(player.*text));
+}
+} // namespace
+
+core::string GameCenterUserName()
+{
+    return LocalPlayerText(&ShellGamePlayer::alias);
 }
 
 core::string GameCenterUserID()
 {
-    ShellGameService* service = GetGameCenterManager()->supported ? GameKitService() : nullptr;
-    if (service == nullptr)
-        return core::string();
-    const std::string playerID = service->LocalPlayer().playerID;
-    return NSStringToStdString(&playerID);
+    return LocalPlayerText(&ShellGamePlayer::playerID);
 }
 
 bool GameCenterIsUnderage()
