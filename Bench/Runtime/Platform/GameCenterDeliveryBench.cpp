@@ -1,6 +1,7 @@
 // 1,000 queued game-service results delivered through the player loop's hook (one entry a call, each
 // an integer result for a static method of GameCenterPlatform found by name) against 1,000 direct
 // invocations of the same static method through the script runtime. Goal: within 1.3x per delivery.
+// The at-once path (found by name, no queue) is measured beside them.
 #include <benchmark/benchmark.h>
 
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
@@ -95,4 +96,25 @@ void BM_GameCenterDirectInvocations1000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kResults);
 }
 BENCHMARK(BM_GameCenterDirectInvocations1000);
+
+void BM_GameCenterInvokeCallback1000(benchmark::State& state)
+{
+    if (StartOnce() == nullptr)
+    {
+        state.SkipWithError("no GameCenterPlatform class");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kResults; ++i)
+        {
+            ScriptingArguments arguments;
+            arguments.AddInt(i);
+            GameCenterInvokeCallback("ClearUsers", arguments);
+        }
+    }
+    benchmark::DoNotOptimize(BenchGameCenterPlatform::s_Sum);
+    state.SetItemsProcessed(state.iterations() * kResults);
+}
+BENCHMARK(BM_GameCenterInvokeCallback1000);
 } // namespace
