@@ -30,14 +30,16 @@ fuzz: deps
 
 # ThreadSanitizer: the thread, job-system, memory, object-model, file-system, script-runtime,
 # serialization (file block cache, loading thread), audio (the kit's mixer thread), renderer-scene
-# (cull and node jobs) and texture (streamed uploads: reader thread, conversion jobs) suites, built in
+# (cull and node jobs), texture (streamed uploads: reader thread, conversion jobs) and game-service
+# (deliveries from the service's worker thread) suites, built in
 # their own folder and run one executable at a time; any report fails the run.
 TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runtime_Foundation_Memory_Tests \
 	Runtime_Objects_Tests Runtime_FileSystem_Tests Runtime_FileSystem_Archive_Tests \
 	Runtime_FileSystem_Compression_Tests Runtime_FileSystem_MemoryFiles_Tests Platform_ScriptRuntime_Tests \
 	Runtime_Serialization_Tests Runtime_Serialization_Persistence_Tests Platform_Audio_Tests Runtime_Audio_Tests \
 	Runtime_Audio_WithScripts_Tests \
-	Runtime_GI_Tests Runtime_Cameras_Tests Runtime_Textures_Tests
+	Runtime_GI_Tests Runtime_Cameras_Tests Runtime_Textures_Tests \
+	Runtime_Platform_iOS_GameCenter_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

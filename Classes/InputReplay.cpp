@@ -38,6 +38,7 @@ struct StoredEvent
     int32_t controller = 0;
     std::vector<float> motion[kReplayMotionFieldCount];
     core::string payload;
+    bool accept = true;
 
     template <class Backend>
     void Transfer(Backend& transfer)
@@ -59,6 +60,7 @@ struct StoredEvent
         for (int field = 0; field < kReplayMotionFieldCount; ++field)
             transfer.Transfer(motion[field], kMotionFieldNames[field]);
         transfer.Transfer(payload, "payload");
+        transfer.Transfer(accept, "accept");
     }
 };
 
@@ -81,6 +83,7 @@ const TypeName kTypeNames[] = {
     {"controllerDisconnected", ReplayEventType::ControllerDisconnected},
     {"controllerButton", ReplayEventType::ControllerButton}, {"controllerAxis", ReplayEventType::ControllerAxis},
     {"remoteNotification", ReplayEventType::RemoteNotification},
+    {"gameServiceSignIn", ReplayEventType::GameServiceSignIn},
 };
 
 std::string EventError(size_t index, const std::string& what)
@@ -217,6 +220,8 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
         }
         event.payload = core::ToStd(stored.payload);
     }
+    else if (event.type == ReplayEventType::GameServiceSignIn)
+        event.accept = stored.accept;
     else if (event.type == ReplayEventType::Joystick)
     {
         event.joystick = stored.joystick;

@@ -21,6 +21,8 @@
 // plugged in, name: the gamepad's button or axis name, pressed or value).
 // "remoteNotification" (payload: the text of a JSON object, handed over as a received remote
 // notification).
+// "gameServiceSignIn" (the game service's shown sign-in view ends: accept, default true, signs the
+// player in, false refuses).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -42,6 +44,7 @@ enum class ReplayEventType : int32_t
     ControllerButton,
     ControllerAxis,
     RemoteNotification,
+    GameServiceSignIn,
 };
 
 // The readings a "motion" event sets; a reading the event leaves out keeps its value.
@@ -73,6 +76,7 @@ struct ReplayEvent
     bool hasMotion[kReplayMotionFieldCount] = {};
     float motion[kReplayMotionFieldCount][4] = {};
     std::string payload;
+    bool accept = true;
 };
 
 constexpr int kReplayFingerCount = 10;

@@ -10,6 +10,7 @@
 #include "Platform/Audio/AudioKitDrivers.h"
 #include "Platform/GLContext/GLContext.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
+#include "Platform/Shell/GameService.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellRotation.h"
@@ -80,6 +81,8 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
     SetKeyboardReorientationHooks(KeyboardReorientationHooks{&KeyboardDelegate::StartReorientation,
                                                              &KeyboardDelegate::FinishReorientation});
     ShellSetAttemptRotationHandler([](void* controller) { static_cast<TavixAppController*>(controller)->AttemptRotationToDeviceOrientation(); }, this);
+    ShellSetRootViewControllerSource(
+        [](void* controller) -> ShellPresentingViewController* { return static_cast<TavixAppController*>(controller)->GetRootController(); }, this);
     PlayerPrefsAutoSync::Load();
     m_PrefsSync = std::make_unique<PlayerPrefsAutoSync>(UserDefaults::Standard(), m_RunLoop);
     NotificationCenter::Default().AddObserver(this, kApplicationDidFinishLaunchingNotification,
@@ -99,6 +102,7 @@ TavixAppController::~TavixAppController()
     SetGLESPresentHook(nullptr);
     DisplayConnection::SetFrameResolvedHandler(nullptr, nullptr);
     ShellSetAttemptRotationHandler(nullptr, nullptr);
+    ShellSetRootViewControllerSource(nullptr, nullptr);
     SetViewControllerAppDelegate(nullptr);
     SetKeyboardReorientationHooks(KeyboardReorientationHooks{});
     HideActivityIndicator();
@@ -556,6 +560,8 @@ void TavixAppController::FrameStep()
     if (FrameLimitReached() || m_Terminated || m_Unloaded)
         return;
     m_NotificationInbox.Poll();
+    if (ShellGameService* service = ShellGetGameService())
+        service->RunMainThreadHandlers();
     PlayerProcessInput();
     ++m_FramesRun;
     RequestScreenshotForFrame();
@@ -596,6 +602,10 @@ void TavixAppController::DeliverReplayEvents()
         case ReplayEventType::ScreenConnected:
         case ReplayEventType::ScreenDisconnected: DeliverScreenEvent(event); break;
         case ReplayEventType::RemoteNotification: DeliverRemoteNotification(event); break;
+        case ReplayEventType::GameServiceSignIn:
+            if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishSignIn(event.accept))
+                ConsolePrintf("Input replay: no game-service sign-in view is shown.\n");
+            break;
         default:
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());

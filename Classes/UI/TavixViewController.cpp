@@ -8,6 +8,7 @@
 #include "Classes/TavixView.h"
 #include "Classes/UI/NotificationCenter.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Player/PlayerInterface.h"
 
 const char* const kTavixViewWillAppear = "kTavixViewWillAppear";
@@ -228,6 +229,21 @@ void TavixViewControllerBase::LayoutView()
     if (m_View != nullptr)
         m_View->LayoutSubviews();
     ViewDidLayoutSubviews();
+}
+
+void TavixViewControllerBase::PresentViewController(ShellModalView& view, bool /*animated*/)
+{
+    // One modal view at a time, as the platform allows: a second replaces the first.
+    m_Presented = &view;
+    ConsolePrintf("-> presented %s\n", view.name.c_str());
+}
+
+void TavixViewControllerBase::DismissViewController(bool /*animated*/)
+{
+    if (m_Presented == nullptr)
+        return;
+    ConsolePrintf("-> dismissed %s\n", m_Presented->name.c_str());
+    m_Presented = nullptr;
 }
 
 const ViewControllerRotationHandlers* TavixViewControllerBase::FindRotationHandlers() const

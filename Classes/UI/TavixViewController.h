@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Classes/UI/OrientationSupport.h"
+#include "Platform/Shell/ShellViewPresentation.h"
 
 class TavixRenderingView;
 
@@ -77,11 +78,13 @@ struct ViewControllerRotationHandlers
 // rotationClass: the class's name; installing again replaces the handlers.
 void AddViewControllerRotationHandling(const char* rotationClass, const ViewControllerRotationHandlers& handlers);
 
-class TavixViewControllerBase
+// A root controller also shows the views platform services present modally over it (a sign-in
+// view), printing "-> presented NAME" and "-> dismissed NAME".
+class TavixViewControllerBase : public ShellPresentingViewController
 {
 public:
     TavixViewControllerBase();
-    virtual ~TavixViewControllerBase() = default;
+    ~TavixViewControllerBase() override = default;
     TavixViewControllerBase(const TavixViewControllerBase&) = delete;
     TavixViewControllerBase& operator=(const TavixViewControllerBase&) = delete;
 
@@ -117,6 +120,10 @@ public:
     // Lays the controller's view out.
     void LayoutView();
 
+    void PresentViewController(ShellModalView& view, bool animated) override;
+    void DismissViewController(bool animated) override;
+    const ShellModalView* PresentedViewController() const override { return m_Presented; }
+
 protected:
     // The class whose installed rotation handlers this controller takes.
     virtual const char* RotationClass() const { return "TavixViewControllerBase"; }
@@ -127,6 +134,7 @@ private:
     TavixRenderingView* m_View = nullptr;
     int m_InterfaceOrientation = kScreenOrientationUnknown;
     bool m_WantsFullScreenLayout = false;
+    ShellModalView* m_Presented = nullptr;
 };
 
 // Rotates with the device, among the orientations the engine allows; only while it allows rotation.

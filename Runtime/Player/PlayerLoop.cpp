@@ -10,6 +10,7 @@
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/NativeMessageQueue.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
@@ -304,6 +305,7 @@ const InstalledSlot kPlayerSlots[] = {
     {kLoopUpdateActiveSubShaders, &SlotUpdateActiveSubShaders},
     {kLoopResetInputIfRequested, &SlotResetInputIfRequested},
     {kLoopAllocatorMaintenance, &SlotAllocatorMaintenance},
+    {kLoopGameServiceCallbacks, &GameCenterProcessCallbacks},
     {kLoopResetStatsWhenReady, &SlotResetStatsWhenReady},
     {kLoopRenderTail, &SlotRenderTail},
 };

@@ -34,6 +34,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -417,6 +418,7 @@ bool PlayerCleanup(bool force)
     InvokeList(EngineCallbackTable::Instance().playerCleanup());
     DestroyPreloadManager();
     PlayerPrefs::Sync();
+    ShutdownGameCenter();
     CleanupEngine();
     if (VortanApiIsInitialized())
         CleanupScriptRuntime();

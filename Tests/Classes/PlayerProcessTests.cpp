@@ -157,6 +157,9 @@ protected:
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(m_Folder / name) << text; }
 
+    // The game test's two levels with its script image (Tests/Classes/GameTest), built into a data folder.
+    std::string BuildGameTestContent();
+
     fs::path m_Folder;
 };
 
@@ -630,12 +633,8 @@ std::string WithGameTestImage(std::string managers)
 {
     return ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll")", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll")");
 }
-} // namespace
 
-// The player's content with a second level and a script behaviour (Tests/Classes/GameTest): the level
-// runner loads level 1 in a coroutine, reads the replayed touches, logs through Debug and keeps its
-// progress in the player preferences.
-TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurviveARestart)
+std::string PlayerProcessTest::BuildGameTestContent()
 {
     const fs::path test(TAVIX_GAMETEST_DATA);
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
@@ -645,7 +644,16 @@ TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurv
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
-    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+    return BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+}
+} // namespace
+
+// The player's content with a second level and a script behaviour (Tests/Classes/GameTest): the level
+// runner loads level 1 in a coroutine, reads the replayed touches, logs through Debug and keeps its
+// progress in the player preferences.
+TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurviveARestart)
+{
+    const std::string data = BuildGameTestContent();
     Write("replay.json", R"({"events": [
         {"frame": 6, "type": "touchBegan", "finger": 0, "x": 100, "y": 200},
         {"frame": 7, "type": "touchEnded", "finger": 0, "x": 100, "y": 200},
@@ -681,15 +689,7 @@ TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurv
 
 TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndKeepsItsProgress)
 {
-    const fs::path test(TAVIX_GAMETEST_DATA);
-    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
-    managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
-                            R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = WithGameTestImage(managers);
-    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
-    for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
-        sources[name] = ReadSource(test / (std::string(name) + ".json"));
-    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL);
+    const std::string data = BuildGameTestContent();
 
     // Finger 1 goes down while finger 0 moves; the view is the headless 640x1136 surface, y upwards.
     Write("replay.json", R"({"events": [
@@ -878,6 +878,44 @@ TEST_F(PlayerProcessTest, AScriptDoublesALegacyClipsSpeedAndPlaysOneShotsHeardAt
     // Both one-shots are the same clip at the same volume: the same samples from their onsets on.
     for (size_t k = 0; k < 2000; k += 97)
         EXPECT_FLOAT_EQ(audio.samples[(onsets[0] + k) * 2], audio.samples[(onsets[1] + k) * 2]) << k;
+
+// The game signs in to the local game service at its start: the service's sign-in view is shown on the
+// root view controller and the game loses the focus; the replay ends it, the focus comes back and the
+// sign-in, kept in the library folder's store, holds at the next start without a view.
+TEST_F(PlayerProcessTest, TheGameServiceSignInViewIsEndedByTheReplayAndTheSignInSurvivesARestart)
+{
+    const std::string data = BuildGameTestContent();
+    Write("GameService.json", R"({"available": true, "signIn": {"view": true},
+        "localPlayer": {"id": "T:7", "alias": "Tester", "photo": "missing.png"}})");
+    Write("replay.json", R"({"events": [{"frame": 8, "type": "gameServiceSignIn", "accept": true}, {"frame": 14, "type": "quit"}]})");
+    const fs::path home = m_Folder / "home";
+    fs::create_directories(home);
+    const std::string homeText = home.string();
+    const Environment environment = {{"HOME", homeText.c_str()}};
+    std::vector<std::string> arguments = {TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input", (m_Folder / "replay.json").string(),
+                                          "-game-service", (m_Folder / "GameService.json").string()};
+
+    const ProcessRun first = RunTool(arguments, environment);
+    ASSERT_EQ(first.status, 0) << first.log;
+    const char* const inOrder[] = {
+        "\ngame service signed in False at frame 1\n", "-> presented GameServiceSignIn\n", "\nfocus False\n",
+        "-> dismissed GameServiceSignIn\n",        "\nfocus True\n",                  "\ngame service signed in True at frame",
+    };
+    size_t at = 0;
+    for (const char* line : inOrder)
+    {
+        const size_t found = first.log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first.log;
+        at = found;
+    }
+    const std::string store = ReadFile(home / ".local/share/tavix3d/Library/GameServiceStore.json");
+    EXPECT_NE(store.find(R"("signedInPlayer":"T:7")"), std::string::npos) << store;
+
+    Write("replay.json", R"({"events": [{"frame": 6, "type": "quit"}]})");
+    const ProcessRun second = RunTool(arguments, environment);
+    ASSERT_EQ(second.status, 0) << second.log;
+    EXPECT_NE(second.log.find("\ngame service signed in True at frame 1\n"), std::string::npos) << second.log;
+    EXPECT_EQ(second.log.find("-> presented"), std::string::npos) << second.log;
 }
 
 // The launch image shows from the first surface on, before the first scene; a fixed landscape start

@@ -85,3 +85,22 @@ bool CopyContentNamedData(const std::string& contentFolder, const std::string& o
     return CopyContentFolder(contentFolder, outFolder, kNamedDataFolderName, error) &&
            CopyContentFolder(contentFolder, outFolder, kAssetImagesFolderName, error);
 }
+
+bool CopyContentGameService(const std::string& contentFolder, const std::string& outFolder, std::string& error)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(contentFolder) / kGameServiceContentFile;
+    const fs::path to = fs::path(outFolder) / kGameServiceContentFile;
+    std::error_code code;
+    fs::remove(to, code);
+    if (fs::exists(from, code))
+    {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+        if (code)
+        {
+            error = "cannot copy " + from.string() + ": " + code.message();
+            return false;
+        }
+    }
+    return CopyContentFolder(contentFolder, outFolder, kGameServicePhotosFolderName, error);
+}

@@ -12,3 +12,9 @@ bool WriteContentInfoDictionary(const PlayerSettings* settings, const std::strin
 // Copies the content's named data ("NamedData/", any depth) and asset images ("Images/") into the data
 // folder, replacing what an earlier build left there. A content folder without one writes an empty one.
 bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error);
+
+// The local game service's configuration ("GameService.json") and the photos it names
+// ("GameServicePhotos/"), copied into the data folder, which is the bundle's resource folder.
+constexpr const char* kGameServiceContentFile = "GameService.json";
+constexpr const char* kGameServicePhotosFolderName = "GameServicePhotos";
+bool CopyContentGameService(const std::string& contentFolder, const std::string& outFolder, std::string& error);

@@ -73,7 +73,8 @@ bool HasFlag(int argc, char** argv, const char* name)
 bool BuildDataFiles(const std::string& content, const std::string& out, bool loose, const std::vector<ContentShaderEntry>& listing)
 {
     std::string error;
-    if (BuildContentDataFolder(content, out, loose, error, listing) && CopyContentNamedData(content, out, error))
+    if (BuildContentDataFolder(content, out, loose, error, listing) && CopyContentNamedData(content, out, error) &&
+        CopyContentGameService(content, out, error))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
     return false;

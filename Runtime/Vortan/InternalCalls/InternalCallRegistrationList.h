@@ -33,7 +33,8 @@
     X(Physics)                        \
     X(Physics2D)                      \
     X(Animation)                      \
-    X(Audio)
+    X(Audio)                          \
+    X(GameCenter)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

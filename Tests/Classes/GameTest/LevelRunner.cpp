@@ -1,6 +1,7 @@
 // The game test's script image, linked into the game test's player and content builder: a level
 // runner written as a game writes one. It survives the level change, loads the next level in a
-// coroutine, reports every touch it reads and keeps the player's progress in the preferences.
+// coroutine, reports every touch it reads and keeps the player's progress in the preferences. It signs
+// in to the game service at the start and reports the focus and every change of the sign-in.
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
@@ -9,6 +10,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Runtime/Vortan/InternalCalls/GameCenterBindings.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
@@ -23,7 +25,24 @@ class LevelRunner : public VortanBehaviour
 public:
     void Awake() { Object::DontDestroyOnLoad(get_gameObject()); }
 
-    void Start() { StartCoroutineByName(System::String::New("LoadNextLevel")); }
+    void Start()
+    {
+        StartCoroutineByName(System::String::New("LoadNextLevel"));
+        VortanCallInternal<GameCenterPlatform_Internal_Authenticate>();
+        ReportSignIn();
+    }
+
+    void OnApplicationFocus(bool focus) { Say("focus {0}", focus); }
+
+    void ReportSignIn()
+    {
+        const bool signedIn = VortanCallInternal<GameCenterPlatform_Internal_Authenticated>();
+        if (m_SignInReported && signedIn == m_SignedIn)
+            return;
+        m_SignInReported = true;
+        m_SignedIn = signedIn;
+        Say("game service signed in {0} at frame {1}", signedIn, Time::get_frameCount());
+    }
 
     VortanCoroutine LoadNextLevel()
     {
@@ -41,6 +60,7 @@ public:
 
     void Update()
     {
+        ReportSignIn();
         const int32_t count = Input::get_touchCount();
         for (int32_t i = 0; i < count; ++i)
         {
@@ -59,6 +79,8 @@ public:
 
     int32_t m_NextLevel = 1;
     int32_t m_Taps = 0;
+    bool m_SignInReported = false;
+    bool m_SignedIn = false;
 };
 } // namespace Game
 
@@ -66,6 +88,7 @@ VORTAN_CLASS_BEGIN(Game::LevelRunner, "GameTest.dll", "Game", "LevelRunner", kVo
     VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnApplicationFocus, kVortanMethodAttrPrivate);
     VORTAN_METHOD(LoadNextLevel, kVortanMethodAttrPrivate);
     VORTAN_FIELD(m_NextLevel, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
