@@ -878,6 +878,7 @@ TEST_F(PlayerProcessTest, AScriptDoublesALegacyClipsSpeedAndPlaysOneShotsHeardAt
     // Both one-shots are the same clip at the same volume: the same samples from their onsets on.
     for (size_t k = 0; k < 2000; k += 97)
         EXPECT_FLOAT_EQ(audio.samples[(onsets[0] + k) * 2], audio.samples[(onsets[1] + k) * 2]) << k;
+}
 
 // The game signs in to the local game service at its start: the service's sign-in view is shown on the
 // root view controller and the game loses the focus; the replay ends it, the focus comes back and the
