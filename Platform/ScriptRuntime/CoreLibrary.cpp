@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanGuid.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Platform/ScriptRuntime/VortanReflection.h"
@@ -63,6 +64,7 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
     VORTAN_METHOD(Format, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ToLowerInvariant, kVortanMethodAttrPublic);
 }
 
 void RegisterTypeMembers(VortanClassBuilder& builder)
@@ -198,6 +200,10 @@ VORTAN_CLASS_BEGIN(System::Collections::Hashtable, VortanCorlib::kImageName, "Sy
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ContainsKey, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Contains, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Remove, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Clone, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_IMPLEMENTS(System::Collections::IDictionary);
 VORTAN_CLASS_END()
 
@@ -308,6 +314,81 @@ void System::Collections::Hashtable::Add(Object* key, Object* value)
     if (IndexOf(key) >= 0)
         VortanThrow<System::ArgumentException>("Item has already been added.");
     set_Item(key, value);
+}
+
+System::Collections::Hashtable::Hashtable(int32_t capacity)
+{
+    if (capacity < 0)
+        VortanRaiseArgumentOutOfRange("capacity", "Non-negative number required.");
+    if (capacity > 0)
+    {
+        _keys = ArrayOf<Object*>::New(capacity);
+        _values = ArrayOf<Object*>::New(capacity);
+    }
+}
+
+bool System::Collections::Hashtable::ContainsKey(Object* key)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    return IndexOf(key) >= 0;
+}
+
+void System::Collections::Hashtable::Remove(Object* key)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    const int32_t index = IndexOf(key);
+    if (index < 0)
+        return;
+    for (int32_t i = index + 1; i < _count; ++i)
+    {
+        _keys->Data()[i - 1] = _keys->Data()[i];
+        _values->Data()[i - 1] = _values->Data()[i];
+    }
+    --_count;
+    _keys->Data()[_count] = nullptr; // the freed slot keeps nothing alive
+    _values->Data()[_count] = nullptr;
+}
+
+System::Collections::Hashtable* System::Collections::Hashtable::Clone()
+{
+    Hashtable* copy = VortanNew<Hashtable>(_count);
+    for (int32_t i = 0; i < _count; ++i)
+    {
+        copy->_keys->Data()[i] = _keys->Data()[i];
+        copy->_values->Data()[i] = _values->Data()[i];
+    }
+    copy->_count = _count;
+    return copy;
+}
+
+bool VortanCorlib::EnumTryParseIgnoreCase(VortanClass* enumClass, System::String* name, int64_t& value)
+{
+    if (enumClass == nullptr || enumClass->kind != kVortanClassEnum || name == nullptr)
+        return false;
+    VortanMetadataEnsureComplete();
+    if (enumClass->fields == nullptr)
+        return false;
+    const int32_t length = name->Length();
+    for (const VortanField* field : *enumClass->fields)
+    {
+        if ((field->flags & kVortanFieldAttrLiteral) == 0)
+            continue;
+        // Member names are ASCII identifiers of the registration; compared unit by unit.
+        const char* member = field->name;
+        int32_t i = 0;
+        while (i < length && member[i] != '\0' &&
+               System::String::LowerCaseUnit(static_cast<char16_t>(static_cast<unsigned char>(member[i]))) ==
+                   System::String::LowerCaseUnit(name->Chars()[i]))
+            ++i;
+        if (i == length && member[i] == '\0')
+        {
+            value = field->constantValue;
+            return true;
+        }
+    }
+    return false;
 }
 
 System::Object* System::Collections::Hashtable::GetEnumerator()
@@ -539,7 +620,7 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[7];
+    static const VortanClass* volatile s_Units[8];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
@@ -547,5 +628,6 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[4] = System::Text::StringBuilder::StaticClass();
     s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
     s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
+    s_Units[7] = System::Guid::StaticClass();
     (void)s_Units;
 }
