@@ -14,6 +14,7 @@
 #include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/Support/SupportScripts.h"
 
 namespace
 {
@@ -172,6 +173,7 @@ int main(int argc, char** argv)
     if (!options.deviceModel.empty())
         ShellSetDeviceModel(options.deviceModel.c_str());
     TavixEngine::LinkEngineApi();
+    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();
     TavixAppController controller(options);

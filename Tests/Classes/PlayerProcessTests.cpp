@@ -595,7 +595,7 @@ TEST_F(PlayerProcessTest, TheGamesPreferencesAreWrittenToTheLibraryFolderAndSurv
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll")", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll")");
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));
@@ -639,7 +639,7 @@ TEST_F(PlayerProcessTest, AScriptedGameLoadsItsNextLevelReadsReplayedTouchesAndK
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = ReplacedOnce(managers, R"("scenes": ["Assets/Scenes/Start.tavix"])",
                             R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Level1.tavix"])");
-    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll"])", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll"])");
+    managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll")", R"("m_AssemblyNames": ["TavixEngine.dll", "GameTest.dll")");
     std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
     for (const char* name : {"globalgamemanagers.assets", "level0", "level1", "sharedassets1.assets"})
         sources[name] = ReadSource(test / (std::string(name) + ".json"));

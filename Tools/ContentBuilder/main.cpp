@@ -14,6 +14,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/Support/SupportScripts.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     // Script classes are known to the builder only when their images are linked into it: a behaviour's
     // script fields are written through its class.
     TavixEngine::LinkEngineApi();
+    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();
