@@ -2,7 +2,6 @@
 // runner written as a game writes one. It survives the level change, loads the next level in a
 // coroutine, reports every touch it reads and keeps the player's progress in the preferences.
 #include <cstdint>
-#include <type_traits>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Scripts/EngineApi/Application.h"
@@ -11,30 +10,11 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game
 {
 using namespace TavixEngine;
-
-// A format argument: references as they are, values boxed.
-template <class Value>
-System::Object* Boxed(const Value& value)
-{
-    if constexpr (std::is_pointer_v<Value>)
-        return value;
-    else
-        return VortanBoxValue(value);
-}
-
-// Debug.Log of a composite format with its values boxed, as script code writes Debug.LogFormat.
-template <class... Values>
-void Say(const char* format, const Values&... values)
-{
-    auto* arguments = System::ArrayOf<System::Object*>::New(static_cast<int32_t>(sizeof...(Values)));
-    int32_t index = 0;
-    ((arguments->Data()[index++] = Boxed(values)), ...);
-    Debug::Log(System::String::Format(System::String::New(format), arguments));
-}
 
 class LevelRunner : public VortanBehaviour
 {
