@@ -10,24 +10,11 @@
 #include "Tests/Platform/ScriptRuntime/TestScriptClasses.h"
 
 using System::Collections::Hashtable;
+using RuntimeTests::RaisedBy;
 using System::String;
 
 namespace
 {
-template <class F>
-VortanClass* RaisedBy(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const VortanManagedException& caught)
-    {
-        return VortanApiObjectGetClass(caught.Object());
-    }
-    return nullptr;
-}
-
 String* Text(const char* text)
 {
     return String::New(text);

@@ -1,10 +1,9 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Vortan/InternalCalls/GraphicsBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/SupportScripts.h"
+#include "Tests/Common/ScreenSizeScope.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Scripts/Support/Tween/TweenTestSupport.h"
 
@@ -38,22 +37,18 @@ public:
                                  reinterpret_cast<VortanInternalCallFunction>(&RecordLine));
         VortanApiAddInternalCall(VortanInternalCallName<Gizmos_INTERNAL_set_color>(),
                                  reinterpret_cast<VortanInternalCallFunction>(&RecordColour));
-        m_OwnsScreen = GetScreenManagerPtr() == nullptr;
-        if (m_OwnsScreen)
-            InitScreenManager();
-        ScreenManagerIPhone::SetScreenSize(64, 48);
+        m_Screen = new ScreenSizeScope(64, 48);
     }
     void TearDown() override
     {
-        ScreenManagerIPhone::SetScreenSize(0, 0);
-        if (m_OwnsScreen)
-            CleanupScreenManager();
+        delete m_Screen;
+        m_Screen = nullptr;
         SetManagerBySlot(kVortanManagerSlot, nullptr);
         ScriptEngineEnvironment::TearDown();
     }
 
 private:
-    bool m_OwnsScreen = false;
+    ScreenSizeScope* m_Screen = nullptr;
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new TweenEnvironment);
