@@ -252,17 +252,6 @@ System::ArrayOf<System::Object*>* GrowObjects(System::ArrayOf<System::Object*>* 
         grown->Data()[i] = items->Data()[i];
     return grown;
 }
-
-bool KeysEqual(System::Object* a, System::Object* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->m_VortanClass == System::String::StaticClass() && b->m_VortanClass == System::String::StaticClass())
-        return System::String::op_Equality(static_cast<System::String*>(a), static_cast<System::String*>(b));
-    return false;
-}
 } // namespace
 
 int32_t System::Collections::ArrayList::Add(Object* value)
@@ -282,9 +271,29 @@ System::Object* System::Collections::ArrayList::get_Item(int32_t index)
 
 int32_t System::Collections::Hashtable::IndexOf(Object* key)
 {
+    // Text keys (the common case) compare by length, then by units; the class is looked up once.
+    VortanClass* const stringClass = String::StaticClass();
+    Object** const keys = _count > 0 ? _keys->Data() : nullptr;
+    if (key == nullptr || key->m_VortanClass != stringClass)
+    {
+        for (int32_t i = 0; i < _count; ++i)
+        {
+            if (keys[i] == key)
+                return i;
+        }
+        return -1;
+    }
+    const auto* text = static_cast<const String*>(key);
+    const int32_t length = text->Length();
     for (int32_t i = 0; i < _count; ++i)
     {
-        if (KeysEqual(_keys->Data()[i], key))
+        const Object* candidate = keys[i];
+        if (candidate == key)
+            return i;
+        if (candidate->m_VortanClass != stringClass)
+            continue;
+        const auto* other = static_cast<const String*>(candidate);
+        if (other->Length() == length && std::memcmp(other->Chars(), text->Chars(), sizeof(char16_t) * static_cast<size_t>(length)) == 0)
             return i;
     }
     return -1;
@@ -300,11 +309,7 @@ void System::Collections::Hashtable::set_Item(Object* key, Object* value)
         _values->Data()[index] = value;
         return;
     }
-    _keys = GrowObjects(_keys, _count);
-    _values = GrowObjects(_values, _count);
-    _keys->Data()[_count] = key;
-    _values->Data()[_count] = value;
-    ++_count;
+    Append(key, value);
 }
 
 void System::Collections::Hashtable::Add(Object* key, Object* value)
@@ -313,7 +318,16 @@ void System::Collections::Hashtable::Add(Object* key, Object* value)
         VortanRaiseArgumentNull("key");
     if (IndexOf(key) >= 0)
         VortanThrow<System::ArgumentException>("Item has already been added.");
-    set_Item(key, value);
+    Append(key, value);
+}
+
+void System::Collections::Hashtable::Append(Object* key, Object* value)
+{
+    _keys = GrowObjects(_keys, _count);
+    _values = GrowObjects(_values, _count);
+    _keys->Data()[_count] = key;
+    _values->Data()[_count] = value;
+    ++_count;
 }
 
 System::Collections::Hashtable::Hashtable(int32_t capacity)

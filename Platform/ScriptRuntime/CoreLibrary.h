@@ -149,6 +149,10 @@ public:
     int32_t _count = 0;
 
     int32_t IndexOf(Object* key);
+
+private:
+    // A key known to be absent, at the end.
+    void Append(Object* key, Object* value);
 };
 
 // The enumerators of the two untyped collections: a position over the collection as it is when read.

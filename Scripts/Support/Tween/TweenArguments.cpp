@@ -3,7 +3,6 @@
 #include "Scripts/Support/Tween/Tweener.h"
 
 using System::Collections::Hashtable;
-using System::Collections::HashtableEnumerator;
 
 namespace
 {
@@ -40,9 +39,10 @@ Hashtable* Support::Tweener::MakeArguments(System::ArrayOf<System::Object*>* ite
 Hashtable* Support::Tweener::NormaliseArguments(Hashtable* args)
 {
     const int32_t count = VortanNotNull(args)->get_Count();
-    Hashtable* copy = args->Clone(); // the walk below writes into args
     Hashtable* result = VortanNew<Hashtable>(count);
-    ForEachEntry(copy, [&](System::Object* key, System::Object* value) {
+    // The walk writes into args only under keys it already holds, which leaves the entries where they
+    // are: it can run over args itself rather than over a copy.
+    ForEachEntry(args, [&](System::Object* key, System::Object* value) {
         VortanNotNull(value); // its run-time type is read
         if (VortanIsBoxOf<int32_t>(value))
             args->set_Item(key, VortanBoxValue(static_cast<float>(VortanUnbox<int32_t>(value))));
