@@ -787,7 +787,8 @@ SavedFrame ReadSavedFrame(const fs::path& path)
 
 // The tween scene of the game test's data: a woken tween component reports the table a caller wrote
 // with mixed-case keys, an object walks a four-point path through its points at frames 0, 10, 20 and
-// 30, and the screen-fade overlay over a white clear reads black at full and mid grey at half opacity.
+// 30, and the screen-fade overlay over a white clear reads black at full and mid grey at half opacity;
+// removed, it goes at the end of its frame and is made again.
 TEST_F(PlayerProcessTest, TheTweenSceneReadsItsTableWalksItsPathAndFadesTheScreen)
 {
     const fs::path test(TAVIX_GAMETEST_DATA);
@@ -826,6 +827,9 @@ TEST_F(PlayerProcessTest, TheTweenSceneReadsItsTableWalksItsPathAndFadesTheScree
 
     EXPECT_NE(log.find("tween read: duration 2, delay 0.5, easing 24, repeat 2, frame 0, local True"), std::string::npos) << log;
     EXPECT_NE(log.find("overlay Screen Fade"), std::string::npos) << log;
+    // Removal takes effect at the end of the frame; the reference that remains does not stop a new add.
+    EXPECT_NE(log.find("overlay removed, still there this frame True"), std::string::npos) << log;
+    EXPECT_NE(log.find("overlay gone True, made again True"), std::string::npos) << log;
     EXPECT_EQ(log.find("not supported"), std::string::npos) << "every enumeration text named a member\n" << log;
     // The curve passes through each point at k / 3 of the path.
     const float points[4][3] = {{-2.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.5f}, {1.0f, -1.0f, 2.0f}, {3.0f, 0.5f, -1.0f}};

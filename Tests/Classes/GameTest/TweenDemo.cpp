@@ -1,6 +1,7 @@
 // The game test's tween scene behaviour: it queues a table on "Tweened" as a creator does and reports
 // what the woken component read, walks "Walker" along a four-point path one thirtieth per frame, and
-// raises the screen-fade overlay to full and then half opacity for the screenshots.
+// raises the screen-fade overlay to full and then half opacity for the screenshots, then removes it
+// and makes it again.
 #include <cstdint>
 
 #include "Scripts/EngineApi/GameObject.h"
@@ -23,6 +24,7 @@ public:
     static constexpr int32_t kReportEvery = 10;
     static constexpr int32_t kOpaqueFrom = 5;      // engine frames of the full-opacity overlay
     static constexpr int32_t kHalfFrom = 20;       // and of the half-opacity one
+    static constexpr int32_t kRemoveAt = 32;       // the overlay is removed, then made again a frame later
 
     void Start()
     {
@@ -69,6 +71,19 @@ public:
         ++m_Step;
 
         const int32_t frame = Time::get_frameCount();
+        if (frame == kRemoveAt)
+        {
+            Tweener::RemoveScreenFade();
+            Say("overlay removed, still there this frame {0}", Object::IsAlive(Tweener::screenFadeObject));
+            return;
+        }
+        if (frame == kRemoveAt + 1)
+        {
+            const bool gone = !Object::IsAlive(Tweener::screenFadeObject);
+            m_Overlay = Tweener::AddScreenFade();
+            Say("overlay gone {0}, made again {1}", gone, Object::IsAlive(m_Overlay));
+            return;
+        }
         const float opacity = frame >= kHalfFrom ? 0.5f : frame >= kOpaqueFrom ? 1.0f : 0.0f;
         if (opacity != m_Opacity)
         {
