@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
+#include "Scripts/Support/SupportScripts.h"
 
 namespace
 {
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
     TavixEngine::LinkEngineApi();
     Game::LinkGame();
     TavixEngine::UI::LinkUiFramework();
+    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();
     TavixAppController controller(options);

@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanGuid.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Platform/ScriptRuntime/VortanReflection.h"
@@ -63,6 +64,7 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
     VORTAN_METHOD(Format, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ToLowerInvariant, kVortanMethodAttrPublic);
 }
 
 void RegisterTypeMembers(VortanClassBuilder& builder)
@@ -198,6 +200,10 @@ VORTAN_CLASS_BEGIN(System::Collections::Hashtable, VortanCorlib::kImageName, "Sy
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ContainsKey, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Contains, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Remove, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Clone, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_IMPLEMENTS(System::Collections::IDictionary);
 VORTAN_CLASS_END()
 
@@ -246,17 +252,6 @@ System::ArrayOf<System::Object*>* GrowObjects(System::ArrayOf<System::Object*>* 
         grown->Data()[i] = items->Data()[i];
     return grown;
 }
-
-bool KeysEqual(System::Object* a, System::Object* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->m_VortanClass == System::String::StaticClass() && b->m_VortanClass == System::String::StaticClass())
-        return System::String::op_Equality(static_cast<System::String*>(a), static_cast<System::String*>(b));
-    return false;
-}
 } // namespace
 
 int32_t System::Collections::ArrayList::Add(Object* value)
@@ -276,9 +271,29 @@ System::Object* System::Collections::ArrayList::get_Item(int32_t index)
 
 int32_t System::Collections::Hashtable::IndexOf(Object* key)
 {
+    // Text keys (the common case) compare by length, then by units; the class is looked up once.
+    VortanClass* const stringClass = String::StaticClass();
+    Object** const keys = _count > 0 ? _keys->Data() : nullptr;
+    if (key == nullptr || key->m_VortanClass != stringClass)
+    {
+        for (int32_t i = 0; i < _count; ++i)
+        {
+            if (keys[i] == key)
+                return i;
+        }
+        return -1;
+    }
+    const auto* text = static_cast<const String*>(key);
+    const int32_t length = text->Length();
     for (int32_t i = 0; i < _count; ++i)
     {
-        if (KeysEqual(_keys->Data()[i], key))
+        const Object* candidate = keys[i];
+        if (candidate == key)
+            return i;
+        if (candidate->m_VortanClass != stringClass)
+            continue;
+        const auto* other = static_cast<const String*>(candidate);
+        if (other->Length() == length && std::memcmp(other->Chars(), text->Chars(), sizeof(char16_t) * static_cast<size_t>(length)) == 0)
             return i;
     }
     return -1;
@@ -294,11 +309,7 @@ void System::Collections::Hashtable::set_Item(Object* key, Object* value)
         _values->Data()[index] = value;
         return;
     }
-    _keys = GrowObjects(_keys, _count);
-    _values = GrowObjects(_values, _count);
-    _keys->Data()[_count] = key;
-    _values->Data()[_count] = value;
-    ++_count;
+    Append(key, value);
 }
 
 void System::Collections::Hashtable::Add(Object* key, Object* value)
@@ -307,7 +318,91 @@ void System::Collections::Hashtable::Add(Object* key, Object* value)
         VortanRaiseArgumentNull("key");
     if (IndexOf(key) >= 0)
         VortanThrow<System::ArgumentException>("Item has already been added.");
-    set_Item(key, value);
+    Append(key, value);
+}
+
+void System::Collections::Hashtable::Append(Object* key, Object* value)
+{
+    _keys = GrowObjects(_keys, _count);
+    _values = GrowObjects(_values, _count);
+    _keys->Data()[_count] = key;
+    _values->Data()[_count] = value;
+    ++_count;
+}
+
+System::Collections::Hashtable::Hashtable(int32_t capacity)
+{
+    if (capacity < 0)
+        VortanRaiseArgumentOutOfRange("capacity", "Non-negative number required.");
+    if (capacity > 0)
+    {
+        _keys = ArrayOf<Object*>::New(capacity);
+        _values = ArrayOf<Object*>::New(capacity);
+    }
+}
+
+bool System::Collections::Hashtable::ContainsKey(Object* key)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    return IndexOf(key) >= 0;
+}
+
+void System::Collections::Hashtable::Remove(Object* key)
+{
+    if (key == nullptr)
+        VortanRaiseArgumentNull("key");
+    const int32_t index = IndexOf(key);
+    if (index < 0)
+        return;
+    for (int32_t i = index + 1; i < _count; ++i)
+    {
+        _keys->Data()[i - 1] = _keys->Data()[i];
+        _values->Data()[i - 1] = _values->Data()[i];
+    }
+    --_count;
+    _keys->Data()[_count] = nullptr; // the freed slot keeps nothing alive
+    _values->Data()[_count] = nullptr;
+}
+
+System::Collections::Hashtable* System::Collections::Hashtable::Clone()
+{
+    Hashtable* copy = VortanNew<Hashtable>(_count);
+    for (int32_t i = 0; i < _count; ++i)
+    {
+        copy->_keys->Data()[i] = _keys->Data()[i];
+        copy->_values->Data()[i] = _values->Data()[i];
+    }
+    copy->_count = _count;
+    return copy;
+}
+
+bool VortanCorlib::EnumTryParseIgnoreCase(VortanClass* enumClass, System::String* name, int64_t& value)
+{
+    if (enumClass == nullptr || enumClass->kind != kVortanClassEnum || name == nullptr)
+        return false;
+    VortanMetadataEnsureComplete();
+    if (enumClass->fields == nullptr)
+        return false;
+    const int32_t length = name->Length();
+    for (const VortanField* field : *enumClass->fields)
+    {
+        if ((field->flags & kVortanFieldAttrLiteral) == 0)
+            continue;
+        // Member names are ASCII identifiers of the registration; compared unit by unit.
+        const char* member = field->name;
+        int32_t i = 0;
+        while (i < length && member[i] != '\0' &&
+               System::String::LowerCaseUnit(static_cast<char16_t>(static_cast<unsigned char>(member[i]))) ==
+                   System::String::LowerCaseUnit(name->Chars()[i]))
+            ++i;
+        if (i == length && member[i] == '\0')
+        {
+            value = field->constantValue;
+            return true;
+        }
+    }
+    return false;
 }
 
 System::Object* System::Collections::Hashtable::GetEnumerator()
@@ -539,7 +634,7 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[7];
+    static const VortanClass* volatile s_Units[8];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
@@ -547,5 +642,6 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[4] = System::Text::StringBuilder::StaticClass();
     s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
     s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
+    s_Units[7] = System::Guid::StaticClass();
     (void)s_Units;
 }

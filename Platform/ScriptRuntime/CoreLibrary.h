@@ -17,8 +17,24 @@ VortanClass* Enum();
 VortanClass* Array();
 VortanClass* Attribute();
 
+// The value of the enum class's member whose name equals name without regard to case (both sides
+// through String::LowerCaseUnit); false for null, for a class that is no enum and for a name no
+// member has. Only member names count, not numbers.
+bool EnumTryParseIgnoreCase(VortanClass* enumClass, System::String* name, int64_t& value);
+
 // Keeps every core library unit in the link (the classes register themselves at static initialisation).
 void LinkCoreLibrary();
+
+// The same for a C++ enum registered with VORTAN_ENUM_BEGIN.
+template <class E>
+bool EnumTryParseIgnoreCase(System::String* name, E& value)
+{
+    int64_t number = 0;
+    if (!EnumTryParseIgnoreCase(VortanEnumTraits<E>::StaticClass(), name, number))
+        return false;
+    value = static_cast<E>(number);
+    return true;
+}
 } // namespace VortanCorlib
 
 namespace System
@@ -109,6 +125,10 @@ class Hashtable : public Object
     VORTAN_CLASS(Hashtable, Object)
 
 public:
+    Hashtable() = default;
+    // Room for capacity entries before the first growth; ArgumentOutOfRangeException when negative.
+    explicit Hashtable(int32_t capacity);
+
     int32_t get_Count() { return _count; }
     void set_Item(Object* key, Object* value);
     Object* get_Item(Object* key);
@@ -116,12 +136,23 @@ public:
     void Add(Object* key, Object* value);
     // Entries in insertion order: MoveNext, get_Key, get_Value (get_Current answers the key).
     Object* GetEnumerator();
+    // Presence of a key (ArgumentNullException for null); Contains is the same test.
+    bool ContainsKey(Object* key);
+    bool Contains(Object* key) { return ContainsKey(key); }
+    // Removes the key's entry when there is one; the others keep their order.
+    void Remove(Object* key);
+    // A new table with the same keys and values (the objects themselves are shared).
+    Hashtable* Clone();
 
     ArrayOf<Object*>* _keys = nullptr;
     ArrayOf<Object*>* _values = nullptr;
     int32_t _count = 0;
 
     int32_t IndexOf(Object* key);
+
+private:
+    // A key known to be absent, at the end.
+    void Append(Object* key, Object* value);
 };
 
 // The enumerators of the two untyped collections: a position over the collection as it is when read.

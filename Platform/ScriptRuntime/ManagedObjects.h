@@ -74,6 +74,11 @@ public:
     // the arguments' texts, "{{" and "}}" as braces (VortanFormat.h). Raises ArgumentNullException for
     // a null format or array and FormatException for a malformed item or an index past the array.
     static String* Format(String* format, ArrayOf<Object*>* args);
+    // A copy with every unit mapped by LowerCaseUnit (this string itself when nothing changes).
+    String* ToLowerInvariant();
+    // The invariant culture's lower case of one UTF-16 unit: ASCII, Latin-1, Latin Extended-A, Greek
+    // and Cyrillic capitals map to their small letters; every other unit (surrogates too) stays.
+    static char16_t LowerCaseUnit(char16_t unit);
 
     // New strings; New(nullptr) gives null. Text that is not UTF-8 is decoded leniently (U+FFFD).
     static String* New(const char* utf8);
@@ -338,6 +343,15 @@ System::Object* VortanBoxValue(const T& value)
     }
     else
         return VortanBox(VortanClassOf<T>(), &value);
+}
+
+// The exact run-time type test of a box: true only for a box of T's own class (a box of another number
+// type, or of an enum over T, is not one).
+template <class T>
+bool VortanIsBoxOf(System::Object* object)
+{
+    static_assert(!std::is_pointer_v<T>, "a box holds a value");
+    return object != nullptr && object->m_VortanClass == VortanClassOf<T>();
 }
 
 // The value inside a box of exactly T's class; InvalidCastException otherwise, NullReference for null.

@@ -120,6 +120,51 @@ String* String::Empty()
     return s_Empty;
 }
 
+char16_t String::LowerCaseUnit(char16_t unit)
+{
+    // Capitals stand either in a run at a fixed distance from their small letters or in pairs
+    // (capital on one parity, small letter right after it).
+    const auto inRange = [unit](char16_t first, char16_t last) { return unit >= first && unit <= last; };
+    if (unit < 0x80)
+        return inRange(u'A', u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
+    if (inRange(0x00C0, 0x00DE))
+        return unit == 0x00D7 ? unit : static_cast<char16_t>(unit + 0x20); // the multiplication sign
+    if (inRange(0x0100, 0x012F) || inRange(0x0132, 0x0137) || inRange(0x014A, 0x0177))
+        return static_cast<char16_t>(unit | 1); // capitals even
+    if (inRange(0x0139, 0x0148) || inRange(0x0179, 0x017E))
+        return (unit & 1) != 0 ? static_cast<char16_t>(unit + 1) : unit; // capitals odd
+    if (unit == 0x0178)
+        return 0x00FF; // Y with diaeresis
+    if (unit == 0x0386)
+        return 0x03AC;
+    if (inRange(0x0388, 0x038A))
+        return static_cast<char16_t>(unit + 0x25);
+    if (unit == 0x038C)
+        return 0x03CC;
+    if (inRange(0x038E, 0x038F))
+        return static_cast<char16_t>(unit + 0x3F);
+    if (inRange(0x0391, 0x03AB))
+        return unit == 0x03A2 ? unit : static_cast<char16_t>(unit + 0x20); // 0x03A2 is unassigned
+    if (inRange(0x0400, 0x040F))
+        return static_cast<char16_t>(unit + 0x50);
+    if (inRange(0x0410, 0x042F))
+        return static_cast<char16_t>(unit + 0x20);
+    return unit;
+}
+
+String* String::ToLowerInvariant()
+{
+    int32_t first = 0;
+    while (first < m_Length && LowerCaseUnit(Chars()[first]) == Chars()[first])
+        ++first;
+    if (first == m_Length)
+        return this;
+    String* lower = New(Chars(), m_Length);
+    for (int32_t i = first; i < m_Length; ++i)
+        lower->Chars()[i] = LowerCaseUnit(Chars()[i]);
+    return lower;
+}
+
 // --- Runtime interface ----------------------------------------------------------------------------------
 int32_t VortanApiStringLength(String* string)
 {

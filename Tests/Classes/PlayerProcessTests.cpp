@@ -131,11 +131,15 @@ protected:
     }
     // The project's content with the data sources replaced, added or removed, built as loose files or
     // packed by the given content builder.
-    std::string BuildContent(const std::map<std::string, std::string>& replaced, bool loose, const char* tool = TAVIX_CONTENT_TOOL)
+    // With builtins the built-in resources' shaders come along (the GUI layer draws with them).
+    std::string BuildContent(const std::map<std::string, std::string>& replaced, bool loose, const char* tool = TAVIX_CONTENT_TOOL,
+                             bool builtins = false)
     {
         const fs::path content = m_Folder / "Content";
         fs::create_directories(content / "Data");
         fs::copy(fs::path(TAVIX_CONTENT_DIR) / "Shaders", content / "Shaders", fs::copy_options::recursive);
+        if (builtins)
+            fs::copy(fs::path(TAVIX_CONTENT_DIR) / "BuiltinResources", content / "BuiltinResources", fs::copy_options::recursive);
         fs::copy(fs::path(TAVIX_CONTENT_DIR) / "Sounds", content / "Sounds", fs::copy_options::recursive);
         for (const auto& entry : fs::directory_iterator(fs::path(TAVIX_CONTENT_DIR) / "Data"))
             fs::copy(entry.path(), content / "Data" / entry.path().filename());
@@ -1012,4 +1016,94 @@ TEST_F(PlayerProcessTest, TheMessageHubDeliversInRegistrationOrderDropsTheDeadAn
     EXPECT_EQ(Count(run.log, "Leaver heard Ping (tap 2)"), 0u) << run.log;
     EXPECT_EQ(Count(run.log, " heard "), 7u) << run.log;
     EXPECT_EQ(Count(run.log, nobody), 2u) << run.log;
+
+namespace
+{
+// A frame the player saved as PNG, decoded to RGBA rows, the top row first.
+struct SavedFrame
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+SavedFrame ReadSavedFrame(const fs::path& path)
+{
+    SavedFrame frame;
+    const std::string bytes = ReadFile(path);
+    EXPECT_FALSE(bytes.empty()) << path;
+    if (bytes.empty())
+        return frame;
+    PngDecoder decoder;
+    decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    frame.width = decoder.GetWidth();
+    frame.height = decoder.GetHeight();
+    frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
+    EXPECT_TRUE(decoder.Decode(frame.rgba.data(), frame.width * 4, false, kTexFormatRGBA32));
+    return frame;
+}
+} // namespace
+
+// The tween scene of the game test's data: a woken tween component reports the table a caller wrote
+// with mixed-case keys, an object walks a four-point path through its points at frames 0, 10, 20 and
+// 30, and the screen-fade overlay over a white clear reads black at full and mid grey at half opacity;
+// removed, it goes at the end of its frame and is made again.
+TEST_F(PlayerProcessTest, TheTweenSceneReadsItsTableWalksItsPathAndFadesTheScreen)
+{
+    const fs::path test(TAVIX_GAMETEST_DATA);
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = WithGameTestImage(managers);
+    const std::map<std::string, std::string> sources = {{"globalgamemanagers", managers},
+                                                        {"globalgamemanagers.assets", ReadSource(test / "TweenAssets.json")},
+                                                        {"level0", ReadSource(test / "TweenScene.json")}};
+    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL, true);
+    Write("replay.json", R"({"events": [{"frame": 40, "type": "quit"}]})");
+
+    // The overlay turns opaque at engine frame 5 and half transparent at frame 20.
+    const struct
+    {
+        int frame;
+        int grey;
+    } shots[] = {{12, 0}, {28, 128}};
+    std::string log;
+    for (const auto& shot : shots)
+    {
+        SCOPED_TRACE(shot.frame);
+        const fs::path file = m_Folder / ("fade" + std::to_string(shot.frame) + ".png");
+        const ProcessRun run = RunTool({TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--input", (m_Folder / "replay.json").string(),
+                                        "--screenshot", file.string(), "--screenshot-frame", std::to_string(shot.frame)});
+        ASSERT_EQ(run.status, 0) << run.log;
+        const SavedFrame frame = ReadSavedFrame(file);
+        ASSERT_GT(frame.width, 8) << run.log;
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{frame.width / 2, frame.height / 2}, std::pair{frame.width - 3, frame.height - 3}})
+        {
+            const uint8_t* pixel = frame.At(x, y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(pixel[channel], shot.grey, 2) << x << "," << y << " channel " << channel;
+        }
+        log = run.log;
+    }
+
+    EXPECT_NE(log.find("tween read: duration 2, delay 0.5, easing 24, repeat 2, frame 0, local True"), std::string::npos) << log;
+    EXPECT_NE(log.find("overlay Screen Fade"), std::string::npos) << log;
+    // Removal takes effect at the end of the frame; the reference that remains does not stop a new add.
+    EXPECT_NE(log.find("overlay removed, still there this frame True"), std::string::npos) << log;
+    EXPECT_NE(log.find("overlay gone True, made again True"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not supported"), std::string::npos) << "every enumeration text named a member\n" << log;
+    // The curve passes through each point at k / 3 of the path.
+    const float points[4][3] = {{-2.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.5f}, {1.0f, -1.0f, 2.0f}, {3.0f, 0.5f, -1.0f}};
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        const std::string prefix = "path frame " + std::to_string(k * 10) + ": ";
+        const size_t at = log.find(prefix);
+        ASSERT_NE(at, std::string::npos) << log;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at + prefix.size(), "%f %f %f", &x, &y, &z), 3);
+        EXPECT_NEAR(x, points[k][0], 1e-5f);
+        EXPECT_NEAR(y, points[k][1], 1e-5f);
+        EXPECT_NEAR(z, points[k][2], 1e-5f);
+    }
 }

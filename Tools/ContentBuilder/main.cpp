@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
+#include "Scripts/Support/SupportScripts.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     TavixEngine::LinkEngineApi();
     Game::LinkGame();
     TavixEngine::UI::LinkUiFramework();
+    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();

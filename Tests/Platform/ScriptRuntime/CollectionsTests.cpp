@@ -10,24 +10,10 @@
 
 using System::Collections::Generic::Dictionary;
 using System::Collections::Generic::List;
+using RuntimeTests::RaisedBy;
 
 namespace
 {
-// Runs the call and answers the class of the managed exception it raised (null when none).
-template <class F>
-VortanClass* RaisedBy(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const VortanManagedException& caught)
-    {
-        return VortanApiObjectGetClass(caught.Object());
-    }
-    return nullptr;
-}
-
 std::vector<int32_t> Items(List<int32_t>* list)
 {
     return std::vector<int32_t>(list->begin(), list->end());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -12,6 +13,21 @@
 namespace RuntimeTests
 {
 constexpr const char* kImage = "ScriptRuntimeTests.dll";
+
+// Runs the call and answers the class of the managed exception it raised (null when none).
+template <class F>
+VortanClass* RaisedBy(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (const VortanManagedException& caught)
+    {
+        return VortanApiObjectGetClass(caught.Object());
+    }
+    return nullptr;
+}
 
 class TagAttribute : public System::Attribute
 {

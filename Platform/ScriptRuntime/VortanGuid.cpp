@@ -1,0 +1,69 @@
+#include "Platform/ScriptRuntime/VortanGuid.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanExceptions.h"
+
+VORTAN_CLASS_BEGIN(System::Guid, VortanCorlib::kImageName, "System", "Guid",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
+    VORTAN_FIELD(_a, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_b, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_c, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_d, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_e, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_f, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_g, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_h, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_i, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_j, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(_k, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(NewGuid, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+namespace
+{
+constexpr uint16_t kVersionMask = 0x0FFF;
+constexpr uint16_t kVersion4 = 0x4000;  // the top four bits of the third part
+constexpr uint8_t kVariantMask = 0x3F;
+constexpr uint8_t kVariantRfc4122 = 0x80; // the top two bits of the fourth part: binary 10
+
+void FillRandom(void* bytes, size_t count)
+{
+    unsigned char* out = static_cast<unsigned char*>(bytes);
+    while (count > 0)
+    {
+        const ssize_t got = getrandom(out, count, 0);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            VortanThrow<System::InvalidOperationException>("The system's random source is not available.");
+        }
+        out += got;
+        count -= static_cast<size_t>(got);
+    }
+}
+} // namespace
+
+System::Guid System::Guid::NewGuid()
+{
+    Guid guid;
+    FillRandom(&guid, sizeof(guid));
+    guid._c = static_cast<int16_t>((static_cast<uint16_t>(guid._c) & kVersionMask) | kVersion4);
+    guid._d = static_cast<uint8_t>((guid._d & kVariantMask) | kVariantRfc4122);
+    return guid;
+}
+
+System::String* System::Guid::ToString()
+{
+    char text[kTextLength + 1];
+    std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", static_cast<uint32_t>(_a),
+                  static_cast<uint16_t>(_b), static_cast<uint16_t>(_c), _d, _e, _f, _g, _h, _i, _j, _k);
+    return String::New(text);
+}

@@ -1,0 +1,20 @@
+#include "Scripts/Support/SupportScripts.h"
+
+#include "Scripts/Support/Tween/EaseCurves.h"
+#include "Scripts/Support/Tween/PathSpline.h"
+#include "Scripts/Support/Tween/TweenEnums.h"
+#include "Scripts/Support/Tween/Tweener.h"
+
+void Support::LinkSupportScripts()
+{
+    // One reference per class of the image; the stores are volatile so the optimiser keeps them.
+    static const VortanClass* volatile s_Classes[] = {
+        Tweener::StaticClass(),
+        PathSpline::StaticClass(),
+        VortanEnumTraits<EaseCurve>::StaticClass(),
+        VortanEnumTraits<RepeatMode>::StaticClass(),
+        VortanEnumTraits<CoordFrame>::StaticClass(),
+        VortanEnumTraits<ColourProperty>::StaticClass(),
+    };
+    (void)s_Classes;
+}

@@ -1,0 +1,105 @@
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/EngineApi/PhysicsComponents.h"
+#include "Scripts/Support/Tween/Tweener.h"
+
+using System::Collections::Hashtable;
+
+namespace
+{
+// The value under a key when the key is present.
+bool TryGet(Hashtable* table, const char* key, System::Object*& value)
+{
+    System::String* text = Support::TweenText(key);
+    if (!VortanNotNull(table)->ContainsKey(text))
+        return false;
+    value = table->get_Item(text);
+    return true;
+}
+
+float FloatOr(Hashtable* table, const char* key, float fallback)
+{
+    System::Object* value = nullptr;
+    return TryGet(table, key, value) ? VortanUnbox<float>(value) : fallback;
+}
+
+bool BoolOr(Hashtable* table, const char* key, bool fallback)
+{
+    System::Object* value = nullptr;
+    return TryGet(table, key, value) ? VortanUnbox<bool>(value) : fallback;
+}
+
+System::String* StringOrNull(Hashtable* table, const char* key)
+{
+    System::Object* value = nullptr;
+    return TryGet(table, key, value) ? VortanCast<System::String>(value) : nullptr;
+}
+
+// An enumeration given by value or by member name in any case. A null value raises; a text that names
+// no member, or a value of another type, warns and gives the fallback; absent gives `absent`.
+template <class E>
+E EnumOr(Hashtable* table, const char* key, E absent, E fallback, const char* what)
+{
+    System::Object* value = nullptr;
+    if (!TryGet(table, key, value))
+        return absent;
+    VortanNotNull(value);
+    if (VortanIsBoxOf<E>(value))
+        return VortanUnbox<E>(value);
+    E parsed = fallback;
+    if (value->m_VortanClass == System::String::StaticClass() &&
+        VortanCorlib::EnumTryParseIgnoreCase(static_cast<System::String*>(value), parsed))
+        return parsed;
+    TavixEngine::Debug::LogWarning(System::String::Concat(
+        System::String::New(what), System::String::Concat(System::String::New(": not supported, using the default: "),
+                                                           VortanCallVirtual<&System::Object::ToString>(value))));
+    return fallback;
+}
+} // namespace
+
+void Support::Tweener::Awake()
+{
+    ReadArguments();
+    lastRealTime = TavixEngine::Time::get_realtimeSinceStartup();
+}
+
+void Support::Tweener::ReadArguments()
+{
+    ownTransform = get_transform();
+
+    // The newest table queued for this object; it stays in the list until the tween is disposed.
+    TavixEngine::GameObject* self = get_gameObject();
+    System::String* hostKey = TweenText(KeyHost);
+    for (Hashtable* table : *PendingTables())
+    {
+        if (TavixEngine::Object::Equal(VortanCast<TavixEngine::GameObject>(VortanNotNull(table)->get_Item(hostKey)), self))
+        {
+            arguments = table;
+            break;
+        }
+    }
+
+    tweenId = StringOrNull(arguments, KeyTweenId);
+    kind = StringOrNull(arguments, KeyKind);
+    label = StringOrNull(arguments, KeyLabel);
+    variant = StringOrNull(arguments, KeyVariant);
+    duration = FloatOr(arguments, KeyDuration, TweenDefaults::duration);
+    if (TavixEngine::Object::IsAlive(GetComponentOfType<TavixEngine::Rigidbody>()))
+        hasRigidBody = true;
+    startDelay = FloatOr(arguments, KeyStartDelay, TweenDefaults::delay);
+    colourProperty = EnumOr(arguments, KeyColourProperty, TweenDefaults::colourProperty, ColourProperty::Color, "Tween colour property");
+    repeatMode = EnumOr(arguments, KeyRepeatMode, RepeatMode::None, RepeatMode::None, "Tween repeat mode");
+    easeCurve = EnumOr(arguments, KeyEaseCurve, TweenDefaults::easeCurve, TweenDefaults::easeCurve, "Tween easing curve");
+    coordFrame = EnumOr(arguments, KeyCoordFrame, TweenDefaults::coordFrame, TweenDefaults::coordFrame, "Tween coordinate frame");
+    useLocal = BoolOr(arguments, KeyUseLocal, TweenDefaults::useLocal);
+    unscaledTime = BoolOr(arguments, KeyUnscaledTime, TweenDefaults::unscaledTime);
+    SelectEaseFunction();
+}
+
+void Support::Tweener::SelectEaseFunction()
+{
+    CurveFunction curve = EaseCurves::ForNumber(static_cast<int32_t>(easeCurve));
+    if (curve == nullptr)
+        return;
+    easeFunction = BoundCurve{this, curve};
+}

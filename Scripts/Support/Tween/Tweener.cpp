@@ -1,0 +1,81 @@
+#include "Scripts/Support/Tween/Tweener.h"
+
+#include "Scripts/Support/SupportScripts.h"
+
+VORTAN_ENUM_BEGIN(Support::RepeatMode, Support::kImageName, Support::kNamespace, "RepeatMode", kVortanTypeAttrPublic)
+    VORTAN_ENUM_VALUE(None);
+    VORTAN_ENUM_VALUE(Restart);
+    VORTAN_ENUM_VALUE(PingPong);
+VORTAN_ENUM_END()
+
+VORTAN_ENUM_BEGIN(Support::CoordFrame, Support::kImageName, Support::kNamespace, "CoordFrame", kVortanTypeAttrPublic)
+    VORTAN_ENUM_VALUE(World);
+    VORTAN_ENUM_VALUE(Self);
+VORTAN_ENUM_END()
+
+VORTAN_ENUM_BEGIN(Support::ColourProperty, Support::kImageName, Support::kNamespace, "ColourProperty", kVortanTypeAttrPublic)
+    members.Value("_Color", ThisEnum::Color);
+    members.Value("_SpecColor", ThisEnum::SpecColor);
+    members.Value("_Emission", ThisEnum::Emission);
+    members.Value("_ReflectColor", ThisEnum::ReflectColor);
+VORTAN_ENUM_END()
+
+VORTAN_CLASS_BEGIN(Support::Tweener, Support::kImageName, Support::kNamespace, "Tweener", kVortanTypeAttrPublic)
+    VORTAN_FIELD(arguments, kVortanFieldAttrPublic);
+    VORTAN_FIELD(tweenId, kVortanFieldAttrPublic);
+    VORTAN_FIELD(kind, kVortanFieldAttrPublic);
+    VORTAN_FIELD(variant, kVortanFieldAttrPublic);
+    VORTAN_FIELD(label, kVortanFieldAttrPublic);
+    VORTAN_FIELD(duration, kVortanFieldAttrPublic);
+    VORTAN_FIELD(startDelay, kVortanFieldAttrPublic);
+    VORTAN_FIELD(easeCurve, kVortanFieldAttrPublic);
+    VORTAN_FIELD(repeatMode, kVortanFieldAttrPublic);
+    VORTAN_FIELD(coordFrame, kVortanFieldAttrPublic);
+    VORTAN_FIELD(colourProperty, kVortanFieldAttrPublic);
+    VORTAN_FIELD(useLocal, kVortanFieldAttrPublic);
+    VORTAN_FIELD(unscaledTime, kVortanFieldAttrPublic);
+    VORTAN_FIELD(hasRigidBody, kVortanFieldAttrPublic);
+    VORTAN_FIELD(running, kVortanFieldAttrPublic);
+    VORTAN_FIELD(paused, kVortanFieldAttrPublic);
+    VORTAN_FIELD(repeating, kVortanFieldAttrPublic);
+    VORTAN_FIELD(reversed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(delayInterrupted, kVortanFieldAttrPublic);
+    VORTAN_FIELD(elapsed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(progress, kVortanFieldAttrPublic);
+    VORTAN_FIELD(delayStartTime, kVortanFieldAttrPublic);
+    VORTAN_FIELD(lastRealTime, kVortanFieldAttrPublic);
+    VORTAN_FIELD(ownTransform, kVortanFieldAttrPublic);
+    VORTAN_FIELD(soundSource, kVortanFieldAttrPublic);
+    VORTAN_FIELD(vectors3, kVortanFieldAttrPublic);
+    VORTAN_FIELD(vectors2, kVortanFieldAttrPublic);
+    VORTAN_FIELD(colours, kVortanFieldAttrPublic);
+    VORTAN_FIELD(floats, kVortanFieldAttrPublic);
+    VORTAN_FIELD(rects, kVortanFieldAttrPublic);
+    VORTAN_FIELD(pathSpline, kVortanFieldAttrPublic);
+    VORTAN_FIELD(beforeUpdate, kVortanFieldAttrPublic);
+    VORTAN_FIELD(afterUpdate, kVortanFieldAttrPublic);
+    VORTAN_STATIC_FIELD(pendingTables, kVortanFieldAttrPublic);
+    VORTAN_STATIC_FIELD(screenFadeObject, kVortanFieldAttrPublic);
+    VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ReadArguments, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SelectEaseFunction, kVortanMethodAttrPublic);
+    VORTAN_METHOD(MakeArguments, kVortanMethodAttrPublic);
+    VORTAN_METHOD(NormaliseArguments, kVortanMethodAttrPublic);
+    VORTAN_METHOD(NewTweenId, kVortanMethodAttrPublic);
+    VORTAN_METHOD(QueueAndAttach, kVortanMethodAttrPublic);
+    VORTAN_METHOD(PadPathControlPoints, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SamplePathCurve, kVortanMethodAttrPublic);
+    VORTAN_METHOD(MakeSolidScreenTexture, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetScreenFadeDepth, kVortanMethodAttrPublic);
+    VORTAN_METHOD(RemoveScreenFade, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SwapScreenFadeTexture, kVortanMethodAttrPublic);
+    VORTAN_METHOD(DrawPolyline, kVortanMethodAttrPublic);
+    VORTAN_METHOD(DrawPathCurve, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+System::Collections::Generic::List<Support::Hashtable*>* Support::Tweener::PendingTables()
+{
+    if (pendingTables == nullptr)
+        pendingTables = System::Collections::Generic::List<Hashtable*>::New();
+    return pendingTables;
+}
