@@ -1016,6 +1016,7 @@ TEST_F(PlayerProcessTest, TheMessageHubDeliversInRegistrationOrderDropsTheDeadAn
     EXPECT_EQ(Count(run.log, "Leaver heard Ping (tap 2)"), 0u) << run.log;
     EXPECT_EQ(Count(run.log, " heard "), 7u) << run.log;
     EXPECT_EQ(Count(run.log, nobody), 2u) << run.log;
+}
 
 namespace
 {
