@@ -1,7 +1,7 @@
 #version 300 es
 // Diffuse lighting, additional pass: one more light per pixel, added. A point or spot light fades out
 // at its range (the light matrix maps its range to the unit sphere); a spot light's shadow map darkens
-// it (SHADOWS_DEPTH).
+// it (SHADOWS_DEPTH). Fog fades the added light towards black.
 
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -10,11 +10,13 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 tavix_ObjectToWorld;
 out highp vec3 worldNormal;
 out highp vec3 worldPosition;
+#include "FogVertex.glsl"
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
+    WriteFogDepth(vec4(worldPosition, 1.0));
 }
 #endif
 
@@ -27,6 +29,7 @@ uniform highp mat4 _LightMatrix0;
 in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 out lowp vec4 fragmentColor;
+#include "FogFragment.glsl"
 #ifdef SHADOWS_DEPTH
 // A spot light's map: one perspective matrix.
 uniform highp sampler2DShadow _ShadowMapTexture;
@@ -69,6 +72,6 @@ void main()
     attenuation = clamp(1.0 - dot(lightCoordinate, lightCoordinate), 0.0, 1.0);
 #endif
     mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * attenuation * ShadowAttenuation(worldPosition);
-    fragmentColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse, 0.0);
+    fragmentColor = vec4(ApplyFog(_Color.rgb * _LightColor0.rgb * diffuse, vec3(0.0)), 0.0);
 }
 #endif

@@ -137,3 +137,92 @@ TEST_F(LitRenderingGLES, LightBlocksLongerThanTheirReservedRoomKeepEveryLight)
     }
     EXPECT_NEAR(all[0], all[1], 2) << "the second entry's block reads as well as the first";
 }
+
+namespace
+{
+// Render settings of the test's own in their manager slot, applied; taken away again at the end.
+struct AppliedRenderSettings
+{
+    AppliedRenderSettings()
+    {
+        settings = NewObject<RenderSettings>();
+        settings->Reset();
+        SetManagerBySlot(kRenderSettingsSlot, settings);
+    }
+    ~AppliedRenderSettings()
+    {
+        settings->m_Fog = false;
+        settings->ApplyRenderSettings();
+        SetManagerBySlot(kRenderSettingsSlot, nullptr);
+        DestroyAndFreeObject(settings);
+    }
+    RenderSettings* settings = nullptr;
+};
+} // namespace
+
+// In this gamma-space game a flat ambient colour draws as itself: the linear harmonics are converted back.
+TEST_F(LitRenderingGLES, FlatAmbientDrawsAsItsColourInGammaSpace)
+{
+    AppliedRenderSettings applied;
+    applied.settings->m_AmbientMode = RenderSettings::kAmbientFlat;
+    applied.settings->m_AmbientSkyColor = ColorRGBAf(0.4f, 0.2f, 0.8f, 1.0f);
+    applied.settings->m_AmbientIntensity = 1.0f;
+    applied.settings->ApplyRenderSettings();
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const Pixel seen = ReadOne(32, 32);
+    EXPECT_NEAR(seen[0], 102, 2) << int(seen[0]) << " " << int(seen[1]) << " " << int(seen[2]);
+    EXPECT_NEAR(seen[1], 51, 2);
+    EXPECT_NEAR(seen[2], 204, 2);
+}
+
+// The render settings' fog lies over the lit and the unlit content shaders: a white quad five units in
+// front of the camera under red fog of each mode.
+TEST_F(LitRenderingGLES, FogOfEachModeBlendsTheLitAndUnlitShadersTowardsItsColour)
+{
+    AppliedRenderSettings applied;
+    RenderSettings& settings = *applied.settings;
+    settings.m_AmbientMode = RenderSettings::kAmbientFlat;
+    settings.m_AmbientSkyColor = kWhite; // the lit quad is white without a light
+    settings.m_AmbientIntensity = 1.0f;
+    settings.m_Fog = true;
+    settings.m_FogColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    settings.m_LinearFogStart = 0.0f;
+    settings.m_LinearFogEnd = 10.0f;
+    settings.m_FogDensity = 0.1f;
+    Shader* unlit = LoadContentShader("UnlitColor");
+    ASSERT_TRUE(unlit != nullptr && Shader::IsSupported(unlit));
+    Material* unlitWhite = Keep(Material::CreateMaterial(unlit, 0));
+    unlitWhite->SetColor(ShaderPropertyID("_Color"), kWhite);
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    AddShape("Quad", Vector3f(0.5f, 0.0f, 5.0f), 1.0f, unlitWhite);
+    Camera* camera = AddCamera(kBlack);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        float visible; // the share of the quad's own colour at depth 5
+    };
+    const Case cases[] = {
+        {"none", RenderSettings::kFogNone, 1.0f},
+        {"linear", RenderSettings::kFogLinear, 0.5f},
+        {"exponential", RenderSettings::kFogExponential, std::exp(-0.5f)},
+        {"exponential squared", RenderSettings::kFogExponentialSquared, std::exp(-0.25f)},
+    };
+    for (const Case& c : cases)
+    {
+        settings.m_Fog = c.mode != RenderSettings::kFogNone;
+        settings.m_FogMode = c.mode != RenderSettings::kFogNone ? c.mode : RenderSettings::kFogLinear;
+        settings.ApplyRenderSettings();
+        RenderCamera(*camera);
+        const int expected = static_cast<int>(255.0f * c.visible + 0.5f);
+        for (const int x : {16, 48})
+        {
+            const Pixel seen = ReadOne(x, 32);
+            EXPECT_NEAR(seen[0], 255, 2) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+            EXPECT_NEAR(seen[1], expected, 3) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+            EXPECT_NEAR(seen[2], expected, 3) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+        }
+    }
+}

@@ -383,7 +383,7 @@ TEST_F(ShadowRenderingGLES, BasePassReadsTheScreenSpaceMask)
     ASSERT_GT(lit, 600);
     ASSERT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6);
 
-    Shader* quarter = Keep(LoadTestShader(kQuarterCollector, {{"UnlitColor.glsl", ReadContentFile("UnlitColor.glsl")}}));
+    Shader* quarter = Keep(LoadTestShader(kQuarterCollector, ContentPrograms({"UnlitColor.glsl"})));
     ASSERT_TRUE(quarter != nullptr && Shader::IsSupported(quarter));
     {
         CascadedTiers tiers(quarter);
