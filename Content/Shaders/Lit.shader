@@ -1,6 +1,6 @@
 {
   "name": "Tavix/Lit/Color",
-  "globals": ["_ShadowMapTexture"],
+  "globals": ["_ShadowMapTexture", "_LightTexture0"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],

@@ -226,3 +226,37 @@ TEST_F(LitRenderingGLES, FogOfEachModeBlendsTheLitAndUnlitShadersTowardsItsColou
         }
     }
 }
+
+// A 20 degree spot light keeps to its cone: inside it the plane takes the light with its cosine and range
+// falloff, outside it (11 degrees off the axis) none, where a point light of the same place would reach.
+TEST_F(LitRenderingGLES, SpotLightsLightOnlyInsideTheirCone)
+{
+    constexpr float kPlaneDepth = 4.0f, kRange = 10.0f;
+    AddShape("Quad", Vector3f(0.0f, 0.0f, kPlaneDepth), 2.0f, LitMaterial(kWhite));
+    Light* spot = AddLight(kLightSpot, Vector3f(0, 0, 0), Quaternionf::identity, kWhite, kRange);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    spot->SetSpotAngle(20.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    // The pixel column whose centre lies the given angle off the axis, on the middle row.
+    const auto column = [&](float degrees) { return static_cast<int>((kPlaneDepth * std::tan(degrees * kDegrees) + 1.0f) * 32.0f); };
+    const auto expected = [&](int x) {
+        const float px = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f, py = 0.5f / 32.0f;
+        const float squared = px * px + py * py + kPlaneDepth * kPlaneDepth;
+        const float cosine = kPlaneDepth / std::sqrt(squared);
+        return static_cast<int>(255.0f * cosine * (1.0f - squared / (kRange * kRange)) + 0.5f);
+    };
+    for (const float degrees : {0.0f, 5.0f, 8.5f})
+    {
+        const int x = column(degrees);
+        EXPECT_NEAR(ReadOne(x, 32)[0], expected(x), 6) << degrees << " degrees off the axis, column " << x;
+    }
+    const int outside = column(11.0f);
+    EXPECT_LT(ReadOne(outside, 32)[0], 3) << "11 degrees off the axis";
+    EXPECT_LT(ReadOne(32, column(11.0f))[0], 3) << "11 degrees above it";
+
+    // The same light as a point light reaches the pixel outside the cone.
+    spot->SetLightType(kLightPoint);
+    RenderCamera(*camera);
+    EXPECT_NEAR(ReadOne(outside, 32)[0], expected(outside), 6);
+}
