@@ -260,3 +260,40 @@ TEST_F(LitRenderingGLES, SpotLightsLightOnlyInsideTheirCone)
     RenderCamera(*camera);
     EXPECT_NEAR(ReadOne(outside, 32)[0], expected(outside), 6);
 }
+
+// A blending replacement of the transparent queue draws opaque objects back to front, whichever was made
+// first: half-transparent red in front of half-transparent green reads red over green.
+TEST_F(LitRenderingGLES, AReplacementShadersQueueDecidesTheObjectsList)
+{
+    const std::string replacementSource = std::string("{\"name\": \"Test/BlendedReplacement\", \"properties\": [") + kColorProperty +
+                                          "], \"subShaders\": [{\"tags\": {\"Queue\": \"Transparent\"}, \"passes\": [{\"tags\": "
+                                          "{\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 4, \"zWrite\": 0, \"culling\": 0, "
+                                          "\"srcBlend\": 5, \"destBlend\": 10}, \"program\": \"c.glsl\"}]}]}";
+    Shader* replacement = Keep(LoadTestShader(replacementSource, {{"c.glsl", MaterialTestPrograms::kColor}}));
+    ASSERT_TRUE(replacement != nullptr && Shader::IsSupported(replacement));
+    const ColorRGBAf red(1.0f, 0.0f, 0.0f, 0.5f), green(0.0f, 1.0f, 0.0f, 0.5f);
+    for (const bool nearFirst : {true, false})
+    {
+        std::vector<int32_t> made;
+        const auto add = [&](bool near) {
+            AddShape("Quad", Vector3f(0.0f, 0.0f, near ? 3.0f : 5.0f), near ? 1.0f : 2.0f, LitMaterial(near ? red : green));
+            made.push_back(m_GameObjects.back());
+        };
+        add(nearFirst);
+        add(!nearFirst);
+        Camera* camera = AddCamera(kBlack);
+        camera->SetReplacementShader(replacement, "");
+        RenderCamera(*camera);
+        const Pixel both = ReadOne(32, 32), farOnly = ReadOne(4, 32);
+        EXPECT_NEAR(both[0], 128, 3) << "near made first: " << nearFirst;
+        EXPECT_NEAR(both[1], 64, 3) << "near made first: " << nearFirst;
+        EXPECT_NEAR(farOnly[1], 128, 3) << "near made first: " << nearFirst;
+        for (const int32_t id : made)
+        {
+            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        if (GameObject* cameraObject = camera->GetGameObjectPtr())
+            DestroyGameObjectHierarchy(*cameraObject);
+    }
+}
