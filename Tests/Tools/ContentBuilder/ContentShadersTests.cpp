@@ -23,14 +23,19 @@ std::string CodeOf(const SerializedSubProgram& program)
 }
 
 // The stored variant's blob entry, parsed.
-std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
+std::unique_ptr<SerializedSubProgram> EntryOf(const dynamic_array<uint8_t>& programBlob, const SerializedSubProgram& stored)
 {
-    ProgramBlobView blob(shader.GetProgramBlob());
+    ProgramBlobView blob(programBlob);
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
     if (!blob.GetEntry(stored.m_BlobIndex, begin, end))
         return nullptr;
     return ParseBinaryProgramEntry(begin, end);
+}
+
+std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
+{
+    return EntryOf(shader.GetProgramBlob(), stored);
 }
 
 bool HasChannel(const SerializedSubProgram& program, int source, int target)
@@ -330,11 +335,7 @@ TEST(ContentShaders, KeywordCombinationsMultiplyTheSetsAndIncludesTakeTheirFileT
     const int expectedCounts[] = {0, 1, 1, 1, 2, 2};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(fragment.m_SubPrograms[i].m_KeywordSet.Count(), expectedCounts[i]) << i;
-    ProgramBlobView blob(result.chunks[0].programBlob);
-    const uint8_t* begin = nullptr;
-    const uint8_t* end = nullptr;
-    ASSERT_TRUE(blob.GetEntry(fragment.m_SubPrograms[5].m_BlobIndex, begin, end));
-    std::unique_ptr<SerializedSubProgram> entry = ParseBinaryProgramEntry(begin, end);
+    std::unique_ptr<SerializedSubProgram> entry = EntryOf(result.chunks[0].programBlob, fragment.m_SubPrograms[5]);
     ASSERT_NE(entry, nullptr);
     const std::string code(entry->m_Code.begin(), entry->m_Code.end());
     EXPECT_NE(code.find("#define LIGHT 1\n#define FOG_B 1\n"), std::string::npos) << code;
