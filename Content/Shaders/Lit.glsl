@@ -31,6 +31,17 @@ out mediump vec3 vertexLight;
 #ifdef SHADOWS_SCREEN
 out highp vec4 screenPosition;
 #endif
+#include "FogVertex.glsl"
+
+// The engine hands the harmonics over as linear values; this game plays with gamma-space colours, so
+// they are converted with the standard curve before they meet the light colours.
+mediump vec3 LinearToGammaSpace(mediump vec3 c)
+{
+    highp vec3 low = c * 12.92;
+    highp vec3 high = 1.055 * pow(max(c, vec3(0.0031308)), vec3(1.0 / 2.4)) - 0.055;
+    highp vec3 above = pow(max(c, vec3(1.0)), vec3(1.0 / 2.2));
+    return mix(mix(low, high, step(vec3(0.0031308), c)), above, step(vec3(1.0), c));
+}
 
 mediump vec3 AmbientHarmonics(mediump vec3 n)
 {
@@ -38,7 +49,7 @@ mediump vec3 AmbientHarmonics(mediump vec3 n)
     mediump vec3 linear = vec3(dot(tavix_SHAr, n1), dot(tavix_SHAg, n1), dot(tavix_SHAb, n1));
     mediump vec4 b = n.xyzz * n.yzzx;
     mediump vec3 quadratic = vec3(dot(tavix_SHBr, b), dot(tavix_SHBg, b), dot(tavix_SHBb, b));
-    return max(vec3(0.0), linear + quadratic + tavix_SHC.rgb * (n.x * n.x - n.y * n.y));
+    return LinearToGammaSpace(max(vec3(0.0), linear + quadratic + tavix_SHC.rgb * (n.x * n.x - n.y * n.y)));
 }
 
 void main()
@@ -47,6 +58,7 @@ void main()
     worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
     vertexLight = AmbientHarmonics(worldNormal);
+    WriteFogDepth(vec4(worldPosition, 1.0));
 #ifdef SHADOWS_SCREEN
     screenPosition = vec4((gl_Position.xy + gl_Position.w) * 0.5, 0.0, gl_Position.w);
 #endif
@@ -68,10 +80,12 @@ precision mediump float;
 uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
+uniform mediump vec4 tavix_FogColor;
 in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 in mediump vec3 vertexLight;
 out lowp vec4 fragmentColor;
+#include "FogFragment.glsl"
 
 #if defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
@@ -136,6 +150,6 @@ void main()
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
     light += _LightColor0.rgb * max(0.0, dot(normalize(worldNormal), toLight)) * ShadowAttenuation(worldPosition);
 #endif
-    fragmentColor = vec4(_Color.rgb * light, _Color.a);
+    fragmentColor = vec4(ApplyFog(_Color.rgb * light, tavix_FogColor.rgb), _Color.a);
 }
 #endif

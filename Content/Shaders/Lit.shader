@@ -1,6 +1,6 @@
 {
   "name": "Tavix/Lit/Color",
-  "globals": ["_ShadowMapTexture"],
+  "globals": ["_ShadowMapTexture", "_LightTexture0"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
@@ -17,6 +17,7 @@
                        "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH",
                        "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",
                        "DIRECTIONAL SHADOWS_SCREEN", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_SCREEN"],
+          "keywordCombinations": [["", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2"]],
           "program": "Lit.glsl"
         },
         {
@@ -24,6 +25,7 @@
           "tags": {"LightMode": "ForwardAdd"},
           "state": {"zTest": 4, "zWrite": 0, "culling": 2, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
           "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
+          "keywordCombinations": [["", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2"]],
           "program": "LitAdd.glsl"
         },
         {

@@ -1,7 +1,8 @@
 #version 300 es
 // Diffuse lighting, additional pass: one more light per pixel, added. A point or spot light fades out
-// at its range (the light matrix maps its range to the unit sphere); a spot light's shadow map darkens
-// it (SHADOWS_DEPTH).
+// at its range (the light matrix maps its range to the unit sphere); a spot light keeps to its cone (the
+// matrix projects the cone onto the cookie's unit square, the cookie's disc) and its cookie shapes it;
+// its shadow map darkens it (SHADOWS_DEPTH). Fog fades the added light towards black.
 
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -10,11 +11,13 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 tavix_ObjectToWorld;
 out highp vec3 worldNormal;
 out highp vec3 worldPosition;
+#include "FogVertex.glsl"
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
+    WriteFogDepth(vec4(worldPosition, 1.0));
 }
 #endif
 
@@ -27,6 +30,20 @@ uniform highp mat4 _LightMatrix0;
 in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 out lowp vec4 fragmentColor;
+#include "FogFragment.glsl"
+#ifdef SPOT
+uniform lowp sampler2D _LightTexture0;
+// Ahead of the light and inside the cone's disc, the cookie's value there; nothing elsewhere.
+mediump float SpotCone(highp vec4 lightCoordinate)
+{
+    if (lightCoordinate.w <= 0.0)
+        return 0.0;
+    highp vec2 onCookie = lightCoordinate.xy / lightCoordinate.w;
+    if (dot(onCookie, onCookie) > 0.25)
+        return 0.0;
+    return texture(_LightTexture0, onCookie + 0.5).a;
+}
+#endif
 #ifdef SHADOWS_DEPTH
 // A spot light's map: one perspective matrix.
 uniform highp sampler2DShadow _ShadowMapTexture;
@@ -65,10 +82,13 @@ void main()
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
     mediump float attenuation = 1.0;
 #ifndef DIRECTIONAL
-    highp vec3 lightCoordinate = (_LightMatrix0 * vec4(worldPosition, 1.0)).xyz;
-    attenuation = clamp(1.0 - dot(lightCoordinate, lightCoordinate), 0.0, 1.0);
+    highp vec4 lightCoordinate = _LightMatrix0 * vec4(worldPosition, 1.0);
+    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
+#endif
+#ifdef SPOT
+    attenuation *= SpotCone(lightCoordinate);
 #endif
     mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * attenuation * ShadowAttenuation(worldPosition);
-    fragmentColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse, 0.0);
+    fragmentColor = vec4(ApplyFog(_Color.rgb * _LightColor0.rgb * diffuse, vec3(0.0)), 0.0);
 }
 #endif

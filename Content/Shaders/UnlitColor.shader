@@ -12,6 +12,7 @@
           "name": "UNLIT",
           "tags": {"LightMode": "Always"},
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywordCombinations": [["", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2"]],
           "program": "UnlitColor.glsl"
         }
       ]

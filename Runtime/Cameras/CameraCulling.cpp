@@ -348,19 +348,28 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
     }
     if (!IsValidToRender())
         return;
+    // Culling from here on: an "OnPreCull" handler that culls this camera again is refused above. The
+    // handler may also destroy the camera, which is then not touched again.
+    const int32_t instanceID = GetInstanceID();
+    m_IsCulling = true;
     FireOnPreCull(*this);
+    if (FindRegisteredObject(instanceID) != this)
+        return;
     if ((request.flags & kCullIgnoreActiveState) == 0)
     {
         GameObject* gameObject = GetGameObjectPtr();
         if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
+        {
+            m_IsCulling = false;
             return;
+        }
     }
     if (GetRendererScene() == nullptr)
     {
         ErrorStringObject("A camera cannot cull before the renderer scene exists.", GetInstanceID());
+        m_IsCulling = false;
         return;
     }
-    m_IsCulling = true;
     // An output culled before and not reset frees what it holds first.
     out.Reset();
 
@@ -401,7 +410,6 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullOutput& out)
     }
 
     // The cull's callbacks run scripts, which may destroy this camera: it is not touched once gone.
-    const int32_t instanceID = GetInstanceID();
     FinishCull(out);
     out.culled = true;
     if (FindRegisteredObject(instanceID) != this)

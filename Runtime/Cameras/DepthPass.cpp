@@ -38,6 +38,19 @@ constexpr uint32_t kDrawFlagOddNegativeScale = 1u << 15;
 constexpr uint32_t kDrawFlagHasLODFade = 1u << 16;
 constexpr uint32_t kDrawFlagNegativeLODFade = 1u << 17;
 
+// The caster pass draws the camera's depth: the light's bias, left on the device by the last shadow map, would
+// push every surface back (in an orthographic view by whole units) and the shadow collector would read it so.
+void ClearLightShadowBias(GfxDevice& device)
+{
+    static const int index = [] {
+        int found = -1;
+        FindBuiltinVector("tavix_LightShadowBias", &found);
+        return found;
+    }();
+    if (index >= 0)
+        device.SetBuiltinVector(index, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
 int WorldTransformParamsIndex()
 {
     static const int index = [] {
@@ -262,6 +275,7 @@ void DepthPass::Execute(GfxDeviceAsyncCommandArg* scratchArg, void* passArg)
     RenderNodeBatcher batcher(device, passContext, nodes, pass.dynamicBatching, pass.instancingAllowed);
     device.SetViewMatrix(pass.worldToCamera);
     SetShadowKeywords(passContext, kLightTypeDirectional, kShadowTypeHard, pass.shadowProjection == kStableFitProjection, false, true);
+    ClearLightShadowBias(device);
 
     const SharedMaterialData* lastData = nullptr;
     const Shader* lastShader = nullptr;

@@ -33,6 +33,13 @@ int ShaderQueue(const Shader* shader)
     return form != nullptr ? form->m_Queue : kGeometryRenderQueue;
 }
 
+// A replacement draws with its chosen sub-shader, so that sub-shader's queue (else its shader's) decides.
+int ReplacementQueue(const Shader* replacement, int subShader)
+{
+    const ShadeForm::ParsedShader* form = replacement != nullptr ? replacement->GetRuntimeForm() : nullptr;
+    return form != nullptr ? form->GetSubShaderQueue(subShader) : kGeometryRenderQueue;
+}
+
 // Restores the device's wireframe state however the loops leave.
 struct WireframeScope
 {
@@ -134,7 +141,8 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             entry.shader = context.replacement.shader != nullptr ? context.replacement.shader : shader;
             entry.materialID = material.sharedMaterialData->owner;
             entry.nodeIndex = static_cast<uint32_t>(i);
-            entry.queue = ClampRenderQueue(material.customRenderQueue >= 0 ? material.customRenderQueue : ShaderQueue(shader));
+            const int shaderQueue = context.replacement.shader != nullptr ? ReplacementQueue(context.replacement.shader, subShader) : ShaderQueue(shader);
+            entry.queue = ClampRenderQueue(material.customRenderQueue >= 0 ? material.customRenderQueue : shaderQueue);
             int batchSlot = slot;
             if (batch.subMeshCount != 0)
                 batchSlot = std::min<int>(slot, batch.subMeshCount - 1);

@@ -428,19 +428,12 @@ bool AddStageProgram(const core::string& source, const core::string& block, int 
     return true;
 }
 
-// A pass's "keywords": an array of keyword sets, each a space-separated string ("" is the set without
-// keywords); one variant per set. Without it the pass has one variant without keywords.
-bool ReadKeywordSets(const JsonValue& passValue, std::vector<std::vector<core::string>>& variants, BuildContext& context)
+// A list of keyword sets: a non-empty array of space-separated strings ("" is the set without keywords).
+bool ReadKeywordSetList(const JsonValue& list, const char* what, std::vector<std::vector<core::string>>& variants, BuildContext& context)
 {
-    auto found = passValue.FindMember("keywords");
-    if (found == passValue.MemberEnd())
-    {
-        variants.emplace_back();
-        return true;
-    }
-    if (!found->value.IsArray() || found->value.Empty())
-        return context.Fail("\"keywords\" must be a non-empty array of keyword sets");
-    for (const JsonValue& set : found->value.GetArray())
+    if (!list.IsArray() || list.Empty())
+        return context.Fail(Format("\"%s\" must be a non-empty array of keyword sets", what));
+    for (const JsonValue& set : list.GetArray())
     {
         if (!set.IsString())
             return context.Fail("a keyword set must be a string of space-separated keywords");
@@ -464,6 +457,78 @@ bool ReadKeywordSets(const JsonValue& passValue, std::vector<std::vector<core::s
     return true;
 }
 
+// A pass's "keywords": one variant per set. Without it the pass has one variant without keywords.
+bool ReadKeywordSets(const JsonValue& passValue, std::vector<std::vector<core::string>>& variants, BuildContext& context)
+{
+    auto found = passValue.FindMember("keywords");
+    if (found == passValue.MemberEnd())
+    {
+        variants.emplace_back();
+        return true;
+    }
+    return ReadKeywordSetList(found->value, "keywords", variants, context);
+}
+
+// A pass's "keywordCombinations": arrays of keyword sets, each multiplied with the variants so far, so a
+// pass can add fog's three keywords to each of its own sets without listing every product.
+bool CombineKeywordSets(const JsonValue& passValue, std::vector<std::vector<core::string>>& variants, BuildContext& context)
+{
+    auto found = passValue.FindMember("keywordCombinations");
+    if (found == passValue.MemberEnd())
+        return true;
+    if (!found->value.IsArray())
+        return context.Fail("\"keywordCombinations\" must be an array of arrays of keyword sets");
+    for (const JsonValue& group : found->value.GetArray())
+    {
+        std::vector<std::vector<core::string>> factors;
+        if (!ReadKeywordSetList(group, "keywordCombinations", factors, context))
+            return false;
+        std::vector<std::vector<core::string>> combined;
+        for (const std::vector<core::string>& variant : variants)
+        {
+            for (const std::vector<core::string>& factor : factors)
+            {
+                std::vector<core::string> both = variant;
+                both.insert(both.end(), factor.begin(), factor.end());
+                combined.push_back(std::move(both));
+            }
+        }
+        variants = std::move(combined);
+    }
+    return true;
+}
+
+// Lines `#include "file"` of a program take that file's text in their place, so the content's programs share
+// their common pieces; an included file includes no further.
+bool ExpandIncludes(core::string& source, BuildContext& context)
+{
+    static const char kInclude[] = "#include \"";
+    constexpr size_t kIncludeLength = sizeof(kInclude) - 1;
+    size_t at = 0;
+    while ((at = source.find(kInclude, at)) != core::string::npos)
+    {
+        if (at != 0 && source[at - 1] != '\n')
+        {
+            at += kIncludeLength;
+            continue;
+        }
+        const size_t close = source.find('"', at + kIncludeLength);
+        const size_t lineEnd = source.find('\n', at);
+        if (close == core::string::npos || (lineEnd != core::string::npos && close > lineEnd))
+            return context.Fail("an #include names its file in double quotes");
+        const core::string name = source.substr(at + kIncludeLength, close - at - kIncludeLength);
+        core::string included;
+        if (!context.readFile(name, included))
+            return context.Fail(Format("cannot read the included file '%s'", name.c_str()));
+        if (included.find(kInclude) != core::string::npos)
+            return context.Fail(Format("the included file '%s' includes another", name.c_str()));
+        const size_t end = lineEnd == core::string::npos ? source.size() : lineEnd;
+        source.replace(at, end - at, included);
+        at += included.size();
+    }
+    return true;
+}
+
 bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext& context)
 {
     const core::string file = StringMember(passValue, "program");
@@ -474,11 +539,13 @@ bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext&
         return context.Fail(Format("cannot read the program '%s'", file.c_str()));
     if (source.compare(0, 15, "#version 300 es") != 0)
         return context.Fail(Format("program '%s' does not start with \"#version 300 es\"", file.c_str()));
+    if (!ExpandIncludes(source, context))
+        return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
     core::string vertex, fragment;
     if (!ExtractBlock(source, "VERTEX", vertex) || !ExtractBlock(source, "FRAGMENT", fragment))
         return context.Fail(Format("program '%s' needs an #ifdef VERTEX and an #ifdef FRAGMENT block", file.c_str()));
     std::vector<std::vector<core::string>> variants;
-    if (!ReadKeywordSets(passValue, variants, context))
+    if (!ReadKeywordSets(passValue, variants, context) || !CombineKeywordSets(passValue, variants, context))
         return false;
     for (const std::vector<core::string>& keywords : variants)
     {

@@ -14,6 +14,9 @@ constexpr int kSphereRings = 24;
 constexpr int kSphereSegments = 32;
 constexpr float kSphereRadius = 0.5f;
 constexpr float kPlaneSize = 10.0f;
+// Capsule and cylinder: radius 0.5 and height 2 along y, what their capsule colliders are made for.
+constexpr float kRoundRadius = 0.5f;
+constexpr float kRoundHalfHeight = 1.0f;
 constexpr float kPi = 3.14159265358979f;
 
 struct Geometry
@@ -43,6 +46,21 @@ void AddFace(Geometry& geometry, const Vector3f& centre, const Vector3f& u, cons
         geometry.indices.push_back(first + index);
 }
 
+// Stitches rows of kSphereSegments + 1 vertices, row after row, with the sphere's winding.
+void StitchRows(Geometry& geometry, int32_t firstVertex, int32_t rowCount)
+{
+    const int32_t stride = kSphereSegments + 1;
+    for (int32_t row = 0; row + 1 < rowCount; ++row)
+    {
+        for (int32_t segment = 0; segment < kSphereSegments; ++segment)
+        {
+            const int32_t a = firstVertex + row * stride + segment, b = a + stride, c = a + 1, d = b + 1;
+            for (int32_t index : {a, c, b, c, d, b})
+                geometry.indices.push_back(index);
+        }
+    }
+}
+
 void BuildSphere(Geometry& geometry)
 {
     for (int ring = 0; ring <= kSphereRings; ++ring)
@@ -58,14 +76,70 @@ void BuildSphere(Geometry& geometry)
             geometry.uvs.push_back(1.0f - static_cast<float>(ring) / kSphereRings);
         }
     }
-    const int32_t stride = kSphereSegments + 1;
-    for (int32_t ring = 0; ring < kSphereRings; ++ring)
+    StitchRows(geometry, 0, kSphereRings + 1);
+}
+
+// One row of the round shapes at angle theta from +y, moved by yOffset; v runs over the full height.
+void AddRoundRow(Geometry& geometry, float theta, float yOffset, float radius, float totalHalfHeight)
+{
+    for (int segment = 0; segment <= kSphereSegments; ++segment)
     {
+        const float phi = 2.0f * kPi * static_cast<float>(segment) / kSphereSegments;
+        const Vector3f normal(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+        const Vector3f position = normal * radius + Vector3f(0.0f, yOffset, 0.0f);
+        geometry.positions.push_back(position);
+        geometry.normals.push_back(normal);
+        geometry.uvs.push_back(static_cast<float>(segment) / kSphereSegments);
+        geometry.uvs.push_back((position.y + totalHalfHeight) / (2.0f * totalHalfHeight));
+    }
+}
+
+// Two half spheres pulled apart by the straight part: the equator row is there once for each half.
+void BuildCapsule(Geometry& geometry)
+{
+    const float straightHalf = kRoundHalfHeight - kRoundRadius;
+    const int half = kSphereRings / 2;
+    const int32_t first = static_cast<int32_t>(geometry.positions.size());
+    for (int ring = 0; ring <= half; ++ring)
+        AddRoundRow(geometry, kPi * static_cast<float>(ring) / kSphereRings, straightHalf, kRoundRadius, kRoundHalfHeight);
+    for (int ring = half; ring <= kSphereRings; ++ring)
+        AddRoundRow(geometry, kPi * static_cast<float>(ring) / kSphereRings, -straightHalf, kRoundRadius, kRoundHalfHeight);
+    StitchRows(geometry, first, kSphereRings + 2);
+}
+
+// A side of two rows and two flat caps, each cap its own rim so its normals face along y.
+void BuildCylinder(Geometry& geometry)
+{
+    const int32_t side = static_cast<int32_t>(geometry.positions.size());
+    AddRoundRow(geometry, kPi * 0.5f, kRoundHalfHeight, kRoundRadius, kRoundHalfHeight);
+    AddRoundRow(geometry, kPi * 0.5f, -kRoundHalfHeight, kRoundRadius, kRoundHalfHeight);
+    StitchRows(geometry, side, 2);
+    for (const float sign : {1.0f, -1.0f})
+    {
+        const int32_t centre = static_cast<int32_t>(geometry.positions.size());
+        const Vector3f normal(0.0f, sign, 0.0f);
+        geometry.positions.push_back(normal * kRoundHalfHeight);
+        geometry.normals.push_back(normal);
+        geometry.uvs.push_back(0.5f);
+        geometry.uvs.push_back(0.5f);
+        for (int segment = 0; segment <= kSphereSegments; ++segment)
+        {
+            const float phi = 2.0f * kPi * static_cast<float>(segment) / kSphereSegments;
+            geometry.positions.push_back(Vector3f(std::cos(phi) * kRoundRadius, sign * kRoundHalfHeight, std::sin(phi) * kRoundRadius));
+            geometry.normals.push_back(normal);
+            geometry.uvs.push_back(0.5f + 0.5f * std::cos(phi));
+            geometry.uvs.push_back(0.5f + 0.5f * std::sin(phi));
+        }
         for (int32_t segment = 0; segment < kSphereSegments; ++segment)
         {
-            const int32_t a = ring * stride + segment, b = a + stride, c = a + 1, d = b + 1;
-            for (int32_t index : {a, c, b, c, d, b})
-                geometry.indices.push_back(index);
+            const int32_t rim = centre + 1 + segment;
+            // The same turn as the sphere's triangles around its pole, mirrored for the lower cap.
+            if (sign > 0.0f)
+                for (int32_t index : {centre, rim + 1, rim})
+                    geometry.indices.push_back(index);
+            else
+                for (int32_t index : {centre, rim, rim + 1})
+                    geometry.indices.push_back(index);
         }
     }
 }
@@ -89,6 +163,10 @@ bool BuildPrimitiveMesh(Mesh& mesh, const char* shape)
         BuildSphere(geometry);
     else if (std::strcmp(shape, "Cube") == 0)
         BuildCube(geometry);
+    else if (std::strcmp(shape, "Capsule") == 0)
+        BuildCapsule(geometry);
+    else if (std::strcmp(shape, "Cylinder") == 0)
+        BuildCylinder(geometry);
     else if (std::strcmp(shape, "Quad") == 0)
         AddFace(geometry, Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), 1.0f);
     else if (std::strcmp(shape, "Plane") == 0)

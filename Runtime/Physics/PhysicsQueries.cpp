@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
@@ -52,6 +53,15 @@ public:
 private:
     dynamic_array<RaycastHit>* m_Out;
 };
+
+// A body whose collision detection is off keeps its shapes in the scene; queries look through them.
+bool IgnoredForCollisionDetection(const PhysicsKit::Actor* actor)
+{
+    if (actor == nullptr || !actor->isRigidDynamic())
+        return false;
+    const Rigidbody* body = static_cast<const Rigidbody*>(actor->userData);
+    return body != nullptr && !body->GetDetectCollisions();
+}
 } // namespace
 
 CastFilter::CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, QueryTriggerInteraction queryTriggerInteraction, const PhysicsKit::Actor* ignoredActor)
@@ -68,13 +78,14 @@ CastFilter::CastFilter(PhysicsKit::QueryHitType hitKind, uint32_t layerMask, Que
     }
 }
 
-// Bodies that do not detect collisions arrive with the bodies; until then no shape hangs on one.
 PhysicsKit::QueryHitType CastFilter::preFilter(const PhysicsKit::FilterData& filterData, const PhysicsKit::Shape* shape,
                                                const PhysicsKit::Actor* actor, uint32_t& /*hitFlags*/)
 {
     if (actor == m_IgnoredActor)
         return PhysicsKit::QueryHitType::None;
     if ((shape->getFlags() & PhysicsKit::kShapeTrigger) != 0 && !m_HitTriggers)
+        return PhysicsKit::QueryHitType::None;
+    if (IgnoredForCollisionDetection(actor))
         return PhysicsKit::QueryHitType::None;
     const PhysicsKit::FilterData& shapeData = shape->getQueryFilterData();
     if (PhysicsManager::CollidersIgnoreEachOther(filterData, shapeData))
@@ -92,8 +103,11 @@ PhysicsKit::QueryHitType CastFilter::postFilter(const PhysicsKit::FilterData&, c
     return rayHit.distance > 0.0f ? m_HitKind : PhysicsKit::QueryHitType::None;
 }
 
+// The overlap asks the kit for this stage alone, so the rule on bodies without collision detection is kept here.
 PhysicsKit::QueryHitType PostFilteredUserCollector::postFilter(const PhysicsKit::FilterData&, const PhysicsKit::QueryHit& hit)
 {
+    if (hit.shape != nullptr && IgnoredForCollisionDetection(hit.shape->getActor()))
+        return PhysicsKit::QueryHitType::None;
     m_Callback->OnOverlap(hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr,
                           static_cast<const PhysicsKit::OverlapHit&>(hit));
     return PhysicsKit::QueryHitType::None;

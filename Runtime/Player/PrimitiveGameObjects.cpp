@@ -11,14 +11,10 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
 
-// What the primitive code can set up today, and what waits for other subsystems:
-// - the mesh filter has no mesh reference yet (its issue adds SetSharedMesh): the built-in mesh is
-//   looked up, so a missing resource is reported, but not assigned;
-// - the capsule and cylinder colliders get height 2 through the physics module; the cube, plane and
-//   quad colliders are reset after the mesh so they fit it once renderers keep their bounds and mesh
-//   colliders their meshes;
-// - the renderer gets one material slot holding the default material ("Standard", or the error
-//   shader's material when the project has no such shader).
+// The mesh filter takes the shape's mesh from the built-in resources (the content builder writes the six meshes
+// there); the capsule and cylinder colliders get height 2 through the physics module; the cube, plane and quad
+// colliders are reset after the mesh so they fit it; the renderer gets one material slot holding the default
+// material ("Standard", or the error shader's material when the project has no such shader).
 namespace
 {
 enum class ColliderSetUp
@@ -53,6 +49,16 @@ bool IsPrimitiveType(int32_t type)
     return type >= kPrimitiveSphere && type <= kPrimitiveQuad;
 }
 } // namespace
+
+const char* GetPrimitiveName(int32_t type)
+{
+    return IsPrimitiveType(type) ? kPrimitives[type].name : nullptr;
+}
+
+const char* GetPrimitiveMeshResourceName(int32_t type)
+{
+    return IsPrimitiveType(type) ? kPrimitives[type].meshName : nullptr;
+}
 
 GameObject* CreatePrimitive(int32_t type)
 {

@@ -19,3 +19,8 @@ enum PrimitiveType : int32_t
 // MeshRenderer; null (nothing created) for a value outside 0..5. Main thread.
 GameObject* CreatePrimitive(int32_t type);
 GameObject* CreatePrimitiveGameObject(const char* name, PrimitiveType type);
+
+// The shape name of a type (the game object's and the mesh builder's) and the name its mesh has in the built-in
+// resources; null outside 0..5.
+const char* GetPrimitiveName(int32_t type);
+const char* GetPrimitiveMeshResourceName(int32_t type);

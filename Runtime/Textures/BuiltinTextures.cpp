@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,7 +14,6 @@
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
-#include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
@@ -113,17 +114,20 @@ Texture2D* CreateFilledTexture2D(const char* name, int width, int height, Textur
     if (name != nullptr)
         texture->SetName(name);
     SetAnisoNoApply(*texture, 0);
-    texture->UnshareCPUData();
-    ImageView view;
-    if (texture->GetWritableImageView(view, 0, 0))
+    // Straight into the level's bytes: some of these formats (16-bit lookups) have no image view.
+    if (uint8_t* texels = texture->GetWritableLevelData(0, 0))
     {
         const int bytesPerTexel = GetBytesPerPixel(format);
         for (int y = 0; y < height; ++y)
         {
-            uint8_t* row = view.GetRowPtr(y);
+            uint8_t* row = texels + static_cast<size_t>(y) * static_cast<size_t>(width) * static_cast<size_t>(bytesPerTexel);
             for (int x = 0; x < width; ++x)
                 fill(row + x * bytesPerTexel, x, y, width, height);
         }
+    }
+    else
+    {
+        ErrorStringObject(Format("Built-in texture '%s' could not be filled", name != nullptr ? name : ""), texture->GetInstanceID());
     }
     if (mipChain)
         texture->UpdateImageData();

@@ -661,6 +661,17 @@ bool Texture2D::GetWritableImageView(ImageView& view, int image, int mip)
     return m_CPUData->GetImageView(view, image, mip);
 }
 
+uint8_t* Texture2D::GetWritableLevelData(int image, int mip)
+{
+    if (m_CPUData == nullptr || IsCompressedTextureFormat(m_CPUData->GetFormat()) || image < 0 || image >= m_CPUData->GetImageCount())
+        return nullptr;
+    UnshareCPUData();
+    uint8_t* pixels = nullptr;
+    int width = 0, height = 0;
+    size_t bytes = 0;
+    return GetLevel(image, mip, pixels, width, height, bytes) ? pixels : nullptr;
+}
+
 bool Texture2D::CheckReadable() const
 {
     if (m_CPUData != nullptr)

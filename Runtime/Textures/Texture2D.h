@@ -98,6 +98,9 @@ public:
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     bool Resize(int width, int height, TextureFormat format, bool mipmap);
     bool GetWritableImageView(ImageView& view, int image, int mip);
+    // The texels of one level for writing in any uncompressed format (the CPU data unshared first), rows tightly
+    // packed; null without CPU data or when the level lies outside it.
+    uint8_t* GetWritableLevelData(int image, int mip);
     TextureFormat GetTextureFormat() const;
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }

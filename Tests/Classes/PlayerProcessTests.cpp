@@ -923,6 +923,73 @@ TEST_F(PlayerProcessTest, TheGameServiceSignInViewIsEndedByTheReplayAndTheSignIn
     EXPECT_EQ(second.log.find("-> presented"), std::string::npos) << second.log;
 }
 
+// A script makes the six primitives in front of an orthographic camera: each takes its mesh from the
+// built-in resources of the player's data folder and is drawn in its place.
+TEST_F(PlayerProcessTest, PrimitivesMadeByAScriptAreDrawnWithTheirBuiltInMeshes)
+{
+    std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = WithGameTestImage(managers);
+    const std::map<std::string, std::string> sources = {
+        {"globalgamemanagers", managers},
+        {"globalgamemanagers.assets", R"({"objects": [{"id": 1, "class": "PreloadData"},
+            {"id": 2, "class": "VortanScript", "fields": {"m_Name": "PrimitiveShow", "m_ClassName": "PrimitiveShow",
+             "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})"},
+        {"level0", R"({"objects": [
+            {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+             "m_Name": "Camera", "m_IsActive": true}},
+            {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+            {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+             "m_BackGroundColor": {"r": 0, "g": 0, "b": 0.5, "a": 0},
+             "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
+             "near clip plane": 0.3, "far clip plane": 100, "orthographic": true, "orthographic size": 5,
+             "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": 1}},
+            {"id": 4, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 5}}, {"component": {"ref": 6}}],
+             "m_Name": "Show", "m_IsActive": true}},
+            {"id": 5, "class": "Transform", "fields": {"m_GameObject": {"ref": 4}}},
+            {"id": 6, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
+             "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}}]})"},
+    };
+    const std::string data = BuildContent(sources, false, TAVIX_GAMETEST_CONTENT_TOOL, true);
+    const fs::path shot = m_Folder / "primitives.png";
+    const ProcessRun run = RunTool({TAVIX_GAMETEST_PLAYER, "--data", data, "--headless", "--frames", "4", "--screenshot", shot.string()});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("primitives made"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("could not be loaded from the resource file"), std::string::npos) << run.log;
+
+    const std::string bytes = ReadFile(shot);
+    PngDecoder decoder;
+    decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_FALSE(decoder.IsFailed()) << run.log;
+    constexpr int kWidth = 640, kHeight = 1136;
+    ASSERT_EQ(decoder.GetWidth(), kWidth);
+    ASSERT_EQ(decoder.GetHeight(), kHeight);
+    std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4u);
+    ASSERT_TRUE(decoder.Decode(rgba.data(), kWidth * 4, false, kTexFormatRGBA32));
+    // World (x, y) to the file's pixel, top row first: ten units high, the width by the aspect.
+    const auto pixel = [&](float x, float y) {
+        const float halfWidth = 5.0f * static_cast<float>(kWidth) / kHeight;
+        const int column = static_cast<int>((x / halfWidth * 0.5f + 0.5f) * kWidth);
+        const int row = static_cast<int>((0.5f - y / 10.0f) * kHeight);
+        return &rgba[(static_cast<size_t>(row) * kWidth + static_cast<size_t>(column)) * 4];
+    };
+    const char* const names[] = {"Sphere", "Capsule", "Cylinder", "Cube", "Plane", "Quad"};
+    for (int type = 0; type < 6; ++type)
+    {
+        const float x = type % 2 == 0 ? -1.4f : 1.4f, y = 3.0f * static_cast<float>(1 - type / 2);
+        const uint8_t* centre = pixel(x, y);
+        EXPECT_GT(centre[0], 200) << names[type] << " is drawn white at its place";
+        EXPECT_GT(centre[1], 200) << names[type];
+        // Beside the shape (its half width is 0.5) the background shows.
+        const uint8_t* beside = pixel(x + 0.8f, y);
+        EXPECT_LT(beside[0], 20) << names[type];
+        EXPECT_NEAR(beside[2], 128, 2) << names[type];
+    }
+    // The capsule and cylinder stand two units high, the sphere one.
+    EXPECT_GT(pixel(1.4f, 3.8f)[0], 200) << "capsule";
+    EXPECT_GT(pixel(-1.4f, 0.8f)[0], 200) << "cylinder";
+    EXPECT_LT(pixel(-1.4f, 3.8f)[0], 20) << "sphere";
+}
+
 // The launch image shows from the first surface on, before the first scene; a fixed landscape start
 // orientation turns the headless surface when the game shows.
 TEST_F(PlayerProcessTest, TheLaunchImageShowsFirstAndAFixedLandscapeStartTurnsTheSurface)

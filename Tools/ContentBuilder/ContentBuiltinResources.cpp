@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/PrimitiveGameObjects.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
@@ -22,6 +25,26 @@ void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
     for (ContentBuiltinObject& entry : built)
         DestroyAndFreeObject(entry.object);
     built.clear();
+}
+
+// The meshes of the script API's primitives, under the names the primitive code asks the resources for.
+bool AddPrimitiveMeshes(std::vector<ContentBuiltinObject>& built, std::string& error)
+{
+    for (int32_t type = kPrimitiveSphere; type <= kPrimitiveQuad; ++type)
+    {
+        const char* resourceName = GetPrimitiveMeshResourceName(type);
+        const int64_t localID = GetBuiltinResourceLocalIdentifier(resourceName, "Mesh");
+        Mesh* mesh = NewObject<Mesh>();
+        if (localID == 0 || !BuildPrimitiveMesh(*mesh, GetPrimitiveName(type)))
+        {
+            DestroyAndFreeObject(mesh);
+            error = std::string("the built-in mesh '") + resourceName + "' cannot be built";
+            return false;
+        }
+        mesh->SetName(GetPrimitiveName(type));
+        built.push_back(ContentBuiltinObject{localID, mesh});
+    }
+    return true;
 }
 } // namespace
 
@@ -97,7 +120,7 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
         DestroyBuilt(built);
         return false;
     }
-    if (!CreateBuiltinFontObjects(built, error, kBuiltinFontSourceFile, fontShader))
+    if (!CreateBuiltinFontObjects(built, error, kBuiltinFontSourceFile, fontShader) || !AddPrimitiveMeshes(built, error))
     {
         DestroyBuilt(built);
         return false;

@@ -377,6 +377,9 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     caps.hasNativeQuads = false;
     caps.hasSeparateRenderTargetBlend = in(7, 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
     caps.hasBlendMinMax = L == 1 ? ext("GL_EXT_blend_minmax") : true;
+    // Separate alpha factors and the subtractive equations are core from ES 2.0 on, and in desktop GL.
+    caps.hasSeparateAlphaBlend = true;
+    caps.hasBlendSubtract = true;
     caps.hasBlendAdvanced = (clamped && L != 4) ? false : (ext("GL_KHR_blend_equation_advanced") || ext("GL_NV_blend_equation_advanced"));
     g.hasAdvancedBlendCoherent = unlessClamped(ext("GL_KHR_blend_equation_advanced_coherent") ||
                                                ext("GL_NV_blend_equation_advanced_coherent"));

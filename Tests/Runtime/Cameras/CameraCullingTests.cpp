@@ -191,7 +191,7 @@ TEST_F(CullingFixture, CullingFromInsideTheSameCameraIsRefused)
     Add(BoxAt(0, 0, 10));
     bool innerCulled = true;
     bool entered = false;
-    // The flag is set after "OnPreCull", so recurse from a type callback, which runs inside the cull.
+    // A type callback runs inside the cull too: culling from it is refused as from "OnPreCull".
     static bool* s_InnerCulled = nullptr;
     static bool* s_Entered = nullptr;
     s_InnerCulled = &innerCulled;
@@ -215,6 +215,37 @@ TEST_F(CullingFixture, CullingFromInsideTheSameCameraIsRefused)
     EXPECT_TRUE(out.culled);
     EXPECT_EQ(log.CountContaining("Recursive culling with the same camera is not possible.", kLogTypeError), 1u);
     EXPECT_FALSE(m_Camera->GetIsCulling());
+}
+
+// A handler of the camera's own "OnPreCull" that culls the camera again is refused once, with the error, and
+// the outer cull completes; a later cull of the camera is not refused.
+TEST_F(CullingFixture, ACullFromTheCamerasOwnPreCullIsRefusedAndTheOuterCullCompletes)
+{
+    Add(BoxAt(0, 0, 10));
+    m_Camera = MakeCameraHearingPreCull();
+    int preCulls = 0;
+    bool innerCulled = true;
+    g_FlareLayerOnPreCull = [&](Tavix::Component&) {
+        if (++preCulls > 1)
+            return; // the later cull below
+        CameraCullOutput inner;
+        m_Camera->Cull(inner);
+        innerCulled = inner.culled;
+    };
+    LogCapture log;
+    CameraCullOutput out;
+    m_Camera->Cull(out);
+    EXPECT_EQ(preCulls, 1) << "the refused cull sends no second message";
+    EXPECT_FALSE(innerCulled);
+    EXPECT_TRUE(out.culled);
+    EXPECT_EQ(Seen(out).size(), 1u);
+    EXPECT_EQ(log.CountContaining("Recursive culling with the same camera is not possible.", kLogTypeError), 1u);
+    EXPECT_FALSE(m_Camera->GetIsCulling());
+
+    CameraCullOutput again;
+    m_Camera->Cull(again);
+    EXPECT_TRUE(again.culled);
+    EXPECT_EQ(log.CountContaining("Recursive culling with the same camera is not possible.", kLogTypeError), 1u);
 }
 
 TEST_F(CullingFixture, CollectionFeedsWillRenderListAndTypeCallbacksAcrossManyJobs)

@@ -67,12 +67,12 @@ protected:
         }
         SetManagerBySlot(kScriptMapperSlot, mapper);
         ForgetBlitCopyMaterials();
-        m_Unlit = Keep(LoadTestShader(ReadContentFile("UnlitColor.shader"), {{"UnlitColor.glsl", ReadContentFile("UnlitColor.glsl")}}));
+        m_Unlit = Keep(LoadTestShader(ReadContentFile("UnlitColor.shader"), ContentPrograms({"UnlitColor.glsl"})));
         ASSERT_NE(m_Unlit, nullptr);
         // The texture shader's fallback.
         mapper->AddShader(m_Unlit->GetInstanceID(), m_Unlit->GetName());
         m_Texture = Keep(LoadTestShader(ReadContentFile("UnlitTexture.shader"),
-                                        {{"UnlitTexture.glsl", ReadContentFile("UnlitTexture.glsl")}, {"UnlitColor.glsl", ReadContentFile("UnlitColor.glsl")}}));
+                                        ContentPrograms({"UnlitTexture.glsl", "UnlitColor.glsl"})));
         ASSERT_NE(m_Texture, nullptr);
     }
     void TearDown() override

@@ -137,3 +137,163 @@ TEST_F(LitRenderingGLES, LightBlocksLongerThanTheirReservedRoomKeepEveryLight)
     }
     EXPECT_NEAR(all[0], all[1], 2) << "the second entry's block reads as well as the first";
 }
+
+namespace
+{
+// Render settings of the test's own in their manager slot, applied; taken away again at the end.
+struct AppliedRenderSettings
+{
+    AppliedRenderSettings()
+    {
+        settings = NewObject<RenderSettings>();
+        settings->Reset();
+        SetManagerBySlot(kRenderSettingsSlot, settings);
+    }
+    ~AppliedRenderSettings()
+    {
+        settings->m_Fog = false;
+        settings->ApplyRenderSettings();
+        SetManagerBySlot(kRenderSettingsSlot, nullptr);
+        DestroyAndFreeObject(settings);
+    }
+    RenderSettings* settings = nullptr;
+};
+} // namespace
+
+// In this gamma-space game a flat ambient colour draws as itself: the linear harmonics are converted back.
+TEST_F(LitRenderingGLES, FlatAmbientDrawsAsItsColourInGammaSpace)
+{
+    AppliedRenderSettings applied;
+    applied.settings->m_AmbientMode = RenderSettings::kAmbientFlat;
+    applied.settings->m_AmbientSkyColor = ColorRGBAf(0.4f, 0.2f, 0.8f, 1.0f);
+    applied.settings->m_AmbientIntensity = 1.0f;
+    applied.settings->ApplyRenderSettings();
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 2.0f, LitMaterial(kWhite));
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    const Pixel seen = ReadOne(32, 32);
+    EXPECT_NEAR(seen[0], 102, 2) << int(seen[0]) << " " << int(seen[1]) << " " << int(seen[2]);
+    EXPECT_NEAR(seen[1], 51, 2);
+    EXPECT_NEAR(seen[2], 204, 2);
+}
+
+// The render settings' fog lies over the lit and the unlit content shaders: a white quad five units in
+// front of the camera under red fog of each mode.
+TEST_F(LitRenderingGLES, FogOfEachModeBlendsTheLitAndUnlitShadersTowardsItsColour)
+{
+    AppliedRenderSettings applied;
+    RenderSettings& settings = *applied.settings;
+    settings.m_AmbientMode = RenderSettings::kAmbientFlat;
+    settings.m_AmbientSkyColor = kWhite; // the lit quad is white without a light
+    settings.m_AmbientIntensity = 1.0f;
+    settings.m_Fog = true;
+    settings.m_FogColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    settings.m_LinearFogStart = 0.0f;
+    settings.m_LinearFogEnd = 10.0f;
+    settings.m_FogDensity = 0.1f;
+    Shader* unlit = LoadContentShader("UnlitColor");
+    ASSERT_TRUE(unlit != nullptr && Shader::IsSupported(unlit));
+    Material* unlitWhite = Keep(Material::CreateMaterial(unlit, 0));
+    unlitWhite->SetColor(ShaderPropertyID("_Color"), kWhite);
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+    AddShape("Quad", Vector3f(0.5f, 0.0f, 5.0f), 1.0f, unlitWhite);
+    Camera* camera = AddCamera(kBlack);
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        float visible; // the share of the quad's own colour at depth 5
+    };
+    const Case cases[] = {
+        {"none", RenderSettings::kFogNone, 1.0f},
+        {"linear", RenderSettings::kFogLinear, 0.5f},
+        {"exponential", RenderSettings::kFogExponential, std::exp(-0.5f)},
+        {"exponential squared", RenderSettings::kFogExponentialSquared, std::exp(-0.25f)},
+    };
+    for (const Case& c : cases)
+    {
+        settings.m_Fog = c.mode != RenderSettings::kFogNone;
+        settings.m_FogMode = c.mode != RenderSettings::kFogNone ? c.mode : RenderSettings::kFogLinear;
+        settings.ApplyRenderSettings();
+        RenderCamera(*camera);
+        const int expected = static_cast<int>(255.0f * c.visible + 0.5f);
+        for (const int x : {16, 48})
+        {
+            const Pixel seen = ReadOne(x, 32);
+            EXPECT_NEAR(seen[0], 255, 2) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+            EXPECT_NEAR(seen[1], expected, 3) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+            EXPECT_NEAR(seen[2], expected, 3) << c.name << ", " << (x < 32 ? "lit" : "unlit");
+        }
+    }
+}
+
+// A 20 degree spot light keeps to its cone: inside it the plane takes the light with its cosine and range
+// falloff, outside it (11 degrees off the axis) none, where a point light of the same place would reach.
+TEST_F(LitRenderingGLES, SpotLightsLightOnlyInsideTheirCone)
+{
+    constexpr float kPlaneDepth = 4.0f, kRange = 10.0f;
+    AddShape("Quad", Vector3f(0.0f, 0.0f, kPlaneDepth), 2.0f, LitMaterial(kWhite));
+    Light* spot = AddLight(kLightSpot, Vector3f(0, 0, 0), Quaternionf::identity, kWhite, kRange);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    spot->SetSpotAngle(20.0f);
+    Camera* camera = AddCamera(kBlack);
+    RenderCamera(*camera);
+    // The pixel column whose centre lies the given angle off the axis, on the middle row.
+    const auto column = [&](float degrees) { return static_cast<int>((kPlaneDepth * std::tan(degrees * kDegrees) + 1.0f) * 32.0f); };
+    const auto expected = [&](int x) {
+        const float px = (static_cast<float>(x) + 0.5f) / 32.0f - 1.0f, py = 0.5f / 32.0f;
+        const float squared = px * px + py * py + kPlaneDepth * kPlaneDepth;
+        const float cosine = kPlaneDepth / std::sqrt(squared);
+        return static_cast<int>(255.0f * cosine * (1.0f - squared / (kRange * kRange)) + 0.5f);
+    };
+    for (const float degrees : {0.0f, 5.0f, 8.5f})
+    {
+        const int x = column(degrees);
+        EXPECT_NEAR(ReadOne(x, 32)[0], expected(x), 6) << degrees << " degrees off the axis, column " << x;
+    }
+    const int outside = column(11.0f);
+    EXPECT_LT(ReadOne(outside, 32)[0], 3) << "11 degrees off the axis";
+    EXPECT_LT(ReadOne(32, column(11.0f))[0], 3) << "11 degrees above it";
+
+    // The same light as a point light reaches the pixel outside the cone.
+    spot->SetLightType(kLightPoint);
+    RenderCamera(*camera);
+    EXPECT_NEAR(ReadOne(outside, 32)[0], expected(outside), 6);
+}
+
+// A blending replacement of the transparent queue draws opaque objects back to front, whichever was made
+// first: half-transparent red in front of half-transparent green reads red over green.
+TEST_F(LitRenderingGLES, AReplacementShadersQueueDecidesTheObjectsList)
+{
+    const std::string replacementSource = std::string("{\"name\": \"Test/BlendedReplacement\", \"properties\": [") + kColorProperty +
+                                          "], \"subShaders\": [{\"tags\": {\"Queue\": \"Transparent\"}, \"passes\": [{\"tags\": "
+                                          "{\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 4, \"zWrite\": 0, \"culling\": 0, "
+                                          "\"srcBlend\": 5, \"destBlend\": 10}, \"program\": \"c.glsl\"}]}]}";
+    Shader* replacement = Keep(LoadTestShader(replacementSource, {{"c.glsl", MaterialTestPrograms::kColor}}));
+    ASSERT_TRUE(replacement != nullptr && Shader::IsSupported(replacement));
+    const ColorRGBAf red(1.0f, 0.0f, 0.0f, 0.5f), green(0.0f, 1.0f, 0.0f, 0.5f);
+    for (const bool nearFirst : {true, false})
+    {
+        std::vector<int32_t> made;
+        const auto add = [&](bool near) {
+            AddShape("Quad", Vector3f(0.0f, 0.0f, near ? 3.0f : 5.0f), near ? 1.0f : 2.0f, LitMaterial(near ? red : green));
+            made.push_back(m_GameObjects.back());
+        };
+        add(nearFirst);
+        add(!nearFirst);
+        Camera* camera = AddCamera(kBlack);
+        camera->SetReplacementShader(replacement, "");
+        RenderCamera(*camera);
+        const Pixel both = ReadOne(32, 32), farOnly = ReadOne(4, 32);
+        EXPECT_NEAR(both[0], 128, 3) << "near made first: " << nearFirst;
+        EXPECT_NEAR(both[1], 64, 3) << "near made first: " << nearFirst;
+        EXPECT_NEAR(farOnly[1], 128, 3) << "near made first: " << nearFirst;
+        for (const int32_t id : made)
+        {
+            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        if (GameObject* cameraObject = camera->GetGameObjectPtr())
+            DestroyGameObjectHierarchy(*cameraObject);
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,17 @@ inline std::string ReadContentFile(const std::string& name)
     return text.str();
 }
 
+// The program files of content shaders by name, with the pieces the content's programs include.
+inline std::map<std::string, std::string> ContentPrograms(std::initializer_list<std::string> names)
+{
+    std::map<std::string, std::string> programs;
+    for (const std::string& name : names)
+        programs[name] = ReadContentFile(name);
+    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl"})
+        programs[included] = ReadContentFile(included);
+    return programs;
+}
+
 inline int Brightness(const Pixel& pixel)
 {
     return pixel[0] + pixel[1] + pixel[2];
@@ -50,10 +63,7 @@ protected:
             CreateRendererScene();
             m_MadeScene = true;
         }
-        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"),
-                                    {{"Lit.glsl", ReadContentFile("Lit.glsl")},
-                                     {"LitAdd.glsl", ReadContentFile("LitAdd.glsl")},
-                                     {"LitShadowCaster.glsl", ReadContentFile("LitShadowCaster.glsl")}}));
+        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitShadowCaster.glsl"})));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override
@@ -87,7 +97,7 @@ protected:
     // A content shader whose one program file carries its name, kept for the test; null on failure.
     Shader* LoadContentShader(const std::string& name)
     {
-        return Keep(LoadTestShader(ReadContentFile(name + ".shader"), {{name + ".glsl", ReadContentFile(name + ".glsl")}}));
+        return Keep(LoadTestShader(ReadContentFile(name + ".shader"), ContentPrograms({name + ".glsl"})));
     }
 
     Material* LitMaterial(const ColorRGBAf& color)

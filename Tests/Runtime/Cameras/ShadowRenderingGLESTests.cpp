@@ -383,7 +383,7 @@ TEST_F(ShadowRenderingGLES, BasePassReadsTheScreenSpaceMask)
     ASSERT_GT(lit, 600);
     ASSERT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6);
 
-    Shader* quarter = Keep(LoadTestShader(kQuarterCollector, {{"UnlitColor.glsl", ReadContentFile("UnlitColor.glsl")}}));
+    Shader* quarter = Keep(LoadTestShader(kQuarterCollector, ContentPrograms({"UnlitColor.glsl"})));
     ASSERT_TRUE(quarter != nullptr && Shader::IsSupported(quarter));
     {
         CascadedTiers tiers(quarter);
@@ -451,4 +451,92 @@ TEST_F(ShadowRenderingGLES, PointLightShadow)
     EXPECT_LT(Brightness(ReadOne(46, kRowY)), 6);
     EXPECT_NEAR(Brightness(ReadOne(8, kRowY)), litBefore, 6);
     EXPECT_NEAR(Brightness(ReadOne(46, 4)), Brightness(ReadOne(46, 59)), 6) << "above and below the shadow alike";
+}
+
+namespace
+{
+constexpr int kViewSize = 64;
+
+// Pixels of a direct image whose neighbourhood is even: away from the shadow's edge and the cube's silhouette,
+// where the two paths must agree. The mask path filters the map bilinearly, so its edge spreads over one map
+// texel, a few pixels of this small view at the far shadow distance.
+bool AwayFromEdges(const std::vector<Pixel>& image, int x, int y)
+{
+    constexpr int kEvenTolerance = 6;
+    constexpr int kEdgeMargin = 4;
+    const int centre = Brightness(image[static_cast<size_t>(y * kViewSize + x)]);
+    for (int dy = -kEdgeMargin; dy <= kEdgeMargin; ++dy)
+    {
+        for (int dx = -kEdgeMargin; dx <= kEdgeMargin; ++dx)
+        {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= kViewSize || ny >= kViewSize)
+                return false;
+            if (std::abs(Brightness(image[static_cast<size_t>(ny * kViewSize + nx)]) - centre) > kEvenTolerance)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+// The screen-space mask must shadow exactly what the direct path shadows, for orthographic and perspective
+// cameras, near and far shadow distances, every cascade count and both fits.
+TEST_F(ShadowRenderingGLES, MaskMatchesTheDirectPathAwayFromTheShadowsEdge)
+{
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 8.0f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+    AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    Shader* collectorShader = CollectorShader();
+    QualitySetting& quality = m_Quality->GetCurrentMutable();
+    constexpr int kPixelTolerance = 9;
+    for (const bool orthographic : {true, false})
+    {
+        camera->SetOrthographic(orthographic);
+        // A narrow perspective sees the plane about as wide as the orthographic view does.
+        camera->SetFieldOfView(25.0f);
+        for (const float distance : {6.0f, 10.0f, 50.0f})
+        {
+            for (const int projection : {0, 1})
+            {
+                for (const int cascades : {1, 2, 4})
+                {
+                    quality.shadowDistance = distance;
+                    quality.shadowProjection = projection;
+                    quality.shadowCascades = cascades;
+                    RenderCamera(*camera);
+                    const std::vector<Pixel> direct = Read(0, 0, kViewSize, kViewSize);
+                    {
+                        CascadedTiers tiers(collectorShader);
+                        RenderCamera(*camera);
+                    }
+                    const std::vector<Pixel> masked = Read(0, 0, kViewSize, kViewSize);
+
+                    int compared = 0, differing = 0, shadowed = 0;
+                    for (int y = 0; y < kViewSize; ++y)
+                    {
+                        for (int x = 0; x < kViewSize; ++x)
+                        {
+                            if (!AwayFromEdges(direct, x, y))
+                                continue;
+                            const size_t i = static_cast<size_t>(y * kViewSize + x);
+                            ++compared;
+                            shadowed += Brightness(direct[i]) < 6 ? 1 : 0;
+                            if (std::abs(Brightness(direct[i]) - Brightness(masked[i])) > kPixelTolerance)
+                            {
+                                if (differing++ == 0)
+                                    ADD_FAILURE() << "first difference at " << x << "," << y << ": direct " << Brightness(direct[i])
+                                                  << ", mask " << Brightness(masked[i]);
+                            }
+                        }
+                    }
+                    EXPECT_GT(compared, kViewSize * kViewSize / 2);
+                    EXPECT_GT(shadowed, 0) << "the direct path shows the cube's shadow";
+                    EXPECT_EQ(differing, 0) << (orthographic ? "orthographic" : "perspective") << ", distance " << distance
+                                            << ", projection " << projection << ", " << cascades << " cascades";
+                }
+            }
+        }
+    }
 }

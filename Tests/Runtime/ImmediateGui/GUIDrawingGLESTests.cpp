@@ -464,3 +464,45 @@ TEST_F(GUIDrawingGLES, TheRenderStepRepaintsTheGUIOfItsDisplay)
     EXPECT_TRUE(Rgb(At(23, 23), 255, 0, 0));
     EXPECT_TRUE(Rgb(At(24, 16), 0, 0, 0));
 }
+
+// A colour tag in a label colours its run; the rest keeps the style's text colour, which is applied once.
+TEST_F(GUIDrawingGLES, RichTextColourTagsColourTheirRunOfALabel)
+{
+    GUIStyle text;
+    text.m_Normal.m_TextColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    text.m_Font = Font(16)->GetInstanceID();
+    text.m_RichText = true;
+    const std::vector<uint16_t> units = Text16("<color=#00ff00ff>WWW</color>WWW");
+    BeginRepaint();
+    DoLabel(State(), Rectf(0.0f, 4.0f, 64.0f, 30.0f), Content(units), text);
+    const std::vector<Pixel> pixels = Read(0, 0, kScreen, kScreen);
+    // Ink is where any channel shows; the tagged run lies left of the untagged one.
+    int taggedInk = 0, plainInk = 0, greenest = 0, greyest = 0, firstPlainX = kScreen, lastTaggedX = -1;
+    for (int y = 0; y < kScreen; ++y)
+    {
+        for (int x = 0; x < kScreen; ++x)
+        {
+            const Pixel& p = pixels[size_t(y) * kScreen + size_t(x)];
+            if (p[1] < 24)
+                continue;
+            if (p[0] < p[1] / 4)
+            {
+                ++taggedInk;
+                greenest = std::max<int>(greenest, p[1]);
+                lastTaggedX = std::max(lastTaggedX, x);
+            }
+            else
+            {
+                ++plainInk;
+                greyest = std::max<int>(greyest, p[0]);
+                EXPECT_NEAR(p[0], p[1], 3) << "the plain run is grey at " << x << "," << y;
+                firstPlainX = std::min(firstPlainX, x);
+            }
+        }
+    }
+    EXPECT_GT(taggedInk, 20) << "the tagged run is drawn green";
+    EXPECT_GT(plainInk, 20);
+    EXPECT_GT(greenest, 230);
+    EXPECT_NEAR(greyest, 128, 8) << "the text colour once, not squared";
+    EXPECT_LT(lastTaggedX, firstPlainX + 4);
+}

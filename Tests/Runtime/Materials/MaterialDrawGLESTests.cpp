@@ -331,3 +331,42 @@ TEST_F(MaterialsGLESTest, DefaultMaterialDrawsWithTheStandardShaderFoundByName)
     SetManagerBySlot(kScriptMapperSlot, nullptr);
     Material::ForgetCachedMaterials();
 }
+
+// Every ES 3.0 context blends with separate alpha factors and subtracts: passes that use them draw as written
+// over the blue clear, not with the error shader.
+TEST_F(MaterialsGLESTest, BlendedPassesDrawWithTheirFactorsAndOperations)
+{
+    EXPECT_TRUE(GetGraphicsCaps().hasSeparateAlphaBlend);
+    EXPECT_TRUE(GetGraphicsCaps().hasBlendSubtract);
+    struct Case
+    {
+        const char* name;
+        const char* state; // the pass's blend fields
+        ColorRGBAf color;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"alpha blended", R"("srcBlend": 5, "destBlend": 10)", ColorRGBAf(1.0f, 0.0f, 0.0f, 0.5f), 128, 0, 128},
+        {"additive", R"("srcBlend": 1, "destBlend": 1)", ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 0, 255, 255},
+        {"own alpha factors", R"("srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 1, "destBlendAlpha": 0)", ColorRGBAf(0.0f, 1.0f, 0.0f, 0.25f),
+         0, 64, 191},
+        {"reverse subtract", R"("srcBlend": 1, "destBlend": 1, "blendOp": 2, "blendOpAlpha": 2)", ColorRGBAf(0.0f, 0.0f, 0.5f, 0.0f), 0, 0,
+         128},
+    };
+    Mesh* quad = MakeQuad(false);
+    for (const Case& c : cases)
+    {
+        const std::string source = "{\"name\": \"Test/Blend\", \"properties\": [" + std::string(kColorProperty) +
+                                   "], \"subShaders\": [{\"passes\": [{\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, "
+                                   "\"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0, " +
+                                   c.state + "}, \"program\": \"c.glsl\"}]}]}";
+        Shader* shader = Keep(LoadTestShader(source, {{"c.glsl", MaterialTestPrograms::kColor}}));
+        ASSERT_NE(shader, nullptr) << c.name;
+        EXPECT_TRUE(Shader::IsSupported(shader)) << c.name;
+        Material* material = Keep(Material::CreateMaterial(shader, 0));
+        material->SetColor(Name("_Color"), c.color);
+        DrawWith(*material, *quad);
+        EXPECT_TRUE(Near(ReadOne(32, 32), c.r, c.g, c.b)) << c.name;
+        EXPECT_TRUE(Near(ReadOne(2, 2), 0, 0, 255)) << c.name;
+    }
+}

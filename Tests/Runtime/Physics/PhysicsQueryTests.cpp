@@ -6,6 +6,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/KitRaycast.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
 
@@ -188,4 +189,50 @@ TEST_F(PhysicsQueryTest, TheGamesPickFindsTheTile)
     EXPECT_EQ(hit.collider, tile);
     EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+}
+
+// The game's drag handlers switch a piece's collision detection off: its shapes stay in the scene but every
+// query looks through them, and switching detection back on makes them hit at the next query.
+TEST_F(PhysicsQueryTest, BodiesThatDetectNoCollisionsAreInvisibleToQueries)
+{
+    BoxCollider* behind = Make<BoxCollider>("Behind", Vector3f(0, 0, 6));
+    behind->SetSize(Vector3f(10, 1, 1));
+    struct Case
+    {
+        const char* name;
+        bool kinematic;
+        float x;
+    };
+    const Case cases[] = {{"kinematic", true, -2.0f}, {"dynamic", false, 2.0f}};
+    for (const Case& c : cases)
+    {
+        const Vector3f centre(c.x, 0, 2);
+        const Ray ray{Vector3f(c.x, 0, -10), Vector3f(0, 0, 1)};
+        BoxCollider* piece = Make<BoxCollider>(c.name, centre);
+        Rigidbody* body = Add<Rigidbody>(piece->GetGameObjectPtr());
+        body->SetUseGravity(false);
+        body->SetIsKinematic(c.kinematic);
+        body->SetDetectCollisions(false);
+
+        RaycastHit hit{};
+        ASSERT_TRUE(m_Manager->Raycast(ray, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY)) << c.name;
+        EXPECT_EQ(hit.collider, behind) << c.name;
+        EXPECT_FALSE(m_Manager->RaycastTest(ray, kAllLayers, QueryTriggerInteraction::UseGlobal, 13.0f)) << c.name;
+        const dynamic_array<RaycastHit>& all = m_Manager->RaycastAll(ray, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY);
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(all[0].collider, behind) << c.name;
+        Recorder overlapped;
+        m_Manager->OverlapBox(centre, Vector3f(0.4f, 0.4f, 0.4f), Quaternionf::identity, kAllLayers, QueryTriggerInteraction::UseGlobal,
+                              overlapped);
+        EXPECT_TRUE(overlapped.colliders.empty()) << c.name;
+
+        body->SetDetectCollisions(true);
+        ASSERT_TRUE(m_Manager->Raycast(ray, hit, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY)) << c.name;
+        EXPECT_EQ(hit.collider, piece) << c.name;
+        EXPECT_TRUE(m_Manager->RaycastTest(ray, kAllLayers, QueryTriggerInteraction::UseGlobal, 13.0f)) << c.name;
+        EXPECT_EQ(m_Manager->RaycastAll(ray, kAllLayers, QueryTriggerInteraction::UseGlobal, INFINITY).size(), 2u) << c.name;
+        m_Manager->OverlapBox(centre, Vector3f(0.4f, 0.4f, 0.4f), Quaternionf::identity, kAllLayers, QueryTriggerInteraction::UseGlobal,
+                              overlapped);
+        EXPECT_EQ(overlapped.colliders.size(), 1u) << c.name;
+    }
 }

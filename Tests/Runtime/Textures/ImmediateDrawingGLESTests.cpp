@@ -62,7 +62,9 @@ protected:
     Material* UnlitColorMaterial(const ColorRGBAf& color)
     {
         Shader* shader = Keep(LoadTestShader(ReadContentFile("Shaders/UnlitColor.shader"),
-                                             {{"UnlitColor.glsl", ReadContentFile("Shaders/UnlitColor.glsl")}}));
+                                             {{"UnlitColor.glsl", ReadContentFile("Shaders/UnlitColor.glsl")},
+                                              {"FogVertex.glsl", ReadContentFile("Shaders/FogVertex.glsl")},
+                                              {"FogFragment.glsl", ReadContentFile("Shaders/FogFragment.glsl")}}));
         EXPECT_NE(shader, nullptr);
         Material* material = Keep(Material::CreateMaterial(shader, 0));
         material->SetColor(Name("_Color"), color);

@@ -174,6 +174,18 @@ TEST_F(TexturesPixelGLESTest, ArraySlicesAndVolumeSlicesAreSampledOneByOne)
     EXPECT_TRUE(NoGLError());
 }
 
+namespace
+{
+// A 16-bit lookup texel as shaders see it (in alpha, as the single-channel formats are sampled), exact: the
+// sample's word split into two bytes.
+constexpr const char* kWordLookup = "vec4(floor(round(texelFetch(t, ivec2(i, 0), 0).a * 65535.0) / 256.0) / 255.0,"
+                                     " mod(round(texelFetch(t, ivec2(i, 0), 0).a * 65535.0), 256.0) / 255.0, 0.0, 1.0)";
+int Word(const Pixel& pixel)
+{
+    return pixel[0] * 256 + pixel[1];
+}
+} // namespace
+
 TEST_F(TexturesPixelGLESTest, BuiltinTexturesAreMadeOnceAndBoundThroughTheDevice)
 {
     CreateBuiltinTextures();
@@ -244,6 +256,60 @@ TEST_F(TexturesPixelGLESTest, BuiltinTexturesAreMadeOnceAndBoundThroughTheDevice
     MakeTextureBindingRecord(unbound, 0, 0, record);
     EXPECT_EQ(record.textureID, default2D);
     EXPECT_TRUE(Near(SampleBound(record.textureID, "sampler2D", "texture(t, vec2(0.5))", 1)[0], Pixel{128, 128, 128, 128}, 1));
+    EXPECT_TRUE(NoGLError());
+
+    // Every built-in texture holds its texels on the device, whatever its format: the lookups in 16-bit
+    // single-channel textures too, not the bytes left from creating them. (The set is made once a process,
+    // so this runs on in the test that makes it.)
+    ASSERT_TRUE(caps.textureFormatSupported[kTexFormatR16]) << "the driver offers 16-bit single-channel textures";
+
+    struct Constant
+    {
+        const char* name;
+        int deviceIndex;
+        Pixel expected;
+    };
+    const Constant constants[] = {
+        {"white", 0, {255, 255, 255, 255}}, {"black", 1, {0, 0, 0, 0}},           {"red", 2, {255, 0, 0, 0}},
+        {"grey", 3, {127, 127, 127, 127}},  {"normal map", 7, {127, 127, 255, 127}},
+    };
+    for (const Constant& c : constants)
+    {
+        TextureID id = 0;
+        ASSERT_TRUE(Device().GetBuiltinTexture(c.deviceIndex, kTexDim2D, id)) << c.name;
+        for (const Pixel& seen : SampleBound(id, "sampler2D", "texelFetch(t, ivec2(i, 0), 0)", 4))
+            EXPECT_TRUE(Near(seen, c.expected, 0)) << c.name << ": " << int(seen[0]) << "," << int(seen[1]) << "," << int(seen[2]);
+    }
+    TextureID rampID = 0;
+    ASSERT_TRUE(Device().GetBuiltinTexture(5, kTexDim2D, rampID));
+    const std::vector<Pixel> ramp = SampleBound(rampID, "sampler2D", "texelFetch(t, ivec2(i, 0), 0)", 256);
+    for (int x : {0, 100, 255})
+        EXPECT_EQ(ramp[static_cast<size_t>(x)][0], x) << "grey ramp at " << x;
+    const std::vector<Pixel> halo =
+        SampleBound(GetBuiltinHaloTexture()->GetTextureID(), "sampler2D", "texelFetch(t, ivec2(i, 32), 0).aaaa", 64);
+    EXPECT_GT(halo[32][0], halo[8][0]) << "the halo is brightest at its centre";
+
+    // The attenuation: 65535, 3857 and 168 at x = 0, 655 and 1000.
+    const std::vector<Pixel> attenuation = SampleBound(GetBuiltinAttenuationTexture()->GetTextureID(), "sampler2D", kWordLookup, 1024);
+    EXPECT_EQ(Word(attenuation[0]), 65535);
+    EXPECT_EQ(Word(attenuation[655]), 3857);
+    EXPECT_EQ(Word(attenuation[1000]), 168);
+
+    // The specular lookup, row by row against its rule.
+    TextureID nhxID = 0;
+    ASSERT_TRUE(Device().GetBuiltinTexture(18, kTexDim2D, nhxID));
+    for (int row : {0, 31, 63})
+    {
+        const std::string lookup = "vec4(floor(round(texelFetch(t, ivec2(i, " + std::to_string(row) +
+                                   "), 0).a * 65535.0) / 256.0) / 255.0, mod(round(texelFetch(t, ivec2(i, " + std::to_string(row) +
+                                   "), 0).a * 65535.0), 256.0) / 255.0, 0.0, 1.0)";
+        const std::vector<Pixel> texels = SampleBound(nhxID, "sampler2D", lookup.c_str(), 256);
+        for (int x : {0, 128, 255})
+        {
+            const int expected = static_cast<int>(BuiltinTextureRules::NHxRoughness(x, row, 256, 64) * 65535.0f + 0.5f);
+            EXPECT_EQ(Word(texels[static_cast<size_t>(x)]), expected) << "row " << row << ", column " << x;
+        }
+    }
     EXPECT_TRUE(NoGLError());
 }
 

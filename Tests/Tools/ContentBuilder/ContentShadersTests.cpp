@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -22,14 +23,19 @@ std::string CodeOf(const SerializedSubProgram& program)
 }
 
 // The stored variant's blob entry, parsed.
-std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
+std::unique_ptr<SerializedSubProgram> EntryOf(const dynamic_array<uint8_t>& programBlob, const SerializedSubProgram& stored)
 {
-    ProgramBlobView blob(shader.GetProgramBlob());
+    ProgramBlobView blob(programBlob);
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
     if (!blob.GetEntry(stored.m_BlobIndex, begin, end))
         return nullptr;
     return ParseBinaryProgramEntry(begin, end);
+}
+
+std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
+{
+    return EntryOf(shader.GetProgramBlob(), stored);
 }
 
 bool HasChannel(const SerializedSubProgram& program, int source, int target)
@@ -86,8 +92,9 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
     EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
     EXPECT_EQ(litPasses[2].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ShadowCaster"));
-    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 10u);
-    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 5u);
+    // The base and additional passes' own sets, each with and without each of fog's three keywords.
+    EXPECT_EQ(litPasses[0].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 10u * 4u);
+    EXPECT_EQ(litPasses[1].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 5u * 4u);
     EXPECT_EQ(litPasses[2].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u);
     // The screen-space shadow collector: four sub-shaders, one per shadow filter.
     EXPECT_STREQ(collector->GetName(), "Hidden/Internal-ScreenSpaceShadows");
@@ -110,8 +117,11 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     const SerializedSubProgram& fragment = pass.m_Programs[kShaderStageFragment].m_SubPrograms.at(0);
     EXPECT_EQ(vertex.m_GpuProgramType, kShaderGpuProgramGLES3);
     // Names come back through the pass's name table.
-    ASSERT_EQ(vertex.m_MatrixParams.size(), 1u);
+    // The object-to-world and view matrices give the fog its depth.
+    ASSERT_EQ(vertex.m_MatrixParams.size(), 3u);
     EXPECT_EQ(vertex.m_MatrixParams[0].m_Name, "glstate_matrix_mvp");
+    EXPECT_EQ(vertex.m_MatrixParams[1].m_Name, "tavix_ObjectToWorld");
+    EXPECT_EQ(vertex.m_MatrixParams[2].m_Name, "tavix_MatrixV");
     ASSERT_EQ(vertex.m_VectorParams.size(), 1u);
     EXPECT_EQ(vertex.m_VectorParams[0].m_Name, "_MainTex_ST");
     ASSERT_EQ(fragment.m_TextureParams.size(), 1u);
@@ -294,4 +304,61 @@ TEST(ContentShaders, KeywordSetsMakeOneVariantEach)
         text = program;
         return true;
     }, result, error));
+}
+
+// Keyword combinations multiply the pass's own sets; an #include line takes the named file's text, and a
+// missing or nested include is refused.
+TEST(ContentShaders, KeywordCombinationsMultiplyTheSetsAndIncludesTakeTheirFileText)
+{
+    const std::map<core::string, core::string> files = {
+        {"p.glsl", "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main(){}\n#endif\n#ifdef FRAGMENT\n#include \"piece.glsl\"\n"
+                   "void main(){}\n#endif\n"},
+        {"piece.glsl", "out lowp vec4 pieceColor;\n"},
+        {"missing.glsl", "#version 300 es\n#ifdef VERTEX\n#include \"nowhere.glsl\"\n#endif\n#ifdef FRAGMENT\n#endif\n"},
+        {"nested.glsl", "#version 300 es\n#ifdef VERTEX\n#include \"again.glsl\"\n#endif\n#ifdef FRAGMENT\n#endif\n"},
+        {"again.glsl", "#include \"piece.glsl\"\n"},
+    };
+    const ShaderSourceFileReader readFile = [&files](const core::string& name, core::string& text) {
+        auto found = files.find(name);
+        if (found == files.end())
+            return false;
+        text = found->second;
+        return true;
+    };
+    const core::string description = R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl",
+        "keywords": ["", "LIGHT"], "keywordCombinations": [["", "FOG_A", "FOG_B"]]}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description, readFile, result, error)) << error.c_str();
+    const SerializedProgram& fragment = result.parsedForm->m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageFragment];
+    ASSERT_EQ(fragment.m_SubPrograms.size(), 6u);
+    const int expectedCounts[] = {0, 1, 1, 1, 2, 2};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(fragment.m_SubPrograms[i].m_KeywordSet.Count(), expectedCounts[i]) << i;
+    std::unique_ptr<SerializedSubProgram> entry = EntryOf(result.chunks[0].programBlob, fragment.m_SubPrograms[5]);
+    ASSERT_NE(entry, nullptr);
+    const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+    EXPECT_NE(code.find("#define LIGHT 1\n#define FOG_B 1\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("out lowp vec4 pieceColor;\n"), std::string::npos) << code;
+    EXPECT_EQ(code.find("#include"), std::string::npos) << code;
+
+    struct Case
+    {
+        const char* program;
+        const char* combinations;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing.glsl", "", "cannot read the included file 'nowhere.glsl'"},
+        {"nested.glsl", "", "the included file 'again.glsl' includes another"},
+        {"p.glsl", R"(, "keywordCombinations": [[]])", "\"keywordCombinations\" must be a non-empty array of keyword sets"},
+        {"p.glsl", R"(, "keywordCombinations": "FOG")", "\"keywordCombinations\" must be an array"},
+    };
+    for (const Case& c : cases)
+    {
+        const core::string bad = core::string(R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": ")") + c.program + "\"" +
+                                 c.combinations + "}]}]}";
+        EXPECT_FALSE(BuildShaderFromSource(bad, readFile, result, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), core::string::npos) << error.c_str();
+    }
 }

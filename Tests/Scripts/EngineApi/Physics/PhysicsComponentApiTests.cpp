@@ -52,6 +52,26 @@ TEST_F(PhysicsComponentApiTest, RigidbodyMembersReachTheEngineBody)
     EXPECT_NEAR(body->GetActor()->getMass(), 4.0f, kTolerance);
 }
 
+// The game's drag handlers switch detection off on the piece they hold: the pick ray then finds what lies behind it.
+TEST_F(PhysicsComponentApiTest, ScriptRaycastsLookThroughABodyThatDetectsNoCollisions)
+{
+    GameObject* piece = MakeObject("Piece", Vector3f(0.0f, 0.0f, 3.0f));
+    Rigidbody* body = Add<Rigidbody>(piece);
+    BoxCollider* pieceBox = Add<BoxCollider>(piece);
+    body->SetIsKinematic(true);
+    BoxCollider* behind = MakeBox("Behind", Vector3f(0.0f, 0.0f, 6.0f));
+    Api::Rigidbody* script = ScriptOf<Api::Rigidbody>(body);
+    const Api::Ray ray(Api::Vector3(0.0f, 0.0f, 0.0f), Api::Vector3(0.0f, 0.0f, 1.0f));
+    for (const bool detect : {false, true, false})
+    {
+        script->set_detectCollisions(detect);
+        Api::RaycastHit hit;
+        ASSERT_TRUE(Api::Physics::Raycast(ray, hit, 100.0f)) << detect;
+        EXPECT_EQ(hit.GetCollider(), ScriptOf<Api::Collider>(detect ? pieceBox : behind)) << detect;
+        EXPECT_EQ(Api::Physics::RaycastAll(ray)->Length(), detect ? 2 : 1) << detect;
+    }
+}
+
 // Managed code may hand a true that is any non-zero byte.
 TEST_F(PhysicsComponentApiTest, AManagedTrueOfAnyByteSwitchesCollisionDetectionOn)
 {
