@@ -94,4 +94,9 @@ void CopyValueArrayToMap(const ValueArrayConstant& sourceConstant, const ValueAr
                          const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map);
 // The first entry with that id; -1 for null, empty or no match.
 int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+
+// The stored form inside a controller constant ("m_DefaultValues"): six vectors in field order, then
+// alignment to 4. Readers give each stored array fresh storage from allocator.
+template <class TransferFunction>
+void TransferValueArray(TransferFunction& transfer, ValueArray& values, memory::Allocator& allocator);
 } // namespace gaitmor

@@ -7,6 +7,10 @@
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialization/BlobWriter.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 using namespace gaitmor;
 using gaitmor::math::float3;
@@ -199,4 +203,72 @@ TEST(GaitmorMemoryBlobs, EmptyArraysWriteNullPointersAndNoBlocks)
     EXPECT_EQ(compact->m_RightFootX.t.y, 4.0f);
     EXPECT_TRUE(compact->m_FirstEval);
     heap.Deallocate(compact);
+}
+
+namespace
+{
+struct DefaultValuesHolder
+{
+    ValueArray* values;
+    memory::Allocator* allocator;
+    static const char* GetTypeString() { return "ValueArray"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferValueArray(transfer, *values, *allocator);
+    }
+};
+} // namespace
+
+TEST(GaitmorMemoryBlobs, DefaultValuesStoredFormRoundTrips)
+{
+    ChainedAllocator allocator(4096);
+    std::vector<ValueConstant> entries{{1, 6, 0}, {2, 7, 0}, {3, 1, 0}, {4, 1, 1}, {5, 3, 0}, {6, 4, 0}, {7, 9, 1}, {8, 4, 2}};
+    ValueArrayConstant constant;
+    constant.m_ValueArray.m_Count = uint32_t(entries.size());
+    constant.m_ValueArray.m_Data.Set(entries.data());
+    ValueArray* values = CreateValueArray(constant, allocator);
+    values->m_PositionValues[0] = float3{1, 2, 3, 9};
+    values->m_QuaternionValues[0].y = 0.5f;
+    values->m_FloatValues[1] = -2.0f;
+    values->m_IntValues[0] = 12;
+    values->m_BoolValues[1] = true;
+
+    DefaultValuesHolder holder{values, &allocator};
+    const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& writer) { holder.Transfer(writer); });
+    // Each vector a count and its elements (a float3 is 3 floats), then alignment to 4.
+    EXPECT_EQ(bytes.size(), (4 + 12) + (4 + 16) + 4 + (4 + 8) + (4 + 4) + (4 + 3) + 1u);
+    EXPECT_EQ(Read<float>(bytes, 4 + 8), 3.0f);
+
+    auto expectSame = [&](const ValueArray& read) {
+        ASSERT_EQ(read.m_PositionCount, 1u);
+        EXPECT_EQ(read.m_PositionValues[0].z, 3.0f);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(read.m_PositionValues.Get()) % 16, 0u);
+        EXPECT_EQ(read.m_QuaternionValues[0].y, 0.5f);
+        EXPECT_EQ(read.m_QuaternionValues[0].w, 1.0f);
+        EXPECT_EQ(read.m_ScaleCount, 0u);
+        EXPECT_TRUE(read.m_ScaleValues.IsNull());
+        EXPECT_EQ(read.m_FloatValues[1], -2.0f);
+        EXPECT_EQ(read.m_IntValues[0], 12);
+        ASSERT_EQ(read.m_BoolCount, 3u);
+        EXPECT_TRUE(read.m_BoolValues[1]);
+        EXPECT_FALSE(read.m_BoolValues[2]);
+    };
+    ValueArray streamed;
+    DefaultValuesHolder streamedHolder{&streamed, &allocator};
+    EXPECT_EQ(ReadWithOptions<StreamReader>(bytes, 0, [&](StreamReader& reader) { streamedHolder.Transfer(reader); }), bytes.size());
+    expectSame(streamed);
+
+    ValueArray sample;
+    DefaultValuesHolder sampleHolder{&sample, &allocator};
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, &sampleHolder, int32_t(sizeof(sampleHolder)));
+    builder.BeginTransfer("Base", "ValueArray", &sampleHolder, kNoTransferMetaFlags);
+    sampleHolder.Transfer(builder);
+    builder.EndTransfer();
+    EXPECT_STREQ(tree.Root().FindChild("m_BoolValues").Type(), "vector");
+    ValueArray converted;
+    DefaultValuesHolder convertedHolder{&converted, &allocator};
+    EXPECT_TRUE(ReadConverted(tree, bytes, convertedHolder, "ValueArray"));
+    expectSame(converted);
 }
