@@ -1,7 +1,7 @@
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
 
+#include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialization/BlobWriter.h"
@@ -129,23 +129,15 @@ struct WriteVisitor
         Vector(x.s);
     }
     template <class T>
-    void Element(const T& value)
-    {
-        if constexpr (std::is_same_v<T, float3> || std::is_same_v<T, float4>)
-            Vector(value);
-        else
-            Value(value);
-    }
-    template <class T>
     void Array(const OffsetPtr<T>& pointer, uint32_t count)
     {
         const bool nonNull = count != 0 && !pointer.IsNull();
         writer.WriteOffsetPointer(nonNull, nullptr, alignof(T));
         if (!nonNull)
             return;
+        // The elements are contiguous 4-byte lanes (or bytes): one write for the whole array.
         writer.Reserve(sizeof(T) * count, pointer.Get(), alignof(T));
-        for (uint32_t i = 0; i < count; ++i)
-            Element(pointer[i]);
+        writer.WriteValue(pointer.Get(), sizeof(T) * count, alignof(T), std::min<size_t>(sizeof(T), sizeof(float)));
         writer.PopReservation();
     }
     template <class T>

@@ -25,23 +25,24 @@ struct TypeCounts
     uint32_t position = 0, quaternion = 0, scale = 0, floats = 0, ints = 0, bools = 0;
 };
 
+// The counter of each type code (kNoSlot for codes that get none): a table, not a switch, as the
+// codes of a constant come in no predictable order.
+constexpr uint32_t kNoSlot = 6;
+constexpr uint32_t kTypeCodeCount = 10;
+constexpr uint32_t kSlotOfType[kTypeCodeCount] = {kNoSlot, 3, kNoSlot, 4, 5, kNoSlot, 0, 1, 2, 5};
+
 TypeCounts CountTypes(const ValueArrayConstant& constant)
 {
-    TypeCounts counts;
+    uint32_t slots[kNoSlot + 1] = {};
     for (const ValueConstant& entry : constant.m_ValueArray)
-    {
-        switch (entry.m_Type)
-        {
-        case kPositionType: ++counts.position; break;
-        case kQuaternionType: ++counts.quaternion; break;
-        case kScaleType: ++counts.scale; break;
-        case kFloatType: ++counts.floats; break;
-        case kIntType: ++counts.ints; break;
-        case kBoolType:
-        case kTriggerType: ++counts.bools; break;
-        default: break;
-        }
-    }
+        ++slots[entry.m_Type < kTypeCodeCount ? kSlotOfType[entry.m_Type] : kNoSlot];
+    TypeCounts counts;
+    counts.position = slots[0];
+    counts.quaternion = slots[1];
+    counts.scale = slots[2];
+    counts.floats = slots[3];
+    counts.ints = slots[4];
+    counts.bools = slots[5];
     return counts;
 }
 
