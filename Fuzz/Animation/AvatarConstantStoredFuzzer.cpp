@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzTemplateEdits.h"
 #include "Runtime/Animation/gaitmor/AvatarConstant.h"
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -70,6 +71,16 @@ dynamic_array<uint8_t> Write(Root& root)
     root.Transfer(writer);
     writer.GetCachedWriter().CompleteWriting();
     return bytes;
+}
+
+template <class Reader>
+void ReadStream(Root& root, const dynamic_array<uint8_t>& bytes, TransferOptions options)
+{
+    MemoryCacheReader source(bytes);
+    Reader reader(options, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, 0, bytes.size());
+    root.Transfer(reader);
+    reader.GetCachedReader().End();
 }
 
 TypeTree* MakeTree(int version)
@@ -178,48 +189,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    if ((mode & 4) != 0)
-    {
-        bytes.assign(g_Template.data(), g_Template.data() + g_Template.size());
-        for (size_t i = 1; i + 3 <= size; i += 3)
-        {
-            const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % bytes.size();
-            bytes[at] = data[i + 2];
-        }
-    }
-    else
-    {
-        bytes.assign(data + 1, data + size);
-    }
+    FuzzInputBytes(data, size, (mode & 4) != 0, g_Template, bytes);
 
     BoundedAllocator allocator(bytes.size());
     AvatarConstant constant;
     Root root{&constant, &allocator};
-    MemoryCacheReader source(bytes);
     switch (mode & 3)
     {
-    case 0:
-    case 1:
-    {
-        if ((mode & 3) == 0)
-        {
-            StreamReader reader(0, MemoryLabel::Test);
-            reader.GetCachedReader().InitRead(source, 0, bytes.size());
-            root.Transfer(reader);
-            reader.GetCachedReader().End();
-        }
-        else
-        {
-            SwappingStreamReader reader(kTransferSwapEndianess, MemoryLabel::Test);
-            reader.GetCachedReader().InitRead(source, 0, bytes.size());
-            root.Transfer(reader);
-            reader.GetCachedReader().End();
-        }
-        break;
-    }
+    case 0: ReadStream<StreamReader>(root, bytes, 0); break;
+    case 1: ReadStream<SwappingStreamReader>(root, bytes, kTransferSwapEndianess); break;
     default:
     {
         const TypeTree& tree = *g_Trees[(mode & 8) == 0 ? 0 : ((mode & 16) == 0 ? 1 : 2)];
+        MemoryCacheReader source(bytes);
         ConvertingBinaryReader reader;
         reader.Init(tree.Root(), 0, bytes.size(), (mode & 1) != 0 ? kTransferSwapEndianess : 0, MemoryLabel::Test);
         reader.SetFieldRenameTable(GetGlobalFieldRenameTable());
@@ -235,11 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BoundedAllocator againAllocator(written.size());
     AvatarConstant again;
     Root againRoot{&again, &againAllocator};
-    MemoryCacheReader writtenSource(written);
-    StreamReader reader(0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(writtenSource, 0, written.size());
-    againRoot.Transfer(reader);
-    reader.GetCachedReader().End();
+    ReadStream<StreamReader>(againRoot, written, 0);
     Evaluate(again, againAllocator);
     return 0;
 }

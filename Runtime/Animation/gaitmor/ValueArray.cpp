@@ -72,6 +72,36 @@ void Carve(BlobArray<T>& array, T*& cursor, uint32_t count)
     cursor += count;
 }
 
+// A mask or weight record and one zeroed block of its five arrays back to back (positions,
+// quaternions, scales, floats, ints); null, with nothing kept, when either allocation fails.
+template <class Record, class Element>
+Record* CreateRecordWithBlock(const TypeCounts& n, Allocator& allocator)
+{
+    const size_t total = size_t(n.position) + n.quaternion + n.scale + n.floats + n.ints;
+    void* record = allocator.Allocate(sizeof(Record), kRecordAlignment);
+    if (record == nullptr)
+        return nullptr;
+    Element* block = nullptr;
+    if (total != 0)
+    {
+        block = static_cast<Element*>(allocator.Allocate(sizeof(Element) * total, alignof(Element)));
+        if (block == nullptr)
+        {
+            allocator.Deallocate(record);
+            return nullptr;
+        }
+        std::fill(block, block + total, Element(0));
+    }
+    Record* result = new (record) Record();
+    Element* cursor = block;
+    Carve(result->m_PositionValues, cursor, n.position);
+    Carve(result->m_QuaternionValues, cursor, n.quaternion);
+    Carve(result->m_ScaleValues, cursor, n.scale);
+    Carve(result->m_FloatValues, cursor, n.floats);
+    Carve(result->m_IntValues, cursor, n.ints);
+    return result;
+}
+
 template <class Each>
 void ForEachMaskArray(ValueArrayMask& mask, Each&& each)
 {
@@ -199,30 +229,7 @@ void DestroyValueArray(void* block, Allocator& allocator)
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, Allocator& allocator)
 {
-    const TypeCounts n = CountTypes(constant);
-    const size_t total = size_t(n.position) + n.quaternion + n.scale + n.floats + n.ints;
-    void* record = allocator.Allocate(sizeof(ValueArrayMask), kRecordAlignment);
-    if (record == nullptr)
-        return nullptr;
-    uint8_t* flags = nullptr;
-    if (total != 0)
-    {
-        flags = static_cast<uint8_t*>(allocator.Allocate(total, 1));
-        if (flags == nullptr)
-        {
-            allocator.Deallocate(record);
-            return nullptr;
-        }
-    }
-    ValueArrayMask* mask = new (record) ValueArrayMask();
-    uint8_t* cursor = flags;
-    Carve(mask->m_PositionValues, cursor, n.position);
-    Carve(mask->m_QuaternionValues, cursor, n.quaternion);
-    Carve(mask->m_ScaleValues, cursor, n.scale);
-    Carve(mask->m_FloatValues, cursor, n.floats);
-    Carve(mask->m_IntValues, cursor, n.ints);
-    ClearValueArrayMask(*mask);
-    return mask;
+    return CreateRecordWithBlock<ValueArrayMask, uint8_t>(CountTypes(constant), allocator);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, Allocator& allocator)
@@ -242,30 +249,7 @@ void DestroyValueArrayMask(ValueArrayMask* mask, Allocator& allocator)
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, Allocator& allocator)
 {
-    const TypeCounts n = CountTypes(constant);
-    const size_t total = size_t(n.position) + n.quaternion + n.scale + n.floats + n.ints;
-    void* record = allocator.Allocate(sizeof(ValueArrayWeight), kRecordAlignment);
-    if (record == nullptr)
-        return nullptr;
-    float* weights = nullptr;
-    if (total != 0)
-    {
-        weights = static_cast<float*>(allocator.Allocate(sizeof(float) * total, kWordAlignment));
-        if (weights == nullptr)
-        {
-            allocator.Deallocate(record);
-            return nullptr;
-        }
-        std::fill(weights, weights + total, 0.0f);
-    }
-    ValueArrayWeight* weight = new (record) ValueArrayWeight();
-    float* cursor = weights;
-    Carve(weight->m_PositionValues, cursor, n.position);
-    Carve(weight->m_QuaternionValues, cursor, n.quaternion);
-    Carve(weight->m_ScaleValues, cursor, n.scale);
-    Carve(weight->m_FloatValues, cursor, n.floats);
-    Carve(weight->m_IntValues, cursor, n.ints);
-    return weight;
+    return CreateRecordWithBlock<ValueArrayWeight, float>(CountTypes(constant), allocator);
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, Allocator& allocator)
