@@ -102,6 +102,24 @@ Record* CreateRecordWithBlock(const TypeCounts& n, Allocator& allocator)
     return result;
 }
 
+// The block, then the record; the block starts at the first non-empty array in block order.
+template <class Record>
+void DestroyRecordWithBlock(Record* record, Allocator& allocator)
+{
+    if (record == nullptr)
+        return;
+    for (const auto* array : {&record->m_PositionValues, &record->m_QuaternionValues, &record->m_ScaleValues,
+                              &record->m_FloatValues, &record->m_IntValues})
+    {
+        if (array->m_Count != 0)
+        {
+            allocator.Deallocate(array->begin());
+            break;
+        }
+    }
+    allocator.Deallocate(record);
+}
+
 template <class Each>
 void ForEachMaskArray(ValueArrayMask& mask, Each&& each)
 {
@@ -234,17 +252,7 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, Allocat
 
 void DestroyValueArrayMask(ValueArrayMask* mask, Allocator& allocator)
 {
-    if (mask == nullptr)
-        return;
-    // The position flags start the shared block; when they are empty the first non-empty array does.
-    uint8_t* block = nullptr;
-    ForEachMaskArray(*mask, [&](BlobArray<uint8_t>& array) {
-        if (block == nullptr && array.m_Count != 0)
-            block = array.begin();
-    });
-    if (block != nullptr)
-        allocator.Deallocate(block);
-    allocator.Deallocate(mask);
+    DestroyRecordWithBlock(mask, allocator);
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, Allocator& allocator)
@@ -254,19 +262,7 @@ ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, All
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, Allocator& allocator)
 {
-    if (weight == nullptr)
-        return;
-    // The block order: positions, quaternions, scales, floats, ints.
-    for (BlobArray<float>* array : {&weight->m_PositionValues, &weight->m_QuaternionValues, &weight->m_ScaleValues,
-                                    &weight->m_FloatValues, &weight->m_IntValues})
-    {
-        if (array->m_Count != 0)
-        {
-            allocator.Deallocate(array->begin());
-            break;
-        }
-    }
-    allocator.Deallocate(weight);
+    DestroyRecordWithBlock(weight, allocator);
 }
 
 ValueArrayConstant* CreateUniformValueArrayConstant(uint32_t type, uint32_t count, Allocator& allocator)
