@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzTemplateEdits.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -135,20 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
-    if ((mode & 4) != 0)
-    {
-        const std::vector<uint8_t>& base = g_Templates[(mode >> 3) & 1];
-        bytes.assign(base.data(), base.data() + base.size());
-        for (size_t i = 1; i + 3 <= size; i += 3)
-        {
-            const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % bytes.size();
-            bytes[at] = data[i + 2];
-        }
-    }
-    else
-    {
-        bytes.assign(data + 1, data + size);
-    }
+    FuzzInputBytes(data, size, (mode & 4) != 0, g_Templates[(mode >> 3) & 1], bytes);
 
     AnimationClip clip(MemoryLabel::BaseObject, kCreateObjectUnregistered);
     switch (mode & 3)

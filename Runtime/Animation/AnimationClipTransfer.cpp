@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationListTransfer.h"
+#include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -37,25 +38,6 @@ constexpr RootMotionRename kRootMotionRenames[] = {
     {"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
     {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"},
 };
-
-// A record found by name whatever its stored type name.
-template <class TransferFunction, class Fields>
-void TransferAnyRecord(TransferFunction& transfer, const char* name, const char* typeName, const void* address, Fields&& fields)
-{
-    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-    {
-        const int found = transfer.BeginTransfer(name, typeName, nullptr, true);
-        if (found == ConvertingBinaryReader::kNotStored)
-            return;
-        if (found > 0)
-            fields(transfer);
-        transfer.EndTransfer();
-    }
-    else
-    {
-        TransferNestedRecord(transfer, name, typeName, address, kNoTransferMetaFlags, fields);
-    }
-}
 
 template <class TransferFunction>
 constexpr bool kWritesClip = std::is_same_v<TransferFunction, StreamWriter> || std::is_same_v<TransferFunction, JsonTransferWriter>;
@@ -147,7 +129,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     TransferAnimationList(transfer, m_PPtrCurves, "m_PPtrCurves", kPPtrCurveLeastBytes, kListMetaFlags);
     transfer.Transfer(m_SampleRate, "m_SampleRate");
     transfer.Transfer(m_WrapMode, "m_WrapMode");
-    TransferAnyRecord(transfer, "m_Bounds", "AABB", &m_Bounds, [&](auto& t) {
+    gaitmor::TransferBlobRecord(transfer, "m_Bounds", "AABB", &m_Bounds, kNoTransferMetaFlags, [&](auto& t) {
         TransferVector3Value(t, m_Bounds.m_Center, "m_Center");
         TransferVector3Value(t, m_Bounds.m_Extent, "m_Extent");
     });
@@ -160,7 +142,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     }
 
     TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator);
-    TransferAnyRecord(transfer, "m_ClipBindingConstant", "AnimationClipBindingConstant", &m_ClipBindingConstant, [&](auto& t) {
+    gaitmor::TransferBlobRecord(transfer, "m_ClipBindingConstant", "AnimationClipBindingConstant", &m_ClipBindingConstant,
+                                kNoTransferMetaFlags, [&](auto& t) {
         TransferAnimationList(t, m_ClipBindingConstant.genericBindings, "genericBindings", GenericBinding::kStoredBytes,
                               kNoTransferMetaFlags);
         TransferAnimationList(t, m_ClipBindingConstant.pptrCurveMapping, "pptrCurveMapping", kStoredReferenceBytes,

@@ -1,3 +1,4 @@
+#include "Runtime/Animation/gaitmor/AvatarConstant.h"
 #include "Runtime/Animation/AnimationManager.h"
 
 #include <algorithm>
@@ -123,6 +124,7 @@ void StartLegacyAnimationModule()
     if (GetIAnimationStateNetworkProvider() == nullptr)
         SetIAnimationStateNetworkProvider(TAVIX_NEW(AnimationStateNetworkProvider, MemoryLabel::Physics));
     SetAnimationClipChangedHook(&AnimationStatesOnClipChanged);
+    gaitmor::RegisterAvatarConstantFieldRenames();
 }
 
 void StopLegacyAnimationModule()

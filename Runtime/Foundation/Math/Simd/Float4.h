@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -40,6 +41,37 @@ struct Float4Scalar
     }
     // Whether any lane is below zero (NaN lanes are not).
     static bool AnyNegative(const V& a) { return a.f[0] < 0.0f || a.f[1] < 0.0f || a.f[2] < 0.0f || a.f[3] < 0.0f; }
+    static V Sub(const V& a, const V& b) { return V{{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}}; }
+    static V Div(const V& a, const V& b) { return V{{a.f[0] / b.f[0], a.f[1] / b.f[1], a.f[2] / b.f[2], a.f[3] / b.f[3]}}; }
+    // Lanes picked by index: result lane k is lane Ik of a.
+    template <int I0, int I1, int I2, int I3>
+    static V Swizzle(const V& a) { return V{{a.f[I0], a.f[I1], a.f[I2], a.f[I3]}}; }
+    // Lane-wise a < b ? below : otherwise (otherwise for NaN lanes).
+    static V SelectLess(const V& a, const V& b, const V& below, const V& otherwise)
+    {
+        V r;
+        for (int i = 0; i < 4; ++i)
+            r.f[i] = a.f[i] < b.f[i] ? below.f[i] : otherwise.f[i];
+        return r;
+    }
+    // Round to nearest, ties to even (the default rounding mode), as the SSE2 conversion does; for
+    // lanes of magnitude below 2^31 only.
+    static V Round(const V& a) { return V{{std::nearbyint(a.f[0]), std::nearbyint(a.f[1]), std::nearbyint(a.f[2]), std::nearbyint(a.f[3])}}; }
+    // magic - (bits of a >> shift), per lane on the integer view: the seed of the reciprocal and
+    // reciprocal-square-root estimates, the same bits on every path.
+    template <int Shift>
+    static V IntegerSeed(const V& a, uint32_t magic)
+    {
+        V r;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &a.f[i], 4);
+            bits = magic - (bits >> Shift);
+            std::memcpy(&r.f[i], &bits, 4);
+        }
+        return r;
+    }
     static void Transpose(V& r0, V& r1, V& r2, V& r3)
     {
         V c0{{r0.f[0], r1.f[0], r2.f[0], r3.f[0]}};
@@ -74,6 +106,21 @@ struct Float4Sse2
     static V Abs(V a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
     static V Min(V a, V b) { return _mm_min_ps(a, b); }
     static bool AnyNegative(V a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Div(V a, V b) { return _mm_div_ps(a, b); }
+    template <int I0, int I1, int I2, int I3>
+    static V Swizzle(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(I3, I2, I1, I0)); }
+    static V SelectLess(V a, V b, V below, V otherwise)
+    {
+        const V mask = _mm_cmplt_ps(a, b);
+        return _mm_or_ps(_mm_and_ps(mask, below), _mm_andnot_ps(mask, otherwise));
+    }
+    static V Round(V a) { return _mm_cvtepi32_ps(_mm_cvtps_epi32(a)); }
+    template <int Shift>
+    static V IntegerSeed(V a, uint32_t magic)
+    {
+        return _mm_castsi128_ps(_mm_sub_epi32(_mm_set1_epi32(int32_t(magic)), _mm_srli_epi32(_mm_castps_si128(a), Shift)));
+    }
     static void Transpose(V& r0, V& r1, V& r2, V& r3) { _MM_TRANSPOSE4_PS(r0, r1, r2, r3); }
 };
 #endif
