@@ -19,6 +19,14 @@ VORTAN_CLASS_BEGIN(TweenedValue, kUiImage, "TavixEngine.UI.CoroutineTween", "Twe
     VORTAN_ABSTRACT_METHOD(HasTarget, bool(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+// The operations both records register the same way.
+#define TAVIX_TWEENED_VALUE_SLOTS()                                                                                \
+    VORTAN_METHOD(AddTargetListener, kVortanMethodAttrPublic);                                                     \
+    VORTAN_METHOD(HasTarget, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                                  \
+    VORTAN_METHOD(GetLength, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                                  \
+    VORTAN_METHOD(UsesUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                           \
+    VORTAN_METHOD(ApplyAt, kVortanMethodAttrPublic | kVortanMethodAttrVirtual)
+
 VORTAN_CLASS_BEGIN(ColorTween, kUiImage, "TavixEngine.UI.CoroutineTween", "ColorTween", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TweenedValue);
     VORTAN_FIELD(m_Target, kVortanFieldAttrPrivate);
@@ -27,11 +35,7 @@ VORTAN_CLASS_BEGIN(ColorTween, kUiImage, "TavixEngine.UI.CoroutineTween", "Color
     VORTAN_FIELD(tintChannels, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lengthSeconds, kVortanFieldAttrPrivate);
     VORTAN_FIELD(useUnscaledTime, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(AddTargetListener, kVortanMethodAttrPublic);
-    VORTAN_METHOD(HasTarget, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetLength, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(UsesUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ApplyAt, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    TAVIX_TWEENED_VALUE_SLOTS();
     VORTAN_METHOD(get_fromColor, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_fromColor, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_toColor, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -51,11 +55,7 @@ VORTAN_CLASS_BEGIN(FloatTween, kUiImage, "TavixEngine.UI.CoroutineTween", "Float
     VORTAN_FIELD(toValue, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lengthSeconds, kVortanFieldAttrPrivate);
     VORTAN_FIELD(useUnscaledTime, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(AddTargetListener, kVortanMethodAttrPublic);
-    VORTAN_METHOD(HasTarget, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetLength, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(UsesUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ApplyAt, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    TAVIX_TWEENED_VALUE_SLOTS();
     VORTAN_METHOD(get_fromValue, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_fromValue, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_toValue, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);

@@ -106,6 +106,15 @@ RectTransform* ChildRect(RectTransform* rect, int32_t index)
 {
     return VortanAs<RectTransform>(rect->GetChild(index));
 }
+
+// A pooled list of the rect's active and enabled components that implement I.
+template <class I>
+ComponentList* EnabledImplementers(RectTransform* rect, ComponentList* into)
+{
+    CollectImplementers<I>(rect->get_gameObject(), into);
+    LayoutRebuildJob::DropDisabledBehaviours(into);
+    return into;
+}
 } // namespace
 
 UiObjectPool<LayoutRebuildJob*>* LayoutRebuildJob::JobPool()
@@ -164,11 +173,8 @@ bool LayoutRebuildJob::HasEnabledOf(VortanClass* kind, RectTransform* rect, Comp
     if (!TavixEngine::Object::IsAlive(rect))
         return false;
     if (kind == LayoutContainer::StaticClass())
-        CollectImplementers<LayoutContainer>(rect->get_gameObject(), scratch);
-    else
-        CollectImplementers<LayoutArranger>(rect->get_gameObject(), scratch);
-    DropDisabledBehaviours(scratch);
-    return scratch->get_Count() > 0;
+        return EnabledImplementers<LayoutContainer>(rect, scratch)->get_Count() > 0;
+    return EnabledImplementers<LayoutArranger>(rect, scratch)->get_Count() > 0;
 }
 
 void LayoutRebuildJob::MarkForRebuild(RectTransform* rect)
@@ -238,9 +244,7 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
-    ComponentList* sources = UiListPool<Component*>::Get();
-    CollectImplementers<LayoutSizeSource>(rect->get_gameObject(), sources);
-    DropDisabledBehaviours(sources);
+    ComponentList* sources = EnabledImplementers<LayoutSizeSource>(rect, UiListPool<Component*>::Get());
     // A present container counts even when disabled: its children may still state sizes.
     bool visitChildren = sources->get_Count() > 0;
     if (!visitChildren)
@@ -265,21 +269,17 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
-    ComponentList* arrangers = UiListPool<Component*>::Get();
-    CollectImplementers<LayoutArranger>(rect->get_gameObject(), arrangers);
-    DropDisabledBehaviours(arrangers);
+    ComponentList* arrangers = EnabledImplementers<LayoutArranger>(rect, UiListPool<Component*>::Get());
     if (arrangers->get_Count() > 0)
     {
         // Self arrangers first: a fitter sizes the rect its group then fills.
-        for (int32_t i = 0; i < arrangers->get_Count(); ++i)
+        for (const bool selfArrangers : {true, false})
         {
-            if (VortanAs<SelfLayoutArranger>(arrangers->get_Item(i)) != nullptr)
-                action(arrangers->get_Item(i));
-        }
-        for (int32_t i = 0; i < arrangers->get_Count(); ++i)
-        {
-            if (VortanAs<SelfLayoutArranger>(arrangers->get_Item(i)) == nullptr)
-                action(arrangers->get_Item(i));
+            for (int32_t i = 0; i < arrangers->get_Count(); ++i)
+            {
+                if ((VortanAs<SelfLayoutArranger>(arrangers->get_Item(i)) != nullptr) == selfArrangers)
+                    action(arrangers->get_Item(i));
+            }
         }
         const int32_t children = rect->get_childCount();
         for (int32_t i = 0; i < children; ++i)
@@ -314,18 +314,25 @@ float LayoutQuery::GetMinimumHeight(RectTransform* rect)
     return QueryLayoutValue(rect, &LayoutSizeSource::MinimumHeightOf, 0.0f);
 }
 
+namespace
+{
+// The desired size never below the minimum.
+float AtLeastMinimum(RectTransform* rect, LayoutQuery::Selector minimum, LayoutQuery::Selector desired)
+{
+    const float least = LayoutQuery::QueryLayoutValue(rect, minimum, 0.0f);
+    const float wanted = LayoutQuery::QueryLayoutValue(rect, desired, 0.0f);
+    return least > wanted ? least : wanted;
+}
+} // namespace
+
 float LayoutQuery::GetDesiredWidth(RectTransform* rect)
 {
-    const float minimum = QueryLayoutValue(rect, &LayoutSizeSource::MinimumWidthOf, 0.0f);
-    const float desired = QueryLayoutValue(rect, &LayoutSizeSource::DesiredWidthOf, 0.0f);
-    return minimum > desired ? minimum : desired;
+    return AtLeastMinimum(rect, &LayoutSizeSource::MinimumWidthOf, &LayoutSizeSource::DesiredWidthOf);
 }
 
 float LayoutQuery::GetDesiredHeight(RectTransform* rect)
 {
-    const float minimum = QueryLayoutValue(rect, &LayoutSizeSource::MinimumHeightOf, 0.0f);
-    const float desired = QueryLayoutValue(rect, &LayoutSizeSource::DesiredHeightOf, 0.0f);
-    return minimum > desired ? minimum : desired;
+    return AtLeastMinimum(rect, &LayoutSizeSource::MinimumHeightOf, &LayoutSizeSource::DesiredHeightOf);
 }
 
 float LayoutQuery::GetGrowWidth(RectTransform* rect)
