@@ -168,13 +168,14 @@ void LayoutRebuildJob::DropDisabledBehaviours(ComponentList* components)
     }
 }
 
-bool LayoutRebuildJob::HasEnabledOf(VortanClass* kind, RectTransform* rect, ComponentList* scratch)
+bool LayoutRebuildJob::HasEnabledContainer(RectTransform* parent, ComponentList* scratch)
 {
-    if (!TavixEngine::Object::IsAlive(rect))
-        return false;
-    if (kind == LayoutContainer::StaticClass())
-        return EnabledImplementers<LayoutContainer>(rect, scratch)->get_Count() > 0;
-    return EnabledImplementers<LayoutArranger>(rect, scratch)->get_Count() > 0;
+    return TavixEngine::Object::IsAlive(parent) && EnabledImplementers<LayoutContainer>(parent, scratch)->get_Count() > 0;
+}
+
+bool LayoutRebuildJob::HasEnabledArranger(RectTransform* rect, ComponentList* scratch)
+{
+    return TavixEngine::Object::IsAlive(rect) && EnabledImplementers<LayoutArranger>(rect, scratch)->get_Count() > 0;
 }
 
 void LayoutRebuildJob::MarkForRebuild(RectTransform* rect)
@@ -186,12 +187,12 @@ void LayoutRebuildJob::MarkForRebuild(RectTransform* rect)
     for (;;)
     {
         RectTransform* parent = ParentRect(root);
-        if (!HasEnabledOf(LayoutContainer::StaticClass(), parent, scratch))
+        if (!HasEnabledContainer(parent, scratch))
             break;
         root = parent;
     }
     // Outside any layout group and without an arranger of its own, an element has no layout.
-    if (root != rect || HasEnabledOf(LayoutArranger::StaticClass(), root, scratch))
+    if (root != rect || HasEnabledArranger(root, scratch))
         MarkRootForRebuild(root);
     UiListPool<Component*>::Release(scratch);
 }

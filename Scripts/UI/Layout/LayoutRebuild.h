@@ -89,7 +89,8 @@ public:
 private:
     void SetUp(RectTransform* root);
     void RunPasses();
-    static bool HasEnabledOf(VortanClass* kind, RectTransform* rect, ComponentList* scratch);
+    static bool HasEnabledContainer(RectTransform* parent, ComponentList* scratch);
+    static bool HasEnabledArranger(RectTransform* rect, ComponentList* scratch);
     static void WalkComputeInputs(RectTransform* rect, Pass action);
     static void WalkArrange(RectTransform* rect, Pass action);
     static System::Collections::Generic::Dictionary<RectTransform*, LayoutRebuildJob*>* QueuedJobs();
