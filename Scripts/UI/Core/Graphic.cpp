@@ -86,6 +86,8 @@ VORTAN_CLASS_BEGIN(Graphic, kUiImage, "TavixEngine.UI", "Graphic", kVortanTypeAt
     VORTAN_METHOD(OnFillVBO, kHook);
     VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(Mesh*), kHook);
     VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kHook);
+    VORTAN_METHOD_ATTRIBUTE(OnFillVBO, System::ObsoleteAttribute, "Use OnPopulateMesh instead.");
+    VORTAN_METHOD_ATTRIBUTE(OnPopulateMesh, System::ObsoleteAttribute, "Use OnPopulateMesh(VertexHelper vh) instead.");
     VORTAN_METHOD(MatchNativeSize, kSlot);
     VORTAN_METHOD(HitTest, kSlot);
     VORTAN_METHOD_OVERLOAD(FadeToColor, void (ThisClass::*)(Color, float, bool, bool), kSlot);

@@ -180,6 +180,7 @@ bool LayoutRebuildJob::HasEnabledArranger(RectTransform* rect, ComponentList* sc
 
 void LayoutRebuildJob::MarkForRebuild(RectTransform* rect)
 {
+    JobPool(); // the class's first use subscribes to the driven-properties event
     if (!TavixEngine::Object::IsAlive(rect))
         return;
     ComponentList* scratch = UiListPool<Component*>::Get();

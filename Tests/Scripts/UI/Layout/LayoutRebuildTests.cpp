@@ -123,6 +123,9 @@ TEST_F(LayoutSuite, AChangeQueuesOneJobForTheTopOfItsChainOfEnabledGroups)
     EXPECT_EQ(LayoutRebuildJob::JobPool()->get_CountInactive(), pooled + 1) << "the second job went straight back";
     RunLoop();
     EXPECT_EQ(QueuedRoots(), Strings{});
+    RectTransform::SendReapplyDrivenProperties(RectOf(leaf));
+    EXPECT_EQ(QueuedRoots(), Strings{"outer"}) << "the engine's request to reapply driven properties";
+    RunLoop();
 
     middleGroup->set_enabled(false);
     RunLoop();
