@@ -62,38 +62,38 @@ VORTAN_CLASS_END()
 // --- the interfaces' calls --------------------------------------------------------------------------
 void IRebuildable::RunRebuildPhaseOf(IRebuildable* element, RebuildPhase phase)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IRebuildable>("RunRebuildPhase", 1);
-    CallDeclaredSlot<void, RebuildPhase>(s_Slot, element, phase);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IRebuildable>("RunRebuildPhase", 1)};
+    CallDeclaredSlotAt<void, RebuildPhase>(s_Site, element, phase);
 }
 
 TavixEngine::Transform* IRebuildable::GetOwnerTransformOf(IRebuildable* element)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IRebuildable>("GetOwnerTransform", 0);
-    return CallDeclaredSlot<Transform*>(s_Slot, element);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IRebuildable>("GetOwnerTransform", 0)};
+    return CallDeclaredSlotAt<Transform*>(s_Site, element);
 }
 
 void IRebuildable::OnLayoutPhasesDoneOf(IRebuildable* element)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IRebuildable>("OnLayoutPhasesDone", 0);
-    CallDeclaredSlot<void>(s_Slot, element);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IRebuildable>("OnLayoutPhasesDone", 0)};
+    CallDeclaredSlotAt<void>(s_Site, element);
 }
 
 void IRebuildable::OnGraphicPhasesDoneOf(IRebuildable* element)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IRebuildable>("OnGraphicPhasesDone", 0);
-    CallDeclaredSlot<void>(s_Slot, element);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IRebuildable>("OnGraphicPhasesDone", 0)};
+    CallDeclaredSlotAt<void>(s_Site, element);
 }
 
 bool IRebuildable::IsDestroyedElementOf(IRebuildable* element)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IRebuildable>("IsDestroyedElement", 0);
-    return CallDeclaredSlot<bool>(s_Slot, element);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IRebuildable>("IsDestroyedElement", 0)};
+    return CallDeclaredSlotAt<bool>(s_Site, element);
 }
 
 void IClipSource::ApplyClippingOf(IClipSource* clipper)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IClipSource>("ApplyClipping", 0);
-    CallDeclaredSlot<void>(s_Slot, clipper);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IClipSource>("ApplyClipping", 0)};
+    CallDeclaredSlotAt<void>(s_Site, clipper);
 }
 
 // --- CanvasRebuildQueue -----------------------------------------------------------------------------

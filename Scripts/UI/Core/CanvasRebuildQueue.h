@@ -24,6 +24,8 @@ VORTAN_DECLARE_ENUM(TavixEngine::UI::RebuildPhase)
 namespace TavixEngine::UI
 {
 using EventSystems::CallDeclaredSlot;
+using EventSystems::CallDeclaredSlotAt;
+using EventSystems::DeclaredSlotSite;
 using EventSystems::DeclaredSlot;
 
 // Anything queued for layout or graphic work. The static calls reach the element's implementation.

@@ -140,20 +140,20 @@ VortanMethod* DeclaredOverload(const char* name, VortanClass* parameterClass)
 
 void IMeshModifier::ModifyMeshOf(Component* modifier, Mesh* mesh)
 {
-    static VortanMethod* const s_Slot = DeclaredOverload<IMeshModifier>("ModifyMesh", Mesh::StaticClass());
-    CallDeclaredSlot<void, Mesh*>(s_Slot, modifier, mesh);
+    static DeclaredSlotSite s_Site{DeclaredOverload<IMeshModifier>("ModifyMesh", Mesh::StaticClass())};
+    CallDeclaredSlotAt<void, Mesh*>(s_Site, modifier, mesh);
 }
 
 void IMeshModifier::ModifyMeshOf(Component* modifier, VertexHelper* helper)
 {
-    static VortanMethod* const s_Slot = DeclaredOverload<IMeshModifier>("ModifyMesh", VertexHelper::StaticClass());
-    CallDeclaredSlot<void, VertexHelper*>(s_Slot, modifier, helper);
+    static DeclaredSlotSite s_Site{DeclaredOverload<IMeshModifier>("ModifyMesh", VertexHelper::StaticClass())};
+    CallDeclaredSlotAt<void, VertexHelper*>(s_Site, modifier, helper);
 }
 
 Material* IMaterialOverrider::OverrideMaterialOf(Component* overrider, Material* baseMaterial)
 {
-    static VortanMethod* const s_Slot = DeclaredSlot<IMaterialOverrider>("OverrideMaterial", 1);
-    return CallDeclaredSlot<Material*, Material*>(s_Slot, overrider, baseMaterial);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IMaterialOverrider>("OverrideMaterial", 1)};
+    return CallDeclaredSlotAt<Material*, Material*>(s_Site, overrider, baseMaterial);
 }
 
 bool IHitLocationFilter::IsHitLocationValidOf(Component* filter, Vector2 screenPoint, Camera* eventCamera)
@@ -161,8 +161,8 @@ bool IHitLocationFilter::IsHitLocationValidOf(Component* filter, Vector2 screenP
     // The engine's canvas group answers from C++: it is no script class.
     if (auto* group = VortanAs<CanvasGroup>(filter))
         return group->AcceptsRaycastAt(screenPoint, eventCamera);
-    static VortanMethod* const s_Slot = DeclaredSlot<IHitLocationFilter>("IsHitLocationValid", 2);
-    return CallDeclaredSlot<bool, Vector2, Camera*>(s_Slot, filter, screenPoint, eventCamera);
+    static DeclaredSlotSite s_Site{DeclaredSlot<IHitLocationFilter>("IsHitLocationValid", 2)};
+    return CallDeclaredSlotAt<bool, Vector2, Camera*>(s_Site, filter, screenPoint, eventCamera);
 }
 
 namespace

@@ -75,8 +75,8 @@ VORTAN_CLASS_END()
 #define TAVIX_LAYOUT_SLOT(Interface, Function, Result, Slot)                                                        \
     Result Interface::Function(Component* component)                                                               \
     {                                                                                                              \
-        static VortanMethod* const s_Slot = DeclaredSlot<Interface>(Slot, 0);                                       \
-        return CallDeclaredSlot<Result>(s_Slot, component);                                                        \
+        static DeclaredSlotSite s_Site{DeclaredSlot<Interface>(Slot, 0)};                                          \
+        return CallDeclaredSlotAt<Result>(s_Site, component);                                                      \
     }
 
 TAVIX_LAYOUT_SLOT(LayoutSizeSource, ComputeWidthInputsOf, void, "ComputeWidthInputs")
