@@ -143,26 +143,25 @@ bool CanvasRebuildQueue::AddGraphicEntry(IRebuildable* element)
     return graphicQueue->AddUnique(element);
 }
 
-void CanvasRebuildQueue::RemoveLayoutEntry(IRebuildable* element)
+void CanvasRebuildQueue::RemoveEntry(Queue* queue, bool running, void (*done)(IRebuildable*), IRebuildable* element)
 {
-    if (layoutRunning)
+    if (running)
     {
         RefuseChange("Trying to remove {0} from rebuild list while we are already inside a rebuild loop. This is not supported.", element);
         return;
     }
-    IRebuildable::OnLayoutPhasesDoneOf(element);
-    layoutQueue->Remove(element);
+    done(element); // called whether or not the element is queued
+    queue->Remove(element);
+}
+
+void CanvasRebuildQueue::RemoveLayoutEntry(IRebuildable* element)
+{
+    RemoveEntry(layoutQueue, layoutRunning, &IRebuildable::OnLayoutPhasesDoneOf, element);
 }
 
 void CanvasRebuildQueue::RemoveGraphicEntry(IRebuildable* element)
 {
-    if (graphicRunning)
-    {
-        RefuseChange("Trying to remove {0} from rebuild list while we are already inside a rebuild loop. This is not supported.", element);
-        return;
-    }
-    IRebuildable::OnGraphicPhasesDoneOf(element);
-    graphicQueue->Remove(element);
+    RemoveEntry(graphicQueue, graphicRunning, &IRebuildable::OnGraphicPhasesDoneOf, element);
 }
 
 bool CanvasRebuildQueue::IsElementAlive(IRebuildable* element)

@@ -441,6 +441,17 @@ bool Graphic::HasFiniteGeometry()
            std::isfinite(c.b) && std::isfinite(c.a);
 }
 
+// Every mesh modifier of the object, disabled ones too (each decides itself), in component order.
+template <class Geometry>
+void Graphic::RunMeshModifiers(Geometry* geometry)
+{
+    ComponentList* modifiers = UiListPool<Component*>::Get();
+    CollectImplementers<IMeshModifier>(get_gameObject(), modifiers);
+    for (int32_t i = 0; i < modifiers->get_Count(); ++i)
+        IMeshModifier::ModifyMeshOf(modifiers->get_Item(i), geometry);
+    UiListPool<Component*>::Release(modifiers);
+}
+
 void Graphic::GenerateMesh()
 {
     VertexHelper* helper = SharedVertexHelper();
@@ -448,11 +459,7 @@ void Graphic::GenerateMesh()
         VortanCallVirtual<static_cast<void (Graphic::*)(VertexHelper*)>(&Graphic::OnPopulateMesh)>(this, helper);
     else
         helper->Clear();
-    ComponentList* modifiers = UiListPool<Component*>::Get();
-    CollectImplementers<IMeshModifier>(get_gameObject(), modifiers);
-    for (int32_t i = 0; i < modifiers->get_Count(); ++i)
-        IMeshModifier::ModifyMeshOf(modifiers->get_Item(i), helper);
-    UiListPool<Component*>::Release(modifiers);
+    RunMeshModifiers(helper);
     helper->WriteToMesh(SharedWorkMesh());
     GetCanvasRenderer()->SetMesh(SharedWorkMesh());
 }
@@ -464,11 +471,7 @@ void Graphic::GenerateMeshLegacy()
         VortanCallVirtual<static_cast<void (Graphic::*)(Mesh*)>(&Graphic::OnPopulateMesh)>(this, mesh);
     else
         mesh->Clear();
-    ComponentList* modifiers = UiListPool<Component*>::Get();
-    CollectImplementers<IMeshModifier>(get_gameObject(), modifiers);
-    for (int32_t i = 0; i < modifiers->get_Count(); ++i)
-        IMeshModifier::ModifyMeshOf(modifiers->get_Item(i), mesh);
-    UiListPool<Component*>::Release(modifiers);
+    RunMeshModifiers(mesh);
     GetCanvasRenderer()->SetMesh(mesh);
 }
 

@@ -166,6 +166,8 @@ public:
 private:
     void GenerateMesh();
     void GenerateMeshLegacy();
+    template <class Geometry>
+    void RunMeshModifiers(Geometry* geometry);
     // A rect or colour that is not finite would reach the batches as NaN positions.
     bool HasFiniteGeometry();
     static void Notify(Listener* listener);

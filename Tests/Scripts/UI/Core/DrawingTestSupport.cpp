@@ -64,6 +64,9 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(PlainGraphic, kTestImage, "DrawingTests", "PlainGraphic", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(LegacyGraphic, kTestImage, "DrawingTests", "LegacyGraphic", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(MeshProbe, kTestImage, "DrawingTests", "MeshProbe", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IMeshModifier);
     VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(TavixEngine::Mesh*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);

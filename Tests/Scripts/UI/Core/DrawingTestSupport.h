@@ -63,6 +63,12 @@ public:
     PlainGraphic() { useLegacyMeshFill = false; }
 };
 
+// A drawable left on the legacy fill: its mesh goes through the obsolete mesh overloads.
+class LegacyGraphic : public Graphic
+{
+    VORTAN_CLASS(LegacyGraphic, Graphic)
+};
+
 // Counts the meshes it sees; may break them the ways a faulty effect would.
 class MeshProbe : public TavixEngine::VortanBehaviour
 {

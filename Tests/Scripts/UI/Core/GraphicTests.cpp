@@ -131,6 +131,24 @@ TEST_F(GraphicSuite, TheDefaultQuadCoversTheRectInTheVertexColourAndSnapsOnPixel
     }
 }
 
+TEST_F(GraphicSuite, TheLegacyFillBuildsTheSameQuadThroughTheMeshOverloads)
+{
+    Node* object = m_Objects.Object("legacy", m_CanvasObject);
+    VortanAs<TavixEngine::RectTransform>(object->get_transform())->set_sizeDelta(Vector2(6.0f, 2.0f));
+    object->AddComponentOfType<CanvasRenderer>();
+    LegacyGraphic* graphic = object->AddComponentOfType<LegacyGraphic>();
+    MeshProbe* probe = object->AddComponentOfType<MeshProbe>();
+    EXPECT_TRUE(graphic->useLegacyMeshFill);
+    Frame();
+    EXPECT_EQ(probe->m_LegacyCalls, 1);
+    EXPECT_EQ(probe->m_Calls, 0);
+    const std::vector<Vector3> corners = WorkVertices();
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_FLOAT_EQ(corners[0].x, -3.0f);
+    EXPECT_FLOAT_EQ(corners[2].y, 1.0f);
+    EXPECT_EQ(WorkTriangles(), (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
+}
+
 TEST_F(GraphicSuite, AChangeRebuildsOnceBeforeTheFrameAndAnUnchangedGraphicIsLeftAlone)
 {
     PlainGraphic* changed = NewGraphic("changed", Vector2(0.0f, 0.0f), Vector2(4.0f, 4.0f));
