@@ -259,15 +259,14 @@ public:
         }
         return false;
     }
+    // Keeps the storage, so a table emptied every frame and filled again allocates nothing.
     void Clear()
     {
         if (_count == 0)
             return;
-        _buckets = nullptr;
-        _entryNext = nullptr;
-        _entryHash = nullptr;
-        _keys = nullptr;
-        _values = nullptr;
+        std::memset(static_cast<void*>(_buckets->Data()), 0, sizeof(int32_t) * static_cast<size_t>(_buckets->Length()));
+        std::memset(static_cast<void*>(_keys->Data()), 0, sizeof(K) * static_cast<size_t>(_count));
+        std::memset(static_cast<void*>(_values->Data()), 0, sizeof(V) * static_cast<size_t>(_count));
         _count = 0;
         _freeList = 0;
         _freeCount = 0;

@@ -1,5 +1,10 @@
 #include "Scripts/UI/UiImage.h"
 
+#include "Scripts/UI/Core/CanvasRebuildQueue.h"
+#include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/ValueTweens.h"
+#include "Scripts/UI/Core/VertexHelper.h"
+
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
@@ -8,10 +13,13 @@
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutRebuild.h"
 
 void TavixEngine::UI::LinkUiFramework()
 {
     using namespace TavixEngine::EventSystems;
+    using namespace TavixEngine::UI;
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
         UiBehaviourBase::StaticClass(),
@@ -22,6 +30,12 @@ void TavixEngine::UI::LinkUiFramework()
         UiInputSource::StaticClass(),
         UiInputModuleBase::StaticClass(),
         EventSystem::StaticClass(),
+        CanvasRebuildQueue::StaticClass(),
+        VertexHelper::StaticClass(),
+        ColorTween::StaticClass(),
+        LayoutRebuildJob::StaticClass(),
+        LayoutElement::StaticClass(),
+        Graphic::StaticClass(),
     };
     (void)s_Units;
 }

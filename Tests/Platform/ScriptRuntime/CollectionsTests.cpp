@@ -137,6 +137,19 @@ TEST(Collections, DictionaryAddsFindsReplacesAndRemoves)
     table->Clear();
     EXPECT_EQ(table->get_Count(), 0);
     EXPECT_FALSE(table->ContainsKey(21));
+    int emptied = 0;
+    table->ForEach([&](int32_t, int32_t) { ++emptied; });
+    EXPECT_EQ(emptied, 0);
+
+    // Filled again after a clear: the same entries serve, nothing is allocated.
+    const size_t before = VortanApiGCGetTotalAllocatedBytes();
+    for (int32_t i = 0; i < 100; ++i)
+        table->Add(i, i * 2);
+    EXPECT_EQ(VortanApiGCGetTotalAllocatedBytes(), before);
+    EXPECT_EQ(table->get_Count(), 100);
+    EXPECT_EQ(table->get_Item(99), 198);
+    EXPECT_TRUE(table->Remove(50));
+    EXPECT_FALSE(table->ContainsKey(50));
 }
 
 TEST(Collections, DictionaryCompareStringKeysByContentAndRefusesNull)

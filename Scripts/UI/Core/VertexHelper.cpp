@@ -1,0 +1,213 @@
+#include "Scripts/UI/Core/VertexHelper.h"
+
+#include "Scripts/EngineApi/CanvasRenderer.h"
+#include "Scripts/UI/UiImage.h"
+
+using namespace TavixEngine;
+using namespace TavixEngine::UI;
+
+VORTAN_CLASS_BEGIN(VertexHelper, kUiImage, "TavixEngine.UI", "VertexHelper", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(m_Positions, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Colors, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Uv0S, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Uv1S, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Normals, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Tangents, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Indices, kVortanFieldAttrPrivate);
+    VORTAN_STATIC_FIELD(s_DefaultNormal, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
+    VORTAN_STATIC_FIELD(s_DefaultTangent, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
+    VORTAN_METHOD(Clear, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetVertexCount, kVortanMethodAttrPublic);
+    VORTAN_METHOD(GetIndexCount, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ReadVertex, kVortanMethodAttrPublic);
+    VORTAN_METHOD(WriteVertex, kVortanMethodAttrPublic);
+    VORTAN_METHOD(WriteToMesh, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ReleaseStreams, kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(AppendVertex, void (ThisClass::*)(Vector3, Color32, Vector2, Vector2, Vector3, Vector4), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(AppendVertex, void (ThisClass::*)(Vector3, Color32, Vector2), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(AppendVertex, void (ThisClass::*)(UIVertex), kVortanMethodAttrPublic);
+    VORTAN_METHOD(AppendTriangle, kVortanMethodAttrPublic);
+    VORTAN_METHOD(AppendQuad, kVortanMethodAttrPublic);
+    VORTAN_METHOD(LoadVertexStream, kVortanMethodAttrPublic);
+    VORTAN_METHOD(LoadTriangleList, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ExtractTriangleList, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+namespace
+{
+template <class T>
+void AppendAll(System::Collections::Generic::List<T>* list, System::ArrayOf<T>* values)
+{
+    if (values == nullptr)
+        return;
+    for (T value : *values)
+        list->Add(value);
+}
+} // namespace
+
+VertexHelper::VertexHelper()
+    : m_Positions(UiListPool<Vector3>::Get()), m_Colors(UiListPool<Color32>::Get()), m_Uv0S(UiListPool<Vector2>::Get()),
+      m_Uv1S(UiListPool<Vector2>::Get()), m_Normals(UiListPool<Vector3>::Get()), m_Tangents(UiListPool<Vector4>::Get()),
+      m_Indices(UiListPool<int32_t>::Get())
+{
+}
+
+VertexHelper::VertexHelper(Mesh* mesh) : VertexHelper()
+{
+    VortanNotNull(mesh);
+    AppendAll(m_Positions, mesh->GetVertices());
+    AppendAll(m_Colors, mesh->GetColors32());
+    AppendAll(m_Uv0S, mesh->GetUv0());
+    AppendAll(m_Uv1S, mesh->GetUv1());
+    AppendAll(m_Normals, mesh->GetNormals());
+    AppendAll(m_Tangents, mesh->GetTangents());
+    AppendAll(m_Indices, mesh->GetIndices(0));
+}
+
+void VertexHelper::Clear()
+{
+    VortanNotNull(m_Positions)->Clear();
+    VortanNotNull(m_Colors)->Clear();
+    VortanNotNull(m_Uv0S)->Clear();
+    VortanNotNull(m_Uv1S)->Clear();
+    VortanNotNull(m_Normals)->Clear();
+    VortanNotNull(m_Tangents)->Clear();
+    VortanNotNull(m_Indices)->Clear();
+}
+
+int32_t VertexHelper::GetVertexCount()
+{
+    return VortanNotNull(m_Positions)->get_Count();
+}
+
+int32_t VertexHelper::GetIndexCount()
+{
+    return VortanNotNull(m_Indices)->get_Count();
+}
+
+void VertexHelper::ReadVertex(UIVertex& vertex, int32_t index)
+{
+    vertex.position = VortanNotNull(m_Positions)->get_Item(index);
+    vertex.color = VortanNotNull(m_Colors)->get_Item(index);
+    vertex.uv0 = VortanNotNull(m_Uv0S)->get_Item(index);
+    vertex.uv1 = VortanNotNull(m_Uv1S)->get_Item(index);
+    vertex.normal = VortanNotNull(m_Normals)->get_Item(index);
+    vertex.tangent = VortanNotNull(m_Tangents)->get_Item(index);
+}
+
+void VertexHelper::WriteVertex(UIVertex vertex, int32_t index)
+{
+    VortanNotNull(m_Positions)->set_Item(index, vertex.position);
+    VortanNotNull(m_Colors)->set_Item(index, vertex.color);
+    VortanNotNull(m_Uv0S)->set_Item(index, vertex.uv0);
+    VortanNotNull(m_Uv1S)->set_Item(index, vertex.uv1);
+    VortanNotNull(m_Normals)->set_Item(index, vertex.normal);
+    VortanNotNull(m_Tangents)->set_Item(index, vertex.tangent);
+}
+
+bool VertexHelper::StreamsAgree()
+{
+    const int32_t count = GetVertexCount();
+    return VortanNotNull(m_Colors)->get_Count() == count && VortanNotNull(m_Uv0S)->get_Count() == count &&
+           VortanNotNull(m_Uv1S)->get_Count() == count && VortanNotNull(m_Normals)->get_Count() == count &&
+           VortanNotNull(m_Tangents)->get_Count() == count;
+}
+
+void VertexHelper::WriteToMesh(Mesh* mesh)
+{
+    VortanNotNull(mesh)->Clear();
+    if (GetVertexCount() > kMaxVertexCount)
+        VortanThrow<System::ArgumentException>("Mesh can not have more than 65000 vertices");
+    // Channels that disagree would reach the canvas's batches as a mesh the engine cannot draw.
+    if (!StreamsAgree())
+        VortanThrow<System::ArgumentException>("The vertex streams of the mesh have different lengths");
+    mesh->SetVertexList(m_Positions);
+    mesh->SetColor32List(m_Colors);
+    mesh->SetUvList(0, m_Uv0S);
+    mesh->SetUvList(1, m_Uv1S);
+    mesh->SetNormalList(m_Normals);
+    mesh->SetTangentList(m_Tangents);
+    mesh->SetTriangles(m_Indices, 0);
+    mesh->RecalculateBounds();
+}
+
+void VertexHelper::ReleaseStreams()
+{
+    UiListPool<Vector3>::Release(VortanNotNull(m_Positions));
+    UiListPool<Color32>::Release(VortanNotNull(m_Colors));
+    UiListPool<Vector2>::Release(VortanNotNull(m_Uv0S));
+    UiListPool<Vector2>::Release(VortanNotNull(m_Uv1S));
+    UiListPool<Vector3>::Release(VortanNotNull(m_Normals));
+    UiListPool<Vector4>::Release(VortanNotNull(m_Tangents));
+    UiListPool<int32_t>::Release(VortanNotNull(m_Indices));
+    m_Positions = nullptr;
+    m_Colors = nullptr;
+    m_Uv0S = nullptr;
+    m_Uv1S = nullptr;
+    m_Normals = nullptr;
+    m_Tangents = nullptr;
+    m_Indices = nullptr;
+}
+
+void VertexHelper::AppendVertex(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector3 normal, Vector4 tangent)
+{
+    VortanNotNull(m_Positions)->Add(position);
+    VortanNotNull(m_Colors)->Add(color);
+    VortanNotNull(m_Uv0S)->Add(uv0);
+    VortanNotNull(m_Uv1S)->Add(uv1);
+    VortanNotNull(m_Normals)->Add(normal);
+    VortanNotNull(m_Tangents)->Add(tangent);
+}
+
+void VertexHelper::AppendVertex(Vector3 position, Color32 color, Vector2 uv0)
+{
+    AppendVertex(position, color, uv0, Vector2(0.0f, 0.0f), s_DefaultNormal, s_DefaultTangent);
+}
+
+void VertexHelper::AppendVertex(UIVertex vertex)
+{
+    AppendVertex(vertex.position, vertex.color, vertex.uv0, vertex.uv1, vertex.normal, vertex.tangent);
+}
+
+void VertexHelper::AppendTriangle(int32_t i0, int32_t i1, int32_t i2)
+{
+    List<int32_t>* indices = VortanNotNull(m_Indices);
+    indices->Add(i0);
+    indices->Add(i1);
+    indices->Add(i2);
+}
+
+void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
+{
+    constexpr int32_t kQuadCorners = 4;
+    const int32_t start = GetVertexCount();
+    for (int32_t i = 0; i < kQuadCorners; ++i)
+        AppendVertex((*VortanNotNull(vertices))[i]);
+    AppendTriangle(start, start + 1, start + 2);
+    AppendTriangle(start + 2, start + 3, start);
+}
+
+void VertexHelper::LoadVertexStream(List<UIVertex>* vertices, List<int32_t>* indices)
+{
+    if (vertices != nullptr)
+        CanvasRenderer::AddUIVertexStream(vertices, m_Positions, m_Colors, m_Uv0S, m_Uv1S, m_Normals, m_Tangents);
+    if (indices != nullptr)
+    {
+        for (int32_t index : *indices)
+            VortanNotNull(m_Indices)->Add(index);
+    }
+}
+
+void VertexHelper::LoadTriangleList(List<UIVertex>* vertices)
+{
+    if (vertices == nullptr)
+        return;
+    CanvasRenderer::SplitUIVertexStreams(vertices, m_Positions, m_Colors, m_Uv0S, m_Uv1S, m_Normals, m_Tangents, m_Indices);
+}
+
+void VertexHelper::ExtractTriangleList(List<UIVertex>* output)
+{
+    if (output == nullptr)
+        return;
+    CanvasRenderer::CreateUIVertexStream(output, m_Positions, m_Colors, m_Uv0S, m_Uv1S, m_Normals, m_Tangents, m_Indices);
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Scripts/EngineApi/Canvas.h"
+#include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
+
+using namespace LayoutTests;
+using Node = TavixEngine::GameObject;
+using TavixEngine::RectTransform;
+
+namespace
+{
+RectTransform* RectOf(Node* object)
+{
+    return VortanAs<RectTransform>(object->get_transform());
+}
+
+class LayoutSuite : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        RunLoop();
+        m_Objects.DestroyAll();
+    }
+    static void RunLoop() { TavixEngine::Canvas::SendWillRenderCanvases(); }
+    // The roots of the layout jobs waiting in the queue, by object name.
+    static Strings QueuedRoots()
+    {
+        Strings roots;
+        CanvasRebuildQueue::Queue* queue = CanvasRebuildQueue::GetInstance()->layoutQueue;
+        for (int32_t i = 0; i < queue->get_Count(); ++i)
+        {
+            auto* job = VortanAs<LayoutRebuildJob>(queue->get_Item(i));
+            roots.push_back(job != nullptr ? job->target->get_gameObject()->get_name()->ToUtf8() : "?");
+        }
+        return roots;
+    }
+    SizeSource* Source(Node* object, int32_t priority, float desiredWidth, float minimumWidth = -1.0f)
+    {
+        SizeSource* source = object->AddComponentOfType<SizeSource>();
+        source->m_Priority = priority;
+        source->m_DesiredWidth = desiredWidth;
+        source->m_MinimumWidth = minimumWidth;
+        return source;
+    }
+
+    UiFrameworkTests::MadeObjects m_Objects;
+};
+
+struct Stated
+{
+    int32_t priority;
+    float desired;
+    float minimum = -1.0f;
+    bool enabled = true;
+};
+} // namespace
+
+// The sources of one object, in component order, and what the queries answer.
+TEST_F(LayoutSuite, SizeQueriesTakeTheHighestPriorityThatStatesAValueThenTheLargest)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Stated> sources;
+        float desired;
+        float minimum;
+    };
+    const Case cases[] = {
+        {"nothing stated: the default", {{0, -1.0f}}, 0.0f, 0.0f},
+        {"an image's 64 stands when the element states nothing", {{0, 64.0f}, {1, -1.0f}}, 64.0f, 0.0f},
+        {"a higher priority wins over a larger value", {{0, 64.0f}, {1, 20.0f}}, 20.0f, 0.0f},
+        {"the order of the components does not matter", {{1, 20.0f}, {0, 64.0f}}, 20.0f, 0.0f},
+        {"equal priorities: the largest", {{0, 10.0f}, {0, 30.0f}, {0, 20.0f}}, 30.0f, 0.0f},
+        {"a disabled source is not asked", {{0, 10.0f}, {1, 90.0f, -1.0f, false}}, 10.0f, 0.0f},
+        {"desired never below minimum", {{0, 10.0f, 40.0f}}, 40.0f, 40.0f},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        Node* object = m_Objects.Object("sized");
+        for (const Stated& stated : entry.sources)
+            Source(object, stated.priority, stated.desired, stated.minimum)->set_enabled(stated.enabled);
+        EXPECT_FLOAT_EQ(LayoutQuery::GetDesiredWidth(RectOf(object)), entry.desired);
+        EXPECT_FLOAT_EQ(LayoutQuery::GetDesiredSize(RectOf(object), 0), entry.desired);
+        EXPECT_FLOAT_EQ(LayoutQuery::GetMinimumWidth(RectOf(object)), entry.minimum);
+        TavixEngine::Object::DestroyImmediate(object, false);
+    }
+    // The winner is reported; an absent rect answers 0, not the default.
+    Node* object = m_Objects.Object("winner");
+    SizeSource* element = Source(object, 1, 20.0f);
+    Source(object, 0, 64.0f);
+    TavixEngine::Component* winner = nullptr;
+    EXPECT_FLOAT_EQ(LayoutQuery::QueryLayoutValue(RectOf(object), &LayoutSizeSource::DesiredWidthOf, 5.0f, winner), 20.0f);
+    EXPECT_EQ(winner, element);
+    EXPECT_FLOAT_EQ(LayoutQuery::QueryLayoutValue(nullptr, &LayoutSizeSource::DesiredWidthOf, 5.0f, winner), 0.0f);
+    EXPECT_EQ(winner, nullptr);
+    EXPECT_FLOAT_EQ(LayoutQuery::GetDesiredHeight(RectOf(object)), 0.0f) << "nobody states a height";
+}
+
+TEST_F(LayoutSuite, AChangeQueuesOneJobForTheTopOfItsChainOfEnabledGroups)
+{
+    Node* outer = m_Objects.Object("outer");
+    Node* middle = m_Objects.Object("middle", outer);
+    Node* inner = m_Objects.Object("inner", middle);
+    Node* leaf = m_Objects.Object("leaf", inner);
+    Node* loose = m_Objects.Object("loose");
+    outer->AddComponentOfType<Group>();
+    Group* middleGroup = middle->AddComponentOfType<Group>();
+    inner->AddComponentOfType<Group>();
+    RunLoop();
+
+    LayoutRebuildJob::MarkForRebuild(RectOf(loose));
+    EXPECT_EQ(QueuedRoots(), Strings{}) << "no group and no arranger of its own: no layout";
+    LayoutRebuildJob::MarkForRebuild(RectOf(leaf));
+    const int32_t pooled = LayoutRebuildJob::JobPool()->get_CountInactive();
+    LayoutRebuildJob::MarkForRebuild(RectOf(inner));
+    EXPECT_EQ(QueuedRoots(), Strings{"outer"});
+    EXPECT_EQ(LayoutRebuildJob::JobPool()->get_CountInactive(), pooled + 1) << "the second job went straight back";
+    RunLoop();
+    EXPECT_EQ(QueuedRoots(), Strings{});
+    RectTransform::SendReapplyDrivenProperties(RectOf(leaf));
+    EXPECT_EQ(QueuedRoots(), Strings{"outer"}) << "the engine's request to reapply driven properties";
+    RunLoop();
+
+    middleGroup->set_enabled(false);
+    RunLoop();
+    LayoutRebuildJob::MarkForRebuild(RectOf(leaf));
+    EXPECT_EQ(QueuedRoots(), Strings{"inner"});
+    loose->AddComponentOfType<Fitter>();
+    LayoutRebuildJob::MarkForRebuild(RectOf(loose));
+    EXPECT_EQ(QueuedRoots(), (Strings{"inner", "loose"})) << "its own arranger makes it a root";
+}
+
+TEST_F(LayoutSuite, PassesRunChildrenFirstForSizesAndParentsFirstForRectsWidthBeforeHeight)
+{
+    Node* root = m_Objects.Object("root");
+    root->AddComponentOfType<Group>();
+    Source(root, 0, 1.0f);
+    Node* a = m_Objects.Object("a", root);
+    a->AddComponentOfType<Group>();
+    a->AddComponentOfType<Fitter>(); // after the group, arranged before it
+    Source(a, 0, 1.0f);
+    Node* leaf = m_Objects.Object("leaf", a);
+    Source(leaf, 0, 1.0f);
+    Node* plain = m_Objects.Object("plain", root); // no layout component: its subtree is not walked
+    Source(m_Objects.Object("hidden", plain), 0, 1.0f);
+    Trace().clear();
+
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    EXPECT_EQ(Trace(), (Strings{"leaf:widths", "a:widths", "root:widths", "root:group widths", "a:fit widths", "a:group widths",
+                                "leaf:heights", "a:heights", "root:heights", "root:group heights", "a:fit heights",
+                                "a:group heights"}));
+
+    // A disabled group still lets the size pass into its children; nothing is arranged.
+    Node* alone = m_Objects.Object("alone");
+    alone->AddComponentOfType<Group>()->set_enabled(false);
+    Source(m_Objects.Object("child", alone), 0, 1.0f);
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(alone));
+    EXPECT_EQ(Trace(), (Strings{"child:widths", "child:heights"}));
+}
+
+TEST_F(LayoutSuite, ALayoutElementsChangeIsLaidOutInTheSameFrame)
+{
+    Node* root = m_Objects.Object("root");
+    root->AddComponentOfType<Group>();
+    Node* item = m_Objects.Object("item", root);
+    LayoutElement* element = item->AddComponentOfType<LayoutElement>();
+    EXPECT_EQ(element->get_sizePriority(), 1);
+    EXPECT_FLOAT_EQ(element->get_desiredWidth(), -1.0f);
+    RunLoop();
+    Trace().clear();
+
+    element->set_desiredWidth(-1.0f);
+    EXPECT_EQ(QueuedRoots(), Strings{}) << "the same value marks nothing";
+    element->set_desiredWidth(48.0f);
+    EXPECT_EQ(QueuedRoots(), Strings{"root"});
+    RunLoop();
+    EXPECT_EQ(Trace(), (Strings{"root:group widths", "root:group heights"}));
+    EXPECT_FLOAT_EQ(LayoutQuery::GetDesiredWidth(RectOf(item)), 48.0f);
+
+    element->set_excludeFromLayout(true);
+    EXPECT_FLOAT_EQ(LayoutQuery::GetDesiredWidth(RectOf(item)), 48.0f) << "still answers; groups skip it";
+    EXPECT_TRUE(LayoutOptOut::ExcludeFromLayoutOf(element));
+    RunLoop();
+    element->set_enabled(false);
+    RunLoop();
+    element->set_enabled(true);
+    EXPECT_EQ(QueuedRoots(), Strings{"root"}) << "enabling marks the layout";
+}
