@@ -232,6 +232,24 @@ void CanvasRebuildQueue::RunPhases(Queue* queue, RebuildPhase first, RebuildPhas
     }
 }
 
+void CanvasRebuildQueue::NotifyPhasesDone(Queue* queue, void (*done)(IRebuildable*))
+{
+    // A completion call that raises is logged like a failing phase: the walk goes on, so the queue is
+    // still cleared and its running flag still dropped (a flag left set would refuse every later rebuild).
+    for (int32_t i = 0; i < queue->get_Count(); ++i)
+    {
+        IRebuildable* entry = queue->get_Item(i);
+        try
+        {
+            done(entry);
+        }
+        catch (const VortanManagedException& failure)
+        {
+            Debug::LogExceptionWithContext(failure.Object(), IsElementAlive(entry) ? IRebuildable::GetOwnerTransformOf(entry) : nullptr);
+        }
+    }
+}
+
 void CanvasRebuildQueue::RunRebuildLoop()
 {
     PurgeDestroyedEntries();
@@ -239,8 +257,7 @@ void CanvasRebuildQueue::RunRebuildLoop()
     layoutRunning = true;
     layoutQueue->Sort(&CompareByDepth);
     RunPhases(layoutQueue, RebuildPhase::LayoutPrepare, RebuildPhase::LayoutFinish);
-    for (int32_t i = 0; i < layoutQueue->get_Count(); ++i)
-        IRebuildable::OnLayoutPhasesDoneOf(layoutQueue->get_Item(i));
+    NotifyPhasesDone(layoutQueue, &IRebuildable::OnLayoutPhasesDoneOf);
     layoutQueue->Clear();
     layoutRunning = false;
 
@@ -248,8 +265,7 @@ void CanvasRebuildQueue::RunRebuildLoop()
 
     graphicRunning = true;
     RunPhases(graphicQueue, RebuildPhase::GraphicMain, RebuildPhase::GraphicLate);
-    for (int32_t i = 0; i < graphicQueue->get_Count(); ++i)
-        IRebuildable::OnGraphicPhasesDoneOf(graphicQueue->get_Item(i));
+    NotifyPhasesDone(graphicQueue, &IRebuildable::OnGraphicPhasesDoneOf);
     graphicQueue->Clear();
     graphicRunning = false;
 }

@@ -98,6 +98,7 @@ private:
     static void PurgeQueue(Queue* queue, void (*done)(IRebuildable*));
     static void RemoveEntry(Queue* queue, bool running, void (*done)(IRebuildable*), IRebuildable* element);
     static void RunPhases(Queue* queue, RebuildPhase first, RebuildPhase last);
+    static void NotifyPhasesDone(Queue* queue, void (*done)(IRebuildable*));
     static void RefuseChange(const char* format, IRebuildable* element);
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,4 +177,24 @@ TEST_F(CanvasRebuildQueueSuite, APhaseFailureIsLoggedWithTheElementsTransform)
     logger->handler = engineHandler;
     ASSERT_EQ(contexts->m_Contexts->get_Count(), 1);
     EXPECT_EQ(contexts->m_Contexts->get_Item(0), m_Owners[2]);
+}
+
+// A completion call that raises is logged and the loop still ends: the queue is empty afterwards and
+// the next frame's rebuilds run (a running flag left set would refuse them forever).
+TEST_F(CanvasRebuildQueueSuite, ACompletionFailureIsLoggedAndLaterRebuildsStillRun)
+{
+    TraceElement* failing = NewElement("failing", 0);
+    failing->m_RaiseWhenGraphicDone = true;
+    TraceElement* later = NewElement("later", 1);
+    CanvasRebuildQueue::QueueForGraphic(AsRebuildable(failing));
+    CanvasRebuildQueue::QueueForGraphic(AsRebuildable(later));
+    LogCapture log;
+    const Strings first = RenderFrame();
+    EXPECT_EQ(std::count(first.begin(), first.end(), "later:graphicDone"), 1) << "the walk goes on past the failure";
+    EXPECT_EQ(log.CountContaining("a completion call failed"), 1u);
+
+    failing->m_RaiseWhenGraphicDone = false;
+    EXPECT_TRUE(CanvasRebuildQueue::TryQueueForGraphic(AsRebuildable(failing)));
+    const Strings second = RenderFrame();
+    EXPECT_EQ(std::count(second.begin(), second.end(), "failing:graphicDone"), 1);
 }

@@ -24,6 +24,13 @@ void TraceElement::RunRebuildPhase(RebuildPhase phase)
         VortanThrow<System::InvalidOperationException>("a phase failed");
 }
 
+void TraceElement::OnGraphicPhasesDone()
+{
+    Say("graphicDone");
+    if (m_RaiseWhenGraphicDone)
+        VortanThrow<System::InvalidOperationException>("a completion call failed");
+}
+
 void MeshProbe::ModifyMesh(VertexHelper* helper)
 {
     ++m_Calls;

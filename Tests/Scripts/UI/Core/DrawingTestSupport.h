@@ -26,7 +26,7 @@ public:
     void RunRebuildPhase(RebuildPhase phase);
     TavixEngine::Transform* GetOwnerTransform() { return m_Owner; }
     void OnLayoutPhasesDone() { Say("layoutDone"); }
-    void OnGraphicPhasesDone() { Say("graphicDone"); }
+    void OnGraphicPhasesDone();
     bool IsDestroyedElement() { return m_Destroyed; }
     System::String* ToString() { return System::String::New(m_Name); }
 
@@ -34,6 +34,7 @@ public:
     TavixEngine::Transform* m_Owner = nullptr;
     bool m_Destroyed = false;
     int32_t m_RaiseAt = -1;
+    bool m_RaiseWhenGraphicDone = false;
     // From this phase, queue m_Other: for layout when m_OtherForLayout, else for graphics.
     int32_t m_QueueAt = -1;
     TraceElement* m_Other = nullptr;
