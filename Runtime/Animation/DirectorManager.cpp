@@ -1,6 +1,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 
 #include <bit>
+#include <cstring>
 
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -129,14 +130,32 @@ void AdvanceFixedGraphJob(void* userData, unsigned index)
     AdvanceGraphTime(*static_cast<DirectorGraph**>(userData)[index], g_FixedTimestep);
 }
 
-// One binding prepared: the tree walked with PrepareFrame, a changed topology reported to its player.
-void PrepareGraphEntry(DirectorGraphEntry& entry)
+// A job may only prepare playables without script methods. A tree that gained one after it was
+// registered has it skipped here and flagged (extra), and the main thread prepares it after the batch.
+void PrepareVisitedPlayableInJob(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*,
+                                 int, void* extra)
+{
+    if (playable->CanRunInJob())
+        playable->PrepareFrame(frameData);
+    else
+        *static_cast<uint8_t*>(extra) = 1;
+}
+
+void PrepareSkippedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
+                            void*)
+{
+    if (!playable->CanRunInJob())
+        playable->PrepareFrame(frameData);
+}
+
+// One binding prepared: the tree walked with the function, a changed topology reported to its player.
+void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function, void* extra)
 {
     DirectorFrameData& frame = entry.graph->frameData;
     PlayableTreeVisitor visitor;
-    visitor.function = &PrepareVisitedPlayable;
+    visitor.function = function;
     visitor.followPlayingAtZeroWeight = 1;
-    VisitPlayableTree(visitor, frame, entry.output, nullptr, entry.player, entry.outputPort, nullptr, kRootWeight);
+    VisitPlayableTree(visitor, frame, entry.output, nullptr, entry.player, entry.outputPort, extra, kRootWeight);
     if (visitor.topologyHash == entry.lastTopologyHash)
         return;
     frame.flags |= DirectorFrameData::kTopologyChangedFlag;
@@ -144,9 +163,16 @@ void PrepareGraphEntry(DirectorGraphEntry& entry)
     entry.lastTopologyHash = visitor.topologyHash;
 }
 
+struct PhaseJobData
+{
+    DirectorGraphEntry* entries;
+    uint8_t* skipped;
+};
+
 void PrepareGraphEntryJob(void* userData, unsigned index)
 {
-    PrepareGraphEntry(static_cast<DirectorGraphEntry*>(userData)[index]);
+    PhaseJobData& data = *static_cast<PhaseJobData*>(userData);
+    PrepareGraphEntry(data.entries[index], &PrepareVisitedPlayableInJob, &data.skipped[index]);
 }
 
 // --- Player-loop hooks ----------------------------------------------------------------------------
@@ -336,12 +362,20 @@ void DirectorManager::ProcessPhase(int phase)
     m_InPhase = 1;
 
     dynamic_array<DirectorGraphEntry>& jobEntries = m_JobEntries[phase];
+    m_SkippedInJob.resize_initialized(jobEntries.size(), 0);
+    std::memset(m_SkippedInJob.data(), 0, m_SkippedInJob.size());
+    PhaseJobData jobData{jobEntries.data(), m_SkippedInJob.data()};
     JobTicket ticket;
     if (!jobEntries.empty())
-        ScheduleParallelFor(ticket, &PrepareGraphEntryJob, jobEntries.data(), static_cast<int>(jobEntries.size()));
+        ScheduleParallelFor(ticket, &PrepareGraphEntryJob, &jobData, static_cast<int>(jobEntries.size()));
     for (DirectorGraphEntry& entry : m_MainThreadEntries[phase])
-        PrepareGraphEntry(entry);
+        PrepareGraphEntry(entry, &PrepareVisitedPlayable, nullptr);
     WaitForJobs(ticket);
+    for (size_t i = 0; i < jobEntries.size(); ++i)
+    {
+        if (m_SkippedInJob[i] != 0)
+            PrepareGraphEntry(jobEntries[i], &PrepareSkippedPlayable, nullptr);
+    }
 
     for (PhaseCallback& callback : m_PhaseCallbacks[phase])
         callback.function(callback.entries);

@@ -131,6 +131,8 @@ private:
     dynamic_array<DirectorGraph*> m_FixedTimeGraphs{MemoryLabel::DynamicArray};
     std::map<ScriptingClass*, int16_t> m_ClassCache;
     dynamic_array<PlayableScriptCallbacks> m_ScriptCallbacks{MemoryLabel::DynamicArray};
+    // Per job entry of the running phase: the batch skipped playables with script methods.
+    dynamic_array<uint8_t> m_SkippedInJob{MemoryLabel::DynamicArray};
     uint32_t m_CallbackGeneration = 1;
     uint8_t m_InPhase = 0;
 };

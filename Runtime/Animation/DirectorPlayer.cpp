@@ -58,6 +58,7 @@ void DirectorGraph::Bind(Playable* output, DirectorPlayer* player, int port, Scr
 
     PlayableTreeVisitor visitor;
     visitor.function = &PrepareVisitedPlayable;
+    visitor.followPlayingAtZeroWeight = 1;
     VisitPlayableTree(visitor, frameData, output, nullptr, player, outputPorts.back(), nullptr, kRootWeight);
     frameData.allPlayablesThreadSafe = visitor.allThreadSafe;
     topologyHashes.push_back(visitor.topologyHash);
