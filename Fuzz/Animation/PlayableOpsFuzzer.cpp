@@ -13,6 +13,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 
 namespace
@@ -20,6 +21,7 @@ namespace
 constexpr int kMaxPlayables = 16;
 constexpr int kPlayers = 2;
 constexpr int kOperationCount = 11;
+constexpr int kFuzzWorkers = 2;
 
 class FuzzPlayable : public Playable
 {
@@ -70,6 +72,9 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
+    // Real workers, so job-fit trees are prepared off the main thread as in the player.
+    if (!JobSystemExists())
+        CreateJobSystem(kFuzzWorkers);
     for (FuzzPlayer*& player : g_Players)
     {
         player = static_cast<FuzzPlayer*>(ProduceObject<FuzzPlayer>(MemoryLabel::BaseObject, kCreateObjectDefault));

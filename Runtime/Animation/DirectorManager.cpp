@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
@@ -59,17 +60,6 @@ void* PopPending(LockFreeStack& stack)
     return payload;
 }
 
-void FreeGraph(DirectorGraph* graph)
-{
-    TAVIX_DELETE(graph, MemoryLabel::Director);
-}
-
-void PrepareVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
-                            void*)
-{
-    playable->PrepareFrame(frameData);
-}
-
 // Every entry of the graph leaves the list; the last entry moves into each hole.
 void RemoveEntriesOfGraph(dynamic_array<DirectorGraphEntry>& entries, const DirectorGraph* graph)
 {
@@ -119,15 +109,43 @@ void AdvanceGraphTime(DirectorGraph& graph, float delta)
     frame.time = frame.time + static_cast<double>(delta);
 }
 
-void AdvanceNormalGraphJob(void* userData, unsigned index)
+// The batches hand the jobs ranges of graphs: the job system's cost per job would otherwise outweigh
+// the clock advance or the preparation of a small tree many times over.
+constexpr int kMinimumGraphsPerJob = 8;
+
+struct RangedBatch
 {
-    DirectorGraph& graph = *static_cast<DirectorGraph**>(userData)[index];
+    using ItemFunction = void (*)(void* items, size_t index);
+
+    ItemFunction function;
+    void* items;
+    JobRange ranges[kMaxJobsPerSplit];
+};
+
+void RunRangeJob(void* userData, unsigned job)
+{
+    RangedBatch& batch = *static_cast<RangedBatch*>(userData);
+    const JobRange& range = batch.ranges[job];
+    for (size_t i = range.start; i < range.start + range.count; ++i)
+        batch.function(batch.items, i);
+}
+
+// The batch must stay alive until the ticket is waited for.
+void ScheduleRangedBatch(JobTicket& ticket, RangedBatch& batch, size_t count)
+{
+    const int jobs = SplitRangeForJobs(batch.ranges, static_cast<int>(count), kMinimumGraphsPerJob);
+    ScheduleParallelFor(ticket, &RunRangeJob, &batch, jobs);
+}
+
+void AdvanceNormalGraph(void* items, size_t index)
+{
+    DirectorGraph& graph = *static_cast<DirectorGraph**>(items)[index];
     AdvanceGraphTime(graph, DeltaForMode(graph.timeUpdateMode));
 }
 
-void AdvanceFixedGraphJob(void* userData, unsigned index)
+void AdvanceFixedGraph(void* items, size_t index)
 {
-    AdvanceGraphTime(*static_cast<DirectorGraph**>(userData)[index], g_FixedTimestep);
+    AdvanceGraphTime(*static_cast<DirectorGraph**>(items)[index], g_FixedTimestep);
 }
 
 // A job may only prepare playables without script methods. A tree that gained one after it was
@@ -169,9 +187,9 @@ struct PhaseJobData
     uint8_t* skipped;
 };
 
-void PrepareGraphEntryJob(void* userData, unsigned index)
+void PrepareJobEntry(void* items, size_t index)
 {
-    PhaseJobData& data = *static_cast<PhaseJobData*>(userData);
+    PhaseJobData& data = *static_cast<PhaseJobData*>(items);
     PrepareGraphEntry(data.entries[index], &PrepareVisitedPlayableInJob, &data.skipped[index]);
 }
 
@@ -265,6 +283,18 @@ DirectorManager* GetDirectorManager()
     return g_Manager;
 }
 
+void PrepareVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
+                            void*)
+{
+    playable->PrepareFrame(frameData);
+}
+
+void ProcessVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer* player,
+                            int port, void*)
+{
+    playable->ProcessFrame(port, frameData, player);
+}
+
 // --- The tree walk --------------------------------------------------------------------------------
 
 void VisitPlayableTree(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* playable,
@@ -324,9 +354,9 @@ DirectorManager::~DirectorManager()
 
 void DirectorManager::AdvanceGraphs(dynamic_array<DirectorGraph*>& graphs, bool fixedStep)
 {
+    RangedBatch batch{fixedStep ? &AdvanceFixedGraph : &AdvanceNormalGraph, graphs.data(), {}};
     JobTicket ticket;
-    ScheduleParallelFor(ticket, fixedStep ? &AdvanceFixedGraphJob : &AdvanceNormalGraphJob, graphs.data(),
-                        static_cast<int>(graphs.size()));
+    ScheduleRangedBatch(ticket, batch, graphs.size());
     WaitForJobs(ticket);
 }
 
@@ -363,11 +393,13 @@ void DirectorManager::ProcessPhase(int phase)
 
     dynamic_array<DirectorGraphEntry>& jobEntries = m_JobEntries[phase];
     m_SkippedInJob.resize_initialized(jobEntries.size(), 0);
-    std::memset(m_SkippedInJob.data(), 0, m_SkippedInJob.size());
+    if (!m_SkippedInJob.empty())
+        std::memset(m_SkippedInJob.data(), 0, m_SkippedInJob.size());
     PhaseJobData jobData{jobEntries.data(), m_SkippedInJob.data()};
+    RangedBatch batch{&PrepareJobEntry, &jobData, {}};
     JobTicket ticket;
     if (!jobEntries.empty())
-        ScheduleParallelFor(ticket, &PrepareGraphEntryJob, &jobData, static_cast<int>(jobEntries.size()));
+        ScheduleRangedBatch(ticket, batch, jobEntries.size());
     for (DirectorGraphEntry& entry : m_MainThreadEntries[phase])
         PrepareGraphEntry(entry, &PrepareVisitedPlayable, nullptr);
     WaitForJobs(ticket);
@@ -475,7 +507,7 @@ void DirectorManager::FlushReleasedGraphs()
     {
         RemoveGraph(graph);
         if (graph->released != 0)
-            FreeGraph(graph);
+            DirectorGraph::Free(graph);
     }
 }
 

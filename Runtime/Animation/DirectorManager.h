@@ -63,6 +63,12 @@ struct PlayableTreeVisitor
     uint8_t followPlayingAtZeroWeight = 0;
 };
 
+// The two visit functions: PrepareFrame, and ProcessFrame with the walk's port and player.
+void PrepareVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable* parent,
+                            DirectorPlayer* player, int port, void* extra);
+void ProcessVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable* parent,
+                            DirectorPlayer* player, int port, void* extra);
+
 constexpr uint64_t kPlayableTopologyHashMultiplier = 0x106689d45497fdb5ull;
 
 void VisitPlayableTree(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* playable,

@@ -10,26 +10,14 @@ TAVIX_IMPLEMENT_OBJECT(DirectorPlayer, 320, .isAbstract = true)
 namespace
 {
 constexpr float kRootWeight = 1.0f;
-
-void PrepareVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
-                            void*)
-{
-    playable->PrepareFrame(frameData);
-}
-
-void ProcessVisitedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer* player,
-                            int port, void*)
-{
-    playable->ProcessFrame(port, frameData, player);
-}
-
-void FreeGraph(DirectorGraph* graph)
-{
-    TAVIX_DELETE(graph, MemoryLabel::Director);
-}
 } // namespace
 
 // --- DirectorGraph --------------------------------------------------------------------------------
+
+void DirectorGraph::Free(DirectorGraph* graph)
+{
+    TAVIX_DELETE(graph, MemoryLabel::Director);
+}
 
 void DirectorGraph::SetUpdatePhase(int phase)
 {
@@ -92,7 +80,7 @@ void DirectorGraph::Release()
         manager->QueueReleasedGraph(this);
         return;
     }
-    FreeGraph(this);
+    Free(this);
 }
 
 // --- DirectorPlayer -------------------------------------------------------------------------------

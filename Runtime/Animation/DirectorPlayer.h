@@ -60,6 +60,7 @@ struct alignas(16) DirectorGraph
     void Register();
     // The owner lets go: freed at once when never registered, else at the next phase start.
     void Release();
+    static void Free(DirectorGraph* graph);
 };
 
 // Plays one tree of playables. Abstract: the concrete player overrides the hooks below. Its stored

@@ -102,6 +102,10 @@ Playable::Playable(ScriptingClass* klass, ScriptingObject* wrapper, int kind) : 
 
 Playable::~Playable()
 {
+    // Deleted without a destruction request (by an owner that allocates its own playables): its
+    // handles must not keep pointing at it.
+    if (m_HandleNode != nullptr && !IsDestructionRequested())
+        ++m_HandleNode->version;
     GetPlayableNodePool().Release(m_Node);
     m_Node = nullptr;
 }

@@ -97,6 +97,7 @@ public:
     Playable& operator=(const Playable&) = delete;
 
     // The virtual operations in their fixed slot order (0 and 1 are the destructor pair).
+    // Returns the node to the pool; the handle node stays, its handles no longer valid.
     virtual ~Playable();
     virtual bool CanRunInJob() const;
     virtual void PrepareFrame(const DirectorFrameData& frameData);

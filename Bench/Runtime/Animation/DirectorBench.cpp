@@ -29,10 +29,13 @@ public:
     }
 };
 
+// Without phase callbacks, so the phase is the preparation batch alone: the same work as the plain
+// visit. (The concrete player brings its own callbacks.)
 class BenchPlayer : public DirectorPlayer
 {
 public:
     BenchPlayer(MemoryLabel label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+    void AppendUpdateCallbacks(dynamic_array<DirectorUpdateCallback>&) override {}
 };
 
 struct DirectorWorld

@@ -133,7 +133,7 @@ public:
             ++s_WorkerPreparations;
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (s_WorkerPreparations == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         Playable::PrepareFrame(frameData);
@@ -146,7 +146,7 @@ public:
 // with a script method stays on the main thread.
 TEST_F(DirectorManagerTest, ThreadSafeTreesGoToTheJobsAndScriptTreesStayOnTheMainThread)
 {
-    constexpr int kPlainGraphs = 8;
+    constexpr int kPlainGraphs = 64; // several jobs of ranges of graphs
     for (int i = 0; i < kPlainGraphs; ++i)
     {
         auto* root = TAVIX_NEW(RendezvousPlayable, MemoryLabel::Director);

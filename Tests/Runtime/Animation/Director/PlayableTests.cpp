@@ -285,6 +285,13 @@ TEST_F(PlayableTest, HandlesBecomeInvalidWhenTheirPlayableIsDestroyed)
 
     EXPECT_FALSE(PlayableHandle::Null().IsValid());
     EXPECT_EQ(PlayableHandle::Null().version, 10);
+
+    // An owner that deletes its playables itself leaves no valid handle behind either.
+    Playable* owned = TAVIX_NEW(Playable, MemoryLabel::Director, Plain::StaticClass(), nullptr, Playable::kKindAnimation);
+    const PlayableHandle ownedHandle = Playable::GetHandle(owned);
+    owned->ReleaseScriptObject();
+    TAVIX_DELETE(owned, MemoryLabel::Director);
+    EXPECT_FALSE(ownedHandle.IsValid());
 }
 
 TEST_F(PlayableTest, StartupHandleNodesCarryVersion11AndLaterOnes10)
