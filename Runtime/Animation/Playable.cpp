@@ -266,6 +266,10 @@ bool Playable::ConnectInput(Playable* input, int index)
     }
     if (index >= 0 && index < GetInputCount())
     {
+        // The playable overwritten no longer feeds this one: it must not keep pointing here.
+        Playable* replaced = m_Node->inputs[index].playable;
+        if (replaced != nullptr && replaced != input && replaced->GetOutput(0) == this)
+            replaced->m_Node->outputs[0].playable = nullptr;
         m_Node->inputs[index].playable = input;
         return true;
     }
@@ -300,6 +304,9 @@ bool Playable::Connect(Playable* source, Playable* target, int sourceOutputPort,
 {
     if (target == nullptr)
         return true;
+    // A playable waiting for deletion takes no new connections: they would outlive it.
+    if (target->IsDestructionRequested() || (source != nullptr && source->IsDestructionRequested()))
+        return false;
     // target among source's inputs (or source itself) would feed itself through source.
     if (source != nullptr && IsInInputSubtree(source, target))
     {

@@ -191,6 +191,26 @@ TEST_F(PlayableTest, ConnectionRulesAndTheirMessages)
              EXPECT_EQ(Playable::GetInputWeight(b, 0), 0.5f);
              EXPECT_EQ(a->GetOutput(0), nullptr);
          }},
+        {"an occupied input overwritten lets the old input go",
+         [](PlayableTest&, Playable* a, Playable* b, Playable* c) {
+             Playable::Connect(a, b, -1, -1);
+             return Playable::Connect(c, b, -1, 0);
+         },
+         true, nullptr,
+         [](Playable* a, Playable* b, Playable* c) {
+             EXPECT_EQ(b->GetInput(0), c);
+             EXPECT_EQ(a->GetOutput(0), nullptr);
+         }},
+        {"a playable waiting for deletion takes no connection",
+         [](PlayableTest&, Playable* a, Playable* b, Playable*) {
+             GetDirectorManager()->DestroyPlayable(b);
+             return Playable::Connect(a, b, -1, -1);
+         },
+         false, nullptr,
+         [](Playable* a, Playable* b, Playable*) {
+             EXPECT_EQ(a->GetOutput(0), nullptr);
+             EXPECT_EQ(b->GetInputCount(), 0);
+         }},
         {"disconnect -1", [](PlayableTest&, Playable*, Playable* b, Playable*) {
              Playable::DisconnectInput(b, -1);
              return true;
