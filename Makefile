@@ -40,6 +40,8 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 	Runtime_Audio_WithScripts_Tests \
 	Runtime_GI_Tests Runtime_Cameras_Tests Runtime_Textures_Tests \
 	Runtime_Platform_iOS_GameCenter_Tests
+# The director's phases: graph preparation batches on the job workers.
+TSAN_TESTS += Runtime_Animation_Director_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

@@ -46,7 +46,11 @@ TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
     constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
                                      kHookCanvasWillRender, kHookOverlayCanvases, kHookCameraSpaceCanvasesMode1,
                                      kHookCameraSpaceCanvasesMode2, kLoopLegacyAnimationFixedUpdate,
-                                     kLoopLegacyAnimationUpdate, kLoopRendererSceneUpdate, kLoopSkinnedMeshes};
+                                     kLoopLegacyAnimationUpdate, kLoopRendererSceneUpdate, kLoopSkinnedMeshes,
+                                     // the director manager, made by its init callback at start-up
+                                     kLoopDirectorPrepareFrame, kLoopDirectorFixedUpdate, kLoopDirectorPhase0,
+                                     kLoopDirectorPhase1, kLoopDirectorPhase2, kLoopDirectorPhase3,
+                                     kLoopDirectorPhase4, kLoopDirectorPhase5, kLoopDirectorPhase6};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {
