@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include "Platform/Shell/ShellJson.h"
 #include "Runtime/Foundation/Text/UtfConversion.h"
 
@@ -84,12 +88,81 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
     return true;
 }
 
+// The library's full-precision path takes a zero significand into undefined behaviour once the
+// exponent leaves the fast range ("0e90"): numbers arrive as their text, zeros are taken as zero here,
+// and every other number is parsed on its own the library's way.
+class ZeroCheckingHandler
+{
+public:
+    explicit ZeroCheckingHandler(ShellJsonDocument& document) : m_Document(document) {}
+
+    bool Null() { return m_Document.Null(); }
+    bool Bool(bool value) { return m_Document.Bool(value); }
+    // Numbers come as text (RawNumber); the reader's template still names the value events.
+    bool Int(int value) { return m_Document.Int(value); }
+    bool Uint(unsigned value) { return m_Document.Uint(value); }
+    bool Int64(int64_t value) { return m_Document.Int64(value); }
+    bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
+    bool Double(double value) { return m_Document.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/)
+    {
+        bool zero = false;
+        bool real = false;
+        for (rapidjson::SizeType i = 0; i < length; ++i)
+        {
+            const char c = text[i];
+            if (c == 'e' || c == 'E')
+            {
+                real = true;
+                break;
+            }
+            if (c == '.')
+                real = true;
+            else if (c == '0')
+                zero = true;
+            else if (c != '-')
+                return ParseNumber(text, length);
+        }
+        if (!zero)
+            return ParseNumber(text, length);
+        if (!real)
+            return m_Document.Int(0);
+        return m_Document.Double(text[0] == '-' ? -0.0 : 0.0);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
+    bool StartObject() { return m_Document.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
+    bool StartArray() { return m_Document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return m_Document.EndArray(count); }
+
+private:
+    bool ParseNumber(const char* text, rapidjson::SizeType length)
+    {
+        rapidjson::MemoryStream memory(text, length);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
+        return !reader.Parse<kParseFlags>(stream, m_Document).IsError();
+    }
+
+    ShellJsonDocument& m_Document;
+};
+
 bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
 {
-    document.Parse<kParseFlags>(bytes, size);
-    if (document.HasParseError())
+    rapidjson::ParseResult result;
+    auto generator = [&](ShellJsonDocument& target) {
+        rapidjson::MemoryStream memory(bytes, size);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
+        ZeroCheckingHandler handler(target);
+        result = reader.Parse<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+        return !result.IsError();
+    };
+    document.Populate(generator);
+    if (result.IsError())
     {
-        error = "not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+        error = "not valid JSON (offset " + std::to_string(result.Offset()) + ")";
         return false;
     }
     return true;
