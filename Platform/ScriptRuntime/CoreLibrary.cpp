@@ -58,6 +58,8 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(get_Length, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Chars, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::String*), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::Object*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_OVERLOAD(ToString, System::String* (ThisClass::*)(), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(IsNullOrEmpty, kVortanMethodAttrPublic);
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -247,16 +249,6 @@ System::ArrayOf<System::Object*>* GrowObjects(System::ArrayOf<System::Object*>* 
     return grown;
 }
 
-bool KeysEqual(System::Object* a, System::Object* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->m_VortanClass == System::String::StaticClass() && b->m_VortanClass == System::String::StaticClass())
-        return System::String::op_Equality(static_cast<System::String*>(a), static_cast<System::String*>(b));
-    return false;
-}
 } // namespace
 
 int32_t System::Collections::ArrayList::Add(Object* value)
@@ -278,7 +270,7 @@ int32_t System::Collections::Hashtable::IndexOf(Object* key)
 {
     for (int32_t i = 0; i < _count; ++i)
     {
-        if (KeysEqual(_keys->Data()[i], key))
+        if (VortanObjectEquals(_keys->Data()[i], key))
             return i;
     }
     return -1;
