@@ -13,6 +13,7 @@
 #include <rapidjson/reader.h>
 
 #include "Platform/Shell/ShellJson.h"
+#include "Runtime/Foundation/Text/JsonForwardingHandler.h"
 #include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
@@ -88,22 +89,23 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
     return true;
 }
 
+template <unsigned Flags, class Handler>
+rapidjson::ParseResult ParseText(const char* bytes, size_t size, Handler& handler)
+{
+    rapidjson::MemoryStream memory(bytes, size);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
+    return reader.Parse<Flags>(stream, handler);
+}
+
 // The library's full-precision path takes a zero significand into undefined behaviour once the
 // exponent leaves the fast range ("0e90"): numbers arrive as their text, zeros are taken as zero here,
 // and every other number is parsed on its own the library's way.
-class ZeroCheckingHandler
+class ZeroCheckingHandler : public JsonForwardingHandler<ShellJsonDocument>
 {
 public:
-    explicit ZeroCheckingHandler(ShellJsonDocument& document) : m_Document(document) {}
+    explicit ZeroCheckingHandler(ShellJsonDocument& document) : JsonForwardingHandler(document) {}
 
-    bool Null() { return m_Document.Null(); }
-    bool Bool(bool value) { return m_Document.Bool(value); }
-    // Numbers come as text (RawNumber); the reader's template still names the value events.
-    bool Int(int value) { return m_Document.Int(value); }
-    bool Uint(unsigned value) { return m_Document.Uint(value); }
-    bool Int64(int64_t value) { return m_Document.Int64(value); }
-    bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
-    bool Double(double value) { return m_Document.Double(value); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/)
     {
         bool zero = false;
@@ -129,34 +131,20 @@ public:
             return m_Document.Int(0);
         return m_Document.Double(text[0] == '-' ? -0.0 : 0.0);
     }
-    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
-    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
-    bool StartObject() { return m_Document.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
-    bool StartArray() { return m_Document.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) { return m_Document.EndArray(count); }
 
 private:
     bool ParseNumber(const char* text, rapidjson::SizeType length)
     {
-        rapidjson::MemoryStream memory(text, length);
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
-        return !reader.Parse<kParseFlags>(stream, m_Document).IsError();
+        return !ParseText<kParseFlags>(text, length, m_Document).IsError();
     }
-
-    ShellJsonDocument& m_Document;
 };
 
 bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
 {
     rapidjson::ParseResult result;
     auto generator = [&](ShellJsonDocument& target) {
-        rapidjson::MemoryStream memory(bytes, size);
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
         ZeroCheckingHandler handler(target);
-        result = reader.Parse<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+        result = ParseText<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(bytes, size, handler);
         return !result.IsError();
     };
     document.Populate(generator);
