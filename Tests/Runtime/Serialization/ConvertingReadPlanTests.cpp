@@ -544,6 +544,17 @@ bool ReadRunHolder(const TypeTree& tree, std::vector<uint8_t> bytes, size_t star
     return inBounds;
 }
 
+// Reads the first `size` bytes of the stored object, which the reader must refuse with one corrupt-data
+// error; what it read.
+RunHolder ReadRefusedOnce(const TypeTree& tree, const StoredRunHolder& stored, size_t size)
+{
+    LogCapture log;
+    RunHolder read;
+    EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, size, 4096, read, 0));
+    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+    return read;
+}
+
 TypeTree StoredRunTree()
 {
     StoredRunHolder sample;
@@ -599,10 +610,7 @@ TEST_F(ConvertingReadPlanTest, AnObjectCutShortInsideAFixedDistanceRunIsReported
 
     // The range ends inside "small": the bytes after it belong to something else.
     const StoredRunHolder stored = StoredRunObject(1, 0);
-    LogCapture log;
-    RunHolder read;
-    EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, 17, 4096, read, 0));
-    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+    const RunHolder read = ReadRefusedOnce(tree, stored, 17);
     EXPECT_EQ(read.id, stored.id);
     EXPECT_FLOAT_EQ(read.part.v, stored.part.v);
     EXPECT_NE(read.last, stored.last);
@@ -622,10 +630,7 @@ TEST_F(ConvertingReadPlanTest, AStoredSizeBeyondTheDataEndsTheRunAndIsReportedAs
         {
             SCOPED_TRACE(i == 0 ? "first object" : "planned object");
             const StoredRunHolder stored = StoredRunObject(i, 1);
-            LogCapture log;
-            RunHolder read;
-            EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, 34, 4096, read, 0));
-            EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+            const RunHolder read = ReadRefusedOnce(tree, stored, 34);
             EXPECT_EQ(read.id, stored.id);
             EXPECT_FLOAT_EQ(read.part.u, stored.part.u);
             EXPECT_EQ(read.small, stored.small);
