@@ -59,6 +59,8 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(get_Length, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Chars, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::String*), kVortanMethodAttrPublic);
+    VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::Object*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_OVERLOAD(ToString, System::String* (ThisClass::*)(), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(IsNullOrEmpty, kVortanMethodAttrPublic);
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -278,7 +280,7 @@ int32_t System::Collections::Hashtable::IndexOf(Object* key)
     {
         for (int32_t i = 0; i < _count; ++i)
         {
-            if (keys[i] == key)
+            if (VortanObjectEquals(keys[i], key))
                 return i;
         }
         return -1;

@@ -66,6 +66,8 @@ public:
     int32_t get_Length() { return m_Length; }
     char16_t get_Chars(int32_t index);
     bool Equals(String* other) { return ContentEquals(other); }
+    // Object.Equals and Object.GetHashCode overridden: by the UTF-16 content, ordinally.
+    bool Equals(Object* other);
     String* ToString() { return this; }
     static bool IsNullOrEmpty(String* value) { return value == nullptr || value->m_Length == 0; }
     static bool op_Equality(String* a, String* b);

@@ -1,6 +1,21 @@
 #include "Platform/ScriptRuntime/VortanCollections.h"
 
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
+
+bool VortanObjectEquals(System::Object* a, System::Object* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    return VortanCallVirtual<&System::Object::Equals>(a, b);
+}
+
+int32_t VortanObjectHash(System::Object* value)
+{
+    return value != nullptr ? VortanCallVirtual<&System::Object::GetHashCode>(value) : 0;
+}
 
 // The generic definitions; their constructed classes come from the templates in VortanCollections.h.
 namespace

@@ -8,17 +8,25 @@
 
 // The core library's generic collections as C++ templates. Each instantiation is a constructed class
 // of the generic definition ("List`1", "Dictionary`2"), made on first use. Keys and items compare as
-// the runtime compares them: strings by content, other references by identity, values by their bits.
+// the runtime compares them: strings by content, untyped ones (object) by their own equality, other
+// references by identity, values by their bits.
 
 VortanClass* VortanCorlibListDefinition();
 VortanClass* VortanCorlibDictionaryDefinition();
 VortanClass* VortanCorlibStackDefinition();
+
+// An untyped key or item's own equality and hash, through managed dispatch (a string's content, a
+// box's value, a class's override); null equals only null and hashes to 0.
+bool VortanObjectEquals(System::Object* a, System::Object* b);
+int32_t VortanObjectHash(System::Object* value);
 
 template <class T>
 bool VortanEquals(const T& a, const T& b)
 {
     if constexpr (std::is_same_v<T, System::String*>)
         return System::String::op_Equality(a, b);
+    else if constexpr (std::is_same_v<T, System::Object*>)
+        return VortanObjectEquals(a, b);
     else if constexpr (std::is_pointer_v<T> || std::is_arithmetic_v<T> || std::is_enum_v<T>)
         return a == b;
     else
@@ -30,6 +38,8 @@ int32_t VortanHash(const T& value)
 {
     if constexpr (std::is_same_v<T, System::String*>)
         return value != nullptr ? value->GetHashCode() : 0;
+    else if constexpr (std::is_same_v<T, System::Object*>)
+        return VortanObjectHash(value);
     else if constexpr (std::is_pointer_v<T>)
         return value != nullptr ? const_cast<System::Object*>(static_cast<const System::Object*>(value))->GetHashCode() : 0;
     else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)

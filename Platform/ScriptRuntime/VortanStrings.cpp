@@ -69,6 +69,11 @@ int32_t String::GetHashCode() const
     return static_cast<int32_t>(hash);
 }
 
+bool String::Equals(Object* other)
+{
+    return other != nullptr && other->m_VortanClass == StaticClass() && ContentEquals(static_cast<String*>(other));
+}
+
 char16_t String::get_Chars(int32_t index)
 {
     if (index < 0 || index >= m_Length)

@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include "Platform/Shell/ShellJson.h"
+#include "Runtime/Foundation/Text/JsonForwardingHandler.h"
 #include "Runtime/Foundation/Text/UtfConversion.h"
 
 namespace
@@ -84,12 +89,68 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
     return true;
 }
 
+template <unsigned Flags, class Handler>
+rapidjson::ParseResult ParseText(const char* bytes, size_t size, Handler& handler)
+{
+    rapidjson::MemoryStream memory(bytes, size);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator> reader;
+    return reader.Parse<Flags>(stream, handler);
+}
+
+// The library's full-precision path takes a zero significand into undefined behaviour once the
+// exponent leaves the fast range ("0e90"): numbers arrive as their text, zeros are taken as zero here,
+// and every other number is parsed on its own the library's way.
+class ZeroCheckingHandler : public JsonForwardingHandler<ShellJsonDocument>
+{
+public:
+    explicit ZeroCheckingHandler(ShellJsonDocument& document) : JsonForwardingHandler(document) {}
+
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/)
+    {
+        bool zero = false;
+        bool real = false;
+        for (rapidjson::SizeType i = 0; i < length; ++i)
+        {
+            const char c = text[i];
+            if (c == 'e' || c == 'E')
+            {
+                real = true;
+                break;
+            }
+            if (c == '.')
+                real = true;
+            else if (c == '0')
+                zero = true;
+            else if (c != '-')
+                return ParseNumber(text, length);
+        }
+        if (!zero)
+            return ParseNumber(text, length);
+        if (!real)
+            return m_Document.Int(0);
+        return m_Document.Double(text[0] == '-' ? -0.0 : 0.0);
+    }
+
+private:
+    bool ParseNumber(const char* text, rapidjson::SizeType length)
+    {
+        return !ParseText<kParseFlags>(text, length, m_Document).IsError();
+    }
+};
+
 bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
 {
-    document.Parse<kParseFlags>(bytes, size);
-    if (document.HasParseError())
+    rapidjson::ParseResult result;
+    auto generator = [&](ShellJsonDocument& target) {
+        ZeroCheckingHandler handler(target);
+        result = ParseText<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(bytes, size, handler);
+        return !result.IsError();
+    };
+    document.Populate(generator);
+    if (result.IsError())
     {
-        error = "not valid JSON (offset " + std::to_string(document.GetErrorOffset()) + ")";
+        error = "not valid JSON (offset " + std::to_string(result.Offset()) + ")";
         return false;
     }
     return true;

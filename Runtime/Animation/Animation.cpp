@@ -111,6 +111,8 @@ TAVIX_IMPLEMENT_JSON_TRANSFER(Animation)
 void Animation::CleanupBeforeDestroy()
 {
     RemoveFromManager();
+    // The event manager is the main thread's: the destructor may run on the deletion thread.
+    DetachCullingRenderers();
     Super::CleanupBeforeDestroy();
 }
 
@@ -538,6 +540,8 @@ void Animation::OnCullingRendererEvent(Renderer* renderer, bool destroyed)
 
 void Animation::DetachCullingRenderers()
 {
+    if (m_CullingRenderers.empty())
+        return;
     if (EventManager* events = GetEventManagerPtr())
     {
         for (Renderer* renderer : m_CullingRenderers)

@@ -30,7 +30,7 @@ enum RendererFlags : uint16_t
     kRendererReceiveShadows = 0x100,
     kRendererHasLastPositionData = 0x200,
     kRendererMotionVectorMask = 0xC00,
-    kRendererVisible = 0x1000,
+    kRendererVisible = 0x1000, // never set in m_Flags: BaseRenderer::IsVisibleInScene keeps it apart
     kRendererProbesFromAnchorSH = 0x2000,
     kRendererDefaultFlags = 0x540,
 };
@@ -99,8 +99,8 @@ public:
     // Calls this renderer's type callbacks (GetRendererTypeCallbacks) with the renderer alone and the
     // registry's current camera.
     virtual void InvokeRendererTypeCallbacks();
-    virtual void BecameVisible() { m_RendererData.m_Flags |= kRendererVisible; }
-    virtual void BecameInvisible() { m_RendererData.m_Flags &= static_cast<uint16_t>(~kRendererVisible); }
+    virtual void BecameVisible() { m_VisibleInScene = true; }
+    virtual void BecameInvisible() { m_VisibleInScene = false; }
     virtual int GetLayer() const = 0;
     virtual int GetMaterialCount() const = 0;
     // The material reference at index, 0 <= index < GetMaterialCount.
@@ -142,7 +142,7 @@ public:
     bool IsTransformDirty() const { return m_TransformDirty; }
     bool IsBoundsDirty() const { return m_BoundsDirty; }
     int GetRendererType() const { return m_RendererData.m_Flags & kRendererTypeMask; }
-    bool IsVisibleInScene() const { return (m_RendererData.m_Flags & kRendererVisible) != 0; }
+    bool IsVisibleInScene() const { return m_VisibleInScene; }
 
     // The node index in the renderer scene, -1 while not in it; the scene rewrites it when it moves
     // the node.
@@ -159,6 +159,9 @@ protected:
     // Either makes the next bounds query or snapshot refresh the transform information first.
     bool m_TransformDirty = true;
     bool m_BoundsDirty = true;
+    // Apart from m_Flags: the main thread marks visibility at the end of a cull while the shadow-caster
+    // jobs of the same cull still read the flags.
+    bool m_VisibleInScene = false;
     int32_t m_ProbeAnchor = 0; // instance id of a Transform, 0 for none
     int32_t m_SceneHandle = -1;
 };

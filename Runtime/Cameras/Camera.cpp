@@ -220,9 +220,10 @@ void Camera::UnregisterFromUpdateManager()
 
 void Camera::CleanupBeforeDestroy()
 {
-    // A target texture's release and the per-render temporaries arrive with render textures and the
-    // render loops; nothing is held here yet that would need them.
+    // On the main thread: the destructor may run on the deletion thread, where the temporary pool
+    // (which the main thread recreates) is out of reach.
     ClearIntermediateRenderers(0);
+    m_RenderLoop.ReleaseFrameResources();
     Super::CleanupBeforeDestroy();
 }
 

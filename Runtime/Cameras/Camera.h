@@ -67,7 +67,8 @@ struct CameraRenderLoopState
     static constexpr int kBuiltinTargetCurrent = 1;
 
     CameraRenderLoopState() = default;
-    // A camera destroyed inside its own render lets go of that render's context here.
+    // A camera lets go of its render's resources in its clean-up, on the main thread; what is left
+    // here (a state never cleaned up) goes with it.
     ~CameraRenderLoopState() { ReleaseFrameResources(); }
     CameraRenderLoopState(const CameraRenderLoopState&) = delete;
     CameraRenderLoopState& operator=(const CameraRenderLoopState&) = delete;

@@ -87,11 +87,15 @@ RenderTexture* CameraRenderLoopState::GetBuiltinTarget(int number) const
 
 void CameraRenderLoopState::ReleaseFrameResources()
 {
-    TempBufferPool* pool = GetTempRenderTargetPool();
+    // The pool is asked for only while something is held: a released state touches nothing, so its
+    // destructor may run on any thread.
     for (RenderTexture*& texture : builtinTargets)
     {
-        if (texture != nullptr && pool != nullptr)
-            pool->ReleaseTempBuffer(texture);
+        if (texture != nullptr)
+        {
+            if (TempBufferPool* pool = GetTempRenderTargetPool())
+                pool->ReleaseTempBuffer(texture);
+        }
         texture = nullptr;
     }
     if (currentContext != nullptr)

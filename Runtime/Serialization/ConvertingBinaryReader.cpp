@@ -35,9 +35,9 @@ bool IsOwnLayoutStep(const ConvertingReadStep& step)
     return step.typeName >= kOwnLayoutSteps && step.typeName < kOwnLayoutSteps + sizeof(kOwnLayoutSteps);
 }
 
-constexpr int32_t AlignedOffset(int32_t offset)
+constexpr int64_t AlignedOffset(int64_t offset)
 {
-    return (offset + 3) & ~int32_t(3);
+    return (offset + 3) & ~int64_t(3);
 }
 } // namespace
 
@@ -224,27 +224,31 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
         step.plainToken = question.name;
         return true;
     };
+    // A corrupt tree can claim sizes whose sum overflows 32 bits: offsets are summed in 64, and a run
+    // only grows while it fits the stored data (beyond it no read could take it whole anyway).
+    const int64_t limit = std::min<int64_t>(m_Size, std::numeric_limits<int32_t>::max());
     size_t runStart = 0;
     bool previousReadsAlone = false;
     for (size_t i = 0; i < count; ++i)
     {
         ConvertingReadStep& step = steps[i];
-        const bool alone = readsAlone(step);
-        if (!alone)
+        if (!readsAlone(step))
         {
             previousReadsAlone = false;
             continue;
         }
         const TypeTreePlanNode& node = m_Plan[step.found];
+        const bool alignsAfter = (node.metaFlags & kTransferMetaFlagAlignBytes) != 0;
         bool continues = false;
         bool aligned = false;
-        int32_t offset = 0;
+        int64_t offset = 0;
         if (previousReadsAlone && steps[i - 1].found < step.found)
         {
             // Every stored child from the previous step's to this one has a fixed length.
             offset = steps[i - 1].runOffset;
             uint32_t child = steps[i - 1].found;
-            while (child != step.found && child != kTypeTreeNoNode && m_Plan[child].fixedLength != 0 && m_Plan[child].byteSize >= 0)
+            while (child != step.found && child != kTypeTreeNoNode && m_Plan[child].fixedLength != 0 &&
+                   m_Plan[child].byteSize >= 0 && offset <= limit)
             {
                 offset += m_Plan[child].byteSize;
                 if ((m_Plan[child].metaFlags & kTransferMetaFlagAlignBytes) != 0)
@@ -254,24 +258,33 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
                 }
                 child = m_Plan[child].nextSibling;
             }
-            continues = child == step.found;
+            const int64_t end = offset + node.byteSize;
+            continues = child == step.found && (alignsAfter ? AlignedOffset(end) : end) <= limit;
         }
         if (!continues)
         {
             runStart = i;
             offset = 0;
             aligned = false;
+            if ((alignsAfter ? AlignedOffset(node.byteSize) : node.byteSize) > limit)
+            {
+                // Larger than the data: read field by field, which refuses it.
+                step.plainToken = nullptr;
+                previousReadsAlone = false;
+                continue;
+            }
         }
         step.continuesRun = continues ? 1 : 0;
         if (continues)
             steps[i - 1].nextContinuesRun = 1;
-        step.runOffset = offset;
-        step.runEnd = offset + node.byteSize;
-        if ((node.metaFlags & kTransferMetaFlagAlignBytes) != 0)
+        step.runOffset = static_cast<int32_t>(offset);
+        int64_t end = offset + node.byteSize;
+        if (alignsAfter)
         {
-            step.runEnd = AlignedOffset(step.runEnd);
+            end = AlignedOffset(end);
             aligned = true;
         }
+        step.runEnd = static_cast<int32_t>(end);
         ConvertingReadStep& first = steps[runStart];
         first.runBytes = static_cast<uint32_t>(offset + node.byteSize);
         if (aligned)

@@ -130,6 +130,11 @@ bool b2PhysicsWorld::RemoveBody(b2RigidBody* body)
 {
     if (body == nullptr || body->m_World != this || m_World->IsLocked())
         return false;
+    // Our joints first, so that their records go and their owners learn of it; contacts (ending touches)
+    // and fixtures go with the solver body. The collider records go last: the listener reads them
+    // while the body's touches end.
+    DetachBodyJoints(body);
+    m_World->DestroyBody(body->m_Body);
     b2Collider* collider = body->m_Colliders;
     while (collider != nullptr)
     {
@@ -137,10 +142,6 @@ bool b2PhysicsWorld::RemoveBody(b2RigidBody* body)
         TAVIX_DELETE(collider, MemoryLabel::Physics2D);
         collider = next;
     }
-    // Our joints first, so that their records go and their owners learn of it; contacts (ending touches)
-    // and fixtures go with the solver body.
-    DetachBodyJoints(body);
-    m_World->DestroyBody(body->m_Body);
     TAVIX_DELETE(body, MemoryLabel::Physics2D);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Text/HexEncoding.h"
+#include "Runtime/Foundation/Text/JsonForwardingHandler.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/Foundation/Text/StringConversions.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -19,27 +20,11 @@ constexpr size_t kDocumentStackCapacity = 1024;
 
 // Forwards the parser's events to the document and refuses nesting beyond the limit: both the
 // document's destruction and the writer recurse once per level.
-class DepthLimitedHandler
+class DepthLimitedHandler : public JsonForwardingHandler<JsonDocument>
 {
 public:
-    explicit DepthLimitedHandler(JsonDocument& document) : m_Document(document) {}
+    explicit DepthLimitedHandler(JsonDocument& document) : JsonForwardingHandler(document) {}
 
-    bool Null() { return m_Document.Null(); }
-    bool Bool(bool b) { return m_Document.Bool(b); }
-    bool Int(int i) { return m_Document.Int(i); }
-    bool Uint(unsigned i) { return m_Document.Uint(i); }
-    bool Int64(int64_t i) { return m_Document.Int64(i); }
-    bool Uint64(uint64_t i) { return m_Document.Uint64(i); }
-    bool Double(double d) { return m_Document.Double(d); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
-    {
-        return m_Document.RawNumber(text, length, copy);
-    }
-    bool String(const char* text, rapidjson::SizeType length, bool copy)
-    {
-        return m_Document.String(text, length, copy);
-    }
-    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
     bool StartObject() { return Enter() && m_Document.StartObject(); }
     bool EndObject(rapidjson::SizeType count) { --m_Depth; return m_Document.EndObject(count); }
     bool StartArray() { return Enter() && m_Document.StartArray(); }
@@ -50,7 +35,6 @@ public:
 private:
     bool Enter() { return ++m_Depth <= JsonTransferReader::kMaxNestingDepth; }
 
-    JsonDocument& m_Document;
     int m_Depth = 0;
 };
 

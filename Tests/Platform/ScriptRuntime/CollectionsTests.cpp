@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
@@ -168,6 +170,65 @@ TEST(Collections, DictionaryCompareStringKeysByContentAndRefusesNull)
     byObject->Add(VortanNew<RuntimeTests::Counter>(), 2);
     EXPECT_EQ(byObject->get_Item(a), 1);
     EXPECT_EQ(byObject->get_Count(), 2);
+}
+
+// Strings compare and hash by their UTF-16 content wherever a value's own equality is asked for:
+// managed dispatch of Object.Equals and Object.GetHashCode, untyped keys of both maps, and the helper
+// the maps share (which also takes null).
+TEST(Collections, StringsCompareAndHashByContentThroughObjectEqualityAndUntypedKeys)
+{
+    using namespace std::string_view_literals;
+    struct Case
+    {
+        std::optional<std::u16string_view> a; // none: a null reference
+        std::optional<std::u16string_view> b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"level"sv, u"level"sv, true},
+        {u"level"sv, u"Level"sv, false},
+        {u""sv, u""sv, true},
+        {u""sv, u"a"sv, false},
+        {u"a"sv, u"a\0"sv, false},
+        {u"\u00e9t\u00e9"sv, u"\u00e9t\u00e9"sv, true},
+        {u"\u00e9"sv, u"e\u0301"sv, false}, // ordinal: no normalisation
+        {u"\xd800"sv, u"\xd800"sv, true},    // a lone surrogate is a unit like any other
+        {std::nullopt, std::nullopt, true},
+        {std::nullopt, u""sv, false},
+    };
+    const auto make = [](const std::optional<std::u16string_view>& text) -> System::Object* {
+        return text ? System::String::New(text->data(), static_cast<int32_t>(text->size())) : nullptr;
+    };
+    for (const Case& c : cases)
+    {
+        System::Object* a = make(c.a);
+        System::Object* b = make(c.b);
+        SCOPED_TRACE(testing::Message() << (a != nullptr ? static_cast<System::String*>(a)->ToUtf8() : "null") << " / "
+                                        << (b != nullptr ? static_cast<System::String*>(b)->ToUtf8() : "null"));
+        EXPECT_EQ(VortanObjectEquals(a, b), c.equal);
+        EXPECT_EQ(VortanObjectEquals(b, a), c.equal);
+        if (a != nullptr && b != nullptr)
+        {
+            EXPECT_EQ(VortanCallVirtual<&System::Object::Equals>(a, b), c.equal) << "through dispatch";
+            if (c.equal)
+            {
+                EXPECT_EQ(VortanCallVirtual<&System::Object::GetHashCode>(a), VortanCallVirtual<&System::Object::GetHashCode>(b));
+            }
+        }
+        if (a == nullptr || b == nullptr)
+            continue;
+        Dictionary<System::Object*, int32_t>* table = Dictionary<System::Object*, int32_t>::New();
+        table->Add(a, 1);
+        EXPECT_EQ(table->ContainsKey(b), c.equal);
+        System::Collections::Hashtable* untyped = VortanNew<System::Collections::Hashtable>();
+        untyped->set_Item(a, a);
+        EXPECT_EQ(untyped->get_Item(b), c.equal ? a : nullptr);
+    }
+    // A string never equals another kind of object, nor the other way round.
+    System::Object* text = System::String::New("5");
+    System::Object* box = VortanBoxValue(int32_t{5});
+    EXPECT_FALSE(VortanObjectEquals(text, box));
+    EXPECT_FALSE(VortanObjectEquals(box, text));
 }
 
 TEST(Delegates, InvocationListsCombineRemoveAndInvokeInOrder)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +142,66 @@ TEST(DefaultsDocument, WellFormedUtf8Rules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsDefaultsText(std::string(c.text, c.size)), c.wellFormed) << testing::PrintToString(std::string(c.text, c.size));
+}
+
+// Zero in every written form reads as zero, whatever its exponent; the other numbers keep their kind
+// and full precision; exponents the library cannot take refuse the file.
+TEST(DefaultsDocument, NumbersReadWithTheirKindAndZeroWithAnyExponent)
+{
+    struct Case
+    {
+        const char* number;
+        DefaultsValue expected;
+    };
+    const Case cases[] = {
+        {"0", int64_t(0)},
+        {"-0", int64_t(0)},
+        {"0e90", 0.0},
+        {"0e-90", 0.0},
+        {"-0.000e308", -0.0},
+        {"0E-2147483648", 0.0},
+        {"0.00e-99999999999", 0.0},
+        {"42", int64_t(42)},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"0.1", 0.1},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"1e-400", 0.0},
+        {"5e-324", 5e-324},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"Infinity", std::numeric_limits<double>::infinity()},
+        {"-Infinity", -std::numeric_limits<double>::infinity()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        const std::string text = std::string("{\"v\": ") + c.number + "}";
+        DefaultsDictionary read;
+        std::string error;
+        ASSERT_TRUE(ParseDefaultsDictionary(text.data(), text.size(), read, error)) << error;
+        const DefaultsValue& value = read.at("v");
+        ASSERT_EQ(value.index(), c.expected.index()) << "integer or real";
+        if (const double* real = std::get_if<double>(&value))
+        {
+            EXPECT_EQ(*real, std::get<double>(c.expected));
+            EXPECT_EQ(std::signbit(*real), std::signbit(std::get<double>(c.expected)));
+        }
+        else
+        {
+            EXPECT_EQ(std::get<int64_t>(value), std::get<int64_t>(c.expected));
+        }
+    }
+    for (const char* refused : {"{\"v\": 0e309}", "{\"v\": 1e400}", "{\"v\": 0e}", "{\"Pe\": 0e90"})
+    {
+        DefaultsDictionary read;
+        std::string error;
+        EXPECT_FALSE(ParseDefaultsDictionary(refused, std::strlen(refused), read, error)) << refused;
+        EXPECT_NE(error.find("not valid JSON"), std::string::npos) << refused;
+    }
+    const std::string nan = "{\"v\": NaN}";
+    DefaultsDictionary read;
+    std::string error;
+    ASSERT_TRUE(ParseDefaultsDictionary(nan.data(), nan.size(), read, error)) << error;
+    EXPECT_TRUE(std::isnan(std::get<double>(read.at("v"))));
 }
 
 TEST(ShellRunLoopTimers, FireOnceOnTheVirtualClockInFireTimeOrderAndCanBeInvalidated)

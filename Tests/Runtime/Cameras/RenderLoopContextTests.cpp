@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 
@@ -139,6 +140,47 @@ TEST_F(RenderLoopContextTest, BuiltinTargetsGoBackToThePoolAfterTheFrame)
     EXPECT_EQ(state.GetBuiltinTarget(3), nullptr);
     EXPECT_EQ(pool.GetLentCount(), lentBefore);
     EXPECT_EQ(pool.GetFreeCount(), 1);
+    if (ownsPool)
+    {
+        pool.Cleanup();
+        DestroyTempBufferPool();
+    }
+}
+
+namespace
+{
+class CameraDeletion : public CameraFixture
+{
+};
+} // namespace
+
+// The deletion thread runs a destroyed camera's destructor: its frame targets went back to the
+// temporary pool before, on the main thread, so the worker never reaches the pool the main thread
+// recreates.
+TEST_F(CameraDeletion, FrameTargetsGoBackToThePoolBeforeTheWorkerFreesTheCamera)
+{
+    const bool ownsPool = GetTempRenderTargetPool() == nullptr;
+    if (ownsPool)
+        CreateTempBufferPool();
+    const bool workerWasRunning = IsBatchDeleteThreadRunning();
+    StartBatchDeleteThread();
+    TempBufferPool& pool = *GetTempRenderTargetPool();
+    const size_t lentBefore = pool.GetLentCount();
+    const int freeBefore = pool.GetFreeCount();
+    Camera* camera = MakeCamera();
+    RenderTexture* depth = pool.GetTempBuffer(16, 16, 2, 0, 0, 1, 0, 1);
+    ASSERT_NE(depth, nullptr);
+    camera->GetRenderLoopState().SetBuiltinTarget(3, depth);
+
+    DestroyObjectChecked(camera->GetGameObjectPtr(), true);
+    m_GameObjects.clear();
+    EXPECT_EQ(pool.GetLentCount(), lentBefore) << "handed back as the destroy call returns";
+    EXPECT_EQ(pool.GetFreeCount(), freeBefore + 1);
+
+    StopBatchDeleteThread(); // joins the worker: the camera is freed
+    if (workerWasRunning)
+        StartBatchDeleteThread();
+    EXPECT_EQ(pool.GetLentCount(), lentBefore);
     if (ownsPool)
     {
         pool.Cleanup();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Runtime/Physics2D/Kit/b2Contacts.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
@@ -507,4 +510,114 @@ TEST_F(KitWorldTest, AnAxisJointLetsABodyMoveOnlyAlongItsAxis)
     Run(10);
     EXPECT_GT(box->GetPosition().x, 2.5f);
     EXPECT_EQ(m_World.AddAxisJoint(m_Ground, box, b2Vector(), b2Vector()), nullptr) << "a zero axis is refused";
+}
+
+namespace
+{
+// Names each ended touch by its colliders' owners, read from the collider records as the engine's
+// listener reads them: a record freed before its touches end shows here (and to the sanitizer).
+struct EndedTouchLog final : b2WorldContactListener
+{
+    void OnTouchEnd(b2Contact* contact) override
+    {
+        std::string a = OwnerName(b2GetContactCollider(contact, 0));
+        std::string b = OwnerName(b2GetContactCollider(contact, 1));
+        ended.push_back(a < b ? a + "|" + b : b + "|" + a);
+    }
+    static std::string OwnerName(const b2Collider* collider)
+    {
+        const char* owner = collider != nullptr ? static_cast<const char*>(collider->GetOwner()) : nullptr;
+        return owner != nullptr ? owner : "?";
+    }
+    std::vector<std::string> Sorted() const
+    {
+        std::vector<std::string> sorted = ended;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    std::vector<std::string> ended;
+};
+
+b2Collider* AddNamedCollider(b2RigidBody* body, const b2ShapeGeometry& shape, const char* name, float density = 1.0f)
+{
+    b2ColliderDef definition;
+    definition.shape = &shape;
+    definition.density = density;
+    definition.owner = const_cast<char*>(name);
+    return body->AddCollider(definition);
+}
+
+int TouchingContacts(const b2PhysicsWorld& world)
+{
+    int touching = 0;
+    for (b2Contact* contact = world.GetFirstContact(); contact != nullptr; contact = b2GetNextContact(contact))
+        touching += b2IsContactTouching(contact) ? 1 : 0;
+    return touching;
+}
+} // namespace
+
+TEST_F(KitWorldTest, RemovingABodyEndsEachOfItsTouchesWhileItsCollidersAreStillThere)
+{
+    EndedTouchLog log;
+    m_World.InstallContactListener(&log);
+    // Two boxes side by side on one body on the (unnamed) ground, a third body resting across both.
+    TestOwner lowerOwner, upperOwner;
+    b2RigidBodyDef definition;
+    definition.kind = kDynamicBody;
+    definition.position = b2Vector(0.0f, 0.5f);
+    definition.owner = &lowerOwner;
+    b2RigidBody* lower = m_World.AddBody(definition);
+    const b2ShapeGeometry left = Box(0.5f, 0.5f, b2Vector(-0.5f, 0.0f));
+    const b2ShapeGeometry right = Box(0.5f, 0.5f, b2Vector(0.5f, 0.0f));
+    AddNamedCollider(lower, left, "left");
+    AddNamedCollider(lower, right, "right");
+    definition.position = b2Vector(0.0f, 1.5f);
+    definition.owner = &upperOwner;
+    const b2ShapeGeometry top = Box(0.5f, 0.5f);
+    AddNamedCollider(m_World.AddBody(definition), top, "top");
+    Run(30);
+    ASSERT_TRUE(log.ended.empty()) << "everything rests in its place";
+    ASSERT_EQ(TouchingContacts(m_World), 4);
+
+    ASSERT_TRUE(m_World.RemoveBody(lower));
+    EXPECT_EQ(log.Sorted(), (std::vector<std::string>{"?|left", "?|right", "left|top", "right|top"}))
+        << "each touch of the removed body ends once, its colliders readable";
+
+    log.ended.clear();
+    Run(30);
+    EXPECT_TRUE(log.ended.empty()) << "the top lands on the ground and stays";
+    EXPECT_EQ(TouchingContacts(m_World), 1);
+    m_World.InstallContactListener(nullptr);
+}
+
+TEST(Physics2DKit, RemovingTheGroundWithTouchingStaticCollidersEndsEachTouchOnce)
+{
+    // The world's teardown: the ground body goes with its static colliders on it and bodies resting on them.
+    EndedTouchLog log;
+    b2PhysicsWorld world(b2Vector(0.0f, -9.81f));
+    world.InstallContactListener(&log);
+    b2RigidBodyDef groundDefinition;
+    b2RigidBody* ground = world.AddBody(groundDefinition);
+    const b2ShapeGeometry westFloor = Box(2.0f, 0.5f, b2Vector(-2.0f, -0.5f));
+    const b2ShapeGeometry eastFloor = Box(2.0f, 0.5f, b2Vector(2.0f, -0.5f));
+    AddNamedCollider(ground, westFloor, "west", 0.0f);
+    AddNamedCollider(ground, eastFloor, "east", 0.0f);
+    TestOwner westOwner, eastOwner;
+    b2RigidBodyDef definition;
+    definition.kind = kDynamicBody;
+    definition.owner = &westOwner;
+    definition.position = b2Vector(-2.0f, 0.5f);
+    const b2ShapeGeometry box = Box(0.5f, 0.5f);
+    AddNamedCollider(world.AddBody(definition), box, "westBox");
+    definition.owner = &eastOwner;
+    definition.position = b2Vector(2.0f, 0.5f);
+    AddNamedCollider(world.AddBody(definition), box, "eastBox");
+    for (int i = 0; i < 30; ++i)
+        world.StepWorld(kStep, 8, 3);
+    ASSERT_EQ(TouchingContacts(world), 2);
+
+    ASSERT_TRUE(world.RemoveBody(ground));
+    EXPECT_EQ(log.Sorted(), (std::vector<std::string>{"east|eastBox", "west|westBox"}));
+    EXPECT_EQ(world.GetBodyCount(), 2);
+    world.InstallContactListener(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -543,6 +544,17 @@ bool ReadRunHolder(const TypeTree& tree, std::vector<uint8_t> bytes, size_t star
     return inBounds;
 }
 
+// Reads the first `size` bytes of the stored object, which the reader must refuse with one corrupt-data
+// error; what it read.
+RunHolder ReadRefusedOnce(const TypeTree& tree, const StoredRunHolder& stored, size_t size)
+{
+    LogCapture log;
+    RunHolder read;
+    EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, size, 4096, read, 0));
+    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+    return read;
+}
+
 TypeTree StoredRunTree()
 {
     StoredRunHolder sample;
@@ -598,11 +610,32 @@ TEST_F(ConvertingReadPlanTest, AnObjectCutShortInsideAFixedDistanceRunIsReported
 
     // The range ends inside "small": the bytes after it belong to something else.
     const StoredRunHolder stored = StoredRunObject(1, 0);
-    LogCapture log;
-    RunHolder read;
-    EXPECT_FALSE(ReadRunHolder(tree, StoredRunBytes(stored, 0, false), 0, 17, 4096, read, 0));
-    EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+    const RunHolder read = ReadRefusedOnce(tree, stored, 17);
     EXPECT_EQ(read.id, stored.id);
     EXPECT_FLOAT_EQ(read.part.v, stored.part.v);
     EXPECT_NE(read.last, stored.last);
+}
+
+// A corrupt tree whose skipped field claims more than the data holds, up to sizes whose sum with the
+// fields before it leaves 32 bits: the fields before it read back, the rest is refused as corrupt,
+// and the later objects (which follow the plan) see the same.
+TEST_F(ConvertingReadPlanTest, AStoredSizeBeyondTheDataEndsTheRunAndIsReportedAsCorrupt)
+{
+    for (int32_t claimed : {1000, std::numeric_limits<int32_t>::max() - 4, std::numeric_limits<int32_t>::max()})
+    {
+        SCOPED_TRACE(claimed);
+        TypeTree tree = StoredRunTree();
+        tree.GetMutableNode(tree.Root().FindChild("skipped")).m_ByteSize = claimed;
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i == 0 ? "first object" : "planned object");
+            const StoredRunHolder stored = StoredRunObject(i, 1);
+            const RunHolder read = ReadRefusedOnce(tree, stored, 34);
+            EXPECT_EQ(read.id, stored.id);
+            EXPECT_FLOAT_EQ(read.part.u, stored.part.u);
+            EXPECT_EQ(read.small, stored.small);
+            EXPECT_NE(read.optional, stored.optional) << "nothing past the claimed size is taken as read";
+            EXPECT_NE(read.last, stored.last);
+        }
+    }
 }

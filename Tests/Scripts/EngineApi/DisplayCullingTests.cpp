@@ -190,6 +190,17 @@ TEST(ApiAttributeClasses, ConstructionEqualityAndHashing)
     EXPECT_FALSE(five->Equals(System::String::New("5")));
     EXPECT_EQ(five->GetHashCode(), otherFive->GetHashCode());
     EXPECT_EQ(VortanCallVirtual<&System::Object::Equals>(absent, alsoAbsent), true); // through dispatch
+    // Texts are values: two attributes of the same text are equal and hash alike, whatever the objects.
+    ParameterDefaultAttribute* level = VortanNew<ParameterDefaultAttribute>(System::String::New("level"));
+    ParameterDefaultAttribute* sameLevel = VortanNew<ParameterDefaultAttribute>(System::String::New("level"));
+    ParameterDefaultAttribute* empty = VortanNew<ParameterDefaultAttribute>(System::String::New(""));
+    EXPECT_TRUE(level->Equals(sameLevel));
+    EXPECT_EQ(level->GetHashCode(), sameLevel->GetHashCode());
+    EXPECT_FALSE(level->Equals(VortanNew<ParameterDefaultAttribute>(System::String::New("Level"))));
+    EXPECT_TRUE(empty->Equals(VortanNew<ParameterDefaultAttribute>(System::String::New(""))));
+    EXPECT_FALSE(empty->Equals(absent));
+    EXPECT_FALSE(absent->Equals(empty));
+    EXPECT_TRUE(text->Equals(VortanNew<ParameterDefaultAttribute>(System::String::New("5"))));
 
     ComponentMenuAttribute* analytics = VortanNew<ComponentMenuAttribute>(System::String::New("Analytics/AnalyticsTracker"));
     EXPECT_EQ(analytics->get_componentOrder(), 0);
