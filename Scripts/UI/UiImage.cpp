@@ -3,11 +3,17 @@
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/EventTrigger.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycasters.h"
+#include "Scripts/UI/EventSystem/PointerInputModuleBase.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+#include "Scripts/UI/PhysicsQueryCache.h"
 
 void TavixEngine::UI::LinkUiFramework()
 {
@@ -22,6 +28,12 @@ void TavixEngine::UI::LinkUiFramework()
         UiInputSource::StaticClass(),
         UiInputModuleBase::StaticClass(),
         EventSystem::StaticClass(),
+        PhysicsQueryCache::StaticClass(),
+        PhysicsRaycaster::StaticClass(),
+        PointerInputModuleBase::StaticClass(),
+        StandaloneInputModule::StaticClass(),
+        TouchInputModule::StaticClass(),
+        EventTrigger::StaticClass(),
     };
     (void)s_Units;
 }
