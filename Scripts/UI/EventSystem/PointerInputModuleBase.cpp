@@ -182,9 +182,8 @@ void PointerInputModuleBase::CopyPointerBasics(PointerEventRecord* from, Pointer
 
 ButtonFrameChange PointerInputModuleBase::ButtonFrameState(int32_t button)
 {
-    UiInputSource* input = InputSource();
-    const bool down = input->GetMouseButtonDown(button);
-    const bool up = input->GetMouseButtonUp(button);
+    const bool down = AskInput<&UiInputSource::GetMouseButtonDown>(button);
+    const bool up = AskInput<&UiInputSource::GetMouseButtonUp>(button);
     if (down && up)
         return ButtonFrameChange::DownAndUp;
     if (down)
@@ -211,10 +210,9 @@ MouseButtonStates* PointerInputModuleBase::CollectMouseStateOf(PointerInputModul
 
 MouseButtonStates* PointerInputModuleBase::CollectMouseStateFor(int32_t)
 {
-    UiInputSource* input = InputSource();
     PointerEventRecord* primary = nullptr;
     if (FindOrCreatePointerRecord(kPrimaryMouse, primary, true))
-        primary->screenPoint = input->get_mousePosition();
+        primary->screenPoint = AskInput<&UiInputSource::get_mousePosition>();
     primary->ClearConsumed();
     if (CursorLocked())
     {
@@ -223,11 +221,11 @@ MouseButtonStates* PointerInputModuleBase::CollectMouseStateFor(int32_t)
     }
     else
     {
-        const Vector2 position = input->get_mousePosition();
+        const Vector2 position = AskInput<&UiInputSource::get_mousePosition>();
         primary->moveDelta = position - primary->screenPoint;
         primary->screenPoint = position;
     }
-    primary->wheelDelta = input->get_mouseScrollDelta();
+    primary->wheelDelta = AskInput<&UiInputSource::get_mouseScrollDelta>();
     primary->buttonKind = PointerButton::Primary;
     if (HasUsablePosition(primary))
         CastUnderPointer(primary);
@@ -322,10 +320,9 @@ void PointerInputModuleBase::DropSelectionIfElsewhere(GameObject* underPointer, 
 // --- touches ---------------------------------------------------------------------------------------------
 bool PointerInputModuleBase::HandleTouches()
 {
-    UiInputSource* input = InputSource();
-    for (int32_t i = 0; i < input->get_touchCount(); ++i)
+    for (int32_t i = 0; i < AskInput<&UiInputSource::get_touchCount>(); ++i)
     {
-        const Touch touch = input->GetTouch(i);
+        const Touch touch = AskInput<&UiInputSource::GetTouch>(i);
         if (touch.m_Type == TouchType::Indirect)
             continue;
         bool pressed = false;
@@ -344,7 +341,7 @@ bool PointerInputModuleBase::HandleTouches()
             ForgetPointerRecord(record);
         }
     }
-    return input->get_touchCount() > 0;
+    return AskInput<&UiInputSource::get_touchCount>() > 0;
 }
 
 void PointerInputModuleBase::BeginPress(PointerEventRecord* record, bool hover)

@@ -74,30 +74,28 @@ StandaloneInputModule::StandaloneInputModule()
 void StandaloneInputModule::TickModule()
 {
     previousMousePoint = currentMousePoint;
-    currentMousePoint = InputSource()->get_mousePosition();
+    currentMousePoint = AskInput<&UiInputSource::get_mousePosition>();
 }
 
 bool StandaloneInputModule::IsSupportedHere()
 {
-    UiInputSource* input = InputSource();
-    return forceModuleActive || input->get_mousePresent() || input->get_touchSupported();
+    return forceModuleActive || AskInput<&UiInputSource::get_mousePresent>() || AskInput<&UiInputSource::get_touchSupported>();
 }
 
 bool StandaloneInputModule::WantsActivation()
 {
     if (!UiInputModuleBase::WantsActivation())
         return false;
-    UiInputSource* input = InputSource();
-    return forceModuleActive || input->GetButtonDown(submitButtonName) || input->GetButtonDown(cancelButtonName) ||
-           !Mathf::Approximately(input->GetAxisRaw(horizontalAxisName), 0.0f) ||
-           !Mathf::Approximately(input->GetAxisRaw(verticalAxisName), 0.0f) ||
-           (currentMousePoint - previousMousePoint).GetSqrMagnitude() > 0.0f || input->GetMouseButtonDown(0) ||
-           input->get_touchCount() > 0;
+    return forceModuleActive || AskInput<&UiInputSource::GetButtonDown>(submitButtonName) || AskInput<&UiInputSource::GetButtonDown>(cancelButtonName) ||
+           !Mathf::Approximately(AskInput<&UiInputSource::GetAxisRaw>(horizontalAxisName), 0.0f) ||
+           !Mathf::Approximately(AskInput<&UiInputSource::GetAxisRaw>(verticalAxisName), 0.0f) ||
+           (currentMousePoint - previousMousePoint).GetSqrMagnitude() > 0.0f || AskInput<&UiInputSource::GetMouseButtonDown>(0) ||
+           AskInput<&UiInputSource::get_touchCount>() > 0;
 }
 
 void StandaloneInputModule::OnModuleActivated()
 {
-    currentMousePoint = InputSource()->get_mousePosition();
+    currentMousePoint = AskInput<&UiInputSource::get_mousePosition>();
     previousMousePoint = currentMousePoint;
     GameObject* selection = VortanNotNull(eventSystem)->get_currentSelection();
     if (TavixEngine::Object::Equal(selection, nullptr))
@@ -116,7 +114,7 @@ void StandaloneInputModule::ProcessFrame()
         if (!handled)
             SendSubmitCancel();
     }
-    if (!HandleTouches() && InputSource()->get_mousePresent())
+    if (!HandleTouches() && AskInput<&UiInputSource::get_mousePresent>())
         HandleMouse(0);
 }
 
@@ -132,12 +130,11 @@ bool StandaloneInputModule::SendSelectedTick()
 
 TavixEngine::Vector2 StandaloneInputModule::ReadRawMove()
 {
-    UiInputSource* input = InputSource();
-    Vector2 move(input->GetAxisRaw(horizontalAxisName), input->GetAxisRaw(verticalAxisName));
+    Vector2 move(AskInput<&UiInputSource::GetAxisRaw>(horizontalAxisName), AskInput<&UiInputSource::GetAxisRaw>(verticalAxisName));
     // A key press moves a whole step even where the axis ramps up.
-    if (input->GetButtonDown(horizontalAxisName))
+    if (AskInput<&UiInputSource::GetButtonDown>(horizontalAxisName))
         move.x = move.x < 0.0f ? -1.0f : (move.x > 0.0f ? 1.0f : 0.0f);
-    if (input->GetButtonDown(verticalAxisName))
+    if (AskInput<&UiInputSource::GetButtonDown>(verticalAxisName))
         move.y = move.y < 0.0f ? -1.0f : (move.y > 0.0f ? 1.0f : 0.0f);
     return move;
 }
@@ -151,8 +148,7 @@ bool StandaloneInputModule::SendNavigationMove()
         moveRunLength = 0;
         return false;
     }
-    UiInputSource* input = InputSource();
-    const bool atOnce = input->GetButtonDown(horizontalAxisName) || input->GetButtonDown(verticalAxisName);
+    const bool atOnce = AskInput<&UiInputSource::GetButtonDown>(horizontalAxisName) || AskInput<&UiInputSource::GetButtonDown>(verticalAxisName);
     const bool similar = Vector2::Dot(move, lastMoveAxes) > 0.0f;
     if (!atOnce)
     {
@@ -181,11 +177,10 @@ bool StandaloneInputModule::SendSubmitCancel()
     if (VortanNotNull(eventSystem)->get_currentSelection() == nullptr)
         return false;
     UiEventRecord* record = SharedEventRecord();
-    UiInputSource* input = InputSource();
-    if (input->GetButtonDown(submitButtonName))
+    if (AskInput<&UiInputSource::GetButtonDown>(submitButtonName))
         UiEventDispatch::SendTo(eventSystem->get_currentSelection(), record, UiEventDispatch::SubmitCall());
     // A submit may have moved the selection: cancel goes to whatever is selected now.
-    if (input->GetButtonDown(cancelButtonName))
+    if (AskInput<&UiInputSource::GetButtonDown>(cancelButtonName))
         UiEventDispatch::SendTo(eventSystem->get_currentSelection(), record, UiEventDispatch::CancelCall());
     return record->IsConsumed();
 }

@@ -41,12 +41,12 @@ VORTAN_CLASS_END()
 void TouchInputModule::TickModule()
 {
     previousMousePoint = currentMousePoint;
-    currentMousePoint = InputSource()->get_mousePosition();
+    currentMousePoint = AskInput<&UiInputSource::get_mousePosition>();
 }
 
 bool TouchInputModule::IsSupportedHere()
 {
-    return forceModuleActive || InputSource()->get_touchSupported();
+    return forceModuleActive || AskInput<&UiInputSource::get_touchSupported>();
 }
 
 bool TouchInputModule::WantsActivation()
@@ -55,10 +55,9 @@ bool TouchInputModule::WantsActivation()
         return false;
     if (forceModuleActive)
         return true;
-    UiInputSource* input = InputSource();
     if (UsesFakeTouches())
-        return input->GetMouseButtonDown(0) || (currentMousePoint - previousMousePoint).GetSqrMagnitude() > 0.0f;
-    return input->get_touchCount() > 0;
+        return AskInput<&UiInputSource::GetMouseButtonDown>(0) || (currentMousePoint - previousMousePoint).GetSqrMagnitude() > 0.0f;
+    return AskInput<&UiInputSource::get_touchCount>() > 0;
 }
 
 void TouchInputModule::ProcessFrame()
@@ -78,7 +77,7 @@ void TouchInputModule::FakeTouchesFromMouse()
     if (primary->WentDownThisFrame())
         record->moveDelta = Vector2(0.0f, 0.0f);
     HandleTouchPressRelease(record, primary->WentDownThisFrame(), primary->WentUpThisFrame());
-    if (InputSource()->GetMouseButton(0))
+    if (AskInput<&UiInputSource::GetMouseButton>(0))
     {
         HandlePointerMoveOf(this, record);
         HandlePointerDragOf(this, record);

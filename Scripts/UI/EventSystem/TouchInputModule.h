@@ -20,7 +20,7 @@ public:
     void ProcessFrame();
     System::String* ToString();
 
-    bool UsesFakeTouches() { return !InputSource()->get_touchSupported(); }
+    bool UsesFakeTouches() { return !AskInput<&UiInputSource::get_touchSupported>(); }
     void FakeTouchesFromMouse();
     bool get_allowActivationOnStandalone() { return forceModuleActive; } // obsolete
     void set_allowActivationOnStandalone(bool value) { forceModuleActive = value; }
