@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,18 +43,32 @@ System::ArrayOf<TavixEngine::RaycastHit>* ShuffledHits(TavixEngine::Ray, float m
     return hits;
 }
 
+// The 2D query's answer: two points, farther first, as the query returns them.
+System::ArrayOf<TavixEngine::RaycastHit2D>* TwoPoints(TavixEngine::Ray, float, int32_t)
+{
+    ++s_QueryCalls;
+    auto* hits = System::ArrayOf<TavixEngine::RaycastHit2D>::New(2);
+    hits->Data()[0].m_Point = TavixEngine::Vector2(0.0f, 8.0f);
+    hits->Data()[0].m_Normal = TavixEngine::Vector2(0.0f, 1.0f);
+    hits->Data()[1].m_Point = TavixEngine::Vector2(3.0f, 0.0f);
+    return hits;
+}
+
 class Raycasters : public testing::Test
 {
 protected:
     void SetUp() override
     {
         m_Real3D = PhysicsQueryCache::Instance()->RaycastAll3D;
+        m_Real2D = PhysicsQueryCache::Instance()->RayIntersectionAll2D;
         PhysicsQueryCache::Instance()->RaycastAll3D = &ShuffledHits;
+        PhysicsQueryCache::Instance()->RayIntersectionAll2D = &TwoPoints;
         s_QueryCalls = 0;
     }
     void TearDown() override
     {
         PhysicsQueryCache::Instance()->RaycastAll3D = m_Real3D;
+        PhysicsQueryCache::Instance()->RayIntersectionAll2D = m_Real2D;
         DestroyMadeObjects();
     }
     TavixEngine::Camera* NewCamera(const char* name, float depth)
@@ -72,6 +87,7 @@ protected:
     }
 
     PhysicsQueryCache::RaycastAll3DCall m_Real3D = nullptr;
+    PhysicsQueryCache::RayIntersectionAll2DCall m_Real2D = nullptr;
 };
 } // namespace
 
@@ -121,6 +137,26 @@ TEST_F(Raycasters, AnEmptyOrNonFiniteClipRangeOrMissingPhysicsCastsNothing)
     PhysicsQueryCache::Instance()->RaycastAll3D = nullptr;
     raycaster->CastPointer(Record(10.0f, 10.0f), results);
     EXPECT_EQ(results->get_Count(), 0) << "and without the physics call nothing is found";
+}
+
+TEST_F(Raycasters, TwoDimensionalHitsKeepTheQueryOrderAndMeasureFromTheCamera)
+{
+    TavixEngine::Camera* camera = NewCamera("Eye", 0.0f);
+    camera->get_transform()->set_position(TavixEngine::Vector3(0.0f, 0.0f, -4.0f));
+    auto* raycaster = camera->get_gameObject()->AddComponentOfType<Physics2DRaycaster>();
+    HitList* results = HitList::New();
+    raycaster->CastPointer(Record(10.0f, 10.0f), results);
+    ASSERT_EQ(results->get_Count(), 2);
+    EXPECT_FLOAT_EQ(results->get_Item(0).hitDistance, std::sqrt(64.0f + 16.0f)) << "not sorted: the query's order";
+    EXPECT_FLOAT_EQ(results->get_Item(1).hitDistance, 5.0f);
+    EXPECT_EQ(results->get_Item(1).hitIndex, 1.0f);
+    EXPECT_EQ(results->get_Item(0).worldNormal.y, 1.0f);
+    EXPECT_EQ(results->get_Item(0).worldPosition.z, 0.0f);
+    EXPECT_EQ(results->get_Item(0).sortLayerId, 0) << "no renderer: layer and order 0";
+    EXPECT_EQ(results->get_Item(0).sortOrderInLayer, 0);
+    PhysicsQueryCache::Instance()->RayIntersectionAll2D = nullptr;
+    raycaster->CastPointer(Record(10.0f, 10.0f), results);
+    EXPECT_EQ(results->get_Count(), 2) << "without 2D physics nothing more is found";
 }
 
 TEST_F(Raycasters, HitsOfTwoCamerasRankTheDeeperCameraFirst)
