@@ -50,12 +50,6 @@ bool IsClearColour(const ScenePlayHarness::Frame& frame, int x, int y)
     return std::abs(pixel[0] - 64) <= 1 && std::abs(pixel[1] - 128) <= 1 && std::abs(pixel[2] - 191) <= 1;
 }
 
-// After a content build, a stored listener whose method name is not a multiple of 4 long reads back
-// with its mode zeroed (and a longer argument type name fails the read outright), so "SetActive" is
-// looked up with the wrong signature and never called. The tests that need the listener to run wait
-// for that to be mended in the script-field serialization.
-constexpr const char* kStoredListenerFault = "stored listeners lose their mode after a build when the method name is not 4k long";
-
 class PointerScenePlayer : public testing::Test
 {
 protected:
@@ -77,7 +71,6 @@ protected:
 
 TEST_F(PointerScenePlayer, ATapOnACubeClicksThroughThePhysicsRaycasterAndItsTriggerHidesTheOtherCube)
 {
-    GTEST_SKIP() << kStoredListenerFault;
     const ScenePlayHarness::Play play = Play(Touch(5, "touchBegan", kCubeA, kRow) + Touch(6, "touchEnded", kCubeA, kRow) + Quit(10), 8);
     if (play.frame.width != 640)
         return;
@@ -100,7 +93,6 @@ TEST_F(PointerScenePlayer, APressThatLeavesTheCubeAndEndsOverEmptySpaceClicksNot
 // The drag starts past the threshold (cube B goes) and ends at the release (cube A goes).
 TEST_F(PointerScenePlayer, ADragFromACubeStartsPastTheThresholdAndEndsAtTheRelease)
 {
-    GTEST_SKIP() << kStoredListenerFault;
     const std::string moves = Touch(5, "touchBegan", kCubeC, kRow) + Touch(6, "touchMoved", kCubeC + 4, kRow) +
                               Touch(7, "touchMoved", kCubeC, kRow + 60) + Touch(8, "touchMoved", kCubeC, kBelowTheCubes);
     const ScenePlayHarness::Play started = Play(moves + Quit(13), 11);
