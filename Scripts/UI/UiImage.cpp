@@ -8,6 +8,11 @@
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
+#include "Scripts/UI/EventSystem/EventTrigger.h"
+#include "Scripts/UI/EventSystem/PhysicsRaycasters.h"
+#include "Scripts/UI/EventSystem/PointerInputModuleBase.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
@@ -15,6 +20,7 @@
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
+#include "Scripts/UI/PhysicsQueryCache.h"
 
 void TavixEngine::UI::LinkUiFramework()
 {
@@ -36,6 +42,12 @@ void TavixEngine::UI::LinkUiFramework()
         LayoutRebuildJob::StaticClass(),
         LayoutElement::StaticClass(),
         Graphic::StaticClass(),
+        PhysicsQueryCache::StaticClass(),
+        PhysicsRaycaster::StaticClass(),
+        PointerInputModuleBase::StaticClass(),
+        StandaloneInputModule::StaticClass(),
+        TouchInputModule::StaticClass(),
+        EventTrigger::StaticClass(),
     };
     (void)s_Units;
 }

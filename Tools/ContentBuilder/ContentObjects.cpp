@@ -198,7 +198,12 @@ bool FieldWriter::Walk(const TypeTreeIterator& node, const JsonValue* json, bool
         }
     }
     else if (json != nullptr && (json->IsString() || json->IsArray()) && firstChild.GetNode().m_IsArray != 0)
+    {
         ok = WriteArray(firstChild, json, hasInput, path); // texts and vectors: their one child is the array
+        // A script field's text carries its padding on that array, not on the text.
+        if (ok && (firstChild.GetNode().m_MetaFlags & kTransferMetaFlagAlignBytes) != 0)
+            Align(hasInput);
+    }
     else
     {
         if (json != nullptr && !json->IsObject())

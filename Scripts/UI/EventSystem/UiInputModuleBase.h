@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "Scripts/UI/EventSystem/EventRecords.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
@@ -35,6 +36,12 @@ public:
     void OnEnable();
     void OnDisable();
     UiInputSource* InputSource();
+    // Asks the input source through its managed slot, so that a subclass's override answers.
+    template <auto Member, class... Args>
+    decltype(auto) AskInput(Args&&... args)
+    {
+        return VortanCallVirtual<Member>(InputSource(), std::forward<Args>(args)...);
+    }
     EventSystem* get_eventSystem() { return eventSystem; }
 
     static RaycastResult FirstValidHit(HitList* hits);

@@ -173,7 +173,7 @@ TEST_F(ContentDataFolderTest, ScriptBehavioursAreWrittenWithTheirScriptFields)
 {
     std::string error;
     ASSERT_TRUE(Build({{"globalgamemanagers", ManagersSource()},
-                       {"level0", ScriptLevel(R"({"m_Script": {"ref": 2}, "m_Speed": 4.25, "m_Label": "fast", "m_Steps": [3, 1, 2]})")}},
+                       {"level0", ScriptLevel(R"({"m_Script": {"ref": 2}, "m_Speed": 4.25, "m_Label": "quick", "m_Steps": [3, 1, 2]})")}},
                       true, error))
         << error;
     VortanManager* manager = GetVortanManager();
@@ -192,7 +192,7 @@ TEST_F(ContentDataFolderTest, ScriptBehavioursAreWrittenWithTheirScriptFields)
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->m_Speed, 4.25f);
     EXPECT_EQ(spinner->m_Turns, 7) << "a script field the source does not name keeps its constructor's value";
-    EXPECT_EQ(std::string(ScriptingStringToUtf8(spinner->m_Label).c_str()), "fast");
+    EXPECT_EQ(std::string(ScriptingStringToUtf8(spinner->m_Label).c_str()), "quick") << "a text of any length, then the fields after it";
     ASSERT_NE(spinner->m_Steps, nullptr);
     ASSERT_EQ(spinner->m_Steps->Length(), 3);
     EXPECT_EQ(spinner->m_Steps->Data()[0], 3);

@@ -1,0 +1,105 @@
+#include "Scripts/UI/EventSystem/TouchInputModule.h"
+
+#include "Platform/ScriptRuntime/VortanStringBuilder.h"
+#include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
+#include "Scripts/UI/UiImage.h"
+
+using namespace TavixEngine::EventSystems;
+
+namespace
+{
+constexpr const char* kTouchModuleObsolete = "Use the StandaloneInputModule: it handles touches.";
+constexpr const char* kStandaloneActivationObsolete = "Use forceModuleActive instead.";
+}
+
+VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "TouchInputModule", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(System::ObsoleteAttribute, kTouchModuleObsolete);
+    VORTAN_FIELD(previousMousePoint, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(currentMousePoint, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(forceModuleActive, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(forceModuleActive, TavixEngine::Serialization::FormerlySerializedAsAttribute,
+                           "m_AllowActivationOnStandalone");
+    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
+    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
+    VORTAN_METHOD(TickModule, kOverride);
+    VORTAN_METHOD(IsSupportedHere, kOverride);
+    VORTAN_METHOD(WantsActivation, kOverride);
+    VORTAN_METHOD(OnModuleDeactivated, kOverride);
+    VORTAN_METHOD(ProcessFrame, kOverride);
+    VORTAN_METHOD(ToString, kOverride);
+    VORTAN_METHOD(UsesFakeTouches, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FakeTouchesFromMouse, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(get_allowActivationOnStandalone, kProperty);
+    VORTAN_METHOD_ATTRIBUTE(get_allowActivationOnStandalone, System::ObsoleteAttribute, kStandaloneActivationObsolete);
+    VORTAN_METHOD(set_allowActivationOnStandalone, kProperty);
+    VORTAN_METHOD_ATTRIBUTE(set_allowActivationOnStandalone, System::ObsoleteAttribute, kStandaloneActivationObsolete);
+    VORTAN_METHOD(get_forceModuleActive, kProperty);
+    VORTAN_METHOD(set_forceModuleActive, kProperty);
+VORTAN_CLASS_END()
+
+void TouchInputModule::TickModule()
+{
+    previousMousePoint = currentMousePoint;
+    currentMousePoint = AskInput<&UiInputSource::get_mousePosition>();
+}
+
+bool TouchInputModule::IsSupportedHere()
+{
+    return forceModuleActive || AskInput<&UiInputSource::get_touchSupported>();
+}
+
+bool TouchInputModule::WantsActivation()
+{
+    if (!UiInputModuleBase::WantsActivation())
+        return false;
+    if (forceModuleActive)
+        return true;
+    if (UsesFakeTouches())
+        return AskInput<&UiInputSource::GetMouseButtonDown>(0) || (currentMousePoint - previousMousePoint).GetSqrMagnitude() > 0.0f;
+    return AskInput<&UiInputSource::get_touchCount>() > 0;
+}
+
+void TouchInputModule::ProcessFrame()
+{
+    if (UsesFakeTouches())
+        FakeTouchesFromMouse();
+    else
+        HandleTouches();
+}
+
+void TouchInputModule::FakeTouchesFromMouse()
+{
+    MouseButtonFrame* primary = CollectMouseStateOf(this, 0)->EntryFor(PointerButton::Primary)->frame;
+    PointerEventRecord* record = primary->record;
+    if (!HasUsablePosition(record))
+        return;
+    if (primary->WentDownThisFrame())
+        record->moveDelta = Vector2(0.0f, 0.0f);
+    HandleTouchPressRelease(record, primary->WentDownThisFrame(), primary->WentUpThisFrame());
+    if (AskInput<&UiInputSource::GetMouseButton>(0))
+    {
+        HandlePointerMoveOf(this, record);
+        HandlePointerDragOf(this, record);
+    }
+}
+
+System::String* TouchInputModule::ToString()
+{
+    System::Text::StringBuilder* text = System::Text::StringBuilder::New();
+    const bool faked = UsesFakeTouches();
+    text->AppendUtf8(faked ? "Touches faked from the mouse\n" : "Touches from the device\n");
+    if (faked)
+    {
+        if (PointerEventRecord* mouse = LastPointerRecord(kPrimaryMouse))
+            text->Append(mouse->ToString())->AppendUtf8("\n");
+    }
+    else
+    {
+        pointerRecords->ForEach([text](int32_t, PointerEventRecord* record) {
+            if (record != nullptr)
+                text->Append(record->ToString())->AppendUtf8("\n");
+        });
+    }
+    return text->ToString();
+}
