@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Vortan/InternalCalls/AudioBindings.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Audio.h"
@@ -149,7 +150,8 @@ TEST_F(AudioApi, TheSourcesParametersReachTheEngine)
     EXPECT_EQ(Raised([&] { gone->set_volume(1.0f); }), kReceiverGone);
     EXPECT_EQ(Raised([&] { gone->get_isPlaying(); }), kReceiverGone);
     EXPECT_EQ(Raised([&] { gone->Pause(); }), kReceiverGone);
-    EXPECT_EQ(Raised([&] { ScriptOf<Api::AudioSource>(nullptr)->get_volume(); }), kReceiverGone);
+    // A null receiver, as a script calling through a null reference reaches the engine.
+    EXPECT_EQ(Raised([&] { VortanCallInternal<AudioSource_get_volume>(nullptr); }), kReceiverGone);
 }
 
 TEST_F(AudioApi, NonFinitePitchesWarnAndLeaveThePitch)
