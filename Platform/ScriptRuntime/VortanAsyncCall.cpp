@@ -19,6 +19,7 @@ namespace
 {
 constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr uint32_t kInterfaceProperty = kProperty | kVortanMethodAttrVirtual;
+constexpr int32_t kMaxArguments = 32; // one bit each in m_ValueArguments
 } // namespace
 
 VORTAN_CLASS_BEGIN(IAsyncResult, VortanCorlib::kImageName, "System", "IAsyncResult",
@@ -185,12 +186,13 @@ void AsyncCallback::Invoke(IAsyncResult* result)
 // --- Calls ----------------------------------------------------------------------------------------------
 void AsyncResult::Run()
 {
-    const int32_t count = m_Arguments->Length();
-    void* slots[32];
+    const int32_t count = m_Arguments != nullptr ? m_Arguments->Length() : 0;
+    void* slots[kMaxArguments + 1] = {};
     for (int32_t i = 0; i < count; ++i)
     {
         Object* argument = m_Arguments->Data()[i];
-        slots[i] = (m_ValueArguments & (1u << i)) != 0 ? VortanApiObjectUnbox(argument) : argument;
+        const bool byValue = argument != nullptr && (m_ValueArguments & (1u << i)) != 0;
+        slots[i] = byValue ? VortanApiObjectUnbox(argument) : argument;
     }
     try
     {
@@ -218,6 +220,8 @@ IAsyncResult* VortanAsyncCallBegin(Delegate* delegate, ArrayOf<Object*>* argumen
                                    AsyncCallback* callback, Object* state)
 {
     VortanNotNull(delegate);
+    if (arguments != nullptr && arguments->Length() > kMaxArguments)
+        VortanThrow<ArgumentException>("An asynchronous call takes at most 32 arguments.");
     AsyncResult* call = VortanNew<AsyncResult>();
     call->m_Delegate = delegate;
     call->m_Arguments = arguments;

@@ -125,11 +125,5 @@ System::IAsyncResult* VortanDelegateBeginInvoke(System::Delegate* delegate, Syst
 template <class R>
 R VortanDelegateEndInvoke(System::Delegate* delegate, System::IAsyncResult* result)
 {
-    System::Object* value = VortanAsyncCallEnd(delegate, result);
-    if constexpr (std::is_void_v<R>)
-        return;
-    else if constexpr (std::is_pointer_v<R>)
-        return static_cast<R>(value);
-    else
-        return VortanUnbox<R>(value);
+    return VortanDelegateResult<R>(VortanAsyncCallEnd(delegate, result));
 }

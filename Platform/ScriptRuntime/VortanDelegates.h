@@ -154,6 +154,18 @@ D* VortanDelegateForFunctionPointer(void* function)
     return delegate;
 }
 
+// A delegate call's boxed result as R: nothing for void, references as they are, values unboxed.
+template <class R>
+R VortanDelegateResult(System::Object* result)
+{
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_pointer_v<R>)
+        return static_cast<R>(result);
+    else
+        return VortanUnbox<R>(result);
+}
+
 // Invokes a delegate of signature R(A...) from C++: every entry runs, the last result is returned.
 // A null delegate raises NullReferenceException.
 template <class R, class... A>
@@ -169,11 +181,5 @@ R VortanDelegateCall(System::Delegate* delegate, A... arguments)
     };
     void* slots[sizeof...(A) + 1] = {slot(arguments)...};
     (void)slot;
-    System::Object* result = delegate->DynamicInvokeSlots(slots);
-    if constexpr (std::is_void_v<R>)
-        return;
-    else if constexpr (std::is_pointer_v<R>)
-        return static_cast<R>(result);
-    else
-        return VortanUnbox<R>(result);
+    return VortanDelegateResult<R>(delegate->DynamicInvokeSlots(slots));
 }

@@ -135,6 +135,9 @@ TEST(AsyncDelegateCalls, EndInvokeRefusesResultsItDoesNotOwn)
         << "a second EndInvoke";
     EXPECT_EQ(RaisedBy([] { VortanDelegateBeginInvoke<int32_t>(nullptr, nullptr, nullptr, 1); }),
               System::NullReferenceException::StaticClass());
+    EXPECT_EQ(RaisedBy([&] { VortanAsyncCallBegin(mine, System::ArrayOf<System::Object*>::New(33), 0, nullptr, nullptr); }),
+              System::ArgumentException::StaticClass())
+        << "more arguments than a call can carry";
 }
 
 TEST(AsyncDelegateCalls, CallsWaitingOnCallsFinishWhenThereAreMoreThanWorkers)
