@@ -144,8 +144,9 @@ TEST(AsyncDelegateCalls, CallsWaitingOnCallsFinishWhenThereAreMoreThanWorkers)
 {
     // Each outer call begins an inner one and waits for it: with every worker busy on an outer call,
     // the inner ones run in their EndInvoke.
-    RuntimeTests::Counter* counter = VortanNew<RuntimeTests::Counter>();
-    Adder* inner = AdderOf(counter);
+    static std::atomic<int32_t> s_Total;
+    s_Total = 0;
+    auto* inner = VortanDelegateForCallable<Adder, int32_t, int32_t>([](int32_t amount) { return s_Total += amount; });
     auto* outer = VortanDelegateForCallable<Adder, int32_t, int32_t>([inner](int32_t amount) {
         return inner->EndInvoke(inner->BeginInvoke(amount, nullptr, nullptr));
     });
@@ -155,7 +156,7 @@ TEST(AsyncDelegateCalls, CallsWaitingOnCallsFinishWhenThereAreMoreThanWorkers)
         results->Data()[i] = reinterpret_cast<System::Object*>(outer->BeginInvoke(1, nullptr, nullptr));
     for (int i = 0; i < kCalls; ++i)
         outer->EndInvoke(reinterpret_cast<System::IAsyncResult*>(results->Data()[i]));
-    EXPECT_EQ(counter->m_Count, kCalls);
+    EXPECT_EQ(s_Total, kCalls);
 }
 
 TEST(AsyncDelegateCalls, ShutdownRunsWhatIsQueuedJoinsTheWorkersAndThePoolStartsAgain)
