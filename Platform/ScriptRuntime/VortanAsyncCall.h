@@ -7,9 +7,9 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 
 // Asynchronous delegate calls: BeginInvoke boxes the arguments and queues the call for a worker of the
-// runtime's pool (threads attached to the runtime, so registered with the collector); EndInvoke waits
-// for it and hands back its result or re-raises its exception. VortanAsyncCallShutdown (run by
-// VortanApiShutdown) lets the workers finish what is queued and joins them.
+// runtime's pool, attached to the runtime (so registered with the collector) while it runs calls.
+// EndInvoke waits for it and hands back its result or re-raises its exception. VortanAsyncCallShutdown
+// (run by VortanApiShutdown) lets the workers finish what is queued and joins them.
 
 namespace System
 {
