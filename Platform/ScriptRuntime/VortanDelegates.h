@@ -6,9 +6,10 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 
-// Delegates: a target and a method (or a C++ callable kept in collector memory), combined into
-// invocation lists. A delegate type is a class derived from System::MulticastDelegate whose Invoke
+// Delegates: a target and a method (or a C++ callable kept in collector memory, or a native function),
+// combined into invocation lists. A delegate type is a class derived from System::MulticastDelegate whose Invoke
 // calls VortanDelegateCall with its signature; System::Action is the one the core library needs.
+// BeginInvoke and EndInvoke are VortanDelegateBeginInvoke / EndInvoke (VortanAsyncCall.h).
 
 // The body of a delegate made from a C++ callable: (closure, argument slots) -> result, as an invoker.
 using VortanDelegateNative = System::Object* (*)(void* closure, void** arguments);
@@ -61,7 +62,7 @@ public:
     Object* m_target;
     VortanMethod* m_method;
     VortanDelegateNative m_native;
-    void* m_closure; // collector memory holding the callable
+    void* m_closure; // collector memory holding the callable, or the native function
 };
 
 class MulticastDelegate : public Delegate
@@ -93,6 +94,22 @@ D* VortanDelegateForMethod(System::Object* target, VortanMethod* method)
 
 void* VortanAllocateClosure(std::size_t bytes);
 
+// Calls function with the argument slots as the parameters A... and boxes its result (null for void).
+template <class R, class... A, class Function>
+System::Object* VortanCallWithSlots(Function& function, void** slots)
+{
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> System::Object* {
+        if constexpr (std::is_void_v<R>)
+        {
+            function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...);
+            return nullptr;
+        }
+        else
+            return VortanResultToObject<R>(
+                function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...));
+    }(std::index_sequence_for<A...>{});
+}
+
 // A delegate of class D calling a C++ callable with the delegate's signature R(A...). The callable is
 // copied into collector memory, so managed references it captures stay alive with the delegate.
 template <class D, class R, class... A, class Callable>
@@ -104,19 +121,49 @@ D* VortanDelegateForCallable(Callable callable)
     D* delegate = VortanNew<D>();
     delegate->m_closure = closure;
     delegate->m_native = [](void* storage, void** slots) -> System::Object* {
-        Callable& function = *static_cast<Callable*>(storage);
-        return [&]<std::size_t... I>(std::index_sequence<I...>) -> System::Object* {
-            if constexpr (std::is_void_v<R>)
-            {
-                function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...);
-                return nullptr;
-            }
-            else
-                return VortanResultToObject<R>(
-                    function(VortanArgumentFromSlot<std::tuple_element_t<I, std::tuple<A...>>>(slots[I])...));
-        }(std::index_sequence_for<A...>{});
+        return VortanCallWithSlots<R, A...>(*static_cast<Callable*>(storage), slots);
     };
     return delegate;
+}
+
+// The entry body of a delegate over a native function: Wrapper(function, A...) is the delegate
+// type's marshalling wrapper, which turns the managed arguments into the native call.
+template <auto Wrapper>
+struct VortanNativeFunctionEntry;
+template <class R, class... A, R (*Wrapper)(void*, A...)>
+struct VortanNativeFunctionEntry<Wrapper>
+{
+    static System::Object* Call(void* function, void** slots)
+    {
+        auto call = [function](A... arguments) -> R { return Wrapper(function, arguments...); };
+        return VortanCallWithSlots<R, A...>(call, slots);
+    }
+};
+
+// A delegate of class D over a native function pointer: its calls go through D::InvokeNative, the
+// type's wrapper. Two delegates over one function are the same entry (Remove finds them).
+// ArgumentNullException for a null function.
+template <class D>
+D* VortanDelegateForFunctionPointer(void* function)
+{
+    if (function == nullptr)
+        VortanRaiseArgumentNull("ptr");
+    D* delegate = VortanNew<D>();
+    delegate->m_closure = function;
+    delegate->m_native = &VortanNativeFunctionEntry<&D::InvokeNative>::Call;
+    return delegate;
+}
+
+// A delegate call's boxed result as R: nothing for void, references as they are, values unboxed.
+template <class R>
+R VortanDelegateResult(System::Object* result)
+{
+    if constexpr (std::is_void_v<R>)
+        return;
+    else if constexpr (std::is_pointer_v<R>)
+        return static_cast<R>(result);
+    else
+        return VortanUnbox<R>(result);
 }
 
 // Invokes a delegate of signature R(A...) from C++: every entry runs, the last result is returned.
@@ -134,11 +181,5 @@ R VortanDelegateCall(System::Delegate* delegate, A... arguments)
     };
     void* slots[sizeof...(A) + 1] = {slot(arguments)...};
     (void)slot;
-    System::Object* result = delegate->DynamicInvokeSlots(slots);
-    if constexpr (std::is_void_v<R>)
-        return;
-    else if constexpr (std::is_pointer_v<R>)
-        return static_cast<R>(result);
-    else
-        return VortanUnbox<R>(result);
+    return VortanDelegateResult<R>(delegate->DynamicInvokeSlots(slots));
 }

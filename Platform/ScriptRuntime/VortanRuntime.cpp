@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanAsyncCall.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
@@ -151,6 +152,7 @@ void VortanApiShutdown()
 {
     if (!g_Initialized.load())
         return;
+    VortanAsyncCallShutdown();
     VortanApiGCRunPendingFinalizers();
     g_Initialized.store(false);
     VortanApiThreadDetach(VortanApiThreadCurrent());

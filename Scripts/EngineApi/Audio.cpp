@@ -10,6 +10,7 @@ namespace
 constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr uint32_t kStaticProperty = kProperty | kVortanMethodAttrStatic;
 constexpr uint32_t kNestedDelegate = kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed;
+constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioClip, kImage, "TavixEngine", "AudioClip", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -21,12 +22,16 @@ VORTAN_CLASS_BEGIN(TavixEngine::AudioClip, kImage, "TavixEngine", "AudioClip", k
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioClip::PCMReaderHandler, TavixEngine::AudioClip, "PCMReaderHandler", kNestedDelegate)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
+    VORTAN_METHOD(EndInvoke, kDelegateMethod);
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioClip::PCMSetPositionHandler, TavixEngine::AudioClip, "PCMSetPositionHandler",
                           kNestedDelegate)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
+    VORTAN_METHOD(EndInvoke, kDelegateMethod);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioListener, kImage, "TavixEngine", "AudioListener", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -42,7 +47,9 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioSettings::ConfigurationChangeHandler, TavixEngine::AudioSettings,
                           "ConfigurationChangeHandler", kNestedDelegate)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
+    VORTAN_METHOD(EndInvoke, kDelegateMethod);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioSource, kImage, "TavixEngine", "AudioSource", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -85,6 +92,56 @@ void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
 {
     if (m_PCMSetPositionHandler != nullptr)
         m_PCMSetPositionHandler->Invoke(position);
+}
+
+// --- The delegate types ------------------------------------------------------------------------------
+void AudioClip::PCMReaderHandler::InvokeNative(void* function, System::ArrayOf<float>* data)
+{
+    reinterpret_cast<void (*)(float*)>(function)(data != nullptr ? data->Data() : nullptr);
+}
+
+System::IAsyncResult* AudioClip::PCMReaderHandler::BeginInvoke(System::ArrayOf<float>* data,
+                                                               System::AsyncCallback* callback, System::Object* object)
+{
+    return VortanDelegateBeginInvoke(this, callback, object, data);
+}
+
+void AudioClip::PCMReaderHandler::EndInvoke(System::IAsyncResult* result)
+{
+    VortanDelegateEndInvoke<void>(this, result);
+}
+
+void AudioClip::PCMSetPositionHandler::InvokeNative(void* function, int32_t position)
+{
+    reinterpret_cast<void (*)(int32_t)>(function)(position);
+}
+
+System::IAsyncResult* AudioClip::PCMSetPositionHandler::BeginInvoke(int32_t position, System::AsyncCallback* callback,
+                                                                    System::Object* object)
+{
+    return VortanDelegateBeginInvoke(this, callback, object, position);
+}
+
+void AudioClip::PCMSetPositionHandler::EndInvoke(System::IAsyncResult* result)
+{
+    VortanDelegateEndInvoke<void>(this, result);
+}
+
+void AudioSettings::ConfigurationChangeHandler::InvokeNative(void* function, bool deviceWasChanged)
+{
+    reinterpret_cast<void (*)(bool)>(function)(deviceWasChanged);
+}
+
+System::IAsyncResult* AudioSettings::ConfigurationChangeHandler::BeginInvoke(bool deviceWasChanged,
+                                                                             System::AsyncCallback* callback,
+                                                                             System::Object* object)
+{
+    return VortanDelegateBeginInvoke(this, callback, object, deviceWasChanged);
+}
+
+void AudioSettings::ConfigurationChangeHandler::EndInvoke(System::IAsyncResult* result)
+{
+    VortanDelegateEndInvoke<void>(this, result);
 }
 
 // --- AudioListener, AudioSettings ---------------------------------------------------------------------

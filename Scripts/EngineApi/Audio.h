@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Platform/ScriptRuntime/VortanDelegates.h"
+#include "Platform/ScriptRuntime/VortanAsyncCall.h"
 #include "Scripts/EngineApi/GameObject.h"
 
 namespace TavixEngine
@@ -21,6 +21,11 @@ public:
 
     public:
         void Invoke(System::ArrayOf<float>* data) { VortanDelegateCall<void, System::ArrayOf<float>*>(this, data); }
+        // A native reader takes the samples by the address of the first one, or null for no array.
+        static void InvokeNative(void* function, System::ArrayOf<float>* data);
+        System::IAsyncResult* BeginInvoke(System::ArrayOf<float>* data, System::AsyncCallback* callback,
+                                          System::Object* object);
+        void EndInvoke(System::IAsyncResult* result);
     };
     class PCMSetPositionHandler : public System::MulticastDelegate
     {
@@ -28,6 +33,9 @@ public:
 
     public:
         void Invoke(int32_t position) { VortanDelegateCall<void, int32_t>(this, position); }
+        static void InvokeNative(void* function, int32_t position);
+        System::IAsyncResult* BeginInvoke(int32_t position, System::AsyncCallback* callback, System::Object* object);
+        void EndInvoke(System::IAsyncResult* result);
     };
 
     // Seconds.
@@ -60,6 +68,10 @@ public:
 
     public:
         void Invoke(bool deviceWasChanged) { VortanDelegateCall<void, bool>(this, deviceWasChanged); }
+        static void InvokeNative(void* function, bool deviceWasChanged);
+        System::IAsyncResult* BeginInvoke(bool deviceWasChanged, System::AsyncCallback* callback,
+                                          System::Object* object);
+        void EndInvoke(System::IAsyncResult* result);
     };
 
     // Called by the engine by name after its own listeners when the output configuration changed.

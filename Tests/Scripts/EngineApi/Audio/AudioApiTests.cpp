@@ -280,6 +280,23 @@ TEST_F(AudioApi, TheKitsThreadReadsScriptSamplesOnlyThroughAHandler)
     EXPECT_EQ(Generator::s_Position, 123);
 }
 
+// A native reader behind the handler writes the kit's samples through the first element's address.
+extern "C" void AudioApiTestsNativeReader(float* data)
+{
+    data[0] = Generator::kSample;
+}
+
+TEST_F(AudioApi, ANativeReaderBehindTheHandlerFillsTheKitsBuffer)
+{
+    AudioClip* clip = ScriptFedClip();
+    auto* script = ScriptOf<Api::AudioClip>(clip);
+    ASSERT_NE(script, nullptr);
+    script->m_PCMReaderHandler = VortanDelegateForFunctionPointer<Api::AudioClip::PCMReaderHandler>(
+        reinterpret_cast<void*>(AudioApiTestsNativeReader));
+    std::thread::id kitThread;
+    EXPECT_EQ(ReadOnKitThread(clip, 16 * sizeof(float), &kitThread), Generator::kSample);
+}
+
 TEST_F(AudioApi, TheConfigurationEntryCallsTheHandlerWhenThereIsOne)
 {
     Generator::s_DeviceChanges.clear();
