@@ -374,6 +374,10 @@ void ShellGameService::LoadAchievementImage(const std::string& identifier, Photo
 void ShellGameService::ReportAchievements(std::vector<ShellAchievementReport> reports, ErrorCompletion completion)
 {
     Post([this, reports = std::move(reports), completion = std::move(completion)] {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_ReportedAchievements.insert(m_ReportedAchievements.end(), reports.begin(), reports.end());
+        }
         ShellGameError error = FailureOf(ShellGameOperation::ReportAchievements);
         if (!error && !IsAuthenticated())
             error = kNotSignedIn;
@@ -392,7 +396,6 @@ void ShellGameService::ReportAchievements(std::vector<ShellAchievementReport> re
             std::lock_guard<std::mutex> lock(m_Mutex);
             for (const ShellAchievementReport& report : reports)
             {
-                m_ReportedAchievements.push_back(report);
                 auto stored = std::find_if(m_Store.achievements.begin(), m_Store.achievements.end(),
                                            [&report](const GameServiceAchievementProgress& progress) { return progress.identifier == report.identifier; });
                 if (stored == m_Store.achievements.end())

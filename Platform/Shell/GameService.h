@@ -229,7 +229,7 @@ public:
     // The clock reports and score scopes use, in seconds since 1970 (nullopt: the system's).
     void SetClockForTesting(std::optional<int64_t> now);
     int64_t Now() const;
-    // The banner flag of every achievement reported, in order.
+    // Every achievement report that reached the service (refused ones too), in order.
     std::vector<ShellAchievementReport> ReportedAchievements() const;
     // Held photo loads wait until released one by one, so tests choose their completion order.
     void SetPhotoLoadsHeld(bool held);
