@@ -374,6 +374,21 @@ void WriteText(ShellJsonWriter& writer, const std::string& text)
 {
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
+
+// key: an array of one object per record, its members written by write.
+template <class Record, class Write>
+void WriteRecords(ShellJsonWriter& writer, const char* key, const std::vector<Record>& records, const Write& write)
+{
+    writer.Key(key);
+    writer.StartArray();
+    for (const Record& record : records)
+    {
+        writer.StartObject();
+        write(record);
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
 } // namespace
 
 std::string WriteGameServiceStore(const GameServiceStore& store)
@@ -383,11 +398,7 @@ std::string WriteGameServiceStore(const GameServiceStore& store)
     writer.StartObject();
     writer.Key("signedInPlayer");
     WriteText(writer, store.signedInPlayer);
-    writer.Key("achievements");
-    writer.StartArray();
-    for (const GameServiceAchievementProgress& progress : store.achievements)
-    {
-        writer.StartObject();
+    WriteRecords(writer, "achievements", store.achievements, [&writer](const GameServiceAchievementProgress& progress) {
         writer.Key("id");
         WriteText(writer, progress.identifier);
         writer.Key("percent");
@@ -396,14 +407,8 @@ std::string WriteGameServiceStore(const GameServiceStore& store)
         writer.Bool(progress.completed);
         writer.Key("lastReported");
         writer.Int64(progress.lastReportedDate);
-        writer.EndObject();
-    }
-    writer.EndArray();
-    writer.Key("scores");
-    writer.StartArray();
-    for (const GameServiceScoreRecord& score : store.scores)
-    {
-        writer.StartObject();
+    });
+    WriteRecords(writer, "scores", store.scores, [&writer](const GameServiceScoreRecord& score) {
         writer.Key("leaderboard");
         WriteText(writer, score.leaderboardID);
         writer.Key("player");
@@ -412,9 +417,7 @@ std::string WriteGameServiceStore(const GameServiceStore& store)
         writer.Int64(score.value);
         writer.Key("date");
         writer.Int64(score.date);
-        writer.EndObject();
-    }
-    writer.EndArray();
+    });
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

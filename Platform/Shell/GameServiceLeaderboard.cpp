@@ -1,6 +1,8 @@
 #include "Platform/Shell/GameServiceLeaderboard.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -53,34 +55,39 @@ std::string FormatGameServiceScore(const std::string& format, int64_t value)
 ShellScoreLoad RankGameServiceScores(const std::vector<GameServiceScoreRecord>& scores, const GameServiceLeaderboardRecord& board,
                                      const ShellScoreQuery& query, int64_t now, const ShellLeaderboardPlayers& players)
 {
-    // Each player's best entry in the scopes.
-    std::vector<GameServiceScoreRecord> best;
+    // Each player's best entry in the scopes, found through the player's place in best.
+    std::vector<const GameServiceScoreRecord*> best;
+    std::unordered_map<std::string_view, size_t> places;
     for (const GameServiceScoreRecord& score : scores)
     {
         if (score.leaderboardID != board.identifier || !InTimeScope(score.date, query.timeScope, now) ||
             !InPlayerScope(score.playerID, query, players))
             continue;
-        auto earlier = std::find_if(best.begin(), best.end(), [&score](const GameServiceScoreRecord& entry) { return entry.playerID == score.playerID; });
-        if (earlier == best.end())
-            best.push_back(score);
-        else if (RanksBefore(score, *earlier))
-            *earlier = score;
+        auto [place, added] = places.try_emplace(score.playerID, best.size());
+        if (added)
+            best.push_back(&score);
+        else if (RanksBefore(score, *best[place->second]))
+            best[place->second] = &score;
     }
-    std::stable_sort(best.begin(), best.end(), RanksBefore);
+    std::stable_sort(best.begin(), best.end(), [](const GameServiceScoreRecord* a, const GameServiceScoreRecord* b) { return RanksBefore(*a, *b); });
 
     ShellScoreLoad load;
     load.title = board.title;
     load.maxRange = static_cast<uint32_t>(best.size());
     for (size_t i = 0; i < best.size(); ++i)
     {
-        const GameServiceScoreRecord& entry = best[i];
-        ShellScore score{entry.leaderboardID, entry.playerID, entry.value, FormatGameServiceScore(board.scoreFormat, entry.value), entry.date,
-                         static_cast<int32_t>(i + 1)};
+        const GameServiceScoreRecord& entry = *best[i];
         const int64_t rank = static_cast<int64_t>(i) + 1;
-        if (rank >= query.firstRank && rank < static_cast<int64_t>(query.firstRank) + query.count)
-            load.scores.push_back(score);
-        if (entry.playerID == players.localPlayer)
-            load.localPlayerScore = std::move(score);
+        const bool inRange = rank >= query.firstRank && rank < static_cast<int64_t>(query.firstRank) + query.count;
+        const bool local = entry.playerID == players.localPlayer;
+        if (!inRange && !local)
+            continue;
+        ShellScore score{entry.leaderboardID, entry.playerID, entry.value, FormatGameServiceScore(board.scoreFormat, entry.value), entry.date,
+                         static_cast<int32_t>(rank)};
+        if (local)
+            load.localPlayerScore = score;
+        if (inRange)
+            load.scores.push_back(std::move(score));
     }
     return load;
 }

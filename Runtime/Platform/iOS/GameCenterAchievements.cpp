@@ -65,15 +65,15 @@ void FillCache(const std::vector<ShellAchievement>& achievements, bool replace)
         (*state.cache)[achievement.identifier] = CachedAchievement{achievement.percentComplete, false};
 }
 
-void reportSingleAchievement(const ShellAchievementReport& report, std::function<void(const ShellGameError&)> completion)
+void reportSingleAchievement(ShellAchievementReport report, const AchievementWrapper::Done& done)
 {
     ShellGameService* service = GameKitService();
     if (service == nullptr)
     {
-        completion(std::string(kGameCenterNotSupported));
+        done(false);
         return;
     }
-    service->ReportAchievements({report}, std::move(completion));
+    service->ReportAchievements({std::move(report)}, [done](const ShellGameError& error) { done(!error); });
 }
 
 ScriptingArray* NewAchievementArray(size_t count)
@@ -254,7 +254,7 @@ void AchievementWrapper::reportProgressWithCache(double progress, const std::str
         done(false);
         return;
     }
-    reportSingleAchievement(*report, [done](const ShellGameError& error) { done(!error); });
+    reportSingleAchievement(std::move(*report), done);
 }
 
 std::optional<double> AchievementWrapper::CachedProgress(const std::string& identifier)

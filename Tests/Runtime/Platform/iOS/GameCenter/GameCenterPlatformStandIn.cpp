@@ -146,6 +146,13 @@ void AddScore(GameCenterCall& call, const GC::GcScoreData& score)
     call.texts.push_back(TextOf(score.playerID));
 }
 
+void RecordScore(const char* name, const GC::GcScoreData& score)
+{
+    GameCenterCall call{name};
+    AddScore(call, score);
+    Record(std::move(call));
+}
+
 GameCenterCall ScoresCall(const char* name, System::ArrayOf<GC::GcScoreData>* scores)
 {
     GameCenterCall call{name};
@@ -176,9 +183,7 @@ void GC::GcLeaderboard::SetScores(System::ArrayOf<GcScoreData>* scores)
 }
 void GC::GcLeaderboard::SetLocalScore(GcScoreData score)
 {
-    GameCenterCall call{"GcLeaderboard.SetLocalScore"};
-    AddScore(call, score);
-    Record(std::move(call));
+    RecordScore("GcLeaderboard.SetLocalScore", score);
 }
 void GC::GcLeaderboard::SetMaxRange(System::Object* maxRange)
 {
@@ -194,9 +199,7 @@ void GC::GcLeaderboardOddOwner::SetScores(System::ArrayOf<GcScoreData>* scores, 
 }
 void GC::GcLeaderboardOddOwner::SetLocalScore(GcScoreData score)
 {
-    GameCenterCall call{"GcLeaderboardOddOwner.SetLocalScore"};
-    AddScore(call, score);
-    Record(std::move(call));
+    RecordScore("GcLeaderboardOddOwner.SetLocalScore", score);
 }
 void GC::GcLeaderboardOddOwner::SetMaxRange(System::Object* maxRange)
 {
