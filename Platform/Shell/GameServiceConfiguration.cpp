@@ -114,6 +114,14 @@ private:
     std::vector<std::string>& m_Problems;
 };
 
+// A record of an array must be an object; one that is not is named in the problems.
+bool IsRecordObject(const JsonValue& value, const std::string& where, std::vector<std::string>& problems)
+{
+    if (!value.IsObject())
+        problems.push_back(where + "is not an object");
+    return value.IsObject();
+}
+
 std::string ResolvePath(const std::string& folder, const std::string& path)
 {
     if (path.empty() || path[0] == '/' || folder.empty())
@@ -124,11 +132,8 @@ std::string ResolvePath(const std::string& folder, const std::string& path)
 bool ReadPlayer(const JsonValue& value, const std::string& where, const std::string& folder, GameServicePlayerRecord& out,
                 std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     reader.String("id", out.playerID);
     reader.String("alias", out.alias);
@@ -148,11 +153,8 @@ bool ReadPlayer(const JsonValue& value, const std::string& where, const std::str
 bool ReadAchievementDescription(const JsonValue& value, const std::string& where, const std::string& folder,
                                 GameServiceAchievementDescription& out, std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     reader.String("id", out.identifier);
     reader.String("title", out.title);
@@ -176,11 +178,8 @@ bool ReadAchievementDescription(const JsonValue& value, const std::string& where
 
 bool ReadLeaderboard(const JsonValue& value, const std::string& where, GameServiceLeaderboardRecord& out, std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     reader.String("id", out.identifier);
     reader.String("title", out.title);
@@ -299,11 +298,8 @@ namespace
 {
 bool ReadProgress(const JsonValue& value, const std::string& where, GameServiceAchievementProgress& out, std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     const size_t before = reader.ProblemCount();
     reader.String("id", out.identifier);
@@ -319,11 +315,8 @@ bool ReadProgress(const JsonValue& value, const std::string& where, GameServiceA
 
 bool ReadScore(const JsonValue& value, const std::string& where, GameServiceScoreRecord& out, std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     const size_t before = reader.ProblemCount();
     reader.String("leaderboard", out.leaderboardID);
