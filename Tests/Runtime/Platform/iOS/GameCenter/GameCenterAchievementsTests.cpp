@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "Runtime/Platform/iOS/GameCenterAchievements.h"
+#include "Runtime/Vortan/InternalCalls/GameCenterBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterTestSupport.h"
@@ -385,4 +386,27 @@ TEST_F(GameCenterAchievements, TheAchievementsViewIsShownOnTheRootControllerUnti
     ResetGameCenterForTesting();
     GameCenterShowAchievementsUI();
     EXPECT_TRUE(m_Root.TakeEvents().empty());
+}
+
+TEST_F(GameCenterAchievements, TheScriptLayerReachesTheAchievementsThroughItsInternalCalls)
+{
+    Restart("");
+    VortanCallInternal<GameCenterPlatform_Internal_ShowDefaultAchievementBanner>(true);
+    VortanCallInternal<GameCenterPlatform_Internal_ReportProgress>(System::String::New("first"), 100.0, Callback("report"));
+    Settle();
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"ProgressCallbackWrapper"});
+    ASSERT_EQ(GameKitService()->ReportedAchievements().size(), 1u);
+    EXPECT_TRUE(GameKitService()->ReportedAchievements()[0].showsCompletionBanner);
+    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievements>(Callback("load"));
+    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievementDescriptions>(Callback("descriptions"));
+    Settle();
+    const Names atOnce = GameCenterCallNames(TakeGameCenterCalls());
+    EXPECT_EQ(atOnce.front(), "AchievementCallbackWrapper");
+    EXPECT_EQ(atOnce.size(), 6u); // the load, then the three descriptions with their clear and one image
+    VortanCallInternal<GameCenterPlatform_Internal_ResetAllAchievements>();
+    Settle();
+    EXPECT_EQ(GameCenterCallNames(Frames(3)), (Names{"TriggerAchievementDescriptionCallback", "TriggerResetAchievementCallback"}));
+    VortanCallInternal<GameCenterPlatform_Internal_ShowAchievementsUI>();
+    EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceAchievements"});
+    ASSERT_TRUE(GameKitService()->FinishGameCenterView());
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Runtime/Platform/iOS/GameCenterLeaderboards.h"
+#include "Runtime/Vortan/InternalCalls/GameCenterBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterTestSupport.h"
@@ -329,4 +330,27 @@ TEST_F(GameCenterLeaderboards, TheLeaderboardViewNamesABoardOnlyWhenAskedTo)
         ASSERT_TRUE(GameKitService()->FinishGameCenterView());
         EXPECT_EQ(m_Root.TakeEvents(), Names{"dismiss"});
     }
+}
+
+TEST_F(GameCenterLeaderboards, TheScriptLayerReachesTheLeaderboardThroughItsInternalCalls)
+{
+    Restart(StoreOf(kScores));
+    auto* owner = VortanNew<GC::GcLeaderboard>();
+    VortanCallInternal<GcLeaderboard_Internal_LoadScores>(AsObject(owner), System::String::New("points"), 1, 1, nullptr,
+                                                          kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("board"));
+    Settle();
+    EXPECT_FALSE(VortanCallInternal<GcLeaderboard_Loading>(AsObject(owner)));
+    EXPECT_EQ(Ranked(TakeGameCenterCalls()[0]), Names{"G:2 900 1"});
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"LeaderboardCallbackWrapper"});
+    VortanCallInternal<GcLeaderboard_Dispose>(AsObject(owner));
+    EXPECT_EQ(owner->m_InternalLeaderboard, 0);
+
+    VortanCallInternal<GameCenterPlatform_Internal_ReportScore>(int64_t{7}, System::String::New("points"), Callback("report"));
+    VortanCallInternal<GameCenterPlatform_Internal_LoadScores>(System::String::New("points"), Callback("top"));
+    Settle();
+    EXPECT_EQ(GameCenterCallNames(TakeGameCenterCalls()), Names{"ScoreLoaderCallbackWrapper"});
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"ScoreCallbackWrapper"});
+    VortanCallInternal<GameCenterPlatform_Internal_ShowLeaderboardUI>();
+    EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceLeaderboards"});
+    ASSERT_TRUE(GameKitService()->FinishGameCenterView());
 }
