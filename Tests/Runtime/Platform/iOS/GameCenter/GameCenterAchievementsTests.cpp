@@ -410,3 +410,26 @@ TEST_F(GameCenterAchievements, TheScriptLayerReachesTheAchievementsThroughItsInt
     EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceAchievements"});
     ASSERT_TRUE(GameKitService()->FinishGameCenterView());
 }
+
+TEST_F(GameCenterAchievements, ABadConfigurationKeepsTheFirstOfADuplicateWithOneErrorNamingTheFile)
+{
+    Configure(R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"},
+      "achievements": [{"id": "first", "title": "Kept", "points": 5}, {"id": "first", "title": "Dropped"}, {"id": "odd", "points": "many"},
+                       {"title": "nameless"}, 7],
+      "leaderboards": [{"id": "b"}, {"id": "b", "title": "again"}, {"format": 3}]})");
+    LogCapture log;
+    Restart("");
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.CountContaining(m_Folder + "/GameService.json"), 1u);
+    for (const char* problem : {"achievements[1]: repeats an earlier \"id\"", "achievements[2]: \"points\" is not a whole number",
+                                "achievements[3]: has no \"id\"", "achievements[4]: is not an object", "leaderboards[1]: repeats an earlier \"id\"",
+                                "leaderboards[2]: \"format\" is not a text"})
+        EXPECT_EQ(log.CountContaining(problem), 1u) << problem;
+    GameCenterLoadAchievementDescriptions(Callback("descriptions"));
+    Settle();
+    const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
+    ASSERT_EQ(GameCenterCallNames(calls), (Names{"ClearAchievementDescriptions", "SetAchievementDescription", "SetAchievementDescription"}));
+    EXPECT_EQ(calls[1].texts[1], "Kept");
+    EXPECT_EQ(calls[2].texts[0], "odd");
+    Frames(2);
+}
