@@ -84,6 +84,7 @@ const TypeName kTypeNames[] = {
     {"controllerButton", ReplayEventType::ControllerButton}, {"controllerAxis", ReplayEventType::ControllerAxis},
     {"remoteNotification", ReplayEventType::RemoteNotification},
     {"gameServiceSignIn", ReplayEventType::GameServiceSignIn},
+    {"gameServiceViewDone", ReplayEventType::GameServiceViewDone},
 };
 
 std::string EventError(size_t index, const std::string& what)

@@ -23,6 +23,7 @@
 // notification).
 // "gameServiceSignIn" (the game service's shown sign-in view ends: accept, default true, signs the
 // player in, false refuses).
+// "gameServiceViewDone" (the player closes the game service's shown achievements or leaderboard view).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -45,6 +46,7 @@ enum class ReplayEventType : int32_t
     ControllerAxis,
     RemoteNotification,
     GameServiceSignIn,
+    GameServiceViewDone,
 };
 
 // The readings a "motion" event sets; a reading the event leaves out keeps its value.

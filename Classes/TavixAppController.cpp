@@ -606,6 +606,10 @@ void TavixAppController::DeliverReplayEvents()
             if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishSignIn(event.accept))
                 ConsolePrintf("Input replay: no game-service sign-in view is shown.\n");
             break;
+        case ReplayEventType::GameServiceViewDone:
+            if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishGameCenterView())
+                ConsolePrintf("Input replay: no game-service view is shown.\n");
+            break;
         default:
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());

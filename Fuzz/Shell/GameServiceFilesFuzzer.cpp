@@ -1,7 +1,9 @@
 // Arbitrary bytes as one of the local game service's files; the first byte picks which (0: the
 // configuration, 1: the store beside a good configuration, 2: a player's photo). The service then
-// starts, signs in (ending a shown view) and loads friends, players and photos; every completion must
-// come, and a photo that came must be taken as a PNG or refused, never read past its end.
+// starts, signs in (ending a shown view) and loads friends, players and photos, the achievements, their
+// descriptions and images and the scores of each scope, and reports progress and a score; every
+// completion must come, a photo that came must be taken as a PNG or refused, never read past its end,
+// and every score load's ranks must count up from its first rank.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,9 @@ enum FileKind : uint8_t
 };
 
 const char kGoodConfiguration[] = R"({"available": true, "signIn": {"view": true}, "localPlayer": {"id": "A", "photo": "photo.png"},
-  "friends": ["B"], "players": [{"id": "B", "photo": "photo.png"}, {"id": "C", "photoError": "x"}]})";
+  "friends": ["B"], "players": [{"id": "B", "photo": "photo.png"}, {"id": "C", "photoError": "x"}],
+  "achievements": [{"id": "a1", "image": "photo.png"}, {"id": "a2", "imageError": "x"}],
+  "leaderboards": [{"id": "b1", "format": "{value} {value}"}]})";
 
 void WriteBytes(const std::string& path, const void* data, size_t size)
 {
@@ -95,6 +99,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             --pending;
         });
     }
+    ++pending;
+    service->LoadAchievements([&](const std::optional<std::vector<ShellAchievement>>&, const ShellGameError&) { --pending; });
+    ++pending;
+    service->LoadAchievementDescriptions([&](const std::optional<std::vector<GameServiceAchievementDescription>>& descriptions,
+                                             const ShellGameError&) {
+        for (size_t i = 0; descriptions && i < descriptions->size(); ++i)
+        {
+            ++pending;
+            service->LoadAchievementImage((*descriptions)[i].identifier, [&](const std::optional<std::vector<uint8_t>>& image, const ShellGameError&) {
+                TakePhoto(image);
+                --pending;
+            });
+        }
+        --pending;
+    });
+    for (int32_t timeScope = kShellTimeScopeToday; timeScope <= kShellTimeScopeAllTime; ++timeScope)
+    {
+        for (int32_t playerScope = kShellPlayerScopeGlobal; playerScope <= kShellPlayerScopeFriendsOnly; ++playerScope)
+        {
+            ShellScoreQuery query{"b1", std::nullopt, playerScope, timeScope, 1 + timeScope, 3};
+            ++pending;
+            service->LoadScores(query, [&, first = query.firstRank](const std::optional<ShellScoreLoad>& load, const ShellGameError&) {
+                for (size_t i = 0; load && i < load->scores.size(); ++i)
+                {
+                    if (load->scores[i].rank != first + static_cast<int32_t>(i))
+                        __builtin_trap();
+                }
+                --pending;
+            });
+        }
+    }
+    ++pending;
+    service->ReportAchievements({ShellAchievementReport{"a1", 50.0, true}}, [&](const ShellGameError&) { --pending; });
+    ++pending;
+    service->ReportScore("b1", INT64_MIN, [&](const ShellGameError&) { --pending; });
     service->WaitUntilIdle();
     if (pending != 0)
         __builtin_trap();

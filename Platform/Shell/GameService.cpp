@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "Platform/Shell/DefaultsDocument.h"
+#include "Platform/Shell/GameServiceLeaderboard.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 
 namespace
@@ -19,6 +23,34 @@ constexpr const char* kNoPlayersFound = "None of the requested players was found
 constexpr const char* kUnknownPlayer = "The player is not known to the game service.";
 constexpr const char* kNoPhoto = "The player has no photo.";
 constexpr const char* kPhotoUnreadable = "The player's photo could not be loaded.";
+constexpr const char* kUnknownAchievement = "The achievement is not known to the game service.";
+constexpr const char* kNoAchievementImage = "The achievement has no image.";
+constexpr const char* kAchievementImageUnreadable = "The achievement's image could not be loaded.";
+constexpr const char* kBadProgress = "The progress is not a number from 0 to 100.";
+constexpr const char* kUnknownLeaderboard = "The leaderboard is not known to the game service.";
+constexpr const char* kBadRange = "The range of ranks is not valid.";
+
+// An image file's bytes, or the error its load ends with (configuredError wins when set).
+std::pair<std::optional<std::vector<uint8_t>>, ShellGameError> ReadImage(const std::string& file, const std::string& configuredError,
+                                                                        const char* noImage, const char* unreadable)
+{
+    std::optional<std::vector<uint8_t>> image;
+    ShellGameError error;
+    if (file.empty())
+        error = noImage;
+    else
+    {
+        std::vector<uint8_t> bytes;
+        std::string readError;
+        if (ReadBoundedFile(file, kMaxPhotoFileSize, bytes, readError))
+            image = std::move(bytes);
+        else
+            error = unreadable;
+    }
+    if (!configuredError.empty())
+        error = configuredError;
+    return {std::move(image), std::move(error)};
+}
 
 // The service's classes, in the order a loader looks them up.
 const ShellGameServiceClass kClasses[] = {
@@ -69,18 +101,24 @@ std::unique_ptr<ShellGameService> ShellGameService::Start(const std::string& con
         return nullptr;
 
     bool signedIn = configuration.signedIn;
+    GameServiceStore store;
     if (!storeFile.empty())
     {
         std::vector<uint8_t> stored;
         std::string storeError;
         if (ReadBoundedFile(storeFile, kMaxGameServiceFileSize, stored, storeError))
         {
-            GameServiceStore store;
-            if (ParseGameServiceStore(reinterpret_cast<const char*>(stored.data()), stored.size(), store, storeError))
+            std::vector<std::string> storeProblems;
+            if (ParseGameServiceStore(reinterpret_cast<const char*>(stored.data()), stored.size(), store, storeError, storeProblems))
+            {
                 signedIn = signedIn || (!store.signedInPlayer.empty() && store.signedInPlayer == configuration.localPlayer.playerID);
+                if (!storeProblems.empty())
+                    report("Game service store " + storeFile + ": " + JoinProblems(storeProblems));
+            }
             else
             {
-                // Kept aside rather than written over at the next sign-in.
+                // Kept aside rather than written over at the next change.
+                store = GameServiceStore();
                 const std::string aside = storeFile + kUnreadableSuffix;
                 const bool kept = std::rename(storeFile.c_str(), aside.c_str()) == 0;
                 report("Game service store " + storeFile + ": " + storeError + (kept ? "; kept as " + aside : std::string()));
@@ -93,6 +131,7 @@ std::unique_ptr<ShellGameService> ShellGameService::Start(const std::string& con
     {
         std::lock_guard<std::mutex> lock(service->m_Mutex);
         service->m_SignedIn = signedIn;
+        service->m_Store = std::move(store);
     }
     return service;
 }
@@ -266,21 +305,7 @@ void ShellGameService::LoadPhoto(const std::string& playerID, PhotoCompletion co
             completion(std::nullopt, kUnknownPlayer);
             return;
         }
-        std::optional<std::vector<uint8_t>> photo;
-        ShellGameError error;
-        if (record->photoFile.empty())
-            error = kNoPhoto;
-        else
-        {
-            std::vector<uint8_t> bytes;
-            std::string readError;
-            if (ReadBoundedFile(record->photoFile, kMaxPhotoFileSize, bytes, readError))
-                photo = std::move(bytes);
-            else
-                error = kPhotoUnreadable;
-        }
-        if (!record->photoError.empty())
-            error = record->photoError;
+        auto [photo, error] = ReadImage(record->photoFile, record->photoError, kNoPhoto, kPhotoUnreadable);
         completion(photo, error);
     };
     {
@@ -292,6 +317,238 @@ void ShellGameService::LoadPhoto(const std::string& playerID, PhotoCompletion co
         }
     }
     Post(std::move(load));
+}
+
+// --- Achievements and scores ---------------------------------------------------------------------
+
+void ShellGameService::LoadAchievements(AchievementsCompletion completion)
+{
+    Post([this, completion = std::move(completion)] {
+        ShellGameError error = FailureOf(ShellGameOperation::LoadAchievements);
+        if (!error && !IsAuthenticated())
+            error = kNotSignedIn;
+        if (error)
+        {
+            completion(std::nullopt, error);
+            return;
+        }
+        std::vector<ShellAchievement> achievements;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (const GameServiceAchievementProgress& progress : m_Store.achievements)
+            {
+                const GameServiceAchievementDescription* description = FindDescription(progress.identifier);
+                achievements.push_back(ShellAchievement{progress.identifier, progress.percentComplete, progress.completed,
+                                                        description != nullptr && description->hidden, progress.lastReportedDate});
+            }
+        }
+        completion(achievements, std::nullopt);
+    });
+}
+
+void ShellGameService::LoadAchievementDescriptions(DescriptionsCompletion completion)
+{
+    Post([this, completion = std::move(completion)] {
+        const ShellGameError error = FailureOf(ShellGameOperation::LoadAchievementDescriptions);
+        if (error)
+            completion(std::nullopt, error);
+        else
+            completion(m_Configuration.achievements, std::nullopt);
+    });
+}
+
+void ShellGameService::LoadAchievementImage(const std::string& identifier, PhotoCompletion completion)
+{
+    Post([this, identifier, completion = std::move(completion)] {
+        const GameServiceAchievementDescription* description = FindDescription(identifier);
+        if (description == nullptr)
+        {
+            completion(std::nullopt, kUnknownAchievement);
+            return;
+        }
+        auto [image, error] = ReadImage(description->imageFile, description->imageError, kNoAchievementImage, kAchievementImageUnreadable);
+        completion(image, error);
+    });
+}
+
+void ShellGameService::ReportAchievements(std::vector<ShellAchievementReport> reports, ErrorCompletion completion)
+{
+    Post([this, reports = std::move(reports), completion = std::move(completion)] {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_ReportedAchievements.insert(m_ReportedAchievements.end(), reports.begin(), reports.end());
+        }
+        ShellGameError error = FailureOf(ShellGameOperation::ReportAchievements);
+        if (!error && !IsAuthenticated())
+            error = kNotSignedIn;
+        for (const ShellAchievementReport& report : reports)
+        {
+            if (error)
+                break;
+            if (!std::isfinite(report.percentComplete) || report.percentComplete < 0.0 || report.percentComplete > kAchievementCompletePercent)
+                error = kBadProgress;
+            else if (FindDescription(report.identifier) == nullptr)
+                error = kUnknownAchievement;
+        }
+        if (!error)
+        {
+            const int64_t now = Now();
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (const ShellAchievementReport& report : reports)
+            {
+                auto stored = std::find_if(m_Store.achievements.begin(), m_Store.achievements.end(),
+                                           [&report](const GameServiceAchievementProgress& progress) { return progress.identifier == report.identifier; });
+                if (stored == m_Store.achievements.end())
+                    stored = m_Store.achievements.insert(m_Store.achievements.end(), GameServiceAchievementProgress{report.identifier});
+                stored->percentComplete = std::max(stored->percentComplete, report.percentComplete);
+                stored->completed = stored->percentComplete >= kAchievementCompletePercent;
+                stored->lastReportedDate = now;
+            }
+            WriteStoreLocked();
+        }
+        completion(error);
+    });
+}
+
+void ShellGameService::ResetAchievements(ErrorCompletion completion)
+{
+    Post([this, completion = std::move(completion)] {
+        ShellGameError error = FailureOf(ShellGameOperation::ResetAchievements);
+        if (!error && !IsAuthenticated())
+            error = kNotSignedIn;
+        if (!error)
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Store.achievements.clear();
+            WriteStoreLocked();
+        }
+        completion(error);
+    });
+}
+
+void ShellGameService::ReportScore(const std::string& leaderboardID, int64_t value, ErrorCompletion completion)
+{
+    Post([this, leaderboardID, value, completion = std::move(completion)] {
+        ShellGameError error = FailureOf(ShellGameOperation::ReportScore);
+        if (!error && !IsAuthenticated())
+            error = kNotSignedIn;
+        if (!error && FindLeaderboard(leaderboardID) == nullptr)
+            error = kUnknownLeaderboard;
+        if (!error)
+        {
+            const int64_t now = Now();
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Store.scores.push_back(GameServiceScoreRecord{leaderboardID, m_Configuration.localPlayer.playerID, value, now});
+            WriteStoreLocked();
+        }
+        completion(error);
+    });
+}
+
+void ShellGameService::LoadScores(ShellScoreQuery query, ScoresCompletion completion)
+{
+    Post([this, query = std::move(query), completion = std::move(completion)] {
+        ShellGameError error = FailureOf(ShellGameOperation::LoadScores);
+        const GameServiceLeaderboardRecord* board = FindLeaderboard(query.leaderboardID);
+        if (!error && board == nullptr)
+            error = kUnknownLeaderboard;
+        if (!error && (query.firstRank < 1 || query.count < 1))
+            error = kBadRange;
+        if (error)
+        {
+            completion(std::nullopt, error);
+            return;
+        }
+        const ShellLeaderboardPlayers players{IsAuthenticated() ? m_Configuration.localPlayer.playerID : std::string(), m_Configuration.friends};
+        const int64_t now = Now();
+        ShellScoreLoad load;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            load = RankGameServiceScores(m_Store.scores, *board, query, now, players);
+        }
+        completion(load, std::nullopt);
+    });
+}
+
+// --- The service's view ----------------------------------------------------------------------------
+
+void ShellGameCenterView::SetViewState(int32_t state)
+{
+    m_ViewState = state;
+    name = state == kAchievements ? "GameServiceAchievements" : "GameServiceLeaderboards";
+}
+
+ShellGameCenterView* ShellGameService::NewGameCenterViewController()
+{
+    m_GameCenterView = std::make_unique<ShellGameCenterView>();
+    return m_GameCenterView.get();
+}
+
+bool ShellGameService::FinishGameCenterView()
+{
+    if (m_GameCenterView == nullptr || !m_GameCenterView->m_DidFinish)
+        return false;
+    // The delegate may make the next view: it runs on a copy.
+    auto didFinish = m_GameCenterView->m_DidFinish;
+    m_GameCenterView->m_DidFinish = nullptr;
+    didFinish(*m_GameCenterView);
+    return true;
+}
+
+// --- Test controls ---------------------------------------------------------------------------------
+
+void ShellGameService::SetFailure(ShellGameOperation operation, ShellGameError error)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Failures[static_cast<size_t>(operation)] = std::move(error);
+}
+
+ShellGameError ShellGameService::FailureOf(ShellGameOperation operation) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Failures[static_cast<size_t>(operation)];
+}
+
+void ShellGameService::SetClockForTesting(std::optional<int64_t> now)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Now = now;
+}
+
+int64_t ShellGameService::Now() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Now)
+            return *m_Now;
+    }
+    return std::min<int64_t>(static_cast<int64_t>(std::time(nullptr)), kMaxGameServiceDate);
+}
+
+std::vector<ShellAchievementReport> ShellGameService::ReportedAchievements() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ReportedAchievements;
+}
+
+const GameServiceAchievementDescription* ShellGameService::FindDescription(const std::string& identifier) const
+{
+    for (const GameServiceAchievementDescription& description : m_Configuration.achievements)
+    {
+        if (description.identifier == identifier)
+            return &description;
+    }
+    return nullptr;
+}
+
+const GameServiceLeaderboardRecord* ShellGameService::FindLeaderboard(const std::string& identifier) const
+{
+    for (const GameServiceLeaderboardRecord& board : m_Configuration.leaderboards)
+    {
+        if (board.identifier == identifier)
+            return &board;
+    }
+    return nullptr;
 }
 
 void ShellGameService::SetPhotoLoadsHeld(bool held)
@@ -363,16 +620,18 @@ void ShellGameService::WorkerLoop()
 
 void ShellGameService::SetSignedIn(bool signedIn)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_SignedIn = signedIn;
-    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SignedIn = signedIn;
+    WriteStoreLocked();
+}
+
+void ShellGameService::WriteStoreLocked()
+{
     if (m_StoreFile.empty())
         return;
-    GameServiceStore store;
-    store.signedInPlayer = signedIn ? m_Configuration.localPlayer.playerID : std::string();
+    m_Store.signedInPlayer = m_SignedIn ? m_Configuration.localPlayer.playerID : std::string();
     std::string error;
-    if (!WriteFileAtomically(m_StoreFile, WriteGameServiceStore(store), error))
+    if (!WriteFileAtomically(m_StoreFile, WriteGameServiceStore(m_Store), error))
         Log("Game service store " + m_StoreFile + ": " + error);
 }
 

@@ -42,6 +42,39 @@ public:
         }
     }
 
+    // A whole number in [low, high]; false when absent, of the wrong type or out of range (the last two
+    // named in the problems).
+    bool Integer(const char* name, int64_t low, int64_t high, int64_t& out) const
+    {
+        const JsonValue* value = Find(name);
+        if (value == nullptr)
+            return false;
+        if (!value->IsInt64() || value->GetInt64() < low || value->GetInt64() > high)
+        {
+            WrongType(name, ("a whole number from " + std::to_string(low) + " to " + std::to_string(high)).c_str());
+            return false;
+        }
+        out = value->GetInt64();
+        return true;
+    }
+
+    // A finite number; false when absent or of the wrong type.
+    bool Number(const char* name, double& out) const
+    {
+        const JsonValue* value = Find(name);
+        if (value == nullptr)
+            return false;
+        if (!value->IsNumber())
+        {
+            WrongType(name, "a number");
+            return false;
+        }
+        out = value->GetDouble();
+        return true;
+    }
+
+    size_t ProblemCount() const { return m_Problems.size(); }
+
     // Null: absent or of the wrong type (named in the problems).
     const JsonValue* Array(const char* name) const
     {
@@ -81,6 +114,14 @@ private:
     std::vector<std::string>& m_Problems;
 };
 
+// A record of an array must be an object; one that is not is named in the problems.
+bool IsRecordObject(const JsonValue& value, const std::string& where, std::vector<std::string>& problems)
+{
+    if (!value.IsObject())
+        problems.push_back(where + "is not an object");
+    return value.IsObject();
+}
+
 std::string ResolvePath(const std::string& folder, const std::string& path)
 {
     if (path.empty() || path[0] == '/' || folder.empty())
@@ -91,11 +132,8 @@ std::string ResolvePath(const std::string& folder, const std::string& path)
 bool ReadPlayer(const JsonValue& value, const std::string& where, const std::string& folder, GameServicePlayerRecord& out,
                 std::vector<std::string>& problems)
 {
-    if (!value.IsObject())
-    {
-        problems.push_back(where + "is not an object");
+    if (!IsRecordObject(value, where, problems))
         return false;
-    }
     MemberReader reader(value, where, problems);
     reader.String("id", out.playerID);
     reader.String("alias", out.alias);
@@ -110,6 +148,69 @@ bool ReadPlayer(const JsonValue& value, const std::string& where, const std::str
         return false;
     }
     return true;
+}
+
+bool ReadAchievementDescription(const JsonValue& value, const std::string& where, const std::string& folder,
+                                GameServiceAchievementDescription& out, std::vector<std::string>& problems)
+{
+    if (!IsRecordObject(value, where, problems))
+        return false;
+    MemberReader reader(value, where, problems);
+    reader.String("id", out.identifier);
+    reader.String("title", out.title);
+    reader.String("achievedDescription", out.achievedDescription);
+    reader.String("unachievedDescription", out.unachievedDescription);
+    reader.Bool("hidden", out.hidden);
+    int64_t points = 0;
+    if (reader.Integer("points", INT32_MIN, INT32_MAX, points))
+        out.points = static_cast<int32_t>(points);
+    std::string image;
+    reader.String("image", image);
+    out.imageFile = ResolvePath(folder, image);
+    reader.String("imageError", out.imageError);
+    if (out.identifier.empty())
+    {
+        problems.push_back(where + "has no \"id\"");
+        return false;
+    }
+    return true;
+}
+
+bool ReadLeaderboard(const JsonValue& value, const std::string& where, GameServiceLeaderboardRecord& out, std::vector<std::string>& problems)
+{
+    if (!IsRecordObject(value, where, problems))
+        return false;
+    MemberReader reader(value, where, problems);
+    reader.String("id", out.identifier);
+    reader.String("title", out.title);
+    reader.String("format", out.scoreFormat);
+    if (out.identifier.empty())
+    {
+        problems.push_back(where + "has no \"id\"");
+        return false;
+    }
+    return true;
+}
+
+// Reads each element of array with read; an element whose identifier an earlier one has is left out.
+template <class Record, class Read>
+void ReadUniqueRecords(const JsonValue& array, const char* name, std::vector<Record>& out, std::string Record::*identifier,
+                       std::vector<std::string>& problems, const Read& read)
+{
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i)
+    {
+        const std::string where = std::string(name) + "[" + std::to_string(i) + "]: ";
+        Record record;
+        if (!read(array[i], where, record))
+            continue;
+        bool duplicate = false;
+        for (const Record& earlier : out)
+            duplicate = duplicate || earlier.*identifier == record.*identifier;
+        if (duplicate)
+            problems.push_back(where + "repeats an earlier \"id\"");
+        else
+            out.push_back(std::move(record));
+    }
 }
 
 bool ParseObject(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
@@ -176,10 +277,60 @@ bool ParseGameServiceConfiguration(const char* bytes, size_t size, const std::st
         }
     }
     reader.String("friendsError", out.friendsError);
+    if (const JsonValue* achievements = reader.Array("achievements"))
+    {
+        ReadUniqueRecords(*achievements, "achievements", out.achievements, &GameServiceAchievementDescription::identifier, problems,
+                          [&](const JsonValue& value, const std::string& where, GameServiceAchievementDescription& record) {
+                              return ReadAchievementDescription(value, where, folder, record, problems);
+                          });
+    }
+    if (const JsonValue* leaderboards = reader.Array("leaderboards"))
+    {
+        ReadUniqueRecords(*leaderboards, "leaderboards", out.leaderboards, &GameServiceLeaderboardRecord::identifier, problems,
+                          [&](const JsonValue& value, const std::string& where, GameServiceLeaderboardRecord& record) {
+                              return ReadLeaderboard(value, where, record, problems);
+                          });
+    }
     return true;
 }
 
-bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out, std::string& error)
+namespace
+{
+bool ReadProgress(const JsonValue& value, const std::string& where, GameServiceAchievementProgress& out, std::vector<std::string>& problems)
+{
+    if (!IsRecordObject(value, where, problems))
+        return false;
+    MemberReader reader(value, where, problems);
+    const size_t before = reader.ProblemCount();
+    reader.String("id", out.identifier);
+    reader.Number("percent", out.percentComplete);
+    reader.Bool("completed", out.completed);
+    reader.Integer("lastReported", 0, kMaxGameServiceDate, out.lastReportedDate);
+    if (out.identifier.empty())
+        reader.Problem("has no \"id\"");
+    else if (!(out.percentComplete >= 0.0 && out.percentComplete <= kAchievementCompletePercent))
+        reader.Problem("\"percent\" is not from 0 to 100");
+    return reader.ProblemCount() == before;
+}
+
+bool ReadScore(const JsonValue& value, const std::string& where, GameServiceScoreRecord& out, std::vector<std::string>& problems)
+{
+    if (!IsRecordObject(value, where, problems))
+        return false;
+    MemberReader reader(value, where, problems);
+    const size_t before = reader.ProblemCount();
+    reader.String("leaderboard", out.leaderboardID);
+    reader.String("player", out.playerID);
+    if (!reader.Integer("value", INT64_MIN, INT64_MAX, out.value) && reader.ProblemCount() == before)
+        reader.Problem("has no \"value\"");
+    reader.Integer("date", 0, kMaxGameServiceDate, out.date);
+    if (out.leaderboardID.empty() || out.playerID.empty())
+        reader.Problem("has no \"leaderboard\" or \"player\"");
+    return reader.ProblemCount() == before;
+}
+} // namespace
+
+bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out, std::string& error, std::vector<std::string>& problems)
 {
     ShellJsonDocument document;
     if (bytes == nullptr || size == 0)
@@ -189,18 +340,49 @@ bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out
     }
     if (!ParseObject(bytes, size, document, error))
         return false;
-    const JsonValue& root = document;
-    auto member = root.FindMember("signedInPlayer");
-    if (member == root.MemberEnd())
-        return true;
-    if (!member->value.IsString())
+    MemberReader reader(document, "", problems);
+    reader.String("signedInPlayer", out.signedInPlayer);
+    if (const JsonValue* achievements = reader.Array("achievements"))
     {
-        error = "\"signedInPlayer\" is not a text";
-        return false;
+        ReadUniqueRecords(*achievements, "achievements", out.achievements, &GameServiceAchievementProgress::identifier, problems,
+                          [&](const JsonValue& value, const std::string& where, GameServiceAchievementProgress& record) {
+                              return ReadProgress(value, where, record, problems);
+                          });
     }
-    out.signedInPlayer = Text(member->value);
+    if (const JsonValue* scores = reader.Array("scores"))
+    {
+        for (rapidjson::SizeType i = 0; i < scores->Size(); ++i)
+        {
+            GameServiceScoreRecord score;
+            if (ReadScore((*scores)[i], "scores[" + std::to_string(i) + "]: ", score, problems))
+                out.scores.push_back(std::move(score));
+        }
+    }
     return true;
 }
+
+namespace
+{
+void WriteText(ShellJsonWriter& writer, const std::string& text)
+{
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+// key: an array of one object per record, its members written by write.
+template <class Record, class Write>
+void WriteRecords(ShellJsonWriter& writer, const char* key, const std::vector<Record>& records, const Write& write)
+{
+    writer.Key(key);
+    writer.StartArray();
+    for (const Record& record : records)
+    {
+        writer.StartObject();
+        write(record);
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+} // namespace
 
 std::string WriteGameServiceStore(const GameServiceStore& store)
 {
@@ -208,7 +390,27 @@ std::string WriteGameServiceStore(const GameServiceStore& store)
     ShellJsonWriter writer(buffer);
     writer.StartObject();
     writer.Key("signedInPlayer");
-    writer.String(store.signedInPlayer.data(), static_cast<rapidjson::SizeType>(store.signedInPlayer.size()));
+    WriteText(writer, store.signedInPlayer);
+    WriteRecords(writer, "achievements", store.achievements, [&writer](const GameServiceAchievementProgress& progress) {
+        writer.Key("id");
+        WriteText(writer, progress.identifier);
+        writer.Key("percent");
+        writer.Double(progress.percentComplete);
+        writer.Key("completed");
+        writer.Bool(progress.completed);
+        writer.Key("lastReported");
+        writer.Int64(progress.lastReportedDate);
+    });
+    WriteRecords(writer, "scores", store.scores, [&writer](const GameServiceScoreRecord& score) {
+        writer.Key("leaderboard");
+        WriteText(writer, score.leaderboardID);
+        writer.Key("player");
+        WriteText(writer, score.playerID);
+        writer.Key("value");
+        writer.Int64(score.value);
+        writer.Key("date");
+        writer.Int64(score.date);
+    });
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,29 @@ struct GameServicePlayerRecord
     bool underage = false;
     std::string photoFile;
     std::string photoError;
+};
+
+// An achievement the game declares. imageFile is absolute like a photo; imageError non-empty makes its
+// image load fail with that text.
+struct GameServiceAchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int32_t points = 0;
+    std::string imageFile;
+    std::string imageError;
+};
+
+// A leaderboard the game declares. scoreFormat makes a score's formatted value: every "{value}" in it
+// becomes the decimal value ("{value}" when the file gives none).
+struct GameServiceLeaderboardRecord
+{
+    std::string identifier;
+    std::string title;
+    std::string scoreFormat = "{value}";
 };
 
 struct GameServiceConfiguration
@@ -40,6 +64,9 @@ struct GameServiceConfiguration
     std::string friendsError;
     // Players that identifier lookups find.
     std::vector<GameServicePlayerRecord> players;
+    // By identifier; a duplicate identifier keeps the first.
+    std::vector<GameServiceAchievementDescription> achievements;
+    std::vector<GameServiceLeaderboardRecord> leaderboards;
 };
 
 // Largest configuration or store file read.
@@ -51,11 +78,40 @@ constexpr size_t kMaxGameServiceFileSize = 1024u * 1024u;
 bool ParseGameServiceConfiguration(const char* bytes, size_t size, const std::string& folder, GameServiceConfiguration& out,
                                    std::vector<std::string>& problems);
 
-// The store: the identifier of the player who is signed in ("" none).
+// The local player's progress on one achievement. lastReportedDate: seconds since 1970 (0..2^31-1).
+struct GameServiceAchievementProgress
+{
+    std::string identifier;
+    double percentComplete = 0.0;
+    bool completed = false;
+    int64_t lastReportedDate = 0;
+};
+
+// One reported score. date: seconds since 1970 (0..2^31-1).
+struct GameServiceScoreRecord
+{
+    std::string leaderboardID;
+    std::string playerID;
+    int64_t value = 0;
+    int64_t date = 0;
+};
+
+// Largest date a record carries: the script layer's dates are 32-bit seconds.
+constexpr int64_t kMaxGameServiceDate = 0x7fffffff;
+// The percentage at which an achievement is completed.
+constexpr double kAchievementCompletePercent = 100.0;
+
+// The store: the identifier of the player who is signed in ("" none), the local player's achievements
+// (one per identifier) and every reported score in reporting order.
 struct GameServiceStore
 {
     std::string signedInPlayer;
+    std::vector<GameServiceAchievementProgress> achievements;
+    std::vector<GameServiceScoreRecord> scores;
 };
 
-bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out, std::string& error);
+// False when the text is not a JSON object (error says why; out keeps its defaults). Records with
+// members of the wrong type or out of range, and duplicated achievements (the first stays), are left
+// out and named in problems.
+bool ParseGameServiceStore(const char* bytes, size_t size, GameServiceStore& out, std::string& error, std::vector<std::string>& problems);
 std::string WriteGameServiceStore(const GameServiceStore& store);

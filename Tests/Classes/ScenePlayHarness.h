@@ -94,11 +94,13 @@ public:
     }
 
     // Plays the built data with the replay (JSON events); a screenshot frame > 0 saves that frame.
-    Play Run(const std::string& replay, int screenshotFrame = 0)
+    // Further player options follow the harness's own.
+    Play Run(const std::string& replay, int screenshotFrame = 0, const std::vector<std::string>& options = {})
     {
         const std::filesystem::path replayFile = m_Scratch / "replay.json";
         std::ofstream(replayFile, std::ios::trunc) << replay;
         std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string(), "--headless", "--input", replayFile.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         const std::filesystem::path shot = m_Scratch / "frame.png";
         if (screenshotFrame > 0)
         {
@@ -109,6 +111,9 @@ public:
             play.frame = DecodePng(ReadText(shot));
         return play;
     }
+
+    // A folder of the run's own, removed with the harness.
+    const std::filesystem::path& Scratch() const { return m_Scratch; }
 
 private:
     static constexpr std::chrono::seconds kRunLimit{90};

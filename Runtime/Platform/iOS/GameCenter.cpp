@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "Platform/Shell/ShellInfoDictionary.h"
+#include "Platform/Shell/ShellViewPresentation.h"
+#include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
@@ -47,6 +50,7 @@ constexpr const char* kGameKitClassNames[kGameKitClassCount] = {
 // Photo textures: ARGB32, no mip chain, one image.
 constexpr int kPhotoTextureFlags = 0;
 constexpr int kPhotoTextureImageCount = 1;
+constexpr const char* kPhotoDoesNotDecode = "The image is not a PNG image.";
 // Textures made at run time run their after-load step in this mode.
 constexpr unsigned kRuntimeTextureAfterLoadMode = 4;
 
@@ -283,6 +287,21 @@ void GameCenterInvokeCallback(const char* name, const ScriptingArguments& argume
     InvokeCallbackWith(name, [&arguments](ScriptingInvocation& invocation) { CopyArguments(arguments, invocation); });
 }
 
+void GameCenterInvokeInt(const char* name, int32_t value)
+{
+    ScriptingArguments arguments;
+    arguments.AddInt(value);
+    GameCenterInvokeCallback(name, arguments);
+}
+
+void GameCenterInvokeObjectAndIndex(const char* name, ScriptingObject* object, int32_t index)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(object);
+    arguments.AddInt(index);
+    GameCenterInvokeCallback(name, arguments);
+}
+
 GameCenterCallbackQueue& GetGameCenterCallbackQueue()
 {
     // Lives for the process: worker threads may post while the engine goes down.
@@ -411,6 +430,31 @@ void ResetGameCenterForTesting()
     delete g_Manager.exchange(nullptr);
 }
 
+// --- The service's views ---------------------------------------------------------------------------
+
+void GameCenterShowServiceView(std::unique_ptr<GameCenterViewWrapper>& holder, int32_t viewState,
+                               const std::function<void(ShellGameCenterView&)>& configure)
+{
+    if (holder == nullptr)
+        holder = std::make_unique<GameCenterViewWrapper>();
+    ShellGameService* service = GameKitGKGameCenterViewControllerClass() != nullptr ? GameKitService() : nullptr;
+    holder->controller = service != nullptr ? service->NewGameCenterViewController() : nullptr;
+    if (holder->controller == nullptr)
+        return;
+    ShellGameCenterView& view = *holder->controller;
+    view.SetGameCenterDelegate([&holder](ShellGameCenterView&) {
+        holder.reset();
+        if (ShellPresentingViewController* root = ShellGetRootViewController())
+            root->DismissViewController(true);
+        PlayerSetFocus(true);
+    });
+    view.SetViewState(viewState);
+    configure(view);
+    if (ShellPresentingViewController* root = ShellGetRootViewController())
+        root->PresentViewController(view, true);
+    PlayerSetFocus(false);
+}
+
 // --- Photos and texts --------------------------------------------------------------------------------
 
 std::optional<GameCenterImage> GameCenterImageFromPhoto(const std::optional<std::vector<uint8_t>>& photo)
@@ -446,6 +490,29 @@ ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& ph
     if (!error || photo)
         return GameCenterTextureFromImage(photo);
     return GameCenterPlaceholderTexture();
+}
+
+ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error)
+{
+    const std::optional<GameCenterImage> image = GameCenterImageFromPhoto(photo);
+    if (photo && !image && !error)
+        error = kPhotoDoesNotDecode;
+    return GameCenterPhotoTexture(image, error);
+}
+
+ScriptingString* GameCenterManagedTextOrNull(const std::string& text)
+{
+    return HasUtf8Form(text) ? ScriptingStringNewLen(text.data(), static_cast<uint32_t>(text.size())) : nullptr;
+}
+
+core::string GameCenterDateDescription(int64_t seconds)
+{
+    const time_t time = static_cast<time_t>(seconds);
+    struct tm parts = {};
+    char text[64] = "";
+    if (gmtime_r(&time, &parts) != nullptr)
+        strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S +0000", &parts);
+    return core::string(text);
 }
 
 bool HasUtf8Form(const std::string& text)

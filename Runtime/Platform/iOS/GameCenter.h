@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +69,10 @@ void SetGameServiceFiles(const std::string& configurationFile, const std::string
 // method delivers nothing; a managed exception is logged.
 void GameCenterInvokeCallback(const char* name, const ScriptingArguments& arguments);
 
+// At-once deliveries of the common shapes: one integer; an object and an index.
+void GameCenterInvokeInt(const char* name, int32_t value);
+void GameCenterInvokeObjectAndIndex(const char* name, ScriptingObject* object, int32_t index);
+
 // One queued argument, kept by value: an integer, the entry's text, or an object that only a
 // callback handle keeps alive.
 struct GameCenterCallbackValue
@@ -122,6 +128,20 @@ void ShutdownGameCenter();
 // Forgets the service, the manager's image and the load (tests start another configuration).
 void ResetGameCenterForTesting();
 
+// --- The service's views ---------------------------------------------------------------------------
+
+// The process-wide wrapper that shows one of the service's views and is its delegate.
+struct GameCenterViewWrapper
+{
+    ShellGameCenterView* controller = nullptr;
+};
+// Creates the held wrapper when none is held and has it show a new view of the service in viewState,
+// configured by configure, on the root view controller; the focus goes. When the view finishes the
+// holder is released, the view dismissed and the focus comes back. Without the view controller class
+// nothing is shown. Main thread.
+void GameCenterShowServiceView(std::unique_ptr<GameCenterViewWrapper>& holder, int32_t viewState,
+                               const std::function<void(ShellGameCenterView&)>& configure);
+
 // --- Photos and texts -------------------------------------------------------------------------------
 
 // A photo as the service handed it: PNG bytes with the size their header gives (0 x 0: none).
@@ -140,6 +160,15 @@ ScriptingObject* GameCenterTextureFromImage(const std::optional<GameCenterImage>
 ScriptingObject* GameCenterPlaceholderTexture();
 // With no error the photo's texture; with an error the same when a photo came, else the placeholder.
 ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error);
+
+// The texture of image bytes the service handed over: a load that failed, or bytes that are not a PNG
+// (then error says so), give the placeholder unless an image came.
+ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error);
+// A managed string of the text; null when it has no UTF-8 form.
+ScriptingString* GameCenterManagedTextOrNull(const std::string& text);
+
+// A date of the service (seconds since 1970) as the platform describes it: "2026-12-28 01:13:00 +0000".
+core::string GameCenterDateDescription(int64_t seconds);
 
 // Platform texts (byte strings, null: nil) to engine strings: empty for nil or without a UTF-8 form
 // (ill-formed, or holding a zero byte, which a C string cannot carry).

@@ -14,38 +14,12 @@
 
 namespace
 {
-constexpr const char* kPhotoDoesNotDecode = "The player's photo is not a PNG image.";
-
 // True while the service's sign-in view is shown and no later handler call has come. Main thread.
 bool s_AuthenticationViewShown = false;
 
-ScriptingString* ManagedTextOrNull(const std::string& text)
-{
-    return HasUtf8Form(text) ? ScriptingStringNewLen(text.data(), static_cast<uint32_t>(text.size())) : nullptr;
-}
-
-void InvokeInt(const char* name, int32_t value)
-{
-    ScriptingArguments arguments;
-    arguments.AddInt(value);
-    GameCenterInvokeCallback(name, arguments);
-}
-
-void InvokeObjectAndIndex(const char* name, ScriptingObject* object, int32_t index)
-{
-    ScriptingArguments arguments;
-    arguments.AddObject(object);
-    arguments.AddInt(index);
-    GameCenterInvokeCallback(name, arguments);
-}
-
-// A photo that came but does not decode counts as a failed load: the placeholder stands in.
 ScriptingObject* TextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError error)
 {
-    const std::optional<GameCenterImage> image = GameCenterImageFromPhoto(photo);
-    if (photo && !image && !error)
-        error = kPhotoDoesNotDecode;
-    return GameCenterPhotoTexture(image, error);
+    return GameCenterTextureForPhoto(photo, error);
 }
 
 void PostAuthenticationResult(bool success, const ShellGameError& error)
@@ -291,7 +265,7 @@ void PlayerWrapper::processUsers(const Players& players, bool condition, UserCal
         userCallback();
         return;
     }
-    InvokeInt(condition ? "ClearFriends" : "ClearUsers", count);
+    GameCenterInvokeInt(condition ? "ClearFriends" : "ClearUsers", count);
     auto batch = std::make_shared<PhotoBatch>();
     batch->total = count;
     batch->userCallback = userCallback;
@@ -299,8 +273,8 @@ void PlayerWrapper::processUsers(const Players& players, bool condition, UserCal
     {
         const ShellGamePlayer& player = (*players)[static_cast<size_t>(i)];
         GcUserProfileData record;
-        record.userName = ManagedTextOrNull(player.alias);
-        record.userID = ManagedTextOrNull(player.playerID);
+        record.userName = GameCenterManagedTextOrNull(player.alias);
+        record.userID = GameCenterManagedTextOrNull(player.playerID);
         record.isFriend = isFriendCallback(player) ? 1 : 0;
         record.image = GameCenterPlaceholderTexture();
         ScriptingArguments arguments;
@@ -321,7 +295,7 @@ void PlayerWrapper::loadUserPhotoAsyncAndTriggerCallbackWhenNeeded(const ShellGa
         {
             ScriptingThreadAttachScope attached;
             if (attached.IsAttached())
-                InvokeObjectAndIndex(condition ? "SetFriendImage" : "SetUserImage", TextureForPhoto(photo, error), index);
+                GameCenterInvokeObjectAndIndex(condition ? "SetFriendImage" : "SetUserImage", TextureForPhoto(photo, error), index);
         }
         if (batch->completed.fetch_add(1) + 1 == batch->total)
             batch->userCallback();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace GC = TavixEngine::SocialPlatforms::GameCenter;
@@ -12,6 +13,54 @@ VORTAN_CLASS_BEGIN(GC::GcUserProfileData, "TavixEngine.dll", "TavixEngine.Social
     VORTAN_FIELD(userID, kVortanFieldAttrPublic);
     VORTAN_FIELD(isFriend, kVortanFieldAttrPublic);
     VORTAN_FIELD(image, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GC::GcAchievementData, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GcAchievementData",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(identifier, kVortanFieldAttrPublic);
+    VORTAN_FIELD(percentCompleted, kVortanFieldAttrPublic);
+    VORTAN_FIELD(completed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(hidden, kVortanFieldAttrPublic);
+    VORTAN_FIELD(lastReportedDate, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GC::GcAchievementDescriptionData, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(identifier, kVortanFieldAttrPublic);
+    VORTAN_FIELD(title, kVortanFieldAttrPublic);
+    VORTAN_FIELD(image, kVortanFieldAttrPublic);
+    VORTAN_FIELD(achievedDescription, kVortanFieldAttrPublic);
+    VORTAN_FIELD(unachievedDescription, kVortanFieldAttrPublic);
+    VORTAN_FIELD(hidden, kVortanFieldAttrPublic);
+    VORTAN_FIELD(points, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GC::GcScoreData, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GcScoreData",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_FIELD(leaderboardID, kVortanFieldAttrPublic);
+    VORTAN_FIELD(valueLow, kVortanFieldAttrPublic);
+    VORTAN_FIELD(valueHigh, kVortanFieldAttrPublic);
+    VORTAN_FIELD(date, kVortanFieldAttrPublic);
+    VORTAN_FIELD(formattedValue, kVortanFieldAttrPublic);
+    VORTAN_FIELD(playerID, kVortanFieldAttrPublic);
+    VORTAN_FIELD(rank, kVortanFieldAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GC::GcLeaderboard, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GcLeaderboard", kVortanTypeAttrPublic)
+    VORTAN_FIELD(m_InternalLeaderboard, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(SetScores, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetLocalScore, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetMaxRange, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetTitle, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GC::GcLeaderboardOddOwner, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GcLeaderboardOddOwner",
+                   kVortanTypeAttrPublic)
+    VORTAN_FIELD(m_InternalLeaderboard, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(SetScores, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetLocalScore, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetMaxRange, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetTitle, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(GC::GameCenterPlatform, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
@@ -25,6 +74,16 @@ VORTAN_CLASS_BEGIN(GC::GameCenterPlatform, "TavixEngine.dll", "TavixEngine.Socia
     VORTAN_METHOD(SetUser, kVortanMethodAttrPrivate);
     VORTAN_METHOD(SetUserImage, kVortanMethodAttrPrivate);
     VORTAN_METHOD(TriggerUsersCallbackWrapper, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ProgressCallbackWrapper, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(AchievementCallbackWrapper, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ClearAchievementDescriptions, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetAchievementDescription, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(SetAchievementDescriptionImage, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(TriggerAchievementDescriptionCallback, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(TriggerResetAchievementCallback, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ScoreCallbackWrapper, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ScoreLoaderCallbackWrapper, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(LeaderboardCallbackWrapper, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ThrowingCallback, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -76,7 +135,137 @@ std::string CallbackText(System::Object* callback)
 {
     return callback != nullptr ? TextOf(VortanAs<System::String>(callback)) : "<null>";
 }
+// One score record: ints are rank and date, texts leaderboard, formatted value and player.
+void AddScore(GameCenterCall& call, const GC::GcScoreData& score)
+{
+    call.values.push_back(static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(score.valueHigh)) << 32) | score.valueLow));
+    call.ints.push_back(score.rank);
+    call.ints.push_back(score.date);
+    call.texts.push_back(TextOf(score.leaderboardID));
+    call.texts.push_back(TextOf(score.formattedValue));
+    call.texts.push_back(TextOf(score.playerID));
+}
+
+void RecordScore(const char* name, const GC::GcScoreData& score)
+{
+    GameCenterCall call{name};
+    AddScore(call, score);
+    Record(std::move(call));
+}
+
+GameCenterCall ScoresCall(const char* name, System::ArrayOf<GC::GcScoreData>* scores)
+{
+    GameCenterCall call{name};
+    if (scores == nullptr)
+    {
+        call.texts.push_back("<null array>");
+        return call;
+    }
+    for (int64_t i = 0; i < scores->Length(); ++i)
+        AddScore(call, scores->Data()[i]);
+    return call;
+}
+
+std::string BoxClassName(System::Object* box)
+{
+    return box != nullptr ? ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObject*>(box))) : "<null>";
+}
+
+uint32_t UnboxedRange(System::Object* box)
+{
+    return box != nullptr ? VortanUnbox<uint32_t>(box) : 0xffffffffu;
+}
 } // namespace
+
+void GC::GcLeaderboard::SetScores(System::ArrayOf<GcScoreData>* scores)
+{
+    Record(ScoresCall("GcLeaderboard.SetScores", scores));
+}
+void GC::GcLeaderboard::SetLocalScore(GcScoreData score)
+{
+    RecordScore("GcLeaderboard.SetLocalScore", score);
+}
+void GC::GcLeaderboard::SetMaxRange(System::Object* maxRange)
+{
+    Record(GameCenterCall{"GcLeaderboard.SetMaxRange", false, {static_cast<int32_t>(UnboxedRange(maxRange))}, {BoxClassName(maxRange)}});
+}
+void GC::GcLeaderboard::SetTitle(System::String* title)
+{
+    Record(GameCenterCall{"GcLeaderboard.SetTitle", false, {}, {TextOf(title)}});
+}
+void GC::GcLeaderboardOddOwner::SetScores(System::ArrayOf<GcScoreData>* scores, int32_t)
+{
+    Record(ScoresCall("GcLeaderboardOddOwner.SetScores", scores));
+}
+void GC::GcLeaderboardOddOwner::SetLocalScore(GcScoreData score)
+{
+    RecordScore("GcLeaderboardOddOwner.SetLocalScore", score);
+}
+void GC::GcLeaderboardOddOwner::SetMaxRange(System::Object* maxRange)
+{
+    Record(GameCenterCall{"GcLeaderboardOddOwner.SetMaxRange", false, {static_cast<int32_t>(UnboxedRange(maxRange))}});
+    VortanThrow<System::InvalidOperationException>("the owner failed");
+}
+void GC::GcLeaderboardOddOwner::SetTitle(System::String* title)
+{
+    Record(GameCenterCall{"GcLeaderboardOddOwner.SetTitle", false, {}, {TextOf(title)}});
+}
+
+void GC::GameCenterPlatform::ProgressCallbackWrapper(System::Object* callback, int32_t result)
+{
+    Record(GameCenterCall{"ProgressCallbackWrapper", false, {result}, {CallbackText(callback)}});
+}
+void GC::GameCenterPlatform::AchievementCallbackWrapper(System::Object* callback, System::ArrayOf<GcAchievementData>* achievements)
+{
+    GameCenterCall call{"AchievementCallbackWrapper", false, {}, {CallbackText(callback)}};
+    for (int64_t i = 0; achievements != nullptr && i < achievements->Length(); ++i)
+    {
+        const GcAchievementData& data = achievements->Data()[i];
+        call.texts.push_back(TextOf(data.identifier));
+        call.numbers.push_back(data.percentCompleted);
+        call.ints.push_back(data.completed);
+        call.ints.push_back(data.hidden);
+        call.ints.push_back(data.lastReportedDate);
+    }
+    Record(std::move(call));
+}
+void GC::GameCenterPlatform::ClearAchievementDescriptions(int32_t count)
+{
+    Record(GameCenterCall{"ClearAchievementDescriptions", false, {count}});
+}
+void GC::GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index)
+{
+    GameCenterCall call{"SetAchievementDescription", false, {data.hidden, data.points, index},
+                        {TextOf(data.identifier), TextOf(data.title), TextOf(data.achievedDescription), TextOf(data.unachievedDescription)}};
+    call.textureWidth = data.image == nullptr ? -1 : 0;
+    Record(std::move(call));
+}
+void GC::GameCenterPlatform::SetAchievementDescriptionImage(Texture2D* texture, int32_t index)
+{
+    RecordImage("SetAchievementDescriptionImage", texture, index);
+}
+void GC::GameCenterPlatform::TriggerAchievementDescriptionCallback(System::Object* callback)
+{
+    Record(GameCenterCall{"TriggerAchievementDescriptionCallback", false, {}, {CallbackText(callback)}});
+}
+void GC::GameCenterPlatform::TriggerResetAchievementCallback(int32_t result)
+{
+    Record(GameCenterCall{"TriggerResetAchievementCallback", false, {result}});
+}
+void GC::GameCenterPlatform::ScoreCallbackWrapper(System::Object* callback, int32_t result)
+{
+    Record(GameCenterCall{"ScoreCallbackWrapper", false, {result}, {CallbackText(callback)}});
+}
+void GC::GameCenterPlatform::ScoreLoaderCallbackWrapper(System::Object* callback, System::ArrayOf<GcScoreData>* scores)
+{
+    GameCenterCall call = ScoresCall("ScoreLoaderCallbackWrapper", scores);
+    call.texts.insert(call.texts.begin(), CallbackText(callback));
+    Record(std::move(call));
+}
+void GC::GameCenterPlatform::LeaderboardCallbackWrapper(System::Object* callback, int32_t result)
+{
+    Record(GameCenterCall{"LeaderboardCallbackWrapper", false, {result}, {CallbackText(callback)}});
+}
 
 void GC::GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, System::String* message)
 {
@@ -140,4 +329,9 @@ void LinkGameCenterStandIn()
 {
     GC::GameCenterPlatform::StaticClass();
     GC::GcUserProfileData::StaticClass();
+    GC::GcAchievementData::StaticClass();
+    GC::GcAchievementDescriptionData::StaticClass();
+    GC::GcScoreData::StaticClass();
+    GC::GcLeaderboard::StaticClass();
+    GC::GcLeaderboardOddOwner::StaticClass();
 }

@@ -167,6 +167,7 @@ TEST_F(GameCenterPlayers, BadFilesStartWithWhatCanBeReadAndNameTheFile)
         bool supported;
         bool signedIn;
         const char* logged;
+        bool keptAside = true; // a store that is not a JSON object is renamed
     } const cases[] = {
         {"empty configuration", "", nullptr, false, false, "GameService.json: empty"},
         {"wrong types", R"({"available": "yes"})", nullptr, false, false, "\"available\" is not true or false"},
@@ -177,7 +178,7 @@ TEST_F(GameCenterPlayers, BadFilesStartWithWhatCanBeReadAndNameTheFile)
         {"store not JSON", R"({"available": true, "localPlayer": {"id": "G:1"}})", "{{{", true, false, "kept as"},
         {"store empty", R"({"available": true, "localPlayer": {"id": "G:1"}})", "", true, false, "GameServiceStore.json: empty"},
         {"store of the wrong type", R"({"available": true, "localPlayer": {"id": "G:1"}})", R"({"signedInPlayer": 3})", true, false,
-         "\"signedInPlayer\" is not a text"},
+         "\"signedInPlayer\" is not a text", false},
     };
     for (const Case& c : cases)
     {
@@ -195,7 +196,7 @@ TEST_F(GameCenterPlayers, BadFilesStartWithWhatCanBeReadAndNameTheFile)
         EXPECT_EQ(log.CountContaining(c.logged), 1u);
         if (c.store != nullptr)
         {
-            EXPECT_TRUE(std::filesystem::exists(StoreFile() + ".unreadable"));
+            EXPECT_EQ(std::filesystem::exists(StoreFile() + ".unreadable"), c.keptAside);
         }
     }
 }
