@@ -16,7 +16,8 @@ namespace TweenTests
 class TweenFrames : public testing::Test
 {
 protected:
-    static constexpr double kFrameTime = 0.1;
+    // An eighth of a second: exact in binary, so progress sums land exactly on 1.
+    static constexpr double kFrameTime = 0.125;
 
     void SetUp() override
     {
