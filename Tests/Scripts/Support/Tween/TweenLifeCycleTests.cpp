@@ -105,7 +105,7 @@ TEST_F(TweenLifeCycle, ALinearMoveAppliesTheProgressOfThePreviousStepAndEndsOnIt
     EXPECT_EQ(Position(host).x, 0.0f) << "the first step applies progress 0";
     Frame();
     EXPECT_EQ(Position(host).x, 0.375f);
-    Frames(7);
+    Frames(6);
     EXPECT_EQ(Position(host).x, 2.625f);
     EXPECT_EQ(Tweener::CountAll(), 1);
     Frame();
