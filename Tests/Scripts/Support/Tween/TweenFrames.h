@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Scripts/EngineApi/GameObject.h"
 #include "Tests/Scripts/Support/Tween/TweenTestSupport.h"
 
 // Frames of a set length on a manual clock, in the engine's order: the fixed step, Update (which
@@ -36,6 +37,8 @@ protected:
     }
     void TearDown() override
     {
+        for (TavixEngine::GameObject* host : *m_Hosts)
+            TavixEngine::Object::DestroyImmediate(host, false);
         Frame(); // what was destroyed goes
         ClearPendingTables();
         SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
@@ -66,7 +69,27 @@ protected:
             Frame(seconds);
     }
 
+    // A game object the test owns; destroyed at its end.
+    TavixEngine::GameObject* Host(const char* name = "Host")
+    {
+        auto* host = VortanNew<TavixEngine::GameObject>(System::String::New(name));
+        m_Hosts->Add(host);
+        return host;
+    }
+    static TavixEngine::Vector3 Position(TavixEngine::GameObject* object) { return object->get_transform()->get_position(); }
+    static TavixEngine::Vector3 Scale(TavixEngine::GameObject* object) { return object->get_transform()->get_localScale(); }
+    static TavixEngine::Vector3 Angles(TavixEngine::GameObject* object) { return object->get_transform()->GetEulerDegrees(); }
+    // The newest tween of an object.
+    static Support::Tweener* Newest(TavixEngine::GameObject* object)
+    {
+        System::ArrayOf<Support::Tweener*>* tweens = object->GetComponentsOfType<Support::Tweener>();
+        return (*tweens)[tweens->Length() - 1];
+    }
+    static System::Object* V3(float x, float y, float z) { return VortanBoxValue(TavixEngine::Vector3(x, y, z)); }
+
     static double Clock() { return s_Clock; }
+    System::Collections::Generic::List<TavixEngine::GameObject*>* m_Hosts =
+        System::Collections::Generic::List<TavixEngine::GameObject*>::New();
     static inline double s_Clock = 1.0;
     TimeSinceStartupSource m_PreviousClock = nullptr;
     TimeManager* m_Time = nullptr;

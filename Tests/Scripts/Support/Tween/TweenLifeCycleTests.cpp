@@ -66,21 +66,6 @@ using Strings = std::vector<std::string>;
 class TweenLifeCycle : public TweenFrames
 {
 protected:
-    Api::GameObject* Host(const char* name = "Host")
-    {
-        auto* host = VortanNew<Api::GameObject>(Text(name));
-        m_Hosts->Add(host);
-        return host;
-    }
-    void TearDown() override
-    {
-        for (Api::GameObject* host : *m_Hosts)
-            Api::Object::DestroyImmediate(host, false);
-        TweenFrames::TearDown();
-    }
-    System::Collections::Generic::List<Api::GameObject*>* m_Hosts = System::Collections::Generic::List<Api::GameObject*>::New();
-    static Vector3 Position(Api::GameObject* object) { return object->get_transform()->get_position(); }
-    static Vector3 Scale(Api::GameObject* object) { return object->get_transform()->get_localScale(); }
     void SetUp() override
     {
         TweenFrames::SetUp();
@@ -88,10 +73,6 @@ protected:
     }
 };
 
-System::Object* V3(float x, float y, float z)
-{
-    return VortanBoxValue(Vector3(x, y, z));
-}
 } // namespace
 
 TEST_F(TweenLifeCycle, ALinearMoveAppliesTheProgressOfThePreviousStepAndEndsOnItsTarget)
