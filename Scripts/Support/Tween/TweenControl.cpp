@@ -75,9 +75,7 @@ void WithSubtree(GameObject* target, bool withChildren, ObjectForm objectForm)
     objectForm(target);
     if (!withChildren)
         return;
-    auto* children = VortanNotNull(target)->get_transform()->GetChildEnumerator();
-    while (children->MoveNext())
-        WithSubtree(VortanCast<TavixEngine::Transform>(children->get_Current())->get_gameObject(), true, objectForm);
+    ForEachChildObject(target, [&](GameObject* child) { WithSubtree(child, true, objectForm); });
 }
 
 bool LabelIs(Tweener* tween, System::String* label)

@@ -49,20 +49,10 @@ void ExpandTransform(Hashtable* args, const char* key)
     SetValue(args, Support::KeyScale, transform->get_localScale());
 }
 
-// A Transform or Vector3 under the key replaces start; any other type leaves it. Without the key the
-// per-axis keys replace components.
+// A Transform or Vector3 under the key replaces start; without the key the per-axis keys do.
 void ReadStart(Hashtable* args, const char* key, Vector3& start, Vector3 (*fromTransform)(Transform*))
 {
-    System::Object* value = nullptr;
-    if (TryGet(args, key, value))
-    {
-        if (IsTransform(value))
-            start = fromTransform(static_cast<Transform*>(value));
-        else if (IsVector3(value))
-            start = VortanUnbox<Vector3>(value);
-        return;
-    }
-    ForEachAxisKey(args, start, [](float, float given) { return given; });
+    ReadVectorOrAxes(args, key, start, fromTransform, [](float, float given) { return given; });
 }
 
 void SetPosition(Transform* transform, bool local, Vector3 position)
@@ -91,14 +81,11 @@ void ColourChildren(GameObject* host, Hashtable* args, void (*creator)(GameObjec
     System::Object* recurse = nullptr;
     if (TryGet(args, Support::KeyRecurseChildren, recurse) && !VortanUnbox<bool>(recurse))
         return;
-    auto* children = VortanNotNull(host)->get_transform()->GetChildEnumerator();
-    while (children->MoveNext())
-    {
-        auto* child = VortanCast<Transform>(children->get_Current());
+    ForEachChildObject(host, [&](GameObject* child) {
         Hashtable* copy = args->Clone();
         SetValue(copy, Support::KeyChildCopy, true);
-        creator(child->get_gameObject(), copy);
-    }
+        creator(child, copy);
+    });
 }
 
 bool ScreenFadeReady()

@@ -68,23 +68,6 @@ Vector3 WrapEach(Vector3 start, Vector3 end)
                    Support::Tweener::WrapAngleLerp(start.z, end.z, 1.0f));
 }
 
-// A Transform gives what `fromTransform` reads, a Vector3 itself, another type nothing; without the key
-// the per-axis keys change components by `change`.
-template <class FromTransform, class Change>
-void ReadEnd(Hashtable* args, const char* key, Vector3& end, FromTransform fromTransform, Change change)
-{
-    System::Object* value = nullptr;
-    if (TryGet(args, key, value))
-    {
-        if (IsTransform(value))
-            end = fromTransform(static_cast<Transform*>(value));
-        else if (IsVector3(value))
-            end = VortanUnbox<Vector3>(value);
-        return;
-    }
-    ForEachAxisKey(args, end, change);
-}
-
 // The amount under KeyAmount changes the end whole; else the per-axis keys change components.
 template <class Whole, class Change>
 void ReadAmount(Hashtable* args, Vector3& end, Whole whole, Change change)
@@ -310,7 +293,7 @@ void Support::Tweener::PrepareMoveTo()
     vectors3 = Fresh<Vector3>(3);
     Vector3* slots = vectors3->Data();
     slots[0] = slots[1] = useLocal ? ownTransform->get_localPosition() : ownTransform->get_position();
-    ReadEnd(arguments, KeyPosition, slots[1], [](Transform* t) { return t->get_position(); }, &Replace);
+    ReadVectorOrAxes(arguments, KeyPosition, slots[1], [](Transform* t) { return t->get_position(); }, &Replace);
     if (IsTrue(arguments, KeyFacePath))
         SetValue(arguments, KeyFaceTarget, slots[1]);
     ApplyRate(Vector3::Distance(slots[0], slots[1]));
@@ -364,7 +347,7 @@ void Support::Tweener::PrepareScaleTo()
     vectors3 = Fresh<Vector3>(3);
     Vector3* slots = vectors3->Data();
     slots[0] = slots[1] = ownTransform->get_localScale();
-    ReadEnd(arguments, KeyScale, slots[1], [](Transform* t) { return t->get_localScale(); }, &Replace);
+    ReadVectorOrAxes(arguments, KeyScale, slots[1], [](Transform* t) { return t->get_localScale(); }, &Replace);
     ApplyRate(Vector3::Distance(slots[0], slots[1]));
 }
 
@@ -391,7 +374,7 @@ void Support::Tweener::PrepareRotateTo()
     vectors3 = Fresh<Vector3>(3);
     Vector3* slots = vectors3->Data();
     slots[0] = slots[1] = useLocal ? ownTransform->GetLocalEulerDegrees() : ownTransform->GetEulerDegrees();
-    ReadEnd(arguments, KeyRotation, slots[1], [](Transform* t) { return t->GetEulerDegrees(); }, &Replace);
+    ReadVectorOrAxes(arguments, KeyRotation, slots[1], [](Transform* t) { return t->GetEulerDegrees(); }, &Replace);
     slots[1] = WrapEach(slots[0], slots[1]);
     ApplyRate(Vector3::Distance(slots[0], slots[1]));
 }
@@ -475,16 +458,7 @@ void Support::Tweener::PrepareFace()
     slots[0] = ownTransform->GetEulerDegrees();
     System::Object* target = nullptr;
     if (TryGet(arguments, KeyFaceTarget, target))
-    {
-        System::Object* upValue = nullptr;
-        Vector3 up = TweenDefaults::up;
-        if (TryGet(arguments, KeyUpVector, upValue) && VortanIsBoxOf<Vector3>(upValue))
-            up = VortanUnbox<Vector3>(upValue);
-        if (IsTransform(target))
-            ownTransform->LookAtTarget(static_cast<Transform*>(target), up);
-        else if (IsVector3(target))
-            ownTransform->LookAt(VortanUnbox<Vector3>(target), up);
-    }
+        TurnToFaceTarget(ownTransform, arguments, target);
     else
     {
         TavixEngine::Debug::LogError(TweenText("Face tween: the table names no face target."));

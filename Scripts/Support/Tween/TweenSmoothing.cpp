@@ -69,19 +69,6 @@ Vector3 DampAngles(Vector3 current, Vector3 target, float time)
     return Vector3(x, y, z);
 }
 
-// A Transform gives what `fromTransform` reads, a Vector3 itself, another type nothing.
-template <class FromTransform>
-bool ReadTarget(Hashtable* args, const char* key, Vector3& target, FromTransform fromTransform)
-{
-    System::Object* value = nullptr;
-    if (!TryGet(args, key, value))
-        return false;
-    if (IsTransform(value))
-        target = fromTransform(static_cast<Transform*>(value));
-    else if (IsVector3(value))
-        target = VortanUnbox<Vector3>(value);
-    return true;
-}
 } // namespace
 
 float Support::Tweener::ApproachFloat(float current, float target, float speed)
@@ -112,9 +99,7 @@ void Support::Tweener::SmoothColourTowards(GameObject* target, Hashtable* args)
     System::Object* recurse = nullptr;
     if (!TryGet(args, KeyRecurseChildren, recurse) || VortanUnbox<bool>(recurse))
     {
-        auto* children = VortanNotNull(target)->get_transform()->GetChildEnumerator();
-        while (children->MoveNext())
-            SmoothColourTowards(VortanCast<Transform>(children->get_Current())->get_gameObject(), args);
+        ForEachChildObject(target, [&](GameObject* child) { SmoothColourTowards(child, args); });
     }
     const float time = SmoothingTime(args);
     Color current(0.0f, 0.0f, 0.0f, 0.0f);
@@ -155,7 +140,7 @@ void Support::Tweener::SmoothRotationTowards(GameObject* target, Hashtable* args
     const bool local = BoolOr(args, KeyUseLocal, TweenDefaults::useLocal);
     const Vector3 current = local ? transform->GetLocalEulerDegrees() : transform->GetEulerDegrees();
     Vector3 goal = current;
-    ReadTarget(args, KeyRotation, goal, [](Transform* t) { return t->GetEulerDegrees(); });
+    ReadTransformOrVector(args, KeyRotation, goal, [](Transform* t) { return t->GetEulerDegrees(); });
     const Vector3 result = DampAngles(current, goal, time);
     if (local)
         transform->SetLocalEulerDegrees(result);
@@ -181,8 +166,7 @@ void Support::Tweener::SmoothScaleTowards(GameObject* target, Hashtable* args)
     const float time = SmoothingTime(args);
     const Vector3 current = transform->get_localScale();
     Vector3 goal = current;
-    if (!ReadTarget(args, KeyScale, goal, [](Transform* t) { return t->get_localScale(); }))
-        ForEachAxisKey(args, goal, [](float, float given) { return given; });
+    ReadVectorOrAxes(args, KeyScale, goal, [](Transform* t) { return t->get_localScale(); }, [](float, float given) { return given; });
     transform->set_localScale(DampVector(current, goal, time));
 }
 
@@ -200,8 +184,7 @@ void Support::Tweener::SmoothPositionTowards(GameObject* target, Hashtable* args
     const bool local = BoolOr(args, KeyUseLocal, TweenDefaults::useLocal);
     const Vector3 current = local ? transform->get_localPosition() : transform->get_position();
     Vector3 goal = current;
-    if (!ReadTarget(args, KeyPosition, goal, [](Transform* t) { return t->get_position(); }))
-        ForEachAxisKey(args, goal, [](float, float given) { return given; });
+    ReadVectorOrAxes(args, KeyPosition, goal, [](Transform* t) { return t->get_position(); }, [](float, float given) { return given; });
     const Vector3 result = DampVector(current, goal, time);
     if (IsTrue(args, KeyFacePath))
         SetValue(args, KeyFaceTarget, result);
@@ -236,14 +219,7 @@ void Support::Tweener::SmoothFacingTowards(GameObject* target, Hashtable* args)
         TavixEngine::Debug::LogError(TweenText("Facing: the table names no face target."));
         return;
     }
-    System::Object* upValue = nullptr;
-    Vector3 up = TweenDefaults::up;
-    if (TryGet(args, KeyUpVector, upValue) && VortanIsBoxOf<Vector3>(upValue))
-        up = VortanUnbox<Vector3>(upValue);
-    if (IsTransform(faceTarget))
-        transform->LookAtTarget(static_cast<Transform*>(faceTarget), up);
-    else if (IsVector3(faceTarget))
-        transform->LookAt(VortanUnbox<Vector3>(faceTarget), up);
+    TurnToFaceTarget(transform, args, faceTarget);
     const Vector3 goal = transform->GetEulerDegrees();
     transform->SetEulerDegrees(current);
     transform->SetEulerDegrees(DampAngles(current, goal, time));

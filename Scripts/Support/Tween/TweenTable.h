@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/Color.h"
+#include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Vector3.h"
 #include "Scripts/Support/Tween/TweenTexts.h"
@@ -152,6 +153,52 @@ inline TavixEngine::Vector3 RestrictToAxis(System::String* axis, TavixEngine::Ve
         return TavixEngine::Vector3(kept.x, kept.y, turned.z);
     return turned;
 }
+// A Transform under the key gives what `fromTransform` reads, a Vector3 itself, any other type leaves
+// the value; false when the key is absent.
+template <class FromTransform>
+bool ReadTransformOrVector(Hashtable* table, const char* key, TavixEngine::Vector3& value, FromTransform fromTransform)
+{
+    System::Object* given = nullptr;
+    if (!TryGet(table, key, given))
+        return false;
+    if (IsTransform(given))
+        value = fromTransform(static_cast<TavixEngine::Transform*>(given));
+    else if (IsVector3(given))
+        value = VortanUnbox<TavixEngine::Vector3>(given);
+    return true;
+}
+
+// As ReadTransformOrVector; without the key the per-axis keys change components by `change`.
+template <class FromTransform, class Change>
+void ReadVectorOrAxes(Hashtable* table, const char* key, TavixEngine::Vector3& value, FromTransform fromTransform, Change change)
+{
+    if (!ReadTransformOrVector(table, key, value, fromTransform))
+        ForEachAxisKey(table, value, change);
+}
+
+// The game objects of the parent's child transforms, in the engine's child order.
+template <class Visit>
+void ForEachChildObject(TavixEngine::GameObject* parent, Visit visit)
+{
+    auto* children = VortanNotNull(parent)->get_transform()->GetChildEnumerator();
+    while (children->MoveNext())
+        visit(VortanCast<TavixEngine::Transform>(children->get_Current())->get_gameObject());
+}
+
+// Turns the transform to look at a face target (a Transform or a point; another type turns nothing),
+// with the table's up vector when it holds a Vector3, else the default up.
+inline void TurnToFaceTarget(TavixEngine::Transform* transform, Hashtable* table, System::Object* target)
+{
+    System::Object* upValue = nullptr;
+    TavixEngine::Vector3 up = TweenDefaults::up;
+    if (TryGet(table, KeyUpVector, upValue) && VortanIsBoxOf<TavixEngine::Vector3>(upValue))
+        up = VortanUnbox<TavixEngine::Vector3>(upValue);
+    if (IsTransform(target))
+        transform->LookAtTarget(static_cast<TavixEngine::Transform*>(target), up);
+    else if (IsVector3(target))
+        transform->LookAt(VortanUnbox<TavixEngine::Vector3>(target), up);
+}
+
 // The short forms' table: keys and boxed values in pairs, through MakeArguments.
 inline Hashtable* ShortForm(std::initializer_list<std::pair<const char*, System::Object*>> pairs)
 {
