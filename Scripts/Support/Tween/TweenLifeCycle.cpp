@@ -189,7 +189,7 @@ void Support::Tweener::Repeat()
 
 void Support::Tweener::SendCallback(const char* callbackKey)
 {
-    System::String* key = TweenText(callbackKey);
+    System::String* key = TweenKey(callbackKey);
     if (!arguments->ContainsKey(key) || Has(arguments, KeyChildCopy))
         return;
     GameObject* receiver = get_gameObject();
@@ -249,7 +249,7 @@ void Support::Tweener::ResolveConflicts()
 void Support::Tweener::Dispose()
 {
     System::Collections::Generic::List<Hashtable*>* tables = PendingTables();
-    System::String* idKey = TweenText(KeyTweenId);
+    System::String* idKey = TweenKey(KeyTweenId);
     for (int32_t i = 0; i < tables->get_Count(); ++i)
     {
         Hashtable* table = tables->get_Item(i);

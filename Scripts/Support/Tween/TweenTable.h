@@ -20,17 +20,17 @@ using System::Collections::Hashtable;
 
 inline bool Has(Hashtable* table, const char* key)
 {
-    return VortanNotNull(table)->ContainsKey(TweenText(key));
+    return VortanNotNull(table)->ContainsKey(TweenKey(key));
 }
 
 inline System::Object* Get(Hashtable* table, const char* key)
 {
-    return VortanNotNull(table)->get_Item(TweenText(key));
+    return VortanNotNull(table)->get_Item(TweenKey(key));
 }
 
 inline void Set(Hashtable* table, const char* key, System::Object* value)
 {
-    VortanNotNull(table)->set_Item(TweenText(key), value);
+    VortanNotNull(table)->set_Item(TweenKey(key), value);
 }
 
 template <class T>
@@ -50,7 +50,7 @@ void ForEachEntry(Hashtable* table, Visit visit)
 // The value under a key when the key is present.
 inline bool TryGet(Hashtable* table, const char* key, System::Object*& value)
 {
-    System::String* text = TweenText(key);
+    System::String* text = TweenKey(key);
     if (!VortanNotNull(table)->ContainsKey(text))
         return false;
     value = table->get_Item(text);
@@ -112,7 +112,7 @@ inline bool IsVector3(System::Object* value)
 // A present key's text equals one of the texts (ordinal, case included).
 inline bool TextIs(System::String* text, const char* expected)
 {
-    return text != nullptr && text->ContentEquals(TweenText(expected));
+    return text != nullptr && text->ContentEquals(TweenKey(expected));
 }
 
 // Each per-axis key present changes its own component, in the order x, y, z.
