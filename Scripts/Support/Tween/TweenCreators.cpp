@@ -150,11 +150,8 @@ void Support::Tweener::TweenColourFrom(GameObject* host, Hashtable* args)
     Color current(0.0f, 0.0f, 0.0f, 0.0f);
     ColourHolders::Read(VortanNotNull(host), current);
     Color from = current;
+    ReadColourOrParts(args, from);
     System::Object* value = nullptr;
-    if (TryGet(args, KeyColour, value))
-        from = VortanUnbox<Color>(value);
-    else
-        ApplyColourParts(args, from);
     if (TryGet(args, KeyAmount, value))
     {
         from.a = VortanUnbox<float>(value);

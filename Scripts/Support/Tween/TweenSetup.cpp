@@ -270,12 +270,7 @@ void Support::Tweener::PrepareColourTo()
 
     for (int32_t i = 0; i < colours->Length(); ++i)
     {
-        Color& end = colours->Data()[i]->Data()[1];
-        System::Object* value = nullptr;
-        if (TryGet(arguments, KeyColour, value))
-            end = VortanUnbox<Color>(value);
-        else
-            ApplyColourParts(arguments, end);
+        ReadColourOrParts(arguments, colours->Data()[i]->Data()[1]);
     }
     for (int32_t i = 0; i < colours->Length(); ++i)
     {

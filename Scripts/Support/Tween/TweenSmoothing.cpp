@@ -105,11 +105,7 @@ void Support::Tweener::SmoothColourTowards(GameObject* target, Hashtable* args)
     Color current(0.0f, 0.0f, 0.0f, 0.0f);
     ColourHolders::Read(VortanNotNull(target), current);
     Color goal = current;
-    System::Object* value = nullptr;
-    if (TryGet(args, KeyColour, value))
-        goal = VortanUnbox<Color>(value);
-    else
-        ApplyColourParts(args, goal);
+    ReadColourOrParts(args, goal);
     const Color result(Damp(current.r, goal.r, time), Damp(current.g, goal.g, time), Damp(current.b, goal.b, time),
                        Damp(current.a, goal.a, time));
     ColourHolders::Write(target, result);

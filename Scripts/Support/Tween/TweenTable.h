@@ -142,6 +142,16 @@ inline void ApplyColourParts(Hashtable* table, TavixEngine::Color& colour)
         colour.a = VortanUnbox<float>(value);
 }
 
+// The colour under KeyColour when present, else the colour-part keys change their channels.
+inline void ReadColourOrParts(Hashtable* table, TavixEngine::Color& colour)
+{
+    System::Object* value = nullptr;
+    if (TryGet(table, KeyColour, value))
+        colour = VortanUnbox<TavixEngine::Color>(value);
+    else
+        ApplyColourParts(table, colour);
+}
+
 // The single-axis rule: the named axis keeps `turned`'s angle, the other two take `kept`'s.
 inline TavixEngine::Vector3 RestrictToAxis(System::String* axis, TavixEngine::Vector3 turned, TavixEngine::Vector3 kept)
 {
