@@ -245,7 +245,8 @@ void Support::Tweener::TweenFaceFrom(GameObject* host, Hashtable* args)
     VortanNotNull(target);
     if (IsTransform(target))
     {
-        if (TavixEngine::Object::IsAlive(target == nullptr ? nullptr : static_cast<Transform*>(target)))
+        // A target whose engine object is gone turns nothing.
+        if (TavixEngine::Object::IsAlive(static_cast<Transform*>(target)))
             transform->LookAtTarget(static_cast<Transform*>(target), up);
     }
     else if (IsVector3(target))
