@@ -109,3 +109,14 @@ Support::Vector3Array* Support::Tweener::PositionsOf(TransformArray* points)
         positions->Data()[i] = VortanNotNull(points->Data()[i])->get_position();
     return positions;
 }
+
+Support::Vector3Array* Support::Tweener::CopyWaypoints(System::Object* waypoints)
+{
+    if (VortanNotNull(waypoints)->m_VortanClass != Vector3Array::StaticClass())
+        return PositionsOf(VortanCast<TransformArray>(waypoints));
+    auto* given = static_cast<Vector3Array*>(waypoints);
+    Vector3Array* copy = Vector3Array::New(given->Length());
+    for (int32_t i = 0; i < given->Length(); ++i)
+        copy->Data()[i] = given->Data()[i];
+    return copy;
+}

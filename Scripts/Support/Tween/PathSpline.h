@@ -14,6 +14,9 @@ class PathSpline : public System::Object
 public:
     // Copies the array (NullReferenceException for null).
     explicit PathSpline(System::ArrayOf<TavixEngine::Vector3>* controlPoints);
+    // The point at fraction t of the sections (equal in t, not in length): points[1] at 0, the last
+    // waypoint at 1.
+    TavixEngine::Vector3 PointAt(float t);
 
     System::ArrayOf<TavixEngine::Vector3>* points;
 };

@@ -1,19 +1,14 @@
 #include "Platform/ScriptRuntime/VortanGuid.h"
 #include "Scripts/EngineApi/Logging.h"
+#include "Scripts/Support/Tween/TweenTable.h"
 #include "Scripts/Support/Tween/Tweener.h"
+
+using Support::TweenTable::ForEachEntry;
 
 using System::Collections::Hashtable;
 
 namespace
 {
-// Entries of a table in insertion order.
-template <class Visit>
-void ForEachEntry(Hashtable* table, Visit visit)
-{
-    for (int32_t i = 0; i < table->get_Count(); ++i)
-        visit(table->_keys->Data()[i], table->_values->Data()[i]);
-}
-
 System::String* KeyText(System::Object* key)
 {
     if (key->m_VortanClass == System::String::StaticClass())
@@ -36,10 +31,9 @@ Hashtable* Support::Tweener::MakeArguments(System::ArrayOf<System::Object*>* ite
     return table;
 }
 
-Hashtable* Support::Tweener::NormaliseArguments(Hashtable* args)
+void Support::Tweener::NumbersToFloats(Hashtable* args)
 {
-    const int32_t count = VortanNotNull(args)->get_Count();
-    Hashtable* result = VortanNew<Hashtable>(count);
+    VortanNotNull(args);
     // The walk writes into args only under keys it already holds, which leaves the entries where they
     // are: it can run over args itself rather than over a copy.
     ForEachEntry(args, [&](System::Object* key, System::Object* value) {
@@ -49,6 +43,12 @@ Hashtable* Support::Tweener::NormaliseArguments(Hashtable* args)
         if (VortanIsBoxOf<double>(value))
             args->set_Item(key, VortanBoxValue(static_cast<float>(VortanUnbox<double>(value))));
     });
+}
+
+Hashtable* Support::Tweener::NormaliseArguments(Hashtable* args)
+{
+    NumbersToFloats(args);
+    Hashtable* result = VortanNew<Hashtable>(args->get_Count());
     ForEachEntry(args, [&](System::Object* key, System::Object* value) { result->Add(KeyText(key)->ToLowerInvariant(), value); });
     return result;
 }

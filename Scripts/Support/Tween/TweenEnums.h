@@ -30,6 +30,23 @@ enum class ColourProperty : int32_t
     Emission = 2,
     ReflectColor = 3,
 };
+
+// The shader colour property a member drives (and the name a table may give for it).
+inline const char* ColourPropertyName(ColourProperty property)
+{
+    switch (property)
+    {
+    case ColourProperty::SpecColor:
+        return "_SpecColor";
+    case ColourProperty::Emission:
+        return "_Emission";
+    case ColourProperty::ReflectColor:
+        return "_ReflectColor";
+    case ColourProperty::Color:
+    default:
+        return "_Color";
+    }
+}
 } // namespace Support
 VORTAN_DECLARE_ENUM(Support::RepeatMode)
 VORTAN_DECLARE_ENUM(Support::CoordFrame)

@@ -1,40 +1,15 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
+#include "Scripts/Support/Tween/TweenTable.h"
 #include "Scripts/Support/Tween/Tweener.h"
+
+using namespace Support::TweenTable;
 
 using System::Collections::Hashtable;
 
 namespace
 {
-// The value under a key when the key is present.
-bool TryGet(Hashtable* table, const char* key, System::Object*& value)
-{
-    System::String* text = Support::TweenText(key);
-    if (!VortanNotNull(table)->ContainsKey(text))
-        return false;
-    value = table->get_Item(text);
-    return true;
-}
-
-float FloatOr(Hashtable* table, const char* key, float fallback)
-{
-    System::Object* value = nullptr;
-    return TryGet(table, key, value) ? VortanUnbox<float>(value) : fallback;
-}
-
-bool BoolOr(Hashtable* table, const char* key, bool fallback)
-{
-    System::Object* value = nullptr;
-    return TryGet(table, key, value) ? VortanUnbox<bool>(value) : fallback;
-}
-
-System::String* StringOrNull(Hashtable* table, const char* key)
-{
-    System::Object* value = nullptr;
-    return TryGet(table, key, value) ? VortanCast<System::String>(value) : nullptr;
-}
-
 // An enumeration given by value or by member name in any case. A null value raises; a text that names
 // no member, or a value of another type, warns and gives the fallback; absent gives `absent`.
 template <class E>

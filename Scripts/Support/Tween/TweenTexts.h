@@ -129,6 +129,10 @@ inline constexpr const char* kTweenTexts[] = {
 System::String* CallbackHostKey(System::String* callbackKey);
 System::String* CallbackArgumentKey(System::String* callbackKey);
 
+// The managed string of a text of the list, made once and kept (every table lookup would otherwise
+// make one); a text not in the list gets a new string.
+System::String* TweenKey(const char* text);
+
 // A managed string of one of the texts above (a new string on every call).
 inline System::String* TweenText(const char* text)
 {

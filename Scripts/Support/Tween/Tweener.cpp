@@ -1,6 +1,7 @@
 #include "Scripts/Support/Tween/Tweener.h"
 
 #include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/Tween/TweenTable.h"
 
 VORTAN_ENUM_BEGIN(Support::RepeatMode, Support::kImageName, Support::kNamespace, "RepeatMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(None);
@@ -14,10 +15,10 @@ VORTAN_ENUM_BEGIN(Support::CoordFrame, Support::kImageName, Support::kNamespace,
 VORTAN_ENUM_END()
 
 VORTAN_ENUM_BEGIN(Support::ColourProperty, Support::kImageName, Support::kNamespace, "ColourProperty", kVortanTypeAttrPublic)
-    members.Value("_Color", ThisEnum::Color);
-    members.Value("_SpecColor", ThisEnum::SpecColor);
-    members.Value("_Emission", ThisEnum::Emission);
-    members.Value("_ReflectColor", ThisEnum::ReflectColor);
+    members.Value(Support::ColourPropertyName(ThisEnum::Color), ThisEnum::Color);
+    members.Value(Support::ColourPropertyName(ThisEnum::SpecColor), ThisEnum::SpecColor);
+    members.Value(Support::ColourPropertyName(ThisEnum::Emission), ThisEnum::Emission);
+    members.Value(Support::ColourPropertyName(ThisEnum::ReflectColor), ThisEnum::ReflectColor);
 VORTAN_ENUM_END()
 
 VORTAN_CLASS_BEGIN(Support::Tweener, Support::kImageName, Support::kNamespace, "Tweener", kVortanTypeAttrPublic)
@@ -57,6 +58,43 @@ VORTAN_CLASS_BEGIN(Support::Tweener, Support::kImageName, Support::kNamespace, "
     VORTAN_STATIC_FIELD(pendingTables, kVortanFieldAttrPublic);
     VORTAN_STATIC_FIELD(screenFadeObject, kVortanFieldAttrPublic);
     VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FixedUpdate, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDestroy, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(WaitOutStartDelay, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(RestartAfterDelay, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(StartRun, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Step, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(AdvanceProgress, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Finish, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Repeat, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ResolveConflicts, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Dispose, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ContinueDelay, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(PrepareEndpoints, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(WrapAngleLerp, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ImpulseCurve, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TweenValue, kVortanMethodAttrPublic);
+    VORTAN_METHOD(TweenZeroMove, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StopAll, kVortanMethodAttrPublic);
+    VORTAN_METHOD(PauseAll, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ResumeAll, kVortanMethodAttrPublic);
+    VORTAN_METHOD(CountAll, kVortanMethodAttrPublic);
+    VORTAN_METHOD(CountKind, kVortanMethodAttrPublic);
+    VORTAN_METHOD(CountOn, kVortanMethodAttrPublic);
+    VORTAN_METHOD(CountKindOn, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StopKind, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StopLabelled, kVortanMethodAttrPublic);
+    VORTAN_METHOD(PauseKind, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ResumeKind, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ApproachFloat, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ApproachVector2, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ApproachVector3, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ApproachRect, kVortanMethodAttrPublic);
     VORTAN_METHOD(ReadArguments, kVortanMethodAttrPublic);
     VORTAN_METHOD(SelectEaseFunction, kVortanMethodAttrPublic);
     VORTAN_METHOD(MakeArguments, kVortanMethodAttrPublic);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Scripts/EngineApi/Color.h"
 #include "Scripts/EngineApi/GUI.h"
@@ -25,6 +26,12 @@
 //   ScreenFade.cpp       the screen-fade overlay and its solid texture
 //   PathCurves.cpp       padding, sampling, measuring and placing on paths
 //   PathDrawing.cpp      the polyline and path-curve drawing entries
+//   TweenCreators.cpp    the creators and their preparations
+//   TweenSetup.cpp       PrepareEndpoints: start and end values, the step operation
+//   TweenSteps.cpp       the step operations, the impulse curve
+//   TweenSmoothing.cpp   the per-frame approach and smoothing operations
+//   TweenLifeCycle.cpp   the engine messages, coroutines, passes, callbacks, conflicts, disposal
+//   TweenControl.cpp     stopping, pausing, resuming and counting
 // Everything runs on the main thread; the static state is shared by every tween without locks.
 namespace Support
 {
@@ -72,6 +79,9 @@ public:
     // place; a null table or a null value raises NullReferenceException, two keys equal in lower case
     // ArgumentException.
     static Hashtable* NormaliseArguments(Hashtable* args);
+    // The first half of normalising: ints and doubles of the table become floats in place (a null table
+    // or value raises NullReferenceException).
+    static void NumbersToFloats(Hashtable* args);
     static System::String* NewTweenId();
     // The tail of every creator: completes the id and host keys, queues the table at the front of the
     // pending list and adds a Tweener to the host. A null or destroyed host raises
@@ -110,6 +120,9 @@ public:
     static void PlaceOnPath(TavixEngine::Transform* target, TransformArray* points, float t);
     // The world positions of the transforms, read now, in array order.
     static Vector3Array* PositionsOf(TransformArray* points);
+    // A copy of a Vector3 array (exactly that type), else the positions of a Transform array; another
+    // type raises InvalidCastException, null NullReferenceException.
+    static Vector3Array* CopyWaypoints(System::Object* waypoints);
 
     // --- Drawing (PathDrawing.cpp) ----------------------------------------------------------------------
     static void DrawPolyline(Vector3Array* points, TavixEngine::Color colour, System::String* mode);
@@ -126,6 +139,129 @@ public:
     TAVIX_TWEEN_DRAWING_ENTRY(ShowPathCurveGizmo)
     TAVIX_TWEEN_DRAWING_ENTRY(ShowPathCurveEditorHandles)
 #undef TAVIX_TWEEN_DRAWING_ENTRY
+
+    // --- Creators (TweenCreators.cpp) ------------------------------------------------------------------
+    // Table forms take (host, table), short forms the host, the values and a duration. The From
+    // creators change the host at once; the tween then brings it back.
+    static void TweenValue(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenColourTo(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenColourTo(TavixEngine::GameObject* host, TavixEngine::Color colour, float time);
+    static void TweenColourFrom(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenColourFrom(TavixEngine::GameObject* host, TavixEngine::Color colour, float time);
+    static void TweenFadeTo(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenFadeTo(TavixEngine::GameObject* host, float opacity, float time);
+    static void TweenFadeFrom(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenFadeFrom(TavixEngine::GameObject* host, float opacity, float time);
+    static void ScreenFadeTo(Hashtable* args);
+    static void ScreenFadeTo(float amount, float time);
+    static void ScreenFadeFrom(Hashtable* args);
+    static void ScreenFadeFrom(float amount, float time);
+    static void TweenFaceTo(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenFaceTo(TavixEngine::GameObject* host, TavixEngine::Vector3 point, float time);
+    static void TweenFaceFrom(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenFaceFrom(TavixEngine::GameObject* host, TavixEngine::Vector3 point, float time);
+#define TAVIX_TWEEN_VECTOR_CREATOR(name)                                                                       \
+    static void name(TavixEngine::GameObject* host, Hashtable* args);                                          \
+    static void name(TavixEngine::GameObject* host, TavixEngine::Vector3 value, float time);
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenPositionTo)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenPositionFrom)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenPositionAdd)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenPositionBy)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenScaleTo)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenScaleFrom)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenScaleAdd)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenScaleBy)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenRotationTo)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenRotationFrom)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenRotationAdd)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenRotationTurns)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenShakePosition)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenShakeScale)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenShakeRotation)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenImpulsePosition)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenImpulseRotation)
+    TAVIX_TWEEN_VECTOR_CREATOR(TweenImpulseScale)
+#undef TAVIX_TWEEN_VECTOR_CREATOR
+    static void TweenZeroMove(TavixEngine::GameObject* host);
+
+    // --- Setup (TweenSetup.cpp) ------------------------------------------------------------------------
+    void PrepareEndpoints();
+    // The end angle within 180 degrees of the start, eased by t along the shorter way.
+    static float WrapAngleLerp(float start, float end, float t);
+
+    // --- Steps (TweenSteps.cpp) ------------------------------------------------------------------------
+    using StepOperation = void (Tweener::*)();
+    // Calls applyStep; unset, NullReferenceException as calling an unset delegate does.
+    void ApplyStep();
+    static float ImpulseCurve(float amplitude, float t);
+
+    // --- Smoothing (TweenSmoothing.cpp) ----------------------------------------------------------------
+    static float ApproachFloat(float current, float target, float speed);
+    static TavixEngine::Vector2 ApproachVector2(TavixEngine::Vector2 current, TavixEngine::Vector2 target, float speed);
+    static TavixEngine::Vector3 ApproachVector3(TavixEngine::Vector3 current, TavixEngine::Vector3 target, float speed);
+    static TavixEngine::Rect ApproachRect(TavixEngine::Rect current, TavixEngine::Rect target, float speed);
+    static void SmoothColourTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothColourTowards(TavixEngine::GameObject* target, TavixEngine::Color colour, float time);
+    static void SmoothOpacityTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothOpacityTowards(TavixEngine::GameObject* target, float opacity, float time);
+    static void SmoothRotationTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothRotationTowards(TavixEngine::GameObject* target, TavixEngine::Vector3 angles, float time);
+    static void SmoothScaleTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothScaleTowards(TavixEngine::GameObject* target, TavixEngine::Vector3 scale, float time);
+    static void SmoothPositionTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothPositionTowards(TavixEngine::GameObject* target, TavixEngine::Vector3 position, float time);
+    static void SmoothFacingTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothFacingTowards(TavixEngine::GameObject* target, TavixEngine::Vector3 point, float time);
+
+    // --- Life cycle (TweenLifeCycle.cpp) ----------------------------------------------------------------
+    VortanCoroutine Start();
+    void Update();
+    void FixedUpdate();
+    void LateUpdate();
+    void OnEnable();
+    void OnDisable() {}
+    void OnDestroy();
+    VortanCoroutine WaitOutStartDelay();
+    VortanCoroutine RestartAfterDelay();
+    void StartRun();
+    void Step();
+    void AdvanceProgress();
+    void Finish();
+    void Repeat();
+    void SendCallback(const char* callbackKey);
+    void ResolveConflicts();
+    void Dispose();
+    void ContinueDelay();
+
+    // --- Control (TweenControl.cpp) ---------------------------------------------------------------------
+    static void StopAll();
+    static void StopAllOn(TavixEngine::GameObject* target);
+    static void StopAllOn(TavixEngine::GameObject* target, bool withChildren);
+    static void StopKind(System::String* kindText);
+    static void StopKindOn(TavixEngine::GameObject* target, System::String* kindText);
+    static void StopKindOn(TavixEngine::GameObject* target, System::String* kindText, bool withChildren);
+    static void StopLabelled(System::String* labelText);
+    static void StopLabelledOn(TavixEngine::GameObject* target, System::String* labelText);
+    static void StopLabelledOn(TavixEngine::GameObject* target, System::String* labelText, bool withChildren);
+    static void PauseAll();
+    static void PauseAllOn(TavixEngine::GameObject* target);
+    static void PauseAllOn(TavixEngine::GameObject* target, bool withChildren);
+    static void PauseKind(System::String* kindText);
+    static void PauseKindOn(TavixEngine::GameObject* target, System::String* kindText);
+    static void PauseKindOn(TavixEngine::GameObject* target, System::String* kindText, bool withChildren);
+    static void ResumeAll();
+    static void ResumeAllOn(TavixEngine::GameObject* target);
+    static void ResumeAllOn(TavixEngine::GameObject* target, bool withChildren);
+    static void ResumeKind(System::String* kindText);
+    static void ResumeKindOn(TavixEngine::GameObject* target, System::String* kindText);
+    static void ResumeKindOn(TavixEngine::GameObject* target, System::String* kindText, bool withChildren);
+    static int32_t CountAll();
+    static int32_t CountKind(System::String* kindText);
+    static int32_t CountOn(TavixEngine::GameObject* target);
+    static int32_t CountKindOn(TavixEngine::GameObject* target, System::String* kindText);
+    // The case-insensitive prefix match of kind and variant texts; a kind text longer than them does not
+    // match. Null kind text: NullReferenceException.
+    static bool MatchesKind(System::String* tweenKind, System::String* tweenVariant, System::String* kindText);
 
     // --- Fields ---------------------------------------------------------------------------------------------
     Hashtable* arguments = nullptr;
@@ -153,11 +289,11 @@ public:
     float lastRealTime = 0.0f;
     TavixEngine::Transform* ownTransform = nullptr;
     BoundCurve easeFunction;
-    void (*applyStep)(Tweener* self) = nullptr; // chosen by the setup from kind and variant
+    StepOperation applyStep = nullptr; // chosen by the setup from kind and variant
     TavixEngine::Behaviour* soundSource = nullptr; // the sound setups' AudioSource
     System::ArrayOf<TavixEngine::Vector3>* vectors3 = nullptr;
     System::ArrayOf<TavixEngine::Vector2>* vectors2 = nullptr;
-    System::ArrayOf<System::ArrayOf<TavixEngine::Color>*>* colours = nullptr; // [component][start, end, current]
+    System::ArrayOf<System::ArrayOf<TavixEngine::Color>*>* colours = nullptr; // [row][start, end, current]
     System::ArrayOf<float>* floats = nullptr;
     System::ArrayOf<TavixEngine::Rect>* rects = nullptr;
     PathSpline* pathSpline = nullptr;
@@ -168,5 +304,61 @@ public:
     // Static data: the collector scans it, so the tables and the overlay stay reachable.
     static inline System::Collections::Generic::List<Hashtable*>* pendingTables = nullptr;
     static inline TavixEngine::GameObject* screenFadeObject = nullptr;
+    // Kind text -> index of the setup dispatch; made on first use.
+    static inline System::Collections::Generic::Dictionary<System::String*, int32_t>* kindIndices = nullptr;
+
+private:
+    // Setups (TweenSetup.cpp); each allocates its working array anew.
+    void PrepareFloatValue();
+    void PrepareVector2Value();
+    void PrepareVector3Value();
+    void PrepareColourValue();
+    void PrepareRectValue();
+    void PrepareColourTo();
+    void PrepareMoveTo();
+    void PrepareMoveRelative();
+    void PrepareMoveAlongPath();
+    void PrepareScaleTo();
+    void PrepareScaleBy();
+    void PrepareScaleAdd();
+    void PrepareRotateTo();
+    void PrepareRotateAdd();
+    void PrepareRotateTurns();
+    void PrepareShakePosition();
+    void PrepareShakeScale();
+    void PrepareShakeRotation();
+    void PrepareImpulsePosition();
+    void PrepareImpulseRotation();
+    void PrepareImpulseScale();
+    void PrepareFace();
+    void ApplyRate(float distance);
+    // The frame step of Update or FixedUpdate (by hasRigidBody).
+    void FrameStep();
+
+    // Steps (TweenSteps.cpp).
+    void StepFloatValue();
+    void StepVector2Value();
+    void StepVector3Value();
+    void StepColourValue();
+    void StepRectValue();
+    void StepColourTo();
+    void StepMoveAlongPath();
+    void StepMoveTo();
+    void StepMoveRelative();
+    void StepScale();
+    void StepFace();
+    void StepRotateTo();
+    void StepRotateRelative();
+    void StepShakePosition();
+    void StepShakeScale();
+    void StepShakeRotation();
+    void StepImpulsePosition();
+    void StepImpulseRotation();
+    void StepImpulseScale();
+    float Ease(float start, float end);
+    TavixEngine::Vector3 EaseVector3(TavixEngine::Vector3 start, TavixEngine::Vector3 end);
+    void WriteColours(int32_t column);
+    void HandPositionToBody();
+    void HandRotationToBody();
 };
 } // namespace Support

@@ -1,0 +1,263 @@
+#include "Scripts/EngineApi/Coroutines.h"
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/Support/Tween/TweenTable.h"
+#include "Scripts/Support/Tween/Tweener.h"
+
+using namespace Support::TweenTable;
+using System::Collections::Hashtable;
+using TavixEngine::GameObject;
+
+namespace
+{
+constexpr char kWaitOutStartDelay[] = "WaitOutStartDelay";
+constexpr char kRestartAfterDelay[] = "RestartAfterDelay";
+
+bool SameText(System::String* a, System::String* b)
+{
+    return System::String::op_Equality(a, b);
+}
+
+bool KindIs(System::String* kind, const char* text)
+{
+    return TextIs(kind, text);
+}
+
+// Value equality for boxed values and texts, identity for everything else (engine objects included).
+bool SameValue(System::Object* a, System::Object* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->m_VortanClass == System::String::StaticClass() && b->m_VortanClass == System::String::StaticClass())
+        return static_cast<System::String*>(a)->ContentEquals(static_cast<System::String*>(b));
+    if (a->m_VortanClass->IsValueType())
+        return a->Equals(b);
+    return a == b;
+}
+} // namespace
+
+VortanCoroutine Support::Tweener::Start()
+{
+    if (startDelay > 0.0f)
+        co_yield StartCoroutine(TweenText(kWaitOutStartDelay), nullptr);
+    StartRun();
+}
+
+VortanCoroutine Support::Tweener::WaitOutStartDelay()
+{
+    delayStartTime = TavixEngine::Time::get_time();
+    co_yield VortanNew<TavixEngine::WaitForSeconds>(startDelay);
+    if (delayInterrupted)
+    {
+        delayInterrupted = false;
+        StartRun();
+    }
+}
+
+VortanCoroutine Support::Tweener::RestartAfterDelay()
+{
+    if (startDelay > 0.0f)
+    {
+        delayStartTime = TavixEngine::Time::get_time();
+        co_yield VortanNew<TavixEngine::WaitForSeconds>(startDelay);
+    }
+    repeating = true;
+    StartRun();
+}
+
+void Support::Tweener::ContinueDelay()
+{
+    StartCoroutine(TweenText(kWaitOutStartDelay), nullptr);
+}
+
+void Support::Tweener::StartRun()
+{
+    SendCallback(KeyOnBegin);
+    if (!repeating)
+    {
+        ResolveConflicts();
+        PrepareEndpoints();
+    }
+    // The one-shot sound's play comes with the sound script API.
+    running = true;
+}
+
+void Support::Tweener::FrameStep()
+{
+    if (!running)
+        return;
+    const bool more = reversed ? progress > 0.0f : progress < 1.0f;
+    if (more)
+        Step();
+    else
+        Finish();
+}
+
+void Support::Tweener::Update()
+{
+    if (!hasRigidBody)
+        FrameStep();
+}
+
+void Support::Tweener::FixedUpdate()
+{
+    if (hasRigidBody)
+        FrameStep();
+}
+
+void Support::Tweener::LateUpdate()
+{
+    if (!running || !Has(arguments, KeyFaceTarget))
+        return;
+    if (KindIs(kind, KindMove) || KindIs(kind, KindShake) || KindIs(kind, KindImpulse))
+        SmoothFacingTowards(get_gameObject(), arguments);
+}
+
+void Support::Tweener::OnEnable()
+{
+    if (!paused)
+        return;
+    paused = false;
+    if (startDelay > 0.0f)
+    {
+        delayInterrupted = true;
+        ContinueDelay();
+    }
+}
+
+void Support::Tweener::OnDestroy()
+{
+    // A tween destroyed without Dispose (its host destroyed, a scene change, the component removed)
+    // takes its own table along; by identity, so a table sharing a caller's id stays.
+    if (pendingTables == nullptr || arguments == nullptr)
+        return;
+    const int32_t index = pendingTables->IndexOf(arguments);
+    if (index >= 0)
+        pendingTables->RemoveAt(index);
+}
+
+void Support::Tweener::Step()
+{
+    ApplyStep();
+    SendCallback(KeyOnStep);
+    AdvanceProgress();
+}
+
+void Support::Tweener::AdvanceProgress()
+{
+    const float now = TavixEngine::Time::get_realtimeSinceStartup();
+    const float step = unscaledTime ? now - lastRealTime : TavixEngine::Time::get_deltaTime();
+    elapsed += step;
+    progress = reversed ? 1.0f - elapsed / duration : elapsed / duration;
+    lastRealTime = now;
+}
+
+void Support::Tweener::Finish()
+{
+    running = false;
+    progress = progress > 0.5f ? 1.0f : 0.0f; // NaN compares false: 0
+    ApplyStep();
+    if (KindIs(kind, KindValue))
+        SendCallback(KeyOnStep);
+    if (repeatMode != RepeatMode::None)
+        Repeat();
+    else
+        Dispose();
+    // The table is still at hand: the component goes only at the end of the frame.
+    SendCallback(KeyOnFinish);
+}
+
+void Support::Tweener::Repeat()
+{
+    switch (repeatMode)
+    {
+    case RepeatMode::Restart:
+        elapsed = 0.0f;
+        progress = 0.0f;
+        ApplyStep();
+        StartCoroutine(TweenText(kRestartAfterDelay), nullptr);
+        break;
+    case RepeatMode::PingPong:
+        reversed = !reversed;
+        elapsed = 0.0f;
+        StartCoroutine(TweenText(kRestartAfterDelay), nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void Support::Tweener::SendCallback(const char* callbackKey)
+{
+    System::String* key = TweenKey(callbackKey);
+    if (!arguments->ContainsKey(key) || Has(arguments, KeyChildCopy))
+        return;
+    GameObject* receiver = get_gameObject();
+    System::String* hostKey = CallbackHostKey(key);
+    if (arguments->ContainsKey(hostKey))
+        receiver = VortanCast<GameObject>(arguments->get_Item(hostKey));
+    System::Object* message = arguments->get_Item(key);
+    if (message == nullptr || message->m_VortanClass != System::String::StaticClass())
+    {
+        TavixEngine::Debug::LogError(System::String::Concat(
+            TweenText("Tween callback: the message name must be a text, under the key "), key));
+        // Disposed rather than only destroyed: its table leaves the pending list too.
+        Dispose();
+        return;
+    }
+    System::String* argumentKey = CallbackArgumentKey(key);
+    System::Object* argument = arguments->ContainsKey(argumentKey) ? arguments->get_Item(argumentKey) : nullptr;
+    VortanNotNull(receiver)->SendMessage(static_cast<System::String*>(message), argument,
+                                         TavixEngine::SendMessageOptions::DontRequireReceiver);
+}
+
+void Support::Tweener::ResolveConflicts()
+{
+    System::ArrayOf<Tweener*>* tweens = get_gameObject()->GetComponentsOfType<Tweener>();
+    for (Tweener* other : *tweens)
+    {
+        if (KindIs(other->kind, KindValue))
+            return;
+        if (!other->running || !SameText(other->kind, kind))
+            continue;
+        if (!SameText(other->variant, variant))
+            return;
+        if (other->arguments->get_Count() != arguments->get_Count())
+        {
+            other->Dispose();
+            return;
+        }
+        bool differs = false;
+        System::String* idKey = TweenText(KeyTweenId);
+        ForEachEntry(arguments, [&](System::Object* key, System::Object* value) {
+            if (differs)
+                return;
+            if (!other->arguments->ContainsKey(key))
+                differs = true;
+            else if (!SameValue(other->arguments->get_Item(key), value) && !SameValue(key, idKey))
+                differs = true;
+        });
+        if (differs)
+        {
+            other->Dispose();
+            return;
+        }
+        Dispose();
+    }
+}
+
+void Support::Tweener::Dispose()
+{
+    System::Collections::Generic::List<Hashtable*>* tables = PendingTables();
+    System::String* idKey = TweenKey(KeyTweenId);
+    for (int32_t i = 0; i < tables->get_Count(); ++i)
+    {
+        Hashtable* table = tables->get_Item(i);
+        if (table->ContainsKey(idKey) && SameText(VortanAs<System::String>(table->get_Item(idKey)), tweenId))
+        {
+            tables->RemoveAt(i);
+            break;
+        }
+    }
+    TavixEngine::Object::DestroyZeroDelay(this);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/Support/Tween/Tweener.h"
+#include "Tests/Scripts/Support/Tween/TweenFrames.h"
+
+using namespace EngineApiTests;
+using namespace Support;
+using namespace TweenTests;
+namespace Api = TavixEngine;
+using TavixEngine::Vector3;
+
+namespace
+{
+// A fixed set: the parent moves to and scales by, its child moves by, a second object turns (labelled).
+class TweenControl : public TweenFrames
+{
+protected:
+    void SetUp() override
+    {
+        TweenFrames::SetUp();
+        m_Parent = Host("Parent");
+        m_Child = Host("Child");
+        m_Child->get_transform()->SetParent(m_Parent->get_transform(), true);
+        m_Other = Host("Other");
+        Tweener::TweenPositionTo(m_Parent, Table({{KeyPosition, V3(1.0f, 0.0f, 0.0f)}}));
+        Tweener::TweenScaleBy(m_Parent, Table({{KeyAmount, V3(2.0f, 2.0f, 2.0f)}}));
+        Tweener::TweenPositionBy(m_Child, Table({{KeyAmount, V3(0.0f, 1.0f, 0.0f)}}));
+        Tweener::TweenRotationAdd(m_Other, Table({{KeyAmount, V3(0.0f, 90.0f, 0.0f)}, {KeyLabel, Text("spin")}}));
+    }
+    Api::GameObject* m_Parent = nullptr;
+    Api::GameObject* m_Child = nullptr;
+    Api::GameObject* m_Other = nullptr;
+};
+} // namespace
+
+TEST_F(TweenControl, KindTextsArePrefixesOfKindAndVariantInAnyCase)
+{
+    struct Case
+    {
+        const char* kindText;
+        int count;
+    };
+    const Case cases[] = {{"", 4},       {"move", 2},      {"MoveTo", 1}, {"moveby", 1},
+                          {"rotateadd", 1}, {"scale", 1}, {"sc", 1},     {"rotateaddition", 0},
+                          {"turn", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Tweener::CountKind(Text(c.kindText)), c.count) << c.kindText;
+    EXPECT_EQ(Tweener::CountKindOn(m_Parent, Text("move")), 1);
+    EXPECT_EQ(Tweener::CountOn(m_Parent), 2);
+    EXPECT_EQ(Tweener::CountAll(), 4);
+}
+
+TEST_F(TweenControl, AKindTextLongerThanATweensTextSkipsItAndTheWalkGoesOn)
+{
+    // "scaleby" and "movebyfar": the move-to of the parent comes first in its list and is shorter.
+    Tweener::StopKind(Text("movetoxxxxxxxxxxxx"));
+    EXPECT_EQ(Tweener::CountAll(), 4);
+    Tweener::PauseKind(Text("scaleby"));
+    System::ArrayOf<Tweener*>* tweens = m_Parent->GetComponentsOfType<Tweener>();
+    int paused = 0;
+    for (Tweener* tween : *tweens)
+        paused += tween->paused ? 1 : 0;
+    EXPECT_EQ(paused, 1);
+    Tweener::ResumeKind(Text("scale"));
+    for (Tweener* tween : *tweens)
+        EXPECT_TRUE(tween->get_enabled());
+}
+
+TEST_F(TweenControl, SubtreeFormsReachEveryDescendantAndObjectFormsOnlyTheTarget)
+{
+    Tweener::StopKindOn(m_Parent, Text("move"));
+    EXPECT_EQ(Tweener::CountKind(Text("move")), 1) << "the child's move is not the parent's";
+    Tweener::StopKindOn(m_Parent, Text("move"), true);
+    EXPECT_EQ(Tweener::CountKind(Text("move")), 0);
+    Tweener::PauseAllOn(m_Parent, true);
+    EXPECT_TRUE(Newest(m_Parent)->paused);
+    Tweener::StopLabelled(Text("spin"));
+    EXPECT_EQ(Tweener::CountOn(m_Other), 1) << "destroyed only at the end of the frame";
+    EXPECT_EQ(Tweener::CountAll(), 1);
+    Frame();
+    EXPECT_EQ(Tweener::CountOn(m_Other), 0);
+}
+
+TEST_F(TweenControl, StopAllEmptiesTheListAndStoppingNoneDoesNothing)
+{
+    EXPECT_NO_THROW(Tweener::StopAllOn(nullptr));
+    EXPECT_NO_THROW(Tweener::StopAllOn(nullptr, false));
+    EXPECT_EQ(Tweener::CountAll(), 4);
+    EXPECT_NE(Raised([] { Tweener::PauseAllOn(nullptr); }).find("NullReferenceException"), std::string::npos);
+    EXPECT_NE(Raised([] { Tweener::CountKind(nullptr); }).find("NullReferenceException"), std::string::npos);
+    Tweener::StopAll();
+    EXPECT_EQ(Tweener::CountAll(), 0);
+    Frame();
+    EXPECT_EQ(Tweener::CountOn(m_Parent), 0);
+    EXPECT_EQ(Tweener::CountOn(m_Child), 0);
+}
