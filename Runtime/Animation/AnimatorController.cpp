@@ -73,9 +73,16 @@ void TransferBehaviourDescription(TransferFunction& transfer, StateMachineBehavi
 
 AnimatorController::AnimatorController(MemoryLabel label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
 
+void AnimatorController::SetControllerConstant(gaitmor::ControllerConstant* constant, uint32_t size)
+{
+    m_Controller = constant;
+    m_ControllerSize = size;
+}
+
 void AnimatorController::DestroyControllerConstant()
 {
     m_Controller = nullptr;
+    m_ControllerSize = 0;
     m_Allocator.Reset();
 }
 

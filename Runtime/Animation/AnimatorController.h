@@ -76,8 +76,15 @@ public:
     const dynamic_array<PPtr<VortanBehaviour>>& GetStateMachineBehaviours() const { return m_StateMachineBehaviours; }
     bool GetMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
 
+    // Takes a constant built on GetControllerAllocator() with its byte size as built.
+    void SetControllerConstant(gaitmor::ControllerConstant* constant, uint32_t size);
     // Frees every block of the chain with the constant in it; the controller holds no constant after.
     void DestroyControllerConstant();
+
+    std::map<uint32_t, core::string>& GetTOS() { return m_TOS; }
+    dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() { return m_AnimationClips; }
+    StateMachineBehaviourVectorDescription& GetBehaviourDescription() { return m_StateMachineBehaviourVectorDescription; }
+    void SetMultiThreadedStateMachine(bool value) { m_MultiThreadedStateMachine = value; }
 
 private:
     template <class TransferFunction>

@@ -209,10 +209,10 @@ size_t BytesLeftToRead(TransferFunction& transfer)
 constexpr size_t kBlobBytesPerStoredByte = 2;
 
 template <class TransferFunction>
-size_t CappedBlobReservation(TransferFunction& transfer, size_t storedSize)
+size_t CappedBlobReservation(TransferFunction& transfer, size_t storedSize, size_t blobBytesPerStoredByte = kBlobBytesPerStoredByte)
 {
     if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
-        return std::min(storedSize, kBlobBytesPerStoredByte * BytesLeftToRead(transfer));
+        return std::min(storedSize, blobBytesPerStoredByte * BytesLeftToRead(transfer));
     else if constexpr (kIsJsonTransfer<TransferFunction>)
         return 0; // no byte count to hold it against
     else

@@ -10,6 +10,9 @@ namespace
 // Least stored bytes of one layer and one state machine, for checking stored counts.
 constexpr size_t kStoredLayerBytes = 5 * 4 + 4 + 3 * 4 + 4;
 constexpr size_t kStoredStateMachineBytes = 3 * 4 + 2 * 4;
+// An empty blend-tree node stores 64 bytes and takes about 200 (its slot and three data records): a
+// stored size above four times the data left is corrupt.
+constexpr size_t kControllerBytesPerStoredByte = 4;
 
 template <class TransferFunction>
 void TransferConstantFields(TransferFunction& transfer, ControllerConstant& constant, memory::Allocator* allocator)
@@ -52,7 +55,7 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
         transfer.Transfer(size, "m_ControllerSize");
         if (constant == nullptr)
         {
-            allocator.Reserve(CappedBlobReservation(transfer, size));
+            allocator.Reserve(CappedBlobReservation(transfer, size, kControllerBytesPerStoredByte));
             constant = CreateEmptyControllerConstant(allocator);
             if (constant == nullptr)
                 return;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/gaitmor/BlobTransfer.h"
+#include "Runtime/Animation/gaitmor/ControllerConstant.h"
+
+// Building controller constants by hand for tests and fuzz seeds, and comparing two of them record by
+// record.
+namespace controller_test
+{
+template <class T>
+void Fill(gaitmor::BlobArray<T>& array, std::initializer_list<T> values, gaitmor::memory::Allocator& allocator)
+{
+    const T* next = values.begin();
+    gaitmor::AllocateBlobArray(array.m_Count, array.m_Data, values.size(), allocator, [&](T* element) { new (element) T(*next++); });
+}
+
+// count new default records in fresh slots; answers the first.
+template <class T>
+T* AddRecords(uint32_t& count, gaitmor::OffsetPtr<gaitmor::OffsetPtr<T>>& slots, uint32_t n, gaitmor::memory::Allocator& allocator)
+{
+    gaitmor::AllocateBlobArray(count, slots, n, allocator, [&](gaitmor::OffsetPtr<T>* slot) {
+        new (slot) gaitmor::OffsetPtr<T>();
+        slot->Set(gaitmor::CreateBlobSlotRecord<T>(allocator));
+    });
+    return n == 0 ? nullptr : slots[0].Get();
+}
+template <class T>
+T* AddRecords(gaitmor::BlobArray<gaitmor::OffsetPtr<T>>& array, uint32_t n, gaitmor::memory::Allocator& allocator)
+{
+    return AddRecords(array.m_Count, array.m_Data, n, allocator);
+}
+
+// Two layers on one state machine of two states (a 1D tree of two leaves; a 2D and a direct node),
+// an any-state transition, an entry selector, four parameters with defaults.
+gaitmor::ControllerConstant* MakeFullConstant(gaitmor::memory::Allocator& allocator);
+
+// The controller with the full constant, a text table, two clip slots (null references) and a
+// behaviour description.
+void FillController(AnimatorController& controller);
+
+// Every record and array of a and b agrees; a null data record equals an empty one.
+void ExpectSameConstant(const gaitmor::ControllerConstant& a, const gaitmor::ControllerConstant& b);
+
+// Every slot of every record array holds a record and every non-empty array has storage.
+bool IsComplete(const gaitmor::ControllerConstant& constant);
+} // namespace controller_test
