@@ -73,6 +73,19 @@ void TransferBehaviourDescription(TransferFunction& transfer, StateMachineBehavi
 
 AnimatorController::AnimatorController(MemoryLabel label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
 
+core::string AnimatorController::StringFromID(uint32_t id) const
+{
+    const auto found = m_TOS.find(id);
+    return found != m_TOS.end() ? found->second : core::string();
+}
+
+dynamic_array<PPtr<AnimationClip>> AnimatorController::GetAnimationClipsCopy() const
+{
+    dynamic_array<PPtr<AnimationClip>> copy(m_AnimationClips.get_label());
+    copy.assign(m_AnimationClips.begin(), m_AnimationClips.end());
+    return copy;
+}
+
 void AnimatorController::SetControllerConstant(gaitmor::ControllerConstant* constant, uint32_t size)
 {
     m_Controller = constant;

@@ -66,15 +66,24 @@ public:
 
     AnimatorController(MemoryLabel label, ObjectCreationMode mode);
 
-    const gaitmor::ControllerConstant* GetControllerConstant() const { return m_Controller; }
+    const gaitmor::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
     gaitmor::ControllerConstant* GetControllerConstant() { return m_Controller; }
+    // Bound by the run-time side; none yet.
+    const AnimationSetBindings* GetClipBindingSet() const override { return nullptr; }
+    const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const override { return m_AnimationClips; }
+    core::string StringFromID(uint32_t id) const override;
+    const dynamic_array<PPtr<VortanBehaviour>>& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    {
+        return m_StateMachineBehaviourVectorDescription;
+    }
+    bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
+    dynamic_array<PPtr<AnimationClip>> GetAnimationClipsCopy() const override;
+
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     gaitmor::memory::ChainedAllocator& GetControllerAllocator() { return m_Allocator; }
     const std::map<uint32_t, core::string>& GetTOS() const { return m_TOS; }
-    const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const { return m_AnimationClips; }
     const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const { return m_StateMachineBehaviourVectorDescription; }
-    const dynamic_array<PPtr<VortanBehaviour>>& GetStateMachineBehaviours() const { return m_StateMachineBehaviours; }
-    bool GetMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
 
     // Takes a constant built on GetControllerAllocator() with its byte size as built.
     void SetControllerConstant(gaitmor::ControllerConstant* constant, uint32_t size);
