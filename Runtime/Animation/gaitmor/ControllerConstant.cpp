@@ -27,7 +27,108 @@ void TransferConstantFields(TransferFunction& transfer, ControllerConstant& cons
     TransferOffsetPtr(transfer, constant.m_DefaultValues, "m_DefaultValues", "ValueArray", allocator,
                       [&](auto& t, ValueArray& values) { TransferValueArray(t, values, *allocator); });
 }
+template <class T>
+bool Complete(uint32_t count, const OffsetPtr<T>& data)
+{
+    return (count == 0) == data.IsNull();
+}
+
+template <class T>
+bool Complete(const BlobArray<T>& array)
+{
+    return Complete(array.m_Count, array.m_Data);
+}
+
+template <class T, class Check>
+bool CompleteRecords(uint32_t count, const OffsetPtr<OffsetPtr<T>>& slots, Check&& check)
+{
+    if (!Complete(count, slots))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (slots[i].IsNull() || !check(*slots[i]))
+            return false;
+    }
+    return true;
+}
+
+template <class T, class Check>
+bool CompleteRecords(const BlobArray<OffsetPtr<T>>& array, Check&& check)
+{
+    return CompleteRecords(array.m_Count, array.m_Data, check);
+}
+
+bool CompleteConditions(uint32_t count, const OffsetPtr<OffsetPtr<ConditionConstant>>& slots)
+{
+    return CompleteRecords(count, slots, [](const ConditionConstant&) { return true; });
+}
+
+bool CompleteTransition(const TransitionConstant& transition)
+{
+    return CompleteConditions(transition.m_ConditionConstantArray.m_Count, transition.m_ConditionConstantArray.m_Data);
+}
+
+// Data records are optional (a converting read makes only the stored ones); those present are checked.
+bool CompleteNode(const BlendTreeNodeConstant& node)
+{
+    if (!Complete(node.m_ChildIndices))
+        return false;
+    if (const Blend1dDataConstant* data = node.m_Blend1dData.Get(); data != nullptr && !Complete(data->m_ChildThresholdArray))
+        return false;
+    if (const Blend2dDataConstant* data = node.m_Blend2dData.Get())
+    {
+        if (!Complete(data->m_ChildPositionArray) || !Complete(data->m_ChildMagnitudeArray) || !Complete(data->m_ChildPairVectorArray) ||
+            !Complete(data->m_ChildPairAvgMagInvArray) || !Complete(data->m_ChildNeighborListArray))
+            return false;
+        for (const MotionNeighborList& list : data->m_ChildNeighborListArray)
+        {
+            if (!Complete(list.m_NeighborArray))
+                return false;
+        }
+    }
+    const BlendDirectDataConstant* direct = node.m_BlendDirectData.Get();
+    return direct == nullptr || Complete(direct->m_ChildBlendEventIDArray);
+}
+
+bool CompleteState(const StateConstant& state)
+{
+    return CompleteRecords(state.m_TransitionConstantArray, CompleteTransition) && Complete(state.m_BlendTreeConstantIndexArray) &&
+           CompleteRecords(state.m_BlendTreeConstantArray,
+                           [](const BlendTreeConstant& tree) { return CompleteRecords(tree.m_NodeArray, CompleteNode); });
+}
+
+bool CompleteMachine(const StateMachineConstant& machine)
+{
+    return CompleteRecords(machine.m_StateConstantArray, CompleteState) &&
+           CompleteRecords(machine.m_AnyStateTransitionConstantArray, CompleteTransition) &&
+           CompleteRecords(machine.m_SelectorStateConstantArray, [](const SelectorStateConstant& selector) {
+               return CompleteRecords(selector.m_TransitionConstantArray, [](const SelectorTransitionConstant& transition) {
+                   return CompleteConditions(transition.m_ConditionConstantCount, transition.m_ConditionConstantArray);
+               });
+           });
+}
+
+bool CompleteValues(const ValueArray& values)
+{
+    return Complete(values.m_PositionCount, values.m_PositionValues) && Complete(values.m_QuaternionCount, values.m_QuaternionValues) &&
+           Complete(values.m_ScaleCount, values.m_ScaleValues) && Complete(values.m_FloatCount, values.m_FloatValues) &&
+           Complete(values.m_IntCount, values.m_IntValues) && Complete(values.m_BoolCount, values.m_BoolValues);
+}
 } // namespace
+
+bool IsCompleteControllerConstant(const ControllerConstant& constant)
+{
+    const ValueArrayConstant* values = constant.m_Values.Get();
+    const ValueArray* defaults = constant.m_DefaultValues.Get();
+    if (values == nullptr || defaults == nullptr || !Complete(values->m_ValueArray) || !CompleteValues(*defaults))
+        return false;
+    return CompleteRecords(constant.m_LayerCount, constant.m_LayerArray,
+                           [](const LayerConstant& layer) {
+                               const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+                               return mask != nullptr && Complete(mask->m_Data);
+                           }) &&
+           CompleteRecords(constant.m_StateMachineArray, CompleteMachine);
+}
 
 ControllerConstant* CreateEmptyControllerConstant(memory::Allocator& allocator)
 {

@@ -34,6 +34,10 @@ template <class TransferFunction>
 void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*& constant, uint32_t& size,
                                 memory::ChainedAllocator& allocator);
 
+// Whether every slot of every record array holds a record, every pointer the readers make is set and
+// every array's storage is null exactly when its count is 0: what a reader of the constant trusts.
+bool IsCompleteControllerConstant(const ControllerConstant& constant);
+
 // The constant's former field names, for the converting reader.
 void RegisterControllerConstantFieldRenames();
 } // namespace gaitmor

@@ -8,7 +8,7 @@
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
 
 // Building controller constants by hand for tests and fuzz seeds, and comparing two of them record by
-// record.
+// record (ControllerConstantFixtures.h holds the full test controller).
 namespace controller_test
 {
 template <class T>
@@ -34,17 +34,6 @@ T* AddRecords(gaitmor::BlobArray<gaitmor::OffsetPtr<T>>& array, uint32_t n, gait
     return AddRecords(array.m_Count, array.m_Data, n, allocator);
 }
 
-// Two layers on one state machine of two states (a 1D tree of two leaves; a 2D and a direct node),
-// an any-state transition, an entry selector, four parameters with defaults.
-gaitmor::ControllerConstant* MakeFullConstant(gaitmor::memory::Allocator& allocator);
-
-// The controller with the full constant, a text table, two clip slots (null references) and a
-// behaviour description.
-void FillController(AnimatorController& controller);
-
 // Every record and array of a and b agrees; a null data record equals an empty one.
 void ExpectSameConstant(const gaitmor::ControllerConstant& a, const gaitmor::ControllerConstant& b);
-
-// Every slot of every record array holds a record and every non-empty array has storage.
-bool IsComplete(const gaitmor::ControllerConstant& constant);
 } // namespace controller_test

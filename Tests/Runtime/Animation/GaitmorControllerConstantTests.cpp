@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
 #include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
@@ -205,7 +206,7 @@ TEST_F(ControllerTest, EveryReaderReadsWhatTheWriterWrote)
         ASSERT_TRUE(c.read(*read));
         ASSERT_NE(read->GetControllerConstant(), nullptr);
         ExpectSameConstant(*source->GetControllerConstant(), *read->GetControllerConstant());
-        EXPECT_TRUE(IsComplete(*read->GetControllerConstant()));
+        EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
         EXPECT_EQ(read->GetControllerSize(), 2048u);
         EXPECT_EQ(read->GetTOS(), source->GetTOS());
         EXPECT_EQ(read->GetAnimationClips().size(), 2u);
@@ -228,7 +229,7 @@ TEST_F(ControllerTest, AControllerWithoutConstantWritesAnEmptyOneThatReadsBackCo
     ASSERT_TRUE(Read<StreamReader>(*read, bytes));
     const ControllerConstant* constant = read->GetControllerConstant();
     ASSERT_NE(constant, nullptr);
-    EXPECT_TRUE(IsComplete(*constant));
+    EXPECT_TRUE(IsCompleteControllerConstant(*constant));
     EXPECT_EQ(constant->m_LayerCount, 0u);
     EXPECT_TRUE(constant->m_LayerArray.IsNull());
     EXPECT_EQ(constant->m_Values->m_ValueArray.m_Count, 0u);
@@ -374,7 +375,7 @@ TEST_F(ControllerTest, TheConvertingReaderKeepsDefaultsOfMissingFieldsAndReadsFo
         AnimatorController* read = NewController();
         ASSERT_TRUE(ReadConvertedController(tree, bytes, *read));
         c.expect(*read->GetControllerConstant());
-        EXPECT_TRUE(IsComplete(*read->GetControllerConstant()));
+        EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
     }
 
     // The layer array under its former name; a controller stored without m_MultiThreadedStateMachine.
@@ -392,7 +393,7 @@ TEST_F(ControllerTest, TheConvertingReaderKeepsDefaultsOfMissingFieldsAndReadsFo
     AnimatorController* odd = NewController();
     ReadConvertedController(other, bytes, *odd);
     ASSERT_EQ(odd->GetControllerConstant()->m_LayerCount, 2u);
-    EXPECT_TRUE(IsComplete(*odd->GetControllerConstant()));
+    EXPECT_TRUE(IsCompleteControllerConstant(*odd->GetControllerConstant()));
 }
 
 TEST_F(ControllerTest, OlderStatesAndNodesFollowTheirVersionRules)
@@ -568,7 +569,7 @@ TEST_F(ControllerTest, ACorrectSizePutsTheConstantInOneBlockAndAForgedOneReserve
         EXPECT_FALSE(Read<StreamReader>(*read, corrupt));
         EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), 4 * bytes.size() + AnimatorController::kConstantBlockSize);
         EXPECT_EQ(read->GetControllerConstant()->m_LayerCount, 0u);
-        EXPECT_TRUE(IsComplete(*read->GetControllerConstant()));
+        EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
     }
 }
 
@@ -584,11 +585,11 @@ TEST_F(ControllerTest, AStreamEndingInsideTheConstantLeavesEverySlotWithARecord)
         AnimatorController* native = NewController();
         EXPECT_FALSE(Read<StreamReader>(*native, shortBytes));
         ASSERT_NE(native->GetControllerConstant(), nullptr);
-        EXPECT_TRUE(IsComplete(*native->GetControllerConstant()));
+        EXPECT_TRUE(IsCompleteControllerConstant(*native->GetControllerConstant()));
         AnimatorController* converted = NewController();
         EXPECT_FALSE(ReadConvertedController(tree, shortBytes, *converted));
         ASSERT_NE(converted->GetControllerConstant(), nullptr);
-        EXPECT_TRUE(IsComplete(*converted->GetControllerConstant()));
+        EXPECT_TRUE(IsCompleteControllerConstant(*converted->GetControllerConstant()));
     }
 }
 
