@@ -114,6 +114,25 @@ bool CompleteValues(const ValueArray& values)
            Complete(values.m_ScaleCount, values.m_ScaleValues) && Complete(values.m_FloatCount, values.m_FloatValues) &&
            Complete(values.m_IntCount, values.m_IntValues) && Complete(values.m_BoolCount, values.m_BoolValues);
 }
+template <class T>
+void MakeMissing(OffsetPtr<T>& pointer, memory::Allocator& allocator)
+{
+    if (pointer.IsNull())
+        pointer.Set(CreateBlobTarget<T>(allocator));
+}
+
+// The converting reader makes only the records the data stores; the evaluation reads every one, so
+// the missing parameters, defaults and skeleton masks are made empty.
+void MakeMissingRecords(ControllerConstant& constant, memory::Allocator& allocator)
+{
+    MakeMissing(constant.m_Values, allocator);
+    MakeMissing(constant.m_DefaultValues, allocator);
+    for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
+    {
+        if (LayerConstant* layer = constant.m_LayerArray[i].Get())
+            MakeMissing(layer->m_SkeletonMask, allocator);
+    }
+}
 } // namespace
 
 bool IsCompleteControllerConstant(const ControllerConstant& constant)
@@ -164,7 +183,109 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
         ControllerConstant& target = *constant;
         TransferBlobRecord(transfer, "m_Controller", "ControllerConstant", &target, kNoTransferMetaFlags,
                            [&](auto& t) { TransferConstantFields(t, target, &allocator); });
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+            MakeMissingRecords(target, allocator);
     }
+}
+
+namespace
+{
+template <class T>
+void FreeArray(uint32_t count, OffsetPtr<T>& data, memory::Allocator& allocator)
+{
+    if (count != 0 && !data.IsNull())
+        allocator.Deallocate(data.Get());
+    data.Reset();
+}
+
+template <class T>
+void FreeArray(BlobArray<T>& array, memory::Allocator& allocator)
+{
+    FreeArray(array.m_Count, array.m_Data, allocator);
+    array.m_Count = 0;
+}
+
+template <class T>
+void FreeRecord(OffsetPtr<T>& pointer, memory::Allocator& allocator)
+{
+    if (!pointer.IsNull())
+        allocator.Deallocate(pointer.Get());
+    pointer.Reset();
+}
+
+void FreeBlendTree(BlendTreeConstant& tree, memory::Allocator& allocator)
+{
+    for (OffsetPtr<BlendTreeNodeConstant>& slot : tree.m_NodeArray)
+    {
+        if (BlendTreeNodeConstant* node = slot.Get())
+        {
+            FreeArray(node->m_ChildIndices, allocator);
+            if (Blend1dDataConstant* data = node->m_Blend1dData.Get())
+                FreeArray(data->m_ChildThresholdArray, allocator);
+            if (Blend2dDataConstant* data = node->m_Blend2dData.Get())
+            {
+                for (MotionNeighborList& list : data->m_ChildNeighborListArray)
+                    FreeArray(list.m_NeighborArray, allocator);
+                FreeArray(data->m_ChildNeighborListArray, allocator);
+                FreeArray(data->m_ChildPositionArray, allocator);
+                FreeArray(data->m_ChildMagnitudeArray, allocator);
+                FreeArray(data->m_ChildPairVectorArray, allocator);
+                FreeArray(data->m_ChildPairAvgMagInvArray, allocator);
+            }
+            if (BlendDirectDataConstant* data = node->m_BlendDirectData.Get())
+                FreeArray(data->m_ChildBlendEventIDArray, allocator);
+            FreeRecord(node->m_Blend1dData, allocator);
+            FreeRecord(node->m_Blend2dData, allocator);
+            FreeRecord(node->m_BlendDirectData, allocator);
+        }
+        FreeRecord(slot, allocator);
+    }
+    FreeArray(tree.m_NodeArray, allocator);
+}
+} // namespace
+
+void DestroyGeneratedControllerConstant(ControllerConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    for (OffsetPtr<StateMachineConstant>& machineSlot : constant->m_StateMachineArray)
+    {
+        if (StateMachineConstant* machine = machineSlot.Get())
+        {
+            for (OffsetPtr<StateConstant>& stateSlot : machine->m_StateConstantArray)
+            {
+                if (StateConstant* state = stateSlot.Get())
+                {
+                    for (OffsetPtr<BlendTreeConstant>& treeSlot : state->m_BlendTreeConstantArray)
+                    {
+                        if (BlendTreeConstant* tree = treeSlot.Get())
+                            FreeBlendTree(*tree, allocator);
+                        FreeRecord(treeSlot, allocator);
+                    }
+                    FreeArray(state->m_BlendTreeConstantArray, allocator);
+                    FreeArray(state->m_BlendTreeConstantIndexArray, allocator);
+                }
+                FreeRecord(stateSlot, allocator);
+            }
+            FreeArray(machine->m_StateConstantArray, allocator);
+        }
+        FreeRecord(machineSlot, allocator);
+    }
+    for (uint32_t i = 0; i < constant->m_LayerCount; ++i)
+    {
+        if (LayerConstant* layer = constant->m_LayerArray[i].Get())
+        {
+            if (SkeletonMask* mask = layer->m_SkeletonMask.Get())
+                FreeArray(mask->m_Data, allocator);
+            FreeRecord(layer->m_SkeletonMask, allocator);
+        }
+        FreeRecord(constant->m_LayerArray[i], allocator);
+    }
+    DestroyValueArray(constant->m_DefaultValues.Get(), allocator);
+    DestroyValueArrayConstant(constant->m_Values.Get(), allocator);
+    FreeArray(constant->m_LayerCount, constant->m_LayerArray, allocator);
+    FreeArray(constant->m_StateMachineArray, allocator);
+    allocator.Deallocate(constant);
 }
 
 void RegisterControllerConstantFieldRenames()

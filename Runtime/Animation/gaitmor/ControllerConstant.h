@@ -38,6 +38,10 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
 // every array's storage is null exactly when its count is 0: what a reader of the constant trusts.
 bool IsCompleteControllerConstant(const ControllerConstant& constant);
 
+// Frees, one record and array at a time through allocator, a constant built at run time with one
+// layer, one state machine and one state (default values as one block); null does nothing.
+void DestroyGeneratedControllerConstant(ControllerConstant* constant, memory::Allocator& allocator);
+
 // The constant's former field names, for the converting reader.
 void RegisterControllerConstantFieldRenames();
 } // namespace gaitmor

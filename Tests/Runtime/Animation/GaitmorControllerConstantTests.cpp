@@ -364,6 +364,14 @@ TEST_F(ControllerTest, TheConvertingReaderKeepsDefaultsOfMissingFieldsAndReadsFo
          [](const ControllerConstant& c) { EXPECT_EQ(StateOf(c, 1).m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_BlendEventYID, kNoBlendEvent); }},
         {kLayerPath, "m_IKPass", [](const ControllerConstant& c) { EXPECT_TRUE(c.m_LayerArray[0]->m_IKPass); }},
         {kLayerPath, "(int&)m_LayerBlendingMode", [](const ControllerConstant& c) { EXPECT_EQ(c.m_LayerArray[0]->m_LayerBlendingMode, 0); }},
+        // Records the evaluation reads are made empty when the data lacks them.
+        {kLayerPath, "m_SkeletonMask",
+         [](const ControllerConstant& c) {
+             ASSERT_NE(c.m_LayerArray[0]->m_SkeletonMask.Get(), nullptr);
+             EXPECT_EQ(c.m_LayerArray[0]->m_SkeletonMask->m_Data.m_Count, 0u);
+         }},
+        {"m_Controller", "m_DefaultValues", [](const ControllerConstant& c) { EXPECT_EQ(c.m_DefaultValues->m_FloatCount, 0u); }},
+        {"m_Controller", "m_Values", [](const ControllerConstant& c) { EXPECT_EQ(c.m_Values->m_ValueArray.m_Count, 0u); }},
     };
     for (const Case& c : cases)
     {
@@ -601,4 +609,45 @@ TEST_F(ControllerTest, DestroyingTheConstantFreesTheChain)
     EXPECT_EQ(controller->GetControllerConstant(), nullptr);
     EXPECT_EQ(controller->GetControllerSize(), 0u);
     EXPECT_EQ(controller->GetControllerAllocator().GetBlockCount(), 0u);
+}
+
+TEST(GaitmorGeneratedControllerConstant, DestroyingFreesEveryRecordAndArray)
+{
+    // Counts what is still held; frees for real.
+    class CountingAllocator final : public memory::Allocator
+    {
+    public:
+        void* Allocate(size_t size, size_t alignment) override
+        {
+            ++held;
+            return m_Inner.Allocate(size, alignment);
+        }
+        void Deallocate(void* pointer) override
+        {
+            --held;
+            m_Inner.Deallocate(pointer);
+        }
+        int held = 0;
+
+    private:
+        memory::GaitmorAllocator m_Inner{MemoryLabel::Test};
+    };
+    CountingAllocator allocator;
+    ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
+    AddRecords(constant->m_LayerCount, constant->m_LayerArray, 1, allocator);
+    constant->m_LayerArray[0]->m_SkeletonMask.Set(CreateBlobTarget<SkeletonMask>(allocator));
+    StateMachineConstant* machine = AddRecords(constant->m_StateMachineArray, 1, allocator);
+    StateConstant* state = AddRecords(machine->m_StateConstantArray, 1, allocator);
+    Fill(state->m_BlendTreeConstantIndexArray, {0}, allocator);
+    BlendTreeConstant* tree = AddRecords(state->m_BlendTreeConstantArray, 1, allocator);
+    BlendTreeNodeConstant* node = AddRecords(tree->m_NodeArray, 2, allocator);
+    Fill(node->m_ChildIndices, {1u}, allocator);
+    node->m_Blend1dData.Set(CreateBlobTarget<Blend1dDataConstant>(allocator));
+    Fill(node->m_Blend1dData->m_ChildThresholdArray, {0.0f}, allocator);
+    constant->m_Values.Set(CreateUniformValueArrayConstant(kFloatType, 2, allocator));
+    constant->m_DefaultValues.Set(CreateValueArray(*constant->m_Values, allocator));
+    ASSERT_GT(allocator.held, 10);
+    DestroyGeneratedControllerConstant(constant, allocator);
+    EXPECT_EQ(allocator.held, 0);
+    DestroyGeneratedControllerConstant(nullptr, allocator);
 }
