@@ -121,8 +121,9 @@ void MakeMissing(OffsetPtr<T>& pointer, memory::Allocator& allocator)
         pointer.Set(CreateBlobTarget<T>(allocator));
 }
 
-// The converting reader makes only the records the data stores; the evaluation reads every one, so
-// the missing parameters, defaults and skeleton masks are made empty.
+// The converting reader makes only the records the data stores, and records after the end of a cut
+// stream stay as made; the evaluation reads every one, so the missing parameters, defaults and
+// skeleton masks are made empty.
 void MakeMissingRecords(ControllerConstant& constant, memory::Allocator& allocator)
 {
     MakeMissing(constant.m_Values, allocator);
@@ -183,7 +184,7 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
         ControllerConstant& target = *constant;
         TransferBlobRecord(transfer, "m_Controller", "ControllerConstant", &target, kNoTransferMetaFlags,
                            [&](auto& t) { TransferConstantFields(t, target, &allocator); });
-        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        if constexpr (kIsReadTransfer<TransferFunction>)
             MakeMissingRecords(target, allocator);
     }
 }

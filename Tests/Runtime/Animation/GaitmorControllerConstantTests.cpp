@@ -586,7 +586,9 @@ TEST_F(ControllerTest, AStreamEndingInsideTheConstantLeavesEverySlotWithARecord)
     AnimatorController* source = MakeFullController();
     const std::vector<uint8_t> bytes = Write(*source);
     const TypeTree tree = TreeOf(*source);
-    for (size_t cut : {bytes.size() / 5, bytes.size() / 3, bytes.size() / 2, bytes.size() * 4 / 5})
+    // Every eighth byte from inside the name to the end of the constant: inside layers, masks, states,
+    // trees, the values.
+    for (size_t cut = 8; cut < bytes.size(); cut += 8)
     {
         SCOPED_TRACE(cut);
         const std::vector<uint8_t> shortBytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
