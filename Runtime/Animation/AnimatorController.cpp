@@ -23,7 +23,20 @@ struct StoredText
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        {
+            // The text's characters are declared hidden, the text itself not.
+            transfer.BeginTransfer("second", "string", &second, kNoTransferMetaFlags);
+            transfer.BeginArrayTransfer("Array", "Array", nullptr, kHiddenMetaFlag);
+            char character = 0;
+            transfer.Transfer(character, "data");
+            transfer.EndArrayTransfer();
+            transfer.EndTransfer();
+        }
+        else
+        {
+            transfer.Transfer(second, "second");
+        }
         TransferAlign(transfer);
     }
 };

@@ -283,6 +283,9 @@ TEST_F(ControllerTest, TheTypeTreeNamesEveryNodeWithItsFlags)
         {"m_Controller.m_DefaultValues.data.m_BoolValues", "vector", -2, kAlign},
         {"m_TOS", "map", -2, 0},
         {"m_TOS.Array.data", "pair", -2, 0},
+        {"m_TOS.Array.data.second", "string", -2, kAlign},
+        {"m_TOS.Array.data.second.Array", "Array", -2, 1},
+        {"m_TOS.Array.data.second.Array.data", "char", 1, 1}, // the builder hands an array's flags to its element
         {"m_AnimationClips.Array.data", "PPtr<AnimationClip>", -2, 0},
         {"m_AnimationClips.Array.data.m_FileID", "int", 4, 1},
         {"m_AnimationClips.Array.data.m_PathID", "SInt64", 8, 1},
