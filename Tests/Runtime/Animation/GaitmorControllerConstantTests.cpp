@@ -375,6 +375,12 @@ TEST_F(ControllerTest, TheConvertingReaderKeepsDefaultsOfMissingFieldsAndReadsFo
          }},
         {"m_Controller", "m_DefaultValues", [](const ControllerConstant& c) { EXPECT_EQ(c.m_DefaultValues->m_FloatCount, 0u); }},
         {"m_Controller", "m_Values", [](const ControllerConstant& c) { EXPECT_EQ(c.m_Values->m_ValueArray.m_Count, 0u); }},
+        {"m_Controller.m_Values.data.m_ValueArray.Array.data", "m_Type",
+         [](const ControllerConstant& c) {
+             ASSERT_EQ(c.m_Values->m_ValueArray.m_Count, 4u);
+             EXPECT_EQ(c.m_Values->m_ValueArray[2].m_Type, ValueConstant::kDefaultType);
+             EXPECT_EQ(c.m_Values->m_ValueArray[2].m_ID, 33u);
+         }},
     };
     for (const Case& c : cases)
     {
