@@ -72,6 +72,7 @@ AnimationClip::~AnimationClip()
 
 void AnimationClip::CleanupBeforeDestroy()
 {
+    NotifyUsers(EngineMessages::OnDidDeleteMotion);
     if (g_ClipChangedHook != nullptr)
         g_ClipChangedHook(nullptr, m_Users);
     m_Users.Clear();
@@ -84,6 +85,13 @@ void AnimationClip::OnAfterLoad(unsigned modeFlags)
     InvalidateRange();
     if (g_ClipChangedHook != nullptr)
         g_ClipChangedHook(this, m_Users);
+    NotifyUsers(EngineMessages::OnDidModifyMotion);
+}
+
+void AnimationClip::SetName(const char* name)
+{
+    Super::SetName(name);
+    NotifyUsers(EngineMessages::OnDidModifyMotion);
 }
 
 void AnimationClip::InvalidateRange()

@@ -45,7 +45,9 @@ public:
     static void InitializeClass();
 
     void CleanupBeforeDestroy() override;
+    // Both tell the controllers playing the clip that it changed.
     void OnAfterLoad(unsigned modeFlags) override;
+    void SetName(const char* name) override;
 
     // The clip's time range over every curve, object-reference key and event; (0, 1) for a clip with
     // none. Cached until the next load.
@@ -54,11 +56,11 @@ public:
     void InvalidateRange();
 
     // What the muscle clip constant says of the motion; zero without one.
-    float GetAverageDuration() const;
-    float GetAverageAngularSpeed() const;
-    Vector3f GetAverageSpeed() const;
-    float GetApparentSpeed() const;
-    bool IsLooping() const;
+    float GetAverageDuration() const override;
+    float GetAverageAngularSpeed() const override;
+    Vector3f GetAverageSpeed() const override;
+    float GetApparentSpeed() const override;
+    bool IsLooping() const override;
 
     // The legacy states playing this clip.
     AnimationClipUsers& GetUsers() { return m_Users; }
@@ -76,7 +78,7 @@ public:
     AnimationList<AnimationEvent>& GetEvents() { return m_Events; }
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
 
-    bool IsLegacy() const { return m_Legacy; }
+    bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
     bool IsCompressed() const { return m_Compressed; }
     void SetCompressed(bool compressed) { m_Compressed = compressed; }
@@ -111,7 +113,7 @@ public:
     // Whether the clip drives human values of an avatar: a float curve on the animator naming a
     // built-in value above the root and motion values, or (clips with a constant only) a binding
     // on the animator with such an index.
-    bool IsHumanMotion() const;
+    bool IsHumanMotion() const override;
 
 private:
     template <class TransferFunction>

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/gaitmor/AvatarConstant.h"
+#include "Runtime/Animation/gaitmor/ControllerConstant.h"
 #include "Runtime/Animation/AnimationManager.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ void StartLegacyAnimationModule()
         SetIAnimationStateNetworkProvider(TAVIX_NEW(AnimationStateNetworkProvider, MemoryLabel::Physics));
     SetAnimationClipChangedHook(&AnimationStatesOnClipChanged);
     gaitmor::RegisterAvatarConstantFieldRenames();
+    gaitmor::RegisterControllerConstantFieldRenames();
 }
 
 void StopLegacyAnimationModule()

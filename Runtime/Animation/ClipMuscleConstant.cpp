@@ -13,7 +13,7 @@
 
 using gaitmor::BlobArray;
 using gaitmor::BlobRecord;
-using gaitmor::BytesLeftToRead;
+using gaitmor::CappedBlobReservation;
 using gaitmor::OffsetPtr;
 using gaitmor::TransferBlobArray;
 using gaitmor::TransferBlobRecord;
@@ -55,9 +55,6 @@ constexpr int kMuscleConstantVersion = 2;
 constexpr int kLastVersionWithoutLoopTime = 1; // loop time followed loop blend
 constexpr size_t kBlobRecordAlignment = 8; // Clip
 constexpr size_t kConstantAlignment = 16;
-// The blob in memory takes at most this many times the bytes of its stored form (aligned vector
-// slots, 16-byte array headers): a stored size above that many times the data left is corrupt.
-constexpr size_t kBlobBytesPerStoredByte = 2;
 
 template <class TransferFunction>
 void TransferHandPose(TransferFunction& transfer, HandPose& hand, const char* name)
@@ -195,12 +192,7 @@ void TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constan
         {
             if (target == nullptr)
             {
-                size_t reserved = size;
-                if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
-                    reserved = std::min<size_t>(reserved, kBlobBytesPerStoredByte * BytesLeftToRead(transfer));
-                else if constexpr (kIsJsonTransfer<TransferFunction>)
-                    reserved = 0; // no byte count to hold it against
-                allocator.Reserve(reserved);
+                allocator.Reserve(CappedBlobReservation(transfer, size));
                 void* memory = allocator.Allocate(sizeof(ClipMuscleConstant), kConstantAlignment);
                 if (memory == nullptr)
                     return;

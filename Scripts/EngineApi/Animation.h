@@ -154,6 +154,10 @@ struct AnimatorClipInfo
 };
 static_assert(sizeof(AnimatorClipInfo) == 8, "the engine writes 8 bytes");
 
+// The record as an event hands it to scripts: the clip's id only while it names a live clip (loaded
+// when needed), else 0; the weight as it is.
+void CopyAnimatorClipInfo(const AnimatorClipInfo& source, AnimatorClipInfo& destination);
+
 // An animation event as the engine hands it to a method that takes one. The engine writes the fields
 // after the header in one copy: their order and widths are fixed.
 class AnimationEvent : public System::Object

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Animation/gaitmor/HumanPose.h"
 #include "Runtime/Animation/gaitmor/OffsetPtr.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Serialization/ContainerTransfers.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -55,6 +56,20 @@ struct BlobRecord<math::float4>
         transfer.Transfer(value.y, "y");
         transfer.Transfer(value.z, "z");
         transfer.Transfer(value.w, "w");
+    }
+};
+
+template <>
+struct BlobRecord<Vector2f>
+{
+    static constexpr const char* kType = "Vector2f";
+    static constexpr TransferMetaFlags kFlags = kValueTypeTransferMetaFlag;
+    static constexpr size_t kStoredBytes = 8;
+    template <class TransferFunction>
+    static void Fields(TransferFunction& transfer, Vector2f& value)
+    {
+        transfer.Transfer(value.x, "x");
+        transfer.Transfer(value.y, "y");
     }
 };
 
@@ -187,6 +202,21 @@ size_t BytesLeftToRead(TransferFunction& transfer)
     else
         position = reader.GetPosition();
     return position < end ? end - position : 0;
+}
+
+// A stored blob size is a hint for one reservation: a reader reserves at most this many blob bytes
+// per stored byte left, so a forged size cannot reserve more than the data could fill.
+constexpr size_t kBlobBytesPerStoredByte = 2;
+
+template <class TransferFunction>
+size_t CappedBlobReservation(TransferFunction& transfer, size_t storedSize, size_t blobBytesPerStoredByte = kBlobBytesPerStoredByte)
+{
+    if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
+        return std::min(storedSize, blobBytesPerStoredByte * BytesLeftToRead(transfer));
+    else if constexpr (kIsJsonTransfer<TransferFunction>)
+        return 0; // no byte count to hold it against
+    else
+        return storedSize;
 }
 
 // A fixed-capacity array: stored as an array with a count (the writer writes the capacity); a
@@ -419,5 +449,108 @@ void TransferOffsetPtr(TransferFunction& transfer, OffsetPtr<T>& pointer, const 
         }
         TransferBlobRecord(transfer, name, "OffsetPtr", &pointer, kNoTransferMetaFlags, transferTarget);
     }
+}
+// A record of its own for a slot (alignment: the record's, at least 4), or null.
+template <class T>
+T* CreateBlobSlotRecord(memory::Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(T), std::max<size_t>(alignof(T), 4));
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// A counted array whose elements transfer themselves through element(transfer, E&), each as its own
+// "data" node. Readers give a stored array fresh storage whose elements init(E*) makes before any
+// is read, so an array cut short by the data ends in defaults; the count is checked against the
+// bytes left (leastStoredBytes an element) before anything is allocated.
+template <class TransferFunction, class E, class Init, class Element>
+void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& data, const char* name, size_t leastStoredBytes,
+                         memory::Allocator* allocator, Init&& init, Element&& element)
+{
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+    {
+        transfer.BeginTransfer(name, "vector", &data, kNoTransferMetaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, kNoTransferMetaFlags);
+        E sample{};
+        element(transfer, sample);
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
+    {
+        const uint32_t stored = data.IsNull() ? 0 : count;
+        transfer.WriteUInt32(stored);
+        for (uint32_t i = 0; i < stored; ++i)
+            element(transfer, data[i]);
+    }
+    else if constexpr (kIsStreamReadTransfer<TransferFunction>)
+    {
+        size_t stored = 0;
+        if (!ReadContainerCount(transfer, leastStoredBytes, stored))
+            stored = 0;
+        AllocateBlobArray(count, data, stored, *allocator, init);
+        for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+            element(transfer, data[i]);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        const int found = transfer.BeginTransfer(name, "vector", nullptr, true);
+        if (found == ConvertingBinaryReader::kNotStored)
+            return;
+        int32_t stored = 0;
+        if (found > 0 && transfer.BeginArrayTransfer("Array", "Array", stored))
+        {
+            AllocateBlobArray(count, data, stored > 0 ? size_t(stored) : 0, *allocator, init);
+            for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+                element(transfer, data[i]);
+            transfer.EndArrayTransfer();
+        }
+        transfer.EndTransfer();
+    }
+}
+
+// An array of records held through OffsetPtr slots: "name" a "vector" of "OffsetPtr" whose "data" is
+// typeName. Readers give every slot a default record of its own first: no slot stays null, also where
+// the stored element is not an OffsetPtr or the data ends early; the writer fills null slots likewise.
+template <class TransferFunction, class T, class Fields>
+void TransferBlobRecordArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<OffsetPtr<T>>& slots, const char* name,
+                             const char* typeName, size_t leastStoredBytes, memory::Allocator* allocator, Fields&& fields)
+{
+    TransferBlobArrayOf(
+        transfer, count, slots, name, leastStoredBytes, allocator,
+        [&](OffsetPtr<T>* slot) {
+            new (slot) OffsetPtr<T>();
+            slot->Set(CreateBlobSlotRecord<T>(*allocator));
+        },
+        [&](auto& t, OffsetPtr<T>& slot) {
+            using Transfer = std::remove_reference_t<decltype(t)>;
+            if constexpr (kMakesBlob<Transfer>)
+            {
+                if (slot.IsNull())
+                    slot.Set(CreateBlobSlotRecord<T>(*allocator));
+                if (slot.IsNull())
+                    return;
+            }
+            TransferOffsetPtr(t, slot, "data", typeName, allocator, fields);
+        });
+}
+
+template <class TransferFunction, class T, class Fields>
+void TransferBlobRecordArray(TransferFunction& transfer, BlobArray<OffsetPtr<T>>& array, const char* name, const char* typeName,
+                             size_t leastStoredBytes, memory::Allocator* allocator, Fields&& fields)
+{
+    TransferBlobRecordArray(transfer, array.m_Count, array.m_Data, name, typeName, leastStoredBytes, allocator, fields);
+}
+
+// An array of records that lie inline and hold arrays of their own: fields(transfer, T&) inside each
+// "data" node of type typeName.
+template <class TransferFunction, class T, class Fields>
+void TransferInlineRecordArray(TransferFunction& transfer, BlobArray<T>& array, const char* name, const char* typeName,
+                               size_t leastStoredBytes, memory::Allocator* allocator, Fields&& fields)
+{
+    TransferBlobArrayOf(
+        transfer, array.m_Count, array.m_Data, name, leastStoredBytes, allocator, [](T* element) { new (element) T(); },
+        [&](auto& t, T& element) {
+            TransferBlobRecord(t, "data", typeName, &element, kNoTransferMetaFlags, [&](auto& inner) { fields(inner, element); });
+        });
 }
 } // namespace gaitmor

@@ -10,11 +10,7 @@ namespace
 {
 core::string WithForwardSlashes(core::string text)
 {
-    for (char& c : text)
-    {
-        if (c == '\\')
-            c = '/';
-    }
+    ConvertSeparatorsToForwardSlashes(text);
     return text;
 }
 
@@ -109,6 +105,15 @@ core::string StripSingleLeadingSlash(const core::string& path)
     if (path.size() > 1 && path[0] == '/' && path[1] != '/')
         return path.substr(1);
     return path;
+}
+
+void ConvertSeparatorsToForwardSlashes(core::string& path)
+{
+    for (char& c : path)
+    {
+        if (c == '\\')
+            c = '/';
+    }
 }
 
 char* ConvertBackslashesInPlace(char* text)

@@ -26,6 +26,8 @@ core::string RemoveFirstPathComponent(const core::string& path);
 core::string StripSingleLeadingSlash(const core::string& path);
 // Replaces every '\' by '/' in place; answers the position of the terminator (null for null).
 char* ConvertBackslashesInPlace(char* text);
+// The same for a whole string (embedded terminators included), before a resource path is searched.
+void ConvertSeparatorsToForwardSlashes(core::string& path);
 // atStart: when text starts with the prefix, the position after it and after any '/' that follows;
 // else text. Otherwise: the same after the first occurrence of the prefix anywhere, or text when
 // there is none. The prefix need not be terminated.

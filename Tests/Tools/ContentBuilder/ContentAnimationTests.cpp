@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -21,20 +22,49 @@ namespace
 namespace fs = std::filesystem;
 } // namespace
 
+// The bundled content built into a loose data folder and opened as the player opens it; closed and
+// removed again after each test.
+class ContentAnimation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() / ("tavix-content-animation-" + std::to_string(getpid()));
+        fs::remove_all(m_Folder);
+        std::string error;
+        ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (m_Folder / "Out").string(), true, error)) << error;
+        SetCurrentDirectory(core::ToCore((m_Folder / "Out").string()));
+        CreatePersistentManager();
+        m_Open = true;
+    }
+    void TearDown() override
+    {
+        if (m_Open)
+        {
+            DestroyPersistentManager();
+            ResetCurrentDirectory();
+        }
+        fs::remove_all(m_Folder);
+    }
+
+    // The level's object of that local id, loaded.
+    template <class T>
+    static T* LevelObject(int64_t localID)
+    {
+        return DynamicObjectCast<T>(InstanceIDToObject(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID("level0", localID)));
+    }
+
+private:
+    fs::path m_Folder;
+    bool m_Open = false;
+};
+
 // The bundled level's clips, built from their JSON and loaded with the level: the plain one as
 // written, the compressed one with its rotation curve stored packed and read back decompressed.
-TEST(ContentAnimation, TheLevelsClipsLoadWithTheirCurvesEventsAndBindings)
+TEST_F(ContentAnimation, TheLevelsClipsLoadWithTheirCurvesEventsAndBindings)
 {
-    const fs::path folder = fs::temp_directory_path() / ("tavix-content-animation-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    std::string error;
-    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (folder / "Out").string(), true, error)) << error;
-
-    SetCurrentDirectory(core::ToCore((folder / "Out").string()));
-    CreatePersistentManager();
-    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
-    auto* spin = DynamicObjectCast<AnimationClip>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID("level0", 11)));
-    auto* bounce = DynamicObjectCast<AnimationClip>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID("level0", 12)));
+    auto* spin = LevelObject<AnimationClip>(11);
+    auto* bounce = LevelObject<AnimationClip>(12);
     ASSERT_TRUE(spin != nullptr && bounce != nullptr);
 
     EXPECT_STREQ(spin->GetName(), "TileSpin");
@@ -71,23 +101,12 @@ TEST(ContentAnimation, TheLevelsClipsLoadWithTheirCurvesEventsAndBindings)
 
     DestroyAndFreeObject(spin);
     DestroyAndFreeObject(bounce);
-    DestroyPersistentManager();
-    ResetCurrentDirectory();
-    fs::remove_all(folder);
 }
 
 // The level's Animation on the board plays the spin clip onto the tile below it.
-TEST(ContentAnimation, TheLevelsAnimationComponentMovesItsTile)
+TEST_F(ContentAnimation, TheLevelsAnimationComponentMovesItsTile)
 {
-    const fs::path folder = fs::temp_directory_path() / ("tavix-content-legacy-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    std::string error;
-    ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, (folder / "Out").string(), true, error)) << error;
-
-    SetCurrentDirectory(core::ToCore((folder / "Out").string()));
-    CreatePersistentManager();
-    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
-    auto* animation = DynamicObjectCast<Animation>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID("level0", 7100)));
+    auto* animation = LevelObject<Animation>(7100);
     ASSERT_NE(animation, nullptr);
     EXPECT_STREQ(animation->GetClip()->GetName(), "TileSpin");
     ASSERT_EQ(animation->GetStateCount(), 2);
@@ -111,7 +130,83 @@ TEST(ContentAnimation, TheLevelsAnimationComponentMovesItsTile)
     DestroyObjectChecked(board, true);
     for (AnimationClip* clip : clips)
         DestroyAndFreeObject(clip);
-    DestroyPersistentManager();
-    ResetCurrentDirectory();
-    fs::remove_all(folder);
+}
+
+namespace
+{
+constexpr uint32_t kGrounded = 862969536; // the CRC-32 of the names
+constexpr uint32_t kJump = 125937960;
+constexpr uint32_t kSpeed = 3471299058;
+constexpr uint32_t kTile = 3602712122;
+} // namespace
+
+// The level's controller in its stored form, built from its JSON and loaded with the level. New array
+// elements start from zero in that form, not from their record's defaults: the level spells them.
+TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
+{
+    auto* controller = LevelObject<AnimatorController>(30);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_STREQ(controller->GetName(), "TileController");
+    const gaitmor::ControllerConstant* constant = controller->GetControllerConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_TRUE(gaitmor::IsCompleteControllerConstant(*constant));
+
+    ASSERT_EQ(constant->m_LayerCount, 2u);
+    const gaitmor::LayerConstant& base = *constant->m_LayerArray[0];
+    EXPECT_FALSE(base.m_IKPass);
+    ASSERT_EQ(base.m_SkeletonMask->m_Data.m_Count, 1u);
+    EXPECT_EQ(base.m_SkeletonMask->m_Data[0].m_PathHash, 1046397131u);
+    const gaitmor::LayerConstant& top = *constant->m_LayerArray[1];
+    EXPECT_EQ(top.m_LayerBlendingMode, 1);
+    EXPECT_EQ(top.m_DefaultWeight, 0.5f);
+    EXPECT_TRUE(top.m_SyncedLayerAffectsTiming);
+    EXPECT_TRUE(top.m_IKPass);
+
+    ASSERT_EQ(constant->m_StateMachineArray.m_Count, 1u);
+    const gaitmor::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+    EXPECT_EQ(machine.m_MotionSetCount, 2u);
+    ASSERT_EQ(machine.m_StateConstantArray.m_Count, 1u);
+    const gaitmor::StateConstant& state = *machine.m_StateConstantArray[0];
+    EXPECT_EQ(state.m_NameID, kTile);
+    EXPECT_EQ(state.m_SpeedParamID, kSpeed);
+    EXPECT_EQ(state.m_Speed, 1.5f);
+    EXPECT_TRUE(state.m_WriteDefaultValues);
+    EXPECT_FALSE(state.m_Mirror);
+    ASSERT_EQ(state.m_TransitionConstantArray.m_Count, 1u);
+    const gaitmor::TransitionConstant& transition = *state.m_TransitionConstantArray[0];
+    EXPECT_EQ(transition.m_ExitTime, 0.75f);
+    EXPECT_TRUE(transition.m_OrderedInterruption);
+    ASSERT_EQ(transition.m_ConditionConstantArray.m_Count, 1u);
+    EXPECT_EQ(transition.m_ConditionConstantArray[0]->m_EventID, kGrounded);
+    ASSERT_EQ(state.m_BlendTreeConstantArray.m_Count, 1u);
+    const gaitmor::BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[0];
+    ASSERT_EQ(tree.m_NodeArray.m_Count, 3u);
+    EXPECT_EQ(tree.m_NodeArray[0]->m_BlendEventID, kSpeed);
+    ASSERT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray.m_Count, 2u);
+    EXPECT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
+    EXPECT_EQ(tree.m_NodeArray[0]->m_ClipID, gaitmor::kNoClip);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 1u);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 2.0f);
+
+    ASSERT_EQ(constant->m_Values->m_ValueArray.m_Count, 3u);
+    EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_ID, kJump);
+    EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_Type, uint32_t(gaitmor::kTriggerType));
+    ASSERT_EQ(constant->m_DefaultValues->m_BoolCount, 2u);
+    EXPECT_TRUE(constant->m_DefaultValues->m_BoolValues[0]);
+    EXPECT_EQ(constant->m_DefaultValues->m_FloatValues[0], 0.25f);
+
+    EXPECT_EQ(controller->StringFromID(kJump), "Jump");
+    EXPECT_EQ(controller->GetTOS().size(), 5u);
+    ASSERT_EQ(controller->GetAnimationClips().size(), 2u);
+    AnimationClip* second = controller->GetAnimationClips()[1];
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, LevelObject<AnimationClip>(12));
+
+    // The clips came with the controller's references: they go with it.
+    for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
+    {
+        if (AnimationClip* loaded = clip)
+            DestroyAndFreeObject(loaded);
+    }
+    DestroyAndFreeObject(controller);
 }

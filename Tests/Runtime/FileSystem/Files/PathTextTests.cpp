@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstring>
 
 #include "Runtime/FileSystem/Files/PathText.h"
@@ -76,6 +78,22 @@ TEST(PathText, ConvertBackslashesInPlaceAnswersTheTerminator)
     EXPECT_STREQ(text, "a/b//c/d");
     EXPECT_EQ(end, text + std::strlen(text));
     EXPECT_EQ(ConvertBackslashesInPlace(nullptr), nullptr);
+}
+
+TEST(PathText, ConvertSeparatorsToForwardSlashesKeepsEverythingElse)
+{
+    for (const auto& [in, out] : {std::pair<const char*, const char*>{"Props\\Crates\\small", "Props/Crates/small"},
+                                  {"already/forward", "already/forward"},
+                                  {"", ""},
+                                  {"\\\\", "//"}})
+    {
+        core::string path = in;
+        ConvertSeparatorsToForwardSlashes(path);
+        EXPECT_EQ(path, out) << in;
+    }
+    core::string embedded("a\\\0b\\", 5);
+    ConvertSeparatorsToForwardSlashes(embedded);
+    EXPECT_EQ(embedded, core::string("a/\0b/", 5)) << "past an embedded terminator too";
 }
 
 TEST(PathText, SkipPathPrefix)

@@ -7,6 +7,8 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Scripts/EngineApi/Animation.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/LegacyAnimationTestSupport.h"
@@ -366,4 +368,27 @@ TEST(AnimationApiClasses, TheAnimationCacheAndStateMachineMessagesUseTheScriptCl
     ScriptingMethod* enter = VortanApiClassGetMethodFromName(Api::StateMachineBehaviour::StaticClass(), "OnStateEnter", 3);
     ASSERT_NE(enter, nullptr);
     EXPECT_EQ(ScriptingClassFromType(ScriptingMethodGetParamType(enter, 1)), Api::AnimatorStateInfo::StaticClass());
+}
+
+TEST(AnimatorClipInfoCopy, KeepsOnlyTheIdOfALiveClip)
+{
+    ::AnimationClip* clip = NewObject<::AnimationClip>();
+    ::AnimationClip* gone = NewObject<::AnimationClip>();
+    const int32_t goneID = gone->GetInstanceID();
+    DestroyAndFreeObject(gone);
+    ::AnimatorController* notAClip = NewObject<::AnimatorController>();
+    const struct
+    {
+        int32_t id;
+        int32_t expected;
+    } cases[] = {{clip->GetInstanceID(), clip->GetInstanceID()}, {goneID, 0}, {notAClip->GetInstanceID(), 0}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        Api::AnimatorClipInfo destination{77, 0.0f};
+        Api::CopyAnimatorClipInfo(Api::AnimatorClipInfo{c.id, 0.75f}, destination);
+        EXPECT_EQ(destination.m_ClipInstanceID, c.expected) << c.id;
+        EXPECT_EQ(destination.m_Weight, 0.75f);
+    }
+    DestroyAndFreeObject(notAClip);
+    DestroyAndFreeObject(clip);
 }

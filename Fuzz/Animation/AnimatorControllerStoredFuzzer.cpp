@@ -1,0 +1,85 @@
+// Arbitrary bytes read as a stored animator controller through the three binary readers; the
+// constant read must be complete (every slot a record, every count with its storage) and its chain of
+// blocks no larger than the input allows; it is then written back and read again. The first byte
+// picks the form:
+//   bits 0-1: 0 the plain reader, 1 the swapping reader, 2 and 3 the type-tree reader (3 swapped);
+//   bit 2: edit the valid stored template instead: the rest of the input is (16-bit position, byte) edits.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzStoredForms.h"
+#include "Fuzz/Common/FuzzTemplateEdits.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
+
+namespace
+{
+// The chain may hold this many bytes per input byte, plus the first block and the records a reader
+// makes by default: more means a stored count or size was trusted beyond the data.
+constexpr size_t kBytesPerInputByte = 4;
+constexpr size_t kFixedAllowance = 2 * AnimatorController::kConstantBlockSize;
+
+TypeTree* g_Tree = nullptr;
+std::vector<uint8_t> g_Template;
+
+void Check(AnimatorController& controller, size_t inputSize)
+{
+    const gaitmor::ControllerConstant* constant = controller.GetControllerConstant();
+    if (constant == nullptr || !gaitmor::IsCompleteControllerConstant(*constant))
+        std::abort();
+    if (controller.GetControllerAllocator().GetTotalCapacity() > kBytesPerInputByte * inputSize + kFixedAllowance)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEngineInitialize();
+    gaitmor::RegisterControllerConstantFieldRenames();
+    AnimatorController* source = NewObject<AnimatorController>();
+    controller_test::FillController(*source);
+    const dynamic_array<uint8_t> bytes = FuzzWriteStoredForm(*source);
+    g_Template.assign(bytes.begin(), bytes.end());
+    g_Tree = new TypeTree(MemoryLabel::TypeTree);
+    FuzzBuildTypeTree(*source, *g_Tree);
+    DestroyAndFreeObject(source);
+    if (const char* folder = FuzzSeedFolder())
+    {
+        WriteFuzzSeedWithMode(folder, "controller-plain", 0, g_Template.data(), g_Template.size());
+        WriteFuzzSeedWithMode(folder, "controller-converting", 2, g_Template.data(), g_Template.size());
+        WriteFuzzSeedWithMode(folder, "edit-plain", 4, "", 0);
+        WriteFuzzSeedWithMode(folder, "edit-swapped", 5, "", 0);
+        WriteFuzzSeedWithMode(folder, "edit-converting", 6, "", 0);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t mode = data[0];
+    dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    FuzzInputBytes(data, size, (mode & 4) != 0, g_Template, bytes);
+
+    AnimatorController* controller = NewObject<AnimatorController>();
+    switch (mode & 3)
+    {
+    case 0: FuzzReadStream<StreamReader>(*controller, bytes); break;
+    case 1: FuzzReadStream<SwappingStreamReader>(*controller, bytes); break;
+    default: FuzzReadConverting(*controller, *g_Tree, bytes, (mode & 1) != 0); break;
+    }
+    Check(*controller, bytes.size());
+    // Written back and read again: the writer completes the constant, the reader must take it whole.
+    const dynamic_array<uint8_t> written = FuzzWriteStoredForm(*controller);
+    AnimatorController* again = NewObject<AnimatorController>();
+    FuzzReadStream<StreamReader>(*again, written);
+    Check(*again, written.size());
+    DestroyAndFreeObject(again);
+    DestroyAndFreeObject(controller);
+    return 0;
+}
