@@ -1,5 +1,7 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
+#include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -15,6 +17,9 @@ void Support::LinkSupportScripts()
         VortanEnumTraits<RepeatMode>::StaticClass(),
         VortanEnumTraits<CoordFrame>::StaticClass(),
         VortanEnumTraits<ColourProperty>::StaticClass(),
+        ScreenEffectBase::StaticClass(),
+        SimpleEffectBase::StaticClass(),
+        RampColorCorrection::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Scripts/EngineApi/Material.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/EngineApi/Texture.h"
+
+// The base of the camera image effects: device checks, materials made from the effect's shaders,
+// disabling with a logged warning, and the edge frame. An effect's frame is its own OnRenderImage,
+// which starts with RunsThisFrame.
+namespace Support
+{
+class ScreenEffectBase : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(ScreenEffectBase, TavixEngine::VortanBehaviour)
+
+public:
+    static constexpr int32_t kFullShaderLevel = 50; // compute is asked about only from this level on
+    static constexpr int32_t kQuadsMode = 7;        // the GL quad list
+    static constexpr float kFrameDepth = 0.1f;
+
+    ScreenEffectBase() : hdrTexturesSupported(true), supported(true) {}
+
+    TavixEngine::Material* ValidateShaderMaterial(TavixEngine::Shader* shader, TavixEngine::Material* current);
+    TavixEngine::Material* MakeMaterial(TavixEngine::Shader* shader, TavixEngine::Material* current);
+    void OnEnable() { supported = true; }
+    bool VerifyDeviceSupport() { return VerifyDeviceSupport(false); }
+    // The one virtual: every effect overrides it; the base only warns.
+    bool EnsureResources();
+    void Start();
+    bool VerifyDeviceSupport(bool needDepth);
+    bool VerifyDeviceSupport(bool needDepth, bool needHdr);
+    bool SupportsCompute() { return computeSupported; }
+    void WarnDisabled();
+    bool ValidateShader(TavixEngine::Shader* shader);
+    void DisableUnsupported();
+    static void DrawEdgeFrame(TavixEngine::RenderTexture* destination, TavixEngine::Material* material);
+
+    // The common head of every effect's frame: EnsureResources through the virtual slot; when it
+    // answers false, or a material the frame needs is gone (an empty shader field disables the
+    // component but leaves `supported` true), the source is copied unchanged and the caller stops.
+    bool RunsThisFrame(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination,
+                       std::initializer_list<TavixEngine::Material*> materials);
+
+    bool hdrTexturesSupported = true;
+    bool computeSupported = false;
+    bool supported = true;
+};
+} // namespace Support
