@@ -1,5 +1,8 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
@@ -20,6 +23,13 @@ void Support::LinkSupportScripts()
         ScreenEffectBase::StaticClass(),
         SimpleEffectBase::StaticClass(),
         RampColorCorrection::StaticClass(),
+        QuadBatchMeshes::StaticClass(),
+        TriangleBatchMeshes::StaticClass(),
+        EffectDrawUtility::StaticClass(),
+        GrayRampEffect::StaticClass(),
+        SepiaFilterEffect::StaticClass(),
+        AccumulationBlurEffect::StaticClass(),
+        TextureOverlayEffect::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -4,5 +4,10 @@
 // several effects has the one text here; a new effect adds its roles as rows.
 namespace Support::EffectProperties
 {
-constexpr const char* kRampTexture = "_RampTex";
+constexpr const char* kRampTexture = "_RampTex";        // the colour ramp looked up by brightness
+constexpr const char* kRampOffset = "_RampOffset";      // the shift into the ramp
+constexpr const char* kNewFrameShare = "_NewFrameShare"; // the share of the new frame in a blend
+constexpr const char* kUvTransform = "_UvTransform";    // a 2 x 2 transform of the overlay's coordinates
+constexpr const char* kIntensity = "_Intensity";        // an effect's strength
+constexpr const char* kOverlayTexture = "_OverlayTex";  // the texture laid over the picture
 } // namespace Support::EffectProperties

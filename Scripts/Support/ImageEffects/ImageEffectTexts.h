@@ -14,4 +14,6 @@ constexpr const char* kOverrideWarningOpening = "Image effect ";
 constexpr const char* kOverrideWarningClosing = " does not check its own resources (EnsureResources is not overridden).";
 constexpr const char* kDisabledWarningOpening = "Image effect ";
 constexpr const char* kDisabledWarningClosing = " was disabled: the platform does not support it.";
+constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives no primitive count in the int range; nothing is built.";
+constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
 } // namespace Support::EffectTexts

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
+#include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
 #include "Scripts/Support/SupportScripts.h"
 
@@ -46,18 +47,6 @@ Material* NewMaterial(Shader* shader, TavixEngine::HideFlags flags)
     return EngineObject::IsAlive(material) ? material : nullptr;
 }
 
-void EmitQuad(float x1, float y1, float x2, float y2)
-{
-    using TavixEngine::GL;
-    GL::TexCoord2(0.0f, 1.0f);
-    GL::Vertex3(x1, y1, ScreenEffectBase::kFrameDepth);
-    GL::TexCoord2(1.0f, 1.0f);
-    GL::Vertex3(x2, y1, ScreenEffectBase::kFrameDepth);
-    GL::TexCoord2(1.0f, 0.0f);
-    GL::Vertex3(x2, y2, ScreenEffectBase::kFrameDepth);
-    GL::TexCoord2(0.0f, 0.0f);
-    GL::Vertex3(x1, y2, ScreenEffectBase::kFrameDepth);
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Support::ScreenEffectBase, Support::kImageName, Support::kNamespace, "ScreenEffectBase",
@@ -190,24 +179,7 @@ void ScreenEffectBase::DisableUnsupported()
 
 void ScreenEffectBase::DrawEdgeFrame(RenderTexture* destination, Material* material)
 {
-    using TavixEngine::GL;
-    TavixEngine::Graphics::SetRenderTarget(destination);
-    GL::PushMatrix();
-    GL::LoadOrtho();
-    const float texelX = 1.0f / static_cast<float>(VortanNotNull(destination)->get_width());
-    const float texelY = 1.0f / static_cast<float>(destination->get_height());
-    // The pass count is read again after every pass.
-    for (int32_t pass = 0; pass < VortanNotNull(material)->get_passCount(); ++pass)
-    {
-        material->SetPass(pass);
-        GL::Begin(kQuadsMode);
-        EmitQuad(0.0f, 0.0f, texelX, 1.0f);
-        EmitQuad(1.0f - texelX, 0.0f, 1.0f, 1.0f);
-        EmitQuad(0.0f, 0.0f, 1.0f, texelY);
-        EmitQuad(0.0f, 1.0f - texelY, 1.0f, 1.0f);
-        GL::End();
-    }
-    GL::PopMatrix();
+    EffectDrawUtility::DrawEdgeFrame(destination, material);
 }
 
 bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* destination, std::initializer_list<Material*> materials)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Texture.h"
@@ -15,8 +17,6 @@ class ScreenEffectBase : public TavixEngine::VortanBehaviour
 
 public:
     static constexpr int32_t kFullShaderLevel = 50; // compute is asked about only from this level on
-    static constexpr int32_t kQuadsMode = 7;        // the GL quad list
-    static constexpr float kFrameDepth = 0.1f;
 
     ScreenEffectBase() : hdrTexturesSupported(true), supported(true) {}
 
