@@ -1,7 +1,9 @@
 #include "Scripts/Support/SupportScripts.h"
 
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/DisplacementEffects.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
@@ -30,6 +32,12 @@ void Support::LinkSupportScripts()
         SepiaFilterEffect::StaticClass(),
         AccumulationBlurEffect::StaticClass(),
         TextureOverlayEffect::StaticClass(),
+        TapBlurEffect::StaticClass(),
+        FastBlurEffect::StaticClass(),
+        EffectBlitUtility::StaticClass(),
+        LensBulgeEffect::StaticClass(),
+        SwirlEffect::StaticClass(),
+        WhirlEffect::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -10,4 +10,9 @@ constexpr const char* kNewFrameShare = "_NewFrameShare"; // the share of the new
 constexpr const char* kUvTransform = "_UvTransform";    // a 2 x 2 transform of the overlay's coordinates
 constexpr const char* kIntensity = "_Intensity";        // an effect's strength
 constexpr const char* kOverlayTexture = "_OverlayTex";  // the texture laid over the picture
+constexpr const char* kBlurParameters = "_BlurParameters"; // widths of a separable blur step
+constexpr const char* kStrength = "_Strength";             // a distortion's strength per axis
+constexpr const char* kRotationMatrix = "_RotationMatrix"; // the rotation of a twirl
+constexpr const char* kCentreRadius = "_CentreRadius";     // centre (xy) and radii (zw) of a twirl
+constexpr const char* kAngle = "_Angle";                   // a twirl's angle in radians
 } // namespace Support::EffectProperties
