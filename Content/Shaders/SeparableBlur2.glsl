@@ -1,0 +1,3 @@
+#version 300 es
+#define BLUR_PASS 2
+#include "SeparableBlurBody.glsl"

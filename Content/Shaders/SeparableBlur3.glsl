@@ -1,0 +1,3 @@
+#version 300 es
+#define BLUR_PASS 3
+#include "SeparableBlurBody.glsl"
