@@ -1,6 +1,6 @@
 // A rotation around _CentreRadius.xy inside the ellipse of radii _CentreRadius.zw, fading to none at
-// its rim. SWIRL_VORTEX 0 (twirl) turns by the rotation matrix scaled by the fade; 1 (vortex) turns by
-// _Angle times the fade.
+// its rim. SWIRL_VORTEX 0 (twirl) turns by _Angle and mixes back to the picture by the fade; 1 (vortex)
+// turns by _Angle times the fade.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec2 in_TEXCOORD0;
@@ -22,7 +22,6 @@ mediump float Brightness(mediump vec3 colour)
 {
     return dot(colour, vec3(0.299, 0.587, 0.114));
 }
-uniform highp mat4 _RotationMatrix;
 uniform highp vec4 _CentreRadius;
 uniform highp float _Angle;
 void main()
@@ -30,7 +29,7 @@ void main()
     highp vec2 offset = uv - _CentreRadius.xy;
     highp float fade = 1.0 - min(1.0, length(offset / _CentreRadius.zw));
 #if SWIRL_VORTEX == 0
-    highp vec2 turned = (_RotationMatrix * vec4(offset, 0.0, 0.0)).xy;
+    highp vec2 turned = vec2(cos(_Angle) * offset.x - sin(_Angle) * offset.y, sin(_Angle) * offset.x + cos(_Angle) * offset.y);
     highp vec2 moved = mix(offset, turned, fade);
 #else
     highp float a = _Angle * fade;

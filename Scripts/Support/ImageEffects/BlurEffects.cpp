@@ -139,7 +139,7 @@ void FastBlurEffect::OnDisable()
 
 void FastBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
-    if (!RunsThisFrame(source, destination, {blurMaterial}))
+    if (!RunsThisFrame(source, destination, blurMaterial))
         return;
     const int32_t shift = downscalePower & kShiftMask;
     const float scale = 1.0f / static_cast<float>(1u << shift);

@@ -132,7 +132,7 @@ bool TextureOverlayEffect::EnsureResources()
 
 void TextureOverlayEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
-    if (!RunsThisFrame(source, destination, {overlayMaterial}))
+    if (!RunsThisFrame(source, destination, overlayMaterial))
         return;
     overlayMaterial->SetVectorByName(Property(EffectProperties::kUvTransform), TavixEngine::Vector4(1.0f, 0.0f, 0.0f, 1.0f));
     overlayMaterial->SetFloatByName(Property(EffectProperties::kIntensity), overlayIntensity);

@@ -101,7 +101,7 @@ bool LensBulgeEffect::EnsureResources()
 
 void LensBulgeEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
-    if (!RunsThisFrame(source, destination, {bulgeMaterial}))
+    if (!RunsThisFrame(source, destination, bulgeMaterial))
         return;
     const float ratio = static_cast<float>(source->get_width()) / static_cast<float>(source->get_height());
     const float x = bulgeX * ratio * kStrengthScale;

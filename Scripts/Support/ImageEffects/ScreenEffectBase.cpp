@@ -182,11 +182,9 @@ void ScreenEffectBase::DrawEdgeFrame(RenderTexture* destination, Material* mater
     EffectDrawUtility::DrawEdgeFrame(destination, material);
 }
 
-bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* destination, std::initializer_list<Material*> materials)
+bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* destination, Material* const& material)
 {
-    bool runs = VortanCallVirtual<&ScreenEffectBase::EnsureResources>(this);
-    for (Material* material : materials)
-        runs = runs && EngineObject::IsAlive(material);
+    const bool runs = VortanCallVirtual<&ScreenEffectBase::EnsureResources>(this) && EngineObject::IsAlive(material);
     if (!runs)
         TavixEngine::Graphics::Blit(source, destination);
     return runs;

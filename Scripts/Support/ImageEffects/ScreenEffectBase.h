@@ -1,7 +1,5 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Texture.h"
@@ -36,10 +34,11 @@ public:
     static void DrawEdgeFrame(TavixEngine::RenderTexture* destination, TavixEngine::Material* material);
 
     // The common head of every effect's frame: EnsureResources through the virtual slot; when it
-    // answers false, or a material the frame needs is gone (an empty shader field disables the
+    // answers false, or the material the frame needs is gone (an empty shader field disables the
     // component but leaves `supported` true), the source is copied unchanged and the caller stops.
+    // The material is the effect's field, read after EnsureResources has set it.
     bool RunsThisFrame(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination,
-                       std::initializer_list<TavixEngine::Material*> materials);
+                       TavixEngine::Material* const& material);
 
     bool hdrTexturesSupported = true;
     bool computeSupported = false;
