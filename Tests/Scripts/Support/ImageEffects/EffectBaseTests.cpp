@@ -2,8 +2,12 @@
 // guard, and the faults of an empty shader field.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
+#include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Support/ImageEffects/ImageEffectFixture.h"
@@ -137,5 +141,70 @@ TEST_F(EffectBase, AnEmptyShaderFieldDisablesButLeavesSupportedTrueAndTheFrameIs
     EXPECT_TRUE(overlay->supported) << "the missing shader leaves the flag alone";
     EXPECT_TRUE(Near(ReadBack(destination, 1, 1), Api::Color(0.2f, 0.6f, 0.4f, 1.0f))) << "copied unchanged";
     EXPECT_EQ(log.CountContaining(Support::EffectTexts::kMissingShader), 1u);
+    EXPECT_EQ(LentTemporaries(), 0u);
+}
+
+TEST_F(EffectBase, TheDepthCheckAddsTheDepthBitAndKeepsTheCamerasOtherBits)
+{
+    TextureOverlayEffect* effect = AddEffect<TextureOverlayEffect>();
+    auto* camera = effect->get_gameObject()->GetComponentOfType<Api::Camera>();
+    camera->set_depthTextureMode(Api::DepthTextureMode::MotionVectors);
+    ASSERT_TRUE(effect->VerifyDeviceSupport(true)) << "the GLES device has image effects, render textures and depth";
+    EXPECT_EQ(static_cast<int32_t>(camera->get_depthTextureMode()), 1 | 4);
+    EXPECT_TRUE(effect->supported);
+    EXPECT_TRUE(IsEnabled(effect));
+    // The two-flag check asks for half floats only when told to.
+    EXPECT_EQ(effect->VerifyDeviceSupport(false, true), effect->hdrTexturesSupported);
+}
+
+TEST_F(EffectBase, TheStrictMaterialIsKeptForItsShaderAndRemadeForANewOne)
+{
+    TextureOverlayEffect* effect = AddEffect<TextureOverlayEffect>();
+    Api::Shader* sepia = EffectShader("SepiaTone");
+    Api::Shader* grey = EffectShader("GrayRamp");
+    Api::Material* first = KeepScript(effect->ValidateShaderMaterial(sepia, nullptr));
+    ASSERT_TRUE(Api::Object::IsAlive(first));
+    EXPECT_EQ(effect->ValidateShaderMaterial(sepia, first), first);
+    Api::Material* second = KeepScript(effect->ValidateShaderMaterial(grey, first));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(Api::Object::IsAlive(first)) << "the old material is left to its owner";
+    EXPECT_EQ(effect->MakeMaterial(grey, second), second);
+
+    LogCapture log;
+    EXPECT_FALSE(effect->ValidateShader(sepia)) << "it only logs";
+    EXPECT_EQ(log.CountContaining(Support::EffectTexts::kShaderCheckOpening), 1u);
+    EXPECT_TRUE(IsEnabled(effect));
+    EXPECT_EQ(effect->MakeMaterial(nullptr, second), nullptr);
+    EXPECT_TRUE(IsEnabled(effect)) << "the lenient way never disables";
+}
+
+TEST_F(EffectBase, TheEdgeFramePaintsTheOutermostTexelsOnly)
+{
+    TextureOverlayEffect* effect = AddEffect<TextureOverlayEffect>();
+    Api::Material* sepia = KeepScript(effect->MakeMaterial(EffectShader("SepiaTone"), nullptr));
+    const Api::Color green(0.0f, 1.0f, 0.0f, 1.0f);
+    Api::RenderTexture* target = PictureOf(Pattern(8, 6, [&](int32_t, int32_t) { return green; }));
+    Support::ScreenEffectBase::DrawEdgeFrame(target, sepia);
+    // Nothing is bound as the material's picture here, which samples black: its sepia tone is the tint alone.
+    const Api::Color painted(0.191f, 0.0f, 0.0f, 1.0f);
+    for (const auto& [x, y] : {std::pair{0, 3}, std::pair{7, 2}, std::pair{4, 0}, std::pair{3, 5}, std::pair{0, 0}})
+        EXPECT_TRUE(Near(ReadBack(target, x, y), painted)) << x << "," << y << ": " << Describe(ReadBack(target, x, y));
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{6, 4}, std::pair{4, 3}})
+        EXPECT_TRUE(Near(ReadBack(target, x, y), green)) << x << "," << y;
+}
+
+TEST_F(EffectBase, TemporariesStillLentWhenAFrameEndsEarlyAreGivenBack)
+{
+    try
+    {
+        Support::EffectTemporaries temporaries;
+        ASSERT_NE(temporaries.Take(16, 16, 0), nullptr);
+        ASSERT_NE(temporaries.Take(8, 8, 0), nullptr);
+        EXPECT_EQ(LentTemporaries(), 2u);
+        throw std::runtime_error("a script raised mid-frame");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
     EXPECT_EQ(LentTemporaries(), 0u);
 }
