@@ -1,27 +1,6 @@
 // The separable blur's five passes (BLUR_PASS): 0 shrinks with four bilinear taps half a texel out;
 // 1 and 2 spread across and along with a seven-tap Gaussian kernel, 3 and 4 with a seven-tap box;
 // the step between taps is _BlurParameters.x source texels.
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 glstate_matrix_mvp;
-out highp vec2 uv;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    uv = in_TEXCOORD0;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform mediump sampler2D _MainTex;
-in highp vec2 uv;
-out mediump vec4 fragmentColor;
-// The brightness of a colour as the grey effects weigh it.
-mediump float Brightness(mediump vec3 colour)
-{
-    return dot(colour, vec3(0.299, 0.587, 0.114));
-}
 uniform highp vec4 _BlurParameters;
 #if BLUR_PASS == 1 || BLUR_PASS == 3
 const highp vec2 kAxis = vec2(1.0, 0.0);
@@ -47,4 +26,3 @@ void main()
     fragmentColor = sum;
 #endif
 }
-#endif
