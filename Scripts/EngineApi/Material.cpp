@@ -40,6 +40,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Material, kImage, "TavixEngine", "Material", kVo
     VORTAN_METHOD(SetColorById, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetVectorByName, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetMainTexture, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetMainTexture, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetTexture, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetTextureByName, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetTexture, kVortanMethodAttrPublic);
@@ -158,6 +159,11 @@ void Material::SetVectorByName(System::String* name, Vector4 value)
 Texture* Material::GetMainTexture()
 {
     return GetTextureByName(Text(kMainTextureProperty));
+}
+
+void Material::SetMainTexture(Texture* texture)
+{
+    SetTextureByName(Text(kMainTextureProperty), texture);
 }
 
 Texture* Material::GetTexture(int32_t nameID)

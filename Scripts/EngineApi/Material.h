@@ -48,6 +48,7 @@ public:
     // Vectors travel as colour properties: x, y, z, w become r, g, b, a.
     void SetVectorByName(System::String* name, Vector4 value);
     Texture* GetMainTexture();
+    void SetMainTexture(Texture* texture);
     Texture* GetTexture(int32_t nameID);
     Texture* GetTextureByName(System::String* name);
     void SetTexture(int32_t nameID, Texture* texture);

@@ -1,5 +1,12 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/BlurEffects.h"
+#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/DisplacementEffects.h"
+#include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
+#include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
+#include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -15,6 +22,22 @@ void Support::LinkSupportScripts()
         VortanEnumTraits<RepeatMode>::StaticClass(),
         VortanEnumTraits<CoordFrame>::StaticClass(),
         VortanEnumTraits<ColourProperty>::StaticClass(),
+        ScreenEffectBase::StaticClass(),
+        SimpleEffectBase::StaticClass(),
+        RampColorCorrection::StaticClass(),
+        QuadBatchMeshes::StaticClass(),
+        TriangleBatchMeshes::StaticClass(),
+        EffectDrawUtility::StaticClass(),
+        GrayRampEffect::StaticClass(),
+        SepiaFilterEffect::StaticClass(),
+        AccumulationBlurEffect::StaticClass(),
+        TextureOverlayEffect::StaticClass(),
+        TapBlurEffect::StaticClass(),
+        FastBlurEffect::StaticClass(),
+        EffectBlitUtility::StaticClass(),
+        LensBulgeEffect::StaticClass(),
+        SwirlEffect::StaticClass(),
+        WhirlEffect::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The support scripts' image: the tween library (Tween/) and, as later work adds them, the other
+// The support scripts' image: the tween library (Tween/), the image effects (ImageEffects/) and, as later work adds them, the other
 // helpers the game leans on. Every class of the image is named in LinkSupportScripts (SupportScripts.cpp).
 namespace Support
 {

@@ -1,0 +1,34 @@
+{
+  "name": "Hidden/Effects/ColorRamp",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_RampTex",
+      "description": "Ramp",
+      "type": "Texture",
+      "default": "white"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "ColorRamp.glsl"
+        }
+      ]
+    }
+  ]
+}

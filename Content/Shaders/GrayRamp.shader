@@ -1,0 +1,40 @@
+{
+  "name": "Hidden/Effects/GrayRamp",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_RampTex",
+      "description": "Ramp",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_RampOffset",
+      "description": "Ramp offset",
+      "type": "Float",
+      "default": 0
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "GrayRamp.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,33 @@
+{
+  "name": "Hidden/Effects/LensBulge",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_Strength",
+      "description": "Strength",
+      "type": "Vector"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "LensBulge.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,6 @@
+#version 300 es
+#define OVERLAY_MODE 2
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#endif
+#include "TextureOverlayBody.glsl"

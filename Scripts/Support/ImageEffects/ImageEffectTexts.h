@@ -1,0 +1,19 @@
+#pragma once
+
+// The image effects' own texts, one per role; every effect that logs a role uses the text here.
+namespace Support::EffectTexts
+{
+constexpr const char* kMissingShader = "Image effect: missing shader in ";
+constexpr const char* kUnsupportedShaderOpening = "Image effect: the shader ";
+constexpr const char* kUnsupportedShaderMiddle = " on effect ";
+constexpr const char* kUnsupportedShaderClosing = " is not supported on this platform.";
+constexpr const char* kShaderCheckOpening = "Image effect: checking shader ";
+constexpr const char* kShaderCheckMiddle = " for effect ";
+constexpr const char* kShaderCheckClosing = ".";
+constexpr const char* kOverrideWarningOpening = "Image effect ";
+constexpr const char* kOverrideWarningClosing = " does not check its own resources (EnsureResources is not overridden).";
+constexpr const char* kDisabledWarningOpening = "Image effect ";
+constexpr const char* kDisabledWarningClosing = " was disabled: the platform does not support it.";
+constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives no primitive count in the int range; nothing is built.";
+constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
+} // namespace Support::EffectTexts

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Scripts/EngineApi/Material.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/EngineApi/Texture.h"
+
+// The base of the camera image effects: device checks, materials made from the effect's shaders,
+// disabling with a logged warning, and the edge frame. An effect's frame is its own OnRenderImage,
+// which starts with RunsThisFrame.
+namespace Support
+{
+class ScreenEffectBase : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(ScreenEffectBase, TavixEngine::VortanBehaviour)
+
+public:
+    static constexpr int32_t kFullShaderLevel = 50; // compute is asked about only from this level on
+
+    ScreenEffectBase() : hdrTexturesSupported(true), supported(true) {}
+
+    TavixEngine::Material* ValidateShaderMaterial(TavixEngine::Shader* shader, TavixEngine::Material* current);
+    TavixEngine::Material* MakeMaterial(TavixEngine::Shader* shader, TavixEngine::Material* current);
+    void OnEnable() { supported = true; }
+    bool VerifyDeviceSupport() { return VerifyDeviceSupport(false); }
+    // The one virtual: every effect overrides it; the base only warns.
+    bool EnsureResources();
+    void Start();
+    bool VerifyDeviceSupport(bool needDepth);
+    bool VerifyDeviceSupport(bool needDepth, bool needHdr);
+    bool SupportsCompute() { return computeSupported; }
+    void WarnDisabled();
+    bool ValidateShader(TavixEngine::Shader* shader);
+    void DisableUnsupported();
+    static void DrawEdgeFrame(TavixEngine::RenderTexture* destination, TavixEngine::Material* material);
+
+    // The common head of every effect's frame: EnsureResources through the virtual slot; when it
+    // answers false, or the material the frame needs is gone (an empty shader field disables the
+    // component but leaves `supported` true), the source is copied unchanged and the caller stops.
+    // The material is the effect's field, read after EnsureResources has set it.
+    bool RunsThisFrame(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination,
+                       TavixEngine::Material* const& material);
+
+    bool hdrTexturesSupported = true;
+    bool computeSupported = false;
+    bool supported = true;
+};
+} // namespace Support
