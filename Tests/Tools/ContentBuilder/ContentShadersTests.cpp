@@ -54,31 +54,34 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::vector<Shader*> built;
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
-    // "BlitCopy", "BlitCopyDepth", "CubeBlend", "CubeBlur", "CubeCopy", "Internal-DepthNormalsTexture",
-    // "Internal-Flare", "Internal-Halo", "Internal-MotionVectors", "Lit", "ScreenSpaceShadows",
-    // "UnlitColor", "UnlitTexture", in file-name order
-    ASSERT_EQ(built.size(), 13u);
+    // One shader per source, written in file-name order: a shader's local id is its place in that order.
+    size_t sources = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TAVIX_CONTENT_DIR) + "/Shaders"))
+        sources += entry.path().extension() == ".shader" ? 1 : 0;
+    ASSERT_EQ(built.size(), sources);
+    std::map<std::string, int64_t> idOf;
+    for (size_t i = 0; i < built.size(); ++i)
+        idOf[built[i]->GetName()] = static_cast<int64_t>(i + 1);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
 
     SerializedFile* file = CreateSerializedFile();
     ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
-    Shader* lit = NewObject<Shader>();
-    Shader* collector = NewObject<Shader>();
-    Shader* color = NewObject<Shader>();
-    Shader* texture = NewObject<Shader>();
     bool converted = false;
-    Shader* copy = NewObject<Shader>();
-    file->ReadObject(1, 1, true, nullptr, &converted, *copy);
-    Shader* cubeBlur = NewObject<Shader>();
-    Shader* halo = NewObject<Shader>();
-    file->ReadObject(4, 1, true, nullptr, &converted, *cubeBlur);
-    file->ReadObject(8, 1, true, nullptr, &converted, *halo);
-    file->ReadObject(10, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(11, 1, true, nullptr, &converted, *collector);
-    file->ReadObject(12, 1, true, nullptr, &converted, *color);
-    file->ReadObject(13, 1, true, nullptr, &converted, *texture);
+    auto read = [&](const char* name) {
+        Shader* shader = NewObject<Shader>();
+        EXPECT_EQ(idOf.count(name), 1u) << name;
+        file->ReadObject(idOf[name], 1, true, nullptr, &converted, *shader);
+        return shader;
+    };
+    Shader* copy = read("Hidden/BlitCopy");
+    Shader* cubeBlur = read("Hidden/CubeBlur");
+    Shader* halo = read("Hidden/Internal-Halo");
+    Shader* lit = read("Tavix/Lit/Color");
+    Shader* collector = read("Hidden/Internal-ScreenSpaceShadows");
+    Shader* color = read("Tavix/Unlit/Color");
+    Shader* texture = read("Tavix/Unlit/Texture");
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
     // The hidden shaders of the cube-map helpers and the light effects, found by name too.
