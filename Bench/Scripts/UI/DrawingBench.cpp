@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Bench/Scripts/UI/UiBenchRuntime.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -16,11 +17,9 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
-#include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
 
 namespace UiDrawingBench
 {
@@ -70,14 +69,7 @@ TavixEngine::Component* AddScript(::GameObject* object, VortanClass* klass)
 void StartRuntime()
 {
     static const bool s_Started = [] {
-        BehaviourBench::StartBenchScriptRuntime();
-        TavixEngine::UI::LinkUiFramework();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, kImage};
-            manager->OnAfterLoad(0);
-        }
+        UiBench::StartUiBenchRuntime(kImage);
         return true;
     }();
     (void)s_Started;

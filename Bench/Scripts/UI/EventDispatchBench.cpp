@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Bench/Scripts/UI/UiBenchRuntime.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
@@ -18,11 +19,9 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
-#include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Events/UiContainers.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
-#include "Scripts/UI/UiImage.h"
 
 namespace UiDispatchBench
 {
@@ -64,14 +63,7 @@ TavixEngine::Component* AddScript(::GameObject* object, VortanClass* klass)
 Chain& TheChain()
 {
     static Chain* s_Chain = [] {
-        BehaviourBench::StartBenchScriptRuntime();
-        TavixEngine::UI::LinkUiFramework();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, kImage};
-            manager->OnAfterLoad(0);
-        }
+        UiBench::StartUiBenchRuntime(kImage);
         auto* chain = static_cast<Chain*>(VortanCollectorAllocateTraced(sizeof(Chain)));
         new (chain) Chain();
         ::GameObject* parent = nullptr;

@@ -320,7 +320,9 @@ void PointerInputModuleBase::DropSelectionIfElsewhere(GameObject* underPointer, 
 // --- touches ---------------------------------------------------------------------------------------------
 bool PointerInputModuleBase::HandleTouches()
 {
-    for (int32_t i = 0; i < AskInput<&UiInputSource::get_touchCount>(); ++i)
+    // Read once: every read through the source's slot boxes its answer.
+    const int32_t touchCount = AskInput<&UiInputSource::get_touchCount>();
+    for (int32_t i = 0; i < touchCount; ++i)
     {
         const Touch touch = AskInput<&UiInputSource::GetTouch>(i);
         if (touch.m_Type == TouchType::Indirect)
@@ -341,7 +343,7 @@ bool PointerInputModuleBase::HandleTouches()
             ForgetPointerRecord(record);
         }
     }
-    return AskInput<&UiInputSource::get_touchCount>() > 0;
+    return touchCount > 0;
 }
 
 void PointerInputModuleBase::BeginPress(PointerEventRecord* record, bool hover)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -156,6 +157,21 @@ TEST_F(PointerModule, TouchSequencesYieldTheirPressReleaseClickDragAndDropEvents
         EXPECT_EQ(Trace(), c.events);
         EXPECT_EQ(module->LastPointerRecord(0), nullptr) << "an ended touch's record is dropped";
     }
+}
+
+// Every read through the source's slot boxes its answer, so a frame reads the count once.
+TEST_F(PointerModule, AFrameReadsTheTouchCountOnceAndStillHandlesEveryTouch)
+{
+    const float xs[] = {Column(0), Column(1), Column(3)};
+    Touches({MakeTouch(0, xs[0], TouchPhase::Began), MakeTouch(1, xs[1], TouchPhase::Began), MakeTouch(2, xs[2], TouchPhase::Began)}, 1.0);
+    const Strings pressed = Trace();
+    for (const char* event : {"Button:press", "Handle:arm", "Knob:press"})
+        EXPECT_NE(std::find(pressed.begin(), pressed.end(), event), pressed.end()) << event;
+    input->m_TouchCountReads = 0;
+    Touches({MakeTouch(0, xs[0], TouchPhase::Stationary), MakeTouch(1, xs[1], TouchPhase::Stationary),
+             MakeTouch(2, xs[2], TouchPhase::Stationary)},
+            1.02);
+    EXPECT_EQ(input->m_TouchCountReads, 1);
 }
 
 TEST_F(PointerModule, TouchesThatAreNotOnTheNumberLineAreNeitherCastNorPressed)

@@ -18,7 +18,11 @@ class ScriptedInput : public UiInputSource
 public:
     bool get_mousePresent() { return m_MousePresent; }
     bool get_touchSupported() { return m_TouchSupported; }
-    int32_t get_touchCount() { return m_TouchCount; }
+    int32_t get_touchCount()
+    {
+        ++m_TouchCountReads;
+        return m_TouchCount;
+    }
     TavixEngine::Touch GetTouch(int32_t index) { return m_Touches[index]; }
     void SetTouches(std::initializer_list<TavixEngine::Touch> touches);
     TavixEngine::Vector2 get_mousePosition() { return m_Mouse; }
@@ -32,6 +36,7 @@ public:
     static constexpr int32_t kMaxTouches = 10;
     TavixEngine::Touch m_Touches[kMaxTouches] = {};
     int32_t m_TouchCount = 0;
+    int32_t m_TouchCountReads = 0;
     bool m_MousePresent = false;
     bool m_TouchSupported = true;
     TavixEngine::Vector2 m_Mouse{0.0f, 0.0f};
