@@ -58,6 +58,10 @@ public:
     void Evaluate4(const float t[4], const float r[4], float out[4]) const;
     float Evaluate(float t, float r) const;
 
+    // No version; every reader rebuilds the caches and their flag from what it read.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // The smallest and largest value (swapped by a negative scalar).
     std::pair<float, float> FindValueRange() const;
 
