@@ -16,6 +16,15 @@ class ParticleSystem : public Tavix::Component
 public:
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Tavix::Component(label, mode) {}
 
+    // The simulation step for a frame delta `dt`: the fixed timestep with `useFixed`, else `dt` cut into
+    // equal steps no longer than the maximum particle timestep. A non-finite delta gives no step.
+    static float GetParticleTimeStep(bool useFixed, float dt);
+    static float ComputeParticleTimeStep(bool useFixed, float dt, float fixedTimestep, float maximumStep);
+    // Ages and moves particles first .. count - 1 by `dt`, removes the expired ones (the last particle
+    // moves into each freed slot; `counter` drops by one per removal while above 0) and turns the rest.
+    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter);
+    static void KillExpiredParticles(ParticleStorage& storage, int first, int* counter);
+
     // Records for particles first .. first + count - 1.
     static void GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first);
     // Sends "OnParticleCollision" both ways for each collider id of the sorted events. Main thread.
