@@ -62,12 +62,29 @@ void ParticleBitArray::Set(int index, bool value)
 ParticleStorage::ParticleStorage() = default;
 
 template <class Visit>
-void ParticleStorage::ForEachChannel(Visit&& visit)
+void ParticleStorage::ForEachMotionChannel(Visit&& visit)
 {
     for (dynamic_array<float>* channel : {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ,
                                           &moduleVelocityX, &moduleVelocityY, &moduleVelocityZ, &rotationZ, &sizeX,
-                                          &agePercent, &inverseLifetime})
+                                          &agePercent})
         visit(*channel);
+    if (rotation3D)
+    {
+        visit(rotationX);
+        visit(rotationY);
+    }
+    if (size3D)
+    {
+        visit(sizeY);
+        visit(sizeZ);
+    }
+}
+
+template <class Visit>
+void ParticleStorage::ForEachChannel(Visit&& visit)
+{
+    ForEachMotionChannel(visit);
+    visit(inverseLifetime);
     if (hasInheritedVelocity)
     {
         visit(inheritedVelocityX);
@@ -80,11 +97,6 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
         visit(rotationAxisY);
         visit(rotationAxisZ);
     }
-    if (rotation3D)
-    {
-        visit(rotationX);
-        visit(rotationY);
-    }
     if (hasAngularVelocity)
     {
         visit(angularVelocityZ);
@@ -93,11 +105,6 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
             visit(angularVelocityX);
             visit(angularVelocityY);
         }
-    }
-    if (size3D)
-    {
-        visit(sizeY);
-        visit(sizeZ);
     }
     for (int stream = 0; stream < birthCarryCount; ++stream)
         visit(birthCarry[stream]);
@@ -192,20 +199,7 @@ void ParticleStorage::FillGroupPadding()
         for (int i = count; i < padded; ++i)
             data[i] = data[last];
     };
-    for (dynamic_array<float>* channel : {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ,
-                                          &moduleVelocityX, &moduleVelocityY, &moduleVelocityZ, &sizeX, &rotationZ,
-                                          &agePercent})
-        fill(*channel);
-    if (size3D)
-    {
-        fill(sizeY);
-        fill(sizeZ);
-    }
-    if (rotation3D)
-    {
-        fill(rotationX);
-        fill(rotationY);
-    }
+    ForEachMotionChannel(fill);
 }
 
 void ParticleStorage::SortCollisionEvents()

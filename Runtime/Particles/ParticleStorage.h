@@ -142,6 +142,9 @@ public:
     int birthCarryCount = 0;
 
 private:
+    // Calls `visit` with the channels the group padding copies: position, velocities, rotation, size, age.
+    template <class Visit>
+    void ForEachMotionChannel(Visit&& visit);
     // Calls `visit` with every present per-particle array (not the bit arrays or custom data).
     template <class Visit>
     void ForEachChannel(Visit&& visit);

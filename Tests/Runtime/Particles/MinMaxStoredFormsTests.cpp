@@ -5,8 +5,7 @@
 
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/MinMaxGradient.h"
-#include "Runtime/Serialization/Json/JsonTransferReader.h"
-#include "Runtime/Serialization/Json/JsonTransferWriter.h"
+#include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
@@ -20,18 +19,6 @@ MinMaxCurve MakeRandomCurves()
     const Keyframe keys[3] = {Keyframe(0.0f, 0.0f), Keyframe(0.5f, 2.0f), Keyframe(1.0f, 1.0f)};
     curve.maxCurve.Assign(keys, keys + 3);
     return curve;
-}
-
-template <class T>
-std::string JsonRoundTrip(T& source, T& copy)
-{
-    JsonTransferWriter writer;
-    source.Transfer(writer);
-    core::string text;
-    writer.WriteToString(text);
-    JsonTransferReader reader(text.c_str());
-    copy.Transfer(reader);
-    return std::string(text.c_str());
 }
 } // namespace
 
