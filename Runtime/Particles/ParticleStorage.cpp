@@ -112,15 +112,20 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
     visit(randomSeed);
 }
 
+void ParticleStorage::GrowBitArrays(int count)
+{
+    if (hasLightFlags)
+        lightFlags.Grow(count);
+    if (hasTrailBits)
+        trailBits.Grow(count);
+}
+
 void ParticleStorage::Reserve(int count)
 {
     if (Capacity() >= count)
         return;
     ForEachChannel([count](auto& channel) { channel.reserve(static_cast<size_t>(count)); });
-    if (hasLightFlags)
-        lightFlags.Grow(count);
-    if (hasTrailBits)
-        trailBits.Grow(count);
+    GrowBitArrays(count);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             customData[stream].reserve(static_cast<size_t>(count));
@@ -131,10 +136,7 @@ void ParticleStorage::Resize(int count)
     if (count == Count())
         return;
     ForEachChannel([count](auto& channel) { ResizeChannel(channel, count); });
-    if (hasLightFlags)
-        lightFlags.Grow(count);
-    if (hasTrailBits)
-        trailBits.Grow(count);
+    GrowBitArrays(count);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             customData[stream].resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);

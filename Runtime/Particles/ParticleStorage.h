@@ -142,6 +142,8 @@ public:
     int birthCarryCount = 0;
 
 private:
+    // The present bit arrays grow to `count` bits; they never shrink.
+    void GrowBitArrays(int count);
     // Calls `visit` with the channels the group padding copies: position, velocities, rotation, size, age.
     template <class Visit>
     void ForEachMotionChannel(Visit&& visit);
