@@ -43,7 +43,7 @@ void ReplaceKeys(AnimationCurve& curve, TwoSegmentPolynomialCurve& form, const K
 }
 } // namespace
 
-TwoSegmentPolynomialCurve::Segment ComputeCurveSegment(const Keyframe& left, const Keyframe& right)
+TwoSegmentPolynomialCurve::Segment ComputeSegmentCoefficients(const Keyframe& left, const Keyframe& right)
 {
     TwoSegmentPolynomialCurve::Segment segment;
     segment.d = left.value;
@@ -91,7 +91,7 @@ bool TwoSegmentPolynomialCurve::BuildFromCurve(TwoSegmentPolynomialCurve& form, 
         return true;
     }
     for (int i = 0; i < 2; ++i)
-        form.segments[i] = i + 1 < count ? ComputeCurveSegment(curve.GetKey(i), curve.GetKey(i + 1)) : form.segments[0];
+        form.segments[i] = i + 1 < count ? ComputeSegmentCoefficients(curve.GetKey(i), curve.GetKey(i + 1)) : form.segments[0];
     for (Segment& segment : form.segments)
     {
         segment.a *= factor;
@@ -189,7 +189,7 @@ void FindCurveValueRange(std::pair<float, float>& range, const AnimationCurve& c
     {
         const float t0 = curve.GetKey(i).time;
         const float t1 = curve.GetKey(i + 1).time;
-        const TwoSegmentPolynomialCurve::Segment cubic = ComputeCurveSegment(curve.GetKey(i), curve.GetKey(i + 1));
+        const TwoSegmentPolynomialCurve::Segment cubic = ComputeSegmentCoefficients(curve.GetKey(i), curve.GetKey(i + 1));
         const float a3 = 3.0f * cubic.a;
         const float b2 = 2.0f * cubic.b;
         float roots[2];

@@ -36,7 +36,7 @@ struct TwoSegmentPolynomialCurve
 };
 
 // The cubic of the curve between two neighbouring keys in local time; a stepped key gives the constant.
-TwoSegmentPolynomialCurve::Segment ComputeCurveSegment(const Keyframe& left, const Keyframe& right);
+TwoSegmentPolynomialCurve::Segment ComputeSegmentCoefficients(const Keyframe& left, const Keyframe& right);
 
 // A float parameter: a constant, a curve over normalised time, or a per-particle random blend of two
 // curves or two constants. Read by worker jobs without locks; writers wait for the jobs first.

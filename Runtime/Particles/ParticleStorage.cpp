@@ -128,7 +128,7 @@ void ParticleStorage::Reserve(int count)
     GrowBitArrays(count);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
-            customData[stream].reserve(static_cast<size_t>(count));
+            CustomData(stream).reserve(static_cast<size_t>(count));
 }
 
 void ParticleStorage::Resize(int count)
@@ -139,7 +139,7 @@ void ParticleStorage::Resize(int count)
     GrowBitArrays(count);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
-            customData[stream].resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
+            CustomData(stream).resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
 }
 
 int ParticleStorage::AddParticles(int maxNumParticles, int& requested, int& oldCount)
@@ -183,7 +183,7 @@ void ParticleStorage::CopyParticle(int dst, int src)
         lightFlags.CopyBit(dst, src);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
-            customData[stream][d] = customData[stream][s];
+            CustomData(stream)[d] = CustomData(stream)[s];
 }
 
 void ParticleStorage::FillGroupPadding()
@@ -216,8 +216,8 @@ void ParticleStorage::EnsureCustomData(int stream)
     if (m_CustomDataAllocated[stream])
         return;
     m_CustomDataAllocated[stream] = true;
-    customData[stream].reserve(positionX.capacity());
-    customData[stream].resize_initialized(static_cast<size_t>(Count()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
+    CustomData(stream).reserve(positionX.capacity());
+    CustomData(stream).resize_initialized(static_cast<size_t>(Count()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
 }
 
 ParticleStorage* CreateParticleStorage()

@@ -104,9 +104,10 @@ public:
     void FillGroupPadding();
     void SortCollisionEvents();
 
-    // Optional channels, created (empty of meaning, sized to the count) when a module needs them.
+    // The custom vertex stream 0 (customData1) or 1 (customData2), allocated on first use with zeros.
     void EnsureCustomData(int stream);
     bool HasCustomData(int stream) const { return m_CustomDataAllocated[stream]; }
+    dynamic_array<Vector4f>& CustomData(int stream) { return stream == 0 ? customData1 : customData2; }
 
     int Retain() { return m_ReferenceCount.fetch_add(1, std::memory_order_seq_cst) + 1; }
     int Release() { return m_ReferenceCount.fetch_sub(1, std::memory_order_seq_cst) - 1; }
@@ -128,7 +129,8 @@ public:
     ParticleBitArray lightFlags;
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     ParticleBitArray trailBits;
-    dynamic_array<Vector4f> customData[2];
+    dynamic_array<Vector4f> customData1;
+    dynamic_array<Vector4f> customData2;
 
     bool hasRotationAxis = false;
     bool hasAngularVelocity = false;

@@ -103,7 +103,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     for (auto* channel : {&storage.rotationAxisX, &storage.rotationX, &storage.angularVelocityX, &storage.angularVelocityY,
                           &storage.sizeZ, &storage.birthCarry[1]})
         EXPECT_EQ(channel->size(), 6u);
-    EXPECT_EQ(storage.customData[1].size(), 6u);
+    EXPECT_EQ(storage.customData2.size(), 6u);
     EXPECT_FALSE(storage.HasCustomData(0));
     EXPECT_GE(storage.lightFlags.BitCount(), 6);
 
@@ -111,7 +111,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     storage.angularVelocityX[5] = -1.0f;
     storage.sizeZ[5] = 7.0f;
     storage.birthCarry[1][5] = 0.25f;
-    storage.customData[1][5] = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
+    storage.customData2[5] = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
     storage.lightFlags.Set(5, true);
     storage.lightFlags.Set(1, false);
     storage.KillParticle(1, storage.Count());
@@ -120,7 +120,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     EXPECT_EQ(storage.angularVelocityX[1], -1.0f);
     EXPECT_EQ(storage.sizeZ[1], 7.0f);
     EXPECT_EQ(storage.birthCarry[1][1], 0.25f);
-    EXPECT_EQ(storage.customData[1][1].w, 4.0f);
+    EXPECT_EQ(storage.customData2[1].w, 4.0f);
     EXPECT_TRUE(storage.lightFlags.Get(1));
 
     // Killing the last particle of a group copies it onto itself.
@@ -128,7 +128,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     EXPECT_EQ(storage.positionX[5], 5.0f);
     storage.Resize(5);
     EXPECT_EQ(storage.Count(), 5);
-    EXPECT_EQ(storage.customData[1].size(), 5u);
+    EXPECT_EQ(storage.customData2.size(), 5u);
 }
 
 TEST(ParticleStorageTests, GrowingABitArrayClearsNewBitsAndTheTailOfItsWord)
