@@ -59,12 +59,6 @@ TwoSegmentPolynomialCurve::Segment ComputeSegmentCoefficients(const Keyframe& le
     return segment;
 }
 
-void TwoSegmentPolynomialCurve::Evaluate4(const float t[4], float out[4]) const
-{
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = Evaluate(t[lane]);
-}
-
 bool TwoSegmentPolynomialCurve::IsCurveSupported(const AnimationCurve& curve)
 {
     const int count = curve.GetKeyCount();
@@ -133,41 +127,51 @@ int MinMaxCurve::EvaluationMode() const
 
 void MinMaxCurve::Evaluate4(const float t[4], const float r[4], float out[4]) const
 {
-    switch (EvaluationMode())
+    EvaluateBatch(t, r, out, kParticlesPerBatchStep);
+}
+
+void MinMaxCurve::EvaluateBatch(const float* t, const float* r, float* out, int count) const
+{
+    const int mode = EvaluationMode();
+    if (mode == kMinMaxCurveConstant)
     {
-        case kMinMaxCurveConstant:
-            std::fill(out, out + 4, scalar);
-            return;
-        case kMinMaxCurveRandomBetweenTwoConstants:
-        {
-            const float lo = scalar * FirstKeyValue(minCurve);
-            const float hi = scalar * FirstKeyValue(maxCurve);
-            for (int lane = 0; lane < 4; ++lane)
-                out[lane] = Lerp(lo, hi, r[lane]);
-            return;
-        }
-        default:
-            break;
+        std::fill(out, out + count, scalar);
+        return;
     }
+    if (mode == kMinMaxCurveRandomBetweenTwoConstants)
+    {
+        const float lo = scalar * FirstKeyValue(minCurve);
+        const float hi = scalar * FirstKeyValue(maxCurve);
+        for (int i = 0; i < count; ++i)
+            out[i] = Lerp(lo, hi, r[i]);
+        return;
+    }
+    const bool blend = mode == kMinMaxCurveRandomBetweenTwoCurves;
     if (cacheValid)
     {
-        float lo[4];
-        float hi[4];
-        polynomialCaches[1].Evaluate4(t, lo);
-        polynomialCaches[0].Evaluate4(t, hi);
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = Lerp(lo[lane], hi[lane], r[lane]);
+        // Both caches hold the max curve outside mode 2: the blend would return it for any r.
+        for (int i = 0; i < count; i += kParticlesPerBatchStep)
+            polynomialCaches[0].Evaluate4(t + i, out + i);
+        if (!blend)
+            return;
+        float lo[kParticlesPerBatchStep];
+        for (int i = 0; i < count; i += kParticlesPerBatchStep)
+        {
+            polynomialCaches[1].Evaluate4(t + i, lo);
+            for (int lane = 0; lane < kParticlesPerBatchStep; ++lane)
+                out[i + lane] = Lerp(lo[lane], out[i + lane], r[i + lane]);
+        }
         return;
     }
     // A cache of this call: the curves' own caches would be written by every job reading them.
     AnimationCurve::Cache maxCache;
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = scalar * maxCurve.Evaluate(t[lane], &maxCache);
-    if (EvaluationMode() != kMinMaxCurveRandomBetweenTwoCurves)
+    for (int i = 0; i < count; ++i)
+        out[i] = scalar * maxCurve.Evaluate(t[i], &maxCache);
+    if (!blend)
         return;
     AnimationCurve::Cache minCache;
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = Lerp(scalar * minCurve.Evaluate(t[lane], &minCache), out[lane], r[lane]);
+    for (int i = 0; i < count; ++i)
+        out[i] = Lerp(scalar * minCurve.Evaluate(t[i], &minCache), out[i], r[i]);
 }
 
 float MinMaxCurve::Evaluate(float t, float r) const

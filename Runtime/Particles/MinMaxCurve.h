@@ -5,6 +5,9 @@
 
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
 
+// Kernels evaluate particles this many at a time.
+constexpr int kParticlesPerBatchStep = 4;
+
 enum MinMaxCurveMode : int16_t
 {
     kMinMaxCurveConstant = 0,
@@ -28,7 +31,15 @@ struct TwoSegmentPolynomialCurve
     float spare = 0.0f;
 
     float Evaluate(float t) const { return t <= splitTime ? segments[0].Evaluate(t) : segments[1].Evaluate(t - splitTime); }
-    void Evaluate4(const float t[4], float out[4]) const;
+    void Evaluate4(const float t[4], float out[4]) const
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const bool second = t[lane] > splitTime;
+            const Segment& segment = segments[second ? 1 : 0];
+            out[lane] = segment.Evaluate(second ? t[lane] - splitTime : t[lane]);
+        }
+    }
 
     static bool IsCurveSupported(const AnimationCurve& curve);
     // False, form untouched, for a curve the form cannot hold.
@@ -56,6 +67,9 @@ public:
     // Four particles at normalised times `t` with random values `r`. The general path evaluates with a
     // segment cache of this call, never the curves' own, so jobs may share one curve.
     void Evaluate4(const float t[4], const float r[4], float out[4]) const;
+    // `count` particles, a multiple of four (the storage's padding); the mode and the flag are tested
+    // once for the whole batch.
+    void EvaluateBatch(const float* t, const float* r, float* out, int count) const;
     float Evaluate(float t, float r) const;
 
     // No version; every reader rebuilds the caches and their flag from what it read.

@@ -1,5 +1,5 @@
 // The particle kernels against plain loops doing the same arithmetic: ageing, integration and kill by
-// swap-with-last over 10,000 particles, and four-particle evaluation of a three-key cached curve.
+// swap-with-last over 10,000 particles, and four-particle batch evaluation of a three-key cached curve.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,16 +140,15 @@ std::vector<float> SampleTimes()
     return times;
 }
 
-void BM_MinMaxCurveEvaluate4(benchmark::State& state)
+void BM_MinMaxCurveEvaluateBatch(benchmark::State& state)
 {
     const MinMaxCurve curve = MakeThreeKeyCurve();
     const std::vector<float> times = SampleTimes();
     std::vector<float> out(kCurveSamples);
-    const float random[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const std::vector<float> random(kCurveSamples, 0.5f);
     for (auto _ : state)
     {
-        for (int i = 0; i < kCurveSamples; i += 4)
-            curve.Evaluate4(&times[i], random, &out[i]);
+        curve.EvaluateBatch(times.data(), random.data(), out.data(), kCurveSamples);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kCurveSamples);
@@ -178,5 +177,5 @@ void BM_PlainCubicEvaluate(benchmark::State& state)
 
 BENCHMARK(BM_ParticleAgeing);
 BENCHMARK(BM_PlainAgeing);
-BENCHMARK(BM_MinMaxCurveEvaluate4);
+BENCHMARK(BM_MinMaxCurveEvaluateBatch);
 BENCHMARK(BM_PlainCubicEvaluate);
