@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
@@ -255,15 +256,7 @@ TEST(RendererStoredForms, NewLinesAndTrailsUseNoProbes)
 // The content builder's JSON carries every field of the three renderers.
 TEST(RendererStoredForms, LineTrailAndSpriteRoundTripThroughJson)
 {
-    auto roundTrip = [](auto& source, auto& copy) {
-        JsonTransferWriter writer;
-        source.Transfer(writer);
-        core::string text;
-        writer.WriteToString(text);
-        JsonTransferReader reader(text.c_str());
-        copy.Transfer(reader);
-        return std::string(text.c_str());
-    };
+    auto roundTrip = [](auto& source, auto& copy) { return JsonRoundTrip(source, copy); };
     LineRenderer* line = MakeLine();
     LineRenderer* lineCopy = NewObject<LineRenderer>();
     const std::string lineText = roundTrip(*line, *lineCopy);

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "Runtime/Foundation/Curves/AnimationCurve.h"
+
+// Kernels evaluate particles this many at a time.
+constexpr int kParticlesPerBatchStep = 4;
+
+enum MinMaxCurveMode : int16_t
+{
+    kMinMaxCurveConstant = 0,
+    kMinMaxCurveCurve = 1,
+    kMinMaxCurveRandomBetweenTwoCurves = 2,
+    kMinMaxCurveRandomBetweenTwoConstants = 3,
+};
+
+// A curve of up to three keys spanning [0, 1] as two cubic segments, so that four particles evaluate
+// with one multiply-add chain and no key search.
+struct TwoSegmentPolynomialCurve
+{
+    struct alignas(16) Segment
+    {
+        float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+        float Evaluate(float x) const { return ((a * x + b) * x + c) * x + d; }
+    };
+
+    Segment segments[2];
+    float splitTime = 1.0f;
+    float spare = 0.0f;
+
+    float Evaluate(float t) const { return t <= splitTime ? segments[0].Evaluate(t) : segments[1].Evaluate(t - splitTime); }
+    void Evaluate4(const float t[4], float out[4]) const
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const bool second = t[lane] > splitTime;
+            const Segment& segment = segments[second ? 1 : 0];
+            out[lane] = segment.Evaluate(second ? t[lane] - splitTime : t[lane]);
+        }
+    }
+
+    static bool IsCurveSupported(const AnimationCurve& curve);
+    // False, form untouched, for a curve the form cannot hold.
+    static bool BuildFromCurve(TwoSegmentPolynomialCurve& form, const AnimationCurve& curve, float factor);
+};
+
+// The cubic of the curve between two neighbouring keys in local time; a stepped key gives the constant.
+TwoSegmentPolynomialCurve::Segment ComputeSegmentCoefficients(const Keyframe& left, const Keyframe& right);
+
+// A float parameter: a constant, a curve over normalised time, or a per-particle random blend of two
+// curves or two constants. Read by worker jobs without locks; writers wait for the jobs first.
+class alignas(16) MinMaxCurve
+{
+public:
+    MinMaxCurve();
+
+    // Rebuilds both cached forms for `mode` and `scalar`; true only when both builds succeed.
+    static bool UpdatePolynomialCache(TwoSegmentPolynomialCurve caches[2], const AnimationCurve& maxCurve,
+                                      const AnimationCurve& minCurve, int mode, float scalar);
+    // Rebuilds this curve's caches and its cache-valid flag; every writer of its fields calls it.
+    void UpdatePolynomialCache();
+
+    // The mode evaluation uses: a stored value outside 0-3 evaluates like a curve.
+    int EvaluationMode() const;
+    // Four particles at normalised times `t` with random values `r`. The general path evaluates with a
+    // segment cache of this call, never the curves' own, so jobs may share one curve.
+    void Evaluate4(const float t[4], const float r[4], float out[4]) const;
+    // `count` particles, a multiple of four (the storage's padding); the mode and the flag are tested
+    // once for the whole batch.
+    void EvaluateBatch(const float* t, const float* r, float* out, int count) const;
+    float Evaluate(float t, float r) const;
+
+    // No version; every reader rebuilds the caches and their flag from what it read.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The smallest and largest value (swapped by a negative scalar).
+    std::pair<float, float> FindValueRange() const;
+
+    // Cache 0: scalar × max curve; cache 1: scalar × min curve in modes 2 and 3, else as cache 0.
+    TwoSegmentPolynomialCurve polynomialCaches[2];
+    float scalar = 1.0f;
+    int16_t minMaxState = kMinMaxCurveConstant;
+    // Set only by UpdatePolynomialCache; until then evaluation takes the general path.
+    bool cacheValid = false;
+    AnimationCurve maxCurve;
+    AnimationCurve minCurve;
+};
+
+// Keys (0, v) and (1, v), flat; `form` is rebuilt with factor 1.
+void SetFlatCurve(AnimationCurve& curve, TwoSegmentPolynomialCurve& form, float value);
+// Keys (0, 0) and (1, 1) with unit slopes inside; `form` is rebuilt with factor 1.
+void SetLinearRampCurve(AnimationCurve& curve, TwoSegmentPolynomialCurve& form);
+// Widens [range.first, range.second] by every value the curve takes between its keys.
+void FindCurveValueRange(std::pair<float, float>& range, const AnimationCurve& curve);
+
+// The random value in [0, 1] a particle uses for one property: fixed by its seed and the property's
+// stream constant, so it is the same on every frame.
+float ParticleRandomValue(uint32_t seed, uint32_t streamConstant);

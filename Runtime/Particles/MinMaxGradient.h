@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Curves/Gradient.h"
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
+
+enum MinMaxGradientMode : int16_t
+{
+    kMinMaxGradientColor = 0,
+    kMinMaxGradientGradient = 1,
+    kMinMaxGradientRandomBetweenTwoColors = 2,
+    kMinMaxGradientRandomBetweenTwoGradients = 3,
+};
+
+// The blend of two packed colours by r in [0, 1], on the four byte channels.
+ColorRGBA32 BlendPackedColors(ColorRGBA32 lo, ColorRGBA32 hi, float r);
+
+// A colour parameter: one colour, a gradient over normalised time, or a per-particle random blend of
+// two colours or two gradients.
+class MinMaxGradient
+{
+public:
+    MinMaxGradient() = default;
+
+    // The optimised form of the max gradient, and of the min gradient in mode 3.
+    void BuildOptimizedGradients(OptimizedGradient& maxForm, OptimizedGradient& minForm) const;
+    // Version 2: colours as four floats; version 1 data holds them packed.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Four particles at normalised times `t` with random values `r`; a stored mode outside 0-3
+    // evaluates as a gradient.
+    void Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const;
+
+    Gradient maxGradient;
+    Gradient minGradient;
+    ColorRGBA32 minColor{255, 255, 255, 255};
+    ColorRGBA32 maxColor{255, 255, 255, 255};
+    int16_t minMaxState = kMinMaxGradientColor;
+};

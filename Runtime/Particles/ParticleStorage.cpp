@@ -1,0 +1,234 @@
+#include "Runtime/Particles/ParticleStorage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace
+{
+constexpr int kBitsPerWord = 32;
+
+template <class T>
+void ResizeChannel(dynamic_array<T>& channel, int count)
+{
+    channel.resize_uninitialized(static_cast<size_t>(count), true);
+}
+} // namespace
+
+ParticleBitArray::~ParticleBitArray()
+{
+    if (m_Words != nullptr)
+        MemFree(m_Words, m_Label);
+}
+
+void ParticleBitArray::Grow(int bitCount)
+{
+    if (bitCount <= m_BitCount)
+        return;
+    const int wordCount = (bitCount + kBitsPerWord - 1) / kBitsPerWord;
+    if (wordCount > m_WordCount)
+    {
+        auto* words = static_cast<uint32_t*>(
+            MemAlloc(static_cast<size_t>(wordCount) * sizeof(uint32_t), alignof(uint32_t), m_Label, kAllocateOptionNone, "", __LINE__));
+        if (words == nullptr)
+            return;
+        if (m_WordCount != 0)
+            std::memcpy(words, m_Words, static_cast<size_t>(m_WordCount) * sizeof(uint32_t));
+        std::memset(words + m_WordCount, 0, static_cast<size_t>(wordCount - m_WordCount) * sizeof(uint32_t));
+        if (m_Words != nullptr)
+            MemFree(m_Words, m_Label);
+        m_Words = words;
+        m_WordCount = wordCount;
+    }
+    // Bits between the old count and the end of its word may hold values of particles killed since.
+    for (int bit = m_BitCount; bit < bitCount && (bit & (kBitsPerWord - 1)) != 0; ++bit)
+        Set(bit, false);
+    m_BitCount = bitCount;
+    const int tail = m_BitCount & (kBitsPerWord - 1);
+    if (tail != 0)
+        m_Words[m_WordCount - 1] &= (1u << tail) - 1u;
+}
+
+void ParticleBitArray::Set(int index, bool value)
+{
+    const uint32_t mask = 1u << (index & 31);
+    if (value)
+        m_Words[index >> 5] |= mask;
+    else
+        m_Words[index >> 5] &= ~mask;
+}
+
+ParticleStorage::ParticleStorage() = default;
+
+template <class Visit>
+void ParticleStorage::ForEachMotionChannel(Visit&& visit)
+{
+    for (dynamic_array<float>* channel : {&positionX, &positionY, &positionZ, &velocityX, &velocityY, &velocityZ,
+                                          &moduleVelocityX, &moduleVelocityY, &moduleVelocityZ, &rotationZ, &sizeX,
+                                          &agePercent})
+        visit(*channel);
+    if (rotation3D)
+    {
+        visit(rotationX);
+        visit(rotationY);
+    }
+    if (size3D)
+    {
+        visit(sizeY);
+        visit(sizeZ);
+    }
+}
+
+template <class Visit>
+void ParticleStorage::ForEachChannel(Visit&& visit)
+{
+    ForEachMotionChannel(visit);
+    visit(inverseLifetime);
+    if (hasInheritedVelocity)
+    {
+        visit(inheritedVelocityX);
+        visit(inheritedVelocityY);
+        visit(inheritedVelocityZ);
+    }
+    if (hasRotationAxis)
+    {
+        visit(rotationAxisX);
+        visit(rotationAxisY);
+        visit(rotationAxisZ);
+    }
+    if (hasAngularVelocity)
+    {
+        visit(angularVelocityZ);
+        if (rotation3D)
+        {
+            visit(angularVelocityX);
+            visit(angularVelocityY);
+        }
+    }
+    for (int stream = 0; stream < birthCarryCount; ++stream)
+        visit(birthCarry[stream]);
+    visit(color);
+    visit(randomSeed);
+}
+
+void ParticleStorage::GrowBitArrays(int count)
+{
+    if (hasLightFlags)
+        lightFlags.Grow(count);
+    if (hasTrailBits)
+        trailBits.Grow(count);
+}
+
+void ParticleStorage::Reserve(int count)
+{
+    if (Capacity() >= count)
+        return;
+    ForEachChannel([count](auto& channel) { channel.reserve(static_cast<size_t>(count)); });
+    GrowBitArrays(count);
+    for (int stream = 0; stream < 2; ++stream)
+        if (m_CustomDataAllocated[stream])
+            CustomData(stream).reserve(static_cast<size_t>(count));
+}
+
+void ParticleStorage::Resize(int count)
+{
+    if (count == Count())
+        return;
+    ForEachChannel([count](auto& channel) { ResizeChannel(channel, count); });
+    GrowBitArrays(count);
+    for (int stream = 0; stream < 2; ++stream)
+        if (m_CustomDataAllocated[stream])
+            CustomData(stream).resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
+}
+
+int ParticleStorage::AddParticles(int maxNumParticles, int& requested, int& oldCount)
+{
+    int count = Count();
+    // The limit was lowered while particles live: nothing more is granted and the close trims to it.
+    if (count > maxNumParticles)
+    {
+        count = std::max(maxNumParticles, 0);
+        requested = 0;
+    }
+    const int granted = std::clamp(requested, 0, std::max(maxNumParticles - count, 0));
+    requested = granted;
+    const int firstIndex = RoundUpToParticleGroup(count);
+    const int newSize = RoundUpToParticleGroup(firstIndex + granted);
+    Reserve((newSize + kParticleCapacityStep - 1) & ~(kParticleCapacityStep - 1));
+    Resize(newSize);
+    oldCount = count;
+    return firstIndex;
+}
+
+void ParticleStorage::CloseGap(int firstIndex, int oldCount, int added)
+{
+    if (firstIndex != oldCount)
+    {
+        const int gap = firstIndex - oldCount;
+        const int moved = std::min(gap, added);
+        const int source = firstIndex + added - moved;
+        for (int i = 0; i < moved; ++i)
+            CopyParticle(oldCount + i, source + i);
+    }
+    Resize(oldCount + added);
+}
+
+void ParticleStorage::CopyParticle(int dst, int src)
+{
+    const size_t d = static_cast<size_t>(dst);
+    const size_t s = static_cast<size_t>(src);
+    ForEachChannel([d, s](auto& channel) { channel[d] = channel[s]; });
+    if (hasLightFlags)
+        lightFlags.CopyBit(dst, src);
+    for (int stream = 0; stream < 2; ++stream)
+        if (m_CustomDataAllocated[stream])
+            CustomData(stream)[d] = CustomData(stream)[s];
+}
+
+void ParticleStorage::FillGroupPadding()
+{
+    const int count = Count();
+    if (count == 0 || count % kParticleGroupSize == 0)
+        return;
+    const int padded = RoundUpToParticleGroup(count);
+    const size_t last = static_cast<size_t>(count - 1);
+    // The padding sits past the count, inside the capacity that AddParticles reserved in steps of 32.
+    auto fill = [&](dynamic_array<float>& channel) {
+        if (channel.capacity() < static_cast<size_t>(padded))
+            return;
+        float* data = channel.data();
+        for (int i = count; i < padded; ++i)
+            data[i] = data[last];
+    };
+    ForEachMotionChannel(fill);
+}
+
+void ParticleStorage::SortCollisionEvents()
+{
+    std::sort(collisionEvents.begin(), collisionEvents.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+        return a.colliderInstanceID < b.colliderInstanceID;
+    });
+}
+
+void ParticleStorage::EnsureCustomData(int stream)
+{
+    if (m_CustomDataAllocated[stream])
+        return;
+    m_CustomDataAllocated[stream] = true;
+    CustomData(stream).reserve(positionX.capacity());
+    CustomData(stream).resize_initialized(static_cast<size_t>(Count()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
+}
+
+ParticleStorage* CreateParticleStorage()
+{
+    return TAVIX_NEW(ParticleStorage, MemoryLabel::Particles);
+}
+
+bool ReleaseParticleStorage(ParticleStorage* storage)
+{
+    if (storage == nullptr || storage->Release() != 0)
+        return false;
+    TAVIX_DELETE(storage, MemoryLabel::Particles);
+    return true;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+
+// Kernels read whole groups of this many particles; counts are padded to it.
+constexpr int kParticleGroupSize = 4;
+// Capacities grow in steps of this many particles.
+constexpr int kParticleCapacityStep = 32;
+// Ages above this percentage of the lifetime mean the particle is dead.
+constexpr float kParticleMaxAgePercent = 100.0f;
+// Streams of fractional emission kept per birth sub-emitter.
+constexpr int kMaxBirthCarryStreams = 2;
+
+inline int RoundUpToParticleGroup(int count)
+{
+    return (count + kParticleGroupSize - 1) & ~(kParticleGroupSize - 1);
+}
+
+// One bit per particle. Growing clears every new bit and the bits of the last word past the count, so
+// whole-word reads never see stale bits.
+class ParticleBitArray
+{
+public:
+    ParticleBitArray() = default;
+    ParticleBitArray(const ParticleBitArray&) = delete;
+    ParticleBitArray& operator=(const ParticleBitArray&) = delete;
+    ~ParticleBitArray();
+
+    void Grow(int bitCount);
+    bool Get(int index) const { return (m_Words[index >> 5] >> (index & 31)) & 1u; }
+    void Set(int index, bool value);
+    void CopyBit(int dst, int src) { Set(dst, Get(src)); }
+    int BitCount() const { return m_BitCount; }
+    int WordCount() const { return m_WordCount; }
+    const uint32_t* Words() const { return m_Words; }
+
+private:
+    MemoryLabel m_Label = MemoryLabel::Default;
+    uint32_t* m_Words = nullptr;
+    int m_BitCount = 0;
+    int m_WordCount = 0;
+};
+
+// One collision of the current update, in world space; sorted by collider id before it is reported.
+struct ParticleCollisionEvent
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    uint32_t moduleValue = 0;
+    int32_t colliderInstanceID = 0;
+};
+
+// The array-of-structures form of one particle, for the lights module and the trail job.
+struct ParticleRecord
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f moduleVelocity;
+    Vector3f inheritedVelocity;
+    Vector3f rotationAxis;
+    float rotationXY[2];
+    float rotationZ;
+    Vector3f angularVelocity;
+    Vector3f size;
+    ColorRGBA32 color;
+    uint32_t randomSeed;
+    float remainingLifetime;
+    float startLifetime;
+    float birthCarry[kMaxBirthCarryStreams];
+};
+
+// Every live particle of one system as a structure of arrays, padded in groups of four. Written by its
+// system's update job; geometry jobs read it while holding a reference, and the holder that drops the
+// count to zero destroys it.
+class ParticleStorage
+{
+public:
+    ParticleStorage();
+    ParticleStorage(const ParticleStorage&) = delete;
+    ParticleStorage& operator=(const ParticleStorage&) = delete;
+    ~ParticleStorage() = default;
+
+    int Count() const { return static_cast<int>(positionX.size()); }
+    int Capacity() const { return static_cast<int>(positionX.capacity()); }
+
+    void Reserve(int count);
+    void Resize(int count);
+    // Room for `requested` particles under `maxNumParticles`; `requested` comes back as the number
+    // granted. Returns the index of the first new particle (the old count rounded up to four).
+    int AddParticles(int maxNumParticles, int& requested, int& oldCount);
+    // Moves the new particles written from `firstIndex` down onto the padding slots after `oldCount`.
+    void CloseGap(int firstIndex, int oldCount, int added);
+    void CopyParticle(int dst, int src);
+    // Overwrites a dead particle by the last one; the caller drops its count and resizes after its pass.
+    void KillParticle(int index, int count) { CopyParticle(index, count - 1); }
+    // Copies the last particle into the slots up to the next multiple of four.
+    void FillGroupPadding();
+    void SortCollisionEvents();
+
+    // The custom vertex stream 0 (customData1) or 1 (customData2), allocated on first use with zeros.
+    void EnsureCustomData(int stream);
+    bool HasCustomData(int stream) const { return m_CustomDataAllocated[stream]; }
+    dynamic_array<Vector4f>& CustomData(int stream) { return stream == 0 ? customData1 : customData2; }
+
+    int Retain() { return m_ReferenceCount.fetch_add(1, std::memory_order_seq_cst) + 1; }
+    int Release() { return m_ReferenceCount.fetch_sub(1, std::memory_order_seq_cst) - 1; }
+    int ReferenceCount() const { return m_ReferenceCount.load(std::memory_order_seq_cst); }
+
+    dynamic_array<float> positionX, positionY, positionZ;
+    dynamic_array<float> velocityX, velocityY, velocityZ;
+    dynamic_array<float> moduleVelocityX, moduleVelocityY, moduleVelocityZ;
+    dynamic_array<float> inheritedVelocityX, inheritedVelocityY, inheritedVelocityZ;
+    dynamic_array<float> rotationAxisX, rotationAxisY, rotationAxisZ;
+    dynamic_array<float> rotationX, rotationY, rotationZ;
+    dynamic_array<float> angularVelocityX, angularVelocityY, angularVelocityZ;
+    dynamic_array<float> sizeX, sizeY, sizeZ;
+    dynamic_array<ColorRGBA32> color;
+    dynamic_array<uint32_t> randomSeed;
+    dynamic_array<float> agePercent;
+    dynamic_array<float> inverseLifetime;
+    dynamic_array<float> birthCarry[kMaxBirthCarryStreams];
+    ParticleBitArray lightFlags;
+    dynamic_array<ParticleCollisionEvent> collisionEvents;
+    ParticleBitArray trailBits;
+    dynamic_array<Vector4f> customData1;
+    dynamic_array<Vector4f> customData2;
+
+    bool hasRotationAxis = false;
+    bool hasAngularVelocity = false;
+    bool rotation3D = false;
+    bool size3D = false;
+    bool hasInheritedVelocity = false;
+    bool hasLightFlags = false;
+    bool hasTrailData = false;
+    bool collectCollisionEvents = false;
+    bool hasTrailBits = false;
+    int birthCarryCount = 0;
+
+private:
+    // The present bit arrays grow to `count` bits; they never shrink.
+    void GrowBitArrays(int count);
+    // Calls `visit` with the channels the group padding copies: position, velocities, rotation, size, age.
+    template <class Visit>
+    void ForEachMotionChannel(Visit&& visit);
+    // Calls `visit` with every present per-particle array (not the bit arrays or custom data).
+    template <class Visit>
+    void ForEachChannel(Visit&& visit);
+
+    bool m_CustomDataAllocated[2] = {false, false};
+    std::atomic<int> m_ReferenceCount{1};
+};
+
+// Drops one reference; the last holder frees the storage. Returns true when it was freed.
+bool ReleaseParticleStorage(ParticleStorage* storage);
+ParticleStorage* CreateParticleStorage();

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+namespace
+{
+// Marks particle i by its position x = i, so moves show up as values.
+void FillMarked(ParticleStorage& storage, int first, int last, float base)
+{
+    for (int i = first; i <= last; ++i)
+    {
+        storage.positionX[i] = base + static_cast<float>(i);
+        storage.agePercent[i] = static_cast<float>(i);
+        storage.inverseLifetime[i] = 1.0f;
+    }
+}
+
+void AddMarked(ParticleStorage& storage, int count)
+{
+    int requested = count;
+    int oldCount = 0;
+    const int first = storage.AddParticles(1000, requested, oldCount);
+    FillMarked(storage, first, first + requested - 1, 0.0f);
+    storage.CloseGap(first, oldCount, requested);
+}
+
+std::vector<float> Positions(const ParticleStorage& storage)
+{
+    return std::vector<float>(storage.positionX.begin(), storage.positionX.end());
+}
+} // namespace
+
+struct AddParticlesCase
+{
+    int count;
+    int request;
+    int limit;
+    int granted;
+    int firstIndex;
+    std::vector<float> layout; // position x after the close; old particles are 0..count-1, new ones 100 + index
+};
+
+TEST(ParticleStorageTests, AddParticlesAndCloseGapFollowTheGroupArithmetic)
+{
+    const AddParticlesCase cases[] = {
+        {5, 10, 12, 7, 8, {0, 1, 2, 3, 4, 112, 113, 114, 108, 109, 110, 111}},
+        {4, 2, 100, 2, 4, {0, 1, 2, 3, 104, 105}},
+        {0, 3, 100, 3, 0, {100, 101, 102}},
+        {6, 1, 100, 1, 8, {0, 1, 2, 3, 4, 5, 108}},
+        {7, 5, 7, 0, 8, {0, 1, 2, 3, 4, 5, 6}},
+        {3, 0, 100, 0, 4, {0, 1, 2}},
+    };
+    for (const AddParticlesCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " request " << c.request << " limit " << c.limit);
+        ParticleStorage storage;
+        if (c.count > 0)
+            AddMarked(storage, c.count);
+        FillMarked(storage, 0, c.count - 1, 0.0f);
+        int requested = c.request;
+        int oldCount = -1;
+        const int first = storage.AddParticles(c.limit, requested, oldCount);
+        EXPECT_EQ(requested, c.granted);
+        EXPECT_EQ(first, c.firstIndex);
+        EXPECT_EQ(oldCount, c.count);
+        EXPECT_EQ(storage.Count() % kParticleGroupSize, 0);
+        EXPECT_EQ(storage.Capacity() % kParticleCapacityStep, 0);
+        FillMarked(storage, first, first + requested - 1, 100.0f);
+        storage.CloseGap(first, oldCount, requested);
+        EXPECT_EQ(Positions(storage), c.layout);
+    }
+}
+
+TEST(ParticleStorageTests, LoweredLimitTrimsToItAndGrantsNothing)
+{
+    ParticleStorage storage;
+    AddMarked(storage, 10);
+    int requested = 5;
+    int oldCount = 0;
+    const int first = storage.AddParticles(6, requested, oldCount);
+    EXPECT_EQ(requested, 0);
+    EXPECT_EQ(oldCount, 6);
+    EXPECT_EQ(first, 8);
+    storage.CloseGap(first, oldCount, requested);
+    EXPECT_EQ(Positions(storage), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
+{
+    ParticleStorage storage;
+    storage.hasRotationAxis = true;
+    storage.hasAngularVelocity = true;
+    storage.rotation3D = true;
+    storage.size3D = true;
+    storage.hasLightFlags = true;
+    storage.birthCarryCount = 2;
+    storage.EnsureCustomData(1);
+    AddMarked(storage, 6);
+    for (auto* channel : {&storage.rotationAxisX, &storage.rotationX, &storage.angularVelocityX, &storage.angularVelocityY,
+                          &storage.sizeZ, &storage.birthCarry[1]})
+        EXPECT_EQ(channel->size(), 6u);
+    EXPECT_EQ(storage.customData2.size(), 6u);
+    EXPECT_FALSE(storage.HasCustomData(0));
+    EXPECT_GE(storage.lightFlags.BitCount(), 6);
+
+    storage.rotationY[5] = 2.5f;
+    storage.angularVelocityX[5] = -1.0f;
+    storage.sizeZ[5] = 7.0f;
+    storage.birthCarry[1][5] = 0.25f;
+    storage.customData2[5] = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
+    storage.lightFlags.Set(5, true);
+    storage.lightFlags.Set(1, false);
+    storage.KillParticle(1, storage.Count());
+    EXPECT_EQ(storage.positionX[1], 5.0f);
+    EXPECT_EQ(storage.rotationY[1], 2.5f);
+    EXPECT_EQ(storage.angularVelocityX[1], -1.0f);
+    EXPECT_EQ(storage.sizeZ[1], 7.0f);
+    EXPECT_EQ(storage.birthCarry[1][1], 0.25f);
+    EXPECT_EQ(storage.customData2[1].w, 4.0f);
+    EXPECT_TRUE(storage.lightFlags.Get(1));
+
+    // Killing the last particle of a group copies it onto itself.
+    storage.KillParticle(5, storage.Count());
+    EXPECT_EQ(storage.positionX[5], 5.0f);
+    storage.Resize(5);
+    EXPECT_EQ(storage.Count(), 5);
+    EXPECT_EQ(storage.customData2.size(), 5u);
+}
+
+TEST(ParticleStorageTests, GrowingABitArrayClearsNewBitsAndTheTailOfItsWord)
+{
+    ParticleBitArray bits;
+    bits.Grow(40);
+    EXPECT_EQ(bits.WordCount(), 2);
+    for (int i = 0; i < 40; ++i)
+        bits.Set(i, true);
+    bits.Grow(70);
+    EXPECT_EQ(bits.WordCount(), 3);
+    for (int i = 0; i < 70; ++i)
+        EXPECT_EQ(bits.Get(i), i < 40) << i;
+    EXPECT_EQ(bits.Words()[2], 0u);
+    bits.Grow(10);
+    EXPECT_EQ(bits.BitCount(), 70);
+}
+
+TEST(ParticleStorageTests, PaddingHoldsCopiesOfTheLastParticle)
+{
+    ParticleStorage storage;
+    AddMarked(storage, 6);
+    storage.sizeX[5] = 3.0f;
+    storage.FillGroupPadding();
+    EXPECT_EQ(storage.Count(), 6);
+    for (int i = 6; i < 8; ++i)
+    {
+        EXPECT_EQ(storage.positionX.data()[i], 5.0f);
+        EXPECT_EQ(storage.sizeX.data()[i], 3.0f);
+        EXPECT_EQ(storage.agePercent.data()[i], 5.0f);
+    }
+}
+
+TEST(ParticleStorageTests, RecordsFillAbsentChannelsWithTheirDefaults)
+{
+    ParticleStorage storage;
+    AddMarked(storage, 3);
+    storage.sizeX[2] = 1.5f;
+    storage.rotationZ[2] = 0.5f;
+    storage.agePercent[2] = 25.0f;
+    storage.inverseLifetime[2] = 0.5f;
+    ParticleRecord record{};
+    ParticleSystem::GetParticlesAsRecords(storage, &record, 1, 2);
+    EXPECT_EQ(record.position.x, 2.0f);
+    EXPECT_EQ(record.rotationAxis.y, 1.0f);
+    EXPECT_EQ(record.rotationAxis.x, 0.0f);
+    EXPECT_EQ(record.rotationXY[0], 0.0f);
+    EXPECT_EQ(record.rotationXY[1], 0.0f);
+    EXPECT_EQ(record.rotationZ, 0.5f);
+    EXPECT_EQ(record.size.y, 1.5f);
+    EXPECT_EQ(record.size.z, 1.5f);
+    EXPECT_FLOAT_EQ(record.startLifetime, 2.0f);
+    EXPECT_FLOAT_EQ(record.remainingLifetime, 1.5f);
+    EXPECT_EQ(record.birthCarry[0], 0.0f);
+}
+
+TEST(ParticleStorageTests, TriggerMessageClampsRaisedAges)
+{
+    ParticleStorage storage;
+    AddMarked(storage, 2);
+    storage.agePercent[0] = 250.0f;
+    storage.agePercent[1] = 40.0f;
+    ParticleSystem* system = NewObject<ParticleSystem>();
+    ASSERT_NE(system, nullptr);
+    ParticleSystem::SendTriggerMessage(*system, storage);
+    DestroyAndFreeObject(system);
+    EXPECT_EQ(storage.agePercent[0], 100.00001f);
+    EXPECT_EQ(storage.agePercent[1], 40.0f);
+}
+
+TEST(ParticleStorageTests, CollisionEventsSortByColliderAndTheLastReleaseFrees)
+{
+    ParticleStorage* storage = CreateParticleStorage();
+    for (int id : {7, -3, 7, 2})
+    {
+        ParticleCollisionEvent event;
+        event.colliderInstanceID = id;
+        storage->collisionEvents.push_back(event);
+    }
+    storage->SortCollisionEvents();
+    std::vector<int> ids;
+    for (const ParticleCollisionEvent& event : storage->collisionEvents)
+        ids.push_back(event.colliderInstanceID);
+    EXPECT_EQ(ids, (std::vector<int>{-3, 2, 7, 7}));
+
+    EXPECT_EQ(storage->Retain(), 2); // a geometry job
+    EXPECT_FALSE(ReleaseParticleStorage(storage));
+    EXPECT_EQ(storage->ReferenceCount(), 1);
+    EXPECT_TRUE(ReleaseParticleStorage(storage));
+}
