@@ -35,8 +35,20 @@ bool Near(const uint8_t* pixel, int r, int g, int b, int tolerance)
 
 // Clear colour (0.25, 0.5, 0.75) under the overlay's multiply pass at intensity 0.5 with no overlay
 // texture (sampled black): halved, (0.125, 0.25, 0.375).
-// Disabled: in the player the stored shader reference reaches the script field empty ("missing
-// shader" is logged), so the effect copies the picture; the reference's load is still open.
+// The effect's shader is a script field naming a shader of the shaders file, which the content builder
+// writes apart and never loads: the reference must still be stored, and reach the effect in the player.
+TEST(ImageEffectScenePlayer, TheStoredShaderReferenceReachesTheEffect)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    ASSERT_TRUE(harness.Build(SceneSources(true), {"TavixSupport.dll"}, log)) << log;
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    ASSERT_EQ(play.status, 0) << play.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Image effect: missing shader"), 0u) << play.log;
+}
+
+// Disabled: the shader now reaches the effect, but the saved frame still shows the camera's picture
+// unchanged (no error is logged); whether the effect's draw reaches the saved frame is still open.
 TEST(ImageEffectScenePlayer, DISABLED_TheStoredOverlayEffectHalvesTheCamerasPicture)
 {
     for (const bool withEffect : {false, true})

@@ -16,6 +16,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/QualitySettings.h"
@@ -119,6 +120,8 @@ public:
             if (m_OpenedScriptImages && m_FormerScriptManager != nullptr)
                 RebuildScriptingClassCaches();
         }
+        for (Object* standIn : m_ShaderStandIns)
+            DestroyAndFreeObject(standIn);
         if (m_OwnsPersistence)
             DestroyPersistentManager();
     }
@@ -353,7 +356,11 @@ private:
             for (const ContentShaderEntry& shader : *m_Shaders)
             {
                 if (shader.name == name.GetString())
-                    return GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID);
+                {
+                    const int32_t instanceID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(shader.path.c_str(), shader.localID);
+                    KeepShaderStandIn(instanceID);
+                    return instanceID;
+                }
             }
         }
         why = std::string("no shader \"") + name.GetString() + "\" in the content";
@@ -607,7 +614,21 @@ private:
         return ok;
     }
 
+    // The shaders file is written apart and is not loaded here, so a reference to one of its shaders
+    // resolves to no object. A script field holds objects, not ids: without a live object under the
+    // shader's id it would read back null and be written as none. An empty shader stands in under that
+    // id while the files are written (it is never written itself: only the files' own objects are).
+    void KeepShaderStandIn(int32_t instanceID) const
+    {
+        if (FindRegisteredObject(instanceID) != nullptr)
+            return;
+        Object* standIn = Object::CreateFromTypeRecord(Shader::GetTypeStatic(), instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
+        if (standIn != nullptr)
+            m_ShaderStandIns.push_back(standIn);
+    }
+
     std::vector<SourceFile> m_Files;
+    mutable std::vector<Object*> m_ShaderStandIns;
     std::map<std::string, int32_t> m_InstanceIDs;
     const std::vector<ContentShaderEntry>* m_Shaders = nullptr;
     GameManager* m_FormerScriptManager = nullptr;
