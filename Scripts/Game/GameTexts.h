@@ -14,8 +14,16 @@ namespace Game::Texts
 // --- Tags ---
 constexpr const char* kCharacterTag = "Character";
 constexpr const char* kPlayerTag = kCharacterTag;
+constexpr const char* kTileTag = "Tile";
+constexpr const char* kPieceTag = kTileTag;
+constexpr const char* kSwapperTag = "Swapper";
+constexpr const char* kMarkerTag = "Marker";
+constexpr const char* kObstacleTag = "Obstacle";
 
-constexpr const char* kTags[] = {kCharacterTag};
+constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag};
+
+// --- Layers ---
+constexpr int kTileLayer = 8;
 
 // --- Object names found by name ---
 constexpr const char* kHubObjectName = "Message Hub";
@@ -25,6 +33,18 @@ constexpr const char* kUnlockedLevelKey = "UnlockedLevel";
 constexpr const char* kHighestLevelKey = kUnlockedLevelKey;
 constexpr const char* kLevelFinishedKey = "LevelFinished";
 constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
+constexpr const char* kSoundPreferenceKey = "Sound";
+
+// --- Animation state names ---
+constexpr const char* kAnimationStateA = "StateA";
+constexpr const char* kAnimationStateB = "StateB";
+
+// --- Names reached by call: tween callbacks (texts 1 to 4) and the tap controller's delayed call ---
+constexpr const char* kMoveStartCallback = "StartStepSequence";
+constexpr const char* kMoveFinishCallback = "StartSwapperSequence";
+constexpr const char* kTurnFinishCallback = "SnapRotation";
+constexpr const char* kDropStartCallback = "React";
+constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
