@@ -1,0 +1,150 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/Transform.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Tests/Runtime/Cameras/CameraTestSupport.h"
+
+// A small tap-to-move level in the engine: a top-down orthographic main camera over a row of unit
+// box tiles on the tile layer, the game's tags, real input, physics and a manual 60 Hz clock whose
+// frames run in the engine's order (Update, the frame's coroutines and delayed calls, LateUpdate).
+namespace TapToMoveTests
+{
+class TapToMoveScene : public CameraFixture
+{
+public:
+    static constexpr double kFrameTime = 1.0 / 60.0;
+    static constexpr int kTargetPixels = 64;
+    static constexpr float kHalfView = 3.0f; // world units from the view's centre to its edge
+    static constexpr uint16_t kMainCameraTag = 5;
+
+    void SetUp() override
+    {
+        m_Tags = NewObject<TagManager>();
+        int id = TagManager::kFirstUserTagID;
+        for (const char* tag : Game::Texts::kTags)
+            m_Tags->RegisterTag(id++, LabeledString(tag, MemoryLabel::BaseObject));
+        SetManagerBySlot(kTagManagerSlot, m_Tags);
+        m_Input = NewObject<InputManager>();
+        m_Input->Reset();
+        SetManagerBySlot(kInputManagerSlot, m_Input);
+        m_Physics = NewObject<PhysicsManager>();
+        SetManagerBySlot(kPhysicsManagerSlot, m_Physics);
+        s_Clock = 1.0;
+        m_PreviousClock = SetTimeSinceStartupSource(&Clock);
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        m_Time->SetMaximumDeltaTime(10.0f);
+        m_Time->ResetTime(true);
+        m_Time->Update();
+        s_Clock += kFrameTime;
+        m_Time->Update();
+
+        Camera* camera = MakeCameraOnTarget(kTargetPixels, kTargetPixels, "Main Camera");
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(kHalfView);
+        camera->GetGameObjectPtr()->SetTag(kMainCameraTag);
+        auto* eye = static_cast<TavixEngine::GameObject*>(GetScriptingObjectForNative(camera->GetGameObjectPtr()))->get_transform();
+        eye->set_position(TavixEngine::Vector3(0.0f, 10.0f, 0.0f));
+        eye->SetEulerDegrees(TavixEngine::Vector3(90.0f, 0.0f, 0.0f));
+    }
+    void TearDown() override
+    {
+        CameraFixture::TearDown();
+        Frame(); // what was destroyed goes
+        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
+        SetManagerBySlot(kTimeManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Calls);
+        DestroyAndFreeObject(m_Time);
+        SetTimeSinceStartupSource(m_PreviousClock);
+        SetManagerBySlot(kPhysicsManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Physics);
+        SetManagerBySlot(kInputManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Input);
+        SetManagerBySlot(kTagManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Tags);
+    }
+
+    // A game object of the scene, destroyed with the fixture; its script face.
+    TavixEngine::GameObject* Object(const char* name, std::initializer_list<const char*> components = {},
+                                    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        GameObject* native = CreateGameObject(name, {"Transform"});
+        m_GameObjects.push_back(native->GetInstanceID());
+        native->FindTransform()->SetPosition(position); // colliders take their place when they are made
+        for (const char* component : components)
+            AddComponentByName(native, component, nullptr);
+        return static_cast<TavixEngine::GameObject*>(GetScriptingObjectForNative(native));
+    }
+    // A unit box tile on the tile layer at (x, y, z).
+    TavixEngine::GameObject* Tile(const char* name, float x, float y, float z)
+    {
+        TavixEngine::GameObject* tile = Object(name, {"BoxCollider"}, Vector3f(x, y, z));
+        tile->set_layer(Game::Texts::kTileLayer);
+        tile->set_tag(System::String::New(Game::Texts::kTileTag));
+        return tile;
+    }
+    // The pixel over the world point (x, z) seen from above.
+    static Vector2f PixelOver(float x, float z)
+    {
+        const float perUnit = static_cast<float>(kTargetPixels) / (2.0f * kHalfView);
+        return Vector2f(kTargetPixels / 2.0f + x * perUnit, kTargetPixels / 2.0f + z * perUnit);
+    }
+
+    void Frame()
+    {
+        s_Clock += kFrameTime;
+        m_Time->Update();
+        m_Calls->Update(FrameStartPass);
+        GetBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        GetLateBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        m_Calls->Update(EndOfFramePass);
+        m_Input->InputEndFrame();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame();
+    }
+    void FramesFor(double seconds) { Frames(static_cast<int>(seconds / kFrameTime) + 1); }
+    // A press and a release of the primary button over the world point (x, z): the release frame is
+    // the second.
+    void Tap(float x, float z)
+    {
+        m_Physics->Simulate();
+        m_Input->SetMousePosition(PixelOver(x, z));
+        m_Input->SetKeyState(kMouseButtonKeyCode, true);
+        Frame();
+        m_Input->SetKeyState(kMouseButtonKeyCode, false);
+        Frame();
+    }
+
+    static double Clock() { return s_Clock; }
+    static inline double s_Clock = 1.0;
+    TimeSinceStartupSource m_PreviousClock = nullptr;
+    TagManager* m_Tags = nullptr;
+    InputManager* m_Input = nullptr;
+    PhysicsManager* m_Physics = nullptr;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+};
+} // namespace TapToMoveTests
