@@ -45,6 +45,10 @@ constexpr const char* kMoveFinishCallback = "StartSwapperSequence";
 constexpr const char* kTurnFinishCallback = "SnapRotation";
 constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
+constexpr const char* kSnapFinishCallback = "SnapFinished";
+
+// --- Input axes ---
+constexpr const char* kDragAxis = "Mouse X";
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
@@ -53,6 +57,8 @@ constexpr const char* kMoveMadeMessage = "MoveMade";
 constexpr const char* kStepMessage = kMoveMadeMessage;
 constexpr const char* kTurnReleasedMessage = "TurnReleased";
 constexpr const char* kCountMessage = kTurnReleasedMessage;
+constexpr const char* kTurnSettledMessage = "TurnSettled";
+constexpr const char* kSettledMessage = kTurnSettledMessage;
 constexpr const char* kMessageTriggerMessage = "MessageTriggered";
 
 // --- Log texts ---

@@ -1,7 +1,6 @@
 #include "Scripts/Game/TapRaycastController.h"
 
 #include <cmath>
-#include <initializer_list>
 
 #include "Scripts/EngineApi/Animation.h"
 #include "Scripts/EngineApi/Color.h"
@@ -17,6 +16,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
@@ -44,16 +44,6 @@ constexpr float kByteScale = 255.0f;
 System::String* Text(const char* text)
 {
     return System::String::New(text);
-}
-
-// A tween table from alternating key texts and values.
-Support::Hashtable* Table(std::initializer_list<System::Object*> items)
-{
-    auto* array = System::ArrayOf<System::Object*>::New(static_cast<int32_t>(items.size()));
-    int32_t at = 0;
-    for (System::Object* item : items)
-        array->Data()[at++] = item;
-    return Tweener::MakeArguments(array);
 }
 
 System::Object* Box(float value)
@@ -220,14 +210,14 @@ void TapRaycastController::Update()
 
     using namespace Support;
     Tweener::TweenPositionTo(get_gameObject(),
-                             Table({TweenText(KeyX), Box(targetAt.x), TweenText(KeyY), Box(targetAt.y), TweenText(KeyZ), Box(targetAt.z),
+                             TweenTable({TweenText(KeyX), Box(targetAt.x), TweenText(KeyY), Box(targetAt.y), TweenText(KeyZ), Box(targetAt.z),
                                     TweenText(KeyDuration), Box(kMoveSeconds), TweenText(KeyOnBegin), Text(Texts::kMoveStartCallback),
                                     TweenText(KeyOnFinish), Text(Texts::kMoveFinishCallback)}));
     if (dropEnabled)
         SpawnDropPiece();
     const Vector3 dir = RoundPerComponent(Vector3::Normalize(targetAt - leftAt));
     const int32_t k = static_cast<int32_t>(Round(Vector3::Dot(Vector3::Normalize(player->GetRightAxis()), Vector3::Normalize(dir))));
-    Tweener::TweenRotationTurns(get_gameObject(), Table({TweenText(KeyY), Box(QuarterTurnsFor(k)), TweenText(KeyDuration), Box(kTurnSeconds),
+    Tweener::TweenRotationTurns(get_gameObject(), TweenTable({TweenText(KeyY), Box(QuarterTurnsFor(k)), TweenText(KeyDuration), Box(kTurnSeconds),
                                                          TweenText(KeyOnFinish), Text(Texts::kTurnFinishCallback)}));
     player->SetParentKeepWorld(targetTile);
 }
@@ -270,7 +260,7 @@ void TapRaycastController::SpawnDropPiece()
     shadow->set_position(savedTilePosition + up * kDropShadowLift);
     shadow->SetParentKeepWorld(leftTile);
     Tweener::TweenPositionTo(droppedPiece,
-                             Table({TweenText(KeyX), Box(savedTilePosition.x), TweenText(KeyY), Box(savedTilePosition.y), TweenText(KeyZ),
+                             TweenTable({TweenText(KeyX), Box(savedTilePosition.x), TweenText(KeyY), Box(savedTilePosition.y), TweenText(KeyZ),
                                     Box(savedTilePosition.z), TweenText(KeyDuration), Box(kDropSeconds), TweenText(KeyOnBegin),
                                     Text(Texts::kDropStartCallback), CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject()}));
 }
@@ -292,7 +282,7 @@ void TapRaycastController::SinkFarTiles()
         Transform* tile = tiles->Data()[i];
         const int32_t a = std::abs(HeightIndexOf(tile) - h);
         const Vector3 at = tile->get_position();
-        Tweener::TweenPositionTo(tile->get_gameObject(), Table({TweenText(KeyX), Box(at.x), TweenText(KeyY), Box(SunkHeight(a)), TweenText(KeyZ),
+        Tweener::TweenPositionTo(tile->get_gameObject(), TweenTable({TweenText(KeyX), Box(at.x), TweenText(KeyY), Box(SunkHeight(a)), TweenText(KeyZ),
                                                                 Box(at.z), TweenText(KeyDuration), Box(kSinkSeconds)}));
     }
 }

@@ -10,7 +10,7 @@
 #include "Scripts/Game/TapToMoveMarkers.h"
 #include "Scripts/Support/Tween/Tweener.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
-#include "Tests/Scripts/Game/HubTestReceivers.h"
+#include "Tests/Scripts/Game/TapToMoveProbes.h"
 #include "Tests/Scripts/Game/TapToMoveScene.h"
 
 using namespace TapToMoveTests;
@@ -22,64 +22,15 @@ namespace Texts = Game::Texts;
 
 namespace
 {
-// Counts the step messages the hub delivers to its object.
-class StepCounter : public Api::VortanBehaviour
-{
-    VORTAN_CLASS(StepCounter, Api::VortanBehaviour)
 
-public:
-    void Start() { Game::MessageHub::GetInstance()->AddObserver(this, Text(Texts::kStepMessage)); }
-    void Count() { ++steps; }
-    int32_t steps = 0;
-};
-} // namespace
-
-VORTAN_CLASS_BEGIN(StepCounter, HubTests::kImage, "Game", "StepCounter", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
-    VORTAN_METHOD_NAMED(Count, Texts::kStepMessage, kVortanMethodAttrPublic);
-VORTAN_CLASS_END()
-
-namespace
-{
-constexpr float kEpsilon = 1e-4f;
-// Tweens start the frame after they are made; a few frames more than their length see them done.
-constexpr double kSettleSeconds = 0.1;
-
-// Four tiles around the start tile (0, 0, 0) and one two away; the player stands on the start tile,
-// its sound object carries an audio source, a counter observes the step message.
-class TapRaycastControllerTest : public TapToMoveScene
+class TapRaycastControllerTest : public TapToMoveLevel
 {
 public:
     void SetUp() override
     {
-        TapToMoveScene::SetUp();
-        m_Start = Tile("Start", 0.0f, 0.0f, 0.0f);
-        Tile("Right", 1.0f, 0.0f, 0.0f);
-        Tile("Left", -1.0f, 0.0f, 0.0f);
-        Tile("Ahead", 0.0f, 0.0f, 1.0f);
-        Tile("Far", 2.0f, 0.0f, 0.0f);
-        m_Player = Object("Player");
-        m_Player->get_transform()->SetParentKeepWorld(m_Start->get_transform());
-        m_Controller = m_Player->AddComponentOfType<TapRaycastController>();
-        m_Controller->soundObject = Object("Step Sound", {"AudioSource"});
-        m_Controller->animationControl = false;
-        m_Counter = Object("Counter")->AddComponentOfType<StepCounter>();
+        TapToMoveLevel::SetUp();
         Frame(); // Start
     }
-    void TearDown() override
-    {
-        if (Api::Object::IsAlive(Game::MessageHub::instance))
-            Api::Object::DestroyImmediate(Game::MessageHub::instance->get_gameObject(), false);
-        TapToMoveScene::TearDown();
-    }
-
-    std::string ParentName() const { return m_Player->get_transform()->GetParent()->get_gameObject()->get_name()->ToUtf8(); }
-    Api::GameObject* Find(const char* name) const { return Api::GameObject::Find(Text(name)); }
-
-    Api::GameObject* m_Start = nullptr;
-    Api::GameObject* m_Player = nullptr;
-    TapRaycastController* m_Controller = nullptr;
-    StepCounter* m_Counter = nullptr;
 };
 
 struct TapCase

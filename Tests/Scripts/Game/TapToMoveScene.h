@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
@@ -18,7 +19,10 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/TapRaycastController.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
+#include "Tests/Scripts/Game/TapToMoveProbes.h"
 
 // A small tap-to-move level in the engine: a top-down orthographic main camera over a row of unit
 // box tiles on the tile layer, the game's tags, real input, physics and a manual 60 Hz clock whose
@@ -113,6 +117,7 @@ public:
         s_Clock += kFrameTime;
         m_Time->Update();
         m_Calls->Update(FrameStartPass);
+        m_Input->ProcessInput(static_cast<float>(kFrameTime));
         GetBehaviourManager().Update();
         m_Calls->Update(FramePass);
         GetLateBehaviourManager().Update();
@@ -146,5 +151,46 @@ public:
     PhysicsManager* m_Physics = nullptr;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
+};
+constexpr float kEpsilon = 1e-4f;
+// Tweens start the frame after they are made; a few frames more than their length see them done.
+constexpr double kSettleSeconds = 0.1;
+
+// The level: four tiles around the start tile (0, 0, 0) and one two away; the player stands on the
+// start tile, its sound object carries an audio source, a tally counts the hub's messages. Start runs
+// in the first frame.
+class TapToMoveLevel : public TapToMoveScene
+{
+public:
+    void SetUp() override
+    {
+        TapToMoveScene::SetUp();
+        m_Start = Tile("Start", 0.0f, 0.0f, 0.0f);
+        Tile("Right", 1.0f, 0.0f, 0.0f);
+        Tile("Left", -1.0f, 0.0f, 0.0f);
+        Tile("Ahead", 0.0f, 0.0f, 1.0f);
+        Tile("Far", 2.0f, 0.0f, 0.0f);
+        m_Player = Object("Player");
+        m_Player->set_tag(System::String::New(Game::Texts::kPlayerTag));
+        m_Player->get_transform()->SetParentKeepWorld(m_Start->get_transform());
+        m_Controller = m_Player->AddComponentOfType<Game::TapRaycastController>();
+        m_Controller->soundObject = Object("Step Sound", {"AudioSource"});
+        m_Controller->animationControl = false;
+        m_Counter = Object("Counter")->AddComponentOfType<HubTally>();
+    }
+    void TearDown() override
+    {
+        if (TavixEngine::Object::IsAlive(Game::MessageHub::instance))
+            TavixEngine::Object::DestroyImmediate(Game::MessageHub::instance->get_gameObject(), false);
+        TapToMoveScene::TearDown();
+    }
+
+    std::string ParentName() const { return m_Player->get_transform()->GetParent()->get_gameObject()->get_name()->ToUtf8(); }
+    TavixEngine::GameObject* Find(const char* name) const { return TavixEngine::GameObject::Find(System::String::New(name)); }
+
+    TavixEngine::GameObject* m_Start = nullptr;
+    TavixEngine::GameObject* m_Player = nullptr;
+    Game::TapRaycastController* m_Controller = nullptr;
+    HubTally* m_Counter = nullptr;
 };
 } // namespace TapToMoveTests
