@@ -4,6 +4,7 @@
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
 
 void Game::LinkGame()
@@ -14,6 +15,7 @@ void Game::LinkGame()
         PointerSoundController::StaticClass(),
         TaggedParentSwapper::StaticClass(),
         TapRaycastController::StaticClass(),
+        TapToMove::MoveCounter::StaticClass(),
         TileHeightMarker::StaticClass(),
     };
     (void)s_Units;

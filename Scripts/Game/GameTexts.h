@@ -57,6 +57,8 @@ constexpr const char* kMoveMadeMessage = "MoveMade";
 constexpr const char* kStepMessage = kMoveMadeMessage;
 constexpr const char* kTurnReleasedMessage = "TurnReleased";
 constexpr const char* kCountMessage = kTurnReleasedMessage;
+constexpr const char* kLevelFailedMessage = "LevelFailed";
+constexpr const char* kFailMessage = kLevelFailedMessage;
 constexpr const char* kTurnSettledMessage = "TurnSettled";
 constexpr const char* kSettledMessage = kTurnSettledMessage;
 constexpr const char* kMessageTriggerMessage = "MessageTriggered";
@@ -64,6 +66,7 @@ constexpr const char* kMessageTriggerMessage = "MessageTriggered";
 // --- Log texts ---
 constexpr const char* kHubEmptyNameOnRegisterText = "MessageHub: an observer can not be added under an empty message name.";
 constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a name can not be posted.";
+constexpr const char* kLastStageText = "MoveCounter: no moves left.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
 } // namespace Game::Texts
