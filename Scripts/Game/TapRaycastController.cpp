@@ -287,18 +287,16 @@ void TapRaycastController::SinkFarTiles()
     }
 }
 
+// Reached by message: the engine starts the enumerator a message method returns, so these only make
+// it (starting it here too would step it twice a frame).
 System::Collections::IEnumerator* TapRaycastController::StartStepSequence()
 {
-    auto* routine = AsEnumerator(StepSequence());
-    StartCoroutine_Auto(routine);
-    return routine;
+    return AsEnumerator(StepSequence());
 }
 
 System::Collections::IEnumerator* TapRaycastController::StartSwapperSequence()
 {
-    auto* routine = AsEnumerator(SwapperSequence());
-    StartCoroutine_Auto(routine);
-    return routine;
+    return AsEnumerator(SwapperSequence());
 }
 
 VortanCoroutine TapRaycastController::StepSequence()

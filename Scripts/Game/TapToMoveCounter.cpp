@@ -30,11 +30,9 @@ void Spin(Transform* stage)
                                                                          TweenText(KeyDuration), VortanBoxValue(MoveCounter::kSpinSeconds)}));
 }
 
-System::Collections::IEnumerator* Started(VortanBehaviour* host, VortanCoroutine routine)
+System::Collections::IEnumerator* AsEnumerator(VortanCoroutine routine)
 {
-    auto* enumerator = reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
-    host->StartCoroutine_Auto(enumerator);
-    return enumerator;
+    return reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
 }
 } // namespace
 
@@ -57,14 +55,15 @@ void MoveCounter::RegisterAndFindPlayer()
     playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
 }
 
+// The hub's delivery is a message: the engine starts the enumerator it returns.
 System::Collections::IEnumerator* MoveCounter::StartAdvanceSequence()
 {
-    return Started(this, AdvanceSequence());
+    return AsEnumerator(AdvanceSequence());
 }
 
 System::Collections::IEnumerator* MoveCounter::StartFailSequence()
 {
-    return Started(this, FailSequence());
+    return AsEnumerator(FailSequence());
 }
 
 // A stage past the last child ends the sequence with GetChild's error.
@@ -77,7 +76,7 @@ VortanCoroutine MoveCounter::AdvanceSequence()
     if (stages->get_childCount() == stage + 2)
     {
         Debug::Log(Text(Texts::kLastStageText));
-        VortanCallVirtual<kStartFailSequence>(this);
+        StartCoroutine_Auto(VortanCallVirtual<kStartFailSequence>(this));
     }
     stages->GetChild(stage + 1)->get_gameObject()->SetActive(true);
     stages->GetChild(stage)->get_gameObject()->SetActive(false);

@@ -60,7 +60,11 @@ public:
 
 TEST_F(TapToMoveCounterTest, EachStepShowsTheNextStageAndTheLastFailsTheLevel)
 {
-    Step();
+    // The next stage shows a quarter second after the step, not at once.
+    Game::MessageHub::GetInstance()->Post(nullptr, System::String::New(Texts::kStepMessage));
+    Frames(2);
+    EXPECT_EQ(ShownStage(), 0);
+    FramesFor(MoveCounter::kStageSeconds);
     EXPECT_EQ(ShownStage(), 1);
     Step();
     EXPECT_EQ(ShownStage(), 2);
