@@ -5,6 +5,7 @@
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
+#include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
 
 void Game::LinkGame()
@@ -16,6 +17,7 @@ void Game::LinkGame()
         TaggedParentSwapper::StaticClass(),
         TapRaycastController::StaticClass(),
         TapToMove::MoveCounter::StaticClass(),
+        TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
     };
     (void)s_Units;

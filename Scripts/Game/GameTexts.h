@@ -34,6 +34,8 @@ constexpr const char* kHighestLevelKey = kUnlockedLevelKey;
 constexpr const char* kLevelFinishedKey = "LevelFinished";
 constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
 constexpr const char* kSoundPreferenceKey = "Sound";
+constexpr const char* kCurrentLevelKey = "CurrentLevel";
+constexpr const char* kLastLevelKey = kCurrentLevelKey;
 
 // --- Animation state names ---
 constexpr const char* kAnimationStateA = "StateA";
@@ -46,6 +48,7 @@ constexpr const char* kTurnFinishCallback = "SnapRotation";
 constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 constexpr const char* kSnapFinishCallback = "SnapFinished";
+constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
 
 // --- Input axes ---
 constexpr const char* kDragAxis = "Mouse X";
