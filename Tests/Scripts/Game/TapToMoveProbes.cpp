@@ -14,6 +14,9 @@ VORTAN_CLASS_BEGIN(TapToMoveTests::HubTally, HubTests::kImage, "Game", "HubTally
     VORTAN_METHOD_NAMED(CountSettle, Texts::kSettledMessage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TapToMoveTests::FadeGraphic, HubTests::kImage, "Game", "FadeGraphic", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
 void HubTally::Start()
 {
     Game::MessageHub* hub = Game::MessageHub::GetInstance();
