@@ -15,6 +15,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/MessageHub.h"
@@ -54,11 +55,6 @@ System::Object* Box(float value)
 System::ArrayOf<GameObject*>* Swappers()
 {
     return GameObject::FindGameObjectsWithTag(Text(Texts::kSwapperTag));
-}
-
-System::Collections::IEnumerator* AsEnumerator(VortanCoroutine routine)
-{
-    return reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
 }
 
 int32_t HeightIndexOf(Transform* tile)

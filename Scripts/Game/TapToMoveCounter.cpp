@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/MessageHub.h"
@@ -30,10 +31,6 @@ void Spin(Transform* stage)
                                                                          TweenText(KeyDuration), VortanBoxValue(MoveCounter::kSpinSeconds)}));
 }
 
-System::Collections::IEnumerator* AsEnumerator(VortanCoroutine routine)
-{
-    return reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
-}
 } // namespace
 
 // The step message reaches StartAdvanceSequence by name.
@@ -58,12 +55,12 @@ void MoveCounter::RegisterAndFindPlayer()
 // The hub's delivery is a message: the engine starts the enumerator it returns.
 System::Collections::IEnumerator* MoveCounter::StartAdvanceSequence()
 {
-    return AsEnumerator(AdvanceSequence());
+    return Game::AsEnumerator(AdvanceSequence());
 }
 
 System::Collections::IEnumerator* MoveCounter::StartFailSequence()
 {
-    return AsEnumerator(FailSequence());
+    return Game::AsEnumerator(FailSequence());
 }
 
 // A stage past the last child ends the sequence with GetChild's error.

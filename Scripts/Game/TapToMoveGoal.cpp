@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 
@@ -62,7 +63,7 @@ VORTAN_CLASS_END()
 
 System::Collections::IEnumerator* LevelGoal::OnGoalEntered(Collider* other)
 {
-    return reinterpret_cast<System::Collections::IEnumerator*>(GoalSequence(other).Enumerator());
+    return Game::AsEnumerator(GoalSequence(other));
 }
 
 void LevelGoal::SwapGoalObjects()
