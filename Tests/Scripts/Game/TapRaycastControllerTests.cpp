@@ -180,3 +180,21 @@ TEST(TapRaycastControllerRules, AnglesSnapToQuarterTurnsWithHalvesToEven)
     for (const auto& c : cases)
         EXPECT_EQ(TapRaycastController::SnapAngle(c[0]), c[1]) << c[0];
 }
+
+TEST_F(TapRaycastControllerTest, TheDelayedCallSinksFarTilesATenthOfASecondLaterWhenEnabled)
+{
+    for (bool enabled : {false, true})
+    {
+        SCOPED_TRACE(enabled);
+        TearDown();
+        SetUp();
+        for (const char* tile : {"Start", "Right", "Left", "Ahead", "Far"})
+            Find(tile)->AddComponentOfType<Game::TileHeightMarker>()->heightIndex = std::string(tile) == "Far" ? 9 : 0;
+        m_Controller->sinkEnabled = enabled;
+        m_Controller->ScheduleDelayedCall();
+        Frames(3);
+        EXPECT_EQ(Find("Far")->GetComponentsOfType<Support::Tweener>()->Length(), 0);
+        FramesFor(TapRaycastController::kDelayedCallSeconds);
+        EXPECT_EQ(Find("Far")->GetComponentsOfType<Support::Tweener>()->Length(), enabled ? 1 : 0);
+    }
+}
