@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -21,6 +18,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/TapRaycastController.h"
+#include "Tests/Common/ManualFrameClock.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Scripts/Game/TapToMoveProbes.h"
 
@@ -49,17 +47,8 @@ public:
         SetManagerBySlot(kInputManagerSlot, m_Input);
         m_Physics = NewObject<PhysicsManager>();
         SetManagerBySlot(kPhysicsManagerSlot, m_Physics);
-        s_Clock = 1.0;
-        m_PreviousClock = SetTimeSinceStartupSource(&Clock);
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
-        m_Time->SetMaximumDeltaTime(10.0f);
-        m_Time->ResetTime(true);
-        m_Time->Update();
-        s_Clock += kFrameTime;
-        m_Time->Update();
+        m_Clock.Install(kFrameTime);
+        m_Calls = m_Clock.calls;
 
         Camera* camera = MakeCameraOnTarget(kTargetPixels, kTargetPixels, "Main Camera");
         camera->SetOrthographic(true);
@@ -73,11 +62,7 @@ public:
     {
         CameraFixture::TearDown();
         Frame(); // what was destroyed goes
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
-        SetTimeSinceStartupSource(m_PreviousClock);
+        m_Clock.Remove();
         SetManagerBySlot(kPhysicsManagerSlot, nullptr);
         DestroyAndFreeObject(m_Physics);
         SetManagerBySlot(kInputManagerSlot, nullptr);
@@ -114,8 +99,7 @@ public:
 
     void Frame()
     {
-        s_Clock += kFrameTime;
-        m_Time->Update();
+        m_Clock.Advance(kFrameTime);
         m_Calls->Update(FrameStartPass);
         m_Input->ProcessInput(static_cast<float>(kFrameTime));
         GetBehaviourManager().Update();
@@ -143,13 +127,10 @@ public:
         Frame();
     }
 
-    static double Clock() { return s_Clock; }
-    static inline double s_Clock = 1.0;
-    TimeSinceStartupSource m_PreviousClock = nullptr;
+    ManualFrameClock m_Clock;
     TagManager* m_Tags = nullptr;
     InputManager* m_Input = nullptr;
     PhysicsManager* m_Physics = nullptr;
-    TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
 };
 constexpr float kEpsilon = 1e-4f;
