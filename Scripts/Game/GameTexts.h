@@ -14,8 +14,16 @@ namespace Game::Texts
 // --- Tags ---
 constexpr const char* kCharacterTag = "Character";
 constexpr const char* kPlayerTag = kCharacterTag;
+constexpr const char* kTileTag = "Tile";
+constexpr const char* kPieceTag = kTileTag;
+constexpr const char* kSwapperTag = "Swapper";
+constexpr const char* kMarkerTag = "Marker";
+constexpr const char* kObstacleTag = "Obstacle";
 
-constexpr const char* kTags[] = {kCharacterTag};
+constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag};
+
+// --- Layers ---
+constexpr int kTileLayer = 8;
 
 // --- Object names found by name ---
 constexpr const char* kHubObjectName = "Message Hub";
@@ -25,6 +33,25 @@ constexpr const char* kUnlockedLevelKey = "UnlockedLevel";
 constexpr const char* kHighestLevelKey = kUnlockedLevelKey;
 constexpr const char* kLevelFinishedKey = "LevelFinished";
 constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
+constexpr const char* kSoundPreferenceKey = "Sound";
+constexpr const char* kCurrentLevelKey = "CurrentLevel";
+constexpr const char* kLastLevelKey = kCurrentLevelKey;
+
+// --- Animation state names ---
+constexpr const char* kAnimationStateA = "StateA";
+constexpr const char* kAnimationStateB = "StateB";
+
+// --- Names reached by call: tween callbacks (texts 1 to 4) and the tap controller's delayed call ---
+constexpr const char* kMoveStartCallback = "StartStepSequence";
+constexpr const char* kMoveFinishCallback = "StartSwapperSequence";
+constexpr const char* kTurnFinishCallback = "SnapRotation";
+constexpr const char* kDropStartCallback = "React";
+constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
+constexpr const char* kSnapFinishCallback = "SnapFinished";
+constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
+
+// --- Input axes ---
+constexpr const char* kDragAxis = "Mouse X";
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
@@ -33,11 +60,16 @@ constexpr const char* kMoveMadeMessage = "MoveMade";
 constexpr const char* kStepMessage = kMoveMadeMessage;
 constexpr const char* kTurnReleasedMessage = "TurnReleased";
 constexpr const char* kCountMessage = kTurnReleasedMessage;
+constexpr const char* kLevelFailedMessage = "LevelFailed";
+constexpr const char* kFailMessage = kLevelFailedMessage;
+constexpr const char* kTurnSettledMessage = "TurnSettled";
+constexpr const char* kSettledMessage = kTurnSettledMessage;
 constexpr const char* kMessageTriggerMessage = "MessageTriggered";
 
 // --- Log texts ---
 constexpr const char* kHubEmptyNameOnRegisterText = "MessageHub: an observer can not be added under an empty message name.";
 constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a name can not be posted.";
+constexpr const char* kLastStageText = "MoveCounter: no moves left.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
 } // namespace Game::Texts

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Objects/TimeManager.h"
 #include "Scripts/EngineApi/GameObject.h"
+#include "Tests/Common/ManualFrameClock.h"
 #include "Tests/Scripts/Support/Tween/TweenTestSupport.h"
 
 // Frames of a set length on a manual clock, in the engine's order: the fixed step, Update (which
@@ -23,17 +19,9 @@ protected:
     void SetUp() override
     {
         ClearPendingTables();
-        s_Clock = 1.0;
-        m_PreviousClock = SetTimeSinceStartupSource(&Clock);
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
-        m_Time->SetMaximumDeltaTime(10.0f);
-        m_Time->ResetTime(true);
-        m_Time->Update(); // the frame after a reset passes no time, the next a nominal step
-        s_Clock += kFrameTime;
-        m_Time->Update();
+        m_Clock.Install(kFrameTime);
+        m_Time = m_Clock.time;
+        m_Calls = m_Clock.calls;
     }
     void TearDown() override
     {
@@ -41,17 +29,12 @@ protected:
             TavixEngine::Object::DestroyImmediate(host, false);
         Frame(); // what was destroyed goes
         ClearPendingTables();
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
-        SetTimeSinceStartupSource(m_PreviousClock);
+        m_Clock.Remove();
     }
 
     void Frame(double seconds = kFrameTime)
     {
-        s_Clock += seconds;
-        m_Time->Update();
+        m_Clock.Advance(seconds);
         m_Calls->Update(FrameStartPass);
         m_Time->SetInsideFixedStep(true);
         GetFixedBehaviourManager().Update();
@@ -87,11 +70,9 @@ protected:
     }
     static System::Object* V3(float x, float y, float z) { return VortanBoxValue(TavixEngine::Vector3(x, y, z)); }
 
-    static double Clock() { return s_Clock; }
     System::Collections::Generic::List<TavixEngine::GameObject*>* m_Hosts =
         System::Collections::Generic::List<TavixEngine::GameObject*>::New();
-    static inline double s_Clock = 1.0;
-    TimeSinceStartupSource m_PreviousClock = nullptr;
+    ManualFrameClock m_Clock;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
 };

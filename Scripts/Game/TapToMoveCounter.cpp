@@ -1,0 +1,92 @@
+#include "Scripts/Game/TapToMoveCounter.h"
+
+#include "Scripts/EngineApi/Application.h"
+#include "Scripts/EngineApi/Audio.h"
+#include "Scripts/EngineApi/Coroutines.h"
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/TapToMoveMarkers.h"
+
+using Game::TapToMove::MoveCounter;
+using namespace TavixEngine;
+namespace Texts = Game::Texts;
+
+namespace
+{
+constexpr System::Collections::IEnumerator* (MoveCounter::*kStartFailSequence)() = &MoveCounter::StartFailSequence;
+
+System::String* Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+void Spin(Transform* stage)
+{
+    using namespace Support;
+    Tweener::TweenRotationAdd(stage->get_gameObject(), Game::TweenTable({TweenText(KeyZ), VortanBoxValue(MoveCounter::kSpinDegrees),
+                                                                         TweenText(KeyDuration), VortanBoxValue(MoveCounter::kSpinSeconds)}));
+}
+
+} // namespace
+
+// The step message reaches StartAdvanceSequence by name.
+VORTAN_CLASS_BEGIN(Game::TapToMove::MoveCounter, Game::kImage, Game::kTapToMoveNamespace, "MoveCounter", kVortanTypeAttrPublic)
+    VORTAN_FIELD(playerObject, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(stage, kVortanFieldAttrPublic);
+    VORTAN_FIELD(armed, kVortanFieldAttrPublic);
+    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(RegisterAndFindPlayer, kVortanMethodAttrPublic);
+    VORTAN_METHOD_NAMED(StartAdvanceSequence, Texts::kStepMessage, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StartFailSequence, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(AdvanceSequence, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FailSequence, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+void MoveCounter::RegisterAndFindPlayer()
+{
+    Game::MessageHub::GetInstance()->AddObserver(this, Text(Texts::kStepMessage));
+    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+}
+
+// The hub's delivery is a message: the engine starts the enumerator it returns.
+System::Collections::IEnumerator* MoveCounter::StartAdvanceSequence()
+{
+    return Game::AsEnumerator(AdvanceSequence());
+}
+
+System::Collections::IEnumerator* MoveCounter::StartFailSequence()
+{
+    return Game::AsEnumerator(FailSequence());
+}
+
+// A stage past the last child ends the sequence with GetChild's error.
+VortanCoroutine MoveCounter::AdvanceSequence()
+{
+    ++stage;
+    Transform* stages = get_transform();
+    Spin(stages->GetChild(stage));
+    co_yield VortanNew<WaitForSeconds>(kStageSeconds);
+    if (stages->get_childCount() == stage + 2)
+    {
+        Debug::Log(Text(Texts::kLastStageText));
+        StartCoroutine_Auto(VortanCallVirtual<kStartFailSequence>(this));
+    }
+    stages->GetChild(stage + 1)->get_gameObject()->SetActive(true);
+    stages->GetChild(stage)->get_gameObject()->SetActive(false);
+    Spin(stages->GetChild(stage + 1));
+}
+
+VortanCoroutine MoveCounter::FailSequence()
+{
+    if (!armed)
+        co_return;
+    Game::MessageHub::GetInstance()->Post(this, Text(Texts::kFailMessage));
+    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    VortanNotNull(VortanNotNull(playerObject)->GetComponentOfType<Game::PlayerReaction>())->React();
+    co_yield VortanNew<WaitForSeconds>(kReloadSeconds);
+    Application::LoadSceneIndex(Application::GetActiveSceneIndex());
+}
