@@ -2,6 +2,7 @@
 
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -42,6 +43,7 @@ void TavixEngine::UI::LinkUiFramework()
         LayoutRebuildJob::StaticClass(),
         LayoutElement::StaticClass(),
         Graphic::StaticClass(),
+        GraphicRaycaster::StaticClass(),
         PhysicsQueryCache::StaticClass(),
         PhysicsRaycaster::StaticClass(),
         PointerInputModuleBase::StaticClass(),
