@@ -3,6 +3,8 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/MaskAwareGraphic.h"
+#include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -44,6 +46,8 @@ void TavixEngine::UI::LinkUiFramework()
         LayoutElement::StaticClass(),
         Graphic::StaticClass(),
         GraphicRaycaster::StaticClass(),
+        RectMask2D::StaticClass(),
+        MaskAwareGraphic::StaticClass(),
         PhysicsQueryCache::StaticClass(),
         PhysicsRaycaster::StaticClass(),
         PointerInputModuleBase::StaticClass(),

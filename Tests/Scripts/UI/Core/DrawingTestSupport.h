@@ -11,6 +11,7 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Tests/Scripts/UI/UiFrameworkTestObjects.h"
 
 // Script classes of the drawing suites, in their own test image.
@@ -68,6 +69,15 @@ class PlainGraphic : public Graphic
 
 public:
     PlainGraphic() { useLegacyMeshFill = false; }
+};
+
+// A drawable that rect masks clip, keeping the default quad.
+class ClippedGraphic : public MaskAwareGraphic
+{
+    VORTAN_CLASS(ClippedGraphic, MaskAwareGraphic)
+
+public:
+    ClippedGraphic() { useLegacyMeshFill = false; }
 };
 
 // A drawable left on the legacy fill: its mesh goes through the obsolete mesh overloads.
@@ -164,14 +174,24 @@ protected:
     // A drawable of the given size and centre offset, with a mesh probe after it.
     PlainGraphic* NewGraphic(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
     {
+        return NewDrawable<PlainGraphic>(name, position, size, parent);
+    }
+    template <class Drawable>
+    Drawable* NewDrawable(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
+    {
+        Node* object = NewRectObject(name, position, size, parent);
+        object->AddComponentOfType<CanvasRenderer>();
+        Drawable* graphic = object->AddComponentOfType<Drawable>();
+        object->AddComponentOfType<MeshProbe>();
+        return graphic;
+    }
+    Node* NewRectObject(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
+    {
         Node* object = m_Objects.Object(name, parent != nullptr ? parent : m_CanvasObject);
         auto* rect = VortanAs<TavixEngine::RectTransform>(object->get_transform());
         rect->set_anchoredPosition(position);
         rect->set_sizeDelta(size);
-        object->AddComponentOfType<CanvasRenderer>();
-        PlainGraphic* graphic = object->AddComponentOfType<PlainGraphic>();
-        object->AddComponentOfType<MeshProbe>();
-        return graphic;
+        return object;
     }
     static MeshProbe* ProbeOf(Graphic* graphic) { return graphic->get_gameObject()->GetComponentOfType<MeshProbe>(); }
     // One frame of the clock, its coroutines, then the canvases' will-render notification.

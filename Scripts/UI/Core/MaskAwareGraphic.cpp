@@ -1,0 +1,161 @@
+#include "Scripts/UI/Core/MaskAwareGraphic.h"
+
+#include "Scripts/EngineApi/AttributeHelperEngine.h"
+#include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
+#include "Scripts/EngineApi/Transform.h"
+#include "Scripts/UI/Core/ComponentLookup.h"
+#include "Scripts/UI/UiImage.h"
+
+using namespace TavixEngine::UI;
+
+namespace
+{
+constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
+constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
+constexpr int32_t kCornerCount = 4;
+} // namespace
+
+VORTAN_CLASS_BEGIN(CullStateChangedEvent, kUiImage, "TavixEngine.UI", "CullStateChangedEvent",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraphic",
+                   kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
+    VORTAN_IMPLEMENTS(IClipTarget);
+    VORTAN_FIELD(takesPartInMasking, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_FIELD(onCullChanged, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_FIELD(stencilDirty, kVortanFieldAttrFamily);
+    VORTAN_FIELD(stencilMaterial, kVortanFieldAttrFamily);
+    VORTAN_FIELD(clipParent, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(stencilDepth, kVortanFieldAttrFamily);
+    VORTAN_FIELD(m_Corners, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
+    VORTAN_METHOD(GetTakesPartInMasking, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetTakesPartInMasking, kVortanMethodAttrPublic);
+    VORTAN_METHOD(get_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(set_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetGameObject, kSlot);
+    VORTAN_METHOD(RefreshClipParent, kSlot);
+    VORTAN_METHOD(CullAgainst, kSlot);
+    VORTAN_METHOD(SetClipRect, kSlot);
+    VORTAN_METHOD(GetClipRectInRootCanvas, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(UpdateCullState, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FindClipParent, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kHook);
+    VORTAN_METHOD(OnDisable, kHook);
+    VORTAN_METHOD(OnTransformParentChanged, kHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
+VORTAN_CLASS_END()
+
+MaskAwareGraphic::MaskAwareGraphic()
+    : onCullChanged(VortanNew<CullStateChangedEvent>()), m_Corners(System::ArrayOf<Vector3>::New(kCornerCount))
+{
+}
+
+void MaskAwareGraphic::SetTakesPartInMasking(bool value)
+{
+    if (takesPartInMasking == value)
+        return;
+    takesPartInMasking = value;
+    stencilDirty = true;
+    FindClipParent();
+    MarkMaterialDirtyOf(this);
+}
+
+void MaskAwareGraphic::CullAgainst(Rect clipRect, bool validRect)
+{
+    if (!GetCanvasRenderer()->get_hasMoved())
+        return;
+    if (!validRect)
+    {
+        UpdateCullState(true);
+        return;
+    }
+    // Touching rects do not overlap; an inverted rect still counts by its area.
+    UpdateCullState(!clipRect.OverlapsInverse(GetClipRectInRootCanvas(), true));
+}
+
+void MaskAwareGraphic::SetClipRect(Rect clipRect, bool validRect)
+{
+    if (validRect)
+        GetCanvasRenderer()->EnableRectClipping(clipRect);
+    else
+        GetCanvasRenderer()->DisableRectClipping();
+}
+
+TavixEngine::Rect MaskAwareGraphic::GetClipRectInRootCanvas()
+{
+    GetRectTransform()->GetWorldCorners(m_Corners);
+    Canvas* canvas = GetCanvas();
+    if (TavixEngine::Object::IsAlive(canvas))
+    {
+        Transform* root = canvas->get_rootCanvas()->get_transform();
+        for (int32_t i = 0; i < kCornerCount; ++i)
+            m_Corners->Data()[i] = root->InverseTransformPoint(m_Corners->Data()[i]);
+    }
+    const Vector3 first = m_Corners->Data()[0];
+    const Vector3 opposite = m_Corners->Data()[2];
+    return Rect(first.x, first.y, opposite.x - first.x, opposite.y - first.y);
+}
+
+void MaskAwareGraphic::UpdateCullState(bool cull)
+{
+    CanvasRenderer* renderer = GetCanvasRenderer();
+    const bool old = renderer->get_cull();
+    renderer->set_cull(cull);
+    if (old == cull)
+        return;
+    onCullChanged->Invoke(cull);
+    MarkVerticesDirtyOf(this);
+}
+
+void MaskAwareGraphic::FindClipParent()
+{
+    RectMask2D* found = nullptr;
+    if (takesPartInMasking && IsLive())
+        found = MaskTreeUtil::FindClipParentFor(AsInterface<IClipTarget>(this));
+    if (TavixEngine::Object::IsAlive(clipParent) && (found != clipParent || !clipParent->IsLive()))
+    {
+        clipParent->RemoveClipTarget(AsInterface<IClipTarget>(this));
+        UpdateCullState(false);
+    }
+    if (TavixEngine::Object::IsAlive(found) && found->IsLive())
+        found->AddClipTarget(AsInterface<IClipTarget>(this));
+    clipParent = found;
+}
+
+void MaskAwareGraphic::OnEnable()
+{
+    Graphic::OnEnable();
+    stencilDirty = true;
+    FindClipParent();
+    MarkMaterialDirtyOf(this);
+}
+
+void MaskAwareGraphic::OnDisable()
+{
+    Graphic::OnDisable();
+    stencilDirty = true;
+    MarkMaterialDirtyOf(this);
+    FindClipParent();
+}
+
+void MaskAwareGraphic::HierarchyChanged()
+{
+    if (!IsLive())
+        return;
+    stencilDirty = true;
+    FindClipParent();
+    MarkMaterialDirtyOf(this);
+}
+
+void MaskAwareGraphic::OnTransformParentChanged()
+{
+    Graphic::OnTransformParentChanged();
+    HierarchyChanged();
+}
+
+void MaskAwareGraphic::OnCanvasHierarchyChanged()
+{
+    Graphic::OnCanvasHierarchyChanged();
+    HierarchyChanged();
+}
