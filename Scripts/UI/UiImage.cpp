@@ -5,6 +5,7 @@
 #include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Scripts/UI/Core/RectClipping.h"
+#include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -48,6 +49,7 @@ void TavixEngine::UI::LinkUiFramework()
         GraphicRaycaster::StaticClass(),
         RectMask2D::StaticClass(),
         MaskAwareGraphic::StaticClass(),
+        StencilMaterialCache::StaticClass(),
         PhysicsQueryCache::StaticClass(),
         PhysicsRaycaster::StaticClass(),
         PointerInputModuleBase::StaticClass(),
