@@ -3,6 +3,7 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
@@ -49,6 +50,7 @@ void TavixEngine::UI::LinkUiFramework()
         GraphicRaycaster::StaticClass(),
         RectMask2D::StaticClass(),
         MaskAwareGraphic::StaticClass(),
+        Mask::StaticClass(),
         StencilMaterialCache::StaticClass(),
         PhysicsQueryCache::StaticClass(),
         PhysicsRaycaster::StaticClass(),

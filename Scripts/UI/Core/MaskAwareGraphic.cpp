@@ -4,6 +4,8 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
+#include "Scripts/UI/Core/Mask.h"
+#include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine::UI;
@@ -21,7 +23,9 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraphic",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
+    VORTAN_IMPLEMENTS(IMaterialOverrider);
     VORTAN_IMPLEMENTS(IClipTarget);
+    VORTAN_IMPLEMENTS(IMaskTarget);
     VORTAN_FIELD(takesPartInMasking, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(onCullChanged, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(stencilDirty, kVortanFieldAttrFamily);
@@ -33,6 +37,8 @@ VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraph
     VORTAN_METHOD(SetTakesPartInMasking, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(OverrideMaterial, kSlot);
+    VORTAN_METHOD(RefreshMasking, kSlot);
     VORTAN_METHOD(GetGameObject, kSlot);
     VORTAN_METHOD(RefreshClipParent, kSlot);
     VORTAN_METHOD(CullAgainst, kSlot);
@@ -58,6 +64,32 @@ void MaskAwareGraphic::SetTakesPartInMasking(bool value)
     takesPartInMasking = value;
     stencilDirty = true;
     FindClipParent();
+    MarkMaterialDirtyOf(this);
+}
+
+TavixEngine::Material* MaskAwareGraphic::OverrideMaterial(Material* baseMaterial)
+{
+    if (stencilDirty)
+    {
+        Transform* root = MaskTreeUtil::FindSortRootTransform(get_transform());
+        stencilDepth = takesPartInMasking ? MaskTreeUtil::CountStencilDepth(get_transform(), root) : 0;
+        stencilDirty = false;
+    }
+    Mask* ownMask = get_gameObject()->GetComponentOfType<Mask>();
+    // A graphic that is itself a live mask draws with its mask's material instead.
+    if (stencilDepth <= 0 || (TavixEngine::Object::IsAlive(ownMask) && ownMask->IsLive()))
+        return baseMaterial;
+    const int32_t bits = (1 << (stencilDepth & 31)) - 1;
+    Material* tested = StencilMaterialCache::Acquire(baseMaterial, bits, StencilState::kKeep, StencilState::kEqual,
+                                                     StencilState::kAllColors, bits, 0);
+    StencilMaterialCache::Release(stencilMaterial);
+    stencilMaterial = tested;
+    return stencilMaterial;
+}
+
+void MaskAwareGraphic::RefreshMasking()
+{
+    stencilDirty = true;
     MarkMaterialDirtyOf(this);
 }
 
@@ -129,6 +161,8 @@ void MaskAwareGraphic::OnEnable()
     stencilDirty = true;
     FindClipParent();
     MarkMaterialDirtyOf(this);
+    if (TavixEngine::Object::IsAlive(get_gameObject()->GetComponentOfType<Mask>()))
+        MaskTreeUtil::NotifyStencilChanged(this);
 }
 
 void MaskAwareGraphic::OnDisable()
@@ -137,6 +171,10 @@ void MaskAwareGraphic::OnDisable()
     stencilDirty = true;
     MarkMaterialDirtyOf(this);
     FindClipParent();
+    StencilMaterialCache::Release(stencilMaterial);
+    stencilMaterial = nullptr;
+    if (TavixEngine::Object::IsAlive(get_gameObject()->GetComponentOfType<Mask>()))
+        MaskTreeUtil::NotifyStencilChanged(this);
 }
 
 void MaskAwareGraphic::HierarchyChanged()

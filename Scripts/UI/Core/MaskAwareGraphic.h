@@ -28,6 +28,10 @@ public:
     CullStateChangedEvent* get_onCullChanged() { return onCullChanged; }
     void set_onCullChanged(CullStateChangedEvent* value) { onCullChanged = value; }
 
+    // The stencil-testing variant of the base under live masks.
+    Material* OverrideMaterial(Material* baseMaterial);
+    void RefreshMasking();
+
     // IClipTarget.
     GameObject* GetGameObject() { return get_gameObject(); }
     void RefreshClipParent() { FindClipParent(); }

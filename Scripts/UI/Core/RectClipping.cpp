@@ -70,6 +70,9 @@ VORTAN_CLASS_BEGIN(MaskTreeUtil, kUiImage, "TavixEngine.UI", "MaskTreeUtil",
     VORTAN_METHOD(FindClipParentFor, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(CollectClipChain, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(NotifyRectMasksChanged, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(NotifyStencilChanged, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(FindSortRootTransform, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(CountStencilDepth, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
 // --- IClipTarget's calls ----------------------------------------------------------------------------

@@ -81,7 +81,7 @@ public:
     bool forcePush = false;
 };
 
-// Hierarchy queries of masking: which rect masks clip what.
+// Hierarchy queries of masking: which rect masks clip what, and how deep in stencil masks a graphic is.
 class MaskTreeUtil : public System::Object
 {
     VORTAN_CLASS(MaskTreeUtil, System::Object)
@@ -92,5 +92,12 @@ public:
     // The live masks whose rects are intersected for the mask, root-most first.
     static void CollectClipChain(RectMask2D* mask, RectMaskList* into);
     static void NotifyRectMasksChanged(Component* changed);
+
+    // Stencil queries (with the mask, in Mask.cpp).
+    static void NotifyStencilChanged(Component* changed);
+    // The nearest override-sorting canvas above, else the root-most canvas; none without a canvas.
+    static Transform* FindSortRootTransform(Transform* start);
+    // The live masks above start (start itself not counted), one per object, up to stopAfter.
+    static int32_t CountStencilDepth(Transform* start, Transform* stopAfter);
 };
 } // namespace TavixEngine::UI

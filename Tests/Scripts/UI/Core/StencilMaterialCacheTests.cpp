@@ -5,6 +5,7 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/UI/Core/DrawingTestSupport.h"
@@ -105,4 +106,67 @@ TEST_F(StencilMaterialCacheSuite, ABaseWithoutStencilPropertiesIsHandedBackWithA
     LogCapture log;
     EXPECT_EQ(StencilMaterialCache::Acquire(plain, 1, StencilState::kReplace, StencilState::kAlways, StencilState::kAllColors), plain);
     EXPECT_EQ(log.CountContaining("_StencilId"), 1u);
+}
+
+namespace
+{
+struct StencilExpectation
+{
+    const char* what;
+    int id;
+    int operation;
+    int comparison;
+    int readMask;
+    int writeMask;
+};
+
+void ExpectStencil(ApiMaterial* material, const StencilExpectation& e)
+{
+    EXPECT_EQ(IntOf(material, StencilProperties::kStencilId), e.id) << e.what;
+    EXPECT_EQ(IntOf(material, StencilProperties::kStencilOperation), e.operation) << e.what;
+    EXPECT_EQ(IntOf(material, StencilProperties::kStencilComparison), e.comparison) << e.what;
+    EXPECT_EQ(IntOf(material, StencilProperties::kStencilReadMask), e.readMask) << e.what;
+    EXPECT_EQ(IntOf(material, StencilProperties::kStencilWriteMask), e.writeMask) << e.what;
+}
+} // namespace
+
+TEST_F(StencilMaterialCacheSuite, NestedMasksWriteOneBitEachAndTheirChildrenTestAllBitsAbove)
+{
+    auto* outer = NewDrawable<ClippedGraphic>("outer", Vector2(0, 0), Vector2(40, 40));
+    outer->get_gameObject()->AddComponentOfType<Mask>();
+    auto* inner = NewDrawable<ClippedGraphic>("inner", Vector2(0, 0), Vector2(20, 20), outer->get_gameObject());
+    inner->get_gameObject()->AddComponentOfType<Mask>();
+    auto* deep = NewDrawable<ClippedGraphic>("deep", Vector2(0, 0), Vector2(10, 10), inner->get_gameObject());
+    auto* shallow = NewDrawable<ClippedGraphic>("shallow", Vector2(0, 0), Vector2(10, 10), outer->get_gameObject());
+    auto* sibling = NewDrawable<ClippedGraphic>("sibling", Vector2(5, 0), Vector2(10, 10), outer->get_gameObject());
+    for (Graphic* g : {static_cast<Graphic*>(outer), static_cast<Graphic*>(inner), static_cast<Graphic*>(deep),
+                       static_cast<Graphic*>(shallow), static_cast<Graphic*>(sibling)})
+        g->SetMaterial(Base());
+
+    const int kReplace = StencilState::kReplace, kKeep = StencilState::kKeep, kEqual = StencilState::kEqual;
+    ExpectStencil(outer->GetRenderMaterial(), {"outer mask writes bit 1", 1, kReplace, StencilState::kAlways, 255, 255});
+    ExpectStencil(inner->GetRenderMaterial(), {"inner mask writes bit 2 where bit 1 is", 3, kReplace, kEqual, 1, 3});
+    ExpectStencil(deep->GetRenderMaterial(), {"below both", 3, kKeep, kEqual, 3, 0});
+    ExpectStencil(shallow->GetRenderMaterial(), {"below the outer", 1, kKeep, kEqual, 1, 0});
+    EXPECT_EQ(sibling->GetRenderMaterial(), shallow->GetRenderMaterial()) << "one material for equal stencil state";
+
+    inner->get_gameObject()->GetComponentOfType<Mask>()->set_enabled(false);
+    ExpectStencil(deep->GetRenderMaterial(), {"the inner mask gone", 1, kKeep, kEqual, 1, 0});
+    EXPECT_EQ(inner->GetRenderMaterial(), shallow->GetRenderMaterial()) << "no longer a mask: it is masked instead";
+}
+
+TEST_F(StencilMaterialCacheSuite, AMaskEightDeepLogsAndDoesNotMask)
+{
+    Node* parent = m_CanvasObject;
+    ClippedGraphic* last = nullptr;
+    for (int depth = 0; depth <= Mask::kDepthLimit; ++depth)
+    {
+        last = NewDrawable<ClippedGraphic>("level", Vector2(0, 0), Vector2(10, 10), parent);
+        last->get_gameObject()->AddComponentOfType<Mask>();
+        last->SetMaterial(Base());
+        parent = last->get_gameObject();
+    }
+    LogCapture log;
+    EXPECT_EQ(last->GetRenderMaterial(), Base());
+    EXPECT_EQ(log.CountContaining("8 or more deep"), 1u);
 }
