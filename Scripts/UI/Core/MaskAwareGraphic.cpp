@@ -14,7 +14,6 @@ namespace
 {
 constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr int32_t kCornerCount = 4;
 } // namespace
 
 VORTAN_CLASS_BEGIN(CullStateChangedEvent, kUiImage, "TavixEngine.UI", "CullStateChangedEvent",
@@ -53,7 +52,7 @@ VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraph
 VORTAN_CLASS_END()
 
 MaskAwareGraphic::MaskAwareGraphic()
-    : onCullChanged(VortanNew<CullStateChangedEvent>()), m_Corners(System::ArrayOf<Vector3>::New(kCornerCount))
+    : onCullChanged(VortanNew<CullStateChangedEvent>()), m_Corners(System::ArrayOf<Vector3>::New(RectVertexClipper::kCornerCount))
 {
 }
 
@@ -121,12 +120,10 @@ TavixEngine::Rect MaskAwareGraphic::GetClipRectInRootCanvas()
     if (TavixEngine::Object::IsAlive(canvas))
     {
         Transform* root = canvas->get_rootCanvas()->get_transform();
-        for (int32_t i = 0; i < kCornerCount; ++i)
+        for (int32_t i = 0; i < RectVertexClipper::kCornerCount; ++i)
             m_Corners->Data()[i] = root->InverseTransformPoint(m_Corners->Data()[i]);
     }
-    const Vector3 first = m_Corners->Data()[0];
-    const Vector3 opposite = m_Corners->Data()[2];
-    return Rect(first.x, first.y, opposite.x - first.x, opposite.y - first.y);
+    return RectVertexClipper::RectOfCorners(m_Corners);
 }
 
 void MaskAwareGraphic::UpdateCullState(bool cull)

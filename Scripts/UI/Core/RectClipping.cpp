@@ -16,7 +16,6 @@ namespace
 {
 constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr int32_t kCornerCount = 4;
 } // namespace
 
 VORTAN_CLASS_BEGIN(IClipTarget, kUiImage, "TavixEngine.UI", "IClipTarget",
@@ -120,9 +119,13 @@ TavixEngine::Rect RectVertexClipper::GetCanvasRect(RectTransform* transform, Can
     Transform* canvasTransform = canvas->get_transform();
     for (int32_t i = 0; i < kCornerCount; ++i)
         m_CanvasCorners->Data()[i] = canvasTransform->InverseTransformPoint(m_WorldCorners->Data()[i]);
-    // Corners run bottom-left, top-left, top-right, bottom-right.
-    const Vector3 first = m_CanvasCorners->Data()[0];
-    const Vector3 opposite = m_CanvasCorners->Data()[2];
+    return RectOfCorners(m_CanvasCorners);
+}
+
+TavixEngine::Rect RectVertexClipper::RectOfCorners(System::ArrayOf<Vector3>* corners)
+{
+    const Vector3 first = corners->Data()[0];
+    const Vector3 opposite = corners->Data()[2];
     return Rect(first.x, first.y, opposite.x - first.x, opposite.y - first.y);
 }
 

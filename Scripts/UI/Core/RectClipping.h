@@ -27,9 +27,13 @@ class RectVertexClipper : public System::Object
     VORTAN_CLASS(RectVertexClipper, System::Object)
 
 public:
+    static constexpr int32_t kCornerCount = 4;
+
     RectVertexClipper();
 
     Rect GetCanvasRect(RectTransform* transform, Canvas* canvas);
+    // The rect from corner 0 to corner 2 (corners run bottom-left, top-left, top-right, bottom-right).
+    static Rect RectOfCorners(System::ArrayOf<Vector3>* corners);
 
     System::ArrayOf<Vector3>* m_WorldCorners;
     System::ArrayOf<Vector3>* m_CanvasCorners;
