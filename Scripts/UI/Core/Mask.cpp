@@ -38,8 +38,8 @@ VORTAN_CLASS_BEGIN(Mask, kUiImage, "TavixEngine.UI", "Mask", kVortanTypeAttrPubl
     VORTAN_METHOD(OnSiblingGraphicEnabledDisabled, kSlot);
     VORTAN_METHOD(IsHitLocationValid, kSlot);
     VORTAN_METHOD(OverrideMaterial, kSlot);
-    VORTAN_METHOD(get_showMaskGraphic, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(set_showMaskGraphic, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetShowMaskGraphic, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetShowMaskGraphic, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetGraphic, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetRectTransform, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnEnable, kHook);
@@ -72,7 +72,7 @@ bool Mask::IsMaskActive()
     return IsLive() && TavixEngine::Object::IsAlive(GetGraphic());
 }
 
-void Mask::set_showMaskGraphic(bool value)
+void Mask::SetShowMaskGraphic(bool value)
 {
     if (showMaskGraphic == value)
         return;

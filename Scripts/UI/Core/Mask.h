@@ -29,8 +29,8 @@ public:
     void OnSiblingGraphicEnabledDisabled() {}
     bool IsHitLocationValid(Vector2 screenPoint, Camera* eventCamera);
     Material* OverrideMaterial(Material* baseMaterial);
-    bool get_showMaskGraphic() { return showMaskGraphic; }
-    void set_showMaskGraphic(bool value);
+    bool GetShowMaskGraphic() { return showMaskGraphic; }
+    void SetShowMaskGraphic(bool value);
     Graphic* GetGraphic();
     RectTransform* GetRectTransform();
 
