@@ -7,7 +7,10 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/UI/CanvasRegistry.h"
 #include "Scripts/EngineApi/Quaternion.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/PhysicsQueryCache.h"
 #include "Tests/Scripts/UI/Core/DrawingTestSupport.h"
 
 using namespace DrawingTests;
@@ -131,4 +134,43 @@ TEST_F(GraphicRaycasterSuite, AnOverlayCanvasRanksByItsSortingOrderAndCastsWitho
     m_Canvas->set_sortingOrder(7);
     EXPECT_EQ(TavixEngine::EventSystems::UiRaycasterBase::SortOrderPriorityOf(m_Raycaster), 7);
     EXPECT_EQ(TavixEngine::EventSystems::UiRaycasterBase::CastCameraOf(m_Raycaster), nullptr);
+}
+
+namespace
+{
+float s_BlockerDistance = 0.0f;
+
+bool BlockerAhead(TavixEngine::Ray, TavixEngine::RaycastHit& hit, float, int32_t)
+{
+    hit.m_Distance = s_BlockerDistance;
+    return true;
+}
+} // namespace
+
+TEST_F(GraphicRaycasterSuite, OnAWorldCanvasHitsLieAlongTheCameraRayAndAPhysicsObjectInFrontHidesThem)
+{
+    Node* eye = m_Objects.Object("eye");
+    auto* camera = eye->AddComponentOfType<TavixEngine::Camera>();
+    eye->get_transform()->set_position(Vector3(0.0f, 0.0f, -10.0f));
+    auto* canvas = NativeOf<::UI::Canvas>(m_Canvas);
+    canvas->SetStoredRenderMode(::UI::WorldSpace);
+    canvas->SetStoredCamera(static_cast<::Camera*>(ScriptingObjectToNative(camera)));
+    VortanAs<TavixEngine::RectTransform>(m_CanvasObject->get_transform())->set_sizeDelta(Vector2(40.0f, 40.0f));
+    NewGraphic("board", Vector2(0.0f, 0.0f), Vector2(40.0f, 40.0f));
+    DrawFrame();
+    ASSERT_EQ(TavixEngine::EventSystems::UiRaycasterBase::CastCameraOf(m_Raycaster), camera);
+
+    ASSERT_EQ(HitsAt(Centre()), (Strings{"board"}));
+    // The ray starts on the near plane.
+    EXPECT_NEAR(m_Results->get_Item(0).hitDistance, 10.0f - camera->get_nearClipPlane(), 1e-3f);
+
+    PhysicsQueryCache* physics = PhysicsQueryCache::Instance();
+    const PhysicsQueryCache::FirstHit3DCall real = physics->FirstHit3D;
+    physics->FirstHit3D = &BlockerAhead;
+    m_Raycaster->set_blockingObjects(BlockerKind::BlockPhysics3D);
+    s_BlockerDistance = 5.0f;
+    EXPECT_TRUE(HitsAt(Centre()).empty()) << "a collider between the camera and the graphic";
+    s_BlockerDistance = 15.0f;
+    EXPECT_EQ(HitsAt(Centre()), (Strings{"board"})) << "a collider behind the graphic";
+    physics->FirstHit3D = real;
 }
