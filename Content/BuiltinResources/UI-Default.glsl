@@ -37,6 +37,11 @@ void main()
         bvec4 inside = bvec4(greaterThanEqual(canvasPosition, _ClipRect.xy), lessThan(canvasPosition, _ClipRect.zw));
         c.a *= all(inside) ? 1.0 : 0.0;
     }
+#ifdef TAVIX_UI_ALPHA_CLIP
+    // A stencil-writing mask must not mark what it does not cover.
+    if (c.a < 0.001)
+        discard;
+#endif
     fragmentColor = c;
 }
 #endif

@@ -5,7 +5,14 @@
     {"name": "_Color", "description": "Tint", "type": "Color", "default": [1, 1, 1, 1]},
     {"name": "_TextureSampleAdd", "description": "Added to alpha-only samples", "type": "Vector", "default": [0, 0, 0, 0]},
     {"name": "_UseClipRect", "description": "Clip to the rectangle", "type": "Float", "default": 0},
-    {"name": "_ClipRect", "description": "Clip rectangle (xMin, yMin, xMax, yMax)", "type": "Vector", "default": [-32767, -32767, 32767, 32767]}
+    {"name": "_ClipRect", "description": "Clip rectangle (xMin, yMin, xMax, yMax)", "type": "Vector", "default": [-32767, -32767, 32767, 32767]},
+    {"name": "_StencilId", "description": "Stencil reference", "type": "Float", "default": 0},
+    {"name": "_StencilPass", "description": "Stencil operation", "type": "Float", "default": 0},
+    {"name": "_StencilCompare", "description": "Stencil comparison", "type": "Float", "default": 8},
+    {"name": "_StencilReadMask", "description": "Stencil read mask", "type": "Float", "default": 255},
+    {"name": "_StencilWriteMask", "description": "Stencil write mask", "type": "Float", "default": 255},
+    {"name": "_ColorWriteMask", "description": "Colour write mask", "type": "Float", "default": 15},
+    {"name": "_AlphaClip", "description": "Discard transparent pixels", "type": "Float", "default": 0}
   ],
   "subShaders": [
     {
@@ -14,7 +21,10 @@
         {
           "name": "DEFAULT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": "tavix_GUIZTestMode", "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "state": {"zTest": "tavix_GUIZTestMode", "stencilRef": "_StencilId", "stencilPass": "_StencilPass",
+                    "stencilComp": "_StencilCompare", "stencilReadMask": "_StencilReadMask",
+                    "stencilWriteMask": "_StencilWriteMask", "colMask": "_ColorWriteMask", "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "keywords": ["", "TAVIX_UI_ALPHA_CLIP"],
           "program": "UI-Default.glsl"
         }
       ]

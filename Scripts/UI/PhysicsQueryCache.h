@@ -15,12 +15,16 @@ class PhysicsQueryCache : public System::Object
     VORTAN_CLASS(PhysicsQueryCache, System::Object)
 
 public:
+    using FirstHit3DCall = bool (*)(Ray ray, RaycastHit& hit, float maxDistance, int32_t layerMask);
     using RaycastAll3DCall = System::ArrayOf<RaycastHit>* (*)(Ray ray, float maxDistance, int32_t layerMask);
+    using FirstHit2DCall = RaycastHit2D (*)(Vector2 origin, Vector2 direction, float distance, int32_t layerMask);
     using RayIntersectionAll2DCall = System::ArrayOf<RaycastHit2D>* (*)(Ray ray, float maxDistance, int32_t layerMask);
 
     static PhysicsQueryCache* Instance();
 
+    FirstHit3DCall FirstHit3D = nullptr;
     RaycastAll3DCall RaycastAll3D = nullptr;
+    FirstHit2DCall FirstHit2D = nullptr;
     RayIntersectionAll2DCall RayIntersectionAll2D = nullptr;
 
 private:

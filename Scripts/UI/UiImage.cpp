@@ -2,6 +2,11 @@
 
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/Mask.h"
+#include "Scripts/UI/Core/MaskAwareGraphic.h"
+#include "Scripts/UI/Core/RectClipping.h"
+#include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -42,6 +47,11 @@ void TavixEngine::UI::LinkUiFramework()
         LayoutRebuildJob::StaticClass(),
         LayoutElement::StaticClass(),
         Graphic::StaticClass(),
+        GraphicRaycaster::StaticClass(),
+        RectMask2D::StaticClass(),
+        MaskAwareGraphic::StaticClass(),
+        Mask::StaticClass(),
+        StencilMaterialCache::StaticClass(),
         PhysicsQueryCache::StaticClass(),
         PhysicsRaycaster::StaticClass(),
         PointerInputModuleBase::StaticClass(),

@@ -71,6 +71,9 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(PlainGraphic, kTestImage, "DrawingTests", "PlainGraphic", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(ClippedGraphic, kTestImage, "DrawingTests", "ClippedGraphic", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(LegacyGraphic, kTestImage, "DrawingTests", "LegacyGraphic", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Tests/Scripts/UI/UiFrameworkTestObjects.h"
 
 // Script classes of the drawing suites, in their own test image.
@@ -64,6 +71,15 @@ public:
     PlainGraphic() { useLegacyMeshFill = false; }
 };
 
+// A drawable that rect masks clip, keeping the default quad.
+class ClippedGraphic : public MaskAwareGraphic
+{
+    VORTAN_CLASS(ClippedGraphic, MaskAwareGraphic)
+
+public:
+    ClippedGraphic() { useLegacyMeshFill = false; }
+};
+
 // A drawable left on the legacy fill: its mesh goes through the obsolete mesh overloads.
 class LegacyGraphic : public Graphic
 {
@@ -118,5 +134,92 @@ public:
 
     System::Collections::Generic::List<TavixEngine::Object*>* m_Contexts =
         System::Collections::Generic::List<TavixEngine::Object*>::New();
+};
+
+template <class Native, class Wrapper>
+Native* NativeOf(Wrapper* wrapper)
+{
+    return static_cast<Native*>(ScriptingObjectToNative(wrapper));
+}
+
+using Node = TavixEngine::GameObject;
+using TavixEngine::CanvasRenderer;
+using TavixEngine::Vector2;
+using TavixEngine::Vector3;
+
+// Drawables on an overlay canvas, driven frame by frame on the test clock.
+class GraphicSuite : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        m_CanvasObject = m_Objects.Object("canvas");
+        m_Canvas = m_CanvasObject->AddComponentOfType<TavixEngine::Canvas>();
+        NativeOf<::UI::Canvas>(m_Canvas)->SetStoredRenderMode(::UI::ScreenSpaceOverlay);
+        Frame();
+    }
+    void TearDown() override
+    {
+        m_Objects.DestroyAll();
+        Frame(); // the destroyed graphics leave the queues
+        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
+        SetManagerBySlot(kTimeManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Calls);
+        DestroyAndFreeObject(m_Time);
+    }
+    // A drawable of the given size and centre offset, with a mesh probe after it.
+    PlainGraphic* NewGraphic(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
+    {
+        return NewDrawable<PlainGraphic>(name, position, size, parent);
+    }
+    template <class Drawable>
+    Drawable* NewDrawable(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
+    {
+        Node* object = NewRectObject(name, position, size, parent);
+        object->AddComponentOfType<CanvasRenderer>();
+        Drawable* graphic = object->AddComponentOfType<Drawable>();
+        object->AddComponentOfType<MeshProbe>();
+        return graphic;
+    }
+    Node* NewRectObject(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
+    {
+        Node* object = m_Objects.Object(name, parent != nullptr ? parent : m_CanvasObject);
+        auto* rect = VortanAs<TavixEngine::RectTransform>(object->get_transform());
+        rect->set_anchoredPosition(position);
+        rect->set_sizeDelta(size);
+        return object;
+    }
+    static MeshProbe* ProbeOf(Graphic* graphic) { return graphic->get_gameObject()->GetComponentOfType<MeshProbe>(); }
+    // One frame of the clock, its coroutines, then the canvases' will-render notification.
+    void Frame()
+    {
+        m_Now += 0.1;
+        m_Time->SetFrameTime(m_Now);
+        m_Time->SetFrameCount(++m_FrameCount);
+        m_Calls->Update(FramePass);
+        TavixEngine::Canvas::SendWillRenderCanvases();
+    }
+    static std::vector<Vector3> WorkVertices()
+    {
+        auto* vertices = Graphic::SharedWorkMesh()->GetVertices();
+        return vertices != nullptr ? std::vector<Vector3>(vertices->begin(), vertices->end()) : std::vector<Vector3>{};
+    }
+    static std::vector<int32_t> WorkTriangles()
+    {
+        auto* triangles = Graphic::SharedWorkMesh()->GetTriangles(0);
+        return triangles != nullptr ? std::vector<int32_t>(triangles->begin(), triangles->end()) : std::vector<int32_t>{};
+    }
+
+    UiFrameworkTests::MadeObjects m_Objects;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    double m_Now = 0.0;
+    int m_FrameCount = 0;
+    Node* m_CanvasObject = nullptr;
+    TavixEngine::Canvas* m_Canvas = nullptr;
 };
 } // namespace DrawingTests

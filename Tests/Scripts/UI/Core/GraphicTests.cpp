@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/UI/Core/DrawingTestSupport.h"
 
@@ -19,77 +17,6 @@ using TavixEngine::Vector3;
 
 namespace
 {
-template <class Native, class Wrapper>
-Native* NativeOf(Wrapper* wrapper)
-{
-    return static_cast<Native*>(ScriptingObjectToNative(wrapper));
-}
-
-class GraphicSuite : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
-        m_CanvasObject = m_Objects.Object("canvas");
-        m_Canvas = m_CanvasObject->AddComponentOfType<TavixEngine::Canvas>();
-        NativeOf<::UI::Canvas>(m_Canvas)->SetStoredRenderMode(::UI::ScreenSpaceOverlay);
-        Frame();
-    }
-    void TearDown() override
-    {
-        m_Objects.DestroyAll();
-        Frame(); // the destroyed graphics leave the queues
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
-    }
-    // A drawable of the given size and centre offset, with a mesh probe after it.
-    PlainGraphic* NewGraphic(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
-    {
-        Node* object = m_Objects.Object(name, parent != nullptr ? parent : m_CanvasObject);
-        auto* rect = VortanAs<TavixEngine::RectTransform>(object->get_transform());
-        rect->set_anchoredPosition(position);
-        rect->set_sizeDelta(size);
-        object->AddComponentOfType<CanvasRenderer>();
-        PlainGraphic* graphic = object->AddComponentOfType<PlainGraphic>();
-        object->AddComponentOfType<MeshProbe>();
-        return graphic;
-    }
-    static MeshProbe* ProbeOf(Graphic* graphic) { return graphic->get_gameObject()->GetComponentOfType<MeshProbe>(); }
-    // One frame of the clock, its coroutines, then the canvases' will-render notification.
-    void Frame()
-    {
-        m_Now += 0.1;
-        m_Time->SetFrameTime(m_Now);
-        m_Time->SetFrameCount(++m_FrameCount);
-        m_Calls->Update(FramePass);
-        TavixEngine::Canvas::SendWillRenderCanvases();
-    }
-    static std::vector<Vector3> WorkVertices()
-    {
-        auto* vertices = Graphic::SharedWorkMesh()->GetVertices();
-        return vertices != nullptr ? std::vector<Vector3>(vertices->begin(), vertices->end()) : std::vector<Vector3>{};
-    }
-    static std::vector<int32_t> WorkTriangles()
-    {
-        auto* triangles = Graphic::SharedWorkMesh()->GetTriangles(0);
-        return triangles != nullptr ? std::vector<int32_t>(triangles->begin(), triangles->end()) : std::vector<int32_t>{};
-    }
-
-    UiFrameworkTests::MadeObjects m_Objects;
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
-    double m_Now = 0.0;
-    int m_FrameCount = 0;
-    Node* m_CanvasObject = nullptr;
-    TavixEngine::Canvas* m_Canvas = nullptr;
-};
-
 bool Whole(float value)
 {
     return std::fabs(value - std::round(value)) < 1e-3f;
