@@ -1,5 +1,7 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Noise/FractalNoise.h"
+#include "Scripts/Support/Noise/PerlinLattice.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -15,6 +17,8 @@ void Support::LinkSupportScripts()
         VortanEnumTraits<RepeatMode>::StaticClass(),
         VortanEnumTraits<CoordFrame>::StaticClass(),
         VortanEnumTraits<ColourProperty>::StaticClass(),
+        PerlinLattice::StaticClass(),
+        FractalNoise::StaticClass(),
     };
     (void)s_Classes;
 }
