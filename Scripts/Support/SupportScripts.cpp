@@ -1,6 +1,8 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Motion/TweenOnStart.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
+#include "Scripts/Support/Noise/NoiseMotion.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
@@ -19,6 +21,9 @@ void Support::LinkSupportScripts()
         VortanEnumTraits<ColourProperty>::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
+        NoiseMotion::StaticClass(),
+        MoveByTweenOnStart::StaticClass(),
+        QuarterTurnTweenOnStart::StaticClass(),
     };
     (void)s_Classes;
 }
