@@ -1,5 +1,6 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Motion/InfoLinkPanel.h"
 #include "Scripts/Support/Motion/TweenOnStart.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
 #include "Scripts/Support/Noise/NoiseMotion.h"
@@ -24,6 +25,7 @@ void Support::LinkSupportScripts()
         NoiseMotion::StaticClass(),
         MoveByTweenOnStart::StaticClass(),
         QuarterTurnTweenOnStart::StaticClass(),
+        InfoLinkPanel::StaticClass(),
     };
     (void)s_Classes;
 }
