@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Platform/ScriptRuntime/VortanRandom.h"
-#include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Scripts/Support/SupportScripts.h"
 
 VORTAN_CLASS_BEGIN(Support::PerlinLattice, Support::kImageName, Support::kNamespace, "PerlinLattice",
@@ -83,17 +82,6 @@ void Support::PerlinLattice::Fill(System::Random* generator)
     }
 }
 
-void Support::PerlinLattice::LatticeSetup(float v, int32_t& b0, int32_t& b1, float& r0, float& r1)
-{
-    const float t = v + kCoordinateOffset;
-    const int32_t n = FloatToInt32Truncated(t);
-    // Unsigned so the cell after the last int32 wraps instead of overflowing.
-    b0 = static_cast<int32_t>(static_cast<uint32_t>(n) & kMask);
-    b1 = static_cast<int32_t>((static_cast<uint32_t>(n) + 1u) & kMask);
-    r0 = t - static_cast<float>(n);
-    r1 = r0 - 1.0f;
-}
-
 void Support::PerlinLattice::NormalizeVector2(float& x, float& y)
 {
     const float length = std::sqrt(x * x + y * y);
@@ -113,87 +101,59 @@ void Support::PerlinLattice::NormalizeVector3(float& x, float& y, float& z)
     z /= length;
 }
 
-// The noise functions below spell out LatticeSetup, FadeCurve, Interpolate and the dot products:
-// they run once per vertex and frame. Every index is a masked cell (0..255) or a permutation
-// value (0..255) plus one, so each stays below 512.
+namespace
+{
+using Support::PerlinLattice;
+
+// A gradient row dotted with the offsets.
+[[gnu::always_inline]] inline float Row2(float rx, float ry, const float* q)
+{
+    return PerlinLattice::Dot2(rx, ry, q[0], q[1]);
+}
+[[gnu::always_inline]] inline float Row3(float rx, float ry, float rz, const float* q)
+{
+    return PerlinLattice::Dot3(rx, ry, rz, q[0], q[1], q[2]);
+}
+} // namespace
+
+// Every index below is a masked cell (0..255) or a permutation value (0..255) plus one, so each
+// stays below 512.
 float Support::PerlinLattice::Noise1D(float x)
 {
     const int32_t* p = permutation->Data();
     const float* g1 = gradients1->Data();
-
-    const float tx = x + kCoordinateOffset;
-    const int32_t nx = FloatToInt32Truncated(tx);
-    const uint32_t bx0 = static_cast<uint32_t>(nx) & kMask;
-    const uint32_t bx1 = (static_cast<uint32_t>(nx) + 1u) & kMask;
-    const float rx0 = tx - static_cast<float>(nx);
-    const float rx1 = rx0 - 1.0f;
-
-    const float sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
-    const float u = rx0 * g1[p[bx0]];
-    const float v = rx1 * g1[p[bx1]];
-    return u + sx * (v - u);
+    int32_t bx0, bx1;
+    float rx0, rx1;
+    LatticeSetup(x, bx0, bx1, rx0, rx1);
+    return Interpolate(FadeCurve(rx0), rx0 * g1[p[bx0]], rx1 * g1[p[bx1]]);
 }
 
 float Support::PerlinLattice::Noise2D(float x, float y)
 {
     const int32_t* p = permutation->Data();
     const float* g2 = gradients2->Data();
-
-    const float tx = x + kCoordinateOffset;
-    const int32_t nx = FloatToInt32Truncated(tx);
-    const uint32_t bx0 = static_cast<uint32_t>(nx) & kMask;
-    const uint32_t bx1 = (static_cast<uint32_t>(nx) + 1u) & kMask;
-    const float rx0 = tx - static_cast<float>(nx);
-    const float rx1 = rx0 - 1.0f;
-    const float ty = y + kCoordinateOffset;
-    const int32_t ny = FloatToInt32Truncated(ty);
-    const uint32_t by0 = static_cast<uint32_t>(ny) & kMask;
-    const uint32_t by1 = (static_cast<uint32_t>(ny) + 1u) & kMask;
-    const float ry0 = ty - static_cast<float>(ny);
-    const float ry1 = ry0 - 1.0f;
+    int32_t bx0, bx1, by0, by1;
+    float rx0, rx1, ry0, ry1;
+    LatticeSetup(x, bx0, bx1, rx0, rx1);
+    LatticeSetup(y, by0, by1, ry0, ry1);
 
     const int32_t i = p[bx0];
     const int32_t j = p[bx1];
-    const float* q00 = g2 + 2 * p[i + by0];
-    const float* q10 = g2 + 2 * p[j + by0];
-    const float* q01 = g2 + 2 * p[i + by1];
-    const float* q11 = g2 + 2 * p[j + by1];
-
-    const float sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
-    const float sy = ry0 * ry0 * (3.0f - 2.0f * ry0);
-
-    float u = rx0 * q00[0] + ry0 * q00[1];
-    float v = rx1 * q10[0] + ry0 * q10[1];
-    const float a = u + sx * (v - u);
-    u = rx0 * q01[0] + ry1 * q01[1];
-    v = rx1 * q11[0] + ry1 * q11[1];
-    const float b = u + sx * (v - u);
-    return a + sy * (b - a);
+    const float sx = FadeCurve(rx0);
+    const float a = Interpolate(sx, Row2(rx0, ry0, g2 + 2 * p[i + by0]), Row2(rx1, ry0, g2 + 2 * p[j + by0]));
+    const float b = Interpolate(sx, Row2(rx0, ry1, g2 + 2 * p[i + by1]), Row2(rx1, ry1, g2 + 2 * p[j + by1]));
+    return Interpolate(FadeCurve(ry0), a, b);
 }
 
 float Support::PerlinLattice::Noise3D(float x, float y, float z)
 {
     const int32_t* p = permutation->Data();
     const float* g3 = gradients3->Data();
-
-    const float tx = x + kCoordinateOffset;
-    const int32_t nx = FloatToInt32Truncated(tx);
-    const uint32_t bx0 = static_cast<uint32_t>(nx) & kMask;
-    const uint32_t bx1 = (static_cast<uint32_t>(nx) + 1u) & kMask;
-    const float rx0 = tx - static_cast<float>(nx);
-    const float rx1 = rx0 - 1.0f;
-    const float ty = y + kCoordinateOffset;
-    const int32_t ny = FloatToInt32Truncated(ty);
-    const uint32_t by0 = static_cast<uint32_t>(ny) & kMask;
-    const uint32_t by1 = (static_cast<uint32_t>(ny) + 1u) & kMask;
-    const float ry0 = ty - static_cast<float>(ny);
-    const float ry1 = ry0 - 1.0f;
-    const float tz = z + kCoordinateOffset;
-    const int32_t nz = FloatToInt32Truncated(tz);
-    const uint32_t bz0 = static_cast<uint32_t>(nz) & kMask;
-    const uint32_t bz1 = (static_cast<uint32_t>(nz) + 1u) & kMask;
-    const float rz0 = tz - static_cast<float>(nz);
-    const float rz1 = rz0 - 1.0f;
+    int32_t bx0, bx1, by0, by1, bz0, bz1;
+    float rx0, rx1, ry0, ry1, rz0, rz1;
+    LatticeSetup(x, bx0, bx1, rx0, rx1);
+    LatticeSetup(y, by0, by1, ry0, ry1);
+    LatticeSetup(z, bz0, bz1, rz0, rz1);
 
     const int32_t i = p[bx0];
     const int32_t j = p[bx1];
@@ -201,34 +161,15 @@ float Support::PerlinLattice::Noise3D(float x, float y, float z)
     const int32_t b10 = p[j + by0];
     const int32_t b01 = p[i + by1];
     const int32_t b11 = p[j + by1];
+    const float sx = FadeCurve(rx0);
+    const float sy = FadeCurve(ry0);
 
-    const float sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
-    const float sy = ry0 * ry0 * (3.0f - 2.0f * ry0);
-    const float sz = rz0 * rz0 * (3.0f - 2.0f * rz0);
-
-    const float* q = g3 + 3 * (b00 + bz0);
-    float u = rx0 * q[0] + ry0 * q[1] + rz0 * q[2];
-    q = g3 + 3 * (b10 + bz0);
-    float v = rx1 * q[0] + ry0 * q[1] + rz0 * q[2];
-    float a = u + sx * (v - u);
-    q = g3 + 3 * (b01 + bz0);
-    u = rx0 * q[0] + ry1 * q[1] + rz0 * q[2];
-    q = g3 + 3 * (b11 + bz0);
-    v = rx1 * q[0] + ry1 * q[1] + rz0 * q[2];
-    float b = u + sx * (v - u);
-    const float c = a + sy * (b - a);
-
-    q = g3 + 3 * (b00 + bz1);
-    u = rx0 * q[0] + ry0 * q[1] + rz1 * q[2];
-    q = g3 + 3 * (b10 + bz1);
-    v = rx1 * q[0] + ry0 * q[1] + rz1 * q[2];
-    a = u + sx * (v - u);
-    q = g3 + 3 * (b01 + bz1);
-    u = rx0 * q[0] + ry1 * q[1] + rz1 * q[2];
-    q = g3 + 3 * (b11 + bz1);
-    v = rx1 * q[0] + ry1 * q[1] + rz1 * q[2];
-    b = u + sx * (v - u);
-    const float d = a + sy * (b - a);
-
-    return c + sz * (d - c);
+    // The near layer (bz0, rz0), then the far one (bz1, rz1).
+    float a = Interpolate(sx, Row3(rx0, ry0, rz0, g3 + 3 * (b00 + bz0)), Row3(rx1, ry0, rz0, g3 + 3 * (b10 + bz0)));
+    float b = Interpolate(sx, Row3(rx0, ry1, rz0, g3 + 3 * (b01 + bz0)), Row3(rx1, ry1, rz0, g3 + 3 * (b11 + bz0)));
+    const float c = Interpolate(sy, a, b);
+    a = Interpolate(sx, Row3(rx0, ry0, rz1, g3 + 3 * (b00 + bz1)), Row3(rx1, ry0, rz1, g3 + 3 * (b10 + bz1)));
+    b = Interpolate(sx, Row3(rx0, ry1, rz1, g3 + 3 * (b01 + bz1)), Row3(rx1, ry1, rz1, g3 + 3 * (b11 + bz1)));
+    const float d = Interpolate(sy, a, b);
+    return Interpolate(FadeCurve(rz0), c, d);
 }

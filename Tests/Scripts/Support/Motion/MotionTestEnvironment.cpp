@@ -1,44 +1,41 @@
+#include <memory>
+
 #include "Platform/ScriptRuntime/CoreLibrary.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Textures/ScreenManager.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/SupportScripts.h"
 #include "Tests/Common/ScratchFontConfig.h"
+#include "Tests/Common/ScreenSizeScope.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 
 namespace
 {
-// The engine and support images over the script runtime, a 64 x 64 screen and a scratch font for
-// the default skin's labels and buttons.
+constexpr int kScreenSide = 64;
+
+// The engine and support images over the script runtime, a square screen and a scratch font for
+// the default skin.
 class MotionEnvironment : public ScriptEngineEnvironment
 {
 public:
     MotionEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImageName}) {}
     void SetUp() override
     {
-        m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf"});
+        m_Fonts = std::make_unique<ScratchFontConfig>(std::initializer_list<const char*>{"DejaVuSans.ttf"});
         TavixEngine::LinkEngineApi();
         Support::LinkSupportScripts();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
-        m_OwnsScreen = GetScreenManagerPtr() == nullptr;
-        if (m_OwnsScreen)
-            InitScreenManager();
-        ScreenManagerIPhone::SetScreenSize(64, 64);
+        m_Screen = std::make_unique<ScreenSizeScope>(kScreenSide, kScreenSide);
     }
     void TearDown() override
     {
-        ScreenManagerIPhone::SetScreenSize(0, 0);
-        if (m_OwnsScreen)
-            CleanupScreenManager();
+        m_Screen.reset();
         ScriptEngineEnvironment::TearDown();
-        delete m_Fonts;
-        m_Fonts = nullptr;
+        m_Fonts.reset();
     }
 
 private:
-    bool m_OwnsScreen = false;
-    ScratchFontConfig* m_Fonts = nullptr;
+    std::unique_ptr<ScratchFontConfig> m_Fonts;
+    std::unique_ptr<ScreenSizeScope> m_Screen;
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new MotionEnvironment);
