@@ -1,84 +1,25 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
-#include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Objects/TimeManager.h"
-#include "Scripts/EngineApi/GameObject.h"
+#include "Tests/Common/ScriptFrames.h"
 #include "Tests/Scripts/Support/Tween/TweenTestSupport.h"
 
-// Frames of a set length on a manual clock, in the engine's order: the fixed step, Update (which
-// starts new behaviours first), the coroutines and delayed calls of the frame, LateUpdate, the calls
-// after it. The tween components run inside as they do in the player.
+// Script frames with the tween library's pending tables emptied around each test.
 namespace TweenTests
 {
-class TweenFrames : public testing::Test
+class TweenFrames : public ScriptFrames
 {
 protected:
-    // An eighth of a second: exact in binary, so progress sums land exactly on 1.
-    static constexpr double kFrameTime = 0.125;
-
     void SetUp() override
     {
         ClearPendingTables();
-        s_Clock = 1.0;
-        m_PreviousClock = SetTimeSinceStartupSource(&Clock);
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
-        m_Time->SetMaximumDeltaTime(10.0f);
-        m_Time->ResetTime(true);
-        m_Time->Update(); // the frame after a reset passes no time, the next a nominal step
-        s_Clock += kFrameTime;
-        m_Time->Update();
+        ScriptFrames::SetUp();
     }
     void TearDown() override
     {
-        for (TavixEngine::GameObject* host : *m_Hosts)
-            TavixEngine::Object::DestroyImmediate(host, false);
-        Frame(); // what was destroyed goes
+        ScriptFrames::TearDown();
         ClearPendingTables();
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
-        SetTimeSinceStartupSource(m_PreviousClock);
     }
 
-    void Frame(double seconds = kFrameTime)
-    {
-        s_Clock += seconds;
-        m_Time->Update();
-        m_Calls->Update(FrameStartPass);
-        m_Time->SetInsideFixedStep(true);
-        GetFixedBehaviourManager().Update();
-        m_Calls->Update(FixedStepPass);
-        m_Time->SetInsideFixedStep(false);
-        GetBehaviourManager().Update();
-        m_Calls->Update(FramePass);
-        GetLateBehaviourManager().Update();
-        m_Calls->Update(FramePass);
-        m_Calls->Update(EndOfFramePass);
-    }
-    void Frames(int count, double seconds = kFrameTime)
-    {
-        for (int i = 0; i < count; ++i)
-            Frame(seconds);
-    }
-
-    // A game object the test owns; destroyed at its end.
-    TavixEngine::GameObject* Host(const char* name = "Host")
-    {
-        auto* host = VortanNew<TavixEngine::GameObject>(System::String::New(name));
-        m_Hosts->Add(host);
-        return host;
-    }
-    static TavixEngine::Vector3 Position(TavixEngine::GameObject* object) { return object->get_transform()->get_position(); }
-    static TavixEngine::Vector3 Scale(TavixEngine::GameObject* object) { return object->get_transform()->get_localScale(); }
-    static TavixEngine::Vector3 Angles(TavixEngine::GameObject* object) { return object->get_transform()->GetEulerDegrees(); }
     // The newest tween of an object.
     static Support::Tweener* Newest(TavixEngine::GameObject* object)
     {
@@ -86,13 +27,5 @@ protected:
         return (*tweens)[tweens->Length() - 1];
     }
     static System::Object* V3(float x, float y, float z) { return VortanBoxValue(TavixEngine::Vector3(x, y, z)); }
-
-    static double Clock() { return s_Clock; }
-    System::Collections::Generic::List<TavixEngine::GameObject*>* m_Hosts =
-        System::Collections::Generic::List<TavixEngine::GameObject*>::New();
-    static inline double s_Clock = 1.0;
-    TimeSinceStartupSource m_PreviousClock = nullptr;
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
 };
 } // namespace TweenTests

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/Transform.h"
+
+// Frames of a set length on a manual clock, in the engine's order: the fixed step, Update (which
+// starts new behaviours first), the coroutines and delayed calls of the frame, LateUpdate, the calls
+// after it. Script components run inside as they do in the player.
+class ScriptFrames : public testing::Test
+{
+protected:
+    // An eighth of a second: exact in binary, so progress sums land exactly on 1.
+    static constexpr double kFrameTime = 0.125;
+
+    void SetUp() override
+    {
+        s_Clock = 1.0;
+        m_PreviousClock = SetTimeSinceStartupSource(&Clock);
+        m_Time = NewObject<TimeManager>();
+        m_Calls = NewObject<DelayedCallManager>();
+        SetManagerBySlot(kTimeManagerSlot, m_Time);
+        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
+        m_Time->SetMaximumDeltaTime(10.0f);
+        m_Time->ResetTime(true);
+        m_Time->Update(); // the frame after a reset passes no time, the next a nominal step
+        s_Clock += kFrameTime;
+        m_Time->Update();
+    }
+    void TearDown() override
+    {
+        for (TavixEngine::GameObject* host : *m_Hosts)
+            TavixEngine::Object::DestroyImmediate(host, false);
+        Frame(); // what was destroyed goes
+        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
+        SetManagerBySlot(kTimeManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Calls);
+        DestroyAndFreeObject(m_Time);
+        SetTimeSinceStartupSource(m_PreviousClock);
+    }
+
+    void Frame(double seconds = kFrameTime)
+    {
+        s_Clock += seconds;
+        m_Time->Update();
+        m_Calls->Update(FrameStartPass);
+        m_Time->SetInsideFixedStep(true);
+        GetFixedBehaviourManager().Update();
+        m_Calls->Update(FixedStepPass);
+        m_Time->SetInsideFixedStep(false);
+        GetBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        GetLateBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        m_Calls->Update(EndOfFramePass);
+    }
+    void Frames(int count, double seconds = kFrameTime)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(seconds);
+    }
+
+    // A game object the test owns; destroyed at its end.
+    TavixEngine::GameObject* Host(const char* name = "Host")
+    {
+        auto* host = VortanNew<TavixEngine::GameObject>(System::String::New(name));
+        m_Hosts->Add(host);
+        return host;
+    }
+    static TavixEngine::Vector3 Position(TavixEngine::GameObject* object) { return object->get_transform()->get_position(); }
+    static TavixEngine::Vector3 Scale(TavixEngine::GameObject* object) { return object->get_transform()->get_localScale(); }
+    static TavixEngine::Vector3 Angles(TavixEngine::GameObject* object) { return object->get_transform()->GetEulerDegrees(); }
+    static double Clock() { return s_Clock; }
+    System::Collections::Generic::List<TavixEngine::GameObject*>* m_Hosts =
+        System::Collections::Generic::List<TavixEngine::GameObject*>::New();
+    static inline double s_Clock = 1.0;
+    TimeSinceStartupSource m_PreviousClock = nullptr;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+};
