@@ -1,5 +1,6 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Fading/MaterialFader.h"
 #include "Scripts/Support/Motion/InfoLinkPanel.h"
 #include "Scripts/Support/Motion/TweenOnStart.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
@@ -26,6 +27,9 @@ void Support::LinkSupportScripts()
         MoveByTweenOnStart::StaticClass(),
         QuarterTurnTweenOnStart::StaticClass(),
         InfoLinkPanel::StaticClass(),
+        MaterialFader::StaticClass(),
+        DestroyOnFadeEnd::StaticClass(),
+        TimedSelfDestroy::StaticClass(),
     };
     (void)s_Classes;
 }
