@@ -55,9 +55,9 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     std::string error;
     ASSERT_TRUE(BuildContentShaders(std::string(TAVIX_CONTENT_DIR) + "/Shaders", built, error)) << error;
     // "BlitCopy", "BlitCopyDepth", "CubeBlend", "CubeBlur", "CubeCopy", "Internal-DepthNormalsTexture",
-    // "Internal-Flare", "Internal-Halo", "Internal-MotionVectors", "Lit", "ScreenSpaceShadows",
+    // "Internal-Flare", "Internal-Halo", "Internal-MotionVectors", "Lit", "LitFade", "ScreenSpaceShadows",
     // "UnlitColor", "UnlitTexture", in file-name order
-    ASSERT_EQ(built.size(), 13u);
+    ASSERT_EQ(built.size(), 14u);
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-content-shaders-test.assets").string();
     ASSERT_TRUE(WriteContentShaders(built, path));
     DestroyContentShaders(built);
@@ -76,9 +76,14 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     file->ReadObject(4, 1, true, nullptr, &converted, *cubeBlur);
     file->ReadObject(8, 1, true, nullptr, &converted, *halo);
     file->ReadObject(10, 1, true, nullptr, &converted, *lit);
-    file->ReadObject(11, 1, true, nullptr, &converted, *collector);
-    file->ReadObject(12, 1, true, nullptr, &converted, *color);
-    file->ReadObject(13, 1, true, nullptr, &converted, *texture);
+    Shader* litFade = NewObject<Shader>();
+    file->ReadObject(11, 1, true, nullptr, &converted, *litFade);
+    file->ReadObject(12, 1, true, nullptr, &converted, *collector);
+    file->ReadObject(13, 1, true, nullptr, &converted, *color);
+    file->ReadObject(14, 1, true, nullptr, &converted, *texture);
+    // The lit shader's fade-capable counterpart: blended, one pass on the same program.
+    EXPECT_STREQ(litFade->GetName(), "Fade/Tavix/Lit/Color");
+    ASSERT_EQ(litFade->GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
     // The hidden shaders of the cube-map helpers and the light effects, found by name too.
@@ -148,6 +153,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     DestroyAndFreeObject(cubeBlur);
     DestroyAndFreeObject(halo);
     DestroyAndFreeObject(lit);
+    DestroyAndFreeObject(litFade);
     DestroyAndFreeObject(collector);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);
