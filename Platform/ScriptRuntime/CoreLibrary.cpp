@@ -9,6 +9,7 @@
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
 #include "Platform/ScriptRuntime/VortanGuid.h"
+#include "Platform/ScriptRuntime/VortanRandom.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Platform/ScriptRuntime/VortanReflection.h"
@@ -636,7 +637,7 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[8];
+    static const VortanClass* volatile s_Units[9];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
@@ -645,5 +646,6 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
     s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
     s_Units[7] = System::Guid::StaticClass();
+    s_Units[8] = System::Random::StaticClass();
     (void)s_Units;
 }

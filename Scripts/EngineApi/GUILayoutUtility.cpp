@@ -53,6 +53,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUIAutoLayout, TavixEngine::kImage, "TavixEngine
     VORTAN_METHOD_OVERLOAD(BeginRow, void (*)(TavixEngine::GUIContent*, TavixEngine::GUIStyle*, TavixEngine::GUILayoutHints*),
                            kVortanMethodAttrPublic);
     VORTAN_METHOD(EndRow, kVortanMethodAttrPublic);
+    VORTAN_METHOD(BeginColumn, kVortanMethodAttrPublic);
+    VORTAN_METHOD(EndColumn, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 namespace TavixEngine
@@ -388,9 +390,24 @@ void GUIAutoLayout::BeginRow(GUILayoutHints* hints)
 
 void GUIAutoLayout::BeginRow(GUIContent* content, GUIStyle* style, GUILayoutHints* hints)
 {
+    OpenGroup(content, style, hints, false);
+}
+
+void GUIAutoLayout::BeginColumn(GUILayoutHints* hints)
+{
+    OpenGroup(GUIContent::get_none(), GUIStyle::get_none(), hints, true);
+}
+
+void GUIAutoLayout::EndColumn()
+{
+    GUILayoutUtility::CloseBlock();
+}
+
+void GUIAutoLayout::OpenGroup(GUIContent* content, GUIStyle* style, GUILayoutHints* hints, bool vertical)
+{
     GUILayoutBlock* block =
         GUILayoutUtility::OpenBlock(style, hints, VortanApiClassGetSystemType(GUILayoutBlock::StaticClass()));
-    block->isVertical = false;
+    block->isVertical = vertical;
     if (style != GUIStyle::get_none() || content != GUIContent::get_none())
         GUI::Box(block->rect, content, style);
 }

@@ -78,5 +78,11 @@ public:
     static void BeginRow(GUILayoutHints* hints);
     static void BeginRow(GUIContent* content, GUIStyle* style, GUILayoutHints* hints);
     static void EndRow();
+    // A vertical group: its children stack top to bottom.
+    static void BeginColumn(GUILayoutHints* hints);
+    static void EndColumn();
+
+private:
+    static void OpenGroup(GUIContent* content, GUIStyle* style, GUILayoutHints* hints, bool vertical);
 };
 } // namespace TavixEngine

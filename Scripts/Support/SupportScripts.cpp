@@ -7,6 +7,12 @@
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
+#include "Scripts/Support/Fading/MaterialFader.h"
+#include "Scripts/Support/Motion/InfoLinkPanel.h"
+#include "Scripts/Support/Motion/TweenOnStart.h"
+#include "Scripts/Support/Noise/FractalNoise.h"
+#include "Scripts/Support/Noise/NoiseMotion.h"
+#include "Scripts/Support/Noise/PerlinLattice.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -38,6 +44,15 @@ void Support::LinkSupportScripts()
         LensBulgeEffect::StaticClass(),
         SwirlEffect::StaticClass(),
         WhirlEffect::StaticClass(),
+        PerlinLattice::StaticClass(),
+        FractalNoise::StaticClass(),
+        NoiseMotion::StaticClass(),
+        MoveByTweenOnStart::StaticClass(),
+        QuarterTurnTweenOnStart::StaticClass(),
+        InfoLinkPanel::StaticClass(),
+        MaterialFader::StaticClass(),
+        DestroyOnFadeEnd::StaticClass(),
+        TimedSelfDestroy::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -151,6 +151,7 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     DestroyAndFreeObject(cubeBlur);
     DestroyAndFreeObject(halo);
     DestroyAndFreeObject(lit);
+    DestroyAndFreeObject(litFade);
     DestroyAndFreeObject(collector);
     DestroyAndFreeObject(color);
     DestroyAndFreeObject(texture);

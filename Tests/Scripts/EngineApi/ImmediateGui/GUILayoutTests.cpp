@@ -576,6 +576,25 @@ TEST_F(GUILayoutPass, ControlsRegisterInTheLayoutEventAndTakeTheirRectanglesBack
     EXPECT_TRUE(StartsWith(mismatch, "System.ArgumentException: A layout group was expected")) << mismatch;
 }
 
+TEST_F(GUILayoutPass, AColumnInsideARowStacksItsControls)
+{
+    Api::Rect left{}, top{}, bottom{};
+    const auto controls = [&] {
+        Api::GUIAutoLayout::BeginRow(nullptr);
+        left = Api::GUILayoutUtility::GetRect(Api::GUIContent::get_none(), FixedStyle(20, 10), nullptr);
+        Api::GUIAutoLayout::BeginColumn(nullptr);
+        top = Api::GUILayoutUtility::GetRect(Api::GUIContent::get_none(), FixedStyle(20, 10), nullptr);
+        bottom = Api::GUILayoutUtility::GetRect(Api::GUIContent::get_none(), FixedStyle(20, 10), nullptr);
+        Api::GUIAutoLayout::EndColumn();
+        Api::GUIAutoLayout::EndRow();
+    };
+    EXPECT_EQ(InPass(kEventLayout, controls, kLayoutClamped, kFirstOwner), "nothing");
+    EXPECT_EQ(InPass(kEventRepaint, controls, kLayoutClamped, kFirstOwner), "nothing");
+    ExpectRect(left, 0, 0, 20, 10, "row, left");
+    ExpectRect(top, 20, 0, 20, 10, "column, top");
+    ExpectRect(bottom, 20, 10, 20, 10, "column, bottom");
+}
+
 TEST_F(GUILayoutPass, TheLayoutRunsOnlyForLayoutTypesOneAndTwoInTheLayoutEvent)
 {
     // Layout type 0 neither begins nor runs a layout: the owner's stored tree stays as it was.
