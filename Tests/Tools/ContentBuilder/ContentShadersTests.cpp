@@ -82,6 +82,10 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     Shader* collector = read("Hidden/Internal-ScreenSpaceShadows");
     Shader* color = read("Tavix/Unlit/Color");
     Shader* texture = read("Tavix/Unlit/Texture");
+    Shader* litFade = read("Fade/Tavix/Lit/Color");
+    // The lit shader's fade-capable counterpart: blended, one pass on the same program.
+    EXPECT_STREQ(litFade->GetName(), "Fade/Tavix/Lit/Color");
+    ASSERT_EQ(litFade->GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
     // The hidden copy shader the blits find by name.
     EXPECT_STREQ(copy->GetName(), "Hidden/BlitCopy");
     // The hidden shaders of the cube-map helpers and the light effects, found by name too.
