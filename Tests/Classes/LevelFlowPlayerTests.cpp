@@ -22,6 +22,10 @@ constexpr const char* kReplay = R"({"events": [
     {"frame": 111, "type": "touchEnded", "finger": 0, "x": 320, "y": 284},
     {"frame": 170, "type": "quit"}]})";
 
+// The level is finished at frame 115; ten frames later its overlay fades to black.
+constexpr int kShotFrame = 125;
+constexpr uint8_t kDarkenedGrey = 30;
+
 std::map<std::string, std::string> Sources()
 {
     const fs::path scene = fs::path(TAVIX_GAMETEST_DATA).parent_path() / "LevelFlowData";
@@ -58,8 +62,12 @@ TEST(LevelFlowPlayer, ThreeTapsFinishLevelOneAndTheMenuFollowsWithTheBestMovesSt
     const fs::path home = harness.Scratch() / "home";
     fs::create_directories(home);
     ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play play = harness.Run(kReplay);
+    const ScenePlayHarness::Play play = harness.Run(kReplay, kShotFrame);
     ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    // Ten frames into the fade to black the overlay hides most of the grey clear colour (51).
+    const uint8_t centre = play.frame.Pixel(play.frame.width / 2, play.frame.height / 2)[0];
+    EXPECT_LT(centre, kDarkenedGrey) << int(centre);
 
     const size_t start = At(play.log, "scene 0 started");
     const size_t level = At(play.log, "scene 2 started");

@@ -29,14 +29,14 @@ public:
             Time::get_frameCount(), PlayerPrefs::GetIntOrZero(System::String::New(Texts::kLevelCompleteKey)),
             PlayerPrefs::GetIntOrZero(LoadingScreen::BestMovesKey(LoadingScreen::kFirstLevelScene)));
         if (levelToLoad >= 0)
-            Screen()->SendMessage(System::String::New("LoadLevel"), VortanBoxValue(levelToLoad));
+            Screen()->SendMessage(System::String::New("LoadLevel"), VortanBoxValue(levelToLoad), SendMessageOptions::RequireReceiver);
     }
     void OnTriggerEnter(Collider* other)
     {
         if (!other->CompareTag(System::String::New(Texts::kPlayerTag)))
             return;
         Say("goal reached at frame {0}", Time::get_frameCount());
-        Screen()->SendMessage(System::String::New("FinishLevel"));
+        Screen()->SendMessage(System::String::New("FinishLevel"), nullptr, SendMessageOptions::RequireReceiver);
     }
 
     GameObject* loadingScreen = nullptr;

@@ -48,7 +48,10 @@ public:
         std::string error;
         ASSERT_TRUE(UserDefaults::Standard().SetStorageFile(m_Preferences.string(), error)) << error;
         UserDefaults::Standard().RemoveAll();
-        Api::GameObject* object = Object("Overlay", {"CanvasRenderer"});
+        // A UI object: its transform is a rect transform.
+        GameObject* native = CreateGameObject("Overlay", {"RectTransform", "CanvasRenderer"});
+        m_GameObjects.push_back(native->GetInstanceID());
+        auto* object = static_cast<Api::GameObject*>(GetScriptingObjectForNative(native));
         m_Overlay = object->AddComponentOfType<Api::UI::Image>();
         m_Overlay->SetVertexColor(Api::Color::Black());
         m_Screen = object->AddComponentOfType<LoadingScreen>();
