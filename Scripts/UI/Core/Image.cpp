@@ -429,6 +429,8 @@ void Image::BuildNineSliceMesh(VertexHelper* helper)
     uvs[2] = Vector2(inner.z, inner.w);
     uvs[3] = Vector2(outer.z, outer.w);
 
+    // The colour is the same for every quad of one build: it is converted once.
+    const Color32 color = QuadColor();
     helper->Clear();
     for (int32_t x = 0; x < 3; ++x)
     {
@@ -437,7 +439,7 @@ void Image::BuildNineSliceMesh(VertexHelper* helper)
             if (!drawCenter && x == 1 && y == 1)
                 continue;
             AddQuadCorners(helper, Vector2(positions[x].x, positions[y].y), Vector2(positions[x + 1].x, positions[y + 1].y),
-                           QuadColor(), Vector2(uvs[x].x, uvs[y].y), Vector2(uvs[x + 1].x, uvs[y + 1].y));
+                           color, Vector2(uvs[x].x, uvs[y].y), Vector2(uvs[x + 1].x, uvs[y + 1].y));
         }
     }
 }

@@ -85,6 +85,7 @@ void Image::BuildTiledMesh(VertexHelper* helper)
     const float yMin = border.y;
     const float yMax = rect.GetHeight() - border.w;
     helper->Clear();
+    const Color32 color = QuadColor(); // the same for every tile of one build
     Vector2 clipped = uvMax;
     if (tileWidth <= 0.0f)
         tileWidth = xMax - xMin;
@@ -140,7 +141,7 @@ void Image::BuildTiledMesh(VertexHelper* helper)
                         clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
                         x2 = xMax;
                     }
-                    AddQuadCorners(helper, Shifted(x1, y1, rect), Shifted(x2, y2, rect), QuadColor(), uvMin, clipped);
+                    AddQuadCorners(helper, Shifted(x1, y1, rect), Shifted(x2, y2, rect), color, uvMin, clipped);
                 }
             }
         }
@@ -157,9 +158,9 @@ void Image::BuildTiledMesh(VertexHelper* helper)
                 clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
                 y2 = yMax;
             }
-            AddQuadCorners(helper, Shifted(0.0f, y1, rect), Shifted(xMin, y2, rect), QuadColor(), Vector2(outer.x, uvMin.y),
+            AddQuadCorners(helper, Shifted(0.0f, y1, rect), Shifted(xMin, y2, rect), color, Vector2(outer.x, uvMin.y),
                            Vector2(uvMin.x, clipped.y));
-            AddQuadCorners(helper, Shifted(xMax, y1, rect), Shifted(rect.GetWidth(), y2, rect), QuadColor(),
+            AddQuadCorners(helper, Shifted(xMax, y1, rect), Shifted(rect.GetWidth(), y2, rect), color,
                            Vector2(uvMax.x, uvMin.y), Vector2(outer.z, clipped.y));
         }
         clipped = uvMax;
@@ -172,18 +173,18 @@ void Image::BuildTiledMesh(VertexHelper* helper)
                 clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
                 x2 = xMax;
             }
-            AddQuadCorners(helper, Shifted(x1, 0.0f, rect), Shifted(x2, yMin, rect), QuadColor(), Vector2(uvMin.x, outer.y),
+            AddQuadCorners(helper, Shifted(x1, 0.0f, rect), Shifted(x2, yMin, rect), color, Vector2(uvMin.x, outer.y),
                            Vector2(clipped.x, uvMin.y));
-            AddQuadCorners(helper, Shifted(x1, yMax, rect), Shifted(x2, rect.GetHeight(), rect), QuadColor(),
+            AddQuadCorners(helper, Shifted(x1, yMax, rect), Shifted(x2, rect.GetHeight(), rect), color,
                            Vector2(uvMin.x, uvMax.y), Vector2(clipped.x, outer.w));
         }
-        AddQuadCorners(helper, Shifted(0.0f, 0.0f, rect), Shifted(xMin, yMin, rect), QuadColor(), Vector2(outer.x, outer.y),
+        AddQuadCorners(helper, Shifted(0.0f, 0.0f, rect), Shifted(xMin, yMin, rect), color, Vector2(outer.x, outer.y),
                        Vector2(uvMin.x, uvMin.y));
-        AddQuadCorners(helper, Shifted(xMax, 0.0f, rect), Shifted(rect.GetWidth(), yMin, rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(xMax, 0.0f, rect), Shifted(rect.GetWidth(), yMin, rect), color,
                        Vector2(uvMax.x, outer.y), Vector2(outer.z, uvMin.y));
-        AddQuadCorners(helper, Shifted(0.0f, yMax, rect), Shifted(xMin, rect.GetHeight(), rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(0.0f, yMax, rect), Shifted(xMin, rect.GetHeight(), rect), color,
                        Vector2(outer.x, uvMax.y), Vector2(uvMin.x, outer.w));
-        AddQuadCorners(helper, Shifted(xMax, yMax, rect), Shifted(rect.GetWidth(), rect.GetHeight(), rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(xMax, yMax, rect), Shifted(rect.GetWidth(), rect.GetHeight(), rect), color,
                        Vector2(uvMax.x, uvMax.y), Vector2(outer.z, outer.w));
         return;
     }
@@ -192,7 +193,7 @@ void Image::BuildTiledMesh(VertexHelper* helper)
     if (!drawCenter)
         return;
     const Vector2 scale(tileWidth != 0.0f ? (xMax - xMin) / tileWidth : 0.0f, tileHeight != 0.0f ? (yMax - yMin) / tileHeight : 0.0f);
-    AddQuadCorners(helper, Shifted(xMin, yMin, rect), Shifted(xMax, yMax, rect), QuadColor(),
+    AddQuadCorners(helper, Shifted(xMin, yMin, rect), Shifted(xMax, yMax, rect), color,
                    Vector2(uvMin.x * scale.x, uvMin.y * scale.y), Vector2(uvMax.x * scale.x, uvMax.y * scale.y));
 }
 
