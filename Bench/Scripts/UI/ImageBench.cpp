@@ -54,20 +54,8 @@ public:
     BenchPlainQuad() { useLegacyMeshFill = false; }
 };
 
-TavixEngine::Component* AddScript(::GameObject* object, VortanClass* klass)
-{
-    return static_cast<TavixEngine::Component*>(AddComponentWithType(object, ScriptingClassGetSystemType(klass)));
-}
-
-::GameObject* NewUiObject(::GameObject* parent)
-{
-    ::GameObject* object = CreateGameObjectWithTransform("Element");
-    AddComponentByName(object, "RectTransform", nullptr);
-    if (parent != nullptr)
-        object->FindTransform()->SetParent(parent->FindTransform());
-    object->Activate();
-    return object;
-}
+using UiBench::AddScript;
+using UiBench::NewUiObject;
 
 ::GameObject* NewOverlayCanvas()
 {
