@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -69,12 +70,23 @@ public:
         return count;
     }
 
+    // A file of the test's own copied into the content (a texture's image, say) before it is built.
+    void AddContentFile(const std::filesystem::path& source, const std::string& relativePath)
+    {
+        m_ContentFiles.emplace_back(source, relativePath);
+    }
+
     // The content's data sources with these replaced (file stem -> JSON text), the script images
     // added after the engine API's in the manager's list; false with the builder's log when it failed.
     bool Build(std::map<std::string, std::string> sources, const std::vector<std::string>& images, std::string& log)
     {
         const std::filesystem::path content = m_Scratch / "Content";
         std::filesystem::copy(m_ContentFolder, content, std::filesystem::copy_options::recursive);
+        for (const auto& [source, relativePath] : m_ContentFiles)
+        {
+            std::filesystem::create_directories((content / relativePath).parent_path());
+            std::filesystem::copy_file(source, content / relativePath, std::filesystem::copy_options::overwrite_existing);
+        }
         std::string managers = ReadText(content / "Data" / "globalgamemanagers.json");
         const std::string list = R"("m_AssemblyNames": ["TavixEngine.dll")";
         std::string added;
@@ -185,6 +197,7 @@ private:
     std::string m_ContentTool;
     std::filesystem::path m_ContentFolder;
     std::filesystem::path m_Scratch;
+    std::vector<std::pair<std::filesystem::path, std::string>> m_ContentFiles;
 };
 
 // HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.

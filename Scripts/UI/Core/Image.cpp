@@ -167,20 +167,17 @@ void Image::SetSwappedSprite(Sprite* value)
 
 void Image::SetDrawMode(ImageDrawMode value)
 {
-    if (ValueAssign::AssignValueIfChanged(drawMode, value))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(drawMode, value);
 }
 
 void Image::SetKeepAspect(bool value)
 {
-    if (ValueAssign::AssignValueIfChanged(keepAspect, value))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(keepAspect, value);
 }
 
 void Image::SetDrawCenter(bool value)
 {
-    if (ValueAssign::AssignValueIfChanged(drawCenter, value))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(drawCenter, value);
 }
 
 void Image::SetFillKind(FillKind value)
@@ -193,20 +190,17 @@ void Image::SetFillKind(FillKind value)
 
 void Image::SetFillFraction(float value)
 {
-    if (ValueAssign::AssignValueIfChanged(fillFraction, UnitFraction(value)))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(fillFraction, UnitFraction(value));
 }
 
 void Image::SetSweepClockwise(bool value)
 {
-    if (ValueAssign::AssignValueIfChanged(sweepClockwise, value))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(sweepClockwise, value);
 }
 
 void Image::SetFillStart(int32_t value)
 {
-    if (ValueAssign::AssignValueIfChanged(fillStart, value))
-        MarkVerticesDirtyOf(this);
+    AssignMarkingVertices(fillStart, value);
 }
 
 void Image::OnAfterDeserialize()
@@ -429,6 +423,8 @@ void Image::BuildNineSliceMesh(VertexHelper* helper)
     uvs[2] = Vector2(inner.z, inner.w);
     uvs[3] = Vector2(outer.z, outer.w);
 
+    // The colour is the same for every quad of one build: it is converted once.
+    const Color32 color = QuadColor();
     helper->Clear();
     for (int32_t x = 0; x < 3; ++x)
     {
@@ -437,7 +433,7 @@ void Image::BuildNineSliceMesh(VertexHelper* helper)
             if (!drawCenter && x == 1 && y == 1)
                 continue;
             AddQuadCorners(helper, Vector2(positions[x].x, positions[y].y), Vector2(positions[x + 1].x, positions[y + 1].y),
-                           QuadColor(), Vector2(uvs[x].x, uvs[y].y), Vector2(uvs[x + 1].x, uvs[y + 1].y));
+                           color, Vector2(uvs[x].x, uvs[y].y), Vector2(uvs[x + 1].x, uvs[y + 1].y));
         }
     }
 }
@@ -458,22 +454,23 @@ void Image::MatchNativeSize()
 
 float Image::get_desiredWidth()
 {
-    Sprite* sprite = ShownSprite();
-    if (!IsPresent(sprite) || !HasUsableScale())
-        return 0.0f;
-    const bool bordered = drawMode == ImageDrawMode::DrawNineSlice || drawMode == ImageDrawMode::DrawTiled;
-    const float pixels = bordered ? Sprites::DataUtility::GetMinSize(sprite).x : sprite->get_rect().GetWidth();
-    return pixels / SpritePixelsPerCanvasUnit();
+    return DesiredSize(0);
 }
 
 float Image::get_desiredHeight()
+{
+    return DesiredSize(1);
+}
+
+// Nine-sliced and tiled images want the sprite's minimum size, the others its whole rectangle.
+float Image::DesiredSize(int32_t axis)
 {
     Sprite* sprite = ShownSprite();
     if (!IsPresent(sprite) || !HasUsableScale())
         return 0.0f;
     const bool bordered = drawMode == ImageDrawMode::DrawNineSlice || drawMode == ImageDrawMode::DrawTiled;
-    const float pixels = bordered ? Sprites::DataUtility::GetMinSize(sprite).y : sprite->get_rect().GetHeight();
-    return pixels / SpritePixelsPerCanvasUnit();
+    const Vector2 pixels = bordered ? Sprites::DataUtility::GetMinSize(sprite) : sprite->get_rect().GetSize();
+    return (axis == 0 ? pixels.x : pixels.y) / SpritePixelsPerCanvasUnit();
 }
 
 // --- the alpha hit test -----------------------------------------------------------------------------

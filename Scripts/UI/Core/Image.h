@@ -140,9 +140,16 @@ public:
     static inline Corners* s_CornerUvs = nullptr;
 
 private:
+    template <class T>
+    void AssignMarkingVertices(T& field, T value)
+    {
+        if (EventSystems::ValueAssign::AssignValueIfChanged(field, value))
+            MarkVerticesDirtyOf(this);
+    }
     Color32 QuadColor() { return Color::ToColor32(VortanCallVirtual<&Graphic::GetVertexColor>(this)); }
     // A pixels-per-unit that would divide the sprite's sizes into infinities or NaN.
     bool HasUsableScale();
+    float DesiredSize(int32_t axis);
     void SetPartQuad(Vector4 bounds, Vector4 uvBounds, float fx0, float fx1, float fy0, float fy1);
     static void EnsureScratch();
 };

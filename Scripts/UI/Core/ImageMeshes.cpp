@@ -51,6 +51,36 @@ void FitBorderTiles(double& across, double& up)
     up = fittedUp;
 }
 
+// Keeps the fraction of a span and of its UVs that grows from the near end, or from the far one.
+void CutAlongAxis(float& low, float& high, float& uvLow, float& uvHigh, float fraction, bool fromFar)
+{
+    const float uvSpan = (uvHigh - uvLow) * fraction;
+    if (fromFar)
+    {
+        low = high - (high - low) * fraction;
+        uvLow = uvHigh - uvSpan;
+    }
+    else
+    {
+        high = low + (high - low) * fraction;
+        uvHigh = uvLow + uvSpan;
+    }
+}
+
+// Tile index's span along an axis of the tiled region; a tile past the region's end is cut there
+// and its UV end cut in proportion (left as it was for a whole tile).
+void TileSpan(float regionMin, float regionMax, float tile, int32_t index, float uvMin, float uvMax, float& p1, float& p2,
+              float& clippedUv)
+{
+    p1 = regionMin + static_cast<float>(index) * tile;
+    p2 = regionMin + static_cast<float>(index + 1) * tile;
+    if (p2 > regionMax)
+    {
+        clippedUv = uvMin + (uvMax - uvMin) * (regionMax - p1) / (p2 - p1);
+        p2 = regionMax;
+    }
+}
+
 Vector2 Shifted(float x, float y, Rect rect)
 {
     return Vector2(x + rect.GetX(), y + rect.GetY());
@@ -85,6 +115,7 @@ void Image::BuildTiledMesh(VertexHelper* helper)
     const float yMin = border.y;
     const float yMax = rect.GetHeight() - border.w;
     helper->Clear();
+    const Color32 color = QuadColor(); // the same for every tile of one build
     Vector2 clipped = uvMax;
     if (tileWidth <= 0.0f)
         tileWidth = xMax - xMin;
@@ -123,24 +154,14 @@ void Image::BuildTiledMesh(VertexHelper* helper)
         {
             for (int32_t j = 0; j < rows; ++j)
             {
-                const float y1 = yMin + static_cast<float>(j) * tileHeight;
-                float y2 = yMin + static_cast<float>(j + 1) * tileHeight;
-                if (y2 > yMax)
-                {
-                    clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                    y2 = yMax;
-                }
+                float y1, y2;
+                TileSpan(yMin, yMax, tileHeight, j, uvMin.y, uvMax.y, y1, y2, clipped.y);
                 clipped.x = uvMax.x;
                 for (int32_t i = 0; i < columns; ++i)
                 {
-                    const float x1 = xMin + static_cast<float>(i) * tileWidth;
-                    float x2 = xMin + static_cast<float>(i + 1) * tileWidth;
-                    if (x2 > xMax)
-                    {
-                        clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                        x2 = xMax;
-                    }
-                    AddQuadCorners(helper, Shifted(x1, y1, rect), Shifted(x2, y2, rect), QuadColor(), uvMin, clipped);
+                    float x1, x2;
+                    TileSpan(xMin, xMax, tileWidth, i, uvMin.x, uvMax.x, x1, x2, clipped.x);
+                    AddQuadCorners(helper, Shifted(x1, y1, rect), Shifted(x2, y2, rect), color, uvMin, clipped);
                 }
             }
         }
@@ -150,40 +171,30 @@ void Image::BuildTiledMesh(VertexHelper* helper)
         clipped = uvMax;
         for (int32_t j = 0; j < rows; ++j)
         {
-            const float y1 = yMin + static_cast<float>(j) * tileHeight;
-            float y2 = yMin + static_cast<float>(j + 1) * tileHeight;
-            if (y2 > yMax)
-            {
-                clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                y2 = yMax;
-            }
-            AddQuadCorners(helper, Shifted(0.0f, y1, rect), Shifted(xMin, y2, rect), QuadColor(), Vector2(outer.x, uvMin.y),
+            float y1, y2;
+            TileSpan(yMin, yMax, tileHeight, j, uvMin.y, uvMax.y, y1, y2, clipped.y);
+            AddQuadCorners(helper, Shifted(0.0f, y1, rect), Shifted(xMin, y2, rect), color, Vector2(outer.x, uvMin.y),
                            Vector2(uvMin.x, clipped.y));
-            AddQuadCorners(helper, Shifted(xMax, y1, rect), Shifted(rect.GetWidth(), y2, rect), QuadColor(),
+            AddQuadCorners(helper, Shifted(xMax, y1, rect), Shifted(rect.GetWidth(), y2, rect), color,
                            Vector2(uvMax.x, uvMin.y), Vector2(outer.z, clipped.y));
         }
         clipped = uvMax;
         for (int32_t i = 0; i < columns; ++i)
         {
-            const float x1 = xMin + static_cast<float>(i) * tileWidth;
-            float x2 = xMin + static_cast<float>(i + 1) * tileWidth;
-            if (x2 > xMax)
-            {
-                clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                x2 = xMax;
-            }
-            AddQuadCorners(helper, Shifted(x1, 0.0f, rect), Shifted(x2, yMin, rect), QuadColor(), Vector2(uvMin.x, outer.y),
+            float x1, x2;
+            TileSpan(xMin, xMax, tileWidth, i, uvMin.x, uvMax.x, x1, x2, clipped.x);
+            AddQuadCorners(helper, Shifted(x1, 0.0f, rect), Shifted(x2, yMin, rect), color, Vector2(uvMin.x, outer.y),
                            Vector2(clipped.x, uvMin.y));
-            AddQuadCorners(helper, Shifted(x1, yMax, rect), Shifted(x2, rect.GetHeight(), rect), QuadColor(),
+            AddQuadCorners(helper, Shifted(x1, yMax, rect), Shifted(x2, rect.GetHeight(), rect), color,
                            Vector2(uvMin.x, uvMax.y), Vector2(clipped.x, outer.w));
         }
-        AddQuadCorners(helper, Shifted(0.0f, 0.0f, rect), Shifted(xMin, yMin, rect), QuadColor(), Vector2(outer.x, outer.y),
+        AddQuadCorners(helper, Shifted(0.0f, 0.0f, rect), Shifted(xMin, yMin, rect), color, Vector2(outer.x, outer.y),
                        Vector2(uvMin.x, uvMin.y));
-        AddQuadCorners(helper, Shifted(xMax, 0.0f, rect), Shifted(rect.GetWidth(), yMin, rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(xMax, 0.0f, rect), Shifted(rect.GetWidth(), yMin, rect), color,
                        Vector2(uvMax.x, outer.y), Vector2(outer.z, uvMin.y));
-        AddQuadCorners(helper, Shifted(0.0f, yMax, rect), Shifted(xMin, rect.GetHeight(), rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(0.0f, yMax, rect), Shifted(xMin, rect.GetHeight(), rect), color,
                        Vector2(outer.x, uvMax.y), Vector2(uvMin.x, outer.w));
-        AddQuadCorners(helper, Shifted(xMax, yMax, rect), Shifted(rect.GetWidth(), rect.GetHeight(), rect), QuadColor(),
+        AddQuadCorners(helper, Shifted(xMax, yMax, rect), Shifted(rect.GetWidth(), rect.GetHeight(), rect), color,
                        Vector2(uvMax.x, uvMax.y), Vector2(outer.z, outer.w));
         return;
     }
@@ -192,7 +203,7 @@ void Image::BuildTiledMesh(VertexHelper* helper)
     if (!drawCenter)
         return;
     const Vector2 scale(tileWidth != 0.0f ? (xMax - xMin) / tileWidth : 0.0f, tileHeight != 0.0f ? (yMax - yMin) / tileHeight : 0.0f);
-    AddQuadCorners(helper, Shifted(xMin, yMin, rect), Shifted(xMax, yMax, rect), QuadColor(),
+    AddQuadCorners(helper, Shifted(xMin, yMin, rect), Shifted(xMax, yMax, rect), color,
                    Vector2(uvMin.x * scale.x, uvMin.y * scale.y), Vector2(uvMax.x * scale.x, uvMax.y * scale.y));
 }
 
@@ -221,33 +232,9 @@ void Image::BuildFilledMesh(VertexHelper* helper, bool keepAspectRatio)
     Sprite* sprite = ShownSprite();
     Vector4 t = TavixEngine::Object::IsAlive(sprite) ? Sprites::DataUtility::GetOuterUV(sprite) : Vector4::Zero();
     if (fillKind == FillKind::FillAlongX)
-    {
-        const float f = (t.z - t.x) * a;
-        if (fillStart == 1)
-        {
-            v.x = v.z - (v.z - v.x) * a;
-            t.x = t.z - f;
-        }
-        else
-        {
-            v.z = v.x + (v.z - v.x) * a;
-            t.z = t.x + f;
-        }
-    }
+        CutAlongAxis(v.x, v.z, t.x, t.z, a, fillStart == 1);
     else if (fillKind == FillKind::FillAlongY)
-    {
-        const float f = (t.w - t.y) * a;
-        if (fillStart == 1)
-        {
-            v.y = v.w - (v.w - v.y) * a;
-            t.y = t.w - f;
-        }
-        else
-        {
-            v.w = v.y + (v.w - v.y) * a;
-            t.w = t.y + f;
-        }
-    }
+        CutAlongAxis(v.y, v.w, t.y, t.w, a, fillStart == 1);
     EnsureScratch();
     Corners* xy = s_CornerPositions;
     Corners* uv = s_CornerUvs;
