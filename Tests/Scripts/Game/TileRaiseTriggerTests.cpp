@@ -8,7 +8,7 @@
 #include "Scripts/Support/Tween/Tweener.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
-#include "Tests/Scripts/Game/TriggerContacts.h"
+#include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
 using EngineApiTests::Raised;

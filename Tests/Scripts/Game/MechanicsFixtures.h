@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
@@ -7,8 +9,9 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Scripts/Game/TapToMoveScene.h"
 
-// Trigger contacts for the tap-to-move suites: a trigger volume and the entry and exit messages sent
-// to it with the other collider, as the physics reports send them.
+// What the suites of the level mechanics share: trigger contacts (a trigger volume and the entry and
+// exit messages sent to it with the other collider, as the physics reports send them) and a mesh
+// renderer with a material of its own.
 namespace TapToMoveTests
 {
 inline ::Collider* NativeCollider(TavixEngine::GameObject* object)
@@ -42,5 +45,19 @@ inline void Touch(TavixEngine::GameObject* toucher, TavixEngine::GameObject* tri
 inline void Leave(TavixEngine::GameObject* toucher, TavixEngine::GameObject* trigger)
 {
     SendContact(Game::Texts::kTriggerExitMessage, toucher, trigger);
+}
+
+// Gives an object a mesh renderer drawing one new material of the given main colour; the material
+// goes with the renderer's object at the end of the test (the caller keeps its id).
+inline ::Material* Paint(TavixEngine::GameObject* object, const ColorRGBAf& colour)
+{
+    GameObject* native = static_cast<GameObject*>(ScriptingObjectToNative(object));
+    auto* renderer = static_cast<MeshRenderer*>(AddComponentByName(native, "MeshRenderer", nullptr));
+    ::Material* material = NewObject<::Material>();
+    material->Reset();
+    material->SetColor(ShaderPropertyID("_Color"), colour);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<::Material>(material), 0);
+    return material;
 }
 } // namespace TapToMoveTests
