@@ -8,6 +8,7 @@
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
+#include "Scripts/Game/TextureScroller.h"
 #include "Scripts/Game/TileRaiseTrigger.h"
 
 void Game::LinkGame()
@@ -22,6 +23,7 @@ void Game::LinkGame()
         TapToMove::MoveCounter::StaticClass(),
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
+        TextureScroller::StaticClass(),
         TileRaiseTrigger::StaticClass(),
     };
     (void)s_Units;
