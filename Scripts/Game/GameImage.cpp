@@ -1,6 +1,7 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Scripts/Game/FeedbackEffects.h"
+#include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
@@ -15,6 +16,7 @@ void Game::LinkGame()
 {
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
+        CheckpointRestorer::StaticClass(),
         MessageHub::StaticClass(),
         SlideAwayOnce::StaticClass(),
         PointerSoundController::StaticClass(),
