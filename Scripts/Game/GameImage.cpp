@@ -4,6 +4,7 @@
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -20,6 +21,7 @@ void Game::LinkGame()
         MessageHub::StaticClass(),
         SlideAwayOnce::StaticClass(),
         PointerSoundController::StaticClass(),
+        ReparentSequence::StaticClass(),
         TaggedParentSwapper::StaticClass(),
         TapRaycastController::StaticClass(),
         TapToMove::MoveCounter::StaticClass(),
