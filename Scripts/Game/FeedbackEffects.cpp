@@ -224,7 +224,7 @@ void InputStateVisibility::FindPlayer()
 
 void InputStateVisibility::HideWhenInputOff()
 {
-    if (!VortanNotNull(VortanNotNull(playerObject)->GetComponentOfType<TapRaycastController>())->inputEnabled)
+    if (!TapRaycastController::OnPlayer(playerObject)->inputEnabled)
         get_gameObject()->SetActive(false);
 }
 

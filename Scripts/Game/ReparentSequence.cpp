@@ -20,11 +20,6 @@ System::String* Text(const char* text)
     return System::String::New(text);
 }
 
-TapRaycastController* ControllerOf(GameObject* player)
-{
-    return VortanNotNull(VortanNotNull(player)->GetComponentOfType<TapRaycastController>());
-}
-
 void AssignAll(System::ArrayOf<Transform*>* members, Transform* parent)
 {
     for (int32_t i = 0; i < members->Length(); ++i)
@@ -75,7 +70,7 @@ void ReparentSequence::OnDockContact(Collider* other)
         return;
     if (other->CompareTag(Text(Texts::kPlayerTag)) || other->CompareTag(Text(Texts::kSecondPlayerTag)))
     {
-        ControllerOf(playerObject)->inputEnabled = false;
+        TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
         StartCoroutineFromEnumerator(AsEnumerator(ReparentPlayerSequence()));
     }
     if (other->CompareTag(Text(Texts::kGroupMemberTag)) || other->CompareTag(Text(Texts::kSecondGroupMemberTag)))
@@ -110,7 +105,7 @@ VortanCoroutine ReparentSequence::ReparentPlayerSequence()
     player->AssignParent(dockParent);
     player->set_position(dockParent->get_position());
     player->SetEulerDegrees(dock->GetEulerDegrees());
-    TapRaycastController* controller = ControllerOf(playerObject);
+    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
     controller->inputEnabled = true;
     controller->ready = true;
     co_yield VortanNew<WaitForSeconds>(kSwapperDelay);

@@ -21,11 +21,6 @@ System::String* Text(const char* text)
     return System::String::New(text);
 }
 
-TapRaycastController* ControllerOf(GameObject* player)
-{
-    return VortanNotNull(VortanNotNull(player)->GetComponentOfType<TapRaycastController>());
-}
-
 Support::Hashtable* PositionTable(Vector3 target, int32_t seconds)
 {
     using namespace Support;
@@ -84,12 +79,12 @@ void TileRaiseTrigger::OnSwitchEntered(Collider* other)
     }
     const Vector3 target = get_transform()->get_position() - entering->get_transform()->GetUpAxis();
     Tweener::TweenPositionTo(get_gameObject(), PositionTable(target, kSinkSeconds));
-    ControllerOf(playerObject)->inputEnabled = false;
+    TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
 }
 
 void TileRaiseTrigger::RaiseWhenReady()
 {
-    if (!touched || !ControllerOf(playerObject)->ready)
+    if (!touched || !TapRaycastController::OnPlayer(playerObject)->ready)
         return;
     VortanCallVirtual<kRaiseFaceTiles>(this);
     touched = false;
@@ -135,7 +130,7 @@ void TileRaiseTrigger::RaiseFaceTiles()
 
 void TileRaiseTrigger::HoldPlayer()
 {
-    ControllerOf(playerObject)->ready = false;
+    TapRaycastController::OnPlayer(playerObject)->ready = false;
     AudioSource* sound = VortanNotNull(switchSound);
     if (!sound->get_isPlaying())
     {
@@ -153,7 +148,7 @@ System::Collections::IEnumerator* TileRaiseTrigger::StartRelease()
 VortanCoroutine TileRaiseTrigger::ReleaseSequence()
 {
     co_yield nullptr;
-    TapRaycastController* controller = ControllerOf(playerObject);
+    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
     controller->inputEnabled = true;
     controller->ready = true;
     Object::DestroyZeroDelay(get_gameObject());
