@@ -106,10 +106,11 @@ void TileRaiseTrigger::RaiseTile(GameObject* tile, Vector3 target)
 void TileRaiseTrigger::RaiseFaceTiles()
 {
     System::ArrayOf<Transform*>* cached = VortanNotNull(tiles);
+    System::String* tileTag = Text(Texts::kTileTag);
     for (int32_t i = 0; i < cached->Length(); ++i)
     {
         Transform* tile = cached->Data()[i];
-        if (!Object::IsAlive(tile) || !tile->CompareTag(Text(Texts::kTileTag)))
+        if (!Object::IsAlive(tile) || !tile->CompareTag(tileTag))
             continue;
         GameObject* host = tile->get_gameObject();
         const Vector3 p = tile->get_position();
