@@ -19,8 +19,11 @@ constexpr const char* kPieceTag = kTileTag;
 constexpr const char* kSwapperTag = "Swapper";
 constexpr const char* kMarkerTag = "Marker";
 constexpr const char* kObstacleTag = "Obstacle";
+constexpr const char* kSecondPlayerTag = "Companion";
+constexpr const char* kGroupMemberTag = "GroupPiece";
+constexpr const char* kSecondGroupMemberTag = "GroupEdge";
 
-constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag};
+constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag, kSecondPlayerTag, kGroupMemberTag, kSecondGroupMemberTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -74,4 +77,16 @@ constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a
 constexpr const char* kLastStageText = "MoveCounter: no moves left.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
+
+// --- Mechanics of the tap-to-move levels: raise trigger, feedback effects, scroller, checkpoints, docking ---
+constexpr const char* kTriggerEnterMessage = "OnTriggerEnter";
+constexpr const char* kTriggerExitMessage = "OnTriggerExit";
+constexpr const char* kRaiseStartCallback = "HoldPlayer";
+constexpr const char* kRaiseFinishCallback = "StartRelease";
+// Ease and loop texts of the feedback, scroller and grow tweens (a curve's member name, a repeat mode's).
+constexpr const char* kFeedbackEase = "QuadraticOut";
+constexpr const char* kGrowLoop = "PingPong";
+constexpr const char* kCheckpointKey = "Checkpoint";
+constexpr const char* kCountKey = "TurnCount";
+constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
 } // namespace Game::Texts
