@@ -7,6 +7,7 @@
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
+#include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -58,6 +59,7 @@ void TavixEngine::UI::LinkUiFramework()
         StandaloneInputModule::StaticClass(),
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
+        Text::StaticClass(),
     };
     (void)s_Units;
 }
