@@ -24,7 +24,9 @@
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+#include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/PhysicsQueryCache.h"
 
@@ -60,6 +62,8 @@ void TavixEngine::UI::LinkUiFramework()
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
         Text::StaticClass(),
+        LayoutGroupBase::StaticClass(),
+        GridLayoutGroup::StaticClass(),
     };
     (void)s_Units;
 }
