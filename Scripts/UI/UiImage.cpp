@@ -24,8 +24,10 @@
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+#include "Scripts/UI/Layout/CanvasScaler.h"
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutFitters.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/PhysicsQueryCache.h"
@@ -64,6 +66,8 @@ void TavixEngine::UI::LinkUiFramework()
         Text::StaticClass(),
         LayoutGroupBase::StaticClass(),
         GridLayoutGroup::StaticClass(),
+        CanvasScaler::StaticClass(),
+        ContentSizeFitter::StaticClass(),
     };
     (void)s_Units;
 }
