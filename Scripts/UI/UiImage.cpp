@@ -5,6 +5,8 @@
 #include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
+#include "Scripts/UI/Core/MeshEffects.h"
+#include "Scripts/UI/Core/RawImage.h"
 #include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Scripts/UI/Core/Text.h"
@@ -64,6 +66,8 @@ void TavixEngine::UI::LinkUiFramework()
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
         Text::StaticClass(),
+        RawImage::StaticClass(),
+        BaseMeshEffect::StaticClass(),
         LayoutGroupBase::StaticClass(),
         GridLayoutGroup::StaticClass(),
         CanvasScaler::StaticClass(),
