@@ -3,6 +3,7 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/Image.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Scripts/UI/Core/MeshEffects.h"
@@ -65,6 +66,7 @@ void TavixEngine::UI::LinkUiFramework()
         StandaloneInputModule::StaticClass(),
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
+        Image::StaticClass(),
         Text::StaticClass(),
         RawImage::StaticClass(),
         BaseMeshEffect::StaticClass(),
