@@ -287,7 +287,7 @@ TEST_F(TextSuite, ATextWhoseFontWasDestroyedKeepsItsMeshAndNoLongerSubscribes)
     EXPECT_EQ(ProbeOf(text)->m_Calls, uploads) << "the old mesh stays";
 }
 
-TEST_F(TextSuite, StoredFontSettingsLoadWithTheirSizesClamped)
+TEST_F(TextSuite, StoredFontSettingsLoadUnderTheirFormerNamesWithTheirSizesClamped)
 {
     struct Case
     {
@@ -297,7 +297,7 @@ TEST_F(TextSuite, StoredFontSettingsLoadWithTheirSizesClamped)
         int32_t autoFitMax;
     };
     const Case cases[] = {
-        {R"({"fontSettings": {"pointSize": 500, "autoFitMinSize": 10, "autoFitMaxSize": 40}})", 300, 10, 300},
+        {R"({"fontSettings": {"fontSize": 500, "autoFitMinSize": 10, "autoFitMaxSize": 40}})", 300, 10, 300},
         {R"({"fontSettings": {"pointSize": 14, "autoFitMinSize": 20, "autoFitMaxSize": 40}})", 14, 14, 40},
         {R"({"fontSettings": {"pointSize": 14, "autoFitMinSize": 2, "autoFitMaxSize": 10}})", 14, 2, 14},
         {R"({"fontSettings": {"pointSize": -3, "autoFitMinSize": -1, "autoFitMaxSize": 900}})", 0, 0, 300},
@@ -311,6 +311,13 @@ TEST_F(TextSuite, StoredFontSettingsLoadWithTheirSizesClamped)
         EXPECT_EQ(text->GetAutoFitMinSize(), c.autoFitMin) << c.json;
         EXPECT_EQ(text->GetAutoFitMaxSize(), c.autoFitMax) << c.json;
     }
+    const char* renamed = R"({"fontSettings": {"fontStyle": 2, "alignment": 7, "richText": false}})";
+    Text* text = NewDrawable<Text>("renamed", Vector2(0.0f, 0.0f), Vector2(10.0f, 10.0f));
+    JsonTransferReader reader(renamed);
+    TransferScriptFields(reader, text, ScriptingObjectGetClass(text), nullptr);
+    EXPECT_EQ(text->GetFaceStyle(), 2);
+    EXPECT_EQ(text->GetAnchor(), 7);
+    EXPECT_FALSE(text->GetMarkupEnabled());
 }
 
 TEST(TextAnchors, EachAnchorMapsToItsPivotAndOthersToTheOrigin)
