@@ -7,12 +7,42 @@
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
+#include "Tests/Common/ManualFrameClock.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
 
 using namespace LayoutTests;
 using Node = TavixEngine::GameObject;
 using TavixEngine::RectTransform;
 using TavixEngine::Vector2;
+
+namespace LayoutTests
+{
+// Changes its parent group's gap the first time the layout pass sizes it: a relayout asked for while
+// layout runs.
+class GapChanger : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(GapChanger, TavixEngine::VortanBehaviour)
+
+public:
+    void ArrangeWidths()
+    {
+        if (m_Done)
+            return;
+        m_Done = true;
+        get_transform()->GetParent()->get_gameObject()->GetComponentOfType<LinearLayoutGroup>()->SetItemGap(7.0f);
+    }
+    void ArrangeHeights() {}
+
+    bool m_Done = false;
+};
+} // namespace LayoutTests
+
+VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTests", "GapChanger", kVortanTypeAttrPublic)
+    VORTAN_IMPLEMENTS(TavixEngine::UI::LayoutArranger);
+    VORTAN_IMPLEMENTS(TavixEngine::UI::SelfLayoutArranger);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
 
 namespace
 {
@@ -315,4 +345,34 @@ TEST_F(LayoutGroupSuite, AChangeAsksForARelayoutAndDisablingAsksThroughTheGroups
     TavixEngine::Canvas::SendWillRenderCanvases();
     group->SetItemGap(9.0f);
     EXPECT_EQ(queued(), 0) << "a disabled group asks nothing";
+}
+
+// The pass that is running has already passed the group: its relayout is asked again in the next frame.
+TEST(LayoutGroupDeferral, ARelayoutAskedDuringLayoutIsQueuedInTheNextFrame)
+{
+    ManualFrameClock clock;
+    clock.Install(0.1);
+    UiFrameworkTests::MadeObjects objects;
+    Node* groupObject = objects.Object("group");
+    RectOf(groupObject)->set_sizeDelta(Vector2(100.0f, 20.0f));
+    auto* group = groupObject->AddComponentOfType<HorizontalLayoutGroup>();
+    Node* child = objects.Object("child", groupObject);
+    child->AddComponentOfType<GapChanger>();
+    auto queued = [] { return CanvasRebuildQueue::GetInstance()->layoutQueue->get_Count(); };
+    auto frame = [&] {
+        clock.Advance(0.1);
+        clock.calls->Update(FramePass);
+        TavixEngine::Canvas::SendWillRenderCanvases();
+    };
+
+    TavixEngine::Canvas::SendWillRenderCanvases(); // lays out; the child changes the gap meanwhile
+    EXPECT_FLOAT_EQ(group->GetItemGap(), 7.0f);
+    EXPECT_EQ(queued(), 0) << "not queued into the run that asked";
+    clock.Advance(0.1);
+    clock.calls->Update(FramePass); // the next frame's coroutine step asks for the relayout
+    EXPECT_EQ(queued(), 1);
+    frame();
+    EXPECT_EQ(queued(), 0) << "laid out in that frame, and asked only once";
+    objects.DestroyAll();
+    clock.Remove();
 }
