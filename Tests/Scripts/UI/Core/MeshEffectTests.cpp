@@ -112,6 +112,7 @@ TEST_F(GraphicSuite, TheLegacyMeshFormReleasesItsTemporaryBuilderWhenTheMeshIsRe
     for (int32_t i = 0; i < VertexHelper::kMaxVertexCount + 1; ++i)
         positions->Add(Vector3(static_cast<float>(i), 0.0f, 0.0f));
     mesh->SetVertexList(positions);
+    (void)Graphic::SharedVertexHelper(); // the graphics' shared builder keeps its lists for good
     const int32_t active = UiListPool<Vector3>::ThePool()->get_CountActive();
     EXPECT_ANY_THROW(effect->ModifyMesh(mesh));
     EXPECT_EQ(UiListPool<Vector3>::ThePool()->get_CountActive(), active) << "the builder's lists went back";
