@@ -7,6 +7,7 @@
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
+#include "Scripts/Game/TriggerPopup.h"
 
 void Game::LinkGame()
 {
@@ -19,6 +20,7 @@ void Game::LinkGame()
         TapToMove::MoveCounter::StaticClass(),
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
+        TriggerPopup::StaticClass(),
     };
     (void)s_Units;
 }
