@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -21,6 +22,7 @@ void Game::LinkGame()
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
         TriggerPopup::StaticClass(),
+        TapToContinue::StaticClass(),
     };
     (void)s_Units;
 }
