@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/IntroRevealSequence.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/SceneNavigation.h"
@@ -23,6 +24,7 @@ void Game::LinkGame()
         TileHeightMarker::StaticClass(),
         TriggerPopup::StaticClass(),
         TapToContinue::StaticClass(),
+        IntroRevealSequence::StaticClass(),
     };
     (void)s_Units;
 }
