@@ -9,6 +9,7 @@
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
+#include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
 
 void Game::LinkGame()
@@ -25,6 +26,7 @@ void Game::LinkGame()
         TriggerPopup::StaticClass(),
         TapToContinue::StaticClass(),
         IntroRevealSequence::StaticClass(),
+        TriggerOccupancyTracker::StaticClass(),
     };
     (void)s_Units;
 }

@@ -1,0 +1,53 @@
+#include "Scripts/Game/TriggerOccupancyTracker.h"
+
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameTexts.h"
+
+using Game::TriggerOccupancyTracker;
+using namespace TavixEngine;
+
+namespace
+{
+// In the order they are tested.
+constexpr const char* kTrackedTags[] = {Game::Texts::kGroupMemberTagA, Game::Texts::kObstacleTag, Game::Texts::kGroupMemberTagB};
+} // namespace
+
+// The trigger messages reach the operations by the engine's message names.
+VORTAN_CLASS_BEGIN(Game::TriggerOccupancyTracker, Game::kImage, Game::kNamespace, "TriggerOccupancyTracker", kVortanTypeAttrPublic)
+    VORTAN_FIELD(occupied, kVortanFieldAttrPublic);
+    VORTAN_FIELD(occupants, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(AddOccupant, "OnTriggerEnter", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(RemoveOccupant, "OnTriggerExit", kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+bool TriggerOccupancyTracker::IsTracked(Collider* other)
+{
+    VortanNotNull(other);
+    for (const char* tag : kTrackedTags)
+    {
+        if (other->CompareTag(System::String::New(tag)))
+            return true;
+    }
+    return false;
+}
+
+void TriggerOccupancyTracker::AddOccupant(Collider* other)
+{
+    if (!IsTracked(other))
+        return;
+    Transform* piece = other->get_transform();
+    if (!occupants->Contains(piece))
+        occupants->Add(piece);
+    occupied = true;
+}
+
+void TriggerOccupancyTracker::RemoveOccupant(Collider* other)
+{
+    if (!IsTracked(other))
+        return;
+    Transform* piece = other->get_transform();
+    if (occupants->Contains(piece))
+        occupants->Remove(piece);
+    if (occupants->get_Count() == 0)
+        occupied = false;
+}
