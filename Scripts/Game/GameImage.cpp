@@ -4,6 +4,8 @@
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/SceneNavigation.h"
+#include "Scripts/Game/SceneryMarkers.h"
+#include "Scripts/Game/SceneryMotion.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -27,6 +29,8 @@ void Game::LinkGame()
         TapToContinue::StaticClass(),
         IntroRevealSequence::StaticClass(),
         TriggerOccupancyTracker::StaticClass(),
+        TapToMove::Spinner::StaticClass(),
+        SceneryRoot::StaticClass(),
     };
     (void)s_Units;
 }
