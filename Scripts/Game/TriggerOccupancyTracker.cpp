@@ -8,8 +8,17 @@ using namespace TavixEngine;
 
 namespace
 {
-// In the order they are tested.
-constexpr const char* kTrackedTags[] = {Game::Texts::kGroupMemberTagA, Game::Texts::kObstacleTag, Game::Texts::kGroupMemberTagB};
+constexpr int kTrackedTagCount = 3;
+
+// In the order they are tested; made once (static data: the collector sees them), as every contact
+// of every piece asks.
+System::String* const* TrackedTags()
+{
+    static System::String* const s_Tags[kTrackedTagCount] = {System::String::New(Game::Texts::kGroupMemberTagA),
+                                                             System::String::New(Game::Texts::kObstacleTag),
+                                                             System::String::New(Game::Texts::kGroupMemberTagB)};
+    return s_Tags;
+}
 } // namespace
 
 // The trigger messages reach the operations by the engine's message names.
@@ -23,9 +32,10 @@ VORTAN_CLASS_END()
 bool TriggerOccupancyTracker::IsTracked(Collider* other)
 {
     VortanNotNull(other);
-    for (const char* tag : kTrackedTags)
+    System::String* const* tags = TrackedTags();
+    for (int i = 0; i < kTrackedTagCount; ++i)
     {
-        if (other->CompareTag(System::String::New(tag)))
+        if (other->CompareTag(tags[i]))
             return true;
     }
     return false;
