@@ -25,15 +25,6 @@ std::string Tap(int frame, int x, int yFromBottom)
            R"(, "type": "touchEnded")" + at;
 }
 
-std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // The frame of the first "<mark>... at frame N" line, -1 without one.
 int FrameOf(const std::string& log, const std::string& mark)
 {
