@@ -8,8 +8,8 @@
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // The game test's navigation scenes played headless on the replay's virtual 30 Hz clock: a title scene
-// (build index 0) with the corner-tap navigation, a spinning wheel and an obstacle crate falling through
-// an occupancy zone, and an end card (build index 1) that asks for its fixed scene after a second. A
+// (build index 0) with the corner-tap navigation, a spinning wheel, an obstacle crate falling through
+// an occupancy zone and a pop-up piece falling through a pop-up pad, and an end card (build index 1) that asks for its fixed scene after a second. A
 // reporter logs the active build index when its scene starts and every tenth frame.
 namespace
 {
@@ -110,5 +110,49 @@ TEST_F(GameNavigationPlayer, TheWheelSpinsAndTheZoneTracksTheFallingCrate)
     // leaves the bottom after about 0.87 s.
     EXPECT_NEAR(entered, 0.68 * kFramesPerSecond, 3) << log;
     EXPECT_NEAR(left, 0.87 * kFramesPerSecond, 3) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
+
+// A pop-up-tagged piece falls through the pad's tall trigger: the pad is pressed in on its arrival,
+// the sign unfolds 0.3 s later and stands at 2, and the piece's departure folds it and lifts the pad.
+TEST_F(GameNavigationPlayer, AFallingPopupPiecePressesThePadAndUnfoldsItsSignUntilItLeaves)
+{
+    const ScenePlayHarness::Play play = Play(R"({"frame": 55, "type": "quit"})");
+    const std::string& log = play.log;
+    struct Pad
+    {
+        float depth = 0.0f;
+        char shown[8] = {};
+        float height = 0.0f;
+    };
+    auto padAt = [&](int frame) {
+        Pad pad;
+        const std::string mark = "pad at frame " + std::to_string(frame) + ":";
+        const size_t at = log.find(mark);
+        EXPECT_NE(at, std::string::npos) << mark << "\n" << log;
+        if (at != std::string::npos)
+        {
+            EXPECT_EQ(std::sscanf(log.c_str() + at + mark.size(), " depth %f sign %7s %f", &pad.depth, pad.shown, &pad.height), 3) << log;
+        }
+        return pad;
+    };
+    constexpr float kRest = 0.8f;
+    constexpr float kPressed = 0.5f;
+    const Pad before = padAt(10);
+    EXPECT_FLOAT_EQ(before.depth, kRest);
+    EXPECT_STREQ(before.shown, "False");
+    const Pad pressed = padAt(20);
+    EXPECT_FLOAT_EQ(pressed.depth, kPressed);
+    EXPECT_STREQ(pressed.shown, "False") << "still the press";
+    const Pad unfolding = padAt(30);
+    EXPECT_STREQ(unfolding.shown, "True");
+    EXPECT_GT(unfolding.height, 0.1f);
+    EXPECT_LT(unfolding.height, 2.0f);
+    const Pad open = padAt(40);
+    EXPECT_FLOAT_EQ(open.height, 2.0f);
+    EXPECT_FLOAT_EQ(open.depth, kPressed);
+    const Pad closed = padAt(50);
+    EXPECT_STREQ(closed.shown, "False");
+    EXPECT_FLOAT_EQ(closed.depth, kRest);
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }

@@ -1,6 +1,6 @@
 // The game test's navigation scenes' reporter: logs which build index is active when its scene starts
-// and every tenth frame after, with the turn of the scene's wheel and whether its zone is occupied
-// when the scene has them.
+// and every tenth frame after, with the turn of the scene's wheel, the depth of its pad and the state
+// of the pad's pop-up, and whether its zone is occupied, when the scene has them.
 #include <cstdint>
 
 #include "Scripts/EngineApi/Application.h"
@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
+#include "Scripts/Game/TriggerPopup.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game
@@ -25,6 +26,9 @@ public:
     void Start()
     {
         m_Wheel = GameObject::Find(System::String::New("Wheel"));
+        m_Pad = GameObject::Find(System::String::New("Pad"));
+        TriggerPopup* popup = Object::IsAlive(m_Pad) ? m_Pad->GetComponentOfType<TriggerPopup>() : nullptr;
+        m_Sign = Object::IsAlive(popup) ? popup->popupObject : nullptr;
         GameObject* zone = GameObject::Find(System::String::New("Zone"));
         m_Zone = Object::IsAlive(zone) ? zone->GetComponentOfType<TriggerOccupancyTracker>() : nullptr;
         Say("scene {0} started at frame {1}", Application::GetActiveSceneIndex(), Time::get_frameCount());
@@ -42,10 +46,15 @@ public:
             return;
         const float wheel = Object::IsAlive(m_Wheel) ? m_Wheel->get_transform()->GetEulerDegrees().y : 0.0f;
         Say("scene {0} at frame {1}: wheel {2:R}", Application::GetActiveSceneIndex(), frame, wheel);
+        if (Object::IsAlive(m_Pad) && Object::IsAlive(m_Sign))
+            Say("pad at frame {0}: depth {1:R} sign {2} {3:R}", frame, m_Pad->get_transform()->get_localScale().z, m_Sign->get_activeSelf(),
+                m_Sign->get_transform()->get_localScale().y);
     }
 
 private:
     GameObject* m_Wheel = nullptr;
+    GameObject* m_Pad = nullptr;
+    GameObject* m_Sign = nullptr; // the pad's pop-up
     TriggerOccupancyTracker* m_Zone = nullptr;
     bool m_WasOccupied = false;
 };
