@@ -1,6 +1,7 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Scripts/Game/IntroRevealSequence.h"
+#include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/SceneNavigation.h"
@@ -18,6 +19,7 @@ void Game::LinkGame()
 {
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
+        LoadingScreen::StaticClass(),
         MessageHub::StaticClass(),
         PointerSoundController::StaticClass(),
         TaggedParentSwapper::StaticClass(),

@@ -41,6 +41,8 @@ constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
 constexpr const char* kSoundPreferenceKey = "Sound";
 constexpr const char* kCurrentLevelKey = "CurrentLevel";
 constexpr const char* kLastLevelKey = kCurrentLevelKey;
+// Followed by the level number (1 to 40): one best move count per level.
+constexpr const char* kBestMovesKeyPrefix = "BestMoves";
 
 // --- Animation state names ---
 constexpr const char* kAnimationStateA = "StateA";

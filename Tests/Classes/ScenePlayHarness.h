@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -195,4 +197,28 @@ private:
     std::string m_ContentTool;
     std::filesystem::path m_ContentFolder;
     std::filesystem::path m_Scratch;
+};
+
+// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
+class ScopedHome
+{
+public:
+    explicit ScopedHome(const std::filesystem::path& home)
+    {
+        if (const char* old = std::getenv("HOME"))
+            m_Old = old;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (m_Old)
+            setenv("HOME", m_Old->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> m_Old;
 };
