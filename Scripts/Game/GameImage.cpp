@@ -1,11 +1,15 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Scripts/Game/FeedbackEffects.h"
+#include "Scripts/Game/IntroRevealSequence.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReparentSequence.h"
+#include "Scripts/Game/SceneNavigation.h"
+#include "Scripts/Game/SceneryMarkers.h"
+#include "Scripts/Game/SceneryMotion.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -13,6 +17,8 @@
 #include "Scripts/Game/TapToMoveMarkers.h"
 #include "Scripts/Game/TextureScroller.h"
 #include "Scripts/Game/TileRaiseTrigger.h"
+#include "Scripts/Game/TriggerOccupancyTracker.h"
+#include "Scripts/Game/TriggerPopup.h"
 
 void Game::LinkGame()
 {
@@ -31,6 +37,12 @@ void Game::LinkGame()
         TileHeightMarker::StaticClass(),
         TextureScroller::StaticClass(),
         TileRaiseTrigger::StaticClass(),
+        TriggerPopup::StaticClass(),
+        TapToContinue::StaticClass(),
+        IntroRevealSequence::StaticClass(),
+        TriggerOccupancyTracker::StaticClass(),
+        TapToMove::Spinner::StaticClass(),
+        SceneryRoot::StaticClass(),
     };
     (void)s_Units;
 }

@@ -19,11 +19,13 @@ constexpr const char* kPieceTag = kTileTag;
 constexpr const char* kSwapperTag = "Swapper";
 constexpr const char* kMarkerTag = "Marker";
 constexpr const char* kObstacleTag = "Obstacle";
-constexpr const char* kSecondPlayerTag = "Companion";
-constexpr const char* kGroupMemberTag = "GroupPiece";
-constexpr const char* kSecondGroupMemberTag = "GroupEdge";
+constexpr const char* kSecondPlayerTag = "SecondCharacter";
+constexpr const char* kPopupTag = "Popup";
+constexpr const char* kGroupMemberTagA = "GroupMemberA";
+constexpr const char* kGroupMemberTagB = "GroupMemberB";
 
-constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag, kSecondPlayerTag, kGroupMemberTag, kSecondGroupMemberTag};
+constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,      kObstacleTag,
+                                 kSecondPlayerTag, kPopupTag, kGroupMemberTagA, kGroupMemberTagB};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -54,6 +56,18 @@ constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 constexpr const char* kSnapFinishCallback = "SnapFinished";
 constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
+
+constexpr const char* kPopupClosedCallback = "PopupClosed";
+constexpr const char* kGustOperation = "StrongGust";
+
+// --- Tween easing and looping names shared by the game's scripts (the tween library's member names) ---
+constexpr const char* kEaseTypeValue1 = "QuadraticOut";
+constexpr const char* kEaseTypeValue2 = "QuadraticInOut";
+constexpr const char* kEaseTypeValue3 = "CubicIn";
+constexpr const char* kPingPongLoop = "PingPong";
+
+// --- Animation clip names ---
+constexpr const char* kRiseClipName = "Rise";
 
 // --- Input axes ---
 constexpr const char* kDragAxis = "Mouse X";

@@ -73,7 +73,7 @@ void ReparentSequence::OnDockContact(Collider* other)
         TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
         StartCoroutineFromEnumerator(AsEnumerator(ReparentPlayerSequence()));
     }
-    if (other->CompareTag(Text(Texts::kGroupMemberTag)) || other->CompareTag(Text(Texts::kSecondGroupMemberTag)))
+    if (other->CompareTag(Text(Texts::kGroupMemberTagA)) || other->CompareTag(Text(Texts::kGroupMemberTagB)))
         DockGroup(other);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -21,6 +23,16 @@
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 
 extern char** environ;
+
+// Replaces the one occurrence of a text; the player's content must still hold it.
+inline std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 // Plays a scene source in the built player: the project's content with some data sources replaced is
 // built by the test content builder into a scratch folder, then the test player runs it headless with

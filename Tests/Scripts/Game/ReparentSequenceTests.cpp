@@ -120,7 +120,7 @@ TEST_F(ReparentSequenceTest, AGroupTravelsOntoTheAnchorPoseAndIsReleasedIntoTheA
         const char* memberTag;
         int32_t members;
     };
-    for (const Case c : {Case{Texts::kGroupMemberTag, 2}, Case{Texts::kSecondGroupMemberTag, 0}})
+    for (const Case c : {Case{Texts::kGroupMemberTagA, 2}, Case{Texts::kGroupMemberTagB, 0}})
     {
         SCOPED_TRACE(c.members);
         TearDown();
@@ -157,7 +157,7 @@ TEST_F(ReparentSequenceTest, AGroupMemberWhoseParentHasNoSwapperIsIgnored)
 {
     Api::GameObject* loose = Object("Loose", {}, Vector3f(0.0f, 0.0f, -3.0f));
     Api::GameObject* edge = Object("Edge", {}, Vector3f(0.0f, 0.0f, -3.0f));
-    edge->set_tag(Text(Texts::kGroupMemberTag));
+    edge->set_tag(Text(Texts::kGroupMemberTagA));
     MakeToucher(edge);
     edge->get_transform()->SetParentKeepWorld(loose->get_transform());
     Touch(edge, m_Volume);
