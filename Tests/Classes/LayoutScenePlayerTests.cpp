@@ -80,13 +80,6 @@ ScenePlayHarness::Play PlayLayoutScene(const LayoutContent& content, const std::
     return harness.Run(replay, screenshotFrame);
 }
 
-// The pixel at (x, y) counted from the bottom left, as red, green, blue.
-std::vector<int> Rgb(const ScenePlayHarness::Frame& frame, int x, int y)
-{
-    const uint8_t* pixel = frame.Pixel(x, frame.height - 1 - y);
-    return {pixel[0], pixel[1], pixel[2]};
-}
-
 const std::vector<int> kGrey = {128, 128, 128};
 const std::vector<int> kRed = {255, 0, 0};
 const std::vector<int> kGreen = {0, 255, 0};
@@ -127,10 +120,10 @@ void ExpectFilled(const ScenePlayHarness::Frame& frame, const EdgeRect& r, const
     const int midY = static_cast<int>((r.bottom + r.top) / 2.0f);
     for (const auto& [x, y] : {std::pair{FirstFull(r.left), midY}, {LastFull(r.right), midY}, {midX, FirstFull(r.bottom)},
                                {midX, LastFull(r.top)}, {midX, midY}})
-        EXPECT_TRUE(Near(Rgb(frame, x, y), colour)) << what << " inside at (" << x << ", " << y << ")";
+        EXPECT_TRUE(Near(frame.RgbFromBottom(x, y), colour)) << what << " inside at (" << x << ", " << y << ")";
     for (const auto& [x, y] : {std::pair{LastClearBefore(r.left), midY}, {FirstClearAfter(r.right), midY},
                                {midX, LastClearBefore(r.bottom)}, {midX, FirstClearAfter(r.top)}})
-        EXPECT_TRUE(Near(Rgb(frame, x, y), kGrey)) << what << " outside at (" << x << ", " << y << ")";
+        EXPECT_TRUE(Near(frame.RgbFromBottom(x, y), kGrey)) << what << " outside at (" << x << ", " << y << ")";
 }
 
 // A rect in canvas units (x from the left, y from the bottom) in pixels at the scale.
@@ -167,7 +160,7 @@ PixelRect BoxOf(const ScenePlayHarness::Frame& frame, const PixelRect& band, Tes
     count = 0;
     for (int y = band.bottom; y <= band.top; ++y)
         for (int x = band.left; x <= band.right; ++x)
-            if (test(Rgb(frame, x, y)))
+            if (test(frame.RgbFromBottom(x, y)))
             {
                 ++count;
                 box = {std::min(box.left, x), std::max(box.right, x), std::min(box.bottom, y), std::max(box.top, y)};
