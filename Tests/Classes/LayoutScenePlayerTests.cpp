@@ -174,7 +174,8 @@ constexpr float kLandscapeScale = 640.0f / 568.0f; // the scaler follows the hei
 
 // Portrait at scale 2: the rows sit where the vertical group puts them (10 units of padding and of gap,
 // 60, 100 and 50 high), the title's glyphs are white inside the generator's quads with the outline's
-// dark pixels around them, the raw image shows only the blue half, and the label is sized to its text.
+// dark pixels around them, the raw image shows only the blue half, and the label is sized to its text
+// and drawn exactly as the generator's quads are.
 TEST(LayoutScenePlayer, TheScaledCanvasDrawsTheLaidOutRowsWithOutlinedTextAndTheImagesHalf)
 {
     LayoutContent content;
@@ -240,6 +241,24 @@ TEST(LayoutScenePlayer, TheScaledCanvasDrawsTheLaidOutRowsWithOutlinedTextAndThe
     EXPECT_LE(text.right, static_cast<int>((10 + label[0]) * s));
     EXPECT_GE(text.bottom, 20);
     EXPECT_LE(text.top, static_cast<int>((10 + label[1]) * s));
+
+    // The label's pixels are those of the generator's own quads for its string, drawn 150 units (300
+    // pixels) to its right with the font texture: a text that moved by a pixel would differ.
+    constexpr int kEchoShift = 300;
+    int inked = 0;
+    int differing = 0;
+    std::string firstDifference;
+    for (int y = 16; y < 20 + static_cast<int>(label[1] * s) + 4; ++y)
+        for (int x = 16; x < 20 + static_cast<int>(label[0] * s) + 4; ++x)
+        {
+            const std::vector<int> own = shot.RgbFromBottom(x, y);
+            if (Near(own, shot.RgbFromBottom(x + kEchoShift, y)))
+                inked += Near(own, kGrey) ? 0 : 1;
+            else if (differing++ == 0)
+                firstDifference = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(differing, 0) << "first at " << firstDifference;
+    EXPECT_GT(inked, 50) << "the comparison covered the glyphs";
 }
 
 // A replayed turn to landscape (1136 x 640): the scaler follows the height, so the canvas becomes
