@@ -80,13 +80,6 @@ ScenePlayHarness::Play PlayLayoutScene(const LayoutContent& content, const std::
     return harness.Run(replay, screenshotFrame);
 }
 
-// The pixel at (x, y) counted from the bottom left, as red, green, blue.
-std::vector<int> Rgb(const ScenePlayHarness::Frame& frame, int x, int y)
-{
-    const uint8_t* pixel = frame.Pixel(x, frame.height - 1 - y);
-    return {pixel[0], pixel[1], pixel[2]};
-}
-
 const std::vector<int> kGrey = {128, 128, 128};
 const std::vector<int> kRed = {255, 0, 0};
 const std::vector<int> kGreen = {0, 255, 0};
@@ -127,10 +120,10 @@ void ExpectFilled(const ScenePlayHarness::Frame& frame, const EdgeRect& r, const
     const int midY = static_cast<int>((r.bottom + r.top) / 2.0f);
     for (const auto& [x, y] : {std::pair{FirstFull(r.left), midY}, {LastFull(r.right), midY}, {midX, FirstFull(r.bottom)},
                                {midX, LastFull(r.top)}, {midX, midY}})
-        EXPECT_TRUE(Near(Rgb(frame, x, y), colour)) << what << " inside at (" << x << ", " << y << ")";
+        EXPECT_TRUE(Near(frame.RgbFromBottom(x, y), colour)) << what << " inside at (" << x << ", " << y << ")";
     for (const auto& [x, y] : {std::pair{LastClearBefore(r.left), midY}, {FirstClearAfter(r.right), midY},
                                {midX, LastClearBefore(r.bottom)}, {midX, FirstClearAfter(r.top)}})
-        EXPECT_TRUE(Near(Rgb(frame, x, y), kGrey)) << what << " outside at (" << x << ", " << y << ")";
+        EXPECT_TRUE(Near(frame.RgbFromBottom(x, y), kGrey)) << what << " outside at (" << x << ", " << y << ")";
 }
 
 // A rect in canvas units (x from the left, y from the bottom) in pixels at the scale.
@@ -167,7 +160,7 @@ PixelRect BoxOf(const ScenePlayHarness::Frame& frame, const PixelRect& band, Tes
     count = 0;
     for (int y = band.bottom; y <= band.top; ++y)
         for (int x = band.left; x <= band.right; ++x)
-            if (test(Rgb(frame, x, y)))
+            if (test(frame.RgbFromBottom(x, y)))
             {
                 ++count;
                 box = {std::min(box.left, x), std::max(box.right, x), std::min(box.bottom, y), std::max(box.top, y)};
@@ -181,7 +174,8 @@ constexpr float kLandscapeScale = 640.0f / 568.0f; // the scaler follows the hei
 
 // Portrait at scale 2: the rows sit where the vertical group puts them (10 units of padding and of gap,
 // 60, 100 and 50 high), the title's glyphs are white inside the generator's quads with the outline's
-// dark pixels around them, the raw image shows only the blue half, and the label is sized to its text.
+// dark pixels around them, the raw image shows only the blue half, and the label is sized to its text
+// and drawn exactly as the generator's quads are.
 TEST(LayoutScenePlayer, TheScaledCanvasDrawsTheLaidOutRowsWithOutlinedTextAndTheImagesHalf)
 {
     LayoutContent content;
@@ -247,6 +241,24 @@ TEST(LayoutScenePlayer, TheScaledCanvasDrawsTheLaidOutRowsWithOutlinedTextAndThe
     EXPECT_LE(text.right, static_cast<int>((10 + label[0]) * s));
     EXPECT_GE(text.bottom, 20);
     EXPECT_LE(text.top, static_cast<int>((10 + label[1]) * s));
+
+    // The label's pixels are those of the generator's own quads for its string, drawn 150 units (300
+    // pixels) to its right with the font texture: a text that moved by a pixel would differ.
+    constexpr int kEchoShift = 300;
+    int inked = 0;
+    int differing = 0;
+    std::string firstDifference;
+    for (int y = 16; y < 20 + static_cast<int>(label[1] * s) + 4; ++y)
+        for (int x = 16; x < 20 + static_cast<int>(label[0] * s) + 4; ++x)
+        {
+            const std::vector<int> own = shot.RgbFromBottom(x, y);
+            if (Near(own, shot.RgbFromBottom(x + kEchoShift, y)))
+                inked += Near(own, kGrey) ? 0 : 1;
+            else if (differing++ == 0)
+                firstDifference = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(differing, 0) << "first at " << firstDifference;
+    EXPECT_GT(inked, 50) << "the comparison covered the glyphs";
 }
 
 // A replayed turn to landscape (1136 x 640): the scaler follows the height, so the canvas becomes

@@ -46,6 +46,12 @@ public:
         int height = 0;
         std::vector<uint8_t> rgba; // the top row first
         const uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+        // Red, green and blue of the pixel at (x, y) counted from the bottom left, as the canvas counts.
+        std::vector<int> RgbFromBottom(int x, int y) const
+        {
+            const uint8_t* pixel = Pixel(x, height - 1 - y);
+            return {pixel[0], pixel[1], pixel[2]};
+        }
     };
     struct Play
     {

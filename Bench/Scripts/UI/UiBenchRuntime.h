@@ -10,6 +10,7 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/UiImage.h"
 
 namespace UiBench

@@ -82,6 +82,8 @@ VORTAN_CLASS_BEGIN(LinearLayoutGroup, kUiImage, "TavixEngine.UI", "LinearLayoutG
     VORTAN_FIELD(expandChildHeight, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD(sizeChildWidth, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD(sizeChildHeight, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD(measuredWidths, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
+    VORTAN_FIELD(measuredHeights, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_METHOD(GetItemGap, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetItemGap, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetExpandChildWidth, kVortanMethodAttrPublic);
@@ -304,9 +306,12 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
     float desired = pad;
     float grow = 0.0f;
     const bool across = vertical != (axis == 1);
+    MeasuredList* measured = MeasuredOn(axis);
+    measured->Clear();
     for (RectTransform* child : *layoutChildren)
     {
         const ChildSizes sizes = MeasureChild(child, axis, controlSize, forceExpand);
+        measured->Add(Vector3(sizes.minimum, sizes.desired, sizes.grow));
         if (across)
         {
             minimum = std::max(sizes.minimum + pad, minimum);
@@ -333,16 +338,16 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
 {
     const float size = RectSize(axis);
     const bool controlSize = SizesOn(axis);
-    const bool forceExpand = ExpandsOn(axis);
     const float fraction = AnchorFraction(axis);
     const float pad = PaddingSum(axis);
     const bool across = vertical != (axis == 1);
     if (across)
     {
         const float inner = size - pad;
-        for (RectTransform* child : *layoutChildren)
+        for (int32_t i = 0; i < layoutChildren->get_Count(); ++i)
         {
-            const ChildSizes sizes = MeasureChild(child, axis, controlSize, forceExpand);
+            RectTransform* child = layoutChildren->get_Item(i);
+            const ChildSizes sizes = MeasuredChild(axis, i);
             const float required = RaiseThenCut(inner, sizes.minimum, sizes.grow > 0.0f ? size : sizes.desired);
             const float start = ComputeLeadingOffset(axis, required);
             if (controlSize)
@@ -366,9 +371,10 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
     float growUnit = 0.0f;
     if (size > totalDesired && totalGrow > 0.0f)
         growUnit = (size - totalDesired) / totalGrow;
-    for (RectTransform* child : *layoutChildren)
+    for (int32_t i = 0; i < layoutChildren->get_Count(); ++i)
     {
-        const ChildSizes sizes = MeasureChild(child, axis, controlSize, forceExpand);
+        RectTransform* child = layoutChildren->get_Item(i);
+        const ChildSizes sizes = MeasuredChild(axis, i);
         const float childSize = sizes.minimum + (sizes.desired - sizes.minimum) * lerp + sizes.grow * growUnit;
         if (controlSize)
             PlaceChild(child, axis, pos, childSize);
@@ -376,6 +382,16 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
             PlaceChildKeepSize(child, axis, pos + (childSize - SizeDeltaOn(child, axis)) * fraction);
         pos += childSize + itemGap;
     }
+}
+
+ChildSizes LinearLayoutGroup::MeasuredChild(int32_t axis, int32_t index)
+{
+    MeasuredList* measured = MeasuredOn(axis);
+    // An arrangement without its totals pass (called on its own) measures afresh.
+    if (measured->get_Count() != layoutChildren->get_Count())
+        return MeasureChild(layoutChildren->get_Item(index), axis, SizesOn(axis), ExpandsOn(axis));
+    const Vector3 sizes = measured->get_Item(index);
+    return {sizes.x, sizes.y, sizes.z};
 }
 
 void HorizontalLayoutGroup::ComputeWidthInputs()

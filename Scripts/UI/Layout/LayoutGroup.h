@@ -118,7 +118,10 @@ class LinearLayoutGroup : public LayoutGroupBase
     VORTAN_CLASS(LinearLayoutGroup, LayoutGroupBase)
 
 public:
-    LinearLayoutGroup() {}
+    // Per child: minimum, desired and grow size (x, y, z) on one axis.
+    using MeasuredList = System::Collections::Generic::List<Vector3>;
+
+    LinearLayoutGroup() : measuredWidths(MeasuredList::New()), measuredHeights(MeasuredList::New()) {}
 
     float GetItemGap() { return itemGap; }
     void SetItemGap(float value) { AssignAndRelayout(itemGap, value); }
@@ -139,8 +142,14 @@ public:
     bool expandChildHeight = true;
     bool sizeChildWidth = true;
     bool sizeChildHeight = true;
+    // The sizes the totals pass measured, read again by the arrangement of the same axis: nothing the
+    // children state changes between the two, and each measure asks every child's components.
+    MeasuredList* measuredWidths;
+    MeasuredList* measuredHeights;
 
 private:
+    MeasuredList* MeasuredOn(int32_t axis) { return axis == 0 ? measuredWidths : measuredHeights; }
+    ChildSizes MeasuredChild(int32_t axis, int32_t index);
     bool SizesOn(int32_t axis) { return axis == 0 ? sizeChildWidth : sizeChildHeight; }
     bool ExpandsOn(int32_t axis) { return axis == 0 ? expandChildWidth : expandChildHeight; }
 };

@@ -1,5 +1,6 @@
 // The UI scene test image's layout pieces: a text's font taken from the built-in resources (scene
-// data cannot name them), and a report of a rect's size and of a text's glyph quads on the screen.
+// data cannot name them), a report of a rect's size and of a text's glyph quads on the screen, and an
+// echo of a text drawn straight from the generator's quads.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +87,51 @@ public:
     Vector2 m_Last{-1.0f, -1.0f};
     int32_t m_Reported = -1;
 };
+
+// Draws the engine generator's own quads for a text's string and settings, in canvas units, with the
+// text's material and font texture, on this object's canvas renderer: what the text's pixels must be.
+class GlyphEcho : public VortanBehaviour
+{
+    VORTAN_CLASS(GlyphEcho, VortanBehaviour)
+
+public:
+    void LateUpdate()
+    {
+        if (!Object::IsAlive(source) || !Object::IsAlive(source->GetFont()))
+            return;
+        if (m_Generator == nullptr)
+        {
+            m_Generator = VortanNew<TextGenerator>();
+            m_Mesh = VortanNew<Mesh>();
+            m_Helper = VortanNew<VertexHelper>();
+        }
+        const TextGenerationSettings settings = source->BuildGeneratorSettings(source->GetRectTransform()->get_rect().GetSize());
+        m_Generator->Populate(source->GetContent(), settings);
+        auto* verts = m_Generator->get_verts();
+        const float unitsPerPixel = 1.0f / source->TextPixelsPerUnit();
+        auto* quad = System::ArrayOf<UIVertex>::New(Text::kQuadCorners);
+        m_Helper->Clear();
+        for (int32_t i = 0; i + Text::kQuadCorners < verts->get_Count(); ++i)
+        {
+            UIVertex vertex = verts->get_Item(i);
+            vertex.position = Vector3(vertex.position.x * unitsPerPixel, vertex.position.y * unitsPerPixel, 0.0f);
+            quad->Data()[i % Text::kQuadCorners] = vertex;
+            if (i % Text::kQuadCorners == Text::kQuadCorners - 1)
+                m_Helper->AppendQuad(quad);
+        }
+        m_Helper->WriteToMesh(m_Mesh);
+        CanvasRenderer* renderer = get_gameObject()->GetComponentOfType<CanvasRenderer>();
+        renderer->SetMesh(m_Mesh);
+        renderer->set_materialCount(1);
+        renderer->SetMaterial(VortanCallVirtual<&Graphic::GetRenderMaterial>(source), 0);
+        renderer->SetTexture(VortanCallVirtual<&Graphic::GetMainTexture>(source));
+    }
+
+    Text* source = nullptr;
+    TextGenerator* m_Generator = nullptr;
+    Mesh* m_Mesh = nullptr;
+    VertexHelper* m_Helper = nullptr;
+};
 } // namespace UiSceneTest
 
 using namespace UiSceneTest;
@@ -97,4 +143,12 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(RectReport, kLayoutImage, "UiSceneTest", "RectReport", kVortanTypeAttrPublic)
     VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(GlyphEcho, kLayoutImage, "UiSceneTest", "GlyphEcho", kVortanTypeAttrPublic)
+    VORTAN_FIELD(source, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_Generator, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Mesh, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Helper, kVortanFieldAttrPrivate);
+    VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
