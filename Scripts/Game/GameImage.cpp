@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
@@ -19,6 +20,7 @@ void Game::LinkGame()
         TapToMove::MoveCounter::StaticClass(),
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
+        DragRotatorA::StaticClass(),
     };
     (void)s_Units;
 }

@@ -19,8 +19,11 @@ constexpr const char* kPieceTag = kTileTag;
 constexpr const char* kSwapperTag = "Swapper";
 constexpr const char* kMarkerTag = "Marker";
 constexpr const char* kObstacleTag = "Obstacle";
+// Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
+constexpr const char* kBlockerTag = "Blocker";
+constexpr const char* kNoTurnTag = "NoTurn";
 
-constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag};
+constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag, kBlockerTag, kNoTurnTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -49,9 +52,27 @@ constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 constexpr const char* kSnapFinishCallback = "SnapFinished";
 constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
+// A walker's move tween names them too: taps go off when its move starts, it re-attaches when it ends.
+constexpr const char* kMoveStartMessage = kMoveStartCallback;
+constexpr const char* kMoveCompleteMessage = kMoveFinishCallback;
+// The drag controllers' snap tween ends on it: the managed name of their FinishTurn.
+constexpr const char* kFinishTurnMessage = "FinishTurn";
+// The idle bob's delayed start: the managed name of StartIdleBob.
+constexpr const char* kIdleStartMethod = "StartIdleBob";
 
 // --- Input axes ---
 constexpr const char* kDragAxis = "Mouse X";
+constexpr const char* kPointerAxisX = kDragAxis;
+constexpr const char* kPointerAxisY = "Mouse Y";
+
+// --- Material colour properties: the tint of an automatic turn about y, z and x ---
+constexpr const char* kTintColourY = "_TintY";
+constexpr const char* kTintColourZ = "_TintZ";
+constexpr const char* kTintColourX = "_TintX";
+
+// --- Tween easing and looping names ---
+constexpr const char* kIdleBobEasing = "SineInOut";
+constexpr const char* kBobLooping = "PingPong";
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
@@ -70,6 +91,8 @@ constexpr const char* kMessageTriggerMessage = "MessageTriggered";
 constexpr const char* kHubEmptyNameOnRegisterText = "MessageHub: an observer can not be added under an empty message name.";
 constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a name can not be posted.";
 constexpr const char* kLastStageText = "MoveCounter: no moves left.";
+constexpr const char* kAutoTurnFinishedText = "DragRotator: automatic turn finished.";
+constexpr const char* kTurnStepText = "DragRotator: turning about z.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
 } // namespace Game::Texts

@@ -1,0 +1,386 @@
+#pragma once
+
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Scripts/EngineApi/Coroutines.h"
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Mathf.h"
+#include "Scripts/EngineApi/Physics.h"
+#include "Scripts/EngineApi/PhysicsComponents.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
+#include "Scripts/Game/DragTurnRules.h"
+#include "Scripts/Game/GameRounding.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/TapRaycastController.h"
+
+// The update, the four turn steps and the finish that both drag-to-rotate controllers run, written
+// once over the fields they share by name. A controller R supplies what tells it apart:
+//   Vector2 PointerFromTouch(Vector2 pixels)  the touch's pixel move as pointer movement
+//   void OnPicked()                           after a piece was picked by a held drag
+//   void BeforeTurnStep()                     first thing of every turn step
+//   bool InGroup(Transform*)                  whether a piece of the slice may join it
+//   Vector3 TopTurnCentre()                   the point the top turns go round
+//   void TurnSound()                          the turning sound for stepAngle
+//   void OnTurnTopZ()                         on every call of TurnTopZ
+//   bool FinishStops()                        whether the finish ends after clearing the flags
+//   Transform* RestingParentOf(Transform*)    where a finished piece goes
+//   bool kRoundsPositions                     whether finished positions go on the 1/1000 grid
+//   void AfterTurnFinished()                  after the turn-finished message
+// Overridable operations are reached through the class's dispatch, so a subclass may replace them.
+namespace Game::DragTurn
+{
+inline System::String* Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+inline TapRaycastController* TapControllerOf(TavixEngine::GameObject* character)
+{
+    return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TapRaycastController>());
+}
+
+inline TavixEngine::Rigidbody* BodyOf(TavixEngine::GameObject* character)
+{
+    return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TavixEngine::Rigidbody>());
+}
+
+// While a slice turns the character neither collides nor takes taps.
+inline void PrepareCharacter(TavixEngine::GameObject* character)
+{
+    BodyOf(character)->set_detectCollisions(false);
+    TapControllerOf(character)->inputEnabled = false;
+}
+
+inline void RestoreCharacter(TavixEngine::GameObject* character)
+{
+    TapRaycastController* controller = TapControllerOf(character);
+    controller->inputEnabled = true;
+    controller->ready = true;
+    BodyOf(character)->set_detectCollisions(true);
+}
+
+template <class R>
+void TurnPivotAbout(R& r, TavixEngine::Vector3 centre, TavixEngine::Vector3 axis)
+{
+    VortanNotNull(r.pivot)->get_transform()->RotateAroundPoint(centre, axis, r.stepAngle);
+    r.turnedAngle -= r.stepAngle;
+}
+
+template <class R>
+TavixEngine::Vector3 PivotPosition(R& r)
+{
+    return VortanNotNull(r.pivot)->get_transform()->get_position();
+}
+
+template <class R>
+void UpdateDragSign(R& r, float sign)
+{
+    if (sign != r.dragSign)
+        r.turnedAngle = 0.0f;
+    r.dragSign = sign;
+}
+
+template <class R>
+float PointerDirection(R& r)
+{
+    return SignedDirection(r.pressPosition, TavixEngine::Input::get_mousePosition());
+}
+
+// Every live piece of the slice through the selected piece on one coordinate goes under the pivot;
+// joined(piece) runs for each that joins. Every tagged piece looked at gets unit scale.
+template <class R, class Joined>
+void GatherSlice(R& r, Coordinate coordinate, Joined joined)
+{
+    TavixEngine::Transform* selected = VortanNotNull(r.selectedPiece)->get_transform();
+    TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    auto* pieces = VortanNotNull(r.pieces);
+    for (int32_t i = 0; i < pieces->get_Count(); ++i)
+    {
+        TavixEngine::Transform* t = pieces->get_Item(i);
+        if (!IsTaggedPiece(t) || !r.InGroup(t))
+            continue;
+        t->set_localScale(TavixEngine::Vector3(1.0f, 1.0f, 1.0f));
+        if (SameSlice(t, selected, coordinate))
+        {
+            joined(t);
+            t->AssignParent(pivot);
+        }
+    }
+}
+
+template <class R>
+void GatherSlice(R& r, Coordinate coordinate)
+{
+    GatherSlice(r, coordinate, [](TavixEngine::Transform*) {});
+}
+
+template <class R>
+void TurnTopX(R& r)
+{
+    using namespace TavixEngine;
+    r.BeforeTurnStep();
+    if (!TavixEngine::Object::IsAlive(r.character))
+        return;
+    PrepareCharacter(r.character);
+    const float a = PointerDirection(r);
+    UpdateDragSign(r, DragSign(a, 45.0f, -135.0f));
+    GatherSlice(r, Coordinate::X);
+    r.stepAngle = Time::get_deltaTime() * ((r.pointerDeltaX - r.pointerDeltaY) * static_cast<float>(-r.turnSpeed));
+    r.TurnSound();
+    TurnPivotAbout(r, r.TopTurnCentre(), Vector3(1.0f, 0.0f, 0.0f));
+}
+
+template <class R>
+void TurnTopZ(R& r)
+{
+    using namespace TavixEngine;
+    r.BeforeTurnStep();
+    r.OnTurnTopZ();
+    if (!TavixEngine::Object::IsAlive(r.character))
+        return;
+    PrepareCharacter(r.character);
+    const float a = PointerDirection(r);
+    UpdateDragSign(r, DragSign(a, 135.0f, -45.0f));
+    GatherSlice(r, Coordinate::Z);
+    r.stepAngle = Time::get_deltaTime() * ((r.pointerDeltaX + r.pointerDeltaY) * static_cast<float>(-r.turnSpeed));
+    r.TurnSound();
+    TurnPivotAbout(r, r.TopTurnCentre(), Vector3(0.0f, 0.0f, 1.0f));
+}
+
+template <class R>
+void TurnSideHorizontal(R& r)
+{
+    using namespace TavixEngine;
+    r.BeforeTurnStep();
+    if (!TavixEngine::Object::IsAlive(r.character))
+        return;
+    PrepareCharacter(r.character);
+    const float a = PointerDirection(r);
+    UpdateDragSign(r, DragSign(a, 90.0f, -90.0f));
+    GatherSlice(r, Coordinate::Y, [&r](Transform*) {
+        r.sliceX = false;
+        r.sliceY = true;
+        r.sliceZ = false;
+    });
+    if (!r.sliceY)
+        return;
+    r.stepAngle = Time::get_deltaTime() * r.pointerDeltaX * static_cast<float>(-r.turnSpeed);
+    TurnPivotAbout(r, PivotPosition(r), Vector3(0.0f, 1.0f, 0.0f));
+    r.TurnSound();
+}
+
+inline bool FacesAlong(float component)
+{
+    return std::fabs(Nearest(static_cast<double>(component) * 10.0)) == 10.0;
+}
+
+// Two gathers: the x slice when the picked face looks along z (or no face was recorded), the z slice
+// when it looks along x. The slice flags stay from earlier turns when neither gathers anything.
+template <class R>
+void TurnSideVertical(R& r)
+{
+    using namespace TavixEngine;
+    r.BeforeTurnStep();
+    if (!TavixEngine::Object::IsAlive(r.character))
+        return;
+    PrepareCharacter(r.character);
+    const float a = PointerDirection(r);
+    UpdateDragSign(r, a > 0.0f && a <= 180.0f ? 1.0f : -1.0f);
+    const bool alongZ = FacesAlong(r.hitNormal.z) || IsDirection(r.hitNormal, Vector3(0.0f, 0.0f, 0.0f));
+    const bool alongX = FacesAlong(r.hitNormal.x);
+    TavixEngine::Transform* selected = VortanNotNull(r.selectedPiece)->get_transform();
+    TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    auto* pieces = VortanNotNull(r.pieces);
+    for (int32_t i = 0; i < pieces->get_Count(); ++i)
+    {
+        Transform* t = pieces->get_Item(i);
+        if (!IsTaggedPiece(t) || !r.InGroup(t))
+            continue;
+        t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        if (SameSlice(t, selected, Coordinate::X) && alongZ)
+        {
+            r.sliceX = true;
+            r.sliceZ = false;
+            t->AssignParent(pivot);
+        }
+    }
+    for (int32_t i = 0; i < pieces->get_Count(); ++i)
+    {
+        Transform* t = pieces->get_Item(i);
+        if (!IsTaggedPiece(t) || !r.InGroup(t) || !SameSlice(t, selected, Coordinate::Z))
+            continue;
+        t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        if (alongX)
+        {
+            r.sliceX = false;
+            r.sliceZ = true;
+            t->AssignParent(pivot);
+        }
+    }
+    const float step = Time::get_deltaTime() * r.pointerDeltaY * static_cast<float>(r.turnSpeed);
+    if (r.sliceX)
+    {
+        r.stepAngle = step;
+        TurnPivotAbout(r, PivotPosition(r), Vector3(1.0f, 0.0f, 0.0f));
+        r.TurnSound();
+    }
+    if (r.sliceZ)
+    {
+        r.stepAngle = -step;
+        TurnPivotAbout(r, PivotPosition(r), Vector3(0.0f, 0.0f, 1.0f));
+        r.TurnSound();
+    }
+}
+
+inline void SetTurnFlag(TurnKind kind, bool& topX, bool& topZ, bool& sideVertical, bool& sideHorizontal)
+{
+    switch (kind)
+    {
+    case TurnKind::TopX: topX = true; break;
+    case TurnKind::TopZ: topZ = true; break;
+    case TurnKind::SideVertical: sideVertical = true; break;
+    case TurnKind::SideHorizontal: sideHorizontal = true; break;
+    case TurnKind::None: break;
+    }
+}
+
+template <class R>
+bool AnyTurn(const R& r)
+{
+    return r.sideVerticalTurn || r.sideHorizontalTurn || r.topXTurn || r.topZTurn;
+}
+
+// The press handling (step 5): false when the whole update ends here.
+template <class R>
+bool HandlePress(R& r)
+{
+    using namespace TavixEngine;
+    if (AnyTurn(r) || !TavixEngine::Object::IsAlive(r.character))
+        return true;
+    const Vector3 pointer = Input::get_mousePosition();
+    if (Input::GetMouseButtonDown(0))
+        r.pressPosition = pointer;
+    const bool held = Input::GetMouseButton(0);
+    if (held)
+        r.dragAngle = DirectionDegrees(r.pressPosition, pointer);
+    RaycastHit hit;
+    const Ray ray = VortanNotNull(Camera::get_main())->ScreenPointToRay(pointer);
+    if (!Physics::Raycast(ray, hit, kPickDistance, r.pickMask))
+        return true;
+    Collider* picked = hit.GetCollider();
+    if (!picked->CompareTag(Text(Texts::kPieceTag)) || r.dragAngle == 0.0f)
+        return true;
+    r.hitNormal = hit.GetNormal();
+    if (!held)
+        return true;
+    r.dragDistance = Vector3::Magnitude(pointer - r.pressPosition);
+    r.selectedPiece = picked->get_gameObject();
+    r.OnPicked();
+    if (r.dragDistance > kMaxDragPixels || r.dragDistance < static_cast<float>(r.minDragPixels))
+        return false;
+    TapRaycastController* controller = TapControllerOf(r.character);
+    if (!controller->ready)
+    {
+        controller->FinishMove();
+        if (!controller->ready)
+            return false;
+    }
+    SetTurnFlag(Classify(r.hitNormal, r.dragAngle), r.topXTurn, r.topZTurn, r.sideVerticalTurn, r.sideHorizontalTurn);
+    MessageHub::GetInstance()->Post(&r, Text(Texts::kTurnStartedMessage));
+    return true;
+}
+
+template <class R>
+void DragUpdate(R& r)
+{
+    using namespace TavixEngine;
+    r.pointerDeltaX = Input::GetAxis(Text(Texts::kPointerAxisX)) * kAxisScale;
+    r.pointerDeltaY = Input::GetAxis(Text(Texts::kPointerAxisY)) * kAxisScale;
+    if (Input::get_touchCount() >= 1)
+    {
+        const Vector2 moved = r.PointerFromTouch(Input::GetTouch(0).GetPositionDelta());
+        r.pointerDeltaX = moved.x;
+        r.pointerDeltaY = moved.y;
+    }
+
+    if (Input::GetMouseButtonUp(0))
+    {
+        r.pressPosition = Vector3(0.0f, 0.0f, 0.0f);
+        r.dragAngle = 0.0f;
+        if (AnyTurn(r))
+        {
+            VortanCallVirtual<&R::SnapToQuarterTurn>(&r);
+            AudioSource* click = VortanNotNull(r.template GetComponentOfType<AudioSource>());
+            click->set_volume(Random::Range(kClickVolumeMin, kClickVolumeMax));
+            click->set_pitch(Random::Range(kClickPitchMin, kClickPitchMax));
+            click->PlayNoDelay();
+        }
+        AudioSource* loop = (*VortanNotNull(r.turnSounds))[0];
+        if (VortanNotNull(loop)->get_isPlaying())
+            loop->Stop();
+    }
+
+    if (!IsOnQuarterTurn(VortanNotNull(r.boardRoot)->GetEulerDegrees().y))
+        return;
+    if (Input::get_touchCount() > 1)
+        return;
+    if (!HandlePress(r))
+        return;
+
+    if (r.autoTurn)
+        VortanCallVirtual<&R::AutoTurnStep>(&r);
+    if (!Input::GetMouseButton(0))
+        return;
+    if (r.sideVerticalTurn)
+        VortanCallVirtual<&R::TurnSideVertical>(&r);
+    if (r.sideHorizontalTurn)
+        VortanCallVirtual<&R::TurnSideHorizontal>(&r);
+    if (r.topXTurn)
+        VortanCallVirtual<&R::TurnTopX>(&r);
+    if (r.topZTurn)
+        VortanCallVirtual<&R::TurnTopZ>(&r);
+}
+
+// The snap tween's table: the pivot to the nearest quarter turns in 0.2 s, ending on the finish-turn
+// message to the controller's own object.
+template <class R>
+void SnapPivot(R& r)
+{
+    using namespace Support;
+    const TavixEngine::Vector3 target = NearestQuarterTurns(VortanNotNull(r.pivot)->get_transform()->GetEulerDegrees());
+    Tweener::TweenRotationTo(r.pivot, TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
+                                                  TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyOnFinish), Text(Texts::kFinishTurnMessage),
+                                                  CallbackHostKey(TweenText(KeyOnFinish)), r.get_gameObject(), TweenText(KeyDuration),
+                                                  VortanBoxValue(kSnapSeconds)}));
+}
+
+template <class R>
+VortanCoroutine FinishTurnSequence(R* r)
+{
+    using namespace TavixEngine;
+    co_yield VortanNew<WaitForEndOfFrame>();
+    r->autoTurn = false;
+    r->sideVerticalTurn = r->sideHorizontalTurn = r->topXTurn = r->topZTurn = false;
+    r->turnedAngle = 0.0f;
+    if (r->FinishStops())
+        co_return;
+    Transform* pivot = VortanNotNull(r->pivot)->get_transform();
+    pivot->SetEulerDegrees(NearestQuarterTurns(pivot->GetEulerDegrees()));
+    auto* pieces = VortanNotNull(r->pieces);
+    for (int32_t i = 0; i < pieces->get_Count(); ++i)
+    {
+        Transform* t = pieces->get_Item(i);
+        if (IsLivePiece(t))
+            RestPiece(t, r->RestingParentOf(t), R::kRoundsPositions);
+    }
+    pivot->SetEulerDegrees(Vector3(0.0f, 0.0f, 0.0f));
+    r->dragDistance = 0.0f;
+    r->pressPosition = Vector3(0.0f, 0.0f, 0.0f);
+    r->dragAngle = 0.0f;
+    MessageHub::GetInstance()->Post(r, Text(Texts::kTurnFinishedMessage));
+    r->AfterTurnFinished();
+    if (TavixEngine::Object::IsAlive(r->character))
+        RestoreCharacter(r->character);
+}
+} // namespace Game::DragTurn
