@@ -3,6 +3,7 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/Image.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 #include "Scripts/UI/Core/RectClipping.h"
@@ -58,6 +59,7 @@ void TavixEngine::UI::LinkUiFramework()
         StandaloneInputModule::StaticClass(),
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
+        Image::StaticClass(),
     };
     (void)s_Units;
 }
