@@ -73,7 +73,7 @@ public:
     bool autoAxisZ = false;
 
     // What tells this controller apart in the shared drag steps (DragTurnSteps.h).
-    TavixEngine::Vector2 PointerFromTouch(TavixEngine::Vector2 pixels);
+    static TavixEngine::Vector2 PointerFromTouch(TavixEngine::Vector2 pixels);
     void OnPicked() {}
     void BeforeTurnStep() {}
     bool InGroup(TavixEngine::Transform*) { return true; }

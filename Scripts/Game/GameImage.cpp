@@ -1,8 +1,12 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Scripts/Game/DragRotatorA.h"
+#include "Scripts/Game/DragRotatorB.h"
+#include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -21,6 +25,10 @@ void Game::LinkGame()
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
         DragRotatorA::StaticClass(),
+        DragRotatorB::StaticClass(),
+        DelayedIdleBob::StaticClass(),
+        ParentCache::StaticClass(),
+        SoundToggleIcon::StaticClass(),
     };
     (void)s_Units;
 }

@@ -26,6 +26,9 @@ public:
     {
         TapToMoveScene::SetUp();
         m_Board = Object("Board");
+        m_Tally = Object("Tally")->AddComponentOfType<TurnTally>();
+        if (!m_BuildsCube)
+            return;
         for (int x = 0; x < kSide; ++x)
             for (int y = 0; y < kSide; ++y)
                 for (int z = 0; z < kSide; ++z)
@@ -34,13 +37,31 @@ public:
                     piece->get_transform()->SetParentKeepWorld(m_Board->get_transform());
                     m_Pieces[x][y][z] = piece->get_transform();
                 }
-        m_Character = Object("Character", {"Rigidbody"}, Vector3f(0.0f, 2.0f, 0.0f));
+        MakeCharacter(m_Pieces[1][2][1]);
+    }
+    // The character one unit above the piece it stands on.
+    void MakeCharacter(TavixEngine::Transform* standOn)
+    {
+        const TavixEngine::Vector3 at = standOn->get_position();
+        m_Character = Object("Character", {"Rigidbody"}, Vector3f(at.x, at.y + 1.0f, at.z));
         m_Character->set_tag(System::String::New(Game::Texts::kCharacterTag));
-        m_Character->get_transform()->SetParentKeepWorld(m_Pieces[1][2][1]);
+        m_Character->get_transform()->SetParentKeepWorld(standOn);
         m_Taps = m_Character->AddComponentOfType<Game::TapRaycastController>();
         m_Taps->soundObject = Object("Tap Sound", {"AudioSource"});
         m_Taps->animationControl = false;
-        m_Tally = Object("Tally")->AddComponentOfType<TurnTally>();
+    }
+    // A frame of any length, in the engine's order.
+    void FrameOf(double seconds)
+    {
+        m_Clock.Advance(seconds);
+        m_Calls->Update(FrameStartPass);
+        m_Input->ProcessInput(static_cast<float>(seconds));
+        GetBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        GetLateBehaviourManager().Update();
+        m_Calls->Update(FramePass);
+        m_Calls->Update(EndOfFramePass);
+        m_Input->InputEndFrame();
     }
     void TearDown() override
     {
@@ -117,6 +138,7 @@ public:
         return OnGrid(p.x, 0.001f) && OnGrid(p.y, 0.001f) && OnGrid(p.z, 0.001f);
     }
 
+    bool m_BuildsCube = true; // the 27 pieces and the character on the top centre
     TavixEngine::GameObject* m_Board = nullptr;
     TavixEngine::Transform* m_Pieces[kSide][kSide][kSide] = {};
     TavixEngine::GameObject* m_Character = nullptr;
