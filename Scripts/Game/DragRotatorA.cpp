@@ -80,12 +80,12 @@ VORTAN_CLASS_END()
 void DragRotatorA::Start()
 {
     turnSounds = VortanNotNull(soundHolder)->GetComponentsOfType<AudioSource>();
-    character = GameObject::FindWithTag(Turn::Text(Texts::kCharacterTag));
+    character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
     pivot = VortanNew<GameObject>();
     boardRoot = get_transform()->GetParent();
     pivot->get_transform()->AssignParent(boardRoot);
     pieces = TransformList::New();
-    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Turn::Text(Texts::kPieceTag));
+    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Texts::Managed(Texts::kPieceTag));
     for (GameObject* piece : *found)
         pieces->Add(piece->get_transform());
 }
@@ -133,21 +133,23 @@ void DragRotatorA::AutoTurnStep()
     Turn::PrepareCharacter(character);
     Turn::ApplyTurnSound((*VortanNotNull(turnSounds))[1], stepAngle);
     const AutoMode& mode = autoAxisY ? kAutoY : autoAxisZ ? kAutoZ : kAutoX;
-    Turn::GatherSlice(*this, mode.coordinate);
-    if (turnedAngle < -Turn::kAutoTurnDone || turnedAngle > Turn::kAutoTurnDone)
+    if (Turn::AutoTurnEnded(*this, mode.coordinate))
     {
-        MaterialOf(tintTarget)->SetMainColor(Color::White());
-        StartCoroutineFromEnumerator(VortanCallVirtual<&DragRotatorA::FinishTurn>(this));
         if (mode.logsEnd)
-            Debug::Log(Turn::Text(Texts::kAutoTurnFinishedText));
+            Debug::Log(Texts::Managed(Texts::kAutoTurnFinishedText));
         return;
     }
-    stepAngle = Mathf::LerpClamped(0.0f, Turn::kQuarterTurn, Turn::kAutoTurnRate * Time::get_deltaTime());
+    stepAngle = Turn::AutoTurnStepAngle();
     tintProgress = Mathf::Abs(turnedAngle) / Turn::kQuarterTurn;
-    const Color pieceColour = MaterialOf(selectedPiece)->GetColorByName(Turn::Text(mode.tintProperty));
+    const Color pieceColour = MaterialOf(selectedPiece)->GetColorByName(Texts::Managed(mode.tintProperty));
     if (Object::IsAlive(tintTarget))
         MaterialOf(tintTarget)->SetMainColor(Color::Lerp(Color::White(), pieceColour, tintProgress));
     Turn::TurnPivotAbout(*this, Turn::PivotPosition(*this), mode.axis);
+}
+
+void DragRotatorA::AutoTurnEnding()
+{
+    MaterialOf(tintTarget)->SetMainColor(Color::White());
 }
 
 Vector2 DragRotatorA::PointerFromTouch(Vector2 pixels)

@@ -83,5 +83,6 @@ public:
     bool FinishStops() { return false; }
     TavixEngine::Transform* RestingParentOf(TavixEngine::Transform*) { return boardRoot; }
     void AfterTurnFinished() {}
+    void AutoTurnEnding();
 };
 } // namespace Game

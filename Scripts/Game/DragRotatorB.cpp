@@ -75,12 +75,12 @@ VORTAN_CLASS_END()
 void DragRotatorB::Start()
 {
     turnSounds = VortanNotNull(soundHolder)->GetComponentsOfType<AudioSource>();
-    character = GameObject::FindWithTag(Turn::Text(Texts::kCharacterTag));
+    character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
     pivot = VortanNew<GameObject>();
     boardRoot = get_transform()->GetParent();
     pivot->get_transform()->AssignParent(boardRoot);
     pieces = TransformList::New();
-    for (GameObject* piece : *GameObject::FindGameObjectsWithTag(Turn::Text(Texts::kPieceTag)))
+    for (GameObject* piece : *GameObject::FindGameObjectsWithTag(Texts::Managed(Texts::kPieceTag)))
         pieces->Add(piece->get_transform());
 }
 
@@ -125,15 +125,12 @@ void DragRotatorB::AutoTurnStep()
     Debug::Log(VortanBoxValue(autoTurn));
     Turn::PrepareCharacter(character);
     VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
-    const Turn::Coordinate coordinate = autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X;
-    Turn::GatherSlice(*this, coordinate);
-    if (turnedAngle < -Turn::kAutoTurnDone || turnedAngle > Turn::kAutoTurnDone)
+    if (Turn::AutoTurnEnded(*this, autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X))
     {
-        StartCoroutineFromEnumerator(VortanCallVirtual<&DragRotatorB::FinishTurn>(this));
-        Debug::Log(Turn::Text(Texts::kAutoTurnFinishedText));
+        Debug::Log(Texts::Managed(Texts::kAutoTurnFinishedText));
         return;
     }
-    stepAngle = Mathf::LerpClamped(0.0f, Turn::kQuarterTurn, Turn::kAutoTurnRate * Time::get_deltaTime());
+    stepAngle = Turn::AutoTurnStepAngle();
     if (autoAxisY)
         Debug::Log(pivot);
     Turn::TurnPivotAbout(*this, TopTurnCentre(), autoAxisY ? Vector3(0.0f, 1.0f, 0.0f) : Vector3(1.0f, 0.0f, 0.0f));
@@ -204,7 +201,7 @@ void DragRotatorB::TurnSound()
 
 void DragRotatorB::OnTurnTopZ()
 {
-    Debug::Log(Turn::Text(Texts::kTurnStepText));
+    Debug::Log(Texts::Managed(Texts::kTurnStepText));
 }
 
 bool DragRotatorB::FinishStops()

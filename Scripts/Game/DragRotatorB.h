@@ -86,5 +86,6 @@ public:
     bool FinishStops();
     TavixEngine::Transform* RestingParentOf(TavixEngine::Transform* piece);
     void AfterTurnFinished();
+    void AutoTurnEnding() {} // nothing is tinted
 };
 } // namespace Game

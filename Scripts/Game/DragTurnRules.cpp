@@ -118,7 +118,7 @@ bool IsLivePiece(Transform* piece)
 
 bool IsTaggedPiece(Transform* piece)
 {
-    return IsLivePiece(piece) && piece->CompareTag(System::String::New(Texts::kPieceTag));
+    return IsLivePiece(piece) && piece->CompareTag(Texts::Managed(Texts::kPieceTag));
 }
 
 Vector3 RestingAngles(Vector3 angles)

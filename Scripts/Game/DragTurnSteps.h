@@ -27,19 +27,10 @@
 //   Transform* RestingParentOf(Transform*)    where a finished piece goes
 //   bool kRoundsPositions                     whether finished positions go on the 1/1000 grid
 //   void AfterTurnFinished()                  after the turn-finished message
+//   void AutoTurnEnding()                     when an automatic turn ends, before its finish starts
 // Overridable operations are reached through the class's dispatch, so a subclass may replace them.
 namespace Game::DragTurn
 {
-inline System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
-inline TapRaycastController* TapControllerOf(TavixEngine::GameObject* character)
-{
-    return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TapRaycastController>());
-}
-
 inline TavixEngine::Rigidbody* BodyOf(TavixEngine::GameObject* character)
 {
     return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TavixEngine::Rigidbody>());
@@ -49,12 +40,12 @@ inline TavixEngine::Rigidbody* BodyOf(TavixEngine::GameObject* character)
 inline void PrepareCharacter(TavixEngine::GameObject* character)
 {
     BodyOf(character)->set_detectCollisions(false);
-    TapControllerOf(character)->inputEnabled = false;
+    TapRaycastController::On(character)->inputEnabled = false;
 }
 
 inline void RestoreCharacter(TavixEngine::GameObject* character)
 {
-    TapRaycastController* controller = TapControllerOf(character);
+    TapRaycastController* controller = TapRaycastController::On(character);
     controller->inputEnabled = true;
     controller->ready = true;
     BodyOf(character)->set_detectCollisions(true);
@@ -85,6 +76,39 @@ template <class R>
 float PointerDirection(R& r)
 {
     return SignedDirection(r.pressPosition, TavixEngine::Input::get_mousePosition());
+}
+
+// What every turn step does first: without a character nothing turns; otherwise the character stops
+// colliding and taking taps, and the drag's side (signOf of the pointer's direction from the press)
+// is taken, a change of side starting the turned angle over.
+template <class R, class SignOf>
+bool BeginTurnStep(R& r, SignOf signOf)
+{
+    r.BeforeTurnStep();
+    if (!TavixEngine::Object::IsAlive(r.character))
+        return false;
+    PrepareCharacter(r.character);
+    UpdateDragSign(r, signOf(PointerDirection(r)));
+    return true;
+}
+
+// An automatic turn gathers its slice, then ends once more than 87 degrees have gathered: true when
+// it has, with the finish started.
+template <class R>
+bool AutoTurnEnded(R& r, Coordinate coordinate)
+{
+    GatherSlice(r, coordinate);
+    if (!(r.turnedAngle < -kAutoTurnDone || r.turnedAngle > kAutoTurnDone))
+        return false;
+    r.AutoTurnEnding();
+    r.StartCoroutineFromEnumerator(VortanCallVirtual<&R::FinishTurn>(&r));
+    return true;
+}
+
+// 90 * min(1, 2 dt): the automatic turn's step, at most a quarter turn a frame.
+inline float AutoTurnStepAngle()
+{
+    return TavixEngine::Mathf::LerpClamped(0.0f, kQuarterTurn, kAutoTurnRate * TavixEngine::Time::get_deltaTime());
 }
 
 // Every live piece of the slice through the selected piece on one coordinate goes under the pivot;
@@ -119,12 +143,8 @@ template <class R>
 void TurnTopX(R& r)
 {
     using namespace TavixEngine;
-    r.BeforeTurnStep();
-    if (!TavixEngine::Object::IsAlive(r.character))
+    if (!BeginTurnStep(r, [](float a) { return DragSign(a, 45.0f, -135.0f); }))
         return;
-    PrepareCharacter(r.character);
-    const float a = PointerDirection(r);
-    UpdateDragSign(r, DragSign(a, 45.0f, -135.0f));
     GatherSlice(r, Coordinate::X);
     r.stepAngle = Time::get_deltaTime() * ((r.pointerDeltaX - r.pointerDeltaY) * static_cast<float>(-r.turnSpeed));
     r.TurnSound();
@@ -135,13 +155,9 @@ template <class R>
 void TurnTopZ(R& r)
 {
     using namespace TavixEngine;
-    r.BeforeTurnStep();
     r.OnTurnTopZ();
-    if (!TavixEngine::Object::IsAlive(r.character))
+    if (!BeginTurnStep(r, [](float a) { return DragSign(a, 135.0f, -45.0f); }))
         return;
-    PrepareCharacter(r.character);
-    const float a = PointerDirection(r);
-    UpdateDragSign(r, DragSign(a, 135.0f, -45.0f));
     GatherSlice(r, Coordinate::Z);
     r.stepAngle = Time::get_deltaTime() * ((r.pointerDeltaX + r.pointerDeltaY) * static_cast<float>(-r.turnSpeed));
     r.TurnSound();
@@ -152,12 +168,8 @@ template <class R>
 void TurnSideHorizontal(R& r)
 {
     using namespace TavixEngine;
-    r.BeforeTurnStep();
-    if (!TavixEngine::Object::IsAlive(r.character))
+    if (!BeginTurnStep(r, [](float a) { return DragSign(a, 90.0f, -90.0f); }))
         return;
-    PrepareCharacter(r.character);
-    const float a = PointerDirection(r);
-    UpdateDragSign(r, DragSign(a, 90.0f, -90.0f));
     GatherSlice(r, Coordinate::Y, [&r](Transform*) {
         r.sliceX = false;
         r.sliceY = true;
@@ -181,12 +193,8 @@ template <class R>
 void TurnSideVertical(R& r)
 {
     using namespace TavixEngine;
-    r.BeforeTurnStep();
-    if (!TavixEngine::Object::IsAlive(r.character))
+    if (!BeginTurnStep(r, [](float a) { return a > 0.0f && a <= 180.0f ? 1.0f : -1.0f; }))
         return;
-    PrepareCharacter(r.character);
-    const float a = PointerDirection(r);
-    UpdateDragSign(r, a > 0.0f && a <= 180.0f ? 1.0f : -1.0f);
     const bool alongZ = FacesAlong(r.hitNormal.z) || IsDirection(r.hitNormal, Vector3(0.0f, 0.0f, 0.0f));
     const bool alongX = FacesAlong(r.hitNormal.x);
     TavixEngine::Transform* selected = VortanNotNull(r.selectedPiece)->get_transform();
@@ -269,7 +277,7 @@ bool HandlePress(R& r)
     if (!Physics::Raycast(ray, hit, kPickDistance, r.pickMask))
         return true;
     Collider* picked = hit.GetCollider();
-    if (!picked->CompareTag(Text(Texts::kPieceTag)) || r.dragAngle == 0.0f)
+    if (!picked->CompareTag(Texts::Managed(Texts::kPieceTag)) || r.dragAngle == 0.0f)
         return true;
     r.hitNormal = hit.GetNormal();
     if (!held)
@@ -279,7 +287,7 @@ bool HandlePress(R& r)
     r.OnPicked();
     if (r.dragDistance > kMaxDragPixels || r.dragDistance < static_cast<float>(r.minDragPixels))
         return false;
-    TapRaycastController* controller = TapControllerOf(r.character);
+    TapRaycastController* controller = TapRaycastController::On(r.character);
     if (!controller->ready)
     {
         controller->FinishMove();
@@ -287,7 +295,7 @@ bool HandlePress(R& r)
             return false;
     }
     SetTurnFlag(Classify(r.hitNormal, r.dragAngle), r.topXTurn, r.topZTurn, r.sideVerticalTurn, r.sideHorizontalTurn);
-    MessageHub::GetInstance()->Post(&r, Text(Texts::kTurnStartedMessage));
+    MessageHub::GetInstance()->Post(&r, Texts::Managed(Texts::kTurnStartedMessage));
     return true;
 }
 
@@ -295,8 +303,8 @@ template <class R>
 void DragUpdate(R& r)
 {
     using namespace TavixEngine;
-    r.pointerDeltaX = Input::GetAxis(Text(Texts::kPointerAxisX)) * kAxisScale;
-    r.pointerDeltaY = Input::GetAxis(Text(Texts::kPointerAxisY)) * kAxisScale;
+    r.pointerDeltaX = Input::GetAxis(Texts::Managed(Texts::kPointerAxisX)) * kAxisScale;
+    r.pointerDeltaY = Input::GetAxis(Texts::Managed(Texts::kPointerAxisY)) * kAxisScale;
     if (Input::get_touchCount() >= 1)
     {
         const Vector2 moved = r.PointerFromTouch(Input::GetTouch(0).GetPositionDelta());
@@ -350,7 +358,7 @@ void SnapPivot(R& r)
     using namespace Support;
     const TavixEngine::Vector3 target = NearestQuarterTurns(VortanNotNull(r.pivot)->get_transform()->GetEulerDegrees());
     Tweener::TweenRotationTo(r.pivot, TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
-                                                  TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyOnFinish), Text(Texts::kFinishTurnMessage),
+                                                  TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyOnFinish), Texts::Managed(Texts::kFinishTurnMessage),
                                                   CallbackHostKey(TweenText(KeyOnFinish)), r.get_gameObject(), TweenText(KeyDuration),
                                                   VortanBoxValue(kSnapSeconds)}));
 }
@@ -378,7 +386,7 @@ VortanCoroutine FinishTurnSequence(R* r)
     r->dragDistance = 0.0f;
     r->pressPosition = Vector3(0.0f, 0.0f, 0.0f);
     r->dragAngle = 0.0f;
-    MessageHub::GetInstance()->Post(r, Text(Texts::kTurnFinishedMessage));
+    MessageHub::GetInstance()->Post(r, Texts::Managed(Texts::kTurnFinishedMessage));
     r->AfterTurnFinished();
     if (TavixEngine::Object::IsAlive(r->character))
         RestoreCharacter(r->character);

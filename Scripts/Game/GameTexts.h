@@ -9,8 +9,16 @@
 //
 // Every tag of kTags is registered in the TagManager of Content/Data/globalgamemanagers.json (a test
 // of the built player data checks it); a class that adds a tag adds it to both.
+#include "Platform/ScriptRuntime/ManagedObjects.h"
+
 namespace Game::Texts
 {
+// A new managed string of one of the texts below.
+inline System::String* Managed(const char* text)
+{
+    return System::String::New(text);
+}
+
 // --- Tags ---
 constexpr const char* kCharacterTag = "Character";
 constexpr const char* kPlayerTag = kCharacterTag;

@@ -10,14 +10,7 @@
 using namespace Game;
 using namespace TavixEngine;
 using Support::Tweener;
-
-namespace
-{
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-} // namespace
+using Texts::Managed;
 
 VORTAN_CLASS_BEGIN(Game::DelayedIdleBob, kImage, kNamespace, "DelayedIdleBob", kVortanTypeAttrPublic)
     VORTAN_FIELD(startDelay, kVortanFieldAttrPublic);
@@ -31,7 +24,7 @@ VORTAN_CLASS_END()
 
 void DelayedIdleBob::Start()
 {
-    Invoke(Text(Texts::kIdleStartMethod), startDelay);
+    Invoke(Managed(Texts::kIdleStartMethod), startDelay);
 }
 
 void DelayedIdleBob::StartIdleBob()
@@ -39,12 +32,12 @@ void DelayedIdleBob::StartIdleBob()
     using namespace Support;
     const Vector3 p = get_transform()->get_position();
     Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyY), VortanBoxValue(p.y - kSink), TweenText(KeyDuration), VortanBoxValue(kSeconds),
-                                                           TweenText(KeyEaseCurve), Text(Texts::kIdleBobEasing), TweenText(KeyRepeatMode),
-                                                           Text(Texts::kBobLooping)}));
+                                                           TweenText(KeyEaseCurve), Managed(Texts::kIdleBobEasing), TweenText(KeyRepeatMode),
+                                                           Managed(Texts::kBobLooping)}));
     Tweener::TweenScaleTo(get_gameObject(),
                           TweenTable({TweenText(KeyX), VortanBoxValue(kGrownScale), TweenText(KeyY), VortanBoxValue(kGrownScale), TweenText(KeyZ),
                                       VortanBoxValue(kGrownScale), TweenText(KeyDuration), VortanBoxValue(kSeconds), TweenText(KeyEaseCurve),
-                                      Text(Texts::kIdleBobEasing), TweenText(KeyRepeatMode), Text(Texts::kBobLooping)}));
+                                      Managed(Texts::kIdleBobEasing), TweenText(KeyRepeatMode), Managed(Texts::kBobLooping)}));
 }
 
 VortanCoroutine RandomHover::Start()
@@ -55,6 +48,6 @@ VortanCoroutine RandomHover::Start()
     const float t = Random::Range(kSecondsMin, kSecondsMax);
     Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y + h),
                                                            TweenText(KeyZ), VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(t),
-                                                           TweenText(KeyRepeatMode), Text(Texts::kBobLooping)}));
+                                                           TweenText(KeyRepeatMode), Managed(Texts::kBobLooping)}));
     co_yield VortanNew<WaitForEndOfFrame>();
 }

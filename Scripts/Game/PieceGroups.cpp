@@ -31,7 +31,7 @@ void ParentCache::Awake()
 
 void PivotHomeOffset::Start()
 {
-    MessageHub::GetInstance()->AddObserver(this, System::String::New(Texts::kTurnReleasedMessage));
+    MessageHub::GetInstance()->AddObserver(this, Texts::Managed(Texts::kTurnReleasedMessage));
     pivot = VortanNotNull(get_transform()->GetParent())->GetParent();
     homeOffset = get_transform()->get_position();
     randomFactor = Random::Range(kFactorMin, kFactorMax);

@@ -23,11 +23,6 @@ System::String* Text(const char* text)
 {
     return System::String::New(text);
 }
-
-TapRaycastController* ControllerOf(GameObject* player)
-{
-    return VortanNotNull(player->GetComponentOfType<TapRaycastController>());
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Game::PointerSoundController, kImage, kNamespace, "PointerSoundController", kVortanTypeAttrPublic)
@@ -73,7 +68,7 @@ void PointerSoundController::Update()
         }
         if (Object::IsAlive(playerObject))
         {
-            TapRaycastController* controller = ControllerOf(playerObject);
+            TapRaycastController* controller = TapRaycastController::On(playerObject);
             if (!controller->ready)
             {
                 controller->FinishMove();
@@ -84,7 +79,7 @@ void PointerSoundController::Update()
 
     if (!Input::GetMouseButton(0) || !turnReady || !dragAllowed || !Object::IsAlive(playerObject))
         return;
-    TapRaycastController* controller = ControllerOf(playerObject);
+    TapRaycastController* controller = TapRaycastController::On(playerObject);
     if (!controller->ready || !controller->inputEnabled)
         return;
     float d = Input::GetAxis(Text(Texts::kDragAxis));

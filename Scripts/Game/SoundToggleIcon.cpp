@@ -16,6 +16,6 @@ VORTAN_CLASS_END()
 
 void SoundToggleIcon::Start()
 {
-    const bool on = PlayerPrefs::GetIntOrZero(System::String::New(Texts::kSoundPreferenceKey)) == kSoundOn;
+    const bool on = PlayerPrefs::GetIntOrZero(Texts::Managed(Texts::kSoundPreferenceKey)) == kSoundOn;
     VortanNotNull(GetComponentOfType<UI::Image>())->SetBaseSprite(on ? soundOnSprite : soundOffSprite);
 }

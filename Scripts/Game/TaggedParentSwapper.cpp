@@ -16,19 +16,10 @@
 using namespace Game;
 using namespace TavixEngine;
 using Support::Tweener;
+using Texts::Managed;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
-TapRaycastController* TapsOf(GameObject* character)
-{
-    return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TapRaycastController>());
-}
-
 Rigidbody* AnchorBodyOf(Transform* walker)
 {
     return VortanNotNull(walker->GetChild(0)->get_gameObject()->GetComponentOfType<Rigidbody>());
@@ -72,9 +63,9 @@ VORTAN_CLASS_END()
 
 void TaggedParentSwapper::Start()
 {
-    character = GameObject::FindWithTag(Text(Texts::kCharacterTag));
-    pieces = GameObject::FindGameObjectsWithTag(Text(Texts::kPieceTag));
-    blocker = GameObject::FindWithTag(Text(Texts::kBlockerTag));
+    character = GameObject::FindWithTag(Managed(Texts::kCharacterTag));
+    pieces = GameObject::FindGameObjectsWithTag(Managed(Texts::kPieceTag));
+    blocker = GameObject::FindWithTag(Managed(Texts::kBlockerTag));
 }
 
 System::Collections::IEnumerator* TaggedParentSwapper::StartSequenceA()
@@ -118,7 +109,7 @@ VortanCoroutine TaggedParentSwapper::AutoTurnSetupSequence()
 {
     if (walking)
         co_return;
-    if (GameObject::FindGameObjectsWithTag(Text(Texts::kMarkerTag))->Length() >= 2)
+    if (GameObject::FindGameObjectsWithTag(Managed(Texts::kMarkerTag))->Length() >= 2)
         co_yield VortanNew<WaitForSeconds>(kAutoTurnDelay);
     Transform* standing = VortanNotNull(character)->get_transform();
     characterParent = VortanNotNull(standing->GetParent())->get_gameObject();
@@ -174,7 +165,7 @@ VortanCoroutine TaggedParentSwapper::StepSequence()
         if (Object::IsAlive(required) && !Carries(required))
         {
             co_yield VortanNew<WaitForSeconds>(kRefusalSeconds);
-            TapsOf(character)->ready = true;
+            TapRaycastController::On(character)->ready = true;
             co_return;
         }
     }
@@ -191,9 +182,9 @@ VortanCoroutine TaggedParentSwapper::StepSequence()
     Tweener::TweenPositionTo(get_gameObject(),
                              TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
                                          VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kMoveSeconds), TweenText(KeyOnBegin),
-                                         Text(Texts::kMoveStartMessage), TweenText(KeyOnFinish), Text(Texts::kMoveCompleteMessage),
+                                         Managed(Texts::kMoveStartMessage), TweenText(KeyOnFinish), Managed(Texts::kMoveCompleteMessage),
                                          CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject()}));
-    if (waypoint->CompareTag(Text(Texts::kNoTurnTag)))
+    if (waypoint->CompareTag(Managed(Texts::kNoTurnTag)))
         co_return;
     // Not the short way round: the heading difference as it is, in whole degrees.
     const float d = NearestFloat(waypoint->GetEulerDegrees().y - get_transform()->GetEulerDegrees().y);
@@ -203,7 +194,7 @@ VortanCoroutine TaggedParentSwapper::StepSequence()
 
 void TaggedParentSwapper::DisableTaps()
 {
-    TapsOf(character)->inputEnabled = false;
+    TapRaycastController::On(character)->inputEnabled = false;
 }
 
 Transform* TaggedParentSwapper::CurrentWaypoint()
@@ -215,7 +206,7 @@ Transform* TaggedParentSwapper::CurrentWaypoint()
 VortanCoroutine TaggedParentSwapper::ReAttachSequence()
 {
     Transform* waypoint = CurrentWaypoint();
-    if (!waypoint->CompareTag(Text(Texts::kNoTurnTag)))
+    if (!waypoint->CompareTag(Managed(Texts::kNoTurnTag)))
         get_transform()->SetEulerDegrees(waypoint->GetEulerDegrees());
     const Vector3 anchor = NearestPerComponent(get_transform()->GetChild(0)->get_position());
     co_yield VortanNew<WaitForEndOfFrame>();
@@ -230,7 +221,7 @@ VortanCoroutine TaggedParentSwapper::ReAttachSequence()
     AnchorBodyOf(get_transform())->set_detectCollisions(true);
     if (Object::IsAlive(blocker))
         co_return;
-    TapRaycastController* taps = TapsOf(character);
+    TapRaycastController* taps = TapRaycastController::On(character);
     taps->ready = true;
     taps->inputEnabled = true;
 }

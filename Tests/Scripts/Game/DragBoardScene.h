@@ -50,19 +50,6 @@ public:
         m_Taps->soundObject = Object("Tap Sound", {"AudioSource"});
         m_Taps->animationControl = false;
     }
-    // A frame of any length, in the engine's order.
-    void FrameOf(double seconds)
-    {
-        m_Clock.Advance(seconds);
-        m_Calls->Update(FrameStartPass);
-        m_Input->ProcessInput(static_cast<float>(seconds));
-        GetBehaviourManager().Update();
-        m_Calls->Update(FramePass);
-        GetLateBehaviourManager().Update();
-        m_Calls->Update(FramePass);
-        m_Calls->Update(EndOfFramePass);
-        m_Input->InputEndFrame();
-    }
     void TearDown() override
     {
         if (TavixEngine::Object::IsAlive(Game::MessageHub::instance))

@@ -119,6 +119,15 @@ public:
                     EXPECT_NEAR(Api::Vector3::Magnitude(up - expectedUp), 0.0f, kEpsilon);
                 }
     }
+    // A top x drag onto the corner piece (1, 1, 1), the pointer moving left for frames, released.
+    void DragAt120(int frames)
+    {
+        const Vector2f to = Over(1.0f, 1.0f);
+        Press(From(to, 120.0f, 20.0f));
+        Hold(to, Vector2f(-10.0f, 0.0f), frames);
+        ReleaseAndSettle();
+    }
+    int QuarterTurnFrames() const { return static_cast<int>(std::lround(90.0f / m_PerFrame)); }
     void ExpectTapsBack()
     {
         EXPECT_TRUE(m_Taps->inputEnabled);
@@ -217,10 +226,7 @@ TEST_F(DragRotatorATest, ATurnedBoardOrAnUnsettledCharacterRefusesTheDrag)
             Object("Walker")->set_tag(System::String::New(Texts::kSwapperTag));
             m_Taps->ready = false;
         }
-        const Vector2f to = Over(1.0f, 1.0f);
-        Press(From(to, 120.0f, 20.0f));
-        Hold(to, Vector2f(-10.0f, 0.0f), 3);
-        ReleaseAndSettle();
+        DragAt120(3);
         EXPECT_EQ(m_Tally->started, 0);
         EXPECT_EQ(m_Tally->finished, 0);
     }
@@ -232,10 +238,7 @@ TEST_F(DragRotatorATest, APieceDestroyedAfterTheStartDoesNotStopTheTurn)
 {
     Api::Object::DestroyImmediate(m_Pieces[2][0][0]->get_gameObject(), false);
     LogCapture log;
-    const Vector2f to = Over(1.0f, 1.0f);
-    Press(From(to, 120.0f, 20.0f));
-    Hold(to, Vector2f(-10.0f, 0.0f), static_cast<int>(std::lround(90.0f / m_PerFrame)));
-    ReleaseAndSettle();
+    DragAt120(QuarterTurnFrames());
     EXPECT_EQ(log.CountContaining("Exception"), 0u);
     EXPECT_EQ(m_Tally->finished, 1);
     EXPECT_EQ(m_Pieces[2][2][2]->GetParent(), m_Board->get_transform());
@@ -245,10 +248,7 @@ TEST_F(DragRotatorATest, APieceDestroyedAfterTheStartDoesNotStopTheTurn)
 // A press while the snap still runs is not recorded; the next drag measures from the corner.
 TEST_F(DragRotatorATest, TheFinishLeavesTheControllerIdle)
 {
-    const Vector2f to = Over(1.0f, 1.0f);
-    Press(From(to, 120.0f, 20.0f));
-    Hold(to, Vector2f(-10.0f, 0.0f), 2);
-    ReleaseAndSettle();
+    DragAt120(2);
     EXPECT_EQ(m_Rotator->dragDistance, 0.0f);
     EXPECT_EQ(m_Rotator->dragAngle, 0.0f);
     EXPECT_EQ(Api::Vector3::Magnitude(m_Rotator->pressPosition), 0.0f);

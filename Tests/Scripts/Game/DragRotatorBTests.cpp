@@ -153,11 +153,11 @@ TEST_F(DragRotatorBTest, AnAutomaticTurnEndsOnTheQuarterTurnItReaches)
         m_Rotator->autoTurn = true;
         {
             LogCapture log;
-            FrameOf(c.frame);
+            Frame(c.frame);
             EXPECT_EQ(log.Count(), c.logsPerStep);
         }
         for (int i = 0; i < 200 && m_Rotator->autoTurn; ++i)
-            FrameOf(c.frame);
+            Frame(c.frame);
         Frame();
         EXPECT_FALSE(m_Rotator->autoTurn);
         EXPECT_EQ(m_Tally->finished, 1);
