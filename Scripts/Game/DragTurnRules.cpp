@@ -106,9 +106,9 @@ void ApplyTurnSound(AudioSource* sound, float step)
     }
 }
 
-bool SameSlice(Transform* piece, Transform* of, Coordinate coordinate)
+double SliceOf(Vector3 position, Coordinate coordinate)
 {
-    return Nearest(CoordinateOf(piece->get_position(), coordinate)) == Nearest(CoordinateOf(VortanNotNull(of)->get_position(), coordinate));
+    return Nearest(CoordinateOf(position, coordinate));
 }
 
 bool IsLivePiece(Transform* piece)
@@ -116,9 +116,9 @@ bool IsLivePiece(Transform* piece)
     return TavixEngine::Object::IsAlive(piece);
 }
 
-bool IsTaggedPiece(Transform* piece)
+bool IsTaggedPiece(Transform* piece, System::String* pieceTag)
 {
-    return IsLivePiece(piece) && piece->CompareTag(Texts::Managed(Texts::kPieceTag));
+    return IsLivePiece(piece) && piece->CompareTag(pieceTag);
 }
 
 Vector3 RestingAngles(Vector3 angles)

@@ -59,14 +59,14 @@ enum class Coordinate : int32_t
     Y = 1,
     Z = 2,
 };
-// nearest(p's world coordinate) equals nearest(of's).
-bool SameSlice(TavixEngine::Transform* piece, TavixEngine::Transform* of, Coordinate coordinate);
+// The slice a position lies in along a coordinate: nearest(the coordinate).
+double SliceOf(TavixEngine::Vector3 position, Coordinate coordinate);
 
 // Whether a piece still takes part: entries destroyed since the start are skipped, so that a piece
 // taken out of the level never stops a later turn or finish half-way.
 bool IsLivePiece(TavixEngine::Transform* piece);
-// A live piece that still carries the piece tag.
-bool IsTaggedPiece(TavixEngine::Transform* piece);
+// A live piece that still carries the piece tag (the tag's managed text, made once a gather).
+bool IsTaggedPiece(TavixEngine::Transform* piece, System::String* pieceTag);
 
 // nearest(nearest(c / 90) * 90) for each angle.
 TavixEngine::Vector3 RestingAngles(TavixEngine::Vector3 angles);

@@ -116,16 +116,17 @@ inline float AutoTurnStepAngle()
 template <class R, class Joined>
 void GatherSlice(R& r, Coordinate coordinate, Joined joined)
 {
-    TavixEngine::Transform* selected = VortanNotNull(r.selectedPiece)->get_transform();
+    const double slice = SliceOf(VortanNotNull(r.selectedPiece)->get_transform()->get_position(), coordinate);
     TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    System::String* pieceTag = Texts::Managed(Texts::kPieceTag);
     auto* pieces = VortanNotNull(r.pieces);
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         TavixEngine::Transform* t = pieces->get_Item(i);
-        if (!IsTaggedPiece(t) || !r.InGroup(t))
+        if (!IsTaggedPiece(t, pieceTag) || !r.InGroup(t))
             continue;
         t->set_localScale(TavixEngine::Vector3(1.0f, 1.0f, 1.0f));
-        if (SameSlice(t, selected, coordinate))
+        if (SliceOf(t->get_position(), coordinate) == slice)
         {
             joined(t);
             t->AssignParent(pivot);
@@ -197,16 +198,18 @@ void TurnSideVertical(R& r)
         return;
     const bool alongZ = FacesAlong(r.hitNormal.z) || IsDirection(r.hitNormal, Vector3(0.0f, 0.0f, 0.0f));
     const bool alongX = FacesAlong(r.hitNormal.x);
-    TavixEngine::Transform* selected = VortanNotNull(r.selectedPiece)->get_transform();
+    const Vector3 selected = VortanNotNull(r.selectedPiece)->get_transform()->get_position();
+    const double sliceX = SliceOf(selected, Coordinate::X), sliceZ = SliceOf(selected, Coordinate::Z);
     TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    System::String* pieceTag = Texts::Managed(Texts::kPieceTag);
     auto* pieces = VortanNotNull(r.pieces);
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         Transform* t = pieces->get_Item(i);
-        if (!IsTaggedPiece(t) || !r.InGroup(t))
+        if (!IsTaggedPiece(t, pieceTag) || !r.InGroup(t))
             continue;
         t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
-        if (SameSlice(t, selected, Coordinate::X) && alongZ)
+        if (SliceOf(t->get_position(), Coordinate::X) == sliceX && alongZ)
         {
             r.sliceX = true;
             r.sliceZ = false;
@@ -216,7 +219,7 @@ void TurnSideVertical(R& r)
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         Transform* t = pieces->get_Item(i);
-        if (!IsTaggedPiece(t) || !r.InGroup(t) || !SameSlice(t, selected, Coordinate::Z))
+        if (!IsTaggedPiece(t, pieceTag) || !r.InGroup(t) || SliceOf(t->get_position(), Coordinate::Z) != sliceZ)
             continue;
         t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
         if (alongX)
