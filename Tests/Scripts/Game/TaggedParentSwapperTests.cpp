@@ -290,3 +290,18 @@ TEST_F(WalkerLevel, TwoMarkersDelayTheAutoTurnSetup)
     EXPECT_TRUE(rotator->autoTurn);
     EXPECT_EQ(rotator->selectedPiece, m_Pieces[0]);
 }
+
+// Without a sound kit the step sound never plays on, so every step starts it at a new pitch.
+TEST_F(WalkerLevel, EachStepStartsTheStepSoundAtANewPitch)
+{
+    float pitches[2] = {};
+    for (float& pitch : pitches)
+    {
+        RunStep();
+        pitch = m_Swapper->stepSound->get_pitch();
+        EXPECT_GE(pitch, TaggedParentSwapper::kStepPitchMin);
+        EXPECT_LE(pitch, TaggedParentSwapper::kStepPitchMax);
+        FramesFor(TaggedParentSwapper::kMoveSeconds + kSettleSeconds);
+    }
+    EXPECT_NE(pitches[0], pitches[1]);
+}
