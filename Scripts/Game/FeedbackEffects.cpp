@@ -224,7 +224,7 @@ void InputStateVisibility::FindPlayer()
 
 void InputStateVisibility::HideWhenInputOff()
 {
-    if (!TapRaycastController::OnPlayer(playerObject)->inputEnabled)
+    if (!TapRaycastController::On(playerObject)->inputEnabled)
         get_gameObject()->SetActive(false);
 }
 

@@ -1,15 +1,20 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/DragRotatorA.h"
+#include "Scripts/Game/DragRotatorB.h"
 #include "Scripts/Game/FeedbackEffects.h"
+#include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
+#include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
@@ -43,6 +48,11 @@ void Game::LinkGame()
         TriggerOccupancyTracker::StaticClass(),
         TapToMove::Spinner::StaticClass(),
         SceneryRoot::StaticClass(),
+        DragRotatorA::StaticClass(),
+        DragRotatorB::StaticClass(),
+        DelayedIdleBob::StaticClass(),
+        ParentCache::StaticClass(),
+        SoundToggleIcon::StaticClass(),
     };
     (void)s_Units;
 }

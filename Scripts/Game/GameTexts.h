@@ -9,8 +9,16 @@
 //
 // Every tag of kTags is registered in the TagManager of Content/Data/globalgamemanagers.json (a test
 // of the built player data checks it); a class that adds a tag adds it to both.
+#include "Platform/ScriptRuntime/ManagedObjects.h"
+
 namespace Game::Texts
 {
+// A new managed string of one of the texts below.
+inline System::String* Managed(const char* text)
+{
+    return System::String::New(text);
+}
+
 // --- Tags ---
 constexpr const char* kCharacterTag = "Character";
 constexpr const char* kPlayerTag = kCharacterTag;
@@ -23,9 +31,12 @@ constexpr const char* kSecondPlayerTag = "SecondCharacter";
 constexpr const char* kPopupTag = "Popup";
 constexpr const char* kGroupMemberTagA = "GroupMemberA";
 constexpr const char* kGroupMemberTagB = "GroupMemberB";
+// Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
+constexpr const char* kBlockerTag = "Blocker";
+constexpr const char* kNoTurnTag = "NoTurn";
 
-constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,      kObstacleTag,
-                                 kSecondPlayerTag, kPopupTag, kGroupMemberTagA, kGroupMemberTagB};
+constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
+                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -56,6 +67,13 @@ constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 constexpr const char* kSnapFinishCallback = "SnapFinished";
 constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
+// A walker's move tween names them too: taps go off when its move starts, it re-attaches when it ends.
+constexpr const char* kMoveStartMessage = kMoveStartCallback;
+constexpr const char* kMoveCompleteMessage = kMoveFinishCallback;
+// The drag controllers' snap tween ends on it: the managed name of their FinishTurn.
+constexpr const char* kFinishTurnMessage = "FinishTurn";
+// The idle bob's delayed start: the managed name of StartIdleBob.
+constexpr const char* kIdleStartMethod = "StartIdleBob";
 
 constexpr const char* kPopupClosedCallback = "PopupClosed";
 constexpr const char* kGustOperation = "StrongGust";
@@ -71,6 +89,17 @@ constexpr const char* kRiseClipName = "Rise";
 
 // --- Input axes ---
 constexpr const char* kDragAxis = "Mouse X";
+constexpr const char* kPointerAxisX = kDragAxis;
+constexpr const char* kPointerAxisY = "Mouse Y";
+
+// --- Material colour properties: the tint of an automatic turn about y, z and x ---
+constexpr const char* kTintColourY = "_TintY";
+constexpr const char* kTintColourZ = "_TintZ";
+constexpr const char* kTintColourX = "_TintX";
+
+// --- Tween easing and looping names ---
+constexpr const char* kIdleBobEasing = "SineInOut";
+constexpr const char* kBobLooping = kPingPongLoop;
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
@@ -89,6 +118,8 @@ constexpr const char* kMessageTriggerMessage = "MessageTriggered";
 constexpr const char* kHubEmptyNameOnRegisterText = "MessageHub: an observer can not be added under an empty message name.";
 constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a name can not be posted.";
 constexpr const char* kLastStageText = "MoveCounter: no moves left.";
+constexpr const char* kAutoTurnFinishedText = "DragRotator: automatic turn finished.";
+constexpr const char* kTurnStepText = "DragRotator: turning about z.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
 
@@ -98,8 +129,8 @@ constexpr const char* kTriggerExitMessage = "OnTriggerExit";
 constexpr const char* kRaiseStartCallback = "HoldPlayer";
 constexpr const char* kRaiseFinishCallback = "StartRelease";
 // Ease and loop texts of the feedback, scroller and grow tweens (a curve's member name, a repeat mode's).
-constexpr const char* kFeedbackEase = "QuadraticOut";
-constexpr const char* kGrowLoop = "PingPong";
+constexpr const char* kFeedbackEase = kEaseTypeValue1;
+constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";

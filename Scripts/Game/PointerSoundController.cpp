@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/MessageHub.h"
@@ -18,17 +19,9 @@ using Support::Tweener;
 
 namespace
 {
-constexpr double kQuarterTurnDegrees = 90.0;
-
 System::String* Text(const char* text)
 {
     return System::String::New(text);
-}
-
-// round(angle / 90) * 90, halves to even.
-float SnapOnce(float angle)
-{
-    return static_cast<float>(TapRaycastController::Round(static_cast<double>(angle) / kQuarterTurnDegrees) * kQuarterTurnDegrees);
 }
 } // namespace
 
@@ -75,7 +68,7 @@ void PointerSoundController::Update()
         }
         if (Object::IsAlive(playerObject))
         {
-            TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
+            TapRaycastController* controller = TapRaycastController::On(playerObject);
             if (!controller->ready)
             {
                 controller->FinishMove();
@@ -86,7 +79,7 @@ void PointerSoundController::Update()
 
     if (!Input::GetMouseButton(0) || !turnReady || !dragAllowed || !Object::IsAlive(playerObject))
         return;
-    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
+    TapRaycastController* controller = TapRaycastController::On(playerObject);
     if (!controller->ready || !controller->inputEnabled)
         return;
     float d = Input::GetAxis(Text(Texts::kDragAxis));
@@ -108,7 +101,7 @@ void PointerSoundController::SnapAndRelease()
 {
     using namespace Support;
     const Vector3 angles = VortanNotNull(turnObject)->get_transform()->GetEulerDegrees();
-    const Vector3 snapped(SnapOnce(angles.x), SnapOnce(angles.y), SnapOnce(angles.z));
+    const Vector3 snapped(NearestQuarterTurn(angles.x), NearestQuarterTurn(angles.y), NearestQuarterTurn(angles.z));
     MessageHub::GetInstance()->Post(this, Text(Texts::kCountMessage));
     Tweener::TweenRotationTo(turnObject, TweenTable({TweenText(KeyX), VortanBoxValue(snapped.x), TweenText(KeyY), VortanBoxValue(snapped.y),
                                                      TweenText(KeyZ), VortanBoxValue(snapped.z), TweenText(KeyOnFinish),

@@ -70,7 +70,7 @@ void ReparentSequence::OnDockContact(Collider* other)
         return;
     if (other->CompareTag(Text(Texts::kPlayerTag)) || other->CompareTag(Text(Texts::kSecondPlayerTag)))
     {
-        TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
+        TapRaycastController::On(playerObject)->inputEnabled = false;
         StartCoroutineFromEnumerator(AsEnumerator(ReparentPlayerSequence()));
     }
     if (other->CompareTag(Text(Texts::kGroupMemberTagA)) || other->CompareTag(Text(Texts::kGroupMemberTagB)))
@@ -105,7 +105,7 @@ VortanCoroutine ReparentSequence::ReparentPlayerSequence()
     player->AssignParent(dockParent);
     player->set_position(dockParent->get_position());
     player->SetEulerDegrees(dock->GetEulerDegrees());
-    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
+    TapRaycastController* controller = TapRaycastController::On(playerObject);
     controller->inputEnabled = true;
     controller->ready = true;
     co_yield VortanNew<WaitForSeconds>(kSwapperDelay);

@@ -15,6 +15,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -29,7 +30,6 @@ using Support::Tweener;
 
 namespace
 {
-constexpr double kQuarterTurnDegrees = 90.0;
 constexpr float kDropMaxHeight = 1.3f;
 constexpr float kDropLift = 4.0f;
 constexpr float kDropShadowLift = 0.51f;
@@ -99,12 +99,12 @@ VORTAN_CLASS_END()
 
 double TapRaycastController::Round(double value)
 {
-    return std::nearbyint(value); // the default rounding mode takes halves to even
+    return Nearest(value);
 }
 
 float TapRaycastController::SnapAngle(float angle)
 {
-    return static_cast<float>(Round(Round(static_cast<double>(angle) / kQuarterTurnDegrees) * kQuarterTurnDegrees));
+    return NearestFloat(NearestQuarterTurn(angle));
 }
 
 Vector3 TapRaycastController::SnapAngles(Vector3 angles)
@@ -114,7 +114,7 @@ Vector3 TapRaycastController::SnapAngles(Vector3 angles)
 
 Vector3 TapRaycastController::RoundPerComponent(Vector3 v)
 {
-    return Vector3(static_cast<float>(Round(v.x)), static_cast<float>(Round(v.y)), static_cast<float>(Round(v.z)));
+    return NearestPerComponent(v);
 }
 
 float TapRaycastController::QuarterTurnsFor(int32_t k)
@@ -131,11 +131,6 @@ float TapRaycastController::QuarterTurnsFor(int32_t k)
 float TapRaycastController::SunkHeight(int32_t difference)
 {
     return difference >= kSinkingDifference ? static_cast<float>(difference - 1) / kSinkSlope : 0.0f;
-}
-
-TapRaycastController* TapRaycastController::OnPlayer(GameObject* player)
-{
-    return VortanNotNull(VortanNotNull(player)->GetComponentOfType<TapRaycastController>());
 }
 
 void TapRaycastController::ApplySoundPreference()
@@ -165,8 +160,7 @@ void TapRaycastController::SetAnimationSpeeds(float speed)
 
 void TapRaycastController::Update()
 {
-    const double startTurn = Round(VortanNotNull(startParent)->GetEulerDegrees().y);
-    if (std::fmod(static_cast<float>(startTurn), static_cast<float>(kQuarterTurnDegrees)) != 0.0f)
+    if (!IsOnQuarterTurn(VortanNotNull(startParent)->GetEulerDegrees().y))
     {
         motionValue = 0.0f;
         return;
@@ -321,7 +315,7 @@ VortanCoroutine TapRaycastController::StepSequence()
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
         auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutine_Auto(AsEnumerator(swapper->StartSequenceB()));
+        StartCoroutine_Auto(swapper->StartSequenceB());
     }
 }
 
@@ -338,7 +332,7 @@ VortanCoroutine TapRaycastController::SwapperSequence()
     {
         co_yield VortanNew<WaitForSeconds>(kSwapperInterval);
         auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutine_Auto(AsEnumerator(swapper->StartSequenceA()));
+        StartCoroutine_Auto(swapper->StartSequenceA());
     }
 }
 

@@ -44,10 +44,11 @@ public:
     static float QuarterTurnsFor(int32_t k);
     // The height a tile sinks to for an index difference a.
     static float SunkHeight(int32_t difference);
-
-    // The controller on the player object; a missing object or controller raises the null-reference
-    // error (the scripts that switch the taps reach it so).
-    static TapRaycastController* OnPlayer(TavixEngine::GameObject* player);
+    // The controller on a character; the runtime's null-reference error for none.
+    static TapRaycastController* On(TavixEngine::GameObject* character)
+    {
+        return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TapRaycastController>());
+    }
 
     void Start() { CacheReferences(); }
     void CacheReferences();

@@ -79,12 +79,12 @@ void TileRaiseTrigger::OnSwitchEntered(Collider* other)
     }
     const Vector3 target = get_transform()->get_position() - entering->get_transform()->GetUpAxis();
     Tweener::TweenPositionTo(get_gameObject(), PositionTable(target, kSinkSeconds));
-    TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
+    TapRaycastController::On(playerObject)->inputEnabled = false;
 }
 
 void TileRaiseTrigger::RaiseWhenReady()
 {
-    if (!touched || !TapRaycastController::OnPlayer(playerObject)->ready)
+    if (!touched || !TapRaycastController::On(playerObject)->ready)
         return;
     VortanCallVirtual<kRaiseFaceTiles>(this);
     touched = false;
@@ -131,7 +131,7 @@ void TileRaiseTrigger::RaiseFaceTiles()
 
 void TileRaiseTrigger::HoldPlayer()
 {
-    TapRaycastController::OnPlayer(playerObject)->ready = false;
+    TapRaycastController::On(playerObject)->ready = false;
     AudioSource* sound = VortanNotNull(switchSound);
     if (!sound->get_isPlaying())
     {
@@ -149,7 +149,7 @@ System::Collections::IEnumerator* TileRaiseTrigger::StartRelease()
 VortanCoroutine TileRaiseTrigger::ReleaseSequence()
 {
     co_yield nullptr;
-    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
+    TapRaycastController* controller = TapRaycastController::On(playerObject);
     controller->inputEnabled = true;
     controller->ready = true;
     Object::DestroyZeroDelay(get_gameObject());

@@ -100,11 +100,11 @@ public:
         return Vector2f(kTargetPixels / 2.0f + x * perUnit, kTargetPixels / 2.0f + z * perUnit);
     }
 
-    void Frame()
+    void Frame(double seconds = kFrameTime)
     {
-        m_Clock.Advance(kFrameTime);
+        m_Clock.Advance(seconds);
         m_Calls->Update(FrameStartPass);
-        m_Input->ProcessInput(static_cast<float>(kFrameTime));
+        m_Input->ProcessInput(static_cast<float>(seconds));
         GetBehaviourManager().Update();
         m_Calls->Update(FramePass);
         GetLateBehaviourManager().Update();
