@@ -113,6 +113,6 @@ VortanCoroutine ReparentSequence::ReparentPlayerSequence()
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
         auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutineFromEnumerator(AsEnumerator(swapper->StartSequenceA()));
+        StartCoroutineFromEnumerator(swapper->StartSequenceA());
     }
 }

@@ -45,8 +45,9 @@ public:
     {
         Api::GameObject* swapper = Object("Swapper");
         swapper->set_tag(Text(Texts::kSwapperTag));
+        // A walking swapper's sequence ends at once: what the docking starts, not the walk, is tested.
         if (!bare)
-            swapper->AddComponentOfType<Game::TaggedParentSwapper>();
+            swapper->AddComponentOfType<Game::TaggedParentSwapper>()->walking = true;
         return swapper;
     }
     void Post(const char* message) { Game::MessageHub::GetInstance()->Post(m_Player, Text(message)); }
