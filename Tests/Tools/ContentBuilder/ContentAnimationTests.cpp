@@ -138,10 +138,13 @@ constexpr uint32_t kGrounded = 862969536; // the CRC-32 of the names
 constexpr uint32_t kJump = 125937960;
 constexpr uint32_t kSpeed = 3471299058;
 constexpr uint32_t kTile = 3602712122;
+constexpr uint32_t kBaseLayerTile = 4290927720;
+constexpr uint32_t kAir = 2217606683;
 } // namespace
 
-// The level's controller in its stored form, built from its JSON and loaded with the level. New array
-// elements start from zero in that form, not from their record's defaults: the level spells them.
+// The level's controller, built from its description by name and loaded with the level: ids from
+// names, the record defaults where the description is silent, leaf durations from the clips, and the
+// stored size that puts the whole constant in one block.
 TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
 {
     auto* controller = LevelObject<AnimatorController>(30);
@@ -150,13 +153,19 @@ TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
     const gaitmor::ControllerConstant* constant = controller->GetControllerConstant();
     ASSERT_NE(constant, nullptr);
     EXPECT_TRUE(gaitmor::IsCompleteControllerConstant(*constant));
+    // The reservation of the stored size held every record the reader made.
+    EXPECT_GT(controller->GetControllerSize(), 0u);
+    EXPECT_EQ(controller->GetControllerAllocator().GetBlockCount(), 1u);
 
     ASSERT_EQ(constant->m_LayerCount, 2u);
     const gaitmor::LayerConstant& base = *constant->m_LayerArray[0];
     EXPECT_FALSE(base.m_IKPass);
+    EXPECT_EQ(base.m_DefaultWeight, 1.0f);
     ASSERT_EQ(base.m_SkeletonMask->m_Data.m_Count, 1u);
-    EXPECT_EQ(base.m_SkeletonMask->m_Data[0].m_PathHash, 1046397131u);
+    EXPECT_EQ(base.m_SkeletonMask->m_Data[0].m_PathHash, kTile);
     const gaitmor::LayerConstant& top = *constant->m_LayerArray[1];
+    EXPECT_EQ(top.m_StateMachineIndex, 0u);
+    EXPECT_EQ(top.m_StateMachineMotionSetIndex, 1u);
     EXPECT_EQ(top.m_LayerBlendingMode, 1);
     EXPECT_EQ(top.m_DefaultWeight, 0.5f);
     EXPECT_TRUE(top.m_SyncedLayerAffectsTiming);
@@ -165,38 +174,61 @@ TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
     ASSERT_EQ(constant->m_StateMachineArray.m_Count, 1u);
     const gaitmor::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
     EXPECT_EQ(machine.m_MotionSetCount, 2u);
-    ASSERT_EQ(machine.m_StateConstantArray.m_Count, 1u);
+    EXPECT_EQ(machine.m_DefaultState, 0u);
+    ASSERT_EQ(machine.m_StateConstantArray.m_Count, 2u);
     const gaitmor::StateConstant& state = *machine.m_StateConstantArray[0];
     EXPECT_EQ(state.m_NameID, kTile);
+    EXPECT_EQ(state.m_PathID, kBaseLayerTile);
     EXPECT_EQ(state.m_SpeedParamID, kSpeed);
     EXPECT_EQ(state.m_Speed, 1.5f);
+    EXPECT_TRUE(state.m_Loop);
     EXPECT_TRUE(state.m_WriteDefaultValues);
     EXPECT_FALSE(state.m_Mirror);
+    ASSERT_EQ(state.m_BlendTreeConstantIndexArray.m_Count, 2u);
+    EXPECT_EQ(state.m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(state.m_BlendTreeConstantIndexArray[1], 1);
     ASSERT_EQ(state.m_TransitionConstantArray.m_Count, 1u);
     const gaitmor::TransitionConstant& transition = *state.m_TransitionConstantArray[0];
+    EXPECT_EQ(transition.m_DestinationState, 1u);
     EXPECT_EQ(transition.m_ExitTime, 0.75f);
+    EXPECT_TRUE(transition.m_HasExitTime);
     EXPECT_TRUE(transition.m_OrderedInterruption);
     ASSERT_EQ(transition.m_ConditionConstantArray.m_Count, 1u);
+    EXPECT_EQ(transition.m_ConditionConstantArray[0]->m_ConditionMode, 2u);
     EXPECT_EQ(transition.m_ConditionConstantArray[0]->m_EventID, kGrounded);
-    ASSERT_EQ(state.m_BlendTreeConstantArray.m_Count, 1u);
+    ASSERT_EQ(state.m_BlendTreeConstantArray.m_Count, 2u);
     const gaitmor::BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[0];
     ASSERT_EQ(tree.m_NodeArray.m_Count, 3u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_BlendEventID, kSpeed);
     ASSERT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray.m_Count, 2u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
     EXPECT_EQ(tree.m_NodeArray[0]->m_ClipID, gaitmor::kNoClip);
+    // The leaves last as long as their clips' curves.
+    EXPECT_EQ(tree.m_NodeArray[1]->m_ClipID, 0u);
+    EXPECT_EQ(tree.m_NodeArray[1]->m_Duration, 1.0f);
     EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 1u);
-    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 2.0f);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 0.5f);
+    EXPECT_EQ(state.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID, 1u);
+    const gaitmor::StateConstant& hop = *machine.m_StateConstantArray[1];
+    EXPECT_EQ(hop.m_TagID, kAir);
+    EXPECT_EQ(hop.m_BlendTreeConstantIndexArray[1], -1);
+    ASSERT_EQ(machine.m_AnyStateTransitionConstantArray.m_Count, 1u);
+    const gaitmor::TransitionConstant& jump = *machine.m_AnyStateTransitionConstantArray[0];
+    EXPECT_EQ(jump.m_DestinationState, 1u);
+    EXPECT_EQ(jump.m_InterruptionSource, 2);
+    EXPECT_EQ(jump.m_ConditionConstantArray[0]->m_EventID, kJump);
 
     ASSERT_EQ(constant->m_Values->m_ValueArray.m_Count, 3u);
     EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_ID, kJump);
     EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_Type, uint32_t(gaitmor::kTriggerType));
+    EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_Index, 1u);
     ASSERT_EQ(constant->m_DefaultValues->m_BoolCount, 2u);
     EXPECT_TRUE(constant->m_DefaultValues->m_BoolValues[0]);
+    EXPECT_FALSE(constant->m_DefaultValues->m_BoolValues[1]);
     EXPECT_EQ(constant->m_DefaultValues->m_FloatValues[0], 0.25f);
 
     EXPECT_EQ(controller->StringFromID(kJump), "Jump");
-    EXPECT_EQ(controller->GetTOS().size(), 5u);
+    EXPECT_EQ(controller->StringFromID(kBaseLayerTile), "Base Layer.Tile");
     ASSERT_EQ(controller->GetAnimationClips().size(), 2u);
     AnimationClip* second = controller->GetAnimationClips()[1];
     ASSERT_NE(second, nullptr);

@@ -125,6 +125,12 @@ TEST_F(ContentDataFolderTest, BadSourcesAreRefusedWithTheFileObjectAndField)
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": "front"}}]})", "m_Layer: needs a number"},
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 1.5}}]})", "m_Layer: needs a whole number"},
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Component": 1}}]})", "m_Component: needs an object"},
+        {R"({"objects": [{"id": 1, "class": "GameObject", "controller": {}}]})", "\"controller\" describes the constant of an AnimatorController"},
+        {R"({"objects": [{"id": 1, "class": "AnimatorController", "fields": {"m_Controller": {}}, "controller": {}}]})",
+         "\"controller\" takes the place of the stored \"m_Controller\""},
+        {R"({"objects": [{"id": 1, "class": "AnimatorController", "controller": {"layers": [{"name": "L", "stateMachine":
+            {"states": [{"name": "A", "motion": {"clip": {"ref": 5}}}]}}]}}]})",
+         "level0.json object 1: controller layer \"L\" state \"A\" motion clip: no object 5 in level0"},
     };
     for (const Case& c : cases)
     {
