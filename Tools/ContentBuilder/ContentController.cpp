@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
+#include "Runtime/Animation/gaitmor/MeasuringAllocator.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 
 namespace
@@ -56,31 +57,6 @@ uint32_t NameID(const std::string& text)
 {
     return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
-
-// Counts every allocation as if carved from one block in request order: what a reader that meets the
-// records in the same order needs.
-class MeasuringAllocator final : public memory::Allocator
-{
-public:
-    explicit MeasuringAllocator(memory::Allocator& target) : m_Target(target) {}
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* memory = m_Target.Allocate(size, alignment);
-        if (memory != nullptr)
-            m_Size = ((m_Size + alignment - 1) & ~(alignment - 1)) + size;
-        else
-            m_Failed = true;
-        return memory;
-    }
-    void Deallocate(void* pointer) override { m_Target.Deallocate(pointer); }
-    size_t GetSize() const { return m_Size; }
-    bool Failed() const { return m_Failed; }
-
-private:
-    memory::Allocator& m_Target;
-    size_t m_Size = 0;
-    bool m_Failed = false;
-};
 
 // ---- the description, every name already turned into its id or index ----
 
@@ -131,7 +107,7 @@ struct Node
     std::vector<uint32_t> directEventIDs;
     bool normalizedBlendValues = false;
     uint32_t clip = kNoClip;
-    float duration = 0.0f;
+    float duration = 0.0f; // a leaf's duration scale
     float cycleOffset = 0.0f;
     bool mirror = false;
 };
@@ -754,8 +730,15 @@ private:
             if (!ReadMotion(*childMotion, at + " motion", tree, first + position))
                 return false;
             Node& made = tree[first + position];
-            if (!Float(child, "cycleOffset", at, made.cycleOffset) || !Bool(child, "mirror", at, made.mirror))
+            float timeScale = 1.0f;
+            if (!Float(child, "cycleOffset", at, made.cycleOffset) || !Bool(child, "mirror", at, made.mirror) ||
+                !Float(child, "timeScale", at, timeScale))
                 return false;
+            if (!(timeScale > 0.0f) || !std::isfinite(timeScale))
+                return Fail(at, "\"timeScale\" must be a number above 0");
+            // A leaf plays at 1 / its duration scale.
+            if (made.clip != kNoClip)
+                made.duration = 1.0f / timeScale;
             ++position;
         }
         tree[index] = std::move(node);
@@ -781,9 +764,7 @@ private:
             clips.push_back(instanceID);
         node = Node();
         node.clip = uint32_t(index);
-        const std::pair<float, float> range = clip->GetRange();
-        const float length = range.second - range.first;
-        node.duration = std::isfinite(length) && length > 0.0f ? length : 0.0f;
+        node.duration = 1.0f;
         return true;
     }
 
@@ -1084,7 +1065,7 @@ bool BuildContentController(AnimatorController& controller, const JsonValue& jso
         return false;
 
     controller.DestroyControllerConstant();
-    MeasuringAllocator allocator(controller.GetControllerAllocator());
+    memory::MeasuringAllocator allocator(controller.GetControllerAllocator());
     ControllerConstant* constant = ConstantBuilder(allocator).Build(description);
     if (constant == nullptr || allocator.Failed())
     {

@@ -9,7 +9,7 @@ class AnimatorController;
 // An AnimatorController's "controller" member: its parameters, layers and state machines by name,
 // in place of the raw "m_Controller". Every id is the CRC-32 of its name or path, and every such
 // text goes into the id table; the clips the states play (references) fill the clip list in order of
-// first use. The constant is built on the controller's own allocator in the order a reader makes it,
+// first use; a leaf's duration scale is 1 / its child's "timeScale" (default 1). The constant is built on the controller's own allocator in the order a reader makes it,
 // and its byte size becomes the controller's stored size, so a loaded controller lies in one block.
 //
 //   "parameters": [{"name", "type": "float"|"int"|"bool"|"trigger", "default"}]
@@ -23,7 +23,7 @@ class AnimatorController;
 //   motion: {"clip": reference} or {"blendTree": {"type": "1D"|"simpleDirectional2D"|
 //           "freeformDirectional2D"|"freeformCartesian2D"|"direct", "parameter", "parameterY",
 //           "normalizedBlendValues", "children": [{"motion", "threshold", "position": [x, y],
-//           "parameter", "cycleOffset", "mirror"}], and as stored: "magnitudes", "pairVectors",
+//           "parameter", "cycleOffset", "mirror", "timeScale"}], and as stored: "magnitudes", "pairVectors",
 //           "pairAverageMagnitudeInverses", "neighbours"}}
 //   transition: {"to": state | "exit", "name", "conditions": [{"mode": "if"|"ifNot"|"greater"|
 //           "less"|"equals"|"notEqual", "parameter", "threshold"}], "exitTime", "hasExitTime",

@@ -38,6 +38,7 @@
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
+#include "Tools/ContentBuilder/ContentClipBaker.h"
 #include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
@@ -56,6 +57,7 @@ struct SourceObject
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
+    const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     Object* object = nullptr;
 };
 
@@ -281,6 +283,15 @@ private:
                     }
                     source.mixer = &entry["mixer"];
                 }
+                if (entry.HasMember("muscleClip"))
+                {
+                    if (!source.object->Is<AnimationClip>())
+                    {
+                        error = where + ": \"muscleClip\" says how an AnimationClip is baked";
+                        return false;
+                    }
+                    source.muscleClip = &entry["muscleClip"];
+                }
                 if (entry.HasMember("controller"))
                 {
                     if (!source.object->Is<AnimatorController>())
@@ -328,7 +339,26 @@ private:
                 }
             }
         }
-        // Last: a controller's leaves take their durations from the clips' read curves.
+        // Clips that are not legacy get their muscle constants from their read curves (unless their
+        // fields give one); controllers, which refer to clips, come after every object is read.
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                auto* clip = DynamicObjectCast<AnimationClip>(source.object);
+                if (clip == nullptr || clip->IsLegacy() ||
+                    (source.fields != nullptr && source.fields->IsObject() && source.fields->HasMember("m_MuscleClip")))
+                    continue;
+                ClipBakeOptions options;
+                std::string why;
+                if (source.muscleClip != nullptr && !ReadClipBakeOptions(*source.muscleClip, options, why))
+                {
+                    error = file.name + ".json object " + std::to_string(source.localID) + ": " + why;
+                    return false;
+                }
+                BakeMuscleClip(*clip, options);
+            }
+        }
         const ContentObjectLookup objectOf = [this](int32_t instanceID) -> Object* {
             for (const SourceFile& file : m_Files)
             {

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tools/ContentBuilder/ContentController.h"
 
 using namespace gaitmor;
@@ -219,7 +220,7 @@ TEST_F(ContentController, DescriptionsBecomeConstantsWithTheirIdsAndTexts)
                {"name": "Move", "speed": 2, "speedParameter": "W", "mirrorParameter": "X", "cycleOffsetParameter": "Y",
                 "cycleOffset": 0.25, "mirror": true, "loop": true, "ikOnFeet": false, "writeDefaultValues": false,
                 "motion": {"blendTree": {"type": "1D", "parameter": "X", "children": [
-                 {"threshold": -1, "motion": {"clip": {"ref": 2}}, "cycleOffset": 0.5, "mirror": true},
+                 {"threshold": -1, "motion": {"clip": {"ref": 2}}, "cycleOffset": 0.5, "mirror": true, "timeScale": 4},
                  {"threshold": 1, "motion": {"blendTree": {"type": "freeformCartesian2D", "parameter": "X", "parameterY": "Y",
                    "magnitudes": [1, 2], "pairVectors": [[1, 0], [0, 1]], "pairAverageMagnitudeInverses": [0.5, 0.25],
                    "neighbours": [[1], [0]],
@@ -249,6 +250,8 @@ TEST_F(ContentController, DescriptionsBecomeConstantsWithTheirIdsAndTexts)
              // The first clip met is the second reference: it gets index 0.
              EXPECT_EQ(Node(move, 0, 1).m_ClipID, 0u);
              EXPECT_EQ(Node(move, 0, 1).m_CycleOffset, 0.5f);
+             EXPECT_EQ(Node(move, 0, 1).m_Duration, 0.25f);
+             EXPECT_EQ(Node(move, 0, 3).m_Duration, 1.0f);
              EXPECT_TRUE(Node(move, 0, 1).m_Mirror);
              const BlendTreeNodeConstant& plane = Node(move, 0, 2);
              EXPECT_EQ(plane.m_BlendType, 3u);
@@ -316,6 +319,16 @@ TEST_F(ContentController, DescriptionsBecomeConstantsWithTheirIdsAndTexts)
         }
         EXPECT_EQ(texts, c.texts);
         c.check(Constant(), *m_Controller);
+
+        // Stored and read again, the constant fills exactly the one block its stored size reserves.
+        const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& writer) { m_Controller->VirtualTransfer(writer); });
+        AnimatorController* loaded = NewObject<AnimatorController>();
+        ReadWithOptions<StreamReader>(bytes, 0, [&](StreamReader& reader) { loaded->VirtualTransfer(reader); });
+        ASSERT_NE(loaded->GetControllerConstant(), nullptr);
+        EXPECT_TRUE(IsCompleteControllerConstant(*loaded->GetControllerConstant()));
+        EXPECT_EQ(loaded->GetControllerAllocator().GetBlockCount(), 1u);
+        EXPECT_EQ(loaded->GetControllerAllocator().GetTotalCapacity(), m_Controller->GetControllerSize());
+        DestroyAndFreeObject(loaded);
     }
 }
 
@@ -391,6 +404,10 @@ TEST_F(ContentController, BadNamesAndValuesAreRefusedWithTheirPlace)
              "layers": [{"name": "L", "stateMachine": {"states": [{"name": "A", "motion": {"blendTree": {"type": "direct",
                          "children": [{"motion": {"clip": {"ref": 1}}}]}}}]}}]})",
          "child 0: \"parameter\" is missing"},
+        {R"({"parameters": [{"name": "X", "type": "float"}],
+             "layers": [{"name": "L", "stateMachine": {"states": [{"name": "A", "motion": {"blendTree": {"type": "1D",
+                         "parameter": "X", "children": [{"timeScale": 0, "motion": {"clip": {"ref": 1}}}]}}}]}}]})",
+         "child 0: \"timeScale\" must be a number above 0"},
         {R"({"layers": [{"name": "T", "syncedLayer": "Nope"}]})", "controller layer \"T\": \"syncedLayer\" must name another layer"},
         {R"({"layers": [{"name": "B", "stateMachine": {"states": [{"name": "A"}]}}, {"name": "T", "syncedLayer": "B",
                          "motions": {"Z": {"clip": {"ref": 1}}}}]})",
