@@ -15,6 +15,7 @@ namespace
 constexpr size_t kFrameHeaderBytes = 8; // time, key count
 constexpr size_t kKeyBytes = 20;        // curve index, four coefficients
 constexpr uint32_t kLanes = 4;
+constexpr size_t kKeyWords = kKeyBytes / sizeof(uint32_t);
 
 float Cubic(const float* entry, float time)
 {
@@ -110,9 +111,19 @@ T* AllocateZeroed(size_t count, size_t alignment, memory::Allocator& allocator)
 }
 } // namespace
 
+uint32_t StreamedCurveCount(const Clip& clip)
+{
+    return uint32_t(std::min<size_t>(clip.m_StreamedClip.curveCount, clip.m_StreamedClip.data.m_Count / kKeyWords));
+}
+
+uint32_t DenseCurveCount(const Clip& clip)
+{
+    return std::min(clip.m_DenseClip.m_CurveCount, clip.m_DenseClip.m_SampleArray.m_Count);
+}
+
 uint32_t GetClipCurveCount(const Clip& clip)
 {
-    return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.data.m_Count;
+    return StreamedCurveCount(clip) + DenseCurveCount(clip) + clip.m_ConstantClip.data.m_Count;
 }
 
 uint32_t GetClipCurveCount(const ClipMuscleConstant& constant)
@@ -126,9 +137,9 @@ ClipMemory* CreateClipMemory(const Clip& clip, uint32_t totalValueCount, memory:
     if (block == nullptr)
         return nullptr;
     ClipMemory* memory = new (block) ClipMemory();
-    memory->curveCount = clip.m_StreamedClip.curveCount;
+    memory->curveCount = StreamedCurveCount(clip);
     memory->lastTime = -std::numeric_limits<float>::infinity();
-    const uint64_t curves = uint64_t(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount;
+    const uint64_t curves = uint64_t(memory->curveCount) + DenseCurveCount(clip);
     memory->constantCount = totalValueCount > curves ? uint32_t(totalValueCount - curves) : 0;
     if (memory->curveCount != 0)
     {
@@ -210,17 +221,17 @@ void EvaluateClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& 
     float* out = output.values;
     if (out == nullptr)
         return;
-    const uint32_t streamed = std::min(clip.m_StreamedClip.curveCount, memory.curveCount);
+    const uint32_t streamed = std::min(StreamedCurveCount(clip), memory.curveCount);
     if (streamed != 0)
     {
         UpdateKeyCache(clip.m_StreamedClip, memory, time);
         EvaluateStreamedCurves(memory.keyCache, streamed, time, out);
     }
-    out += clip.m_StreamedClip.curveCount;
-    if (clip.m_DenseClip.m_CurveCount != 0)
+    out += StreamedCurveCount(clip);
+    if (const uint32_t dense = DenseCurveCount(clip); dense != 0)
     {
         EvaluateDense(clip.m_DenseClip, time, out);
-        out += clip.m_DenseClip.m_CurveCount;
+        out += dense;
     }
     const uint32_t constants = std::min(memory.constantCount, clip.m_ConstantClip.data.m_Count);
     if (constants != 0)

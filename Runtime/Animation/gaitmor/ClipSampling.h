@@ -36,7 +36,9 @@ void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& allocator);
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
 
-// Streamed, dense and constant curves of the clip: the length of its output.
+// Streamed, dense and constant curves of the clip: the length of its output. A stored count is held
+// to what its data can carry (a streamed curve has at least one key of five words, a dense curve one
+// sample), so a forged count allocates nothing the clip does not back.
 uint32_t GetClipCurveCount(const Clip& clip);
 uint32_t GetClipCurveCount(const ClipMuscleConstant& constant);
 

@@ -202,9 +202,16 @@ TEST(GaitmorClipSampling, BadClipsAreSampledWithinTheirData)
     ClipFixture cut(words, 1);
     EXPECT_EQ(cut.Sample(cut.Memory(), 5.0f), (std::vector<float>{2}));
 
-    // Dense curves without frames, or with fewer samples than frames, read only what is stored.
-    ClipFixture noFrames({}, 0, {}, 2, 0);
+    // Dense curves without frames write nothing; without samples they do not count at all.
+    ClipFixture noFrames({}, 0, {7, 7}, 2, 0);
     EXPECT_EQ(noFrames.Sample(noFrames.Memory(), 1.0f), (std::vector<float>{0, 0}));
+    ClipFixture noSamples({}, 0, {}, 2, 3);
+    EXPECT_EQ(GetClipCurveCount(noSamples.GetClip()), 0u);
+    // A forged streamed count is held to the curves the stream's words can key.
+    ClipFixture forged(Stream({{0, {{0, {0, 0, 0, 3}}}}, {kClosing, {}}}), 0xFFFFFFFFu);
+    EXPECT_EQ(GetClipCurveCount(forged.GetClip()), 1u);
+    EXPECT_EQ(forged.Memory().curveCount, 1u);
+    EXPECT_EQ(forged.Sample(forged.Memory(), 1.0f), (std::vector<float>{3}));
     ClipFixture shortSamples({}, 0, {1, 2, 3}, 2, 5);
     EXPECT_EQ(shortSamples.Sample(shortSamples.Memory(), 9.0f), (std::vector<float>{1, 2}));
 
