@@ -122,12 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInputBytes(input.data, input.size, (mode & 4) != 0, g_Templates[(mode & 8) != 0 ? 1 : 0], bytes);
 
     AnimationClip* clip = NewObject<AnimationClip>();
-    switch (mode & 3)
-    {
-    case 0: FuzzReadStream<StreamReader>(*clip, bytes); break;
-    case 1: FuzzReadStream<SwappingStreamReader>(*clip, bytes); break;
-    default: FuzzReadConverting(*clip, *g_Tree, bytes, (mode & 1) != 0); break;
-    }
+    FuzzReadByMode(*clip, mode, *g_Tree, bytes);
     if (const ClipMuscleConstant* constant = clip->GetMuscleClipConstant(); constant != nullptr && !constant->m_Clip.IsNull())
         Sample(*constant->m_Clip, times, mode);
     DestroyAndFreeObject(clip);
