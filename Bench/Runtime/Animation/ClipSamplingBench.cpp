@@ -6,13 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/gaitmor/ClipSampling.h"
 #include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
-#include "Runtime/Objects/ObjectLifetime.h"
 #include "Tools/ContentBuilder/ContentClipBaker.h"
 
 using namespace gaitmor;
@@ -28,9 +29,9 @@ constexpr int kBindingClips = 20;
 constexpr uint32_t kBindingsPerClip = 100;
 
 // count float curves on distinct attributes, keyed every 0.1 s with varying slopes, baked streamed.
-AnimationClip* MakeClip(uint32_t count, uint32_t attributeOffset)
+std::unique_ptr<AnimationClip> MakeClip(uint32_t count, uint32_t attributeOffset)
 {
-    AnimationClip* clip = NewObject<AnimationClip>();
+    auto clip = std::make_unique<AnimationClip>(MemoryLabel::BaseObject, kCreateObjectUnregistered);
     for (uint32_t c = 0; c < count; ++c)
     {
         FloatCurve curve;
@@ -51,7 +52,7 @@ AnimationClip* MakeClip(uint32_t count, uint32_t attributeOffset)
 
 void BM_EvaluateClipForward(benchmark::State& state)
 {
-    AnimationClip* clip = MakeClip(kCurves, 0);
+    const std::unique_ptr<AnimationClip> clip = MakeClip(kCurves, 0);
     const Clip& data = *clip->GetMuscleClip()->m_Clip;
     memory::GaitmorAllocator allocator(MemoryLabel::TempAlloc);
     ClipOutput* output = CreateClipOutput(data, allocator);
@@ -66,13 +67,12 @@ void BM_EvaluateClipForward(benchmark::State& state)
         DestroyClipMemory(memory, allocator);
     }
     DestroyClipOutput(output, allocator);
-    DestroyAndFreeObject(clip);
 }
 BENCHMARK(BM_EvaluateClipForward);
 
 void BM_EvaluateCurvesForward(benchmark::State& state)
 {
-    AnimationClip* clip = MakeClip(kCurves, 0);
+    const std::unique_ptr<AnimationClip> clip = MakeClip(kCurves, 0);
     std::vector<float> values(kCurves);
     for (auto _ : state)
     {
@@ -83,7 +83,6 @@ void BM_EvaluateCurvesForward(benchmark::State& state)
             benchmark::DoNotOptimize(values[kCurves - 1]);
         }
     }
-    DestroyAndFreeObject(clip);
 }
 BENCHMARK(BM_EvaluateCurvesForward);
 
@@ -208,17 +207,19 @@ BENCHMARK(BM_AccumulateAndCompletePlainLoop);
 
 void BM_BuildClipBindingSet(benchmark::State& state)
 {
+    std::vector<std::unique_ptr<AnimationClip>> owned;
     std::vector<AnimationClip*> clips;
     for (int c = 0; c < kBindingClips; ++c)
-        clips.push_back(MakeClip(kBindingsPerClip, uint32_t(c) * kBindingsPerClip / 2)); // half shared with the next clip
+    {
+        owned.push_back(MakeClip(kBindingsPerClip, uint32_t(c) * kBindingsPerClip / 2)); // half shared with the next clip
+        clips.push_back(owned.back().get());
+    }
     for (auto _ : state)
     {
         memory::ChainedAllocator allocator(1 << 16);
         ClipBindingSet* set = BuildClipBindingSet(clips.data(), clips.size(), 1, nullptr, allocator);
         benchmark::DoNotOptimize(set);
     }
-    for (AnimationClip* clip : clips)
-        DestroyAndFreeObject(clip);
 }
 BENCHMARK(BM_BuildClipBindingSet);
 } // namespace
