@@ -67,4 +67,5 @@ void TransferBlendTreeConstant(TransferFunction& transfer, BlendTreeConstant& tr
 // data (every neighbour list's array with them) and the node, then the node array and the tree;
 // null pointers are skipped.
 void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& allocator);
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator);
 } // namespace gaitmor
