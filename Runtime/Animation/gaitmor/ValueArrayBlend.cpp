@@ -57,6 +57,13 @@ float4 Signed(const float4& c, const float4& reference)
     return std::signbit(Dot(reference, c)) ? Scale(c, -1.0f) : c;
 }
 
+// The weight that adds c on reference's side: w * c == Scale(Signed(c, reference), w), with no
+// quaternion made in between.
+float SignedWeight(const float4& c, const float4& reference, float w)
+{
+    return std::signbit(Dot(reference, c)) ? -w : w;
+}
+
 // A rotation scaled towards identity by w.
 float4 QuatWeight(const float4& q, float w)
 {
@@ -149,7 +156,7 @@ void AccumulateKind(ValueArray& output, ValueArrayWeight& weights, ValueArrayMas
         else if constexpr (std::is_same_v<K, Quaternions>)
         {
             weight[i] += w;
-            out[i] = Add(out[i], Scale(Signed(in[i], out[i]), w));
+            out[i] = Add(out[i], Scale(in[i], SignedWeight(in[i], out[i], w)));
         }
         else
         {
@@ -173,7 +180,7 @@ void CompleteKind(ValueArray& output, const ValueArrayMask& outputMask, const Va
         if (flag[i] == 0 || !(weight[i] < 1.0f))
             continue;
         if constexpr (std::is_same_v<K, Quaternions>)
-            out[i] = Add(out[i], Scale(Signed(fallback[i], out[i]), 1.0f - weight[i]));
+            out[i] = Add(out[i], Scale(fallback[i], SignedWeight(fallback[i], out[i], 1.0f - weight[i])));
         else
             out[i] = Add(out[i], Scale(fallback[i], 1.0f - weight[i]));
     }
