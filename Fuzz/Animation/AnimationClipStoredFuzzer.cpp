@@ -139,12 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInputBytes(data, size, (mode & 4) != 0, g_Templates[(mode >> 3) & 1], bytes);
 
     AnimationClip clip(MemoryLabel::BaseObject, kCreateObjectUnregistered);
-    switch (mode & 3)
-    {
-    case 0: FuzzReadStream<StreamReader>(clip, bytes); break;
-    case 1: FuzzReadStream<SwappingStreamReader>(clip, bytes); break;
-    default: FuzzReadConverting(clip, *g_Tree, bytes, (mode & 1) != 0); break;
-    }
+    FuzzReadByMode(clip, mode, *g_Tree, bytes);
     Evaluate(clip);
     const dynamic_array<uint8_t> written = Write(clip);
     AnimationClip back(MemoryLabel::BaseObject, kCreateObjectUnregistered);

@@ -53,12 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
     bytes.assign(data + 1, data + size);
     Animation animation(MemoryLabel::BaseObject, kCreateObjectUnregistered);
-    switch (mode & 3)
-    {
-    case 0: FuzzReadStream<StreamReader>(animation, bytes); break;
-    case 1: FuzzReadStream<SwappingStreamReader>(animation, bytes); break;
-    default: FuzzReadConverting(animation, *g_Tree, bytes, (mode & 1) != 0); break;
-    }
+    FuzzReadByMode(animation, mode, *g_Tree, bytes);
     const dynamic_array<uint8_t> written = Write(animation);
     Animation back(MemoryLabel::BaseObject, kCreateObjectUnregistered);
     FuzzReadStream<StreamReader>(back, written);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzObjectReads.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Fuzz/Common/FuzzTemplateEdits.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -67,12 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInputBytes(data, size, (mode & 4) != 0, g_Template, bytes);
 
     AnimatorController* controller = NewObject<AnimatorController>();
-    switch (mode & 3)
-    {
-    case 0: FuzzReadStream<StreamReader>(*controller, bytes); break;
-    case 1: FuzzReadStream<SwappingStreamReader>(*controller, bytes); break;
-    default: FuzzReadConverting(*controller, *g_Tree, bytes, (mode & 1) != 0); break;
-    }
+    FuzzReadByMode(*controller, mode, *g_Tree, bytes);
     Check(*controller, bytes.size());
     // Written back and read again: the writer completes the constant, the reader must take it whole.
     const dynamic_array<uint8_t> written = FuzzWriteStoredForm(*controller);

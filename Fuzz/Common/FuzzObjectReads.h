@@ -32,3 +32,15 @@ inline void FuzzReadConverting(Object& object, const TypeTree& tree, const dynam
     reader.TransferRoot(object, object.GetType()->className);
     reader.GetCachedReader().End();
 }
+
+// The reader a fuzz input's mode bits 0-1 choose: 0 the plain reader, 1 the swapping reader, 2 and 3
+// the converting reader under tree (3 with the other byte order).
+inline void FuzzReadByMode(Object& object, uint8_t mode, const TypeTree& tree, const dynamic_array<uint8_t>& bytes)
+{
+    switch (mode & 3)
+    {
+    case 0: FuzzReadStream<StreamReader>(object, bytes); break;
+    case 1: FuzzReadStream<SwappingStreamReader>(object, bytes); break;
+    default: FuzzReadConverting(object, tree, bytes, (mode & 1) != 0); break;
+    }
+}

@@ -1,12 +1,14 @@
 #include "Runtime/Animation/AnimatorController.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/MessageDispatch.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
-TAVIX_IMPLEMENT_OBJECT(AnimatorController, 91)
+TAVIX_IMPLEMENT_OBJECT(AnimatorController, 91, .initialize = &AnimatorController::InitializeClass)
 
 namespace
 {
@@ -86,6 +88,57 @@ void TransferBehaviourDescription(TransferFunction& transfer, StateMachineBehavi
 
 AnimatorController::AnimatorController(MemoryLabel label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
 
+namespace
+{
+void ForwardClipChange(Tavix::Component* receiver, int, MessageData*)
+{
+    // Receivers of any class come through the component slot (one address for both).
+    static_cast<AnimatorController*>(reinterpret_cast<Object*>(receiver))->NotifyUsers(EngineMessages::OnDidModifyAnimatorController);
+}
+} // namespace
+
+// The messages get their ids before the class callbacks run at engine start; a table without ids yet
+// (tests that build their own) registers the handlers itself.
+void AnimatorController::InitializeClass()
+{
+    if (EngineMessages::OnDidModifyMotion.IsValid())
+        RegisterMessageHandlers(GetMessageDispatchTable());
+}
+
+void AnimatorController::RegisterMessageHandlers(MessageDispatchTable& table)
+{
+    table.AddMessageCallback(TypeOf<AnimatorController>(), EngineMessages::OnDidModifyMotion, &ForwardClipChange, nullptr);
+    table.AddMessageCallback(TypeOf<AnimatorController>(), EngineMessages::OnDidDeleteMotion, &ForwardClipChange, nullptr);
+}
+
+void AnimatorController::CleanupBeforeDestroy()
+{
+    ClearRuntimeData();
+    Super::CleanupBeforeDestroy();
+}
+
+void AnimatorController::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    if (m_ClipBindingSet != nullptr || m_Controller == nullptr)
+        return;
+    UpdateClipDependencies();
+    m_ClipBindingSet = BuildClipBindingSet(m_Controller, m_AnimationClips, m_Allocator);
+}
+
+void AnimatorController::ClearRuntimeData()
+{
+    // The set lives in the constant's chain: freed with it.
+    m_ClipBindingSet = nullptr;
+    DestroyControllerConstant();
+    m_TOS.clear();
+    m_AnimationClips.clear_dealloc();
+    m_StateMachineBehaviours.clear_dealloc();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear_dealloc();
+    m_MultiThreadedStateMachine = true;
+}
+
 core::string AnimatorController::StringFromID(uint32_t id) const
 {
     const auto found = m_TOS.find(id);
@@ -107,6 +160,7 @@ void AnimatorController::SetControllerConstant(gaitmor::ControllerConstant* cons
 
 void AnimatorController::DestroyControllerConstant()
 {
+    m_ClipBindingSet = nullptr;
     m_Controller = nullptr;
     m_ControllerSize = 0;
     m_Allocator.Reset();

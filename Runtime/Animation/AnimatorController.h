@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationClip;
+class MessageDispatchTable;
 class VortanBehaviour;
 
 // Which behaviours of m_StateMachineBehaviours a state of a layer runs: m_Count entries of the index
@@ -66,10 +68,22 @@ public:
 
     AnimatorController(MemoryLabel label, ObjectCreationMode mode);
 
+    static void InitializeClass();
+    // The clip messages, forwarded to the controller's users as "OnDidModifyAnimatorController".
+    static void RegisterMessageHandlers(MessageDispatchTable& table);
+
+    // The run-time data goes, then the users are told.
+    void CleanupBeforeDestroy() override;
+    // The clip links, then the clip binding set, once, when there is a constant.
+    void OnAfterLoad(unsigned modeFlags) override;
+    // Forgets the binding set and the constant (every block of the chain freed), the id texts, clips
+    // and behaviours; the state machines may run multi-threaded again.
+    void ClearRuntimeData();
+
     const gaitmor::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
     gaitmor::ControllerConstant* GetControllerConstant() { return m_Controller; }
-    // Bound by the run-time side; none yet.
-    const AnimationSetBindings* GetClipBindingSet() const override { return nullptr; }
+    // Built once after load from the constant and the resolved clips; null without a constant.
+    const ClipBindingSet* GetClipBindingSet() const override { return m_ClipBindingSet; }
     const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const override { return m_AnimationClips; }
     core::string StringFromID(uint32_t id) const override;
     const dynamic_array<PPtr<VortanBehaviour>>& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
@@ -102,6 +116,7 @@ private:
     gaitmor::memory::ChainedAllocator m_Allocator{kConstantBlockSize};
     uint32_t m_ControllerSize = 0;
     gaitmor::ControllerConstant* m_Controller = nullptr;
+    ClipBindingSet* m_ClipBindingSet = nullptr;
     std::map<uint32_t, core::string> m_TOS;
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips{MemoryLabel::Animation};
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;

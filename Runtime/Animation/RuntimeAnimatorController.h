@@ -11,7 +11,7 @@
 
 class AnimationClip;
 class VortanBehaviour;
-struct AnimationSetBindings;
+struct ClipBindingSet;
 struct StateMachineBehaviourVectorDescription;
 namespace gaitmor
 {
@@ -32,7 +32,7 @@ public:
 
     virtual const gaitmor::ControllerConstant* GetControllerConstant() const = 0;
     // Null until the controller's clips are bound.
-    virtual const AnimationSetBindings* GetClipBindingSet() const = 0;
+    virtual const ClipBindingSet* GetClipBindingSet() const = 0;
     virtual const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const = 0;
     // The text of an id, or the empty string.
     virtual core::string StringFromID(uint32_t id) const = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
@@ -39,6 +40,8 @@
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
+#include "Tools/ContentBuilder/ContentClipBaker.h"
+#include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentImages.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
@@ -57,6 +60,8 @@ struct SourceObject
     const JsonValue* image = nullptr; // a Texture2D's PNG source, relative to the content folder
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
+    const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
+    const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     Object* object = nullptr;
 };
 
@@ -248,6 +253,8 @@ private:
                     error = where + ": the class could not be created";
                     return false;
                 }
+                // Listed at once, so that the build frees it also when one of its members is refused.
+                file.objects.push_back(source);
                 // The quality manager starts from its built-in levels; the fields then change them.
                 if (auto* quality = DynamicObjectCast<QualitySettings>(source.object))
                     quality->Reset();
@@ -289,8 +296,31 @@ private:
                     }
                     source.mixer = &entry["mixer"];
                 }
+                if (entry.HasMember("muscleClip"))
+                {
+                    if (!source.object->Is<AnimationClip>())
+                    {
+                        error = where + ": \"muscleClip\" says how an AnimationClip is baked";
+                        return false;
+                    }
+                    source.muscleClip = &entry["muscleClip"];
+                }
+                if (entry.HasMember("controller"))
+                {
+                    if (!source.object->Is<AnimatorController>())
+                    {
+                        error = where + ": \"controller\" describes the constant of an AnimatorController";
+                        return false;
+                    }
+                    if (source.fields != nullptr && source.fields->IsObject() && source.fields->HasMember("m_Controller"))
+                    {
+                        error = where + ": \"controller\" takes the place of the stored \"m_Controller\"; give one of them";
+                        return false;
+                    }
+                    source.controller = &entry["controller"];
+                }
                 m_InstanceIDs[key] = instanceID;
-                file.objects.push_back(source);
+                file.objects.back() = source;
             }
         }
         return true;
@@ -319,6 +349,51 @@ private:
                         error = file.name + ".json object " + std::to_string(source.localID) + ": " + why;
                         return false;
                     }
+                }
+            }
+        }
+        // Clips that are not legacy get their muscle constants from their read curves (unless their
+        // fields give one); controllers, which refer to clips, come after every object is read.
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                auto* clip = DynamicObjectCast<AnimationClip>(source.object);
+                if (clip == nullptr || clip->IsLegacy() ||
+                    (source.fields != nullptr && source.fields->IsObject() && source.fields->HasMember("m_MuscleClip")))
+                    continue;
+                ClipBakeOptions options;
+                std::string why;
+                if (source.muscleClip != nullptr && !ReadClipBakeOptions(*source.muscleClip, options, why))
+                {
+                    error = file.name + ".json object " + std::to_string(source.localID) + ": " + why;
+                    return false;
+                }
+                BakeMuscleClip(*clip, options);
+            }
+        }
+        const ContentObjectLookup objectOf = [this](int32_t instanceID) -> Object* {
+            for (const SourceFile& file : m_Files)
+            {
+                for (const SourceObject& source : file.objects)
+                {
+                    if (source.object->GetInstanceID() == instanceID)
+                        return source.object;
+                }
+            }
+            return nullptr;
+        };
+        for (SourceFile& file : m_Files)
+        {
+            const ContentReferenceResolver resolve = Resolver(file.name);
+            for (SourceObject& source : file.objects)
+            {
+                std::string why;
+                if (source.controller != nullptr &&
+                    !BuildContentController(*static_cast<AnimatorController*>(source.object), *source.controller, resolve, objectOf, why))
+                {
+                    error = file.name + ".json object " + std::to_string(source.localID) + ": " + why;
+                    return false;
                 }
             }
         }

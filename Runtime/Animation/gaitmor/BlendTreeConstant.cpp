@@ -69,6 +69,44 @@ void TransferBlendTreeConstant(TransferFunction& transfer, BlendTreeConstant& tr
                             [&](auto& t, BlendTreeNodeConstant& node) { TransferNodeFields(t, node, allocator); });
 }
 
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator)
+{
+    if (node == nullptr)
+        return;
+    FreeBlobArray(node->m_ChildIndices, allocator);
+    if (Blend1dDataConstant* data = node->m_Blend1dData.Get())
+        FreeBlobArray(data->m_ChildThresholdArray, allocator);
+    if (BlendDirectDataConstant* data = node->m_BlendDirectData.Get())
+        FreeBlobArray(data->m_ChildBlendEventIDArray, allocator);
+    if (Blend2dDataConstant* data = node->m_Blend2dData.Get())
+    {
+        FreeBlobArray(data->m_ChildPositionArray, allocator);
+        FreeBlobArray(data->m_ChildMagnitudeArray, allocator);
+        FreeBlobArray(data->m_ChildPairVectorArray, allocator);
+        FreeBlobArray(data->m_ChildPairAvgMagInvArray, allocator);
+        for (MotionNeighborList& list : data->m_ChildNeighborListArray)
+            FreeBlobArray(list.m_NeighborArray, allocator);
+        FreeBlobArray(data->m_ChildNeighborListArray, allocator);
+    }
+    FreeBlobRecord(node->m_Blend1dData, allocator);
+    FreeBlobRecord(node->m_BlendDirectData, allocator);
+    FreeBlobRecord(node->m_Blend2dData, allocator);
+    allocator.Deallocate(node);
+}
+
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& allocator)
+{
+    if (tree == nullptr)
+        return;
+    for (OffsetPtr<BlendTreeNodeConstant>& slot : tree->m_NodeArray)
+    {
+        DestroyBlendTreeNodeConstant(slot.Get(), allocator);
+        slot.Reset();
+    }
+    FreeBlobArray(tree->m_NodeArray, allocator);
+    allocator.Deallocate(tree);
+}
+
 #define TAVIX_INSTANTIATE_BLEND_TREE(Arg, Backend) \
     template void TransferBlendTreeConstant(Backend& transfer, BlendTreeConstant& tree, memory::Allocator* allocator);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_BLEND_TREE, 0)

@@ -62,4 +62,10 @@ struct alignas(8) BlendTreeConstant
 // The tree's fields inside its "BlendTreeConstant" node; every node gets a record of its own.
 template <class TransferFunction>
 void TransferBlendTreeConstant(TransferFunction& transfer, BlendTreeConstant& tree, memory::Allocator* allocator);
+
+// Frees a tree built at run time record by record: per node its child indices, 1D, direct and 2D
+// data (every neighbour list's array with them) and the node, then the node array and the tree;
+// null pointers are skipped.
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& allocator);
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator);
 } // namespace gaitmor

@@ -553,4 +553,29 @@ void TransferInlineRecordArray(TransferFunction& transfer, BlobArray<T>& array, 
             TransferBlobRecord(t, "data", typeName, &element, kNoTransferMetaFlags, [&](auto& inner) { fields(inner, element); });
         });
 }
+// Frees of a blob built record by record at run time (a read blob goes with its allocator instead):
+// an array's storage or a record, the reference cleared; null is skipped.
+template <class T>
+void FreeBlobArray(uint32_t count, OffsetPtr<T>& data, memory::Allocator& allocator)
+{
+    if (count != 0 && !data.IsNull())
+        allocator.Deallocate(data.Get());
+    data.Reset();
+}
+
+template <class T>
+void FreeBlobArray(BlobArray<T>& array, memory::Allocator& allocator)
+{
+    FreeBlobArray(array.m_Count, array.m_Data, allocator);
+    array.m_Count = 0;
+}
+
+template <class T>
+void FreeBlobRecord(OffsetPtr<T>& pointer, memory::Allocator& allocator)
+{
+    if (!pointer.IsNull())
+        allocator.Deallocate(pointer.Get());
+    pointer.Reset();
+}
+
 } // namespace gaitmor

@@ -189,62 +189,6 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
     }
 }
 
-namespace
-{
-template <class T>
-void FreeArray(uint32_t count, OffsetPtr<T>& data, memory::Allocator& allocator)
-{
-    if (count != 0 && !data.IsNull())
-        allocator.Deallocate(data.Get());
-    data.Reset();
-}
-
-template <class T>
-void FreeArray(BlobArray<T>& array, memory::Allocator& allocator)
-{
-    FreeArray(array.m_Count, array.m_Data, allocator);
-    array.m_Count = 0;
-}
-
-template <class T>
-void FreeRecord(OffsetPtr<T>& pointer, memory::Allocator& allocator)
-{
-    if (!pointer.IsNull())
-        allocator.Deallocate(pointer.Get());
-    pointer.Reset();
-}
-
-void FreeBlendTree(BlendTreeConstant& tree, memory::Allocator& allocator)
-{
-    for (OffsetPtr<BlendTreeNodeConstant>& slot : tree.m_NodeArray)
-    {
-        if (BlendTreeNodeConstant* node = slot.Get())
-        {
-            FreeArray(node->m_ChildIndices, allocator);
-            if (Blend1dDataConstant* data = node->m_Blend1dData.Get())
-                FreeArray(data->m_ChildThresholdArray, allocator);
-            if (Blend2dDataConstant* data = node->m_Blend2dData.Get())
-            {
-                for (MotionNeighborList& list : data->m_ChildNeighborListArray)
-                    FreeArray(list.m_NeighborArray, allocator);
-                FreeArray(data->m_ChildNeighborListArray, allocator);
-                FreeArray(data->m_ChildPositionArray, allocator);
-                FreeArray(data->m_ChildMagnitudeArray, allocator);
-                FreeArray(data->m_ChildPairVectorArray, allocator);
-                FreeArray(data->m_ChildPairAvgMagInvArray, allocator);
-            }
-            if (BlendDirectDataConstant* data = node->m_BlendDirectData.Get())
-                FreeArray(data->m_ChildBlendEventIDArray, allocator);
-            FreeRecord(node->m_Blend1dData, allocator);
-            FreeRecord(node->m_Blend2dData, allocator);
-            FreeRecord(node->m_BlendDirectData, allocator);
-        }
-        FreeRecord(slot, allocator);
-    }
-    FreeArray(tree.m_NodeArray, allocator);
-}
-} // namespace
-
 void DestroyGeneratedControllerConstant(ControllerConstant* constant, memory::Allocator& allocator)
 {
     if (constant == nullptr)
@@ -259,33 +203,32 @@ void DestroyGeneratedControllerConstant(ControllerConstant* constant, memory::Al
                 {
                     for (OffsetPtr<BlendTreeConstant>& treeSlot : state->m_BlendTreeConstantArray)
                     {
-                        if (BlendTreeConstant* tree = treeSlot.Get())
-                            FreeBlendTree(*tree, allocator);
-                        FreeRecord(treeSlot, allocator);
+                        DestroyBlendTreeConstant(treeSlot.Get(), allocator);
+                        treeSlot.Reset();
                     }
-                    FreeArray(state->m_BlendTreeConstantArray, allocator);
-                    FreeArray(state->m_BlendTreeConstantIndexArray, allocator);
+                    FreeBlobArray(state->m_BlendTreeConstantArray, allocator);
+                    FreeBlobArray(state->m_BlendTreeConstantIndexArray, allocator);
                 }
-                FreeRecord(stateSlot, allocator);
+                FreeBlobRecord(stateSlot, allocator);
             }
-            FreeArray(machine->m_StateConstantArray, allocator);
+            FreeBlobArray(machine->m_StateConstantArray, allocator);
         }
-        FreeRecord(machineSlot, allocator);
+        FreeBlobRecord(machineSlot, allocator);
     }
     for (uint32_t i = 0; i < constant->m_LayerCount; ++i)
     {
         if (LayerConstant* layer = constant->m_LayerArray[i].Get())
         {
             if (SkeletonMask* mask = layer->m_SkeletonMask.Get())
-                FreeArray(mask->m_Data, allocator);
-            FreeRecord(layer->m_SkeletonMask, allocator);
+                FreeBlobArray(mask->m_Data, allocator);
+            FreeBlobRecord(layer->m_SkeletonMask, allocator);
         }
-        FreeRecord(constant->m_LayerArray[i], allocator);
+        FreeBlobRecord(constant->m_LayerArray[i], allocator);
     }
     DestroyValueArray(constant->m_DefaultValues.Get(), allocator);
     DestroyValueArrayConstant(constant->m_Values.Get(), allocator);
-    FreeArray(constant->m_LayerCount, constant->m_LayerArray, allocator);
-    FreeArray(constant->m_StateMachineArray, allocator);
+    FreeBlobArray(constant->m_LayerCount, constant->m_LayerArray, allocator);
+    FreeBlobArray(constant->m_StateMachineArray, allocator);
     allocator.Deallocate(constant);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -8,6 +10,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
+#include "Runtime/Animation/gaitmor/ClipSampling.h"
+#include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -138,10 +143,12 @@ constexpr uint32_t kGrounded = 862969536; // the CRC-32 of the names
 constexpr uint32_t kJump = 125937960;
 constexpr uint32_t kSpeed = 3471299058;
 constexpr uint32_t kTile = 3602712122;
+constexpr uint32_t kBaseLayerTile = 4290927720;
+constexpr uint32_t kAir = 2217606683;
 } // namespace
 
-// The level's controller in its stored form, built from its JSON and loaded with the level. New array
-// elements start from zero in that form, not from their record's defaults: the level spells them.
+// The level's controller, built from its description by name and loaded with the level: ids from
+// names, the record defaults where the description is silent, the clips it plays.
 TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
 {
     auto* controller = LevelObject<AnimatorController>(30);
@@ -150,13 +157,17 @@ TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
     const gaitmor::ControllerConstant* constant = controller->GetControllerConstant();
     ASSERT_NE(constant, nullptr);
     EXPECT_TRUE(gaitmor::IsCompleteControllerConstant(*constant));
+    EXPECT_GT(controller->GetControllerSize(), 0u);
 
     ASSERT_EQ(constant->m_LayerCount, 2u);
     const gaitmor::LayerConstant& base = *constant->m_LayerArray[0];
     EXPECT_FALSE(base.m_IKPass);
+    EXPECT_EQ(base.m_DefaultWeight, 1.0f);
     ASSERT_EQ(base.m_SkeletonMask->m_Data.m_Count, 1u);
-    EXPECT_EQ(base.m_SkeletonMask->m_Data[0].m_PathHash, 1046397131u);
+    EXPECT_EQ(base.m_SkeletonMask->m_Data[0].m_PathHash, kTile);
     const gaitmor::LayerConstant& top = *constant->m_LayerArray[1];
+    EXPECT_EQ(top.m_StateMachineIndex, 0u);
+    EXPECT_EQ(top.m_StateMachineMotionSetIndex, 1u);
     EXPECT_EQ(top.m_LayerBlendingMode, 1);
     EXPECT_EQ(top.m_DefaultWeight, 0.5f);
     EXPECT_TRUE(top.m_SyncedLayerAffectsTiming);
@@ -165,42 +176,65 @@ TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
     ASSERT_EQ(constant->m_StateMachineArray.m_Count, 1u);
     const gaitmor::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
     EXPECT_EQ(machine.m_MotionSetCount, 2u);
-    ASSERT_EQ(machine.m_StateConstantArray.m_Count, 1u);
+    EXPECT_EQ(machine.m_DefaultState, 0u);
+    ASSERT_EQ(machine.m_StateConstantArray.m_Count, 2u);
     const gaitmor::StateConstant& state = *machine.m_StateConstantArray[0];
     EXPECT_EQ(state.m_NameID, kTile);
+    EXPECT_EQ(state.m_PathID, kBaseLayerTile);
     EXPECT_EQ(state.m_SpeedParamID, kSpeed);
     EXPECT_EQ(state.m_Speed, 1.5f);
+    EXPECT_TRUE(state.m_Loop);
     EXPECT_TRUE(state.m_WriteDefaultValues);
     EXPECT_FALSE(state.m_Mirror);
+    ASSERT_EQ(state.m_BlendTreeConstantIndexArray.m_Count, 2u);
+    EXPECT_EQ(state.m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(state.m_BlendTreeConstantIndexArray[1], 1);
     ASSERT_EQ(state.m_TransitionConstantArray.m_Count, 1u);
     const gaitmor::TransitionConstant& transition = *state.m_TransitionConstantArray[0];
+    EXPECT_EQ(transition.m_DestinationState, 1u);
     EXPECT_EQ(transition.m_ExitTime, 0.75f);
+    EXPECT_TRUE(transition.m_HasExitTime);
     EXPECT_TRUE(transition.m_OrderedInterruption);
     ASSERT_EQ(transition.m_ConditionConstantArray.m_Count, 1u);
+    EXPECT_EQ(transition.m_ConditionConstantArray[0]->m_ConditionMode, 2u);
     EXPECT_EQ(transition.m_ConditionConstantArray[0]->m_EventID, kGrounded);
-    ASSERT_EQ(state.m_BlendTreeConstantArray.m_Count, 1u);
+    ASSERT_EQ(state.m_BlendTreeConstantArray.m_Count, 2u);
     const gaitmor::BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[0];
     ASSERT_EQ(tree.m_NodeArray.m_Count, 3u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_BlendEventID, kSpeed);
     ASSERT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray.m_Count, 2u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
     EXPECT_EQ(tree.m_NodeArray[0]->m_ClipID, gaitmor::kNoClip);
+    // The second leaf plays at twice its clip's speed.
+    EXPECT_EQ(tree.m_NodeArray[1]->m_ClipID, 0u);
+    EXPECT_EQ(tree.m_NodeArray[1]->m_Duration, 1.0f);
     EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 1u);
-    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 2.0f);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 0.5f);
+    EXPECT_EQ(state.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID, 1u);
+    const gaitmor::StateConstant& hop = *machine.m_StateConstantArray[1];
+    EXPECT_EQ(hop.m_TagID, kAir);
+    EXPECT_EQ(hop.m_BlendTreeConstantIndexArray[1], -1);
+    ASSERT_EQ(machine.m_AnyStateTransitionConstantArray.m_Count, 1u);
+    const gaitmor::TransitionConstant& jump = *machine.m_AnyStateTransitionConstantArray[0];
+    EXPECT_EQ(jump.m_DestinationState, 1u);
+    EXPECT_EQ(jump.m_InterruptionSource, 2);
+    EXPECT_EQ(jump.m_ConditionConstantArray[0]->m_EventID, kJump);
 
     ASSERT_EQ(constant->m_Values->m_ValueArray.m_Count, 3u);
     EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_ID, kJump);
     EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_Type, uint32_t(gaitmor::kTriggerType));
+    EXPECT_EQ(constant->m_Values->m_ValueArray[2].m_Index, 1u);
     ASSERT_EQ(constant->m_DefaultValues->m_BoolCount, 2u);
     EXPECT_TRUE(constant->m_DefaultValues->m_BoolValues[0]);
+    EXPECT_FALSE(constant->m_DefaultValues->m_BoolValues[1]);
     EXPECT_EQ(constant->m_DefaultValues->m_FloatValues[0], 0.25f);
 
     EXPECT_EQ(controller->StringFromID(kJump), "Jump");
-    EXPECT_EQ(controller->GetTOS().size(), 5u);
+    EXPECT_EQ(controller->StringFromID(kBaseLayerTile), "Base Layer.Tile");
     ASSERT_EQ(controller->GetAnimationClips().size(), 2u);
     AnimationClip* second = controller->GetAnimationClips()[1];
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second, LevelObject<AnimationClip>(12));
+    EXPECT_EQ(second, LevelObject<AnimationClip>(32));
 
     // The clips came with the controller's references: they go with it.
     for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
@@ -209,4 +243,133 @@ TEST_F(ContentAnimation, TheLevelsControllerLoadsRecordByRecord)
             DestroyAndFreeObject(loaded);
     }
     DestroyAndFreeObject(controller);
+}
+
+namespace
+{
+// A clip's sampled values laid into the binding set's value layout through the clip's tables
+// (positions and floats: what the level's clips animate).
+void LayOut(const AnimationSetClip& clip, const AnimationSet& set, const float* sampled, gaitmor::ValueArray& values,
+            gaitmor::ValueArrayMask& mask)
+{
+    gaitmor::ClearValueArrayMask(mask);
+    for (uint32_t slot = 0; slot < set.positionCount; ++slot)
+    {
+        if (clip.positionIndex[slot] == kNotAnimated)
+            continue;
+        const float* p = sampled + clip.positionIndex[slot];
+        values.m_PositionValues[slot] = {p[0], p[1], p[2], 0.0f};
+        mask.m_PositionValues[slot] = 1;
+    }
+    for (uint32_t slot = 0; slot < set.floatCount; ++slot)
+    {
+        if (clip.floatIndex[slot] == kNotAnimated)
+            continue;
+        values.m_FloatValues[slot] = sampled[clip.floatIndex[slot]];
+        mask.m_FloatValues[slot] = 1;
+    }
+}
+} // namespace
+
+// The level's two baked clips, loaded with the controller that plays them: their constants sample as
+// their own curves (streamed exactly, dense between frames linearly), and the controller's 1D tree
+// at its default speed blends them by its weights.
+TEST_F(ContentAnimation, TheLevelsBakedClipsSampleAndBlendAsTheirCurves)
+{
+    auto* controller = LevelObject<AnimatorController>(30);
+    auto* sway = LevelObject<AnimationClip>(31);
+    auto* lift = LevelObject<AnimationClip>(32);
+    ASSERT_TRUE(controller != nullptr && sway != nullptr && lift != nullptr);
+    ASSERT_NE(sway->GetMuscleClip(), nullptr);
+    ASSERT_NE(lift->GetMuscleClip(), nullptr);
+    const ClipMuscleConstant& swayConstant = *sway->GetMuscleClip();
+    const Clip& swayData = *swayConstant.m_Clip;
+    EXPECT_TRUE(swayConstant.m_LoopTime);
+    EXPECT_EQ(swayConstant.m_StartTime, 0.0f);
+    EXPECT_EQ(swayConstant.m_StopTime, 1.0f);
+    EXPECT_EQ(swayData.m_StreamedClip.curveCount, 4u); // the position and the alpha; the scale never changes
+    ASSERT_EQ(swayData.m_ConstantClip.data.m_Count, 3u);
+    EXPECT_EQ(swayData.m_ConstantClip.data[0], 1.0f);
+    ASSERT_EQ(swayConstant.m_ValueArrayDelta.m_Count, 7u);
+    EXPECT_FLOAT_EQ(swayConstant.m_ValueArrayDelta[3].m_Stop, 0.4f);
+    ASSERT_EQ(sway->GetBindingConstant().genericBindings.size(), 3u);
+    EXPECT_EQ(sway->GetBindingConstant().genericBindings[0].path, kTile);
+    const Clip& liftData = *lift->GetMuscleClip()->m_Clip;
+    EXPECT_EQ(liftData.m_StreamedClip.curveCount, 0u);
+    EXPECT_EQ(liftData.m_DenseClip.m_FrameCount, 11);
+    EXPECT_EQ(liftData.m_DenseClip.m_CurveCount, 3u);
+
+    const ClipBindingSet* set = controller->GetClipBindingSet();
+    ASSERT_NE(set, nullptr);
+    const AnimationSet& animation = *set->animationSet;
+    EXPECT_EQ(animation.positionCount, 1u);
+    EXPECT_EQ(animation.scaleCount, 1u);
+    EXPECT_EQ(animation.floatCount, 1u);
+    EXPECT_EQ(set->animatedTransformCount, 1u); // the scale is (1, 1, 1) in both clips
+    ASSERT_EQ(set->constantValueCount, 3u);
+    ASSERT_EQ(animation.clipCount, 2u);
+    EXPECT_EQ(animation.clips[0].clip, sway);
+
+    gaitmor::memory::ChainedAllocator allocator(4096);
+    const AnimationCurveVector3& swayCurve = sway->GetPositionCurves()[0].curve;
+    const AnimationCurve& alphaCurve = sway->GetFloatCurves()[0].curve;
+    const AnimationCurveVector3& liftCurve = lift->GetPositionCurves()[0].curve;
+    gaitmor::ClipMemory* swayMemory = gaitmor::CreateClipMemory(swayData, gaitmor::GetClipCurveCount(swayData), allocator);
+    gaitmor::ClipMemory* liftMemory = gaitmor::CreateClipMemory(liftData, gaitmor::GetClipCurveCount(liftData), allocator);
+    gaitmor::ClipOutput* swayOut = gaitmor::CreateClipOutput(swayData, allocator);
+    gaitmor::ClipOutput* liftOut = gaitmor::CreateClipOutput(liftData, allocator);
+
+    // The tree's weights at the controller's default speed 0.25.
+    const gaitmor::ControllerConstant& constant = *controller->GetControllerConstant();
+    const gaitmor::BlendTreeConstant& tree = *constant.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0];
+    gaitmor::BlendTreeScratchSet* scratch = gaitmor::CreateBlendTreeScratchSet(1, 8, 8, allocator);
+    gaitmor::BlendTreeEvalContext context{constant.m_Values.Get(), constant.m_DefaultValues.Get()};
+    const ClipMuscleConstant* table[] = {sway->GetMuscleClip(), lift->GetMuscleClip()};
+    gaitmor::EvaluateBlendTree(tree, context, *scratch->leafSets[0], *scratch->scratches[0], {table, 2});
+    const gaitmor::BlendTreeLeafSet& leaves = *scratch->leafSets[0];
+    ASSERT_EQ(leaves.leaves[0].clipId, 0u);
+    EXPECT_FLOAT_EQ(leaves.leaves[0].weight, 0.75f);
+    EXPECT_FLOAT_EQ(leaves.leaves[1].weight, 0.25f);
+    EXPECT_FLOAT_EQ(leaves.duration, 0.75f * 1.0f + 0.25f * 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ(leaves.leaves[1].speed, 2.0f);
+
+    gaitmor::ValueArray& swayValues = *gaitmor::CreateValueArray(*animation.values, allocator);
+    gaitmor::ValueArray& liftValues = *gaitmor::CreateValueArray(*animation.values, allocator);
+    gaitmor::ValueArrayMask& swayMask = *gaitmor::CreateValueArrayMask(*animation.values, allocator);
+    gaitmor::ValueArrayMask& liftMask = *gaitmor::CreateValueArrayMask(*animation.values, allocator);
+    for (const float t : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.8f})
+    {
+        SCOPED_TRACE(t);
+        gaitmor::EvaluateClip(swayData, t, *swayMemory, *swayOut);
+        const Vector3f expected = swayCurve.EvaluateClamp(t);
+        EXPECT_FLOAT_EQ(swayOut->values[0], expected.x);
+        EXPECT_FLOAT_EQ(swayOut->values[1], expected.y);
+        EXPECT_FLOAT_EQ(swayOut->values[3], alphaCurve.EvaluateClamp(t));
+        EXPECT_EQ(swayOut->values[4], 1.0f);
+
+        // Dense frames every 0.05 s: exact on a frame, linear between.
+        gaitmor::EvaluateClip(liftData, t, *liftMemory, *liftOut);
+        const float frame = std::min(std::floor(t * 20.0f), 10.0f);
+        const float fraction = std::min(t * 20.0f - frame, 1.0f);
+        const float before = liftCurve.EvaluateClamp(frame / 20.0f).y;
+        const float after = liftCurve.EvaluateClamp(std::min(frame + 1.0f, 10.0f) / 20.0f).y;
+        EXPECT_NEAR(liftOut->values[1], before + fraction * (after - before), 1e-5f);
+
+        // Blended by the tree's weights: no defaults, so the plain weighted sum.
+        gaitmor::ValueArray& blended = *gaitmor::CreateValueArray(*animation.values, allocator);
+        gaitmor::ValueArrayMask& blendedMask = *gaitmor::CreateValueArrayMask(*animation.values, allocator);
+        gaitmor::ValueArrayWeight& weights = *gaitmor::CreateValueArrayWeight(*animation.values, allocator);
+        LayOut(animation.clips[0], animation, swayOut->values, swayValues, swayMask);
+        LayOut(animation.clips[1], animation, liftOut->values, liftValues, liftMask);
+        gaitmor::AccumulateValues(blended, weights, blendedMask, swayValues, swayMask, leaves.leaves[0].weight);
+        gaitmor::AccumulateValues(blended, weights, blendedMask, liftValues, liftMask, leaves.leaves[1].weight);
+        gaitmor::CompleteValues(blended, blendedMask, weights, nullptr);
+        EXPECT_NEAR(blended.m_PositionValues[0].y, 0.75f * swayOut->values[1] + 0.25f * liftOut->values[1], 1e-6f);
+        EXPECT_NEAR(blended.m_PositionValues[0].z, 0.25f * liftOut->values[2], 1e-6f);
+        // Only the sway animates the alpha: its weight alone.
+        EXPECT_NEAR(blended.m_FloatValues[0], 0.75f * alphaCurve.EvaluateClamp(t), 1e-6f);
+    }
+
+    for (Object* object : {static_cast<Object*>(controller), static_cast<Object*>(sway), static_cast<Object*>(lift)})
+        DestroyAndFreeObject(object);
 }

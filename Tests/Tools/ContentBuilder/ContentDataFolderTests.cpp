@@ -125,6 +125,15 @@ TEST_F(ContentDataFolderTest, BadSourcesAreRefusedWithTheFileObjectAndField)
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": "front"}}]})", "m_Layer: needs a number"},
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 1.5}}]})", "m_Layer: needs a whole number"},
         {R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Component": 1}}]})", "m_Component: needs an object"},
+        {R"({"objects": [{"id": 1, "class": "GameObject", "muscleClip": {}}]})", "\"muscleClip\" says how an AnimationClip is baked"},
+        {R"({"objects": [{"id": 1, "class": "AnimationClip", "muscleClip": {"dense": 1}, "fields": {"m_FloatCurves": []}}]})",
+         "level0.json object 1: muscleClip: \"dense\" is not one of dense, loopTime, loopBlend (true or false) or cycleOffset"},
+        {R"({"objects": [{"id": 1, "class": "GameObject", "controller": {}}]})", "\"controller\" describes the constant of an AnimatorController"},
+        {R"({"objects": [{"id": 1, "class": "AnimatorController", "fields": {"m_Controller": {}}, "controller": {}}]})",
+         "\"controller\" takes the place of the stored \"m_Controller\""},
+        {R"({"objects": [{"id": 1, "class": "AnimatorController", "controller": {"layers": [{"name": "L", "stateMachine":
+            {"states": [{"name": "A", "motion": {"clip": {"ref": 5}}}]}}]}}]})",
+         "level0.json object 1: controller layer \"L\" state \"A\" motion clip: no object 5 in level0"},
     };
     for (const Case& c : cases)
     {
