@@ -87,6 +87,7 @@ public:
     static void SendTriggerMessage(ParticleSystem& system, ParticleStorage& storage);
 
     ParticleStorage& GetStorage() { return *m_Storage; }
+    const ParticleStorage& GetStorage() const { return *m_Storage; }
     ParticleSystemMainSettings& GetSettings() { return *m_Settings; }
     const ParticleSystemMainSettings& GetSettings() const { return *m_Settings; }
     ParticleSystemRuntimeState& GetState() { return *m_State; }

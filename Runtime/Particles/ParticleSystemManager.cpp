@@ -48,15 +48,7 @@ public:
     JobListScratch& operator=(const JobListScratch&) = delete;
 
     void Push(ParticleSystem* system) { m_Entries[m_Count++] = JobListEntry{&ParticleSystemUpdateJob, system}; }
-    void SortByParticleCount()
-    {
-        if (m_Count > ParticleSystemManager::kMaxSortedJobs)
-            return;
-        std::stable_sort(m_Entries, m_Entries + m_Count, [](const JobListEntry& a, const JobListEntry& b) {
-            return CompareParticleCountDescending(static_cast<const ParticleSystem*>(a.userData),
-                                                  static_cast<const ParticleSystem*>(b.userData));
-        });
-    }
+    void SortByParticleCount() { OrderUpdateJobs(m_Entries, m_Count); }
     const JobListEntry* Entries() const { return m_Entries; }
     int Count() const { return m_Count; }
 
@@ -124,7 +116,16 @@ void ParticleSystemUpdateJob(void* data)
 
 bool CompareParticleCountDescending(const ParticleSystem* a, const ParticleSystem* b)
 {
-    return const_cast<ParticleSystem*>(a)->GetStorage().Count() > const_cast<ParticleSystem*>(b)->GetStorage().Count();
+    return a->GetStorage().Count() > b->GetStorage().Count();
+}
+
+void OrderUpdateJobs(JobListEntry* jobs, int count)
+{
+    if (count > ParticleSystemManager::kMaxSortedJobs)
+        return;
+    std::stable_sort(jobs, jobs + count, [](const JobListEntry& a, const JobListEntry& b) {
+        return CompareParticleCountDescending(static_cast<const ParticleSystem*>(a.userData), static_cast<const ParticleSystem*>(b.userData));
+    });
 }
 
 ParticleSystemManager::ParticleSystemManager() : m_Systems(MemoryLabel::DynamicArray)

@@ -55,6 +55,8 @@ void DestroyParticleSystemManager();
 void ParticleSystemUpdateJob(void* system);
 // Larger particle count first.
 bool CompareParticleCountDescending(const ParticleSystem* a, const ParticleSystem* b);
+// Update jobs of at most kMaxSortedJobs systems start with the most particles; longer lists keep their order.
+void OrderUpdateJobs(JobListEntry* jobs, int count);
 
 // Slot 60 runs the manager's Update, slot 70 its FinishUpdate; the end of a scene's integration runs
 // both. The class start-up installs them, its cleanup takes them out.

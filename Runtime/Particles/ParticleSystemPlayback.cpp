@@ -96,6 +96,8 @@ void ParticleSystem::Play(bool allowPrewarm)
             state.cullable = IsCullable();
             state.pendingTime = 0.0f;
             state.emissionState.Reset(settings.randomSeed);
+            // Restarted: the next Play continues this cycle until something asks for a restart again.
+            state.restartOnPlay = false;
         }
     }
     state.playState = kParticlePlayStatePlaying;

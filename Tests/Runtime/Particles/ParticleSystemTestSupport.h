@@ -57,6 +57,7 @@ class ParticleSystemTest : public testing::Test
 {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr float kFixedStep = 0.02f;
 
     void SetUp() override
     {
@@ -66,6 +67,7 @@ protected:
             m_OwnsJobSystem = true;
         }
         clock.Install(kFrame);
+        clock.time->SetFixedTimestep(kFixedStep);
         manager = GetParticleSystemManagerPtr();
         ASSERT_NE(manager, nullptr);
     }
