@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
@@ -115,9 +116,10 @@ void ParticleSystem::ReleaseModules()
 
 void ParticleSystem::InitializeClass()
 {
-    // The "speed" rename, the module property binding and the transform and mesh message handlers
-    // join with the stored form, the binding and the shape and hierarchy hooks.
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleSystemManager();
+    // The module property binding and the transform and mesh message handlers join here with the
+    // binding and the shape and hierarchy hooks.
     InstallParticleSystemLoopHooks();
 }
 

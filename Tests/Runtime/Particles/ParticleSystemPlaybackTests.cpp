@@ -284,6 +284,25 @@ TEST_F(ParticleSystemPlaybackTests, BecomingVisibleCatchesUpOnTheSpot)
     EXPECT_EQ(state.playState, kParticlePlayStateStopped);
 }
 
+TEST_F(ParticleSystemPlaybackTests, CatchUpHonoursAStopDuringTheCull)
+{
+    ParticleSystem* system = MakeSystem();
+    SetConstant(system->GetInitialModule().startLifetime, 100.0f);
+    system->Play();
+    AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), 100.0f}});
+    system->EnterCulledState();
+    clock.Advance(1.0);
+    system->Stop(true);
+    const double stopTime = system->GetState().stopTime;
+    clock.Advance(2.0);
+    system->RendererBecameVisible();
+    // One second emitting, two more stopped: three seconds of motion, and the stop is kept.
+    EXPECT_NEAR(system->GetStorage().positionX[0], 3.0f, 1e-3f);
+    EXPECT_TRUE(system->GetState().emissionStopped);
+    EXPECT_EQ(system->GetState().stopTime, stopTime);
+    EXPECT_FALSE(system->GetState().culled);
+}
+
 TEST_F(ParticleSystemPlaybackTests, EmitterTransformFollowsTheScalingMode)
 {
     ParticleSystem* system = MakeSystem();
