@@ -43,6 +43,8 @@ public:
     void RendererBecameInvisible();
     void RendererBecameVisible();
     void EnterCulledState();
+    // A parent's sub-emission reached this system: it plays, without emitting on its own.
+    void StartAsSubEmitter();
     void AddToManager();
     void RemoveFromManager();
 
@@ -147,9 +149,10 @@ private:
     SubModule* m_SubModule = nullptr;
     LightsModule* m_LightsModule = nullptr;
     float m_FrameDelta = 1.0f;
-    int m_CollisionQualitySeen = 0;
-    int m_CollisionFrameInterval = 0;
-    int m_CollisionCountdown = 0;
+    // Kept for the collision budget's frame pacing.
+    [[maybe_unused]] int m_CollisionQualitySeen = 0;
+    [[maybe_unused]] int m_CollisionFrameInterval = 0;
+    [[maybe_unused]] int m_CollisionCountdown = 0;
     int m_CollisionBudget = 0;
     int m_ManagerIndex = -1;
 };

@@ -117,6 +117,18 @@ void ParticleSystem::Play(bool allowPrewarm)
     AddToManager();
 }
 
+void ParticleSystem::StartAsSubEmitter()
+{
+    if (!IsActiveInWorld())
+        return;
+    if (m_State->playState != kParticlePlayStatePlaying)
+    {
+        m_State->playState = kParticlePlayStatePlaying;
+        m_State->emissionStopped = true;
+    }
+    AddToManager();
+}
+
 void ParticleSystem::Stop(bool keepParticles)
 {
     ParticleSystemRuntimeState& state = *m_State;

@@ -162,6 +162,12 @@ TEST_F(ParticleSystemPlaybackTests, StopKeepsOrClearsParticlesAndDeactivationCle
     EXPECT_EQ(system->GetStorage().Count(), 0);
     EXPECT_EQ(system->GetState().playState, kParticlePlayStateStopped);
 
+    // Started by a parent's sub-emission it plays with its own emission stopped.
+    system->StartAsSubEmitter();
+    EXPECT_EQ(system->GetState().playState, kParticlePlayStatePlaying);
+    EXPECT_TRUE(system->GetState().emissionStopped);
+    EXPECT_NE(system->GetManagerIndex(), -1);
+
     system->Play();
     AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1.0f}});
     system->GetGameObjectPtr()->Deactivate(0);
