@@ -8,10 +8,11 @@
 
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
-// The game test's particle scene played headless on the replay's virtual clock: one particle system
-// with a fixed seed, filled by a test script at Start, updated by the manager in slots 60 and 70.
+// The game test's particle scene played headless on the replay's virtual clock: particle systems with
+// fixed seeds, filled by a test script at Start, updated by the manager in slots 60 and 70.
 namespace
 {
 struct Dumped
@@ -23,61 +24,55 @@ struct FrameDump
 {
     float dt = 0;
     int count = -1;
+    int state = -1;
+    int listed = -1;
     std::vector<Dumped> particles;
 };
 
+using SystemDump = std::map<int, FrameDump>;
+
 // Floats are logged in round-trip form, so scanning gives back the engine's values bit for bit.
-std::map<int, FrameDump> ReadDump(const std::string& log)
+std::map<std::string, SystemDump> ReadDump(const std::string& log)
 {
-    std::map<int, FrameDump> frames;
+    std::map<std::string, SystemDump> systems;
+    char name[32];
     for (size_t at = log.find("particles "); at != std::string::npos; at = log.find("particles ", at + 1))
     {
         int frame = 0;
         FrameDump dump;
-        if (std::sscanf(log.c_str() + at, "particles %d: dt %f count %d", &frame, &dump.dt, &dump.count) == 3)
-            frames[frame].dt = dump.dt, frames[frame].count = dump.count;
+        if (std::sscanf(log.c_str() + at, "particles %31s %d: dt %f count %d state %d listed %d", name, &frame, &dump.dt, &dump.count,
+                        &dump.state, &dump.listed) == 6)
+            systems[name][frame] = dump;
     }
     for (size_t at = log.find("particle "); at != std::string::npos; at = log.find("particle ", at + 1))
     {
         int frame = 0;
         Dumped p;
-        if (std::sscanf(log.c_str() + at, "particle %d: %f %f %f age %f", &frame, &p.x, &p.y, &p.z, &p.age) == 5)
-            frames[frame].particles.push_back(p);
+        if (std::sscanf(log.c_str() + at, "particle %31s %d: %f %f %f age %f", name, &frame, &p.x, &p.y, &p.z, &p.age) == 6)
+            systems[name][frame].particles.push_back(p);
     }
-    return frames;
+    return systems;
 }
 
-// The seeded particles as the test script wrote them, stepped as the update step does: the frame's
-// delta into pending time, consumed in equal sub-steps no longer than the maximum particle step.
+// The seeded particles as the test script wrote them.
 struct Expected
 {
     float x, y, velocity, inverseLifetime, age;
 };
-} // namespace
 
-TEST(ParticleScenePlayer, TheSystemIntegratesAndAgesItsParticlesFrameByFrame)
+// Replays the update step on the seeded particles: each frame's delta into pending time, consumed in
+// equal sub-steps no longer than the maximum particle step, each step ageing, moving and killing.
+// Answers the frames by which every particle had died (none when one was left).
+int CheckAgainstTheStep(const SystemDump& frames, float longLifetime, const std::string& log)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    const std::filesystem::path data(TAVIX_GAMETEST_DATA);
-    std::string log;
-    ASSERT_TRUE(harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
-                               {"level0", ScenePlayHarness::ReadText(data / "ParticleScene.json")}},
-                              {"GameTest.dll"}, log))
-        << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 60, "type": "quit"}]})");
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_NE(play.log.find("particles seeded 4 with seed 1234, playing True"), std::string::npos) << play.log;
-    const std::map<int, FrameDump> frames = ReadDump(play.log);
-    ASSERT_GT(frames.size(), 40u) << play.log;
-
     std::vector<Expected> expected;
     for (int n = 0; n < 4; ++n)
-        expected.push_back({static_cast<float>(n), 0.0f, 1.0f + 0.5f * static_cast<float>(n), n == 0 ? 2.0f : 0.25f, 0.0f});
+        expected.push_back({static_cast<float>(n), 0.0f, 1.0f + 0.5f * static_cast<float>(n), 1.0f / (n == 0 ? 0.5f : longLifetime), 0.0f});
     float pending = 0.0f;
-    bool sawDeath = false;
+    int emptySince = 0;
     for (const auto& [frame, dump] : frames)
     {
-        ASSERT_GT(dump.dt, 0.0f) << frame;
+        EXPECT_GT(dump.dt, 0.0f) << frame;
         const float step = ParticleSystem::ComputeParticleTimeStep(false, dump.dt, TimeManager::kDefaultFixedTimestep,
                                                                    TimeManager::kDefaultMaximumParticleDeltaTime);
         pending += dump.dt;
@@ -92,18 +87,66 @@ TEST(ParticleScenePlayer, TheSystemIntegratesAndAgesItsParticlesFrameByFrame)
                            expected.end());
             pending -= step;
         }
-        ASSERT_EQ(dump.count, static_cast<int>(expected.size())) << "frame " << frame << "\n" << play.log;
-        ASSERT_EQ(dump.particles.size(), expected.size()) << frame;
-        sawDeath = sawDeath || expected.size() < 4;
+        EXPECT_EQ(dump.count, static_cast<int>(expected.size())) << "frame " << frame << "\n" << log;
+        if (dump.particles.size() != expected.size())
+            return -1;
+        if (expected.empty() && emptySince == 0)
+            emptySince = frame;
         // Order changes when a particle dies; x names each particle.
         for (const Dumped& got : dump.particles)
         {
             const auto match = std::find_if(expected.begin(), expected.end(), [&](const Expected& p) { return p.x == got.x; });
-            ASSERT_NE(match, expected.end()) << "frame " << frame << " x " << got.x;
+            EXPECT_NE(match, expected.end()) << "frame " << frame << " x " << got.x;
+            if (match == expected.end())
+                continue;
             EXPECT_EQ(got.y, match->y) << "frame " << frame << " x " << got.x;
             EXPECT_EQ(got.z, 0.0f);
             EXPECT_EQ(got.age, match->age) << "frame " << frame << " x " << got.x;
         }
     }
-    EXPECT_TRUE(sawDeath) << "the half-second particle dies within the run";
+    return emptySince;
+}
+} // namespace
+
+TEST(ParticleScenePlayer, SystemsIntegrateAndAgeTheirParticlesAndLeaveOnceStoppedAndEmpty)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    const std::filesystem::path data(TAVIX_GAMETEST_DATA);
+    std::string log;
+    ASSERT_TRUE(harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
+                               {"level0", ScenePlayHarness::ReadText(data / "ParticleScene.json")}},
+                              {"GameTest.dll"}, log))
+        << log;
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 60, "type": "quit"}]})");
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_NE(play.log.find("particles Sparks seeded 4 with seed 1234, playing True"), std::string::npos) << play.log;
+    ASSERT_NE(play.log.find("particles Embers seeded 4 with seed 99, playing True"), std::string::npos) << play.log;
+    const std::map<std::string, SystemDump> systems = ReadDump(play.log);
+    ASSERT_EQ(systems.count("Sparks"), 1u) << play.log;
+    ASSERT_EQ(systems.count("Embers"), 1u) << play.log;
+    const SystemDump& sparks = systems.at("Sparks");
+    const SystemDump& embers = systems.at("Embers");
+    ASSERT_GT(sparks.size(), 40u) << play.log;
+
+    // A looping system with particles of four seconds: the short one dies, the rest play on, listed.
+    EXPECT_EQ(CheckAgainstTheStep(sparks, 4.0f, play.log), 0);
+    EXPECT_LT(sparks.rbegin()->second.count, 4) << "the half-second particle died";
+    for (const auto& [frame, dump] : sparks)
+    {
+        EXPECT_EQ(dump.state, kParticlePlayStatePlaying) << frame;
+        EXPECT_EQ(dump.listed, 1) << frame;
+    }
+
+    // A half-second cycle without a loop stops emitting; once its one-second particles are gone the
+    // slot-70 pass stops it and takes it off the list (the dump runs in LateUpdate, before that pass,
+    // so the frame after shows it).
+    const int emptySince = CheckAgainstTheStep(embers, 1.0f, play.log);
+    ASSERT_GT(emptySince, 0) << play.log;
+    for (const auto& [frame, dump] : embers)
+    {
+        const bool gone = frame > emptySince;
+        EXPECT_EQ(dump.state, gone ? kParticlePlayStateStopped : kParticlePlayStatePlaying) << frame;
+        EXPECT_EQ(dump.listed, gone ? 0 : 1) << frame;
+    }
+    EXPECT_LT(emptySince, embers.rbegin()->first) << "the run goes on past the end";
 }
