@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -72,16 +73,22 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Tav
 
 ParticleSystem::~ParticleSystem()
 {
-    // A listed system leaves the list before its memory goes, and no job may still be running on it.
-    if (m_ManagerIndex != -1)
-    {
-        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        {
-            manager->SyncJobs(false);
-            manager->Remove(*this);
-        }
-    }
+    // Registered systems left the list in CleanupBeforeDestroy; one never registered leaves it here,
+    // on the main thread that deletes it.
+    if (CurrentThreadIsMainThread())
+        LeaveManagerAfterJobs();
     ReleaseModules();
+}
+
+void ParticleSystem::LeaveManagerAfterJobs()
+{
+    if (m_ManagerIndex == -1)
+        return;
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+    {
+        manager->SyncJobs(false);
+        manager->Remove(*this);
+    }
 }
 
 void ParticleSystem::ReleaseModules()

@@ -122,6 +122,8 @@ public:
 
 private:
     void ReleaseModules();
+    // Waits for the update jobs and leaves the manager's list when listed. Main thread.
+    void LeaveManagerAfterJobs();
     bool IsActiveInWorld() const;
 
     ParticleStorage* m_Storage = nullptr;

@@ -376,13 +376,7 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
     // The shape's mesh listener and the lights are released here once those modules exist. A listed
-    // system leaves the list now, while its memory is whole.
-    if (m_ManagerIndex != -1)
-    {
-        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        {
-            manager->SyncJobs(false);
-            manager->Remove(*this);
-        }
-    }
+    // system leaves the list now, on the main thread while its memory is whole: the memory itself may
+    // go later on the deletion thread.
+    LeaveManagerAfterJobs();
 }
