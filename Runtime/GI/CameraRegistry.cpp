@@ -4,6 +4,7 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -94,7 +95,8 @@ bool IsDisplayActive(int displayIndex)
 
 void PrepareForRendering()
 {
-    // Particle update jobs: no particle module runs jobs yet, nothing to wait for.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->WaitForParticleJobs();
     // Light-probe proxy volumes: no proxy-volume manager exists yet, nothing to update.
     // Renderers whose scene registration changed since their own player-loop step.
     ProcessPendingRendererUpdates(true);

@@ -48,22 +48,40 @@ float ParticleSystem::GetParticleTimeStep(bool useFixed, float dt)
     return ComputeParticleTimeStep(useFixed, dt, fixedTimestep, maximumStep);
 }
 
-void ParticleSystem::AgeParticles(ParticleStorage& storage, int first, float dt, int* counter)
+void ParticleSystem::AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles)
 {
     const int count = storage.Count();
     for (int i = first; i < count; ++i)
-    {
         storage.agePercent[i] = std::min(storage.agePercent[i] + dt * kAgePercentScale * storage.inverseLifetime[i], kAgePercentCeiling);
+    if (trailsOutliveParticles)
+    {
+        // A dead particle waiting for its trail to empty stays where it died.
+        for (int i = first; i < count; ++i)
+        {
+            if (!(storage.agePercent[i] > kParticleMaxAgePercent))
+                continue;
+            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
+            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+        }
+    }
+    for (int i = first; i < count; ++i)
+    {
         storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * dt;
         storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * dt;
         storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * dt;
     }
-    KillExpiredParticles(storage, first, counter);
+    KillExpiredParticlesKeepingTrails(storage, first, counter, trailsOutliveParticles);
     IntegrateRotations(storage, first, storage.Count(), dt);
 }
 
 void ParticleSystem::KillExpiredParticles(ParticleStorage& storage, int first, int* counter)
 {
+    KillExpiredParticlesKeepingTrails(storage, first, counter, false);
+}
+
+void ParticleSystem::KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails)
+{
+    const bool trailsHoldParticles = keepTrails && storage.hasTrailData;
     int count = storage.Count();
     int group = first;
     while (group < count)
@@ -74,6 +92,8 @@ void ParticleSystem::KillExpiredParticles(ParticleStorage& storage, int first, i
         for (int i = groupEnd - 1; i >= group; --i)
         {
             if (!(storage.agePercent[i] > kParticleMaxAgePercent))
+                continue;
+            if (trailsHoldParticles && storage.trailEntries[i] != 0)
                 continue;
             storage.KillParticle(i, count);
             --count;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
 namespace
 {
@@ -110,6 +111,8 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
         visit(birthCarry[stream]);
     visit(color);
     visit(randomSeed);
+    if (hasTrailData)
+        visit(trailEntries);
 }
 
 void ParticleStorage::GrowBitArrays(int count)
@@ -229,6 +232,11 @@ bool ReleaseParticleStorage(ParticleStorage* storage)
 {
     if (storage == nullptr || storage->Release() != 0)
         return false;
+    if (ParticleRenderModules* modules = storage->orphanedRenderModules)
+    {
+        DestroyParticleRenderModules(*modules);
+        TAVIX_DELETE(modules, MemoryLabel::Particles);
+    }
     TAVIX_DELETE(storage, MemoryLabel::Particles);
     return true;
 }

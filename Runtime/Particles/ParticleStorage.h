@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 
+struct ParticleRenderModules;
+
 // Kernels read whole groups of this many particles; counts are padded to it.
 constexpr int kParticleGroupSize = 4;
 // Capacities grow in steps of this many particles.
@@ -129,6 +131,8 @@ public:
     ParticleBitArray lightFlags;
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     ParticleBitArray trailBits;
+    // The trail block's per-particle entry: non-zero while that particle's trail still holds points.
+    dynamic_array<uint64_t> trailEntries;
     dynamic_array<Vector4f> customData1;
     dynamic_array<Vector4f> customData2;
 
@@ -142,6 +146,9 @@ public:
     bool collectCollisionEvents = false;
     bool hasTrailBits = false;
     int birthCarryCount = 0;
+    // The render-time modules of a component destroyed while a geometry job held this storage; freed
+    // with the last reference.
+    ParticleRenderModules* orphanedRenderModules = nullptr;
 
 private:
     // The present bit arrays grow to `count` bits; they never shrink.

@@ -1,14 +1,22 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
+#include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/TransferBackendDefinitions.h"
 
-TAVIX_IMPLEMENT_OBJECT(ParticleSystem, 198)
+TAVIX_IMPLEMENT_OBJECT(ParticleSystem, 198, .initialize = &ParticleSystem::InitializeClass, .cleanup = &ParticleSystem::CleanupClass)
 
 namespace
 {
@@ -21,7 +29,141 @@ void SendGameObjectMessage(GameObject* receiver, const EngineMessage& message, G
     data.SetPointer(argument, message.parameterType);
     receiver->DispatchMessage(message, &data);
 }
+
+template <class T>
+T* NewParticleRecord()
+{
+    return TAVIX_NEW(T, MemoryLabel::Particles);
+}
+
+template <class T>
+void DeleteParticleRecord(T*& record)
+{
+    if (record != nullptr)
+        TAVIX_DELETE(record, MemoryLabel::Particles);
+    record = nullptr;
+}
 } // namespace
+
+ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Tavix::Component(label, mode)
+{
+    m_State = NewParticleRecord<ParticleSystemRuntimeState>();
+    m_Settings = NewParticleRecord<ParticleSystemMainSettings>();
+    m_InitialModule = NewParticleRecord<InitialModule>();
+    m_SizeModule = NewParticleRecord<SizeModule>();
+    m_RotationModule = NewParticleRecord<RotationModule>();
+    m_ColorModule = NewParticleRecord<ColorModule>();
+    m_UVModule = NewParticleRecord<UVModule>();
+    m_VelocityModule = NewParticleRecord<VelocityModule>();
+    m_InheritVelocityModule = NewParticleRecord<InheritVelocityModule>();
+    m_ForceModule = NewParticleRecord<ForceModule>();
+    m_ExternalForcesModule = NewParticleRecord<ExternalForcesModule>();
+    m_ClampVelocityModule = NewParticleRecord<ClampVelocityModule>();
+    m_NoiseModule = NewParticleRecord<NoiseModule>();
+    m_SizeBySpeedModule = NewParticleRecord<SizeBySpeedModule>();
+    m_RotationBySpeedModule = NewParticleRecord<RotationBySpeedModule>();
+    m_ColorBySpeedModule = NewParticleRecord<ColorBySpeedModule>();
+    m_CollisionModule = NewParticleRecord<CollisionModule>();
+    m_TriggerModule = NewParticleRecord<TriggerModule>();
+    m_SubModule = NewParticleRecord<SubModule>();
+    m_LightsModule = NewParticleRecord<LightsModule>();
+    m_TrailModule = NewParticleRecord<TrailModule>();
+    m_Storage = CreateParticleStorage();
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // Registered systems left the list in CleanupBeforeDestroy; one never registered leaves it here,
+    // on the main thread that deletes it.
+    if (CurrentThreadIsMainThread())
+        LeaveManagerAfterJobs();
+    ReleaseModules();
+}
+
+void ParticleSystem::LeaveManagerAfterJobs()
+{
+    if (m_ManagerIndex == -1)
+        return;
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+    {
+        manager->SyncJobs(false);
+        manager->Remove(*this);
+    }
+}
+
+void ParticleSystem::ReleaseModules()
+{
+    DeleteParticleRecord(m_State);
+    DeleteParticleRecord(m_Settings);
+    DeleteParticleRecord(m_VelocityModule);
+    DeleteParticleRecord(m_InheritVelocityModule);
+    DeleteParticleRecord(m_ForceModule);
+    DeleteParticleRecord(m_ExternalForcesModule);
+    DeleteParticleRecord(m_ClampVelocityModule);
+    DeleteParticleRecord(m_CollisionModule);
+    DeleteParticleRecord(m_NoiseModule);
+    DeleteParticleRecord(m_TriggerModule);
+    DeleteParticleRecord(m_SubModule);
+    DeleteParticleRecord(m_LightsModule);
+
+    auto* renderModules = TAVIX_NEW(ParticleRenderModules, MemoryLabel::Particles);
+    renderModules->initial = std::exchange(m_InitialModule, nullptr);
+    renderModules->size = std::exchange(m_SizeModule, nullptr);
+    renderModules->rotation = std::exchange(m_RotationModule, nullptr);
+    renderModules->color = std::exchange(m_ColorModule, nullptr);
+    renderModules->uv = std::exchange(m_UVModule, nullptr);
+    renderModules->sizeBySpeed = std::exchange(m_SizeBySpeedModule, nullptr);
+    renderModules->rotationBySpeed = std::exchange(m_RotationBySpeedModule, nullptr);
+    renderModules->colorBySpeed = std::exchange(m_ColorBySpeedModule, nullptr);
+    renderModules->trail = std::exchange(m_TrailModule, nullptr);
+    // Handed over before the release, so a geometry job that drops the last reference frees them too.
+    m_Storage->orphanedRenderModules = renderModules;
+    ReleaseParticleStorage(std::exchange(m_Storage, nullptr));
+}
+
+void ParticleSystem::InitializeClass()
+{
+    RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    CreateParticleSystemManager();
+    // The module property binding and the transform and mesh message handlers join here with the
+    // binding and the shape and hierarchy hooks.
+    InstallParticleSystemLoopHooks();
+}
+
+void ParticleSystem::CleanupClass()
+{
+    UninstallParticleSystemLoopHooks();
+    DestroyParticleSystemManager();
+}
+
+template <class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    ParticleSystemMainSettings& settings = *m_Settings;
+    const int scalingMode = settings.scalingMode;
+    transfer.Transfer(settings.lengthInSec, "lengthInSec");
+    transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
+    transfer.Transfer(settings.looping, "looping");
+    transfer.Transfer(settings.prewarm, "prewarm");
+    transfer.Transfer(settings.playOnAwake, "playOnAwake");
+    transfer.Transfer(settings.autoRandomSeed, "autoRandomSeed");
+    TransferAlign(transfer);
+    transfer.Transfer(settings.startDelay, "startDelay");
+    transfer.Transfer(settings.moveWithTransform, "moveWithTransform");
+    transfer.Transfer(settings.moveWithCustomTransform, "moveWithCustomTransform");
+    transfer.Transfer(settings.scalingMode, "scalingMode");
+    transfer.Transfer(settings.randomSeed, "randomSeed");
+    if constexpr (kIsReadTransfer<TransferFunction>)
+    {
+        settings.Validate();
+        if (settings.scalingMode != scalingMode)
+            m_State->scalingModeChanged = true;
+    }
+}
+
+TAVIX_IMPLEMENT_TRANSFER(ParticleSystem)
+TAVIX_IMPLEMENT_JSON_TRANSFER(ParticleSystem)
 
 void ParticleSystem::GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first)
 {

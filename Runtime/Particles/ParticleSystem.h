@@ -1,20 +1,74 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 
 class ParticleStorage;
+class Transform;
 struct ParticleRecord;
 struct ParticleCollisionEvent;
 
-// Emits and simulates particles. Its fields and playback arrive with the rest of its subsystem; the
-// storage-level routines it owns are here already.
+// Emits and simulates the particles of one effect: its main settings, runtime state, modules and
+// particle storage. Listed systems are updated by the ParticleSystemManager; main-thread code that
+// touches their particles or modules calls ParticleSystemManager::SyncJobs first.
 class ParticleSystem : public Tavix::Component
 {
     TAVIX_DECLARE_OBJECT(ParticleSystem, Tavix::Component)
+    TAVIX_DECLARE_TRANSFER(ParticleSystem)
 
 public:
-    ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Tavix::Component(label, mode) {}
+    ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void CleanupBeforeDestroy() override;
+    void OnAfterLoad(unsigned modeFlags) override;
+    void Deactivate(int deactivateMode) override;
+
+    // --- Playback (main thread) ---
+    void Play(bool allowPrewarm = true);
+    void Stop(bool keepParticles);
+    // Empties the storage; with emission stopped the system becomes Stopped.
+    void Clear();
+    // Advances by t seconds on the calling thread and leaves the system Paused and off the list.
+    void Simulate(int flags, float t);
+    bool IsPlaying() const;
+    bool IsAliveByTime(double now) const;
+    bool IsCullable() const;
+    void RendererBecameInvisible();
+    void RendererBecameVisible();
+    void EnterCulledState();
+    // A parent's sub-emission reached this system: it plays, without emitting on its own.
+    void StartAsSubEmitter();
+    void AddToManager();
+    void RemoveFromManager();
+
+    // The emitter matrices and scales for the transform under the settings' scaling mode.
+    void ComputeEmitterTransform(Transform& transform, Matrix4x4f& emitterMatrix, Matrix3x3f& emitterRotation,
+                                 Vector3f& emitterScale, Vector3f& particleScale);
+    // The emitter matrices of the runtime state from the owner's transform, and their inverse.
+    void UpdateEmitterMatrices();
+    AABB GetWorldBounds() const;
+
+    // --- The update frame ---
+    void BeginUpdate(int flags, float dt);
+    // The job body; touches only this system.
+    void Update(ParticleStorage& storage, int flags, int collisionBudget, float dt);
+    void EndUpdate();
+    void UpdateImmediate(int flags, int collisionBudget, float dt);
+    // Consumes the pending time in sub-steps, advancing the cycle and stepping the particles.
+    void RunTimeLoop(ParticleStorage& storage, int flags, float step);
+    void StepParticles(ParticleStorage& storage, int first, int* counter, float dt);
+    // The birth pass of particles first .. count - 1: their start values and first partial step.
+    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
+                                int first, int rateCount, int& created, float dt, float backSteps);
+    void UpdateBounds(ParticleStorage& storage);
+    int EstimateParticleCapacity() const;
 
     // The simulation step for a frame delta `dt`: the fixed timestep with `useFixed`, else `dt` cut into
     // equal steps no longer than the maximum particle timestep. A non-finite delta gives no step.
@@ -22,8 +76,10 @@ public:
     static float ComputeParticleTimeStep(bool useFixed, float dt, float fixedTimestep, float maximumStep);
     // Ages and moves particles first .. count - 1 by `dt`, removes the expired ones (the last particle
     // moves into each freed slot; `counter` drops by one per removal while above 0) and turns the rest.
-    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter);
+    // With `trailsOutliveParticles` a dead particle stops and stays while its trail has points.
+    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles = false);
     static void KillExpiredParticles(ParticleStorage& storage, int first, int* counter);
+    static void KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails);
 
     // Records for particles first .. first + count - 1.
     static void GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first);
@@ -31,4 +87,74 @@ public:
     static void SendCollisionMessages(const dynamic_array<ParticleCollisionEvent>& events, ParticleSystem& system);
     // Sends "OnParticleTrigger" and clamps ages a script may have raised. Main thread.
     static void SendTriggerMessage(ParticleSystem& system, ParticleStorage& storage);
+
+    ParticleStorage& GetStorage() { return *m_Storage; }
+    const ParticleStorage& GetStorage() const { return *m_Storage; }
+    ParticleSystemMainSettings& GetSettings() { return *m_Settings; }
+    const ParticleSystemMainSettings& GetSettings() const { return *m_Settings; }
+    ParticleSystemRuntimeState& GetState() { return *m_State; }
+    const ParticleSystemRuntimeState& GetState() const { return *m_State; }
+    InitialModule& GetInitialModule() { return *m_InitialModule; }
+    ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    EmissionModule& GetEmissionModule() { return m_EmissionModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    NoiseModule& GetNoiseModule() { return *m_NoiseModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
+    TrailModule& GetTrailModule() { return *m_TrailModule; }
+    TriggerModule& GetTriggerModule() { return *m_TriggerModule; }
+    SubModule& GetSubModule() { return *m_SubModule; }
+    LightsModule& GetLightsModule() { return *m_LightsModule; }
+    bool HasInteractingModules() const { return m_CollisionModule->enabled || m_TriggerModule->enabled; }
+
+    float GetFrameDelta() const { return m_FrameDelta; }
+    void SetFrameDelta(float dt) { m_FrameDelta = dt; }
+    int GetCollisionBudget() const { return m_CollisionBudget; }
+    void SetCollisionBudget(int budget) { m_CollisionBudget = budget; }
+    int GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndex(int index) { m_ManagerIndex = index; }
+
+private:
+    void ReleaseModules();
+    // Waits for the update jobs and leaves the manager's list when listed. Main thread.
+    void LeaveManagerAfterJobs();
+    bool IsActiveInWorld() const;
+
+    ParticleStorage* m_Storage = nullptr;
+    ParticleSystemMainSettings* m_Settings = nullptr;
+    ParticleSystemRuntimeState* m_State = nullptr;
+    InitialModule* m_InitialModule = nullptr;
+    ShapeModule m_ShapeModule;
+    EmissionModule m_EmissionModule;
+    SizeModule* m_SizeModule = nullptr;
+    RotationModule* m_RotationModule = nullptr;
+    ColorModule* m_ColorModule = nullptr;
+    UVModule* m_UVModule = nullptr;
+    VelocityModule* m_VelocityModule = nullptr;
+    InheritVelocityModule* m_InheritVelocityModule = nullptr;
+    ForceModule* m_ForceModule = nullptr;
+    ExternalForcesModule* m_ExternalForcesModule = nullptr;
+    ClampVelocityModule* m_ClampVelocityModule = nullptr;
+    NoiseModule* m_NoiseModule = nullptr;
+    SizeBySpeedModule* m_SizeBySpeedModule = nullptr;
+    RotationBySpeedModule* m_RotationBySpeedModule = nullptr;
+    ColorBySpeedModule* m_ColorBySpeedModule = nullptr;
+    CollisionModule* m_CollisionModule = nullptr;
+    TrailModule* m_TrailModule = nullptr;
+    TriggerModule* m_TriggerModule = nullptr;
+    SubModule* m_SubModule = nullptr;
+    LightsModule* m_LightsModule = nullptr;
+    float m_FrameDelta = 1.0f;
+    // Kept for the collision budget's frame pacing.
+    [[maybe_unused]] int m_CollisionQualitySeen = 0;
+    [[maybe_unused]] int m_CollisionFrameInterval = 0;
+    [[maybe_unused]] int m_CollisionCountdown = 0;
+    int m_CollisionBudget = 0;
+    int m_ManagerIndex = -1;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Player/SceneUnload.h"
 
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/AfterLoadMode.h"
@@ -96,6 +97,8 @@ void UnloadSceneObjects()
 void AfterSceneLoaded()
 {
     EngineCallbackTable::Instance().afterSceneLoad().Invoke();
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->WaitForParticleJobs();
     if (IsGfxDevicePresent())
         GetGfxDevice().InvalidateState();
     ScriptingGCCollect();

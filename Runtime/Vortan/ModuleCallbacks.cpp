@@ -120,7 +120,6 @@ namespace
     [[maybe_unused]] void RegisterModule_##Name(ModuleCallbacks& callbacks) { RegisterPlainModule(callbacks); }
 TAVIX_PLAIN_MODULE(Animation)
 TAVIX_PLAIN_MODULE(CloudWebServices)
-TAVIX_PLAIN_MODULE(ParticleSystem)
 TAVIX_PLAIN_MODULE(UI)
 TAVIX_PLAIN_MODULE(Analytics)
 TAVIX_PLAIN_MODULE(Connect)

@@ -48,3 +48,4 @@ void RegisterStaticModules(ModuleCallbacks& callbacks);
 // Registrations of modules above the script bridge, defined in their own folders.
 void RegisterModule_Physics(ModuleCallbacks& callbacks); // Runtime/Physics/PhysicsModule.cpp
 void RegisterModule_Cloth(ModuleCallbacks& callbacks);   // Runtime/Physics/ClothModule.cpp
+void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Particles/ParticlesModule.cpp

@@ -1,5 +1,6 @@
 // The particle kernels against plain loops doing the same arithmetic: ageing, integration and kill by
-// swap-with-last over 10,000 particles, and four-particle batch evaluation of a three-key cached curve.
+// swap-with-last over 10,000 particles (the bare pass and a system's whole update job), and
+// four-particle batch evaluation of a three-key cached curve.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleStorage.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 namespace
@@ -41,21 +44,42 @@ void FillStorage(ParticleStorage& storage)
     storage.CloseGap(first, oldCount, requested);
 }
 
+// Once half the particles have died the storage is filled again, outside the timing.
+void RefillWhenHalfGone(benchmark::State& state, ParticleStorage& storage)
+{
+    if (storage.Count() >= kParticleCount / 2)
+        return;
+    state.PauseTiming();
+    storage.Resize(0);
+    FillStorage(storage);
+    state.ResumeTiming();
+}
+
 void BM_ParticleAgeing(benchmark::State& state)
 {
     ParticleStorage storage;
     for (auto _ : state)
     {
-        if (storage.Count() < kParticleCount / 2)
-        {
-            state.PauseTiming();
-            storage.Resize(0);
-            FillStorage(storage);
-            state.ResumeTiming();
-        }
+        RefillWhenHalfGone(state, storage);
         ParticleSystem::AgeParticles(storage, 0, kStep, nullptr);
     }
     state.SetItemsProcessed(state.iterations() * kParticleCount);
+}
+
+// The job body of a playing system: time loop, StepParticles, bounds.
+void BM_ParticleSystemUpdate(benchmark::State& state)
+{
+    BehaviourBench::StartBenchScriptRuntime(); // the engine's classes, for the component
+    auto* system = NewObject<ParticleSystem>();
+    system->GetState().playState = kParticlePlayStatePlaying;
+    ParticleStorage& storage = system->GetStorage();
+    for (auto _ : state)
+    {
+        RefillWhenHalfGone(state, storage);
+        system->Update(storage, 0, 0, kStep);
+    }
+    state.SetItemsProcessed(state.iterations() * kParticleCount);
+    DestroyAndFreeObject(system);
 }
 
 struct PlainParticles
@@ -176,6 +200,7 @@ void BM_PlainCubicEvaluate(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ParticleAgeing);
+BENCHMARK(BM_ParticleSystemUpdate);
 BENCHMARK(BM_PlainAgeing);
 BENCHMARK(BM_MinMaxCurveEvaluateBatch);
 BENCHMARK(BM_PlainCubicEvaluate);

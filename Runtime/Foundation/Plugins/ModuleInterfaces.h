@@ -131,6 +131,8 @@ class IParticleSystem
 {
 public:
     virtual ~IParticleSystem() = 0;
+    // Waits for every particle update job and finishes the systems they updated. Main thread.
+    virtual void WaitForParticleJobs() = 0;
 };
 
 class Mesh;

@@ -39,8 +39,8 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 // The test run installs no player-loop hooks of its own, so the table is as the static start and the
 // class callbacks left it: only the physics modules, started by their settings classes, the canvas
 // class (rectangle updates, the build before rendering, the overlays, the emission to cameras), the legacy animation manager,
-// the renderer class (the frame's renderer-scene update) and the skinned renderer class (the frame's
-// skinning pass) hold slots.
+// the renderer class (the frame's renderer-scene update), the skinned renderer class (the frame's
+// skinning pass) and the particle system class (the particle update and its finishing pass) hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
     constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
@@ -50,7 +50,8 @@ TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
                                      // the director manager, made by its init callback at start-up
                                      kLoopDirectorPrepareFrame, kLoopDirectorFixedUpdate, kLoopDirectorPhase0,
                                      kLoopDirectorPhase1, kLoopDirectorPhase2, kLoopDirectorPhase3,
-                                     kLoopDirectorPhase4, kLoopDirectorPhase5, kLoopDirectorPhase6};
+                                     kLoopDirectorPhase4, kLoopDirectorPhase5, kLoopDirectorPhase6,
+                                     kLoopParticleUpdate, kLoopParticleLateUpdate};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {

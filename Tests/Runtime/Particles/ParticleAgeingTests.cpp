@@ -46,6 +46,8 @@ TEST(ParticleAgeingTests, TimeStepCutsLongFramesIntoEqualSteps)
         {false, 0.016f, 0.016f}, {false, 0.03f, 0.03f},     {false, 0.05f, 0.025f}, {false, 0.1f, 0.025f},
         {false, 0.0f, 0.0f},     {true, 0.1f, 0.02f},       {false, nan, 0.0f},     {false, inf, 0.0f},
         {true, nan, 0.0f},       {false, -inf, 0.0f},
+        // 0.2 s under a 0.03 s maximum: ceil(6.67) = 7 equal steps.
+        {false, 0.2f, 0.2f / 7.0f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(ParticleSystem::ComputeParticleTimeStep(c.useFixed, c.dt, 0.02f, 0.03f), c.step)

@@ -28,18 +28,23 @@ TEST(ModuleCallbacks, ModulesRegisterOnceAndTheirInterfacesComeAndGo)
 
     TextRendering::ITextRendering* before = GetTextRenderingInterface();
     IIMGUI* imguiBefore = GetIIMGUI();
+    IParticleSystem* particlesBefore = GetIParticleSystem();
     SetTextRenderingInterface(nullptr);
     SetIIMGUI(nullptr);
+    SetIParticleSystem(nullptr);
     callbacks.initialize.Invoke();
     EXPECT_NE(GetTextRenderingInterface(), nullptr);
     EXPECT_NE(GetIIMGUI(), nullptr);
     EXPECT_NE(GetIAudio(), nullptr);
+    EXPECT_NE(GetIParticleSystem(), nullptr);
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetTextRenderingInterface(), nullptr);
     EXPECT_EQ(GetIIMGUI(), nullptr);
     EXPECT_EQ(GetIAudio(), nullptr);
+    EXPECT_EQ(GetIParticleSystem(), nullptr);
     SetTextRenderingInterface(before);
     SetIIMGUI(imguiBefore);
+    SetIParticleSystem(particlesBefore);
 }
 
 TEST(StaticObjectHolder, KeepsShortNamesAndCreatesWhenTheModeSays)

@@ -11,6 +11,13 @@ class FakeModule final : public Interface
 
 // The audio interface has operations: the fake answers each with nothing.
 template <>
+class FakeModule<IParticleSystem> final : public IParticleSystem
+{
+public:
+    void WaitForParticleJobs() override {}
+};
+
+template <>
 class FakeModule<IAudio> final : public IAudio
 {
 public:

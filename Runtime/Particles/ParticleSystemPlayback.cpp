@@ -1,0 +1,382 @@
+// Playback, culling, emitter transform and the life-cycle slots of the component.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/Math/RotationConversions.h"
+#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
+namespace
+{
+// Storage reserved when a system joins the manager never exceeds this many particles.
+constexpr int kMaxReservedParticles = 50000;
+
+double CurrentWorldTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+bool IsConstant(const MinMaxCurve& curve)
+{
+    return curve.minMaxState == kMinMaxCurveConstant;
+}
+
+// Until curves are integrated in closed form, only constant axis curves keep a system cullable.
+bool AxisCurvesAreConstant(const ParticleAxisCurvesModule& module)
+{
+    return IsConstant(module.x) && IsConstant(module.y) && IsConstant(module.z);
+}
+} // namespace
+
+bool ParticleSystem::IsActiveInWorld() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+void ParticleSystem::AddToManager()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr || m_ManagerIndex != -1)
+        return;
+    manager->Add(*this);
+    const int expected = std::min({EstimateParticleCapacity(), kMaxReservedParticles, m_InitialModule->maxNumParticles});
+    m_Storage->Reserve((std::max(expected, 0) + kParticleCapacityStep - 1) / kParticleCapacityStep * kParticleCapacityStep);
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Remove(*this);
+}
+
+void ParticleSystem::Play(bool allowPrewarm)
+{
+    if (!IsActiveInWorld())
+        return;
+    ParticleSystemRuntimeState& state = *m_State;
+    ParticleSystemMainSettings& settings = *m_Settings;
+    if (state.isSubEmitter)
+    {
+        if (state.playState == kParticlePlayStatePlaying)
+            return;
+        state.playState = kParticlePlayStatePlaying;
+        state.restartOnPlay = true;
+        AddToManager();
+        return;
+    }
+    if (state.restartOnPlay)
+    {
+        state.playState = kParticlePlayStatePlaying;
+        if (settings.prewarm && allowPrewarm)
+        {
+            // The restart inside draws the seed and resets the cycle before the prewarm runs it.
+            Simulate(kParticleUpdateUseFixedStep | kParticleSimulateRestart, 0.0f);
+        }
+        else
+        {
+            if (settings.autoRandomSeed)
+            {
+                if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                    settings.randomSeed = manager->GetRandom().Get();
+            }
+            if (!settings.prewarm)
+                state.startDelayLeft = settings.startDelay.Evaluate(0.0f, ParticleRandomValue(settings.randomSeed, 0));
+            state.time = 0.0f;
+            state.loopCount = 0;
+            state.changedSincePlay = false;
+            state.cullable = IsCullable();
+            state.pendingTime = 0.0f;
+            state.emissionState.Reset(settings.randomSeed);
+            // Restarted: the next Play continues this cycle until something asks for a restart again.
+            state.restartOnPlay = false;
+        }
+    }
+    state.playState = kParticlePlayStatePlaying;
+    state.emissionStopped = false;
+    state.firstUpdate = true;
+
+    if (state.culled && state.cullable && !state.changedSincePlay)
+    {
+        if (auto* renderer = GetGameObjectPtr()->GetComponent<ParticleSystemRenderer>())
+        {
+            UpdateEmitterMatrices();
+            renderer->SetParticleWorldBounds(GetWorldBounds());
+        }
+        EnterCulledState();
+        return;
+    }
+    AddToManager();
+}
+
+void ParticleSystem::StartAsSubEmitter()
+{
+    if (!IsActiveInWorld())
+        return;
+    if (m_State->playState != kParticlePlayStatePlaying)
+    {
+        m_State->playState = kParticlePlayStatePlaying;
+        m_State->emissionStopped = true;
+    }
+    AddToManager();
+}
+
+void ParticleSystem::Stop(bool keepParticles)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    state.restartOnPlay = true;
+    state.emissionStopped = true;
+    state.stopTime = CurrentWorldTime();
+    if (!keepParticles || m_Storage->Count() == 0)
+        Clear();
+}
+
+void ParticleSystem::Clear()
+{
+    m_Storage->Resize(0);
+    m_Storage->collisionEvents.clear();
+    if (m_State->emissionStopped)
+        m_State->playState = kParticlePlayStateStopped;
+    UpdateBounds(*m_Storage);
+}
+
+void ParticleSystem::Simulate(int flags, float t)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const int stepFlags = flags & kParticleUpdateUseFixedStep;
+    if ((flags & kParticleSimulateRestart) == 0)
+    {
+        state.playState = kParticlePlayStatePlaying;
+        UpdateImmediate(stepFlags, 0, t);
+        state.playState = kParticlePlayStatePaused;
+        state.restartOnPlay = false;
+        RemoveFromManager();
+        return;
+    }
+
+    state.restartOnPlay = true;
+    state.emissionStopped = true;
+    state.stopTime = CurrentWorldTime();
+    Clear();
+    Play(false);
+    if (state.playState != kParticlePlayStatePlaying)
+        return; // an inactive game object does not play
+
+    // The start delay takes its share of t first; a looping prewarm then runs one whole cycle.
+    if ((t == 0.0f || !settings.looping) && state.time == 0.0f && state.startDelayLeft > 0.0f)
+    {
+        state.startDelayLeft -= t;
+        t = state.startDelayLeft > 0.0f ? 0.0f : -state.startDelayLeft;
+        state.startDelayLeft = std::max(state.startDelayLeft, 0.0f);
+    }
+    const float prewarmTime = settings.prewarm && settings.looping ? settings.lengthInSec : 0.0f;
+    if (prewarmTime > 0.0f)
+        UpdateImmediate(stepFlags, 0, prewarmTime);
+    if (t > 0.0f)
+        UpdateImmediate(stepFlags, 0, t);
+    state.playState = kParticlePlayStatePaused;
+    state.restartOnPlay = false;
+    RemoveFromManager();
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    if (m_State->playState != kParticlePlayStatePlaying)
+        return false;
+    return !m_State->culled || IsAliveByTime(CurrentWorldTime());
+}
+
+bool ParticleSystem::IsAliveByTime(double now) const
+{
+    const ParticleSystemRuntimeState& state = *m_State;
+    const double maxLifetime = m_InitialModule->startLifetime.scalar;
+    if (!m_Settings->looping && now - state.cullStartTime + state.time > m_Settings->lengthInSec + maxLifetime)
+        return false;
+    if (state.emissionStopped && now - state.stopTime > maxLifetime)
+        return false;
+    return true;
+}
+
+bool ParticleSystem::IsCullable() const
+{
+    if (m_Settings->moveWithTransform != kParticleSpaceLocal || m_EmissionModule.rateOverDistance.scalar != 0.0f)
+        return false;
+    const ParticleSystemModule* const timeDependent[] = {m_ExternalForcesModule, m_ClampVelocityModule, m_NoiseModule,
+                                                         m_RotationBySpeedModule, m_CollisionModule, m_TriggerModule,
+                                                         m_SubModule, m_TrailModule};
+    for (const ParticleSystemModule* module : timeDependent)
+        if (module->enabled)
+            return false;
+    if (m_InitialModule->enabled && !IsConstant(m_InitialModule->gravityModifier))
+        return false;
+    if (m_RotationModule->enabled &&
+        !(IsConstant(m_RotationModule->z) && (!m_RotationModule->separateAxes || AxisCurvesAreConstant(*m_RotationModule))))
+        return false;
+    if (m_VelocityModule->enabled && !AxisCurvesAreConstant(*m_VelocityModule))
+        return false;
+    if (m_ForceModule->enabled && (!AxisCurvesAreConstant(*m_ForceModule) || m_ForceModule->randomizePerFrame))
+        return false;
+    return true;
+}
+
+void ParticleSystem::RendererBecameInvisible()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* renderer = gameObject != nullptr ? gameObject->GetComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr || !renderer->IsInScene())
+        return;
+    const ParticleSystemRuntimeState& state = *m_State;
+    if (!state.culled && state.cullable && !state.changedSincePlay)
+        EnterCulledState();
+}
+
+void ParticleSystem::EnterCulledState()
+{
+    if (!GetGlobalPlayStateFlag())
+        return;
+    m_State->culled = true;
+    m_State->cullStartTime = CurrentWorldTime();
+    RemoveFromManager();
+}
+
+void ParticleSystem::RendererBecameVisible()
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (state.playState != kParticlePlayStatePlaying || !GetGlobalPlayStateFlag())
+        return;
+    const double now = CurrentWorldTime();
+    if (!IsAliveByTime(now))
+    {
+        state.restartOnPlay = true;
+        state.emissionStopped = true;
+        state.stopTime = now;
+        Clear();
+        return;
+    }
+    const bool emissionStopped = state.emissionStopped;
+    const double stopTime = state.stopTime;
+    const float length = m_Settings->lengthInSec;
+    double elapsed = now - state.cullStartTime;
+    if (state.cullStartTime < stopTime)
+    {
+        // Emission ran for part of the culled time: that part first, emitting, then the rest without.
+        state.emissionStopped = false;
+        double emitting = stopTime - state.cullStartTime;
+        if (m_Settings->looping)
+            emitting = std::fmod(emitting, static_cast<double>(length));
+        Simulate(kParticleUpdateUseFixedStep, static_cast<float>(emitting));
+        state.emissionStopped = true;
+        elapsed -= emitting;
+    }
+    if (m_Settings->looping)
+        elapsed = std::fmod(elapsed, static_cast<double>(length));
+    Simulate(kParticleUpdateUseFixedStep, static_cast<float>(elapsed));
+    Play(true);
+    state.emissionStopped = emissionStopped;
+    state.stopTime = stopTime;
+}
+
+void ParticleSystem::ComputeEmitterTransform(Transform& transform, Matrix4x4f& emitterMatrix, Matrix3x3f& emitterRotation,
+                                             Vector3f& emitterScale, Vector3f& particleScale)
+{
+    // Mesh and skinned-mesh shapes take their renderer's transform once the shape module resolves them.
+    switch (m_Settings->scalingMode)
+    {
+    case kParticleScalingLocal:
+        particleScale = transform.GetLocalScale();
+        emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        emitterMatrix = transform.GetLocalToWorldMatrixWithoutScale();
+        emitterMatrix.Scale(particleScale);
+        break;
+    case kParticleScalingHierarchy:
+        emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        emitterMatrix = transform.GetLocalToWorldMatrix();
+        particleScale = transform.GetLossyScale();
+        break;
+    default:
+        particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        emitterMatrix = transform.GetLocalToWorldMatrixWithoutScale();
+        emitterScale = transform.GetLossyScale();
+        break;
+    }
+    m_State->simulationMatrix = emitterMatrix;
+    if (m_Settings->moveWithTransform == kParticleSpaceCustom)
+    {
+        if (Transform* custom = m_Settings->moveWithCustomTransform)
+            m_State->simulationMatrix = custom->GetWorldToLocalMatrix() * emitterMatrix;
+    }
+    QuaternionToMatrix(transform.GetLocalRotation(), emitterRotation);
+}
+
+void ParticleSystem::UpdateEmitterMatrices()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    ParticleSystemRuntimeState& state = *m_State;
+    ComputeEmitterTransform(*transform, state.emitterMatrix, state.emitterRotation, state.emitterScale, state.particleScale);
+    if (!Matrix4x4f::InvertAffine(state.emitterMatrix, state.worldToEmitter))
+        state.worldToEmitter = Matrix4x4f::identity;
+}
+
+AABB ParticleSystem::GetWorldBounds() const
+{
+    const AABB box = AABB::FromMinMax(m_State->boundsMin, m_State->boundsMax);
+    if (m_Settings->moveWithTransform == kParticleSpaceWorld)
+        return box;
+    return TransformAABBAffine(box, m_State->emitterMatrix);
+}
+
+void ParticleSystem::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    if (modeFlags == kAfterLoadPropertyWrite)
+        return;
+    // The modules' load hooks (generators reseeded, the shape's mesh registered) join with the modules.
+    if (!IsActiveInWorld() || modeFlags == kAfterLoadFromCopy)
+        return;
+    UpdateEmitterMatrices();
+    ParticleSystemRuntimeState& state = *m_State;
+    state.sizeMarginFloor = 0.0f;
+    state.changedSincePlay = false;
+    state.keepRotation3D = false;
+    state.keepSize3D = false;
+    if (GetGlobalPlayStateFlag() && m_Settings->playOnAwake)
+        Play(true);
+    if (m_Storage->Count() > 0 || IsPlaying())
+        AddToManager();
+}
+
+void ParticleSystem::Deactivate(int deactivateMode)
+{
+    Super::Deactivate(deactivateMode);
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(true);
+    m_State->restartOnPlay = true;
+    m_State->emissionStopped = true;
+    m_State->stopTime = CurrentWorldTime();
+    Clear();
+    RemoveFromManager();
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    // The shape's mesh listener and the lights are released here once those modules exist. A listed
+    // system leaves the list now, on the main thread while its memory is whole: the memory itself may
+    // go later on the deletion thread.
+    LeaveManagerAfterJobs();
+}

@@ -1,0 +1,304 @@
+// The frame of one system's update: the main-thread begin and end passes around the job body, the time
+// loop, one simulation step, the birth pass, the bounds and the capacity estimate.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformHierarchy.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
+namespace
+{
+// Steps shorter than this leave the system as it is.
+constexpr float kMinimumParticleStep = 0.00001f;
+// Below this frame delta the emitter velocity is left as it was.
+constexpr float kMinimumVelocityDelta = 0.0001f;
+// Backlogs above these many seconds are consumed in coarse sub-steps of up to the paired length.
+constexpr float kLongBacklog = 10.0f;
+constexpr float kLongBacklogStep = 1.0f;
+constexpr float kMediumBacklog = 5.0f;
+constexpr float kMediumBacklogStep = 0.2f;
+constexpr float kAgePercentScale = 100.0f;
+// Half the diagonal of a unit square, so a turned particle still fits in its margin.
+constexpr float kSizeMarginFactor = 0.71f;
+constexpr int kCollisionBudgetGranularity = 4;
+
+float MaxComponent(const Vector3f& v)
+{
+    return std::max({v.x, v.y, v.z});
+}
+
+float LargestAxisValue(const ParticleAxisCurvesModule& module, bool threeAxes)
+{
+    float largest = GetParameterRange(module.x).second;
+    if (threeAxes)
+        largest = std::max({largest, GetParameterRange(module.y).second, GetParameterRange(module.z).second});
+    return largest;
+}
+
+// Lets a running start delay swallow time: dt becomes what is left after the delay.
+void ConsumeStartDelay(float& delayLeft, float& dt)
+{
+    if (delayLeft <= 0.0f)
+        return;
+    delayLeft -= dt;
+    dt = delayLeft > 0.0f ? 0.0f : -delayLeft;
+    delayLeft = std::max(delayLeft, 0.0f);
+}
+} // namespace
+
+void ParticleSystem::BeginUpdate(int /*flags*/, float /*dt*/)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    state.previousPosition = state.emitterMatrix.GetPosition();
+    UpdateEmitterMatrices();
+    // The emitter rigid body, the sub-emitters, wind zones, collision planes, the shape's emitter and
+    // the lights are prepared here as their modules arrive.
+}
+
+void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBudget, float dt)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    state.collisionBudget =
+        (static_cast<int64_t>(std::max(collisionBudget, 0)) + kCollisionBudgetGranularity - 1) / kCollisionBudgetGranularity * kCollisionBudgetGranularity;
+    const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
+    if (state.firstUpdate)
+    {
+        state.previousPosition = emitterPosition;
+        if (state.time == 0.0f && state.cullStartTime == 0.0)
+            state.startDelayLeft = settings.startDelay.Evaluate(0.0f, ParticleRandomValue(settings.randomSeed, 0));
+        state.firstUpdate = false;
+    }
+    if (dt > kMinimumVelocityDelta && state.playState == kParticlePlayStatePlaying)
+    {
+        state.emitterVelocity = settings.moveWithTransform == kParticleSpaceWorld ? (emitterPosition - state.previousPosition) / dt
+                                                                                 : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    storage.collisionEvents.clear();
+
+    // A non-finite delta or speed is no step: GetParticleTimeStep answers 0 for it.
+    const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
+    const float step = GetParticleTimeStep((flags & kParticleUpdateUseFixedStep) != 0, scaled);
+    if (!(step >= kMinimumParticleStep))
+        return;
+    if (state.playState == kParticlePlayStatePlaying)
+    {
+        state.pendingTime += scaled;
+        RunTimeLoop(storage, flags, step);
+    }
+    UpdateBounds(storage);
+}
+
+void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    float pending = state.pendingTime;
+    if (!(pending >= step))
+        return;
+    const float cycleStart = state.time;
+    const bool fastForward = (flags & kParticleUpdateFastForward) != 0;
+    float d = step;
+    while (pending >= d)
+    {
+        if (pending > kLongBacklog)
+            d = d > kLongBacklogStep ? d : std::min(settings.lengthInSec, kLongBacklogStep);
+        else if (pending > kMediumBacklog)
+            d = d > kMediumBacklogStep ? d : std::min(settings.lengthInSec, kMediumBacklogStep);
+        else
+            d = step;
+        if (state.startDelayLeft <= 0.0f)
+            state.AdvanceTime(d, settings.lengthInSec, settings.looping);
+        if (state.time >= settings.lengthInSec && !settings.looping)
+            Stop(true);
+        if (!fastForward)
+            StepParticles(storage, 0, nullptr, d);
+        if (!state.emissionStopped)
+        {
+            float emitting = d;
+            if (cycleStart == 0.0f)
+                ConsumeStartDelay(state.startDelayLeft, emitting);
+            // Rate and burst emission over the sub-step joins here with the emission module.
+        }
+        pending -= d;
+    }
+    state.pendingTime = pending;
+}
+
+void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
+{
+    // The per-step modules run before the ageing, the post-step modules after it, as they arrive.
+    AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles);
+}
+
+void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
+                                            int first, int rateCount, int& created, float dt, float backSteps)
+{
+    // The start values (initial, shape, lights, start speed and inherited velocity) are written here by
+    // their modules; until then the caller has written them.
+    int count = storage.Count();
+    for (int i = first; i < count; ++i)
+    {
+        const int k = i - first;
+        const float f = k < rateCount ? std::clamp((emission.fraction + static_cast<float>(k)) * emission.spacingFactor, 0.0f, 1.0f) : 0.0f;
+        const float d = dt * f;
+        storage.agePercent[i] += d * kAgePercentScale * storage.inverseLifetime[i];
+        const float back = dt * (backSteps + f);
+        storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * d - emitterVelocity.x * back;
+        storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * d - emitterVelocity.y * back;
+        storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * d - emitterVelocity.z * back;
+        if (storage.hasAngularVelocity)
+        {
+            storage.rotationZ[i] += storage.angularVelocityZ[i] * d;
+            if (storage.rotation3D)
+            {
+                storage.rotationX[i] += storage.angularVelocityX[i] * d;
+                storage.rotationY[i] += storage.angularVelocityY[i] * d;
+            }
+        }
+    }
+    for (int i = first; i < count;)
+    {
+        if (storage.agePercent[i] > kParticleMaxAgePercent)
+        {
+            storage.KillParticle(i, count);
+            --count;
+            if (created > 0)
+                --created;
+        }
+        else
+            ++i;
+    }
+    storage.Resize(count);
+}
+
+void ParticleSystem::UpdateBounds(ParticleStorage& storage)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const bool world = settings.moveWithTransform == kParticleSpaceWorld;
+    storage.FillGroupPadding();
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf);
+    Vector3f hi(-inf, -inf, -inf);
+    const InitialModule& initial = *m_InitialModule;
+    const int count = storage.Count();
+    if (!state.cullable || state.changedSincePlay)
+    {
+        if (count > 0)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const Vector3f p(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
+                lo = Min(lo, p);
+                hi = Max(hi, p);
+            }
+        }
+        else
+        {
+            lo = hi = world ? state.emitterMatrix.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        }
+    }
+    else
+    {
+        const float lifetime = GetParameterRange(initial.startLifetime).second;
+        const std::pair<float, float> speed = GetParameterRange(initial.startSpeed);
+        const float near = speed.first * lifetime;
+        const float far = speed.second * lifetime;
+        lo = Vector3f(0.0f, 0.0f, std::min({0.0f, near, far}));
+        hi = Vector3f(0.0f, 0.0f, std::max({0.0f, near, far}));
+        // The emitter shape widens the box here once the shape module can say by how much.
+        const Vector3f gravity = initial.GetGravity();
+        Vector3f fall = gravity * (initial.gravityModifier.scalar * 0.5f * lifetime * lifetime);
+        if (!world)
+            fall = state.worldToEmitter.MultiplyVector3(fall);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (fall[axis] > 0.0f)
+                hi[axis] += fall[axis];
+            else
+                lo[axis] += fall[axis];
+        }
+        Vector3f moveMin, moveMax;
+        if (m_VelocityModule->enabled)
+        {
+            m_VelocityModule->GetDisplacementRange(moveMin, moveMax, lifetime);
+            lo += moveMin;
+            hi += moveMax;
+        }
+        if (m_ForceModule->enabled)
+        {
+            m_ForceModule->GetDisplacementRange(moveMin, moveMax, lifetime);
+            lo += moveMin;
+            hi += moveMax;
+        }
+    }
+
+    float margin = GetParameterRange(initial.startSize).second;
+    if (initial.size3D)
+        margin = std::max({margin, GetParameterRange(initial.startSizeY).second, GetParameterRange(initial.startSizeZ).second});
+    margin *= kSizeMarginFactor;
+    if (m_SizeModule->enabled)
+        margin *= LargestAxisValue(*m_SizeModule, initial.size3D && m_SizeModule->separateAxes);
+    if (m_SizeBySpeedModule->enabled)
+        margin *= LargestAxisValue(*m_SizeBySpeedModule, initial.size3D && m_SizeBySpeedModule->separateAxes);
+    margin = std::max(margin, state.sizeMarginFloor);
+    if (world)
+        margin *= MaxComponent(state.particleScale);
+    const Vector3f grow(margin, margin, margin);
+    state.boundsMin = lo - grow;
+    state.boundsMax = hi + grow;
+}
+
+int ParticleSystem::EstimateParticleCapacity() const
+{
+    const InitialModule& initial = *m_InitialModule;
+    const EmissionModule& emission = m_EmissionModule;
+    const float lifetimeLow = GetParameterRange(initial.startLifetime).first;
+    const float lifetimeHigh = GetParameterRange(initial.startLifetime).second;
+    const float rate = GetParameterRange(emission.rateOverTime).first + GetParameterRange(emission.rateOverDistance).first;
+    const float continuous = std::ceil(lifetimeLow * rate);
+    int bursts = 0;
+    const int burstCount = std::clamp(emission.burstCount, 0, kMaxParticleBursts);
+    for (int i = 0; i < burstCount; ++i)
+    {
+        int overlapping = 0;
+        for (int j = i; j < burstCount; ++j)
+            if (emission.burstTime[j] <= emission.burstTime[i] + lifetimeHigh)
+                overlapping += std::max(emission.burstMaxCount[j], 0);
+        bursts = std::max(bursts, overlapping);
+    }
+    // Bad settings (negative or non-finite rates) reserve nothing rather than a wrapped count.
+    const float total = (std::isfinite(continuous) ? std::max(continuous, 0.0f) : 0.0f) + static_cast<float>(bursts);
+    return static_cast<int>(std::min(total, static_cast<float>(std::numeric_limits<int>::max() / 2)));
+}
+
+void ParticleSystem::EndUpdate()
+{
+    // Script messages, pending sub-emissions, trail vertex counts and the modules' finishing steps
+    // run first here as they arrive.
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    if (auto* renderer = gameObject->GetComponent<ParticleSystemRenderer>())
+        renderer->SetParticleWorldBounds(GetWorldBounds());
+    if (m_State->scalingModeChanged)
+    {
+        m_State->scalingModeChanged = false;
+        if (Transform* transform = gameObject->FindTransform())
+            transform->SetChangedFlags(kTransformScaleChanged);
+    }
+}
+
+void ParticleSystem::UpdateImmediate(int flags, int collisionBudget, float dt)
+{
+    BeginUpdate(flags, dt);
+    Update(*m_Storage, flags, collisionBudget, dt);
+    EndUpdate();
+}

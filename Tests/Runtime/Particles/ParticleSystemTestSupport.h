@@ -1,0 +1,126 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Common/ManualFrameClock.h"
+
+// One particle as a test birth routine writes it (emission comes with its module).
+struct TestParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+    float lifetime = 1.0f;
+    float agePercent = 0.0f;
+};
+
+// Adds the particles at the end of the storage, with the partial steps of the birth pass left out.
+inline void AddTestParticles(ParticleStorage& storage, const std::vector<TestParticle>& particles, int limit = 1000)
+{
+    int requested = static_cast<int>(particles.size());
+    int oldCount = 0;
+    const int first = storage.AddParticles(limit, requested, oldCount);
+    for (int n = 0; n < requested; ++n)
+    {
+        const size_t i = static_cast<size_t>(first + n);
+        const TestParticle& p = particles[static_cast<size_t>(n)];
+        storage.positionX[i] = p.position.x;
+        storage.positionY[i] = p.position.y;
+        storage.positionZ[i] = p.position.z;
+        storage.velocityX[i] = p.velocity.x;
+        storage.velocityY[i] = p.velocity.y;
+        storage.velocityZ[i] = p.velocity.z;
+        storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+        storage.rotationZ[i] = 0.0f;
+        storage.sizeX[i] = 1.0f;
+        storage.agePercent[i] = p.agePercent;
+        storage.inverseLifetime[i] = 1.0f / p.lifetime;
+        storage.randomSeed[i] = static_cast<uint32_t>(n);
+        storage.color[i] = ColorRGBA32(255, 255, 255, 255);
+    }
+    storage.CloseGap(first, oldCount, requested);
+}
+
+// Systems on active game objects, a time manager on a manual clock and a job system; every game
+// object made goes at tear-down.
+class ParticleSystemTest : public testing::Test
+{
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+    static constexpr float kFixedStep = 0.02f;
+
+    void SetUp() override
+    {
+        if (!JobSystemExists())
+        {
+            CreateJobSystem(2);
+            m_OwnsJobSystem = true;
+        }
+        clock.Install(kFrame);
+        clock.time->SetFixedTimestep(kFixedStep);
+        manager = GetParticleSystemManagerPtr();
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override
+    {
+        manager->SyncJobs(false);
+        for (int32_t id : m_GameObjects)
+        {
+            if (Object* object = FindRegisteredObject(id))
+                DestroyObjectChecked(object, true);
+        }
+        clock.Remove();
+        if (m_OwnsJobSystem)
+            DestroyJobSystem();
+    }
+
+    // A stopped, empty system that neither plays on awake nor draws a seed, with a one-second
+    // lifetime, speed 0 and size 1.
+    ParticleSystem* MakeSystem(const char* name = "Particles")
+    {
+        GameObject* gameObject = CreateGameObject(name, {"Transform", "ParticleSystem"});
+        m_GameObjects.push_back(gameObject->GetInstanceID());
+        auto* system = gameObject->GetComponent<ParticleSystem>();
+        system->Stop(false);
+        system->RemoveFromManager();
+        ParticleSystemMainSettings& settings = system->GetSettings();
+        settings.playOnAwake = false;
+        settings.autoRandomSeed = false;
+        settings.randomSeed = 7;
+        InitialModule& initial = system->GetInitialModule();
+        SetConstant(initial.startLifetime, 1.0f);
+        SetConstant(initial.startSpeed, 0.0f);
+        SetConstant(initial.startSize, 1.0f);
+        SetConstant(initial.gravityModifier, 0.0f);
+        SetConstant(system->GetEmissionModule().rateOverTime, 0.0f);
+        SetConstant(system->GetEmissionModule().rateOverDistance, 0.0f);
+        return system;
+    }
+    static void SetConstant(MinMaxCurve& curve, float value)
+    {
+        curve.minMaxState = kMinMaxCurveConstant;
+        curve.scalar = value;
+        curve.UpdatePolynomialCache();
+    }
+    static std::vector<float> PositionsX(const ParticleStorage& storage)
+    {
+        return std::vector<float>(storage.positionX.begin(), storage.positionX.end());
+    }
+
+    ManualFrameClock clock;
+    ParticleSystemManager* manager = nullptr;
+
+private:
+    std::vector<int32_t> m_GameObjects;
+    bool m_OwnsJobSystem = false;
+};

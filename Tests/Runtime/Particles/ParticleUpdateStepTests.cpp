@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
+
+namespace
+{
+class ParticleUpdateStepTests : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemTest::SetUp();
+        clock.time->SetMaximumParticleDeltaTime(0.03f);
+        system = MakeSystem();
+        system->Play();
+        ASSERT_EQ(system->GetState().playState, kParticlePlayStatePlaying);
+    }
+
+    ParticleSystem* system = nullptr;
+};
+} // namespace
+
+TEST_F(ParticleUpdateStepTests, FrameAgesAndMovesInEqualSubStepsScaledBySimulationSpeed)
+{
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f}, {Vector3f(0, 1, 0), Vector3f(0, 2, 0), 0.5f}});
+    system->GetSettings().simulationSpeed = 2.0f;
+    // 0.025 s at speed 2 is 0.05 s of simulation: two sub-steps of 0.025 under the 0.03 maximum.
+    system->UpdateImmediate(0, 0, 0.025f);
+    ASSERT_EQ(storage.Count(), 2);
+    EXPECT_NEAR(storage.positionX[0], 0.05f, 1e-6f);
+    EXPECT_NEAR(storage.agePercent[0], 5.0f, 1e-4f);
+    EXPECT_NEAR(storage.positionY[1], 1.1f, 1e-6f);
+    EXPECT_NEAR(storage.agePercent[1], 10.0f, 1e-4f);
+    EXPECT_NEAR(system->GetState().time, 0.05f, 1e-6f);
+    EXPECT_NEAR(system->GetState().pendingTime, 0.0f, 1e-6f);
+}
+
+TEST_F(ParticleUpdateStepTests, NoStepLeavesParticlesTimeAndBoundsAlone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float simulationSpeed;
+        float dt;
+    } cases[] = {{0.0f, 0.1f}, {1.0f, 0.0f}, {1.0f, nan}, {1.0f, inf}, {nan, 0.1f}, {1.0f, 0.000001f}};
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, {{Vector3f(3, 0, 0), Vector3f(1, 1, 1), 1.0f, 20.0f}});
+    system->GetState().boundsMin = Vector3f(-5, -5, -5);
+    system->GetState().boundsMax = Vector3f(5, 5, 5);
+    for (const auto& c : cases)
+    {
+        system->GetSettings().simulationSpeed = c.simulationSpeed;
+        system->UpdateImmediate(0, 0, c.dt);
+        const ParticleSystemRuntimeState& state = system->GetState();
+        EXPECT_EQ(storage.positionX[0], 3.0f) << c.simulationSpeed << " " << c.dt;
+        EXPECT_EQ(storage.agePercent[0], 20.0f);
+        EXPECT_EQ(state.time, 0.0f);
+        EXPECT_EQ(state.pendingTime, 0.0f);
+        EXPECT_EQ(state.boundsMax.x, 5.0f);
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, StartDelayHoldsTheCycleButNotTheParticles)
+{
+    SetConstant(system->GetSettings().startDelay, 0.05f);
+    system->Stop(false);
+    system->Play();
+    EXPECT_FLOAT_EQ(system->GetState().startDelayLeft, 0.05f);
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), 10.0f}});
+    system->UpdateImmediate(0, 0, 0.03f);
+    system->UpdateImmediate(0, 0, 0.03f);
+    EXPECT_EQ(system->GetState().time, 0.0f);
+    EXPECT_EQ(system->GetState().startDelayLeft, 0.0f);
+    system->UpdateImmediate(0, 0, 0.03f);
+    EXPECT_NEAR(system->GetState().time, 0.03f, 1e-6f);
+    EXPECT_NEAR(storage.positionX[0], 0.09f, 1e-6f);
+}
+
+TEST_F(ParticleUpdateStepTests, CycleEndOfANonLoopingSystemStopsEmissionAndKeepsParticles)
+{
+    ParticleSystemMainSettings& settings = system->GetSettings();
+    settings.looping = false;
+    settings.lengthInSec = 0.1f;
+    AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    system->UpdateImmediate(0, 0, 0.15f);
+    const ParticleSystemRuntimeState& state = system->GetState();
+    EXPECT_FLOAT_EQ(state.time, 0.1f);
+    EXPECT_TRUE(state.emissionStopped);
+    EXPECT_EQ(state.playState, kParticlePlayStatePlaying);
+    EXPECT_EQ(system->GetStorage().Count(), 1);
+
+    // A looping cycle wraps once and counts the loop.
+    settings.looping = true;
+    system->Stop(false);
+    system->Play();
+    system->UpdateImmediate(0, 0, 0.06f);
+    system->UpdateImmediate(0, 0, 0.06f);
+    EXPECT_NEAR(system->GetState().time, 0.02f, 1e-5f);
+    EXPECT_EQ(system->GetState().loopCount, 1);
+}
+
+TEST_F(ParticleUpdateStepTests, TrailsKeepDeadParticlesStillUntilTheyEmpty)
+{
+    ParticleStorage& storage = system->GetStorage();
+    storage.hasTrailData = true;
+    AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.1f, 99.0f}, {Vector3f(5, 0, 0), Vector3f(1, 0, 0), 10.0f}});
+    storage.trailEntries[0] = 3;
+    TrailModule& trail = system->GetTrailModule();
+    trail.enabled = true;
+    trail.dieWithParticles = false;
+
+    system->StepParticles(storage, 0, nullptr, 0.02f);
+    ASSERT_EQ(storage.Count(), 2);
+    EXPECT_GT(storage.agePercent[0], 100.0f);
+    // It died during the step: it stops before it moves.
+    EXPECT_EQ(storage.positionX[0], 0.0f);
+    EXPECT_EQ(storage.velocityX[0], 0.0f);
+    EXPECT_FLOAT_EQ(storage.positionX[1], 5.02f);
+
+    storage.trailEntries[0] = 0;
+    system->StepParticles(storage, 0, nullptr, 0.02f);
+    ASSERT_EQ(storage.Count(), 1);
+    EXPECT_FLOAT_EQ(storage.positionX[0], 5.04f);
+
+    // Trails that die with their particles hold nothing back.
+    trail.dieWithParticles = true;
+    AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.1f, 99.0f}});
+    storage.trailEntries[1] = 3;
+    system->StepParticles(storage, 0, nullptr, 0.02f);
+    EXPECT_EQ(storage.Count(), 1);
+}
+
+TEST_F(ParticleUpdateStepTests, BirthPassGivesRateParticlesTheirPartialStep)
+{
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, {{Vector3f(9, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    int created = 6;
+    int oldCount = 0;
+    const int first = storage.AddParticles(1000, created, oldCount);
+    ASSERT_EQ(first, 4);
+    for (int n = 0; n < created; ++n)
+    {
+        const size_t i = static_cast<size_t>(first + n);
+        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
+        storage.velocityX[i] = 1.0f;
+        storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
+        storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+        storage.agePercent[i] = 0.0f;
+        storage.inverseLifetime[i] = 1.0f;
+    }
+    // The last one lives a thousandth of a second and dies in its birth step.
+    storage.inverseLifetime[static_cast<size_t>(first + 2)] = 1000.0f;
+    ParticleEmissionState emission;
+    emission.fraction = 0.5f;
+    emission.spacingFactor = 0.25f;
+    const Vector3f emitterVelocity(0, 0, 2);
+    system->InitializeNewParticles(storage, emission, emitterVelocity, first, 3, created, 0.1f, 1.0f);
+    ASSERT_EQ(created, 5);
+    storage.CloseGap(first, oldCount, created);
+    ASSERT_EQ(storage.Count(), 6);
+
+    // Rate particle k steps (0.5 + k) * 0.25 of 0.1 s, bursts none; the one that died is gone. Closing
+    // the gap does not keep the order, so the new particles are compared sorted by their step.
+    std::vector<float> steps;
+    for (size_t i = 1; i < 6; ++i)
+    {
+        const float f = storage.positionX[i] / 0.1f;
+        EXPECT_NEAR(storage.agePercent[i], 10.0f * f, 1e-4f) << i;
+        EXPECT_NEAR(storage.positionZ[i], -2.0f * 0.1f * (1.0f + f), 1e-6f) << i;
+        steps.push_back(f);
+    }
+    std::sort(steps.begin(), steps.end());
+    const float expected[] = {0.0f, 0.0f, 0.0f, 0.125f, 0.375f};
+    for (size_t n = 0; n < 5; ++n)
+        EXPECT_NEAR(steps[n], expected[n], 1e-5f) << n;
+    EXPECT_EQ(storage.positionX[0], 9.0f);
+}
+
+TEST_F(ParticleUpdateStepTests, BoundsCoverParticlesOrTheSettingsEstimate)
+{
+    ParticleStorage& storage = system->GetStorage();
+    ParticleSystemRuntimeState& state = system->GetState();
+    const float margin = 0.71f;
+
+    // Changed since play: a pass over the particles; none in local space leaves the margin at the origin.
+    state.changedSincePlay = true;
+    system->UpdateBounds(storage);
+    EXPECT_FLOAT_EQ(state.boundsMin.x, -margin);
+    EXPECT_FLOAT_EQ(state.boundsMax.z, margin);
+    AddTestParticles(storage, {{Vector3f(1, -2, 0), Vector3f(0, 0, 0), 1.0f}, {Vector3f(-3, 4, 0.5f), Vector3f(0, 0, 0), 1.0f}});
+    system->UpdateBounds(storage);
+    EXPECT_FLOAT_EQ(state.boundsMin.x, -3.0f - margin);
+    EXPECT_FLOAT_EQ(state.boundsMax.y, 4.0f + margin);
+    EXPECT_FLOAT_EQ(state.boundsMax.z, 0.5f + margin);
+
+    // Cullable and unchanged: lifetime 2, speeds 1 to 3, a velocity of 1 along y and start size 2.
+    state.changedSincePlay = false;
+    InitialModule& initial = system->GetInitialModule();
+    SetConstant(initial.startLifetime, 2.0f);
+    initial.startSpeed.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    initial.startSpeed.scalar = 1.0f;
+    SetFlatCurve(initial.startSpeed.minCurve, initial.startSpeed.polynomialCaches[1], 1.0f);
+    SetFlatCurve(initial.startSpeed.maxCurve, initial.startSpeed.polynomialCaches[0], 3.0f);
+    initial.startSpeed.UpdatePolynomialCache();
+    SetConstant(initial.startSize, 2.0f);
+    VelocityModule& velocity = system->GetVelocityModule();
+    velocity.enabled = true;
+    velocity.separateAxes = true;
+    SetConstant(velocity.x, 0.0f);
+    SetConstant(velocity.y, 1.0f);
+    SetConstant(velocity.z, 0.0f);
+    ASSERT_TRUE(system->IsCullable());
+    system->UpdateBounds(storage);
+    const float sizeMargin = 2.0f * margin;
+    EXPECT_FLOAT_EQ(state.boundsMin.z, -sizeMargin);
+    EXPECT_FLOAT_EQ(state.boundsMax.z, 6.0f + sizeMargin);
+    EXPECT_FLOAT_EQ(state.boundsMax.y, 2.0f + sizeMargin);
+    EXPECT_FLOAT_EQ(state.boundsMin.x, -sizeMargin);
+}
+
+TEST_F(ParticleUpdateStepTests, CapacityEstimateTakesLowestRatesAndOverlappingBursts)
+{
+    const struct
+    {
+        float lifetime;
+        float rate;
+        float distanceRate;
+        int burstCount;
+        float times[4];
+        int counts[4];
+        int expected;
+    } cases[] = {
+        {2.0f, 10.5f, 0.0f, 0, {}, {}, 21},
+        {2.0f, 10.0f, 1.0f, 0, {}, {}, 22},
+        // Bursts within one lifetime of another add up: 10 + 20 at 0 and 1, 30 alone at 5.
+        {2.0f, 0.0f, 0.0f, 3, {0.0f, 1.0f, 5.0f}, {10, 20, 30}, 30},
+        {2.0f, 0.0f, 0.0f, 3, {0.0f, 1.0f, 2.5f}, {10, 20, 15}, 35},
+        {2.0f, 5.0f, 0.0f, 1, {0.0f}, {7}, 17},
+        {2.0f, -5.0f, 0.0f, 0, {}, {}, 0},
+        {std::numeric_limits<float>::infinity(), 5.0f, 0.0f, 0, {}, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SetConstant(system->GetInitialModule().startLifetime, c.lifetime);
+        EmissionModule& emission = system->GetEmissionModule();
+        SetConstant(emission.rateOverTime, c.rate);
+        SetConstant(emission.rateOverDistance, c.distanceRate);
+        emission.burstCount = c.burstCount;
+        for (int i = 0; i < 4; ++i)
+        {
+            emission.burstTime[i] = c.times[i];
+            emission.burstMaxCount[i] = c.counts[i];
+        }
+        EXPECT_EQ(system->EstimateParticleCapacity(), c.expected) << c.lifetime << " " << c.rate << " " << c.burstCount;
+    }
+
+    // Joining the manager reserves the estimate rounded up to 32, under the particle limit.
+    SetConstant(system->GetEmissionModule().rateOverTime, 20.0f);
+    system->GetEmissionModule().burstCount = 0;
+    SetConstant(system->GetInitialModule().startLifetime, 2.0f);
+    system->Stop(false);
+    system->RemoveFromManager();
+    system->Play();
+    EXPECT_EQ(system->GetStorage().Capacity(), 64);
+}
