@@ -16,7 +16,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
 constexpr float kLogBase = 2.0f;
 } // namespace
