@@ -145,11 +145,11 @@ protected:
     }
 
     // A host carrying the mesh and an exploder; its renderer has one material per shader given.
-    Support::MeshExploder* Exploder(Api::Mesh* mesh, std::vector<Api::Shader*> shaders = {})
+    Support::MeshExploder* Exploder(Api::Mesh* mesh, std::vector<Api::Shader*> shaders = {}, const char* name = "Crate")
     {
         if (shaders.empty())
             shaders.push_back(m_Lit);
-        Api::GameObject* host = Host("Crate");
+        Api::GameObject* host = Host(name);
         host->AddComponentOfType<Api::MeshFilter>()->set_sharedMesh(mesh);
         auto* materials = System::ArrayOf<Api::Material*>::New(static_cast<int64_t>(shaders.size()));
         for (size_t i = 0; i < shaders.size(); ++i)
