@@ -1,5 +1,6 @@
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 
+#include <cstddef>
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
@@ -34,6 +35,14 @@ using System::ArrayOf;
 
 namespace
 {
+// The script layer's index failure when an array holds fewer than count elements.
+template <class T>
+void RequireLength(System::ArrayOf<T>* values, int32_t count)
+{
+    if (count > 0 && VortanNotNull(values)->Length() < count)
+        VortanRaiseIndexOutOfRange();
+}
+
 // The class's name as the runtime reports it.
 std::string ClassName(VortanClass* klass)
 {
@@ -96,27 +105,47 @@ void Support::ExplodedMeshAnimator::Update()
     const Vector3 fall = applyGravity ? cachedTransform->InverseTransformDirection(TavixEngine::Physics::get_gravity()) * elapsed
                                       : Vector3::Zero();
     const int32_t pieces = vertices->Length() > kVerticesPerPiece - 1 ? vertices->Length() / kVerticesPerPiece : 0;
+    // Every per-piece array is checked once, so the loop runs on plain pointers.
+    RequireLength(preparation.directions, pieces);
+    RequireLength(speeds, pieces);
+    RequireLength(spinSpeeds, pieces);
+    RequireLength(spinAxes, pieces);
+    RequireLength(centres, pieces);
+    RequireLength(normals, normals != nullptr ? vertices->Length() : 0);
+    RequireLength(tangents, tangents != nullptr ? vertices->Length() : 0);
+    const Vector3* directions = preparation.directions->Data();
+    const float* pieceSpeeds = speeds->Data();
+    const float* pieceSpins = spinSpeeds->Data();
+    const Vector3* axes = spinAxes->Data();
+    Vector3* pieceCentres = centres->Data();
+    Vector3* positions = vertices->Data();
+    Vector3* turnedNormals = normals != nullptr ? normals->Data() : nullptr;
+    Vector4* turnedTangents = tangents != nullptr ? tangents->Data() : nullptr;
+    const Vector3 fallStep = fall * dt;
     for (int32_t i = 0; i < pieces; ++i)
     {
-        Vector3 move = (*preparation.directions)[i] * (dt * (*speeds)[i]);
+        Vector3 move = directions[i] * (dt * pieceSpeeds[i]);
         if (applyGravity)
-            move = move + fall * dt;
-        const Quaternion spin = Quaternion::AngleAxis(dt * (*spinSpeeds)[i], (*spinAxes)[i]);
-        const Vector3 centre = (*centres)[i];
+            move = move + fallStep;
+        const Quaternion spin = Quaternion::AngleAxis(dt * pieceSpins[i], axes[i]);
+        const Vector3 centre = pieceCentres[i];
         const Vector3 moved = centre + move;
-        const int32_t first = i * kVerticesPerPiece;
-        for (int32_t k = first; k < first + kCornersPerTriangle; ++k)
+        Vector3* corner = positions + static_cast<ptrdiff_t>(i) * kVerticesPerPiece;
+        for (int32_t k = 0; k < kCornersPerTriangle; ++k)
+            corner[k] = spin * (corner[k] - centre) + moved;
+        if (turnedNormals != nullptr)
         {
-            (*vertices)[k] = spin * ((*vertices)[k] - centre) + moved;
-            if (normals != nullptr)
-                (*normals)[k] = spin * (*normals)[k];
-            if (tangents != nullptr)
-            {
-                const Vector4 tangent = (*tangents)[k];
-                (*tangents)[k] = Vector4(spin * Vector3(tangent.x, tangent.y, tangent.z));
-            }
+            Vector3* normal = turnedNormals + static_cast<ptrdiff_t>(i) * kVerticesPerPiece;
+            for (int32_t k = 0; k < kCornersPerTriangle; ++k)
+                normal[k] = spin * normal[k];
         }
-        (*centres)[i] = moved;
+        if (turnedTangents != nullptr)
+        {
+            Vector4* tangent = turnedTangents + static_cast<ptrdiff_t>(i) * kVerticesPerPiece;
+            for (int32_t k = 0; k < kCornersPerTriangle; ++k)
+                tangent[k] = Vector4(spin * Vector3(tangent[k].x, tangent[k].y, tangent[k].z));
+        }
+        pieceCentres[i] = moved;
     }
     MeshExploder::BuildBackFaces(vertices, normals, tangents, preparation.triangleCount);
     mesh->SetVertices(vertices);

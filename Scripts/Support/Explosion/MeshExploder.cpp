@@ -1,5 +1,6 @@
 #include "Scripts/Support/Explosion/MeshExploder.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -277,8 +278,8 @@ bool Support::MeshExploder::Computes(Mesh* mesh, bool store)
         int32_t next = 0;
         for (int32_t s = 0; s < subMeshCount; ++s)
         {
-            // Both faces of every triangle, numbered on from the previous submesh's list.
-            const int32_t length = 2 * (*indexLists)[s]->Length();
+            // Both faces of every whole triangle, numbered on from the previous submesh's list.
+            const int32_t length = kVerticesPerPiece * (*subMeshCounts)[s];
             auto* list = ArrayOf<int32_t>::New(length);
             for (int32_t i = 0; i < length; ++i)
                 (*list)[i] = next + i;
@@ -326,24 +327,27 @@ void Support::MeshExploder::WarnAboutFadeShaders()
 void Support::MeshExploder::BuildBackFaces(ArrayOf<Vector3>* vertices, ArrayOf<Vector3>* normals, ArrayOf<Vector4>* tangents,
                                            int32_t triangleCount)
 {
-    VortanNotNull(vertices);
-    for (int32_t t = 0; t < triangleCount; ++t)
-    {
-        const int32_t front = t * kVerticesPerPiece;
-        const int32_t back = front + kCornersPerTriangle;
-        for (int32_t l = 0; l < kCornersPerTriangle; ++l)
+    // Checked once up front: an array too short raises before anything is written.
+    const int64_t needed = static_cast<int64_t>(triangleCount) * kVerticesPerPiece;
+    if (triangleCount > 0 && (VortanNotNull(vertices)->Length() < needed || (normals != nullptr && normals->Length() < needed) ||
+                              (tangents != nullptr && tangents->Length() < needed)))
+        VortanRaiseIndexOutOfRange();
+    // One pass per channel: back vertex l of a piece repeats front corner 2 - l.
+    auto mirror = [triangleCount](auto* values, auto face) {
+        for (int32_t t = 0; t < triangleCount; ++t)
         {
-            const int32_t corner = front + kCornersPerTriangle - 1 - l;
-            (*vertices)[back + l] = (*vertices)[corner];
-            if (normals != nullptr)
-                (*normals)[back + l] = -(*normals)[corner];
-            if (tangents != nullptr)
-            {
-                const Vector4 tangent = (*tangents)[corner];
-                (*tangents)[back + l] = Vector4(-tangent.x, -tangent.y, -tangent.z, -tangent.w);
-            }
+            auto* piece = values + static_cast<ptrdiff_t>(t) * kVerticesPerPiece;
+            for (int32_t l = 0; l < kCornersPerTriangle; ++l)
+                piece[kCornersPerTriangle + l] = face(piece[kCornersPerTriangle - 1 - l]);
         }
-    }
+    };
+    if (triangleCount <= 0)
+        return;
+    mirror(vertices->Data(), [](Vector3 v) { return v; });
+    if (normals != nullptr)
+        mirror(normals->Data(), [](Vector3 n) { return -n; });
+    if (tangents != nullptr)
+        mirror(tangents->Data(), [](Vector4 t) { return Vector4(-t.x, -t.y, -t.z, -t.w); });
 }
 
 GameObject* Support::MeshExploder::Explode()

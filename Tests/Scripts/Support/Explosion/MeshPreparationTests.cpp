@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Scripts/EngineApi/Quaternion.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
@@ -235,4 +236,15 @@ TEST_F(MeshPreparation, BadMeshesGetTheirErrorsAndNothingWorse)
         EXPECT_EQ(EngineApiTests::RaisedBy([&] { reader->Prepare(shrunk); }), "System.IndexOutOfRangeException");
     }
     EXPECT_EQ(reader->preparation.triangleCount, 0) << "the preparation stays empty";
+
+    // Four line indices: one whole triangle, the fourth index dropped.
+    Api::Mesh* lines = TwoTriangles(false);
+    const uint32_t indices[] = {0, 1, 2, 3};
+    ASSERT_TRUE(NativeOf(lines).SetIndices(indices, 4, 0, kPrimitiveLines, 0));
+    reader->mode = ExplosionMode::CombinedMesh;
+    log.Clear();
+    reader->Prepare(lines);
+    EXPECT_EQ(reader->preparation.triangleCount, 2);
+    EXPECT_EQ(Elements(reader->preparation.startMesh->GetTriangles(0)), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(log.CountContaining("Failed setting triangles"), 0u);
 }
