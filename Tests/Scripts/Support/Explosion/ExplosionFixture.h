@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Materials/ScriptMapper.h"
-#include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -17,7 +15,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Tests/Common/ScriptFrames.h"
-#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Scripts/Support/MappedTestShaders.h"
 
 namespace ExplosionTests
 {
@@ -118,30 +116,17 @@ protected:
         ScriptFrames::SetUp();
         m_Physics = NewObject<PhysicsManager>();
         SetManagerBySlot(kPhysicsManagerSlot, m_Physics);
-        m_Mapper = NewObject<ScriptMapper>();
-        SetManagerBySlot(kScriptMapperSlot, m_Mapper);
-        m_Lit = MakeShader("Test/Exploded");
-        m_FadeLit = MakeShader("Fade/Test/Exploded");
-        m_Unfaded = MakeShader("Test/Solid");
+        m_Shaders.Install();
+        m_Lit = m_Shaders.Add("Test/Exploded");
+        m_FadeLit = m_Shaders.Add("Fade/Test/Exploded");
+        m_Unfaded = m_Shaders.Add("Test/Solid");
     }
     void TearDown() override
     {
         ScriptFrames::TearDown();
-        SetManagerBySlot(kScriptMapperSlot, nullptr);
-        DestroyAndFreeObject(m_Mapper);
-        for (::Shader* shader : m_Shaders)
-            DestroyAndFreeObject(shader);
+        m_Shaders.Remove();
         SetManagerBySlot(kPhysicsManagerSlot, nullptr);
         DestroyAndFreeObject(m_Physics);
-    }
-
-    Api::Shader* MakeShader(const std::string& name)
-    {
-        ::Shader* shader = LoadTestShader(OnePassShader(name, kColorProperty, "c.glsl"), {{"c.glsl", MaterialTestPrograms::kColor}});
-        EXPECT_NE(shader, nullptr) << name;
-        m_Shaders.push_back(shader);
-        m_Mapper->AddShader(shader->GetInstanceID(), shader->GetName());
-        return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
     }
 
     // A host carrying the mesh and an exploder; its renderer has one material per shader given.
@@ -159,8 +144,7 @@ protected:
     }
 
     PhysicsManager* m_Physics = nullptr;
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<::Shader*> m_Shaders;
+    MappedTestShaders m_Shaders;
     Api::Shader* m_Lit = nullptr;
     Api::Shader* m_FadeLit = nullptr;
     Api::Shader* m_Unfaded = nullptr;
