@@ -24,6 +24,7 @@ VORTAN_CLASS_BEGIN(Support::ExplodedMeshAnimator, Support::kImageName, Support::
     VORTAN_FIELD(applyGravity, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(elapsed, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(cachedTransform, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
+    VORTAN_FIELD(spinUnitAxes, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_METHOD(Setup, kVortanMethodAttrPublic);
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -58,11 +59,15 @@ void Support::ExplodedMeshAnimator::Setup(MeshExplosionPreparation prepared, boo
     spinAxes = ArrayOf<Vector3>::New(count);
     speeds = ArrayOf<float>::New(count);
     spinSpeeds = ArrayOf<float>::New(count);
+    spinUnitAxes = ArrayOf<Vector3>::New(count);
     for (int32_t i = 0; i < count; ++i)
     {
-        (*spinAxes)[i] = TavixEngine::Random::get_onUnitSphere();
+        const Vector3 axis = TavixEngine::Random::get_onUnitSphere();
+        (*spinAxes)[i] = axis;
         (*speeds)[i] = RandomBetween(speedLow, speedHigh);
         (*spinSpeeds)[i] = RandomBetween(spinLow, spinHigh);
+        const float length = Vector3::Magnitude(axis);
+        (*spinUnitAxes)[i] = length > kAngleAxisMinimumLength ? axis / length : Vector3::Zero();
     }
     applyGravity = gravity;
     elapsed = 0.0f;
@@ -109,14 +114,14 @@ void Support::ExplodedMeshAnimator::Update()
     RequireLength(preparation.directions, pieces);
     RequireLength(speeds, pieces);
     RequireLength(spinSpeeds, pieces);
-    RequireLength(spinAxes, pieces);
+    RequireLength(spinUnitAxes, pieces);
     RequireLength(centres, pieces);
     RequireLength(normals, normals != nullptr ? vertices->Length() : 0);
     RequireLength(tangents, tangents != nullptr ? vertices->Length() : 0);
     const Vector3* directions = preparation.directions->Data();
     const float* pieceSpeeds = speeds->Data();
     const float* pieceSpins = spinSpeeds->Data();
-    const Vector3* axes = spinAxes->Data();
+    const Vector3* axes = spinUnitAxes->Data();
     Vector3* pieceCentres = centres->Data();
     Vector3* positions = vertices->Data();
     Vector3* turnedNormals = normals != nullptr ? normals->Data() : nullptr;
@@ -127,7 +132,11 @@ void Support::ExplodedMeshAnimator::Update()
         Vector3 move = directions[i] * (dt * pieceSpeeds[i]);
         if (applyGravity)
             move = move + fallStep;
-        const Quaternion spin = Quaternion::AngleAxis(dt * pieceSpins[i], axes[i]);
+        // The axis-angle rotation about spinAxes[i], its division by the length done in Setup.
+        const Vector3 unit = axes[i];
+        const Quaternion spin = unit.x == 0.0f && unit.y == 0.0f && unit.z == 0.0f
+                                    ? Quaternion::Identity()
+                                    : Quaternion::FromEngine(UnitAxisAngleToQuaternion(dt * pieceSpins[i], unit.ToEngine()));
         const Vector3 centre = pieceCentres[i];
         const Vector3 moved = centre + move;
         Vector3* corner = positions + static_cast<ptrdiff_t>(i) * kVerticesPerPiece;

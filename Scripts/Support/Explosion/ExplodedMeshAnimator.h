@@ -37,5 +37,8 @@ public:
     bool applyGravity = false;
     float elapsed = 0.0f;
     TavixEngine::Transform* cachedTransform = nullptr;
+    // Each spin axis divided by its length once, as the axis-angle rotation would every frame; zero
+    // where the axis is too short to turn about.
+    System::ArrayOf<TavixEngine::Vector3>* spinUnitAxes = nullptr;
 };
 } // namespace Support

@@ -243,7 +243,14 @@ TEST_F(PieceAnimation, APieceWithoutDirectionSpinsInPlaceAndFallsInWorldSpace)
     // A zero-area triangle at the origin: no direction to fly along.
     Api::Mesh* still = MakeMesh({Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 0)}, {{0, 1, 2}}, false);
     ExplodedMeshAnimator* spinning = Explode(still, 4.0f, 90.0f, false);
-    Frames(3);
+    const std::vector<Vector3> start = Elements(spinning->mesh->GetVertices());
+    Frame();
+    // One frame's turn about the piece's own random axis and centre (the origin).
+    const Api::Quaternion turn = Api::Quaternion::AngleAxis(0.125f * 90.0f, (*spinning->spinAxes)[0]);
+    const std::vector<Vector3> after = Elements(spinning->mesh->GetVertices());
+    for (size_t k = 0; k < 3; ++k)
+        ExpectNear(after[k], turn * start[k], "corner " + std::to_string(k));
+    Frames(2);
     ExpectNear((*spinning->centres)[0], Vector3(0, 0, 0), "spins only");
     const std::vector<Vector3> corners = Elements(spinning->mesh->GetVertices());
     EXPECT_NEAR(Vector3::Distance(corners[0], corners[1]), 2.0f, 1e-4f) << "a rigid turn";
