@@ -115,6 +115,49 @@ TEST_F(Explosion, WithoutAFadeTimeThePiecesStayWithTheirShadows)
     Api::Object::DestroyImmediate(pieces, false);
 }
 
+TEST_F(Explosion, PieceObjectsFollowTheShadowAndShaderFlags)
+{
+    struct Case
+    {
+        bool shadowsWhileFading;
+        bool keepMaterialShaders;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}})
+    {
+        MeshExploder* exploder = Exploder(Bowtie(), {m_Lit, m_Lit});
+        auto* source = exploder->get_gameObject()->GetComponentOfType<Api::Renderer>();
+        source->set_castShadows(true);
+        source->set_receiveShadows(true);
+        exploder->shadowsWhileFading = c.shadowsWhileFading;
+        exploder->keepMaterialShaders = c.keepMaterialShaders;
+        Frame();
+        Api::GameObject* pieces = exploder->Explode();
+        m_Hosts->Add(pieces);
+        const ::Renderer& renderer = Native<::Renderer>(pieces->GetComponentOfType<Api::Renderer>());
+        EXPECT_EQ(renderer.GetCastShadows() != 0, c.shadowsWhileFading);
+        EXPECT_EQ(renderer.GetReceiveShadows(), c.shadowsWhileFading);
+        EXPECT_EQ(pieces->GetComponentOfType<Support::MaterialFader>()->swapShaders, !c.keepMaterialShaders);
+    }
+}
+
+TEST_F(Explosion, TheExploderScaleIsBakedIntoTheCombinedPieces)
+{
+    MeshExploder* exploder = Exploder(Bowtie(), {m_Lit, m_Lit});
+    exploder->get_transform()->set_localScale(Vector3(2, 3, 1));
+    exploder->speedLow = exploder->speedHigh = 0.0f;
+    exploder->spinLow = exploder->spinHigh = 0.0f;
+    exploder->fadeDuration = 0.0f;
+    Frame();
+    Api::GameObject* pieces = exploder->Explode();
+    m_Hosts->Add(pieces);
+    EXPECT_EQ(pieces->get_transform()->get_localScale().y, 1.0f);
+    auto* animator = pieces->GetComponentOfType<ExplodedMeshAnimator>();
+    const std::vector<Vector3> corners = Elements(animator->mesh->GetVertices());
+    ExpectNear(corners[1], Vector3(6, 0, 0));
+    ExpectNear(corners[2], Vector3(0, 9, 0));
+    ExpectNear((*animator->centres)[0], Vector3(2, 3, 0));
+}
+
 TEST_F(Explosion, FragmentsAreBodiesPlacedInTheWorldAndTimedOut)
 {
     Api::Mesh* mesh = Bowtie();
