@@ -9,17 +9,13 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
-// A shader built from its description with every program file reading as program, then written and
-// read back into a new object as the content builder and the player do (the programs live in the
-// blob). Null when the description fails to build.
-inline Shader* BenchLoadShader(const std::string& description, const char* program)
+// A shader built from its description with its program files read by readFile, then written and read
+// back into a new object as the content builder and the player do (the programs live in the blob).
+// Null when the description fails to build.
+inline Shader* BenchLoadShader(const std::string& description, const ShaderSourceFileReader& readFile)
 {
     ShaderSourceBuildResult result;
     core::string error;
-    const ShaderSourceFileReader readFile = [program](const core::string&, core::string& text) {
-        text = program;
-        return true;
-    };
     if (!BuildShaderFromSource(core::ToCore(description), readFile, result, error))
         return nullptr;
     Shader* built = NewObject<Shader>();
@@ -44,4 +40,13 @@ inline Shader* BenchLoadShader(const std::string& description, const char* progr
     shader->OnAfterLoadThreaded();
     shader->OnAfterLoad(3);
     return shader;
+}
+
+// The same with every program file reading as program.
+inline Shader* BenchLoadShader(const std::string& description, const char* program)
+{
+    return BenchLoadShader(description, [program](const core::string&, core::string& text) {
+        text = program;
+        return true;
+    });
 }

@@ -77,6 +77,18 @@ public:
 
     int32_t get_Count() { return _size; }
     int32_t get_Capacity() { return _items != nullptr ? _items->Length() : 0; }
+    // Grows the storage at once, so that a known number of appends does not reallocate.
+    void set_Capacity(int32_t value)
+    {
+        if (value < _size)
+            VortanRaiseArgumentOutOfRange("value", "capacity was less than the current size.");
+        if (value == get_Capacity())
+            return;
+        ArrayOf<T>* items = ArrayOf<T>::New(value);
+        if (_size > 0)
+            std::memcpy(static_cast<void*>(items->Data()), _items->Data(), sizeof(T) * _size);
+        _items = items;
+    }
     T get_Item(int32_t index)
     {
         CheckIndex(index);
@@ -194,6 +206,7 @@ private:
         VORTAN_FIELD(_version, kVortanFieldAttrPrivate);
         VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
         VORTAN_METHOD(get_Capacity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+        VORTAN_METHOD(set_Capacity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
         VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
         VORTAN_METHOD(set_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
         VORTAN_METHOD(Add, kVortanMethodAttrPublic);

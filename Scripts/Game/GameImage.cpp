@@ -1,24 +1,48 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/FeedbackEffects.h"
+#include "Scripts/Game/IntroRevealSequence.h"
+#include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/ReparentSequence.h"
+#include "Scripts/Game/SceneNavigation.h"
+#include "Scripts/Game/SceneryMarkers.h"
+#include "Scripts/Game/SceneryMotion.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
+#include "Scripts/Game/TextureScroller.h"
+#include "Scripts/Game/TileRaiseTrigger.h"
+#include "Scripts/Game/TriggerOccupancyTracker.h"
+#include "Scripts/Game/TriggerPopup.h"
 
 void Game::LinkGame()
 {
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
+        LoadingScreen::StaticClass(),
+        CheckpointRestorer::StaticClass(),
         MessageHub::StaticClass(),
+        SlideAwayOnce::StaticClass(),
         PointerSoundController::StaticClass(),
+        ReparentSequence::StaticClass(),
         TaggedParentSwapper::StaticClass(),
         TapRaycastController::StaticClass(),
         TapToMove::MoveCounter::StaticClass(),
         TapToMove::LevelGoal::StaticClass(),
         TileHeightMarker::StaticClass(),
+        TextureScroller::StaticClass(),
+        TileRaiseTrigger::StaticClass(),
+        TriggerPopup::StaticClass(),
+        TapToContinue::StaticClass(),
+        IntroRevealSequence::StaticClass(),
+        TriggerOccupancyTracker::StaticClass(),
+        TapToMove::Spinner::StaticClass(),
+        SceneryRoot::StaticClass(),
     };
     (void)s_Units;
 }

@@ -19,8 +19,13 @@ constexpr const char* kPieceTag = kTileTag;
 constexpr const char* kSwapperTag = "Swapper";
 constexpr const char* kMarkerTag = "Marker";
 constexpr const char* kObstacleTag = "Obstacle";
+constexpr const char* kSecondPlayerTag = "SecondCharacter";
+constexpr const char* kPopupTag = "Popup";
+constexpr const char* kGroupMemberTagA = "GroupMemberA";
+constexpr const char* kGroupMemberTagB = "GroupMemberB";
 
-constexpr const char* kTags[] = {kCharacterTag, kTileTag, kSwapperTag, kMarkerTag, kObstacleTag};
+constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,      kObstacleTag,
+                                 kSecondPlayerTag, kPopupTag, kGroupMemberTagA, kGroupMemberTagB};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -36,6 +41,8 @@ constexpr const char* kLevelCompleteKey = kLevelFinishedKey;
 constexpr const char* kSoundPreferenceKey = "Sound";
 constexpr const char* kCurrentLevelKey = "CurrentLevel";
 constexpr const char* kLastLevelKey = kCurrentLevelKey;
+// Followed by the level number (1 to 40): one best move count per level.
+constexpr const char* kBestMovesKeyPrefix = "BestMoves";
 
 // --- Animation state names ---
 constexpr const char* kAnimationStateA = "StateA";
@@ -49,6 +56,18 @@ constexpr const char* kDropStartCallback = "React";
 constexpr const char* kTapDelayedCall = "SinkFarTilesIfEnabled";
 constexpr const char* kSnapFinishCallback = "SnapFinished";
 constexpr const char* kFlagSwingFinishCallback = "FlagSettled";
+
+constexpr const char* kPopupClosedCallback = "PopupClosed";
+constexpr const char* kGustOperation = "StrongGust";
+
+// --- Tween easing and looping names shared by the game's scripts (the tween library's member names) ---
+constexpr const char* kEaseTypeValue1 = "QuadraticOut";
+constexpr const char* kEaseTypeValue2 = "QuadraticInOut";
+constexpr const char* kEaseTypeValue3 = "CubicIn";
+constexpr const char* kPingPongLoop = "PingPong";
+
+// --- Animation clip names ---
+constexpr const char* kRiseClipName = "Rise";
 
 // --- Input axes ---
 constexpr const char* kDragAxis = "Mouse X";
@@ -72,4 +91,16 @@ constexpr const char* kHubEmptyNameOnPostText = "MessageHub: a message without a
 constexpr const char* kLastStageText = "MoveCounter: no moves left.";
 // Followed directly by the message name.
 constexpr const char* kHubNoObserversText = "MessageHub: nobody observes ";
+
+// --- Mechanics of the tap-to-move levels: raise trigger, feedback effects, scroller, checkpoints, docking ---
+constexpr const char* kTriggerEnterMessage = "OnTriggerEnter";
+constexpr const char* kTriggerExitMessage = "OnTriggerExit";
+constexpr const char* kRaiseStartCallback = "HoldPlayer";
+constexpr const char* kRaiseFinishCallback = "StartRelease";
+// Ease and loop texts of the feedback, scroller and grow tweens (a curve's member name, a repeat mode's).
+constexpr const char* kFeedbackEase = "QuadraticOut";
+constexpr const char* kGrowLoop = "PingPong";
+constexpr const char* kCheckpointKey = "Checkpoint";
+constexpr const char* kCountKey = "TurnCount";
+constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
 } // namespace Game::Texts

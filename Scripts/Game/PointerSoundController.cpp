@@ -30,11 +30,6 @@ float SnapOnce(float angle)
 {
     return static_cast<float>(TapRaycastController::Round(static_cast<double>(angle) / kQuarterTurnDegrees) * kQuarterTurnDegrees);
 }
-
-TapRaycastController* ControllerOf(GameObject* player)
-{
-    return VortanNotNull(player->GetComponentOfType<TapRaycastController>());
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Game::PointerSoundController, kImage, kNamespace, "PointerSoundController", kVortanTypeAttrPublic)
@@ -80,7 +75,7 @@ void PointerSoundController::Update()
         }
         if (Object::IsAlive(playerObject))
         {
-            TapRaycastController* controller = ControllerOf(playerObject);
+            TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
             if (!controller->ready)
             {
                 controller->FinishMove();
@@ -91,7 +86,7 @@ void PointerSoundController::Update()
 
     if (!Input::GetMouseButton(0) || !turnReady || !dragAllowed || !Object::IsAlive(playerObject))
         return;
-    TapRaycastController* controller = ControllerOf(playerObject);
+    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
     if (!controller->ready || !controller->inputEnabled)
         return;
     float d = Input::GetAxis(Text(Texts::kDragAxis));

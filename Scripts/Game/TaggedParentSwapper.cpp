@@ -5,6 +5,8 @@
 using namespace Game;
 
 VORTAN_CLASS_BEGIN(Game::TaggedParentSwapper, kImage, kNamespace, "TaggedParentSwapper", kVortanTypeAttrPublic)
+    VORTAN_FIELD(walking, kVortanFieldAttrPublic);
+    VORTAN_FIELD(waypoints, kVortanFieldAttrPublic);
     VORTAN_METHOD(StartSequenceA, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(StartSequenceB, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()

@@ -133,6 +133,11 @@ float TapRaycastController::SunkHeight(int32_t difference)
     return difference >= kSinkingDifference ? static_cast<float>(difference - 1) / kSinkSlope : 0.0f;
 }
 
+TapRaycastController* TapRaycastController::OnPlayer(GameObject* player)
+{
+    return VortanNotNull(VortanNotNull(player)->GetComponentOfType<TapRaycastController>());
+}
+
 void TapRaycastController::ApplySoundPreference()
 {
     AudioListener::set_pause(PlayerPrefs::GetInt(Text(Texts::kSoundPreferenceKey), 0) == 0);

@@ -45,6 +45,10 @@ public:
     // The height a tile sinks to for an index difference a.
     static float SunkHeight(int32_t difference);
 
+    // The controller on the player object; a missing object or controller raises the null-reference
+    // error (the scripts that switch the taps reach it so).
+    static TapRaycastController* OnPlayer(TavixEngine::GameObject* player);
+
     void Start() { CacheReferences(); }
     void CacheReferences();
     void Update();

@@ -3,10 +3,14 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
+#include "Scripts/UI/Core/Image.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
+#include "Scripts/UI/Core/MeshEffects.h"
+#include "Scripts/UI/Core/RawImage.h"
 #include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
+#include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 
@@ -23,7 +27,11 @@
 #include "Scripts/UI/EventSystem/UiInputModuleBase.h"
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
+#include "Scripts/UI/Layout/CanvasScaler.h"
+#include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutFitters.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/PhysicsQueryCache.h"
 
@@ -58,6 +66,14 @@ void TavixEngine::UI::LinkUiFramework()
         StandaloneInputModule::StaticClass(),
         TouchInputModule::StaticClass(),
         EventTrigger::StaticClass(),
+        Image::StaticClass(),
+        Text::StaticClass(),
+        RawImage::StaticClass(),
+        BaseMeshEffect::StaticClass(),
+        LayoutGroupBase::StaticClass(),
+        GridLayoutGroup::StaticClass(),
+        CanvasScaler::StaticClass(),
+        ContentSizeFitter::StaticClass(),
     };
     (void)s_Units;
 }

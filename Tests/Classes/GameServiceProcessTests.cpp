@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 #include "Tests/Classes/ScenePlayHarness.h"
 
 namespace
@@ -13,30 +10,6 @@ namespace fs = std::filesystem;
 constexpr const char* kService = R"({"available": true, "signedIn": true, "localPlayer": {"id": "T:7", "alias": "Tester"},
   "achievements": [{"id": "puzzle.solved", "title": "Solved", "points": 10}],
   "leaderboards": [{"id": "puzzle.moves", "title": "Moves"}]})";
-
-// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
-class ScopedHome
-{
-public:
-    explicit ScopedHome(const fs::path& home)
-    {
-        if (const char* old = std::getenv("HOME"))
-            m_Old = old;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (m_Old)
-            setenv("HOME", m_Old->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
-
-private:
-    std::optional<std::string> m_Old;
-};
 } // namespace
 
 // The game's road through the game service in the player (Tests/Classes/GameTest/GameServiceShow.cpp,

@@ -33,8 +33,6 @@ bool Near(const uint8_t* pixel, int r, int g, int b, int tolerance)
 }
 } // namespace
 
-// Clear colour (0.25, 0.5, 0.75) under the overlay's multiply pass at intensity 0.5 with no overlay
-// texture (sampled black): halved, (0.125, 0.25, 0.375).
 // The effect's shader is a script field naming a shader of the shaders file, which the content builder
 // writes apart and never loads: the reference must still be stored, and reach the effect in the player.
 TEST(ImageEffectScenePlayer, TheStoredShaderReferenceReachesTheEffect)
@@ -47,9 +45,10 @@ TEST(ImageEffectScenePlayer, TheStoredShaderReferenceReachesTheEffect)
     EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Image effect: missing shader"), 0u) << play.log;
 }
 
-// Disabled: the shader now reaches the effect, but the saved frame still shows the camera's picture
-// unchanged (no error is logged); whether the effect's draw reaches the saved frame is still open.
-TEST(ImageEffectScenePlayer, DISABLED_TheStoredOverlayEffectHalvesTheCamerasPicture)
+// Clear colour (0.25, 0.5, 0.75) under the overlay's mixing pass at intensity 0.5 with no overlay
+// texture: the material's property default (white) is bound, so the picture goes half-way to white,
+// (0.625, 0.75, 0.875).
+TEST(ImageEffectScenePlayer, TheStoredOverlayEffectMixesTheCamerasPictureWithWhite)
 {
     for (const bool withEffect : {false, true})
     {
@@ -62,7 +61,7 @@ TEST(ImageEffectScenePlayer, DISABLED_TheStoredOverlayEffectHalvesTheCamerasPict
         EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Image effect: missing shader"), 0u);
         const uint8_t* centre = play.frame.Pixel(play.frame.width / 2, play.frame.height / 2);
         if (withEffect)
-            EXPECT_TRUE(Near(centre, 32, 64, 96, 3)) << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]) << "\n" << play.log;
+            EXPECT_TRUE(Near(centre, 159, 191, 223, 3)) << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]) << "\n" << play.log;
         else
             EXPECT_TRUE(Near(centre, 64, 128, 191, 3)) << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
     }

@@ -22,6 +22,7 @@
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tests/Classes/ScenePlayHarness.h"
 
 // The built player and content builder, run as the user runs them.
 namespace
@@ -618,16 +619,6 @@ std::string ReadSource(const fs::path& path)
 {
     const std::string text = ReadFile(path);
     EXPECT_FALSE(text.empty()) << path;
-    return text;
-}
-
-// Replaces the one occurrence of a text; the player's content must still hold it.
-std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
     return text;
 }
 

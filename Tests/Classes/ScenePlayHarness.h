@@ -1,13 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +23,16 @@
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 
 extern char** environ;
+
+// Replaces the one occurrence of a text; the player's content must still hold it.
+inline std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 // Plays a scene source in the built player: the project's content with some data sources replaced is
 // built by the test content builder into a scratch folder, then the test player runs it headless with
@@ -31,6 +46,12 @@ public:
         int height = 0;
         std::vector<uint8_t> rgba; // the top row first
         const uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+        // Red, green and blue of the pixel at (x, y) counted from the bottom left, as the canvas counts.
+        std::vector<int> RgbFromBottom(int x, int y) const
+        {
+            const uint8_t* pixel = Pixel(x, height - 1 - y);
+            return {pixel[0], pixel[1], pixel[2]};
+        }
     };
     struct Play
     {
@@ -67,12 +88,23 @@ public:
         return count;
     }
 
+    // A file of the test's own copied into the content (a texture's image, say) before it is built.
+    void AddContentFile(const std::filesystem::path& source, const std::string& relativePath)
+    {
+        m_ContentFiles.emplace_back(source, relativePath);
+    }
+
     // The content's data sources with these replaced (file stem -> JSON text), the script images
     // added after the engine API's in the manager's list; false with the builder's log when it failed.
     bool Build(std::map<std::string, std::string> sources, const std::vector<std::string>& images, std::string& log)
     {
         const std::filesystem::path content = m_Scratch / "Content";
         std::filesystem::copy(m_ContentFolder, content, std::filesystem::copy_options::recursive);
+        for (const auto& [source, relativePath] : m_ContentFiles)
+        {
+            std::filesystem::create_directories((content / relativePath).parent_path());
+            std::filesystem::copy_file(source, content / relativePath, std::filesystem::copy_options::overwrite_existing);
+        }
         std::string managers = ReadText(content / "Data" / "globalgamemanagers.json");
         const std::string list = R"("m_AssemblyNames": ["TavixEngine.dll")";
         std::string added;
@@ -183,4 +215,29 @@ private:
     std::string m_ContentTool;
     std::filesystem::path m_ContentFolder;
     std::filesystem::path m_Scratch;
+    std::vector<std::pair<std::filesystem::path, std::string>> m_ContentFiles;
+};
+
+// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
+class ScopedHome
+{
+public:
+    explicit ScopedHome(const std::filesystem::path& home)
+    {
+        if (const char* old = std::getenv("HOME"))
+            m_Old = old;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (m_Old)
+            setenv("HOME", m_Old->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> m_Old;
 };

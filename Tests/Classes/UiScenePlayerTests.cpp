@@ -115,16 +115,9 @@ ScenePlayHarness::Play PlayDrawingScene(ScenePlayHarness& harness, const char* s
     return harness.Run(replay, screenshotFrame);
 }
 
-// The pixel at (x, y) counted from the bottom left, as red, green, blue.
-std::vector<int> Rgb(const ScenePlayHarness::Frame& frame, int x, int y)
-{
-    const uint8_t* pixel = frame.Pixel(x, frame.height - 1 - y);
-    return {pixel[0], pixel[1], pixel[2]};
-}
-
 void ExpectRgb(const ScenePlayHarness::Frame& frame, int x, int y, std::vector<int> expected)
 {
-    const std::vector<int> got = Rgb(frame, x, y);
+    const std::vector<int> got = frame.RgbFromBottom(x, y);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], expected[i], 2) << "at (" << x << ", " << y << ") channel " << i;
 }

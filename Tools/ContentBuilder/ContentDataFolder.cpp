@@ -31,12 +31,15 @@
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
+#include "Tools/ContentBuilder/ContentImages.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
@@ -51,6 +54,7 @@ struct SourceObject
     int64_t localID = 0;
     const JsonValue* fields = nullptr;
     const JsonValue* sound = nullptr; // an AudioClip's source file, relative to the content folder
+    const JsonValue* image = nullptr; // a Texture2D's PNG source, relative to the content folder
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
     Object* object = nullptr;
@@ -137,7 +141,7 @@ public:
             m_OwnsPersistence = true;
         }
         if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error) &&
-              BuildSounds(contentFolder, error)))
+              BuildSounds(contentFolder, error) && BuildImages(contentFolder, error)))
             return false;
         ListShaders(shaders);
         return Write(outFolder, loose, error);
@@ -257,6 +261,15 @@ private:
                         return false;
                     }
                     source.sound = &entry["sound"];
+                }
+                if (entry.HasMember("image"))
+                {
+                    if (!entry["image"].IsString() || !source.object->Is<Texture2D>())
+                    {
+                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D";
+                        return false;
+                    }
+                    source.image = &entry["image"];
                 }
                 if (entry.HasMember("primitive"))
                 {
@@ -532,6 +545,34 @@ private:
                 clip.SetResource(resource);
                 clip.SetFormat(sound.frequency, sound.channels, sound.bitsPerSample, sound.length, sound.compressionFormat);
                 file.resource.insert(file.resource.end(), sound.bank.begin(), sound.bank.end());
+            }
+        }
+        return true;
+    }
+
+    // Each texture's PNG decoded into it once its fields are read; then the sprites take their texture
+    // rectangles.
+    bool BuildImages(const std::string& contentFolder, std::string& error)
+    {
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                if (source.image == nullptr)
+                    continue;
+                if (!LoadContentImage(contentFolder + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
+                {
+                    error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
+                    return false;
+                }
+            }
+        }
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                if (auto* sprite = DynamicObjectCast<Sprite>(source.object))
+                    CompleteContentSprite(*sprite);
             }
         }
         return true;

@@ -7,11 +7,7 @@
 //   and writes.
 #include <benchmark/benchmark.h>
 
-#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
-#include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Vortan/VortanManager.h"
+#include "Bench/Common/BenchScriptStage.h"
 #include "Scripts/EngineApi/Mesh.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
@@ -44,11 +40,7 @@ void Start()
 {
     static const bool s_Started = [] {
         Support::LinkSupportScripts();
-        BehaviourBench::StartBenchScriptRuntime();
-        VortanManager* manager = NewObject<VortanManager>();
-        manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
-        manager->OnAfterLoad(0);
-        SetManagerBySlot(kTimeManagerSlot, NewObject<TimeManager>());
+        TheBenchScriptStage({Support::kImageName});
 
         const int vertexCount = 3 * kTriangles;
         auto* positions = System::ArrayOf<Api::Vector3>::New(vertexCount);

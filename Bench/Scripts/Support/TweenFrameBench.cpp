@@ -8,14 +8,7 @@
 
 #include <vector>
 
-#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
-#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
-#include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Vortan/VortanManager.h"
+#include "Bench/Common/BenchScriptStage.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -25,7 +18,6 @@ namespace TweenFrameBench
 {
 constexpr int kObjects = 1000;
 constexpr float kLongDuration = 1000.0f; // never finishes while measured
-constexpr double kFrameSeconds = 1.0 / 30.0;
 
 // The floor: one behaviour easing every position itself.
 class PlainMovers : public TavixEngine::VortanBehaviour
@@ -72,50 +64,12 @@ VORTAN_CLASS_END()
 
 namespace
 {
-double g_Clock = 1.0;
-double Clock()
+BenchScriptStage& TheStage()
 {
-    return g_Clock;
-}
-
-// The script runtime with the engine, support and bench images, a manual frame clock and the delayed
-// calls that run coroutines and end-of-frame destruction.
-struct Stage
-{
-    Stage()
-    {
-        (void)PlainMovers::StaticClass();
-        (void)Plain::StaticClass();
-        Support::LinkSupportScripts();
-        BehaviourBench::StartBenchScriptRuntime();
-        VortanManager* manager = NewObject<VortanManager>();
-        manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName, "TweenFrameBench.dll"};
-        manager->OnAfterLoad(0);
-        SetTimeSinceStartupSource(&Clock);
-        time = NewObject<TimeManager>();
-        calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, time);
-        SetManagerBySlot(kDelayedCallManagerSlot, calls);
-        time->ResetTime(true);
-        Frame();
-        Frame();
-    }
-    void Frame()
-    {
-        g_Clock += kFrameSeconds;
-        time->Update();
-        GetBehaviourManager().Update();
-        calls->Update(FramePass);
-        calls->Update(EndOfFramePass);
-    }
-    TimeManager* time = nullptr;
-    DelayedCallManager* calls = nullptr;
-};
-
-Stage& TheStage()
-{
-    static Stage s_Stage;
-    return s_Stage;
+    (void)PlainMovers::StaticClass();
+    (void)Plain::StaticClass();
+    Support::LinkSupportScripts();
+    return TheBenchScriptStage({Support::kImageName, "TweenFrameBench.dll"});
 }
 
 // Static data: the collector keeps the objects reachable between iterations.
@@ -151,7 +105,7 @@ System::Collections::Hashtable* MoveTable(float x)
 
 void BM_TweenFrames(benchmark::State& state)
 {
-    Stage& stage = TheStage();
+    BenchScriptStage& stage = TheStage();
     MakeObjects();
     for (int i = 0; i < kObjects; ++i)
         Support::Tweener::TweenPositionTo(g_Objects->get_Item(i), MoveTable(static_cast<float>(i)));
@@ -165,7 +119,7 @@ BENCHMARK(BM_TweenFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoopFrames(benchmark::State& state)
 {
-    Stage& stage = TheStage();
+    BenchScriptStage& stage = TheStage();
     MakeObjects();
     auto* holder = VortanNew<TavixEngine::GameObject>(System::String::New("Plain"));
     PlainMovers* movers = holder->AddComponentOfType<PlainMovers>();
@@ -187,7 +141,7 @@ BENCHMARK(BM_PlainLoopFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_TweensCreatedAndDisposed(benchmark::State& state)
 {
-    Stage& stage = TheStage();
+    BenchScriptStage& stage = TheStage();
     MakeObjects();
     for (auto _ : state)
     {
@@ -203,7 +157,7 @@ BENCHMARK(BM_TweensCreatedAndDisposed)->Unit(benchmark::kMillisecond);
 
 void BM_PlainComponentsAddedAndDestroyed(benchmark::State& state)
 {
-    Stage& stage = TheStage();
+    BenchScriptStage& stage = TheStage();
     MakeObjects();
     for (auto _ : state)
     {

@@ -51,20 +51,8 @@ public:
     int64_t m_Calls = 0;
 };
 
-TavixEngine::Component* AddScript(::GameObject* object, VortanClass* klass)
-{
-    return static_cast<TavixEngine::Component*>(AddComponentWithType(object, ScriptingClassGetSystemType(klass)));
-}
-
-::GameObject* NewUiObject(::GameObject* parent)
-{
-    ::GameObject* object = CreateGameObjectWithTransform("Element");
-    AddComponentByName(object, "RectTransform", nullptr);
-    if (parent != nullptr)
-        object->FindTransform()->SetParent(parent->FindTransform());
-    object->Activate();
-    return object;
-}
+using UiBench::AddScript;
+using UiBench::NewUiObject;
 
 void StartRuntime()
 {

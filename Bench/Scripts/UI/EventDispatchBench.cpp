@@ -54,10 +54,7 @@ struct Chain
     PointerEventRecord* record = nullptr;
 };
 
-TavixEngine::Component* AddScript(::GameObject* object, VortanClass* klass)
-{
-    return static_cast<TavixEngine::Component*>(AddComponentWithType(object, ScriptingClassGetSystemType(klass)));
-}
+using UiBench::AddScript;
 
 // Top (with the receiver last) down to the leaf; every object carries the same count of components.
 Chain& TheChain()

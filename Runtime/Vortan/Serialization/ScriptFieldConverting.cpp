@@ -11,6 +11,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStoredForms.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldStoredNames.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
 
 namespace
@@ -21,29 +22,6 @@ constexpr const char* kAnyReferenceType = "PPtr<$>";
 ConvertingBinaryReader& ReaderOf(const CommandExecutionState& state)
 {
     return *static_cast<ConvertingBinaryReader*>(state.transfer);
-}
-
-// Calls found(name) with the field's name, then with each former name its FormerlySerializedAs
-// attributes give, until one is found; answers whether one was.
-template <class Found>
-bool ForEachStoredName(const SerializationCommand& command, Found&& found)
-{
-    if (found(command.name))
-        return true;
-    if (command.field == nullptr)
-        return false;
-    ScriptingClass* renamed = GetCoreScriptingClasses().formerlySerializedAsAttribute;
-    const ScriptingAttributeArgument* arguments = nullptr;
-    int argumentCount = 0;
-    for (int i = 0;; ++i)
-    {
-        ScriptingClass* attribute = ScriptingFieldGetAttribute(command.field, i, &arguments, &argumentCount);
-        if (attribute == nullptr)
-            return false;
-        if (attribute == renamed && argumentCount >= 1 && arguments[0].kind == ScriptingAttributeArgument::kString &&
-            arguments[0].string != nullptr && found(arguments[0].string))
-            return true;
-    }
 }
 
 // Enters the field under its name or a former one; kNotStored when neither is stored.

@@ -22,6 +22,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldStoredNames.h"
 
 namespace
 {
@@ -137,6 +138,27 @@ struct IsJsonArray<ScriptClassArray> : std::true_type
 
 namespace
 {
+// The name a reader finds the field under: its own, or the first former name the JSON object holds.
+template <class Backend>
+const char* StoredNameIn(const SerializationCommand& command, Backend& transfer)
+{
+    if constexpr (!Backend::kIsReading)
+        return command.name;
+    else
+    {
+        if (command.name == nullptr)
+            return nullptr;
+        const char* stored = command.name;
+        ForEachStoredName(command, [&](const char* name) {
+            if (transfer.GetMember(name) == nullptr)
+                return false;
+            stored = name;
+            return true;
+        });
+        return stored;
+    }
+}
+
 template <class T>
 T& FieldAt(const SerializationCommand& command, const CommandExecutionState& state)
 {
@@ -152,7 +174,7 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         if constexpr (Backend::kIsReading)
         {
             core::string text;
-            transfer.Transfer(text, command.name, command.metaFlags);
+            transfer.Transfer(text, StoredNameIn(command, transfer), command.metaFlags);
             if (transfer.LastMemberFound())
                 FieldAt<ScriptingString*>(command, state) =
                     ScriptingStringNewLen(text.data(), static_cast<uint32_t>(text.size()));
@@ -160,7 +182,7 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         else
         {
             core::string text = ScriptingStringToUtf8(FieldAt<ScriptingString*>(command, state));
-            transfer.Transfer(text, command.name, command.metaFlags);
+            transfer.Transfer(text, StoredNameIn(command, transfer), command.metaFlags);
         }
     }
     else if constexpr (K == ScriptFieldKind::ObjectReference)
@@ -168,7 +190,7 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         if constexpr (Backend::kIsReading)
         {
             PPtr<Object> reference;
-            transfer.Transfer(reference, command.name, command.metaFlags);
+            transfer.Transfer(reference, StoredNameIn(command, transfer), command.metaFlags);
             if (transfer.LastMemberFound())
                 FieldAt<ScriptingObject*>(command, state) =
                     ScriptingObjectFromInstanceID(reference.GetInstanceID(), command.fieldClass, transfer.GetFlags());
@@ -176,7 +198,7 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         else
         {
             PPtr<Object> reference(GetInstanceIDFromScriptingObject(FieldAt<ScriptingObject*>(command, state)));
-            transfer.Transfer(reference, command.name, command.metaFlags);
+            transfer.Transfer(reference, StoredNameIn(command, transfer), command.metaFlags);
         }
     }
     else if constexpr (IsScriptWrapperKind(K))
@@ -185,7 +207,7 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         typename ScriptWrapperKind<K>::Native value;
         if constexpr (Backend::kIsReading)
         {
-            transfer.Transfer(value, command.name, command.metaFlags);
+            transfer.Transfer(value, StoredNameIn(command, transfer), command.metaFlags);
             if (!transfer.LastMemberFound())
                 return;
             ScriptingObject*& field = FieldAt<ScriptingObject*>(command, state);
@@ -197,14 +219,14 @@ void JsonValueField(const SerializationCommand& command, CommandExecutionState& 
         {
             ScriptingObject* wrapper = FieldAt<ScriptingObject*>(command, state); // a null field stays null
             ManagedToNative(command.fieldClass, wrapper, value);
-            transfer.Transfer(value, command.name, command.metaFlags);
+            transfer.Transfer(value, StoredNameIn(command, transfer), command.metaFlags);
         }
     }
     else
     {
         using Native = typename NativeValue<K>::type;
         Native& value = FieldAt<Native>(command, state);
-        transfer.Transfer(value, command.name, command.metaFlags);
+        transfer.Transfer(value, StoredNameIn(command, transfer), command.metaFlags);
         if constexpr (Backend::kIsReading && K == ScriptFieldKind::Bool)
             value = value != 0 ? 1 : 0;
     }
@@ -221,7 +243,7 @@ void JsonArrayElements(const SerializationCommand& command, CommandExecutionStat
         auto values = MakeScriptFieldTempVector<typename ScriptWrapperKind<K>::Native>();
         if constexpr (!Backend::kIsReading)
             ManagedArrayToNative(values, ref, command.elementClass);
-        transfer.Transfer(values, command.name, command.metaFlags);
+        transfer.Transfer(values, StoredNameIn(command, transfer), command.metaFlags);
         if constexpr (Backend::kIsReading)
         {
             if (!transfer.LastMemberFound())
@@ -251,7 +273,7 @@ void JsonArrayElements(const SerializationCommand& command, CommandExecutionStat
                     values[i] = PPtr<Object>(GetInstanceIDFromScriptingObject(element));
             }
         }
-        transfer.Transfer(values, command.name, command.metaFlags);
+        transfer.Transfer(values, StoredNameIn(command, transfer), command.metaFlags);
         if constexpr (Backend::kIsReading)
         {
             if (!transfer.LastMemberFound())
@@ -277,7 +299,7 @@ void JsonArrayElements(const SerializationCommand& command, CommandExecutionStat
         if constexpr (Backend::kIsReading)
         {
             dynamic_array<Native> values(MemoryLabel::TempAlloc);
-            transfer.Transfer(values, command.name, command.metaFlags);
+            transfer.Transfer(values, StoredNameIn(command, transfer), command.metaFlags);
             // Found or not, the field holds what was read: a missing member or null makes it empty.
             const int32_t count = static_cast<int32_t>(values.size());
             if (ref.length != count || ref.array == nullptr)
@@ -298,7 +320,7 @@ void JsonArrayElements(const SerializationCommand& command, CommandExecutionStat
             dynamic_array<Native> view(length != 0 ? static_cast<Native*>(ScriptingArrayElementPtr(ref.array, 0, sizeof(Native)))
                                                    : nullptr,
                                        length, MemoryLabel::TempAlloc);
-            transfer.Transfer(view, command.name, command.metaFlags);
+            transfer.Transfer(view, StoredNameIn(command, transfer), command.metaFlags);
         }
     }
 }
@@ -308,7 +330,7 @@ void JsonNestedObject(const SerializationCommand& command, CommandExecutionState
 {
     Backend& transfer = *static_cast<Backend*>(state.transfer);
     ScriptFieldBlock block{TakeNestedBlock(command, *state.cursor), NestedObjectTarget(command, state.target)};
-    transfer.Transfer(block, command.name, command.metaFlags);
+    transfer.Transfer(block, StoredNameIn(command, transfer), command.metaFlags);
 }
 
 template <class Backend>
@@ -321,14 +343,14 @@ void JsonClassArray(const SerializationCommand& command, CommandExecutionState& 
     {
         const int32_t before = ref.length;
         ScriptClassArray elements(command, block, ref);
-        transfer.Transfer(elements, command.name, command.metaFlags);
+        transfer.Transfer(elements, StoredNameIn(command, transfer), command.metaFlags);
         if (!transfer.LastMemberFound() && before == -1)
             ref.length = -1; // nothing read: the field stays as it was
     }
     else
     {
         ScriptClassArray elements(command, block, ref);
-        transfer.Transfer(elements, command.name, command.metaFlags);
+        transfer.Transfer(elements, StoredNameIn(command, transfer), command.metaFlags);
     }
 }
 

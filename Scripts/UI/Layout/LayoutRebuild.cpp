@@ -1,5 +1,6 @@
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
+#include <cmath>
 #include <limits>
 
 #include "Scripts/UI/UiImage.h"
@@ -372,7 +373,9 @@ float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, floa
         if (priority < best)
             continue;
         const float stated = selector(candidate);
-        if (stated < 0.0f)
+        // Negative states nothing; so does a size a script made non-finite, which would spread to
+        // every sibling's position.
+        if (!(stated >= 0.0f) || !std::isfinite(stated))
             continue;
         if (priority > best)
         {

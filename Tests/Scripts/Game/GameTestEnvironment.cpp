@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
@@ -8,7 +13,8 @@
 
 namespace
 {
-// The player's script images: the engine's, the UI framework's, the game's, and the receivers these suites register.
+// The player's script images: the engine's, the UI framework's, the game's, and the receivers these
+// suites register; the message table with the physics components' handlers.
 class GameScriptsEnvironment : public ScriptEngineEnvironment
 {
 public:
@@ -20,6 +26,12 @@ public:
         Game::LinkGame();
         HubTests::LinkReceivers();
         ScriptEngineEnvironment::SetUp();
+        // Colliders and bodies follow their transforms, as in the player, so pieces walk through triggers.
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+        Collider::RegisterMessageHandlers(table);
+        Rigidbody::RegisterMessageHandlers(table);
+        table.BuildHandledBits();
     }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GameScriptsEnvironment);

@@ -60,6 +60,9 @@ public:
     }
     void TearDown() override
     {
+        // A hub made on first access lives on an object of its own that no test tracks.
+        if (TavixEngine::Object::IsAlive(Game::MessageHub::instance))
+            TavixEngine::Object::DestroyImmediate(Game::MessageHub::instance->get_gameObject(), false);
         CameraFixture::TearDown();
         Frame(); // what was destroyed goes
         m_Clock.Remove();
@@ -158,12 +161,6 @@ public:
         m_Controller->soundObject = Object("Step Sound", {"AudioSource"});
         m_Controller->animationControl = false;
         m_Counter = Object("Counter")->AddComponentOfType<HubTally>();
-    }
-    void TearDown() override
-    {
-        if (TavixEngine::Object::IsAlive(Game::MessageHub::instance))
-            TavixEngine::Object::DestroyImmediate(Game::MessageHub::instance->get_gameObject(), false);
-        TapToMoveScene::TearDown();
     }
 
     std::string ParentName() const { return m_Player->get_transform()->GetParent()->get_gameObject()->get_name()->ToUtf8(); }

@@ -117,10 +117,11 @@ TEST_F(LayoutSuite, AChangeQueuesOneJobForTheTopOfItsChainOfEnabledGroups)
     LayoutRebuildJob::MarkForRebuild(RectOf(loose));
     EXPECT_EQ(QueuedRoots(), Strings{}) << "no group and no arranger of its own: no layout";
     LayoutRebuildJob::MarkForRebuild(RectOf(leaf));
-    const int32_t pooled = LayoutRebuildJob::JobPool()->get_CountInactive();
+    // Counted as jobs out of the pool, so jobs earlier suites left in it do not matter.
+    const int32_t active = LayoutRebuildJob::JobPool()->get_CountActive();
     LayoutRebuildJob::MarkForRebuild(RectOf(inner));
     EXPECT_EQ(QueuedRoots(), Strings{"outer"});
-    EXPECT_EQ(LayoutRebuildJob::JobPool()->get_CountInactive(), pooled + 1) << "the second job went straight back";
+    EXPECT_EQ(LayoutRebuildJob::JobPool()->get_CountActive(), active) << "the second job went straight back";
     RunLoop();
     EXPECT_EQ(QueuedRoots(), Strings{});
     RectTransform::SendReapplyDrivenProperties(RectOf(leaf));

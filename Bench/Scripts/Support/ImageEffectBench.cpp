@@ -1,0 +1,386 @@
+// Image effects on llvmpipe against the plain copies that move the same pixels, side by side:
+// - each single-pass effect's frame at 1024 x 768 (ramp, grey, sepia, overlay, bulge, swirl, whirl)
+//   against one Graphics.Blit of the same size;
+// - the multi-pass effects against as many plain copies at the sizes their passes write: the separable
+//   blur at power 1 with 2 passes (five at 512 x 384, one at full size), the cone blur with 3
+//   iterations (four at 256 x 192, one at full size), the accumulation blur with its extra blur (one at
+//   256 x 192, three at full size);
+// - a cached QuadBatchMeshes.MeshesFor against reading the cached array; the first build of the
+//   320 x 240 array.
+// Goal: the effect frame's CPU time within 1.3x of its peer (the script, property and pool work is what
+// differs), the cached call within 2x. Every frame ends with a one-pixel read-back, so real time holds
+// the rasteriser's work beside the submitting thread's CPU time.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Bench/Common/BenchGLESDevice.h"
+#include "Bench/Common/BenchShaders.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Textures/TempBufferPool.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/Rect.h"
+#include "Scripts/EngineApi/Rendering/Graphics.h"
+#include "Scripts/EngineApi/Texture.h"
+#include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/BlurEffects.h"
+#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/DisplacementEffects.h"
+#include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
+#include "Scripts/Support/SupportScripts.h"
+
+namespace
+{
+namespace Api = TavixEngine;
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+constexpr int32_t kPictureFormat = 0; // 32-bit render textures
+constexpr int32_t kTextureFormat = 5; // 32-bit ARGB textures
+constexpr int32_t kRampWidth = 256;
+constexpr int kVortanBehaviourClassID = 114;
+constexpr int32_t kBatchWidth = 320;
+constexpr int32_t kBatchHeight = 240;
+
+std::string ReadShaderFile(const std::string& name)
+{
+    std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/Shaders/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A content shader with its program files (and what they include) read from the content's folder.
+Shader* ContentShader(const std::string& name)
+{
+    return BenchLoadShader(ReadShaderFile(name + ".shader"), [](const core::string& file, core::string& text) {
+        const std::filesystem::path path = std::filesystem::path(TAVIX_CONTENT_DIR) / "Shaders" / core::ToStd(file);
+        if (!std::filesystem::exists(path))
+            return false;
+        text = core::ToCore(ReadShaderFile(core::ToStd(file)));
+        return true;
+    });
+}
+
+// The device, the script runtime with the support image, the blit copy's shader in the script mapper,
+// the temporary pool, one camera carrying the effects, and the source and destination pictures.
+struct EffectStage
+{
+    EffectStage()
+    {
+        Support::LinkSupportScripts();
+        BehaviourBench::StartBenchScriptRuntime();
+        if (gles.device == nullptr)
+            return;
+        VortanManager* manager = NewObject<VortanManager>();
+        manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
+        manager->OnAfterLoad(0);
+        SetManagerBySlot(kVortanManagerSlot, manager);
+        CreateSharedPassContext();
+        CreateTempBufferPool();
+        Shader* copy = ContentShader("BlitCopy");
+        if (copy == nullptr)
+            return;
+        ScriptMapper* mapper = NewObject<ScriptMapper>();
+        mapper->AddShader(copy->GetInstanceID(), copy->GetName());
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+        ForgetBlitCopyMaterials();
+        camera = CreateGameObject("Bench Camera", {"Transform", "Camera"});
+        source = Keep(VortanNew<Api::RenderTexture>(kWidth, kHeight, 0, kPictureFormat));
+        destination = Keep(VortanNew<Api::RenderTexture>(kWidth, kHeight, 0, kPictureFormat));
+        readBack = Keep(VortanNew<Api::Texture2D>(1, 1, kTextureFormat, false));
+        Api::Graphics::Blit(Ramp(), source); // a picture that is not flat
+        ready = true;
+    }
+
+    template <class T>
+    T* Keep(T* object)
+    {
+        VortanApiGCHandleNew(object, false);
+        return object;
+    }
+
+    Api::Shader* EffectShader(const std::string& name)
+    {
+        Shader* shader = ContentShader(name);
+        return shader != nullptr ? static_cast<Api::Shader*>(GetScriptingObjectForNative(shader)) : nullptr;
+    }
+
+    Api::Texture2D* Ramp()
+    {
+        Api::Texture2D* ramp = Keep(VortanNew<Api::Texture2D>(kRampWidth, 1, kTextureFormat, false));
+        for (int32_t x = 0; x < kRampWidth; ++x)
+        {
+            const float v = static_cast<float>(x) / (kRampWidth - 1);
+            ramp->SetPixel(x, 0, Api::Color(v, 1.0f - v, v * 0.5f, 1.0f));
+        }
+        ramp->Apply(false, false);
+        return ramp;
+    }
+
+    template <class Effect>
+    Effect* Add()
+    {
+        auto* behaviour = static_cast<VortanBehaviour*>(
+            AddComponentWithScriptClass(camera, kVortanBehaviourClassID, Effect::StaticClass(), nullptr));
+        return behaviour != nullptr ? static_cast<Effect*>(behaviour->GetInstance()) : nullptr;
+    }
+
+    // The frame's end on both sides: one pixel read back waits for the rasteriser.
+    void Finish(Api::RenderTexture* target)
+    {
+        Api::RenderTexture::set_active(target);
+        readBack->ReadPixels(Api::Rect(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, false);
+        Api::RenderTexture::set_active(nullptr);
+    }
+
+    BenchGLESDevice gles;
+    GameObject* camera = nullptr;
+    Api::RenderTexture* source = nullptr;
+    Api::RenderTexture* destination = nullptr;
+    Api::Texture2D* readBack = nullptr;
+    bool ready = false;
+};
+
+EffectStage& Stage()
+{
+    static EffectStage s_Stage;
+    return s_Stage;
+}
+
+// Runs one effect's OnRenderImage per frame; the effect is made once per row and kept disabled after
+// it, so it never joins a camera's chain while the next row runs.
+template <class Effect, class Configure>
+void RunEffect(benchmark::State& state, Configure configure)
+{
+    EffectStage& stage = Stage();
+    if (!stage.ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    Effect* effect = stage.Add<Effect>();
+    if (effect == nullptr || !configure(stage, *effect))
+    {
+        state.SkipWithError("the effect could not be set up");
+        return;
+    }
+    effect->OnRenderImage(stage.source, stage.destination); // materials made before timing
+    for (auto _ : state)
+    {
+        effect->OnRenderImage(stage.source, stage.destination);
+        stage.Finish(stage.destination);
+    }
+    effect->set_enabled(false);
+}
+
+struct CopySize
+{
+    int32_t divisor;
+    int count;
+};
+
+// The peer: plain copies into temporaries of the given sizes, then the full-size copies.
+void RunCopies(benchmark::State& state, std::vector<CopySize> sizes, int fullSizeCopies)
+{
+    EffectStage& stage = Stage();
+    if (!stage.ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (const CopySize& size : sizes)
+        {
+            Api::RenderTexture* small = Api::RenderTexture::GetTemporary(kWidth / size.divisor, kHeight / size.divisor, 0);
+            for (int i = 0; i < size.count; ++i)
+                Api::Graphics::Blit(stage.source, small);
+            Api::RenderTexture::ReleaseTemporary(small);
+        }
+        for (int i = 0; i < fullSizeCopies; ++i)
+            Api::Graphics::Blit(stage.source, stage.destination);
+        stage.Finish(stage.destination);
+    }
+}
+
+void BM_PlainBlit(benchmark::State& state)
+{
+    RunCopies(state, {}, 1);
+}
+BENCHMARK(BM_PlainBlit)->Unit(benchmark::kMillisecond);
+
+void BM_RampColorCorrection(benchmark::State& state)
+{
+    RunEffect<Support::RampColorCorrection>(state, [](EffectStage& stage, Support::RampColorCorrection& effect) {
+        effect.shader = stage.EffectShader("ColorRamp");
+        effect.rampTexture = stage.Ramp();
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_RampColorCorrection)->Unit(benchmark::kMillisecond);
+
+void BM_GrayRamp(benchmark::State& state)
+{
+    RunEffect<Support::GrayRampEffect>(state, [](EffectStage& stage, Support::GrayRampEffect& effect) {
+        effect.shader = stage.EffectShader("GrayRamp");
+        effect.toneRamp = stage.Ramp();
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_GrayRamp)->Unit(benchmark::kMillisecond);
+
+void BM_Sepia(benchmark::State& state)
+{
+    RunEffect<Support::SepiaFilterEffect>(state, [](EffectStage& stage, Support::SepiaFilterEffect& effect) {
+        effect.shader = stage.EffectShader("SepiaTone");
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_Sepia)->Unit(benchmark::kMillisecond);
+
+void BM_TextureOverlay(benchmark::State& state)
+{
+    RunEffect<Support::TextureOverlayEffect>(state, [](EffectStage& stage, Support::TextureOverlayEffect& effect) {
+        effect.overlayPassShader = stage.EffectShader("TextureOverlay");
+        effect.overlayTexture = stage.Ramp();
+        effect.overlayIntensity = 0.5f;
+        return effect.overlayPassShader != nullptr;
+    });
+}
+BENCHMARK(BM_TextureOverlay)->Unit(benchmark::kMillisecond);
+
+void BM_LensBulge(benchmark::State& state)
+{
+    RunEffect<Support::LensBulgeEffect>(state, [](EffectStage& stage, Support::LensBulgeEffect& effect) {
+        effect.bulgeShader = stage.EffectShader("LensBulge");
+        return effect.bulgeShader != nullptr;
+    });
+}
+BENCHMARK(BM_LensBulge)->Unit(benchmark::kMillisecond);
+
+void BM_Swirl(benchmark::State& state)
+{
+    RunEffect<Support::SwirlEffect>(state, [](EffectStage& stage, Support::SwirlEffect& effect) {
+        effect.shader = stage.EffectShader("Twirl");
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_Swirl)->Unit(benchmark::kMillisecond);
+
+void BM_Whirl(benchmark::State& state)
+{
+    RunEffect<Support::WhirlEffect>(state, [](EffectStage& stage, Support::WhirlEffect& effect) {
+        effect.shader = stage.EffectShader("Vortex");
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_Whirl)->Unit(benchmark::kMillisecond);
+
+void BM_FastBlurPower1Passes2(benchmark::State& state)
+{
+    RunEffect<Support::FastBlurEffect>(state, [](EffectStage& stage, Support::FastBlurEffect& effect) {
+        effect.blurringShader = stage.EffectShader("SeparableBlur");
+        effect.downscalePower = 1;
+        effect.blurPasses = 2;
+        return effect.blurringShader != nullptr;
+    });
+}
+BENCHMARK(BM_FastBlurPower1Passes2)->Unit(benchmark::kMillisecond);
+
+void BM_FastBlurPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 5}}, 1);
+}
+BENCHMARK(BM_FastBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_TapBlurIterations3(benchmark::State& state)
+{
+    RunEffect<Support::TapBlurEffect>(state, [](EffectStage& stage, Support::TapBlurEffect& effect) {
+        effect.blurringShader = stage.EffectShader("ConeBlur");
+        effect.iterations = 3;
+        return effect.blurringShader != nullptr;
+    });
+}
+BENCHMARK(BM_TapBlurIterations3)->Unit(benchmark::kMillisecond);
+
+void BM_TapBlurPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{4, 4}}, 1);
+}
+BENCHMARK(BM_TapBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_AccumulationBlurWithExtraBlur(benchmark::State& state)
+{
+    RunEffect<Support::AccumulationBlurEffect>(state, [](EffectStage& stage, Support::AccumulationBlurEffect& effect) {
+        effect.shader = stage.EffectShader("AccumulationBlend");
+        effect.additionalBlur = true;
+        return effect.shader != nullptr;
+    });
+}
+BENCHMARK(BM_AccumulationBlurWithExtraBlur)->Unit(benchmark::kMillisecond);
+
+void BM_AccumulationBlurPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{4, 1}}, 3);
+}
+BENCHMARK(BM_AccumulationBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+// --- Batch meshes -------------------------------------------------------------------------------------
+void BM_QuadBatchMeshesFirstBuild(benchmark::State& state)
+{
+    if (!Stage().ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Support::QuadBatchMeshes::Release();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Support::QuadBatchMeshes::MeshesFor(kBatchWidth, kBatchHeight));
+    }
+}
+BENCHMARK(BM_QuadBatchMeshesFirstBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_QuadBatchMeshesCached(benchmark::State& state)
+{
+    if (!Stage().ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    Support::QuadBatchMeshes::MeshesFor(kBatchWidth, kBatchHeight);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Support::QuadBatchMeshes::MeshesFor(kBatchWidth, kBatchHeight));
+}
+BENCHMARK(BM_QuadBatchMeshesCached);
+
+void BM_QuadBatchMeshesArrayRead(benchmark::State& state)
+{
+    if (!Stage().ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    Support::QuadBatchMeshes::MeshesFor(kBatchWidth, kBatchHeight);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Support::QuadBatchMeshes::meshes);
+}
+BENCHMARK(BM_QuadBatchMeshesArrayRead);
+} // namespace

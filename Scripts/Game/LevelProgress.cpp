@@ -1,0 +1,145 @@
+#include "Scripts/Game/LevelProgress.h"
+
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/TapRaycastController.h"
+
+using namespace Game;
+using namespace TavixEngine;
+
+namespace
+{
+System::String* Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+int32_t ReadCount()
+{
+    return PlayerPrefs::GetIntOrZero(Text(Texts::kCountKey));
+}
+} // namespace
+
+VORTAN_CLASS_BEGIN(Game::CheckpointRestorer, kImage, kNamespace, "CheckpointRestorer", kVortanTypeAttrPublic)
+    VORTAN_FIELD(savedCheckpoint, kVortanFieldAttrPublic);
+    VORTAN_FIELD(follower, kVortanFieldAttrPublic);
+    VORTAN_FIELD(hideOnResume, kVortanFieldAttrPublic);
+    VORTAN_FIELD(playerObject, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(checkpoints, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(StartRestore, "Start", kVortanMethodAttrPrivate);
+    VORTAN_METHOD(RestoreSequence, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(ReadCheckpoint, kVortanMethodAttrPublic);
+    VORTAN_METHOD_NAMED(FollowPlayer, "Update", kVortanMethodAttrPrivate);
+    VORTAN_METHOD(PlaceAtCheckpoint, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Game::PrefFlagSetter, kImage, kNamespace, "PrefFlagSetter", kVortanTypeAttrPublic)
+    VORTAN_FIELD(prefKey, kVortanFieldAttrPublic);
+    VORTAN_METHOD(MarkDone, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Game::RotationCountMarker, kImage, kNamespace, "RotationCountMarker", kVortanTypeAttrPublic)
+    VORTAN_FIELD(watched, kVortanFieldAttrPublic);
+    VORTAN_FIELD(targetAngle, kVortanFieldAttrPublic);
+    VORTAN_FIELD(armed, kVortanFieldAttrPrivate);
+    VORTAN_METHOD_NAMED(RegisterCountMessage, "Start", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(CountIfTurned, Texts::kCountMessage, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Game::CountGatedSwitch, kImage, kNamespace, "CountGatedSwitch", kVortanTypeAttrPublic)
+    VORTAN_FIELD(revealObject, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(OnGateTouched, Texts::kTriggerEnterMessage, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+// --- CheckpointRestorer ---
+
+// The start message runs the first step and hands the engine a coroutine whose one-frame wait puts
+// the second step after every component's start.
+System::Collections::IEnumerator* CheckpointRestorer::StartRestore()
+{
+    return AsEnumerator(RestoreSequence());
+}
+
+VortanCoroutine CheckpointRestorer::RestoreSequence()
+{
+    ReadCheckpoint();
+    co_yield nullptr;
+    PlaceAtCheckpoint();
+}
+
+void CheckpointRestorer::ReadCheckpoint()
+{
+    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    savedCheckpoint = PlayerPrefs::GetIntOrZero(Text(Texts::kCheckpointKey));
+    if (savedCheckpoint <= 0)
+        return;
+    Transform* lowered = VortanNotNull(follower);
+    const Vector3 at = lowered->get_position();
+    lowered->set_position(Vector3(at.x, at.y - kFollowerDrop, at.z));
+    VortanNotNull(hideOnResume)->SetActive(false);
+}
+
+void CheckpointRestorer::FollowPlayer()
+{
+    VortanNotNull(follower)->set_position(VortanNotNull(playerObject)->get_transform()->get_position());
+}
+
+void CheckpointRestorer::PlaceAtCheckpoint()
+{
+    Debug::Log(VortanBoxValue(savedCheckpoint));
+    Transform* checkpoint = (*VortanNotNull(checkpoints))[savedCheckpoint];
+    Transform* player = VortanNotNull(playerObject)->get_transform();
+    player->set_position(VortanNotNull(checkpoint)->get_position());
+    player->SetParentKeepWorld(checkpoint);
+}
+
+// --- PrefFlagSetter ---
+
+void PrefFlagSetter::MarkDone()
+{
+    PlayerPrefs::SetIntOrThrow(prefKey, 1);
+}
+
+// --- RotationCountMarker ---
+
+void RotationCountMarker::RegisterCountMessage()
+{
+    MessageHub::GetInstance()->AddObserver(this, Text(Texts::kCountMessage));
+}
+
+// Euler angles read in [0, 360): the default rest angle of -180 is never met, so the first message
+// always counts.
+void RotationCountMarker::CountIfTurned()
+{
+    if (Object::IsAlive(watched))
+    {
+        const float a = TapRaycastController::SnapAngle(watched->GetEulerDegrees().y);
+        if (a == static_cast<float>(targetAngle) || !armed)
+            return;
+    }
+    else if (!armed)
+    {
+        return;
+    }
+    armed = false;
+    get_gameObject()->SetActive(false);
+    PlayerPrefs::SetIntOrThrow(Text(Texts::kCountKey), ReadCount() + 1);
+}
+
+// --- CountGatedSwitch ---
+
+void CountGatedSwitch::OnGateTouched(Collider* other)
+{
+    if (!VortanNotNull(other)->CompareTag(Text(Texts::kPlayerTag)))
+        return;
+    const int32_t count = ReadCount();
+    Debug::Log(VortanBoxValue(count));
+    if (count > kMaxCount)
+        return;
+    VortanNotNull(revealObject)->SetActive(true);
+    VortanNotNull(get_transform()->GetParent())->get_gameObject()->SetActive(false);
+}

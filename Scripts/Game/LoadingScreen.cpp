@@ -1,0 +1,167 @@
+#include "Scripts/Game/LoadingScreen.h"
+
+#include <string>
+
+#include "Scripts/EngineApi/Logging.h"
+#include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/MessageHub.h"
+#include "Scripts/UI/Core/Image.h"
+
+using Game::LoadingScreen;
+using namespace TavixEngine;
+namespace Texts = Game::Texts;
+
+namespace
+{
+constexpr void (LoadingScreen::*kFadeTowardClear)() = &LoadingScreen::FadeTowardClear;
+constexpr void (LoadingScreen::*kBeginFadeOut)() = &LoadingScreen::BeginFadeOut;
+constexpr void (LoadingScreen::*kFadeInStep)() = &LoadingScreen::FadeInStep;
+
+System::String* Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+// One step of a fade: a fixed share of the remaining way, so both fades slow near their end.
+void FadeToward(UI::Image* overlay, Color target, float fadeSpeed)
+{
+    overlay->SetVertexColor(Color::Lerp(overlay->GetVertexColor(), target, fadeSpeed * Time::get_deltaTime()));
+}
+} // namespace
+
+// Start, Update and the step message reach the component by name; the three load operations are
+// reached by name from the scene's controls and scripts.
+VORTAN_CLASS_BEGIN(Game::LoadingScreen, Game::kImage, Game::kNamespace, "LoadingScreen", kVortanTypeAttrPublic)
+    VORTAN_FIELD(exitScene43, kVortanFieldAttrPublic);
+    VORTAN_FIELD(exitScene44, kVortanFieldAttrPublic);
+    VORTAN_FIELD(exitScene45, kVortanFieldAttrPublic);
+    VORTAN_FIELD(exitScene46, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeSpeed, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadingIn, kVortanFieldAttrPublic);
+    VORTAN_FIELD(sceneIndex, kVortanFieldAttrPublic);
+    VORTAN_FIELD(moveCount, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadingOut, kVortanFieldAttrPublic);
+    VORTAN_FIELD(storedBest, kVortanFieldAttrPublic);
+    VORTAN_FIELD(levelOffset, kVortanFieldAttrPublic);
+    VORTAN_FIELD(loadOperation, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(RegisterStepObserver, "Start", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(CountMove, Texts::kStepMessage, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FadeTowardClear, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(BeginFadeOut, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(FadeInStep, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(LoadMenu, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(FinishLevel, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(LoadLevel, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+System::String* LoadingScreen::BestMovesKey(int32_t buildIndex)
+{
+    return System::String::New((std::string(Texts::kBestMovesKeyPrefix) + std::to_string(buildIndex - 1)).c_str());
+}
+
+UI::Image* LoadingScreen::Overlay()
+{
+    return VortanNotNull(GetComponentOfType<UI::Image>());
+}
+
+void LoadingScreen::RegisterStepObserver()
+{
+    MessageHub::GetInstance()->AddObserver(this, Text(Texts::kStepMessage));
+}
+
+void LoadingScreen::Update()
+{
+    // A load asked for while the scene still fades in ends the fade-in: the fade to black wins, so
+    // the overlay never pulls two ways in one frame.
+    if (fadingIn && fadingOut)
+        fadingIn = false;
+    if (fadingIn)
+        VortanCallVirtual<kFadeInStep>(this);
+    if (!fadingOut)
+        return;
+    UI::Image* overlay = Overlay();
+    FadeToward(overlay, Color::Black(), fadeSpeed);
+    if (overlay->GetVertexColor().a < kReleaseAlpha)
+        return;
+    PlayerPrefs::Save();
+    VortanNotNull(loadOperation)->set_allowSceneActivation(true);
+}
+
+void LoadingScreen::FadeTowardClear()
+{
+    FadeToward(Overlay(), Color::Clear(), fadeSpeed);
+}
+
+void LoadingScreen::FadeInStep()
+{
+    VortanCallVirtual<kFadeTowardClear>(this);
+    UI::Image* overlay = Overlay();
+    if (overlay->GetVertexColor().a > kFadedInAlpha)
+        return;
+    overlay->SetVertexColor(Color::Clear());
+    overlay->set_enabled(false);
+    fadingIn = false;
+}
+
+void LoadingScreen::LoadMenu()
+{
+    Overlay()->set_enabled(true);
+    VortanCallVirtual<kBeginFadeOut>(this);
+    loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(kMenuScene);
+    VortanNotNull(loadOperation)->set_allowSceneActivation(true);
+}
+
+void LoadingScreen::LoadLevel(int32_t index)
+{
+    sceneIndex = index;
+    Overlay()->set_enabled(true);
+    loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(sceneIndex);
+    // An index outside the build gives no operation: the null-reference error ends the load here.
+    VortanNotNull(loadOperation)->set_allowSceneActivation(false);
+    VortanCallVirtual<kBeginFadeOut>(this);
+    PlayerPrefs::SetIntOrThrow(Text(Texts::kLevelCompleteKey), 0);
+}
+
+int32_t LoadingScreen::ExitScene() const
+{
+    if (exitScene43)
+        return kExitScene43;
+    if (exitScene44)
+        return kExitScene44;
+    if (exitScene45)
+        return kExitScene45;
+    if (exitScene46)
+        return kExitScene46;
+    return kMenuScene;
+}
+
+void LoadingScreen::FinishLevel()
+{
+    Overlay()->set_enabled(true);
+    VortanCallVirtual<kBeginFadeOut>(this);
+    loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(ExitScene());
+    VortanNotNull(loadOperation)->set_allowSceneActivation(false);
+    RecordProgress(Application::GetActiveSceneIndex());
+}
+
+void LoadingScreen::RecordProgress(int32_t activeScene)
+{
+    const int32_t level = activeScene - 1;
+    PlayerPrefs::SetIntOrThrow(Text(Texts::kCurrentLevelKey), level - levelOffset);
+    System::String* highestKey = Text(Texts::kHighestLevelKey);
+    if (PlayerPrefs::GetIntOrZero(highestKey) < level)
+        PlayerPrefs::SetIntOrThrow(highestKey, level);
+    PlayerPrefs::SetIntOrThrow(Text(Texts::kLevelCompleteKey), 1);
+    Debug::Log(VortanBoxValue(level));
+    if (activeScene < kFirstLevelScene || activeScene > kLastLevelScene)
+        return;
+    System::String* bestKey = BestMovesKey(activeScene);
+    storedBest = PlayerPrefs::GetIntOrZero(bestKey);
+    // A record of 0 (a level finished without a move) reads as no record.
+    if (storedBest == 0 || moveCount < storedBest)
+        PlayerPrefs::SetIntOrThrow(bestKey, moveCount);
+}

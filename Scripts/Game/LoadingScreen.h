@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Scripts/EngineApi/Application.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
+
+namespace TavixEngine::UI
+{
+class Image;
+}
+
+// Carries a level scene from its start to the next scene: fades the overlay image of its object in at
+// the start, counts the step messages, and on leaving loads the next scene asynchronously behind a
+// fade to black, releasing the activation only once the overlay is almost opaque. Finishing a level
+// records the progress keys and the level's best move count in the player preferences.
+namespace Game
+{
+class LoadingScreen : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(LoadingScreen, TavixEngine::VortanBehaviour)
+
+public:
+    static constexpr int32_t kMenuScene = 1;
+    // Level n is build index n + 1: levels 1 to 40.
+    static constexpr int32_t kFirstLevelScene = 2;
+    static constexpr int32_t kLastLevelScene = 41;
+    static constexpr int32_t kExitScene43 = 43;
+    static constexpr int32_t kExitScene44 = 44;
+    static constexpr int32_t kExitScene45 = 45;
+    static constexpr int32_t kExitScene46 = 46;
+    static constexpr float kFadedInAlpha = 0.05f;
+    static constexpr float kReleaseAlpha = 0.87f;
+
+    // The best-moves key of a level scene (build indices kFirstLevelScene to kLastLevelScene); the menus
+    // and the achievement reporter read the records under it.
+    static System::String* BestMovesKey(int32_t buildIndex);
+
+    void RegisterStepObserver();
+    void CountMove() { ++moveCount; }
+    void Update();
+    void FadeTowardClear();
+    void BeginFadeOut() { fadingOut = true; }
+    void FadeInStep();
+    void LoadMenu();
+    void FinishLevel();
+    void LoadLevel(int32_t index);
+    // The scene FinishLevel leaves for: the first exit flag set, in the order 43 to 46, else the menu.
+    int32_t ExitScene() const;
+    // What FinishLevel records for the active scene's build index.
+    void RecordProgress(int32_t activeScene);
+
+    bool exitScene43 = false;
+    bool exitScene44 = false;
+    bool exitScene45 = false;
+    bool exitScene46 = false;
+    float fadeSpeed = 3.5f;
+    bool fadingIn = true;
+    int32_t sceneIndex = 0;
+    int32_t moveCount = 0;
+    bool fadingOut = false;
+    int32_t storedBest = 0;
+    int32_t levelOffset = 0;
+    TavixEngine::AsyncOperation* loadOperation = nullptr;
+
+private:
+    // Looked up at every use: scenes may swap the overlay.
+    TavixEngine::UI::Image* Overlay();
+};
+} // namespace Game

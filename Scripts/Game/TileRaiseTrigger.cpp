@@ -1,0 +1,156 @@
+#include "Scripts/Game/TileRaiseTrigger.h"
+
+#include "Scripts/EngineApi/Mathf.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Support/Tween/Tweener.h"
+
+using namespace Game;
+using namespace TavixEngine;
+using Support::Tweener;
+
+namespace
+{
+constexpr void (TileRaiseTrigger::*kRaiseFaceTiles)() = &TileRaiseTrigger::RaiseFaceTiles;
+
+System::String* Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+Support::Hashtable* PositionTable(Vector3 target, int32_t seconds)
+{
+    using namespace Support;
+    return TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
+                       VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(seconds)});
+}
+} // namespace
+
+VORTAN_CLASS_BEGIN(Game::TileRaiseTrigger, kImage, kNamespace, "TileRaiseTrigger", kVortanTypeAttrPublic)
+    VORTAN_FIELD(switchSound, kVortanFieldAttrPublic);
+    VORTAN_FIELD(playerObject, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(tiles, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(touched, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(raisePlusX, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetPlusX, kVortanFieldAttrPublic);
+    VORTAN_FIELD(raiseMinusX, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetMinusX, kVortanFieldAttrPublic);
+    VORTAN_FIELD(raisePlusY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetPlusY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(raiseMinusY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetMinusY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(raisePlusZ, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetPlusZ, kVortanFieldAttrPublic);
+    VORTAN_FIELD(raiseMinusZ, kVortanFieldAttrPublic);
+    VORTAN_FIELD(offsetMinusZ, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(CollectTiles, "Start", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(OnSwitchEntered, Texts::kTriggerEnterMessage, kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(RaiseWhenReady, "Update", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(StartRelease, Texts::kRaiseFinishCallback, kVortanMethodAttrPublic);
+    VORTAN_METHOD_NAMED(HoldPlayer, Texts::kRaiseStartCallback, kVortanMethodAttrPublic);
+    VORTAN_METHOD(RaiseFaceTiles, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ReleaseSequence, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
+void TileRaiseTrigger::CollectTiles()
+{
+    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Text(Texts::kTileTag));
+    tiles = System::ArrayOf<Transform*>::New(found->Length());
+    for (int32_t i = 0; i < found->Length(); ++i)
+        tiles->Data()[i] = found->Data()[i]->get_transform();
+}
+
+void TileRaiseTrigger::OnSwitchEntered(Collider* other)
+{
+    GameObject* entering = VortanNotNull(other)->get_gameObject();
+    if (other->CompareTag(Text(Texts::kPlayerTag)))
+    {
+        touched = true;
+        AudioSource* sound = VortanNotNull(switchSound);
+        if (!sound->get_isPlaying())
+        {
+            sound->set_pitch(kEntryPitch);
+            sound->PlayNoDelay();
+        }
+    }
+    const Vector3 target = get_transform()->get_position() - entering->get_transform()->GetUpAxis();
+    Tweener::TweenPositionTo(get_gameObject(), PositionTable(target, kSinkSeconds));
+    TapRaycastController::OnPlayer(playerObject)->inputEnabled = false;
+}
+
+void TileRaiseTrigger::RaiseWhenReady()
+{
+    if (!touched || !TapRaycastController::OnPlayer(playerObject)->ready)
+        return;
+    VortanCallVirtual<kRaiseFaceTiles>(this);
+    touched = false;
+}
+
+void TileRaiseTrigger::RaiseTile(GameObject* tile, Vector3 target)
+{
+    using namespace Support;
+    Hashtable* table = TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
+                                   VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kRaiseSeconds), TweenText(KeyOnBegin),
+                                   Text(Texts::kRaiseStartCallback), TweenText(KeyOnFinish), Text(Texts::kRaiseFinishCallback),
+                                   CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject(), CallbackHostKey(TweenText(KeyOnFinish)),
+                                   get_gameObject()});
+    Tweener::TweenPositionTo(tile, table);
+}
+
+// A tile destroyed since start-up reads as null in the cached array and is passed over, so that the
+// tiles after it are raised as well.
+void TileRaiseTrigger::RaiseFaceTiles()
+{
+    System::ArrayOf<Transform*>* cached = VortanNotNull(tiles);
+    System::String* tileTag = Text(Texts::kTileTag);
+    for (int32_t i = 0; i < cached->Length(); ++i)
+    {
+        Transform* tile = cached->Data()[i];
+        if (!Object::IsAlive(tile) || !tile->CompareTag(tileTag))
+            continue;
+        GameObject* host = tile->get_gameObject();
+        const Vector3 p = tile->get_position();
+        if (raisePlusX && p.x > kFaceLimit)
+            RaiseTile(host, Vector3(p.x, p.y + offsetPlusX, p.z));
+        if (raiseMinusX && p.x < -kFaceLimit)
+            RaiseTile(host, Vector3(p.x, p.y + offsetMinusX, p.z));
+        if (raisePlusY && p.y > kFaceLimit)
+            RaiseTile(host, Vector3(p.x + offsetPlusY, p.y, p.z));
+        if (raiseMinusY && p.y < -kFaceLimit)
+            RaiseTile(host, Vector3(p.x + offsetMinusY, p.y, p.z));
+        if (raisePlusZ && p.z > kFaceLimit)
+            RaiseTile(host, Vector3(p.x, p.y + offsetPlusZ, p.z));
+        if (raiseMinusZ && p.z < -kFaceLimit)
+            RaiseTile(host, Vector3(p.x, p.y + offsetMinusZ, p.z));
+    }
+}
+
+void TileRaiseTrigger::HoldPlayer()
+{
+    TapRaycastController::OnPlayer(playerObject)->ready = false;
+    AudioSource* sound = VortanNotNull(switchSound);
+    if (!sound->get_isPlaying())
+    {
+        sound->set_pitch(Random::Range(kHoldPitchMin, kHoldPitchMax));
+        sound->PlayNoDelay();
+    }
+}
+
+// Reached by name from the tween's completion: the engine starts the enumerator it returns.
+System::Collections::IEnumerator* TileRaiseTrigger::StartRelease()
+{
+    return AsEnumerator(ReleaseSequence());
+}
+
+VortanCoroutine TileRaiseTrigger::ReleaseSequence()
+{
+    co_yield nullptr;
+    TapRaycastController* controller = TapRaycastController::OnPlayer(playerObject);
+    controller->inputEnabled = true;
+    controller->ready = true;
+    Object::DestroyZeroDelay(get_gameObject());
+}
