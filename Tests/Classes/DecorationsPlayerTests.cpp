@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -18,18 +17,6 @@ namespace fs = std::filesystem;
 constexpr int kShotFrame = 20;
 constexpr int kQuitFrame = 360;
 constexpr int kFramesPerSecond = 30;
-
-int FrameOf(const std::string& log, const std::string& mark)
-{
-    const size_t at = log.find(mark);
-    if (at == std::string::npos)
-        return -1;
-    const size_t frameAt = log.find("at frame ", at);
-    int frame = -1;
-    if (frameAt != std::string::npos)
-        std::sscanf(log.c_str() + frameAt, "at frame %d", &frame);
-    return frame;
-}
 
 class DecorationsPlayer : public testing::Test
 {
@@ -132,7 +119,7 @@ TEST_F(DecorationsPlayer, TheCounterShowsItsMarksAndSwitchesTheCompletionObjectO
 // Eleven seconds of the player's frame clock after the start the loading screen loads the menu, once.
 TEST_F(DecorationsPlayer, TheTimedReturnBringsTheMenuAfterElevenSecondsOnce)
 {
-    const int menu = FrameOf(m_Play.log, "scene 1 started");
+    const int menu = ScenePlayHarness::FrameOf(m_Play.log, "scene 1 started");
     EXPECT_GE(menu, 11 * kFramesPerSecond) << m_Play.log;
     EXPECT_LE(menu, 11 * kFramesPerSecond + 6) << m_Play.log;
     EXPECT_EQ(ScenePlayHarness::CountIn(m_Play.log, "scene 1 started"), 1u) << m_Play.log;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -20,21 +19,7 @@ constexpr int kCentreX = 320;
 // A touch at the screen's centre, over the scene's tappable object.
 std::string Tap(int frame)
 {
-    const std::string at = R"(, "finger": 0, "x": )" + std::to_string(kCentreX) + R"(, "y": )" + std::to_string(kHeight / 2) + "},";
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan")" + at + R"({"frame": )" + std::to_string(frame + 1) +
-           R"(, "type": "touchEnded")" + at;
-}
-
-int FrameOf(const std::string& log, const std::string& mark)
-{
-    const size_t at = log.find(mark);
-    if (at == std::string::npos)
-        return -1;
-    const size_t frameAt = log.find("at frame ", at);
-    int frame = -1;
-    if (frameAt != std::string::npos)
-        std::sscanf(log.c_str() + frameAt, "at frame %d", &frame);
-    return frame;
+    return ScenePlayHarness::TapEvents(frame, kCentreX, kHeight / 2);
 }
 } // namespace
 
@@ -76,8 +61,8 @@ TEST(LevelExitsPlayer, SixTapsAdvanceAndTwoPressesContinue)
     const size_t sixth = out.find("pitch 4 at frame");
     EXPECT_NE(out.find("reached scene 1", sixth), std::string::npos) << "stored in the sixth tap's frame: " << out;
 
-    const int burstStart = FrameOf(out, "scene 0 started");
-    const int twoTapStart = FrameOf(out, "scene 1 started");
+    const int burstStart = ScenePlayHarness::FrameOf(out, "scene 0 started");
+    const int twoTapStart = ScenePlayHarness::FrameOf(out, "scene 1 started");
     EXPECT_EQ(burstStart, 1) << out;
     ASSERT_GT(twoTapStart, 60) << out;
     ASSERT_LT(twoTapStart, 90) << out;
@@ -85,9 +70,9 @@ TEST(LevelExitsPlayer, SixTapsAdvanceAndTwoPressesContinue)
 
     EXPECT_EQ(ScenePlayHarness::CountIn(out, "presses 1 at"), 1u) << out;
     EXPECT_EQ(ScenePlayHarness::CountIn(out, "presses 3 at"), 0u) << "the press during the wait missed the switched-off collider: " << out;
-    const int second = FrameOf(out, "presses 2 at");
+    const int second = ScenePlayHarness::FrameOf(out, "presses 2 at");
     EXPECT_GE(second, 160) << out;
-    const int endStart = FrameOf(out, "scene 2 started");
+    const int endStart = ScenePlayHarness::FrameOf(out, "scene 2 started");
     // 0.3 s after the second press, plus the asynchronous load's frames.
     EXPECT_GE(endStart, second + 9) << out;
     EXPECT_LE(endStart, second + 14) << out;
