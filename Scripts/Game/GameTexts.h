@@ -140,7 +140,7 @@ constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
 // Build index of the furthest scene reached; the level buttons compare against it.
 constexpr const char* kReachedSceneKey = "ReachedScene";
 // Must name an easing curve of the tween library.
-constexpr const char* kButtonPulseEasing = "OvershootOut";
+constexpr const char* kButtonPulseEasing = "ElasticOut";
 constexpr const char* kLoadingScreenObjectName = "Loading Screen";
 constexpr const char* kTargetMarkerTag = kMarkerTag;
 constexpr const char* kTargetMark = "I";
@@ -155,6 +155,6 @@ constexpr const char* kAnimationReplayMethod = "PlayRandomly";
 constexpr const char* kDecorationClipName = "Idle";
 constexpr const char* kLiftDoneMessage = "LiftDone";
 constexpr const char* kLiftEasing = kEaseTypeValue1;
-constexpr const char* kGoalMarkerEasing = kEaseTypeValue2;
+constexpr const char* kGoalMarkerEasing = "OvershootOut";
 constexpr const char* kGridContainerName = "Block Grid";
 } // namespace Game::Texts
