@@ -16,6 +16,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
+#include "Tests/Scripts/Game/PreferenceRefusal.h"
 
 using namespace TapToMoveTests;
 using EngineApiTests::Raised;
@@ -141,6 +142,26 @@ TEST_F(TapBurstTest, TheSixthTapStoresTheNextSceneAndLoadsItExactlyOnce)
         Frame();
     }
     EXPECT_EQ(Api::PlayerPrefs::GetIntOrZero(Text(Texts::kReachedSceneKey)), Api::Application::GetActiveSceneIndex() + 1);
+}
+
+// A refused store raises the preferences error at the sixth tap: no load, no pitch step, no burst.
+TEST_F(TapBurstTest, ARefusedStoreEndsTheSixthTapBeforeTheLoad)
+{
+    auto* burst = m_Tapped->AddComponentOfType<TapBurstAdvance>();
+    Frame();
+    auto* sound = m_Tapped->GetComponentOfType<Api::AudioSource>();
+    burst->tapCount = TapBurstAdvance::kAdvanceTap;
+    {
+        GameTests::RefusedPreferenceStores refused;
+        m_Tapped->SendMessage(Text(Api::SendMouseEvents::kPressMessage), nullptr, Api::SendMessageOptions::RequireReceiver);
+    }
+    EXPECT_EQ(m_Log.CountContaining("PlayerPrefsException"), 1u);
+    EXPECT_EQ(Loads(), 0u);
+    EXPECT_FLOAT_EQ(sound->get_pitch(), 1.0f);
+    EXPECT_EQ(m_Child->GetComponentsOfType<Support::Tweener>()->Length(), 0);
+    EXPECT_FALSE(Api::PlayerPrefs::HasKey(Text(Texts::kReachedSceneKey)));
+    Press(m_Tapped);
+    EXPECT_EQ(Loads(), 0u) << "the seventh tap never loads";
 }
 
 TEST_F(TapBurstTest, AMissingSoundOrChildEndsTheHandlerWithTheNullReferenceError)
