@@ -7,6 +7,7 @@
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Animation/gaitmor/MuscleSpace.h"
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
+#include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 
 namespace gaitmor::human
@@ -16,6 +17,14 @@ namespace
 using math::float3;
 using math::float4;
 using math::xform;
+using math::RatioW;
+using math::Add;
+using math::Cross;
+using math::Dot;
+using math::Length;
+using math::Mul;
+using math::Scaled;
+using math::Sub;
 
 // Per goal: end, root, mid, end (the stored rows).
 constexpr int32_t kGoalChains[kGoalCount][4] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
@@ -26,7 +35,6 @@ static_assert(std::size(kGoalChains) == kGoalCount);
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kRadiansToDegrees = 180.0f / kPi;
-constexpr float kMinRatioW = 1e-6f;
 constexpr int kHeadIterations = 3;
 constexpr float kHintThreshold = 0.05f;
 constexpr float kMinTwistDegrees = 0.05f;
@@ -37,16 +45,6 @@ constexpr float4 kPreBend{1.0f, 0.0f, 0.9f, 0.0f};
 const float3 kHeadLookAxis{0.0f, 1.0f, 0.0f, 0.0f};
 const float3 kEyeLookAxis{-1.0f, 0.0f, 0.0f, 0.0f};
 
-float3 Add(const float3& a, const float3& b) { return float3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
-float3 Sub(const float3& a, const float3& b) { return float3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-float3 Scaled(const float3& v, float k) { return float3{v.x * k, v.y * k, v.z * k, 0.0f}; }
-float3 Mul(const float3& a, const float3& b) { return float3{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
-float Dot(const float3& a, const float3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const float3& v) { return std::sqrt(Dot(v, v)); }
-float3 Cross(const float3& a, const float3& b)
-{
-    return float3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
 float Dot4(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 float4 Negated(const float4& q) { return float4{-q.x, -q.y, -q.z, -q.w}; }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -226,6 +224,17 @@ void SolveLookAt(const Human& human, const HumanPose& pose, SkeletonPose& local,
     }
 }
 
+// After node's rotation lost or took a twist: node's twist axis back to its saved direction, and the
+// child's rotation (seen from node's parent) back to what it was.
+void KeepDirectionAndChildRotation(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& scratch, int32_t node, int32_t child,
+                                   const float4& saved, const float4& childRotation)
+{
+    KeepTwistAxis(skeleton, saved, local.m_X[node].q, node);
+    ComputeGlobalRotationChain(skeleton, local, scratch, child, node);
+    scratch.m_X[child].q = childRotation;
+    ComputeLocalRotationChain(skeleton, scratch, local, child, child);
+}
+
 // The bend axis of the mid joint; a straight limb bends about the mid bone's own z axis (the axis
 // its stretch muscle turns it about).
 float3 BendAxis(const Skeleton& skeleton, const SkeletonPose& global, int32_t mid, const float3& upper, const float3& lower)
@@ -371,7 +380,7 @@ void TransferEndTwist(const Human& human, SkeletonPose& local, SkeletonPose& scr
     for (int pass = 0; pass < iterations; ++pass)
     {
         const float4 r = math::QuatNormalize(math::QuatMul(math::QuatMul(math::QuatConj(PreQ(skeleton, end)), local.m_X[end].q), PostQ(skeleton, end)));
-        const float w = std::fabs(r.w) < kMinRatioW ? kMinRatioW : r.w;
+        const float w = math::RatioW(r.w);
         const float degrees = std::fabs(2.0f * std::atan(r.x / w)) * kRadiansToDegrees;
         if (degrees < minimumDegrees || (pass >= 2 && degrees > previous))
             return;
@@ -381,10 +390,7 @@ void TransferEndTwist(const Human& human, SkeletonPose& local, SkeletonPose& scr
         ComputeGlobalRotationChain(skeleton, local, scratch, end, mid);
         const float4 reached = scratch.m_X[end].q;
         local.m_X[mid].q = math::QuatNormalize(math::QuatMul(math::QuatMul(h, math::QuatConj(reached)), local.m_X[mid].q));
-        KeepTwistAxis(skeleton, saved, local.m_X[mid].q, mid);
-        ComputeGlobalRotationChain(skeleton, local, scratch, end, mid);
-        scratch.m_X[end].q = h;
-        ComputeLocalRotationChain(skeleton, scratch, local, end, end);
+        KeepDirectionAndChildRotation(skeleton, local, scratch, mid, end, saved, h);
     }
 }
 
@@ -411,10 +417,7 @@ void TwistBone(const Human& human, SkeletonPose& local, SkeletonPose& scratch, i
     float4 m = RotationToMuscles(skeleton, local, b);
     m.x *= weight;
     MusclesToRotation(skeleton, local, m, b);
-    KeepTwistAxis(skeleton, saved, local.m_X[b].q, b);
-    ComputeGlobalRotationChain(skeleton, local, scratch, k, b);
-    scratch.m_X[k].q = childRotation;
-    ComputeLocalRotationChain(skeleton, scratch, local, k, k);
+    KeepDirectionAndChildRotation(skeleton, local, scratch, b, k, saved, childRotation);
 }
 
 void DistributeHumanTwist(const Human& human, SkeletonPose& local, SkeletonPose& scratch)

@@ -127,14 +127,13 @@ void CopyValues(HumanPose& destination, const HumanPose& source)
 }
 
 void SwapXform(xform& a, xform& b) { std::swap(a, b); }
+} // namespace
 
-// The reflection in the sagittal plane: x of the translation, y and z of the rotation change sign.
 void MirrorXform(xform& x)
 {
     x.t = float3{-x.t.x, x.t.y, x.t.z, 0.0f};
     x.q = float4{x.q.x, -x.q.y, -x.q.z, x.q.w};
 }
-} // namespace
 
 HumanPoseMask FullHumanPoseMask() { return HumanPoseMask{kAllBits, kAllBits, kFullWord2}; }
 

@@ -38,6 +38,9 @@ bool MaskHasRightFootGoal(const HumanPoseMask& mask);
 // The rotation the animator appends to a goal's stored rotation when it reports it; goal 0..3.
 math::float4 GetGoalRotationOffset(int goalIndex);
 
+// The reflection in the sagittal plane: x of the translation, y and z of the rotation change sign.
+void MirrorXform(math::xform& x);
+
 void InitHumanPose(HumanPose& pose);
 void ResetHumanPose(HumanPose& pose);
 void CopyHumanPose(HumanPose& destination, const HumanPose& source, int flag);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
+#include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 
 namespace gaitmor::human
@@ -16,6 +17,13 @@ namespace
 using math::float3;
 using math::float4;
 using math::xform;
+using math::RatioW;
+using math::Add;
+using math::Cross;
+using math::Scaled;
+using math::Sub;
+using math::Midpoint;
+using math::Normalized;
 
 // One table of texts; each accessor adds its base.
 constexpr const char* kNames[] = {
@@ -74,7 +82,6 @@ static_assert(MassSum() > kDefaultBoneMassSum - 1e-4 && MassSum() < kDefaultBone
 
 constexpr float kMaxHalfAngle = 1.5707954f;
 constexpr float kPi = 3.14159265358979f;
-constexpr float kMinRatioW = 1e-6f;
 // Above this squared sine of the middle Euler angle the decomposition is gimbal-locked.
 constexpr float kGimbalLockSine2 = 0.99999595f;
 constexpr float kThird = 0.33333334f;
@@ -88,23 +95,8 @@ enum AxesType : uint32_t
     kAxesEuler = 3
 };
 
-float RatioW(float w) { return std::fabs(w) < kMinRatioW ? kMinRatioW : w; }
 float Lane(const float3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 float Lane(const float4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float3 Add(const float3& a, const float3& b) { return float3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
-float3 Sub(const float3& a, const float3& b) { return float3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-float3 Scaled(const float3& v, float k) { return float3{v.x * k, v.y * k, v.z * k, 0.0f}; }
-float3 Cross(const float3& a, const float3& b)
-{
-    return float3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-// Unit length, or the vector unchanged when it has none.
-float3 Normalized(const float3& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0.0f ? Scaled(v, 1.0f / length) : v;
-}
-float3 Midpoint(const float3& a, const float3& b) { return Scaled(Add(a, b), 0.5f); }
 
 const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
 {

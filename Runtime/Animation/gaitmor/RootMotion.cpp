@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
+#include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 
 namespace gaitmor
@@ -13,6 +14,12 @@ namespace
 using math::float3;
 using math::float4;
 using math::xform;
+using math::RatioW;
+using math::Add;
+using math::Length;
+using math::Mul;
+using math::Scaled;
+using math::Sub;
 
 constexpr int kChannelRotationOffset = 3;
 constexpr int kChannelRotationW = 6;
@@ -20,8 +27,6 @@ constexpr float kHalfPiStored = 1.5707964f;
 constexpr float kMaxOrientationHalfAngle = 1.5707954f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kPi = 3.14159265358979f;
-// Below this |w| a rotation's ratios divide by it instead.
-constexpr float kMinRatioW = 1e-6f;
 
 // The arc tangent of the rotation vector: an odd polynomial on [-1, 1], folded outside.
 float AtanPolynomial(float x)
@@ -36,11 +41,6 @@ float AtanPolynomial(float x)
     return std::copysign(kHalfPiStored, x) - unit(1.0f / x);
 }
 
-float3 Scaled(const float3& v, float k) { return float3{v.x * k, v.y * k, v.z * k, 0.0f}; }
-float3 Sub(const float3& a, const float3& b) { return float3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-float3 Add(const float3& a, const float3& b) { return float3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
-float3 Mul(const float3& a, const float3& b) { return float3{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
-float Length(const float3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 xform Inverse(const xform& a)
 {
@@ -61,22 +61,14 @@ xform UnscaledRelative(const xform& b, const xform& a)
     return r;
 }
 
-// The sagittal reflection: x of the position, y and z of the rotation change sign.
-void Mirror(xform& x)
-{
-    x.t = float3{-x.t.x, x.t.y, x.t.z, 0.0f};
-    x.q = float4{x.q.x, -x.q.y, -x.q.z, x.q.w};
-}
-
 constexpr float4 kFootMirrorTurn{0.0f, 1.0f, 0.0f, 0.0f};
 
 void MirrorFoot(xform& x)
 {
-    Mirror(x);
+    human::MirrorXform(x);
     x.q = math::QuatNormalize(math::QuatMul(x.q, kFootMirrorTurn));
 }
 
-float RatioW(float w) { return std::fabs(w) < kMinRatioW ? kMinRatioW : w; }
 
 float ReadIndexed(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing)
 {
@@ -400,7 +392,7 @@ void EvaluateRootMotion(const ClipMuscleConstant& clip, const ClipMotionInput& i
     if ((clip.m_Mirror != (input.mirror != 0)) && isHuman)
     {
         for (xform* x : {&delta, &m.current, &m.start, &m.stop, &bodyInMotion[0], &bodyInMotion[1]})
-            Mirror(*x);
+            human::MirrorXform(*x);
         for (auto& pair : feet)
         {
             std::swap(pair[0], pair[1]);
