@@ -224,6 +224,16 @@ void SolveLookAt(const Human& human, const HumanPose& pose, SkeletonPose& local,
     }
 }
 
+// child's rotation in the frame of node's parent, through the scratch chain node .. child.
+float4 RotationFromParentOf(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& scratch, int32_t node, int32_t child)
+{
+    const int32_t parent = skeleton.m_Node[node].m_ParentId;
+    if (parent >= 0)
+        scratch.m_X[parent].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
+    ComputeGlobalRotationChain(skeleton, local, scratch, child, node);
+    return scratch.m_X[child].q;
+}
+
 // After node's rotation lost or took a twist: node's twist axis back to its saved direction, and the
 // child's rotation (seen from node's parent) back to what it was.
 void KeepDirectionAndChildRotation(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& scratch, int32_t node, int32_t child,
@@ -370,11 +380,7 @@ void TransferEndTwist(const Human& human, SkeletonPose& local, SkeletonPose& scr
                       float minimumDegrees)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
-    const int32_t parent = skeleton.m_Node[mid].m_ParentId;
-    if (parent >= 0)
-        scratch.m_X[parent].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    ComputeGlobalRotationChain(skeleton, local, scratch, end, mid);
-    const float4 h = scratch.m_X[end].q;
+    const float4 h = RotationFromParentOf(skeleton, local, scratch, mid, end);
     const float4 saved = local.m_X[mid].q;
     float previous = 0.0f;
     for (int pass = 0; pass < iterations; ++pass)
@@ -408,11 +414,7 @@ void TwistBone(const Human& human, SkeletonPose& local, SkeletonPose& scratch, i
     const int32_t b = human.m_HumanBoneIndex[bone], k = human.m_HumanBoneIndex[child];
     if (b < 0 || k < 0)
         return;
-    const int32_t parent = skeleton.m_Node[b].m_ParentId;
-    if (parent >= 0)
-        scratch.m_X[parent].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    ComputeGlobalRotationChain(skeleton, local, scratch, k, b);
-    const float4 childRotation = scratch.m_X[k].q;
+    const float4 childRotation = RotationFromParentOf(skeleton, local, scratch, b, k);
     const float4 saved = local.m_X[b].q;
     float4 m = RotationToMuscles(skeleton, local, b);
     m.x *= weight;
