@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 
@@ -275,9 +276,16 @@ void MirrorHumanPose(HumanPose& pose)
 
 void ClearHumanPoseAccumulator(HumanPose& pose)
 {
-    ApplyHumanPoseMask(pose, HumanPoseMask{});
     // Rotations are summed, so they start at 0 rather than at the identity.
-    ForEachTransform(pose, [](xform& x, int) { x.q = float4{}; });
+    ForEachTransform(pose, [](xform& x, int) {
+        x.t = float3{};
+        x.q = float4{};
+        x.s = float3{1.0f, 1.0f, 1.0f, 1.0f};
+    });
+    std::memset(pose.m_DoFArray, 0, sizeof(pose.m_DoFArray));
+    std::memset(pose.m_LeftHandPose.m_DoFArray, 0, sizeof(pose.m_LeftHandPose.m_DoFArray));
+    std::memset(pose.m_RightHandPose.m_DoFArray, 0, sizeof(pose.m_RightHandPose.m_DoFArray));
+    std::fill(std::begin(pose.m_TDoFArray), std::end(pose.m_TDoFArray), float3{});
 }
 
 void AccumulateHumanPose(HumanPose& accumulator, const HumanPose& pose, float weight)

@@ -329,7 +329,8 @@ void EvaluateRootMotion(const ClipMuscleConstant& clip, const ClipMotionInput& i
     const CycleTime times[2] = {ComputeCycleTime(clip, input, input.previousNormalizedTime),
                                 ComputeCycleTime(clip, input, input.normalizedTime)};
     const float* values[2] = {previous.values, current.values};
-    const auto read = [&](int time, int entry) { return ReadValues(clip, values[time], ValueCount(clip, values[time]), entry); };
+    const uint32_t counts[2] = {ValueCount(clip, values[0]), ValueCount(clip, values[1])};
+    const auto read = [&](int time, int entry) { return ReadValues(clip, values[time], counts[time], entry); };
 
     xform body[2], feet[2][2];
     for (int time = 0; time < 2; ++time)
