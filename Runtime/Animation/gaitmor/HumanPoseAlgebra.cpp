@@ -74,6 +74,16 @@ V NearerSign(const V& q, const V& reference)
     return Dot4(q, reference) < 0.0f ? P::Sub(P::Splat(0.0f), q) : q;
 }
 
+// acc += w·p over a run of values, four lanes at a time (every run is a multiple of four long).
+constexpr int kLanes = 4;
+static_assert(kBodyDoFCount % kLanes == 0 && kHandDoFCount % kLanes == 0, "value runs fill whole vectors");
+
+void AccumulateValues(float* acc, const float* p, int count, const V& w)
+{
+    for (int i = 0; i < count; i += kLanes)
+        P::Store(acc + i, P::MulAdd(w, P::Load(p + i), P::Load(acc + i)));
+}
+
 template <class Fn>
 void ForEachTransform(HumanPose& pose, Fn&& fn)
 {
@@ -296,10 +306,7 @@ void AccumulateHumanPose(HumanPose& accumulator, const HumanPose& pose, float we
         Store(acc.t, P::MulAdd(w, Load(p.t), Load(acc.t)));
         Store(acc.q, P::MulAdd(w, q, Load(acc.q)));
     });
-    ForEachValueRun(accumulator, pose, [&](float* acc, const float* p, int count, int, bool) {
-        for (int i = 0; i < count; ++i)
-            acc[i] += weight * p[i];
-    });
+    ForEachValueRun(accumulator, pose, [&](float* acc, const float* p, int count, int, bool) { AccumulateValues(acc, p, count, w); });
     ForEachTDoF(accumulator, pose, [&](float3& acc, const float3& p, int) { Store(acc, P::MulAdd(w, Load(p), Load(acc))); });
 }
 
