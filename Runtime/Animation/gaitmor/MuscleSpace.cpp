@@ -332,7 +332,8 @@ float3 HumanSegmentCentre(const Human& human, const SkeletonPose& global, int bo
             return Scaled(Add(Add(p(kChest), p(kNeck)), Add(p(kLeftShoulder), p(kRightShoulder))), 0.25f);
         return Scaled(Add(Add(p(kChest), p(kLeftUpperArm)), p(kRightUpperArm)), kThird);
     case kNeck:
-        return Midpoint(p(kNeck), p(kHead));
+        // A head is not required of a humanoid: a neck without one is its own centre.
+        return has(kHead) ? Midpoint(p(kNeck), p(kHead)) : p(kNeck);
     case kLeftShoulder:
     case kRightShoulder:
     case kLeftUpperArm:

@@ -282,6 +282,24 @@ TEST(GaitmorMuscleSpace, RetargetPlacesTheCentreOfMassOnTheBody)
     }
 }
 
+TEST(GaitmorMuscleSpace, SegmentCentresOfOptionalBones)
+{
+    Rig rig;
+    ComputeGlobalPose(*rig.skeleton, *rig.reference, *rig.global);
+    const auto at = [&](int bone) { return rig.global->m_X[NodeOf(bone)].t; };
+    const auto mid = [](const float3& a, const float3& b) { return float3{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, 0}; };
+    ExpectNear3(HumanSegmentCentre(rig.human, *rig.global, kNeck), mid(at(kNeck), at(kHead)));
+    ExpectNear3(HumanSegmentCentre(rig.human, *rig.global, kSpine), mid(at(kSpine), at(kChest)));
+    // Without a head the neck is its own centre; without a chest the spine leans on the upper arms.
+    rig.human.m_HumanBoneIndex[kHead] = -1;
+    rig.human.m_HumanBoneIndex[kChest] = -1;
+    ExpectNear3(HumanSegmentCentre(rig.human, *rig.global, kNeck), at(kNeck));
+    const float3 arms{at(kLeftUpperArm).x + at(kRightUpperArm).x, at(kLeftUpperArm).y + at(kRightUpperArm).y,
+                      at(kLeftUpperArm).z + at(kRightUpperArm).z, 0};
+    ExpectNear3(HumanSegmentCentre(rig.human, *rig.global, kSpine),
+                float3{0.1f * at(kSpine).x + 0.45f * arms.x, 0.1f * at(kSpine).y + 0.45f * arms.y, 0.1f * at(kSpine).z + 0.45f * arms.z, 0});
+}
+
 TEST(GaitmorMuscleSpace, RetargetWithAMusclePoseFeetGoalsAndTDoF)
 {
     Rig rig;
