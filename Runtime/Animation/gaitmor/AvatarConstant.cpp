@@ -322,6 +322,23 @@ bool ValidBoneIndices(const int32_t (&indices)[N], uint32_t count, const char** 
     }
     return true;
 }
+// The bones the body placement and the limb solvers read without looking: hips, legs, feet, spine,
+// arms and hands.
+constexpr int kBonesABodyNeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 17, 18};
+
+// A human that maps any bone is evaluated as a humanoid and must map all of kBonesABodyNeeds.
+bool ValidHumanoidBones(const Human& human, const char** reason)
+{
+    const bool humanoid = std::any_of(std::begin(human.m_HumanBoneIndex), std::end(human.m_HumanBoneIndex), [](int32_t i) { return i >= 0; });
+    if (!humanoid)
+        return true;
+    for (int bone : kBonesABodyNeeds)
+    {
+        if (human.m_HumanBoneIndex[bone] < 0)
+            return Fail(reason, "a humanoid lacks a hips, leg, foot, spine, arm or hand bone");
+    }
+    return true;
+}
 } // namespace
 
 template <class TransferFunction>
@@ -376,7 +393,8 @@ bool ValidateAvatarConstant(const AvatarConstant& constant, const char** reason)
     if (!ValidPose(human->m_SkeletonPose.Get(), humanSkeleton, reason))
         return false;
     if (!ValidBoneIndices(human->m_HumanBoneIndex, humanCount, reason, "a human bone is outside the human skeleton") ||
-        !ValidBoneIndices(human->m_ColliderIndex, human->m_ColliderCount, reason, "a human bone's collider is outside the collider array"))
+        !ValidBoneIndices(human->m_ColliderIndex, human->m_ColliderCount, reason, "a human bone's collider is outside the collider array") ||
+        !ValidHumanoidBones(*human, reason))
         return false;
     for (const Hand* hand : {human->m_LeftHand.Get(), human->m_RightHand.Get()})
     {

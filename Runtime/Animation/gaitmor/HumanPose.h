@@ -66,3 +66,15 @@ struct alignas(16) HumanPose
     math::float3 m_TDoFArray[kTranslationDoFCount];
 };
 } // namespace gaitmor::human
+
+namespace gaitmor
+{
+// Which parts of a human pose a layer or an operation keeps: bit n in word n / 32 at n % 32
+// (root 0, muscles 1..52, goals 53..56, left and right fingers 57 and 58, TDoF 59..65).
+struct HumanPoseMask
+{
+    uint32_t word0 = 0;
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+};
+} // namespace gaitmor

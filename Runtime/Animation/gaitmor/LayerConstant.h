@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
+#include "Runtime/Animation/gaitmor/HumanPose.h"
 #include "Runtime/Animation/gaitmor/OffsetPtr.h"
 
 // A layer of a controller constant: which state machine it runs and how its result is masked and
@@ -10,13 +11,6 @@
 // forms carry them unchanged.
 namespace gaitmor
 {
-struct HumanPoseMask
-{
-    uint32_t word0 = 0;
-    uint32_t word1 = 0;
-    uint32_t word2 = 0;
-};
-
 struct SkeletonMaskElement
 {
     uint32_t m_PathHash = 0;

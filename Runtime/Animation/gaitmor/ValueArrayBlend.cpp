@@ -12,6 +12,7 @@ namespace
 {
 using math::float3;
 using math::float4;
+using math::QuatWeight;
 
 constexpr float kIntSwitchWeight = 0.5f;
 constexpr float kUntouchedIntWeight = -1.0f;
@@ -62,12 +63,6 @@ float4 Signed(const float4& c, const float4& reference)
 float SignedWeight(const float4& c, const float4& reference, float w)
 {
     return std::signbit(Dot(reference, c)) ? -w : w;
-}
-
-// A rotation scaled towards identity by w.
-float4 QuatWeight(const float4& q, float w)
-{
-    return QuatNormalize(float4{w * q.x, w * q.y, w * q.z, q.w});
 }
 
 uint32_t Shortest(std::initializer_list<uint32_t> counts)

@@ -161,6 +161,13 @@ float4 QuatNormalize(const float4& q)
     return detail::ToFloat4<P>(detail::QuatNormalize<P>(detail::Load<P>(q)));
 }
 
+// A rotation scaled towards identity by w: (w·x, w·y, w·z, q.w) normalised.
+template <class P = Float4Native>
+float4 QuatWeight(const float4& q, float w)
+{
+    return detail::ToFloat4<P>(detail::QuatNormalize<P>(P::Mul(detail::Load<P>(q), P::Set(w, w, w, 1.0f))));
+}
+
 // 1 / length of the first three lanes, for a non-zero vector.
 template <class P = Float4Native>
 float RcpLength(const float3& v)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -121,6 +122,9 @@ AvatarConstant* MakeConstant(ChainedAllocator& allocator, int32_t rootMotionBone
     human->m_HumanBoneIndex[0] = 0;
     human->m_HumanBoneIndex[7] = 1;
     human->m_HumanBoneIndex[8] = 2;
+    // The limbs a humanoid must have share the spine's node in this small rig.
+    for (int bone : {1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18})
+        human->m_HumanBoneIndex[bone] = 1;
     human->m_ColliderIndex[8] = 0;
     human->m_Scale = 1.75f;
     human->m_HasRightHand = true;
@@ -490,9 +494,15 @@ TEST(GaitmorAvatarConstant, ValidationRefusesWhatTheKernelsCannotTrust)
         {"an index array of the wrong length", [](AvatarConstant& c) { c.m_HumanSkeletonIndexCount = 2; }},
         {"a root-motion bone past the avatar", [](AvatarConstant& c) { c.m_RootMotionBoneIndex = 10; }},
         {"a pose shorter than its skeleton", [](AvatarConstant& c) { c.m_DefaultPose->m_Count = 9; }},
+        {"a humanoid without its left hand", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[17] = -1; }},
+        {"a humanoid without hips", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[0] = -1; }},
     };
     ChainedAllocator allocator(4096);
     EXPECT_TRUE(ValidateAvatarConstant(*MakeConstant(allocator)));
+    // A generic rig's human maps no bone and needs none.
+    AvatarConstant* generic = MakeConstant(allocator);
+    std::fill(std::begin(generic->m_Human->m_HumanBoneIndex), std::end(generic->m_Human->m_HumanBoneIndex), -1);
+    EXPECT_TRUE(ValidateAvatarConstant(*generic));
     for (const Case& c : cases)
     {
         AvatarConstant* constant = MakeConstant(allocator);
