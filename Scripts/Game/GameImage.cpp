@@ -2,18 +2,22 @@
 
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragRotatorB.h"
+#include "Scripts/Game/DropTriggers.h"
 #include "Scripts/Game/FeedbackEffects.h"
 #include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
 #include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
+#include "Scripts/Game/SmallLevelComponents.h"
 #include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
@@ -24,6 +28,7 @@
 #include "Scripts/Game/TileRaiseTrigger.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
+#include "Scripts/Game/TriggerRelays.h"
 
 void Game::LinkGame()
 {
@@ -53,6 +58,11 @@ void Game::LinkGame()
         DelayedIdleBob::StaticClass(),
         ParentCache::StaticClass(),
         SoundToggleIcon::StaticClass(),
+        DropTrigger::StaticClass(),
+        SignalReceiver::StaticClass(),
+        ContactRelay::StaticClass(),
+        DockOrReloadTrigger::StaticClass(),
+        NamedContactDestroyer::StaticClass(),
     };
     (void)s_Units;
 }

@@ -34,15 +34,26 @@ constexpr const char* kGroupMemberTagB = "GroupMemberB";
 // Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
 constexpr const char* kBlockerTag = "Blocker";
 constexpr const char* kNoTurnTag = "NoTurn";
+constexpr const char* kSecondCharacterTag = kSecondPlayerTag;
+// Relay contacts: objects the character has absorbed, a contact that only signals, the beacon the
+// tag hand-over hides, what bursts a particle trigger.
+constexpr const char* kAbsorbedTag = "Absorbed";
+constexpr const char* kExtraContactTag = "ExtraContact";
+constexpr const char* kBeaconTag = "Beacon";
+constexpr const char* kBurstTag = "Burst";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
-                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag};
+                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
+                                 kAbsorbedTag,     kExtraContactTag, kBeaconTag,       kBurstTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
 
 // --- Object names found by name ---
 constexpr const char* kHubObjectName = "Message Hub";
+constexpr const char* kLoadingScreenObjectName = "Loading Screen";
+// The one object a contact destroyer takes with it.
+constexpr const char* kContactName = "Dissolving Piece";
 
 // --- Player-preference keys ---
 constexpr const char* kUnlockedLevelKey = "UnlockedLevel";
@@ -134,4 +145,11 @@ constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
+
+// --- Level triggers: drops, relays, reloads, docking, the turn-time collider switch ---
+constexpr const char* kDockNoteText = "DockOrReloadTrigger: level restarted.";
+constexpr const char* kReloadText = "DockOrReloadTrigger: reloading the level.";
+constexpr const char* kDockText = "DockOrReloadTrigger: docking the carrier.";
+constexpr const char* kHazardText = "HazardTrigger: a piece ran into the hazard.";
+constexpr const char* kColliderOnText = "TurnColliderSwitch: collider on.";
 } // namespace Game::Texts
