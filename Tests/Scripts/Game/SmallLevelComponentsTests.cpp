@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Scripts/Game/SmallLevelComponents.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/Game/MechanicsFixtures.h"
+
+using namespace TapToMoveTests;
+using EngineApiTests::Raised;
+namespace Api = TavixEngine;
+namespace Texts = Game::Texts;
+
+namespace
+{
+constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
+
+class SmallLevelComponentsTest : public TapToMoveScene
+{
+public:
+    void Post(const char* message) { Game::MessageHub::GetInstance()->Post(nullptr, System::String::New(message)); }
+
+    LogCapture m_Log;
+};
+} // namespace
+
+TEST_F(SmallLevelComponentsTest, TheDestroyerTakesOnlyTheNamedContactWithIt)
+{
+    for (const char* name : {"Passer-by", Texts::kContactName})
+    {
+        SCOPED_TRACE(name);
+        const bool named = std::string(name) == Texts::kContactName;
+        Api::GameObject* destroyer = Object("Destroyer", {"BoxCollider"});
+        MakeTrigger(destroyer);
+        destroyer->AddComponentOfType<Game::NamedContactDestroyer>();
+        Api::GameObject* toucher = Object(name);
+        MakeToucher(toucher);
+        Touch(toucher, destroyer);
+        Frame(); // what was destroyed goes
+        EXPECT_EQ(Api::Object::IsAlive(toucher), !named);
+        EXPECT_EQ(Api::Object::IsAlive(destroyer), !named);
+    }
+    auto* destroyer = Object("Destroyer", {"BoxCollider"})->AddComponentOfType<Game::NamedContactDestroyer>();
+    EXPECT_EQ(Raised([&] { destroyer->OnContact(nullptr); }), kNullReference);
+}
+
+TEST_F(SmallLevelComponentsTest, TheBoxColliderIsOffFromATurnsStartUntilSomeTurnFinishes)
+{
+    Api::GameObject* piece = Object("Piece", {"BoxCollider"});
+    piece->AddComponentOfType<Game::TurnColliderSwitch>();
+    Frame(); // Start registers with the hub
+    auto on = [&] { return NativeCollider(piece)->GetEnabled(); };
+
+    // A drag in a dead zone posts the turn-started message on each of its frames and never finishes.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Post(Texts::kTurnStartedMessage);
+        Frame();
+    }
+    EXPECT_FALSE(on());
+    EXPECT_EQ(m_Log.CountContaining(Texts::kTurnStartedMessage), 3u);
+    FramesFor(1.0);
+    EXPECT_FALSE(on());
+
+    Post(Texts::kTurnStartedMessage); // a later turn
+    Post(Texts::kTurnFinishedMessage);
+    EXPECT_TRUE(on());
+    EXPECT_EQ(m_Log.CountContaining(Texts::kColliderOnText), 1u);
+}
+
+TEST_F(SmallLevelComponentsTest, WithoutABoxColliderTheSwitchFailsAndLeavesTheColliderAlone)
+{
+    Api::GameObject* piece = Object("Round Piece", {"SphereCollider"});
+    auto* colliderSwitch = piece->AddComponentOfType<Game::TurnColliderSwitch>();
+    Frame();
+    EXPECT_EQ(Raised([&] { colliderSwitch->OnTurnStarted(); }), kNullReference);
+    EXPECT_TRUE(NativeCollider(piece)->GetEnabled());
+}
+
+TEST_F(SmallLevelComponentsTest, APersistentObjectIsKeptAcrossSceneLoads)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    ASSERT_NE(scenes, nullptr);
+    Api::GameObject* kept = Object("Kept");
+    kept->AddComponentOfType<Game::PersistentObject>();
+    const int32_t id = static_cast<GameObject*>(ScriptingObjectToNative(kept))->GetInstanceID();
+    auto listed = [&] {
+        const auto& ids = scenes->GetDontDestroyOnLoadIDs();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    EXPECT_FALSE(listed());
+    Frame(); // Start
+    EXPECT_TRUE(listed());
+}
