@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "Scripts/Game/DropTriggers.h"
-#include "Scripts/Game/LevelSignals.h"
-#include "Scripts/Game/TriggerRelays.h"
 #include "Scripts/Support/Tween/Tweener.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/LevelTriggerProbes.h"
@@ -19,8 +17,6 @@ namespace Texts = Game::Texts;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 // The tap level with a drop trigger; each case gives it the dropped objects of its lists.
 class DropTriggerTest : public TapToMoveLevel
 {
@@ -44,13 +40,7 @@ public:
         return list;
     }
     Api::GameObject* Dropped(const char* name, float y) { return Object(name, {}, Vector3f(3.0f, y, 0.0f)); }
-    Api::GameObject* Toucher(const char* name, const char* tag)
-    {
-        Api::GameObject* toucher = Object(name);
-        toucher->set_tag(System::String::New(tag));
-        MakeToucher(toucher);
-        return toucher;
-    }
+    Api::GameObject* Toucher(const char* name, const char* tag) { return TaggedToucher(*this, name, tag); }
     bool TriggerOn() { return NativeCollider(m_Volume)->GetEnabled(); }
     static int32_t TweenCount(Api::GameObject* object) { return object->GetComponentsOfType<Support::Tweener>()->Length(); }
     static float Height(Api::GameObject* object) { return object->get_transform()->get_position().y; }
@@ -193,56 +183,4 @@ TEST_F(DropTriggerTest, AMissingCharacterOrListFailsWithTheNullReferenceError)
     EXPECT_EQ(Raised([&] { m_Trigger->OnFirstContact(contact); }), kNullReference);
     EXPECT_FALSE(m_Controller->inputEnabled);
     EXPECT_FALSE(m_Controller->ready);
-}
-
-namespace
-{
-// A message trigger and a relay in the level: the relay hears the hub's message-trigger message.
-class MessageTriggerTest : public DropTriggerTest
-{
-public:
-    void SetUp() override
-    {
-        DropTriggerTest::SetUp();
-        m_Messenger = Object("Messenger", {"BoxCollider"});
-        MakeTrigger(m_Messenger);
-        m_Messenger->AddComponentOfType<Game::MessageTrigger>();
-        m_Shown = Object("Shown");
-        m_Shown->SetActive(false);
-        Api::GameObject* receiver = Object("Receiver");
-        receiver->AddComponentOfType<Game::SignalReceiver>()->target = m_Shown;
-        Api::GameObject* parent = Object("Relay Parent");
-        m_Reaction = parent->AddComponentOfType<ReactionProbe>();
-        Api::GameObject* relay = Object("Relay", {"AudioSource"});
-        relay->get_transform()->SetParentKeepWorld(parent->get_transform());
-        Game::ContactRelay* relayComponent = relay->AddComponentOfType<Game::ContactRelay>();
-        relayComponent->soundOwner = relay;
-        relayComponent->signalTarget = receiver;
-        Frame(); // Start: the relay registers
-    }
-    Api::GameObject* m_Messenger = nullptr;
-    Api::GameObject* m_Shown = nullptr;
-    ReactionProbe* m_Reaction = nullptr;
-};
-} // namespace
-
-TEST_F(MessageTriggerTest, EitherCharacterTagPostsTheMessageThatTheRelayAnswers)
-{
-    struct Case
-    {
-        const char* tag;
-        int32_t posts;
-    };
-    const Case cases[] = {{Texts::kCharacterTag, 1}, {Texts::kSecondCharacterTag, 1}, {Texts::kTileTag, 0}, {Texts::kExtraContactTag, 0}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.tag);
-        const int32_t before = m_Reaction->reactions;
-        const bool shownBefore = m_Shown->get_activeSelf();
-        Api::GameObject* toucher = Toucher("Toucher", c.tag);
-        Touch(toucher, m_Messenger);
-        EXPECT_EQ(m_Reaction->reactions - before, c.posts);
-        EXPECT_EQ(m_Shown->get_activeSelf(), c.posts == 1 ? !shownBefore : shownBefore);
-        Api::Object::DestroyImmediate(toucher, false);
-    }
 }

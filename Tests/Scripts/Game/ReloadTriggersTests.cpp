@@ -22,8 +22,6 @@ namespace Texts = Game::Texts;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 // The tap level with a reacting character and, per case, a carrier with a dock-or-reload trigger.
 class DockOrReloadTest : public TapToMoveLevel
 {
@@ -112,9 +110,7 @@ TEST_F(DockOrReloadTest, TheDockedCarrierHangsUnderTheCharactersPieceAtOnceAndGl
 TEST_F(DockOrReloadTest, TheReloadComesNineTenthsOfASecondAfterTheCharactersEntryAndOnlyItsOwn)
 {
     Carrier(Api::Vector3(0.0f, 1.0f, 0.0f), true);
-    Api::GameObject* other = Object("Other Character");
-    other->set_tag(System::String::New(Texts::kCharacterTag)); // not the one found at start
-    MakeToucher(other);
+    Api::GameObject* other = TaggedToucher(*this, "Other Character", Texts::kCharacterTag); // not the one found at start
     Frame();
     Touch(other, m_Volume);
     EXPECT_EQ(m_Reaction->reactions, 0);
@@ -170,9 +166,7 @@ public:
         MakeTrigger(m_Hazard);
         m_Hazard->get_transform()->SetParentKeepWorld(m_Player->get_transform());
         m_Hazard->AddComponentOfType<HazardTrigger>();
-        m_Piece = Object("Piece");
-        m_Piece->set_tag(System::String::New(Texts::kPieceTag));
-        MakeToucher(m_Piece);
+        m_Piece = TaggedToucher(*this, "Piece", Texts::kPieceTag);
         Frame();
     }
     Api::GameObject* m_Hazard = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Scripts/EngineApi/Rendering/Renderer.h"
+#include "Scripts/Game/DropTriggers.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/TriggerRelays.h"
@@ -21,8 +22,6 @@ namespace Texts = Game::Texts;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 // The tap level with a contact relay under a reacting parent; its signal receiver switches "Shown".
 class ContactRelayTest : public TapToMoveLevel
 {
@@ -45,13 +44,7 @@ public:
         m_Relay->soundOwner = m_Volume;
         m_Relay->signalTarget = receiver;
     }
-    Api::GameObject* Toucher(const char* name, const char* tag)
-    {
-        Api::GameObject* toucher = Object(name);
-        toucher->set_tag(System::String::New(tag));
-        MakeToucher(toucher);
-        return toucher;
-    }
+    Api::GameObject* Toucher(const char* name, const char* tag) { return TaggedToucher(*this, name, tag); }
     // Whether one contact signalled (the receiver flips "Shown") and how often the parent reacted.
     std::pair<bool, int32_t> Contact(Api::GameObject* toucher)
     {
@@ -146,6 +139,45 @@ TEST_F(ContactRelayTest, AMissingReceiverOrParentFailsItsStepAfterTheEarlierOnes
 
 namespace
 {
+// A message trigger beside the relay: the relay hears the hub's message-trigger message.
+class MessageTriggerTest : public ContactRelayTest
+{
+public:
+    void SetUp() override
+    {
+        ContactRelayTest::SetUp();
+        m_Messenger = Object("Messenger", {"BoxCollider"});
+        MakeTrigger(m_Messenger);
+        m_Messenger->AddComponentOfType<Game::MessageTrigger>();
+        Frame(); // Start: the relay registers
+    }
+    Api::GameObject* m_Messenger = nullptr;
+};
+} // namespace
+
+TEST_F(MessageTriggerTest, EitherCharacterTagPostsTheMessageThatTheRelayAnswers)
+{
+    struct Case
+    {
+        const char* tag;
+        int32_t posts;
+    };
+    const Case cases[] = {{Texts::kCharacterTag, 1}, {Texts::kSecondCharacterTag, 1}, {Texts::kTileTag, 0}, {Texts::kExtraContactTag, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        const int32_t before = m_Reaction->reactions;
+        const bool shownBefore = m_Shown->get_activeSelf();
+        Api::GameObject* toucher = Toucher("Toucher", c.tag);
+        Touch(toucher, m_Messenger);
+        EXPECT_EQ(m_Reaction->reactions - before, c.posts);
+        EXPECT_EQ(m_Shown->get_activeSelf(), c.posts == 1 ? !shownBefore : shownBefore);
+        Api::Object::DestroyImmediate(toucher, false);
+    }
+}
+
+namespace
+{
 // A chain trigger with marker objects whose effects pop them up over a second.
 class ChainTriggerTest : public TapToMoveLevel
 {
@@ -208,9 +240,7 @@ TEST_F(ChainTriggerTest, ThreeEffectsStartATenthOfASecondApartFromAFifthOfASecon
 TEST_F(ChainTriggerTest, OnlyACharacterWithATapControllerStartsTheChain)
 {
     const std::vector<Api::GameObject*> links = {Link("Link A")};
-    Api::GameObject* stranger = Object("Stranger");
-    stranger->set_tag(System::String::New(Texts::kSecondCharacterTag)); // the right tag, no controller
-    MakeToucher(stranger);
+    Api::GameObject* stranger = TaggedToucher(*this, "Stranger", Texts::kSecondCharacterTag); // the right tag, no controller
     Frame();
     EXPECT_EQ(PopStarts(links, stranger, 0.5)[0], -1.0);
     m_Player->set_tag(System::String::New(Texts::kTileTag));
