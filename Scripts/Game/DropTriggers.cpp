@@ -60,18 +60,23 @@ void DropTrigger::Drop(System::ArrayOf<Transform*>* list, float heightDivisor)
     controller->inputEnabled = false;
     controller->ready = false;
     System::ArrayOf<Transform*>* drops = VortanNotNull(list);
+    // What every table of the drop shares, made once: the tables only hold references to them.
+    GameObject* host = get_gameObject();
+    System::String* startMessage = Managed(Texts::kMoveStartMessage);
+    System::String* completeMessage = Managed(Texts::kMoveCompleteMessage);
+    System::String* startHostKey = CallbackHostKey(TweenText(KeyOnBegin));
+    System::String* completeHostKey = CallbackHostKey(TweenText(KeyOnFinish));
+    System::Object* seconds = VortanBoxValue(kDropSeconds);
     for (int32_t i = 0; i < drops->Length(); ++i)
     {
         Transform* dropped = VortanNotNull(drops->Data()[i]);
         const Vector3 p = dropped->get_position();
         const float delay = Random::Range(0.0f, kMaxRandomDelay) + p.y / heightDivisor;
-        Tweener::TweenPositionTo(
-            dropped->get_gameObject(),
-            TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y - kDropDepth), TweenText(KeyZ),
-                        VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(kDropSeconds), TweenText(KeyOnBegin),
-                        Managed(Texts::kMoveStartMessage), TweenText(KeyOnFinish), Managed(Texts::kMoveCompleteMessage),
-                        CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject(), CallbackHostKey(TweenText(KeyOnBegin)),
-                        get_gameObject(), TweenText(KeyStartDelay), VortanBoxValue(delay)}));
+        Tweener::TweenPositionTo(dropped->get_gameObject(),
+                                 TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y - kDropDepth), TweenText(KeyZ),
+                                             VortanBoxValue(p.z), TweenText(KeyDuration), seconds, TweenText(KeyOnBegin), startMessage,
+                                             TweenText(KeyOnFinish), completeMessage, completeHostKey, host, startHostKey, host,
+                                             TweenText(KeyStartDelay), VortanBoxValue(delay)}));
     }
 }
 

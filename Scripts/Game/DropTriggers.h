@@ -35,14 +35,13 @@ public:
     void HoldInput() { holdInput = true; }
     System::Collections::IEnumerator* ReleaseInputLater();
     VortanCoroutine ReleaseSequence();
+    // Switches the taps off and starts one drop tween per object of the list.
+    void Drop(System::ArrayOf<TavixEngine::Transform*>* list, float heightDivisor);
 
     System::ArrayOf<TavixEngine::Transform*>* firstDropList = nullptr;
     System::ArrayOf<TavixEngine::Transform*>* secondDropList = nullptr;
     bool holdInput = false;
     TavixEngine::GameObject* tapOwner = nullptr;
-
-private:
-    void Drop(System::ArrayOf<TavixEngine::Transform*>* list, float heightDivisor);
 };
 
 class MessageTrigger : public TavixEngine::VortanBehaviour
