@@ -4,9 +4,11 @@
 #include <string>
 
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/SmallLevelComponents.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/Game/DragBoardScene.h"
 #include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
@@ -93,4 +95,46 @@ TEST_F(SmallLevelComponentsTest, APersistentObjectIsKeptAcrossSceneLoads)
     EXPECT_FALSE(listed());
     Frame(); // Start
     EXPECT_TRUE(listed());
+}
+
+namespace
+{
+// The drag board with its drag controller; a piece away from the dragged corner carries the switch.
+class TurnColliderSwitchDragTest : public DragTurnTests::DragBoardScene
+{
+public:
+    void SetUp() override
+    {
+        DragBoardScene::SetUp();
+        Api::GameObject* holder = Object("Rotator", {"AudioSource"});
+        holder->get_transform()->SetParentKeepWorld(m_Board->get_transform());
+        auto* rotator = holder->AddComponentOfType<Game::DragRotatorA>();
+        rotator->soundHolder = Object("Sounds", {"AudioSource", "AudioSource"});
+        rotator->pickMask = Api::LayerMask(1 << Texts::kTileLayer);
+        m_Switched = m_Pieces[0][0][0]->get_gameObject();
+        m_Switched->AddComponentOfType<Game::TurnColliderSwitch>();
+        Frame(); // Start
+    }
+    // A drag onto the corner piece (1, 1, 1) from the given direction, held for three frames.
+    void DragFrom(float angle)
+    {
+        const Vector2f to = Over(1.0f, 1.0f);
+        Press(From(to, angle, 20.0f));
+        Hold(to, Vector2f(-10.0f, 0.0f), 3);
+        ReleaseAndSettle();
+    }
+    bool SwitchedOn() { return NativeCollider(m_Switched)->GetEnabled(); }
+
+    Api::GameObject* m_Switched = nullptr;
+};
+} // namespace
+
+TEST_F(TurnColliderSwitchDragTest, ADeadZoneDragLeavesTheColliderOffUntilALaterTurnFinishes)
+{
+    DragFrom(90.0f); // a dead sector: turn-started on each held frame, no finish
+    EXPECT_FALSE(SwitchedOn());
+    EXPECT_EQ(m_Tally->finished, 0);
+    DragFrom(120.0f);
+    EXPECT_EQ(m_Tally->finished, 1);
+    EXPECT_TRUE(SwitchedOn());
 }
