@@ -5,13 +5,12 @@
 //   relay's receiver (goal: within 1.5x).
 #include <benchmark/benchmark.h>
 
-#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Bench/Common/BenchScriptStage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
-#include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/Game/DropTriggers.h"
@@ -57,13 +56,7 @@ TriggerScene& Scene()
     static TriggerScene s_Scene = [] {
         Support::LinkSupportScripts();
         Game::LinkGame();
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName, Game::kImage};
-            manager->OnAfterLoad(0);
-        }
+        TheBenchScriptStage({Support::kImageName, Game::kImage});
         TriggerScene scene;
         auto* character = VortanNew<Api::GameObject>(Text("Character"));
         character->AddComponentOfType<Game::TapRaycastController>();
