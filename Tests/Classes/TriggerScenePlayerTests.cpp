@@ -153,6 +153,14 @@ TEST(TriggerScenePlayer, TheCharacterWalksIntoEachTriggerByTaps)
     EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "trigger level start"), 2u) << play.log;
     const size_t second = play.log.find("trigger level start", play.log.find("trigger level start") + 1);
     int restartFrame = 0;
-    ASSERT_EQ(std::sscanf(play.log.c_str() + second, "trigger level start at frame %d", &restartFrame), 1);
+    int kept = 0;
+    int controllers = 0;
+    ASSERT_EQ(std::sscanf(play.log.c_str() + second, "trigger level start at frame %d with %d kept, %d tap controllers", &restartFrame, &kept,
+                          &controllers),
+              3);
     EXPECT_NEAR((restartFrame - reloadEntered) * kFrameSeconds, 0.9, 3 * kFrameSeconds);
+    // The first load's persistent object outlived the reload beside the new one; the rest went.
+    EXPECT_NE(play.log.find("trigger level start at frame 1 with 1 kept, 1 tap controllers"), std::string::npos) << play.log;
+    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(controllers, 1);
 }

@@ -1,12 +1,14 @@
 // The game test's trigger-level recorder: logs each start of the level, then after every frame's
 // updates the character's place and tap flags, the dropped objects' heights, whether the named
-// piece still exists, the signal lamp, the chain links' scales and where the dock's carrier hangs.
+// piece still exists, the signal lamp, the chain links' scales and where the dock's carrier hangs;
+// each start also counts the persistent objects.
 #include <cstdint>
 
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
+#include "Scripts/Game/SmallLevelComponents.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
@@ -25,7 +27,10 @@ public:
             m_Watched[i] = GameObject::Find(System::String::New(kWatchedNames[i]));
         // The lamp starts hidden, out of reach of a search by name: its holder shows where it is.
         m_Watched[kLamp] = m_Watched[kLamp]->get_transform()->GetChild(0)->get_gameObject();
-        Say("trigger level start at frame {0}", Time::get_frameCount());
+        // Each load of the level keeps one more of its persistent objects.
+        Say("trigger level start at frame {0} with {1} kept, {2} tap controllers", Time::get_frameCount(),
+            Object::FindObjectsOfType(TypeArgument<PersistentObject>())->Length(),
+            Object::FindObjectsOfType(TypeArgument<TapRaycastController>())->Length());
     }
 
     void LateUpdate()
