@@ -13,8 +13,9 @@
 // character with its tap controller on the tile at z = -4, and above the tiles z = -3 to 1 a drop
 // trigger, a message trigger (a relay elsewhere hears it and signals the lamp), a chain trigger over
 // three links, a dock trigger hung from its carrier and a reload trigger. The second drop list holds
-// the named piece that a destroyer below takes out. Played headless on the replay's 30 Hz clock, the
-// character walks into each trigger by taps; the game test's recorder logs every frame.
+// the named piece that a destroyer below takes out, and a persistent object stands aside. Played
+// headless on the replay's 30 Hz clock, the character walks into each trigger by taps; the game
+// test's recorder logs every frame.
 namespace
 {
 constexpr double kFrameSeconds = 1.0 / 30.0;
