@@ -1,32 +1,37 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/Decorations.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragRotatorB.h"
+#include "Scripts/Game/DropTriggers.h"
 #include "Scripts/Game/FeedbackEffects.h"
 #include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
+#include "Scripts/Game/LevelExits.h"
 #include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PointerSoundController.h"
+#include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
+#include "Scripts/Game/SmallLevelComponents.h"
 #include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
+#include "Scripts/Game/TargetCounter.h"
 #include "Scripts/Game/TextureScroller.h"
 #include "Scripts/Game/TileRaiseTrigger.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
-#include "Scripts/Game/LevelExits.h"
-#include "Scripts/Game/TargetCounter.h"
-#include "Scripts/Game/Decorations.h"
+#include "Scripts/Game/TriggerRelays.h"
 
 void Game::LinkGame()
 {
@@ -59,6 +64,11 @@ void Game::LinkGame()
         TapBurstAdvance::StaticClass(),
         TargetCounter::StaticClass(),
         TrailWanderer::StaticClass(),
+        DropTrigger::StaticClass(),
+        SignalReceiver::StaticClass(),
+        ContactRelay::StaticClass(),
+        DockOrReloadTrigger::StaticClass(),
+        NamedContactDestroyer::StaticClass(),
     };
     (void)s_Units;
 }

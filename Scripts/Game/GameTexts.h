@@ -35,16 +35,26 @@ constexpr const char* kGroupMemberTagB = "GroupMemberB";
 constexpr const char* kBlockerTag = "Blocker";
 constexpr const char* kNoTurnTag = "NoTurn";
 constexpr const char* kTargetTag = "Target";
+constexpr const char* kSecondCharacterTag = kSecondPlayerTag;
+// Relay contacts: objects the character has absorbed, a contact that only signals, the beacon the
+// tag hand-over hides, what bursts a particle trigger.
+constexpr const char* kAbsorbedTag = "Absorbed";
+constexpr const char* kExtraContactTag = "ExtraContact";
+constexpr const char* kBeaconTag = "Beacon";
+constexpr const char* kBurstTag = "Burst";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
                                  kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
-                                 kTargetTag};
+                                 kTargetTag,       kAbsorbedTag,     kExtraContactTag, kBeaconTag,  kBurstTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
 
 // --- Object names found by name ---
 constexpr const char* kHubObjectName = "Message Hub";
+constexpr const char* kLoadingScreenObjectName = "Loading Screen";
+// The one object a contact destroyer takes with it.
+constexpr const char* kContactName = "Dissolving Piece";
 
 // --- Player-preference keys ---
 constexpr const char* kUnlockedLevelKey = "UnlockedLevel";
@@ -157,4 +167,11 @@ constexpr const char* kLiftDoneMessage = "LiftDone";
 constexpr const char* kLiftEasing = kEaseTypeValue1;
 constexpr const char* kGoalMarkerEasing = "OvershootOut";
 constexpr const char* kGridContainerName = "Block Grid";
+
+// --- Level triggers: drops, relays, reloads, docking, the turn-time collider switch ---
+constexpr const char* kDockNoteText = "DockOrReloadTrigger: level restarted.";
+constexpr const char* kReloadText = "DockOrReloadTrigger: reloading the level.";
+constexpr const char* kDockText = "DockOrReloadTrigger: docking the carrier.";
+constexpr const char* kHazardText = "HazardTrigger: a piece ran into the hazard.";
+constexpr const char* kColliderOnText = "TurnColliderSwitch: collider on.";
 } // namespace Game::Texts

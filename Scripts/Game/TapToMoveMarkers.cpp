@@ -20,3 +20,8 @@ void PlayerReaction::React()
     if (TavixEngine::Object::IsAlive(sound))
         sound->PlayNoDelay();
 }
+
+void PlayerReaction::ReactOn(TavixEngine::GameObject* reacting)
+{
+    VortanCallVirtual<&PlayerReaction::React>(VortanNotNull(VortanNotNull(reacting)->GetComponentOfType<PlayerReaction>()));
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 
 // The two small components the tap-to-move pieces carry beside the controllers.
@@ -23,5 +24,8 @@ class PlayerReaction : public TavixEngine::VortanBehaviour
 
 public:
     void React();
+    // React through managed dispatch on the object's reaction component, so that a subclass's
+    // reaction runs; the runtime's null-reference error for no object or no component.
+    static void ReactOn(TavixEngine::GameObject* reacting);
 };
 } // namespace Game
