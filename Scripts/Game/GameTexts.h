@@ -151,7 +151,6 @@ constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
 constexpr const char* kReachedSceneKey = "ReachedScene";
 // Must name an easing curve of the tween library.
 constexpr const char* kButtonPulseEasing = "ElasticOut";
-constexpr const char* kLoadingScreenObjectName = "Loading Screen";
 constexpr const char* kTargetMarkerTag = kMarkerTag;
 constexpr const char* kTargetMark = "I";
 // The targets send it by name: the managed name of TargetCounter's Decrement.
