@@ -5,10 +5,13 @@
 #include "Scripts/Game/FeedbackEffects.h"
 #include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
+#include "Scripts/Game/KeyRotator.h"
+#include "Scripts/Game/LevelMechanisms.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PieceGroups.h"
+#include "Scripts/Game/PivotRotator.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/SceneNavigation.h"
@@ -53,6 +56,9 @@ void Game::LinkGame()
         DelayedIdleBob::StaticClass(),
         ParentCache::StaticClass(),
         SoundToggleIcon::StaticClass(),
+        SinkOnContact::StaticClass(),
+        PivotRotator::StaticClass(),
+        KeyRotator::StaticClass(),
     };
     (void)s_Units;
 }

@@ -34,9 +34,12 @@ constexpr const char* kGroupMemberTagB = "GroupMemberB";
 // Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
 constexpr const char* kBlockerTag = "Blocker";
 constexpr const char* kNoTurnTag = "NoTurn";
+constexpr const char* kBeaconTag = "Beacon";
+constexpr const char* kWorldTag = "World";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
-                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag};
+                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
+                                 kBeaconTag,       kWorldTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -134,4 +137,16 @@ constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
+
+// --- Level mechanisms: sink, slide-swap, pressure switch, reveal pickup, pivot and key rotators ---
+constexpr const char* kSinkEasing = "ExponentialInOut";
+constexpr const char* kReachedSceneKey = "ReachedScene";
+constexpr const char* kMainColourProperty = "_Color";
+constexpr const char* kSharedClipName = "Default";
+// The managed name of SlideSwapTrigger::FinishSwap; nothing receives the incoming one.
+constexpr const char* kOutgoingFinishedMessage = "FinishSwap";
+constexpr const char* kIncomingFinishedMessage = "IncomingArrived";
+// The managed name of PivotRotator::CollectAndStep and of KeyRotator::Fly.
+constexpr const char* kPivotStepMessage = "CollectAndStep";
+constexpr const char* kKeyFlyMessage = "Fly";
 } // namespace Game::Texts
