@@ -66,18 +66,7 @@ public:
         return renderer->GetMaterial(0)->GetColor(ShaderPropertyID(Texts::kMainColourProperty));
     }
     static bool Shown(Api::GameObject* object) { return Native(object)->GetComponent<MeshRenderer>()->GetEnabled(); }
-    // A legacy animation whose default clip is the shared clip.
-    ::Animation* Animated(Api::GameObject* object)
-    {
-        AnimationClip* clip = NewObject<AnimationClip>();
-        clip->SetName(Texts::kSharedClipName);
-        clip->SetLegacy(true);
-        m_Clips.push_back(clip);
-        auto* animation = static_cast<::Animation*>(AddComponentByName(Native(object), "Animation", nullptr));
-        animation->SetClip(clip);
-        animation->AddClip(clip);
-        return animation;
-    }
+    ::Animation* Animated(Api::GameObject* object) { return AddLegacyAnimation(object, Texts::kSharedClipName, m_Clips); }
     static int32_t TweenCount(Api::GameObject* object) { return object->GetComponentsOfType<Support::Tweener>()->Length(); }
     static Api::Vector3 At(Api::GameObject* object) { return object->get_transform()->get_position(); }
     static void ExpectAt(Api::GameObject* object, Api::Vector3 expected)
