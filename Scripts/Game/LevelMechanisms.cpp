@@ -32,6 +32,19 @@ Renderer* RendererOf(GameObject* object)
     return VortanNotNull(VortanNotNull(object)->GetComponentOfType<Renderer>());
 }
 
+// Made once (static data: the collector sees them): every enter and exit asks for them per part and piece.
+System::String* ClipName()
+{
+    static System::String* const s_Name = Managed(Texts::kSharedClipName);
+    return s_Name;
+}
+
+System::String* ColourProperty()
+{
+    static System::String* const s_Name = Managed(Texts::kMainColourProperty);
+    return s_Name;
+}
+
 Support::Hashtable* PositionTable(Vector3 target, float seconds)
 {
     using namespace Support;
@@ -214,7 +227,7 @@ void PressureSwitch::TintPieces(uint8_t r, uint8_t g, uint8_t b)
     for (int32_t i = 0; i < own->get_childCount(); ++i)
     {
         Renderer* renderer = RendererOf(own->GetChild(i)->get_gameObject());
-        VortanNotNull(renderer->get_material())->SetColorByName(Managed(Texts::kMainColourProperty), colour);
+        VortanNotNull(renderer->get_material())->SetColorByName(ColourProperty(), colour);
     }
 }
 
@@ -224,7 +237,7 @@ void PressureSwitch::PlayParts(float speed)
     for (int32_t i = 0; i < parts->get_childCount(); ++i)
     {
         Animation* animation = VortanNotNull(parts->GetChild(i)->get_gameObject()->GetComponentOfType<Animation>());
-        VortanNotNull(animation->StateByName(Managed(Texts::kSharedClipName)))->set_speed(speed);
+        VortanNotNull(animation->StateByName(ClipName()))->set_speed(speed);
         animation->PlayDefault();
     }
 }

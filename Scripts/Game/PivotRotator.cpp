@@ -1,7 +1,6 @@
 #include "Scripts/Game/PivotRotator.h"
 
 #include "Scripts/Game/GameImage.h"
-#include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 
 using Game::PivotRotator;
@@ -10,12 +9,6 @@ using namespace TavixEngine;
 namespace
 {
 constexpr void (PivotRotator::*kStep)() = &PivotRotator::Step;
-
-// The coordinate on the layer axis, scaled in float as the marker's own coordinate is.
-float LayerCell(float coordinate)
-{
-    return Game::NearestFloat(coordinate * PivotRotator::kLayerScale);
-}
 
 bool LeftOf(Vector3 part, Vector3 pivot) { return part.x < pivot.x; }
 bool RightOf(Vector3 part, Vector3 pivot) { return part.x > pivot.x; }
@@ -32,19 +25,6 @@ VORTAN_CLASS_BEGIN(Game::PivotRotator, Game::kImage, Game::kNamespace, "PivotRot
     VORTAN_METHOD_NAMED(CollectAndStep, Game::Texts::kPivotStepMessage, kVortanMethodAttrPublic);
     VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
-
-bool PivotRotator::IsNeighbour(Vector3 pivotPosition, Vector3 markerPosition, Vector3 up, Vector3 partPosition)
-{
-    if (Vector3::Distance(pivotPosition, partPosition) >= kNeighbourDistance)
-        return false;
-    if (Nearest(up.z) != 0.0)
-        return LayerCell(partPosition.z) == LayerCell(markerPosition.z);
-    if (Nearest(up.x) != 0.0)
-        return LayerCell(partPosition.x) == LayerCell(markerPosition.x);
-    if (Nearest(up.y) != 0.0)
-        return LayerCell(partPosition.y) == LayerCell(markerPosition.y);
-    return false;
-}
 
 void PivotRotator::TakeParts()
 {
