@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "Bench/Common/BenchScriptStage.h"
+#include "Bench/Scripts/Game/GameBenchManagers.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
@@ -55,16 +54,7 @@ BenchScriptStage& TheStage()
 {
     Game::LinkGame();
     BenchScriptStage& stage = TheBenchScriptStage({Game::kImage});
-    if (GetManagerBySlot(kTagManagerSlot) == nullptr)
-    {
-        TagManager* tags = NewObject<TagManager>();
-        int id = TagManager::kFirstUserTagID;
-        for (const char* tag : Game::Texts::kTags)
-            tags->RegisterTag(id++, LabeledString(tag, MemoryLabel::BaseObject));
-        SetManagerBySlot(kTagManagerSlot, tags);
-    }
-    if (GetManagerBySlot(kPhysicsManagerSlot) == nullptr)
-        SetManagerBySlot(kPhysicsManagerSlot, NewObject<PhysicsManager>());
+    AddGameManagers();
     return stage;
 }
 
