@@ -497,7 +497,7 @@ TEST_F(RevealPickupTest, AnyContactTakesThePickupAndOnlyTheCharacterRevealsTheBe
     }
 }
 
-TEST_F(RevealPickupTest, WithoutItsSoundThePickupRaisesAndStays)
+TEST_F(RevealPickupTest, WithoutItsSoundOrItsBeaconThePickupRaisesAndStays)
 {
     Game::RevealPickup* pickup = Pickup("Pickup");
     pickup->pickupSound = nullptr;
@@ -506,5 +506,14 @@ TEST_F(RevealPickupTest, WithoutItsSoundThePickupRaisesAndStays)
     Frame();
     EXPECT_TRUE(Api::Object::IsAlive(pickup));
     EXPECT_FALSE(Shown(m_Beacon));
+    EXPECT_EQ(m_Player->get_tag()->ToUtf8(), Texts::kCharacterTag);
+
+    // Without a beacon at start the character's contact fails before the tag changes.
+    m_Beacon->set_tag(Text("Untagged"));
+    Game::RevealPickup* blind = Pickup("Blind Pickup");
+    Frame();
+    EXPECT_EQ(Raised([&] { blind->Collect(m_Player->GetComponentOfType<Api::Collider>()); }), kNullReference);
+    Frame();
+    EXPECT_TRUE(Api::Object::IsAlive(blind));
     EXPECT_EQ(m_Player->get_tag()->ToUtf8(), Texts::kCharacterTag);
 }
