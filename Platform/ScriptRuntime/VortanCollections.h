@@ -234,6 +234,14 @@ public:
         return s_Class;
     }
     static Dictionary* New() { return VortanNew<Dictionary>(); }
+    // Room for capacity entries before the first growth.
+    static Dictionary* New(int32_t capacity)
+    {
+        Dictionary* dictionary = New();
+        if (capacity > 0)
+            dictionary->Resize(capacity);
+        return dictionary;
+    }
 
     int32_t get_Count() { return _count - _freeCount; }
 

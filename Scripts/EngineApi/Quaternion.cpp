@@ -23,14 +23,6 @@ VORTAN_CLASS_BEGIN(TavixEngine::Quaternion, TavixEngine::kImage, "TavixEngine", 
     VORTAN_METHOD(FromEulerVector, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-Quaternion Quaternion::AngleAxis(float angle, Vector3 axis)
-{
-    Vector3f engineAxis = axis.ToEngine();
-    Quaternionf result;
-    VortanCallInternal<Quaternion_INTERNAL_CALL_AngleAxis>(angle, engineAxis, result);
-    return FromEngine(result);
-}
-
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to)
 {
     Vector3f a = from.ToEngine();

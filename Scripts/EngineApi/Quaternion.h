@@ -5,13 +5,14 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Scripts/EngineApi/Vector3.h"
 
 namespace TavixEngine
 {
-// A rotation (x, y, z, w), laid out as the engine's Quaternionf. Product, vector rotation, dot and the
-// degree wrap of Euler angles are computed here; axis-angle, from-to, inverse and the radian Euler
-// conversions are internal calls. It has != but no == (a == b does not compile).
+// A rotation (x, y, z, w), laid out as the engine's Quaternionf. Product, vector rotation, dot, the
+// degree wrap of Euler angles and axis-angle (the engine's own inline function) are computed here;
+// from-to, inverse and the radian Euler conversions are internal calls. It has != but no == (a == b does not compile).
 struct Quaternion
 {
     VORTAN_STRUCT(Quaternion)
@@ -29,8 +30,11 @@ struct Quaternion
     static constexpr float kUpperWrapBound = 359.99426f;
     static constexpr float kInequalityBound = 0.999999f;
 
+    static Quaternion AngleAxis(float angle, Vector3 axis) // degrees
+    {
+        return FromEngine(AngleAxisToQuaternion(angle, axis.ToEngine()));
+    }
     // Internal calls.
-    static Quaternion AngleAxis(float angle, Vector3 axis); // degrees
     static Quaternion FromToRotation(Vector3 from, Vector3 to);
     // The conjugate (-x, -y, -z, w): the inverse of a unit quaternion only.
     static Quaternion Inverse(Quaternion rotation);

@@ -103,7 +103,13 @@ void DragRotatorA::SnapToQuarterTurn()
 // Reached by the snap tween's completion message: the engine starts the enumerator it returns.
 System::Collections::IEnumerator* DragRotatorA::FinishTurn()
 {
-    return AsEnumerator(Turn::FinishTurnSequence(this));
+    return AsEnumerator(FinishAfterFrame());
+}
+
+VortanCoroutine DragRotatorA::FinishAfterFrame()
+{
+    co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
+    Turn::CompleteFinish(this);
 }
 
 void DragRotatorA::TurnTopX()

@@ -33,6 +33,7 @@ public:
     void Update();
     void SnapToQuarterTurn();
     System::Collections::IEnumerator* FinishTurn();
+    VortanCoroutine FinishAfterFrame();
     void TurnTopX();
     void TurnTopZ();
     void TurnSideVertical();

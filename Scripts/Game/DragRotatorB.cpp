@@ -91,7 +91,13 @@ void DragRotatorB::Update()
 
 System::Collections::IEnumerator* DragRotatorB::FinishTurn()
 {
-    return AsEnumerator(Turn::FinishTurnSequence(this));
+    return AsEnumerator(FinishAfterFrame());
+}
+
+VortanCoroutine DragRotatorB::FinishAfterFrame()
+{
+    co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
+    Turn::CompleteFinish(this);
 }
 
 // The spread targets start home first; without targets the release fails before the snap.

@@ -32,6 +32,7 @@ public:
     void Start();
     void Update();
     System::Collections::IEnumerator* FinishTurn();
+    VortanCoroutine FinishAfterFrame();
     void SnapToQuarterTurn();
     void TurnTopX();
     void TurnTopZ();

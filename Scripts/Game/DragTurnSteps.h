@@ -366,16 +366,17 @@ void SnapPivot(R& r)
                                                   VortanBoxValue(kSnapSeconds)}));
 }
 
+// The finish after the frame's end (each controller's coroutine waits for it, then calls this: a
+// coroutine written as a template cannot carry the sanitizers' function checks).
 template <class R>
-VortanCoroutine FinishTurnSequence(R* r)
+void CompleteFinish(R* r)
 {
     using namespace TavixEngine;
-    co_yield VortanNew<WaitForEndOfFrame>();
     r->autoTurn = false;
     r->sideVerticalTurn = r->sideHorizontalTurn = r->topXTurn = r->topZTurn = false;
     r->turnedAngle = 0.0f;
     if (r->FinishStops())
-        co_return;
+        return;
     Transform* pivot = VortanNotNull(r->pivot)->get_transform();
     pivot->SetEulerDegrees(NearestQuarterTurns(pivot->GetEulerDegrees()));
     auto* pieces = VortanNotNull(r->pieces);

@@ -27,6 +27,9 @@
 #include "Scripts/Game/TileRaiseTrigger.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
+#include "Scripts/Game/LevelExits.h"
+#include "Scripts/Game/TargetCounter.h"
+#include "Scripts/Game/Decorations.h"
 
 void Game::LinkGame()
 {
@@ -56,6 +59,9 @@ void Game::LinkGame()
         DelayedIdleBob::StaticClass(),
         ParentCache::StaticClass(),
         SoundToggleIcon::StaticClass(),
+        TapBurstAdvance::StaticClass(),
+        TargetCounter::StaticClass(),
+        TrailWanderer::StaticClass(),
         SinkOnContact::StaticClass(),
         PivotRotator::StaticClass(),
         KeyRotator::StaticClass(),

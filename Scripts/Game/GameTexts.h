@@ -34,12 +34,13 @@ constexpr const char* kGroupMemberTagB = "GroupMemberB";
 // Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
 constexpr const char* kBlockerTag = "Blocker";
 constexpr const char* kNoTurnTag = "NoTurn";
+constexpr const char* kTargetTag = "Target";
 constexpr const char* kBeaconTag = "Beacon";
 constexpr const char* kWorldTag = "World";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
                                  kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
-                                 kBeaconTag,       kWorldTag};
+                                 kTargetTag,       kBeaconTag,       kWorldTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -137,10 +138,30 @@ constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
+// --- Level exits, the target counter and the decorations ---
+// Build index of the furthest scene reached; the level buttons compare against it.
+constexpr const char* kReachedSceneKey = "ReachedScene";
+// Must name an easing curve of the tween library.
+constexpr const char* kButtonPulseEasing = "ElasticOut";
+constexpr const char* kLoadingScreenObjectName = "Loading Screen";
+constexpr const char* kTargetMarkerTag = kMarkerTag;
+constexpr const char* kTargetMark = "I";
+// The targets send it by name: the managed name of TargetCounter's Decrement.
+constexpr const char* kTargetDoneMessage = "Decrement";
+constexpr const char* kAllTargetsDoneText = "TargetCounter: all targets done.";
+constexpr const char* kTargetCompleteText = "TargetCounter: the level is aligned.";
+// Managed names of the decorations' scheduled operations.
+constexpr const char* kWanderFlipMethod = "FlipTargets";
+constexpr const char* kWanderRemoveMethod = "RemoveSelf";
+constexpr const char* kAnimationReplayMethod = "PlayRandomly";
+constexpr const char* kDecorationClipName = "Idle";
+constexpr const char* kLiftDoneMessage = "LiftDone";
+constexpr const char* kLiftEasing = kEaseTypeValue1;
+constexpr const char* kGoalMarkerEasing = "OvershootOut";
+constexpr const char* kGridContainerName = "Block Grid";
 
 // --- Level mechanisms: sink, slide-swap, pressure switch, reveal pickup, pivot and key rotators ---
 constexpr const char* kSinkEasing = "ExponentialInOut";
-constexpr const char* kReachedSceneKey = "ReachedScene";
 constexpr const char* kMainColourProperty = "_Color";
 constexpr const char* kSharedClipName = "Default";
 // The managed name of SlideSwapTrigger::FinishSwap; nothing receives the incoming one.

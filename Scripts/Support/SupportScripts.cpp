@@ -7,6 +7,8 @@
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
+#include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
+#include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
 #include "Scripts/Support/Motion/InfoLinkPanel.h"
 #include "Scripts/Support/Motion/TweenOnStart.h"
@@ -53,6 +55,10 @@ void Support::LinkSupportScripts()
         MaterialFader::StaticClass(),
         DestroyOnFadeEnd::StaticClass(),
         TimedSelfDestroy::StaticClass(),
+        VortanEnumTraits<ExplosionMode>::StaticClass(),
+        MeshExplosionPreparation::StaticClass(),
+        MeshExploder::StaticClass(),
+        ExplodedMeshAnimator::StaticClass(),
     };
     (void)s_Classes;
 }

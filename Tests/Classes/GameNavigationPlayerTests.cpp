@@ -20,22 +20,7 @@ constexpr int kFramesPerSecond = 30;
 
 std::string Tap(int frame, int x, int yFromBottom)
 {
-    const std::string at = R"(, "finger": 0, "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(kHeight - yFromBottom) + "},";
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan")" + at + R"({"frame": )" + std::to_string(frame + 1) +
-           R"(, "type": "touchEnded")" + at;
-}
-
-// The frame of the first "<mark>... at frame N" line, -1 without one.
-int FrameOf(const std::string& log, const std::string& mark)
-{
-    const size_t at = log.find(mark);
-    if (at == std::string::npos)
-        return -1;
-    const size_t frameAt = log.find("at frame ", at);
-    int frame = -1;
-    if (frameAt != std::string::npos)
-        std::sscanf(log.c_str() + frameAt, "at frame %d", &frame);
-    return frame;
+    return ScenePlayHarness::TapEvents(frame, x, kHeight - yFromBottom);
 }
 
 class GameNavigationPlayer : public testing::Test
@@ -79,7 +64,7 @@ TEST_F(GameNavigationPlayer, CornerTapsStepThroughTheBuildAndTheFirstScenesPrevi
     EXPECT_NE(log.find("(0.50, 0.02, 0.00)"), std::string::npos) << log;
     EXPECT_EQ(ScenePlayHarness::CountIn(log, "couldn't be loaded"), 1u) << "only the end card's request is refused: " << log;
 
-    const int cardStart = FrameOf(log, "scene 1 started");
+    const int cardStart = ScenePlayHarness::FrameOf(log, "scene 1 started");
     ASSERT_GT(cardStart, 36) << log;
     EXPECT_LE(cardStart, 40) << log;
     // One second into the end card it asks for build index 42, which this build lacks: the card stays.
@@ -102,8 +87,8 @@ TEST_F(GameNavigationPlayer, TheWheelSpinsAndTheZoneTracksTheFallingCrate)
     ASSERT_EQ(std::sscanf(log.c_str() + log.find("scene 0 at frame 20"), "scene 0 at frame 20: wheel %f", &at20), 1) << log;
     EXPECT_NEAR(at20 - at10, 20.0f, 1e-2f) << log;
 
-    const int entered = FrameOf(log, "zone occupied True");
-    const int left = FrameOf(log, "zone occupied False");
+    const int entered = ScenePlayHarness::FrameOf(log, "zone occupied True");
+    const int left = ScenePlayHarness::FrameOf(log, "zone occupied False");
     EXPECT_NE(log.find("zone occupied True at frame " + std::to_string(entered) + " with 1 inside"), std::string::npos) << log;
     EXPECT_NE(log.find("zone occupied False at frame " + std::to_string(left) + " with 0 inside"), std::string::npos) << log;
     // From 3 units up, the crate's lower face meets the zone's top after about 0.68 s and its upper face

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +78,28 @@ public:
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The frame N of the first "<mark>... at frame N" line of a log, -1 without one.
+    static int FrameOf(const std::string& log, const std::string& mark)
+    {
+        const size_t at = log.find(mark);
+        if (at == std::string::npos)
+            return -1;
+        const size_t frameAt = log.find("at frame ", at);
+        int frame = -1;
+        if (frameAt != std::string::npos)
+            std::sscanf(log.c_str() + frameAt, "at frame %d", &frame);
+        return frame;
+    }
+
+    // A replay's touch of finger 0 at (x, y), y counted from the top: it begins in the frame and ends in
+    // the next; the two events end in commas.
+    static std::string TapEvents(int frame, int x, int y)
+    {
+        const std::string at = R"(, "finger": 0, "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "},";
+        return R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan")" + at + R"({"frame": )" + std::to_string(frame + 1) +
+               R"(, "type": "touchEnded")" + at;
     }
 
     // How often the part stands in the text (a log's lines, say), not overlapping.

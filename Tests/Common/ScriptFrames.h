@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Scripts/EngineApi/GameObject.h"
@@ -29,6 +30,7 @@ protected:
             TavixEngine::Object::DestroyImmediate(host, false);
         Frame(); // what was destroyed goes
         m_Clock.Remove();
+        VortanApiGCHandleFree(m_HostsHandle);
     }
 
     void Frame(double seconds = kFrameTime)
@@ -62,8 +64,10 @@ protected:
     static TavixEngine::Vector3 Scale(TavixEngine::GameObject* object) { return object->get_transform()->get_localScale(); }
     static TavixEngine::Vector3 Angles(TavixEngine::GameObject* object) { return object->get_transform()->GetEulerDegrees(); }
 
+    // The fixture lives outside the collector's view: a handle keeps the list (and the hosts) alive.
     System::Collections::Generic::List<TavixEngine::GameObject*>* m_Hosts =
         System::Collections::Generic::List<TavixEngine::GameObject*>::New();
+    const VortanGCHandle m_HostsHandle = VortanApiGCHandleNew(m_Hosts, false);
     ManualFrameClock m_Clock;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Bench/Scripts/Game/GameBenchStage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -38,54 +38,12 @@ using Game::TileRaiseTrigger;
 
 constexpr int kBoardSide = 10; // 10 x 10 x 10 tiles, one unit apart, centred on the origin
 constexpr int kBlinks = 200;
-constexpr double kFrameSeconds = 1.0 / 30.0;
-
-double g_Clock = 1.0;
-double Clock()
-{
-    return g_Clock;
-}
-
 System::String* Text(const char* text)
 {
     return System::String::New(text);
 }
 
-// The script runtime with the engine, support and game images, the game's tags and a frame clock.
-struct Stage
-{
-    Stage()
-    {
-        Support::LinkSupportScripts();
-        Game::LinkGame();
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName, Game::kImage};
-            manager->OnAfterLoad(0);
-        }
-        tags = NewObject<TagManager>();
-        int id = TagManager::kFirstUserTagID;
-        for (const char* tag : Game::Texts::kTags)
-            tags->RegisterTag(id++, LabeledString(tag, MemoryLabel::BaseObject));
-        SetManagerBySlot(kTagManagerSlot, tags);
-        SetTimeSinceStartupSource(&Clock);
-        time = NewObject<TimeManager>();
-        SetManagerBySlot(kTimeManagerSlot, time);
-        time->ResetTime(true);
-        g_Clock += kFrameSeconds;
-        time->Update();
-    }
-    TagManager* tags = nullptr;
-    TimeManager* time = nullptr;
-};
-
-Stage& TheStage()
-{
-    static Stage s_Stage;
-    return s_Stage;
-}
+using GameBench::TheStage;
 
 // Static data: the collector keeps the board reachable between iterations.
 System::Collections::Generic::List<Api::GameObject*>* g_Tiles = nullptr;

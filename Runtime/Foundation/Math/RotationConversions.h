@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -26,6 +28,28 @@ void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& out);
 bool LookRotationToMatrix(const Vector3f& forward, const Vector3f& up, Matrix3x3f& out);
 // As LookRotationToMatrix, converted to a quaternion; out is unchanged whenever the result is false.
 bool QuaternionFromLookDirection(const Vector3f& forward, const Vector3f& up, Quaternionf& out);
+
+// The rotation by degrees about an axis already divided by its length.
+inline Quaternionf UnitAxisAngleToQuaternion(float degrees, const Vector3f& unit)
+{
+    // Degrees to half the angle in radians, in this order of float steps.
+    const float half = degrees / 360.0f * 2.0f * 3.1415927f * 0.5f;
+    const float s = std::sin(half);
+    return Quaternionf(unit.x * s, unit.y * s, unit.z * s, std::cos(half));
+}
+
+// The length at most which an axis gives the identity rotation (the float nearest 1e-6).
+inline constexpr float kAngleAxisMinimumLength = 9.9999997e-07f;
+
+// The rotation by degrees about axis, which need not be of unit length; an axis at most 1e-6 long
+// gives the identity. Inline: scripts turn thousands of pieces a frame with it.
+inline Quaternionf AngleAxisToQuaternion(float degrees, const Vector3f& axis)
+{
+    const float length = Magnitude(axis);
+    if (!(length > kAngleAxisMinimumLength))
+        return Quaternionf::identity;
+    return UnitAxisAngleToQuaternion(degrees, axis / length);
+}
 
 // The rotation taking the unit vector from onto the unit vector to (opposite vectors give a
 // rotation by 180°).

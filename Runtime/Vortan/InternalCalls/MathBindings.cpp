@@ -10,23 +10,11 @@
 
 namespace
 {
-// An axis at most this long gives the identity rotation (the float nearest 1e-6).
-constexpr float kAngleAxisMinimumLength = 9.9999997e-07f;
 constexpr float kTwoPi = 6.2831855f;
 
 void Quaternion_INTERNAL_CALL_AngleAxis_Impl(float angle, Vector3f& axis, Quaternionf& result)
 {
-    const float length = Magnitude(axis);
-    if (!(length > kAngleAxisMinimumLength))
-    {
-        result = Quaternionf::identity;
-        return;
-    }
-    // Degrees to half the angle in radians, in this order of float steps.
-    const float half = angle / 360.0f * 2.0f * 3.1415927f * 0.5f;
-    const float s = std::sin(half);
-    const Vector3f unit = axis / length;
-    result = Quaternionf(unit.x * s, unit.y * s, unit.z * s, std::cos(half));
+    result = AngleAxisToQuaternion(angle, axis);
 }
 
 void Quaternion_INTERNAL_CALL_FromToRotation_Impl(Vector3f& from, Vector3f& to, Quaternionf& result)

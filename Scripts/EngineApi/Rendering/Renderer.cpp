@@ -44,6 +44,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::SkinnedMeshRenderer, kImage, "TavixEngine", "Ski
     VORTAN_METHOD(BakeMesh, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::MeshRenderer, kImage, "TavixEngine", "MeshRenderer", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::LineRenderer, kImage, "TavixEngine", "LineRenderer", kVortanTypeAttrPublic)
     VORTAN_METHOD(set_numPositions, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(SetVertexCount, kVortanMethodAttrPublic);

@@ -49,6 +49,12 @@ public:
     void BakeMesh(Mesh* mesh);
 };
 
+// Draws its object's MeshFilter mesh; everything it has is the Renderer's.
+class MeshRenderer : public Renderer
+{
+    VORTAN_CLASS(MeshRenderer, Renderer)
+};
+
 class LineRenderer : public Renderer
 {
     VORTAN_CLASS(LineRenderer, Renderer)

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mathf.h"
+#include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine;
@@ -14,7 +16,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
 constexpr float kLogBase = 2.0f;
 } // namespace
@@ -42,15 +43,25 @@ VORTAN_ENUM_END()
 VORTAN_CLASS_BEGIN(CanvasScaler, kUiImage, "TavixEngine.UI", "CanvasScaler", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Canvas Scaler");
     VORTAN_FIELD(scaleKind, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(scaleKind, TavixEngine::TooltipTextAttribute, "Determines how UI elements in the Canvas are scaled.");
     VORTAN_FIELD(refPixelsPerUnit, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(refPixelsPerUnit, TavixEngine::TooltipTextAttribute, "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.");
     VORTAN_FIELD(uniformScale, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(uniformScale, TavixEngine::TooltipTextAttribute, "Scales all UI elements in the Canvas by this factor.");
     VORTAN_FIELD(designResolution, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(designResolution, TavixEngine::TooltipTextAttribute, "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.");
     VORTAN_FIELD(matchRule, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(matchRule, TavixEngine::TooltipTextAttribute, "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.");
     VORTAN_FIELD(widthHeightBlend, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(widthHeightBlend, TavixEngine::TooltipTextAttribute, "Determines if the scaling is using the width or height as reference, or a mix in between.");
     VORTAN_FIELD(sizeUnit, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(sizeUnit, TavixEngine::TooltipTextAttribute, "The physical unit to specify positions and sizes in.");
     VORTAN_FIELD(assumedDpi, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(assumedDpi, TavixEngine::TooltipTextAttribute, "The DPI to assume if the screen DPI is not known.");
     VORTAN_FIELD(spriteDpi, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(spriteDpi, TavixEngine::TooltipTextAttribute, "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.");
     VORTAN_FIELD(bitmapPixelsPerUnit, kVortanFieldAttrFamily, TavixEngine::SerializeField);
+    VORTAN_FIELD_ATTRIBUTE(bitmapPixelsPerUnit, TavixEngine::TooltipTextAttribute, "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
     VORTAN_FIELD(ownCanvas, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lastScale, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lastRefPixels, kVortanFieldAttrPrivate);
@@ -138,9 +149,16 @@ void CanvasScaler::ScaleFixedPixelsNow()
 
 void CanvasScaler::ScaleByScreenNow()
 {
-    // One display on this platform: the canvas's target display is always the screen.
-    const float width = static_cast<float>(Screen::get_width());
-    const float height = static_cast<float>(Screen::get_height());
+    float width = static_cast<float>(Screen::get_width());
+    float height = static_cast<float>(Screen::get_height());
+    // A canvas on another display measures that display.
+    const int32_t display = Object::IsAlive(ownCanvas) ? ownCanvas->get_targetDisplay() : 0;
+    System::ArrayOf<Display*>* displays = Display::AllDisplays();
+    if (display > 0 && display < displays->Length())
+    {
+        width = static_cast<float>(displays->Data()[display]->GetRenderingWidth());
+        height = static_cast<float>(displays->Data()[display]->GetRenderingHeight());
+    }
     // A screen not made yet, or minimised, has no size: the last scale stands (its logarithm is
     // infinite, and a zero factor would collapse the canvas).
     if (!(width > 0.0f) || !(height > 0.0f))

@@ -131,7 +131,7 @@ void GridLayoutGroup::PlaceCells(int32_t axis)
         // Sizes only: the height pass places on both axes once heights are known.
         for (RectTransform* child : *layoutChildren)
         {
-            drivenTracker->Add(this, child);
+            drivenTracker.Add(this, child, kDrivenPlacement);
             child->set_anchorMin(Vector2(0.0f, 1.0f));
             child->set_anchorMax(Vector2(0.0f, 1.0f));
             child->set_sizeDelta(cellExtent);

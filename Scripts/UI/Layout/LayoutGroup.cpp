@@ -21,12 +21,6 @@ constexpr int32_t kAnchorColumns = 3;
 constexpr float kAnchorStep = 0.5f;
 } // namespace
 
-VORTAN_CLASS_BEGIN(DrivenPropertyTracker, kUiImage, "TavixEngine.UI", "DrivenPropertyTracker", kVortanTypeAttrPublic)
-    VORTAN_FIELD(m_Driven, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
-    VORTAN_METHOD(Add, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Clear, kVortanMethodAttrPublic);
-VORTAN_CLASS_END()
-
 VORTAN_CLASS_BEGIN(LayoutGroupBase, kUiImage, "TavixEngine.UI", "LayoutGroupBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(LayoutSizeSource);
@@ -128,16 +122,9 @@ RectTransform::Edge LeadingEdge(int32_t axis)
 }
 } // namespace
 
-// --- DrivenPropertyTracker --------------------------------------------------------------------------
-void DrivenPropertyTracker::Add(TavixEngine::Object*, RectTransform* driven)
-{
-    if (driven != nullptr && !m_Driven->Contains(driven))
-        m_Driven->Add(driven);
-}
-
 // --- LayoutGroupBase --------------------------------------------------------------------------------
 LayoutGroupBase::LayoutGroupBase()
-    : padding(VortanNew<RectOffset>()), layoutChildren(RectList::New()), drivenTracker(VortanNew<DrivenPropertyTracker>())
+    : padding(VortanNew<RectOffset>()), layoutChildren(RectList::New())
 {
 }
 
@@ -200,7 +187,7 @@ void LayoutGroupBase::PlaceChild(RectTransform* child, int32_t axis, float pos, 
 {
     if (child == nullptr)
         return;
-    drivenTracker->Add(this, child);
+    drivenTracker.Add(this, child, kDrivenPlacement);
     child->SetInsetAndSizeFromParentEdge(LeadingEdge(axis), pos, size);
 }
 
@@ -262,7 +249,7 @@ void LayoutGroupBase::CollectLayoutChildren()
             layoutChildren->Add(child);
     }
     UiListPool<Component*>::Release(optOuts);
-    drivenTracker->Clear();
+    drivenTracker.Clear();
 }
 
 ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand)
@@ -286,7 +273,7 @@ ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, boo
 
 void LayoutGroupBase::OnDisable()
 {
-    drivenTracker->Clear();
+    drivenTracker.Clear();
     LayoutRebuildJob::MarkForRebuild(GetCachedRect());
 }
 

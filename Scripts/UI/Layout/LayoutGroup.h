@@ -4,28 +4,13 @@
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Scripts/EngineApi/GUIStyle.h"
+#include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
 namespace TavixEngine::UI
 {
-// The rect transforms a layout component drives. Editors lock driven properties with it; the running
-// game only keeps the record, which the driver clears before every placement.
-class DrivenPropertyTracker : public System::Object
-{
-    VORTAN_CLASS(DrivenPropertyTracker, System::Object)
-
-public:
-    DrivenPropertyTracker() : m_Driven(System::Collections::Generic::List<RectTransform*>::New()) {}
-
-    void Add(TavixEngine::Object* driver, RectTransform* driven);
-    void Clear() { m_Driven->Clear(); }
-    int32_t DrivenCount() { return m_Driven->get_Count(); }
-
-    System::Collections::Generic::List<RectTransform*>* m_Driven;
-};
-
 // What one child states on one axis, as a group measures it.
 struct ChildSizes
 {
@@ -42,6 +27,8 @@ class LayoutGroupBase : public EventSystems::UiBehaviourBase
 
 public:
     using RectList = System::Collections::Generic::List<RectTransform*>;
+    // The mask of what a group drives on a child; the tracker ignores masks here, so none is spelled out.
+    static constexpr int32_t kDrivenPlacement = 0;
 
     LayoutGroupBase();
 
@@ -100,7 +87,8 @@ public:
     Vector2 totalDesired{};
     Vector2 totalGrow{};
     RectList* layoutChildren;
-    DrivenPropertyTracker* drivenTracker;
+    // The engine's driven-properties tracker: its operations do nothing in the running game.
+    DrivenPropertyTracker drivenTracker;
 
 protected:
     template <class T>

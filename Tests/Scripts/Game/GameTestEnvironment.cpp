@@ -5,14 +5,24 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Platform/iOS/PlayerPrefs.h"
+#include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/InternalCalls/PlayerPrefsBindings.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"
+#include "Tests/Scripts/Game/PreferenceRefusal.h"
 
 namespace
 {
+bool TrySetIntUnlessRefused(ScriptingString* key, int32_t value)
+{
+    return !GameTests::g_RefusePreferenceStores && PlayerPrefs::SetInt(ScriptingStringToUtf8(key), value);
+}
+
 // The player's script images: the engine's, the UI framework's, the game's, and the receivers these
 // suites register; the message table with the physics components' handlers.
 class GameScriptsEnvironment : public ScriptEngineEnvironment
@@ -32,6 +42,8 @@ public:
         Collider::RegisterMessageHandlers(table);
         Rigidbody::RegisterMessageHandlers(table);
         table.BuildHandledBits();
+        // Before any store resolves the engine's own (the call keeps the first it resolves).
+        RegisterInternalCall<PlayerPrefs_TrySetInt>(&TrySetIntUnlessRefused);
     }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GameScriptsEnvironment);

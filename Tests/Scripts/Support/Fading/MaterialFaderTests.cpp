@@ -3,13 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Materials/ScriptMapper.h"
-#include "Runtime/Materials/Shader.h"
-#include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
 #include "Tests/Common/ScriptFrames.h"
-#include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
+#include "Tests/Scripts/Support/MappedTestShaders.h"
 
 namespace Api = TavixEngine;
 using Support::DestroyOnFadeEnd;
@@ -27,8 +24,7 @@ protected:
     void SetUp() override
     {
         ScriptFrames::SetUp();
-        m_Mapper = NewObject<ScriptMapper>();
-        SetManagerBySlot(kScriptMapperSlot, m_Mapper);
+        m_Shaders.Install();
         m_Lit = Shader("Test/Lit", kColorProperty);
         m_FadeLit = Shader("Fade/Test/Lit", kColorProperty);
         m_Tinted = Shader("Test/Tinted", kTintProperty);
@@ -38,22 +34,10 @@ protected:
     void TearDown() override
     {
         ScriptFrames::TearDown();
-        SetManagerBySlot(kScriptMapperSlot, nullptr);
-        DestroyAndFreeObject(m_Mapper);
-        for (::Shader* shader : m_Shaders)
-            DestroyAndFreeObject(shader);
+        m_Shaders.Remove();
     }
 
-    Api::Shader* Shader(const std::string& name, const std::string& properties)
-    {
-        // The colour program reads _Color; shaders without it draw vertex colours.
-        const char* program = properties == kColorProperty ? MaterialTestPrograms::kColor : MaterialTestPrograms::kVertexColor;
-        ::Shader* shader = LoadTestShader(OnePassShader(name, properties, "c.glsl"), {{"c.glsl", program}});
-        EXPECT_NE(shader, nullptr) << name;
-        m_Shaders.push_back(shader);
-        m_Mapper->AddShader(shader->GetInstanceID(), shader->GetName());
-        return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
-    }
+    Api::Shader* Shader(const std::string& name, const std::string& properties) { return m_Shaders.Add(name, properties); }
     // An object with a fader over the given materials; not one of the hosts, since it destroys itself.
     static Api::GameObject* Faded(System::ArrayOf<Api::Material*>* materials, float delay, float duration, bool swap)
     {
@@ -76,8 +60,7 @@ protected:
     }
     static System::String* Name(const char* text) { return System::String::New(text); }
 
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<::Shader*> m_Shaders;
+    MappedTestShaders m_Shaders;
     Api::Shader* m_Lit = nullptr;
     Api::Shader* m_FadeLit = nullptr;
     Api::Shader* m_Tinted = nullptr;

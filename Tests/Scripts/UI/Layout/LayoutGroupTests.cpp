@@ -248,7 +248,6 @@ TEST_F(LayoutGroupSuite, ChildrenThatOptOutOrAreInactiveTakeNoPartAndTheTotalsIn
     EXPECT_FLOAT_EQ(PlaceOf(first).x, 3.0f);
     EXPECT_FLOAT_EQ(PlaceOf(first).width, 93.0f);
     EXPECT_FLOAT_EQ(PlaceOf(first).y, 10.0f);
-    EXPECT_EQ(group->drivenTracker->DrivenCount(), 2);
 }
 
 TEST_F(LayoutGroupSuite, AGridPlacesCellsByItsCountRuleCornerAndFillAxis)
