@@ -7,12 +7,15 @@
 #include "Scripts/Game/FeedbackEffects.h"
 #include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
+#include "Scripts/Game/KeyRotator.h"
 #include "Scripts/Game/LevelExits.h"
+#include "Scripts/Game/LevelMechanisms.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/PieceGroups.h"
+#include "Scripts/Game/PivotRotator.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
@@ -69,6 +72,9 @@ void Game::LinkGame()
         ContactRelay::StaticClass(),
         DockOrReloadTrigger::StaticClass(),
         NamedContactDestroyer::StaticClass(),
+        SinkOnContact::StaticClass(),
+        PivotRotator::StaticClass(),
+        KeyRotator::StaticClass(),
     };
     (void)s_Units;
 }

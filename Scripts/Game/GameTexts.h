@@ -42,10 +42,12 @@ constexpr const char* kAbsorbedTag = "Absorbed";
 constexpr const char* kExtraContactTag = "ExtraContact";
 constexpr const char* kBeaconTag = "Beacon";
 constexpr const char* kBurstTag = "Burst";
+constexpr const char* kWorldTag = "World";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
                                  kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
-                                 kTargetTag,       kAbsorbedTag,     kExtraContactTag, kBeaconTag,  kBurstTag};
+                                 kTargetTag,       kAbsorbedTag,     kExtraContactTag, kBeaconTag,  kBurstTag,
+                                 kWorldTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -173,4 +175,15 @@ constexpr const char* kReloadText = "DockOrReloadTrigger: reloading the level.";
 constexpr const char* kDockText = "DockOrReloadTrigger: docking the carrier.";
 constexpr const char* kHazardText = "HazardTrigger: a piece ran into the hazard.";
 constexpr const char* kColliderOnText = "TurnColliderSwitch: collider on.";
+
+// --- Level mechanisms: sink, slide-swap, pressure switch, reveal pickup, pivot and key rotators ---
+constexpr const char* kSinkEasing = "ExponentialInOut";
+constexpr const char* kMainColourProperty = "_Color";
+constexpr const char* kSharedClipName = "Default";
+// The managed name of SlideSwapTrigger::FinishSwap; nothing receives the incoming one.
+constexpr const char* kOutgoingFinishedMessage = "FinishSwap";
+constexpr const char* kIncomingFinishedMessage = "IncomingArrived";
+// The managed name of PivotRotator::CollectAndStep and of KeyRotator::Fly.
+constexpr const char* kPivotStepMessage = "CollectAndStep";
+constexpr const char* kKeyFlyMessage = "Fly";
 } // namespace Game::Texts

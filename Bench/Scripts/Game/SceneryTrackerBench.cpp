@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchScriptStage.h"
+#include "Bench/Scripts/Game/GameBenchManagers.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -31,21 +32,6 @@ namespace
 {
 constexpr int kObjects = 500;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-
-// The game's tags registered as the bundled managers do, and physics for the pieces' colliders.
-void AddGameManagers()
-{
-    if (GetManagerBySlot(kTagManagerSlot) == nullptr)
-    {
-        TagManager* tags = NewObject<TagManager>();
-        int id = TagManager::kFirstUserTagID;
-        for (const char* tag : Game::Texts::kTags)
-            tags->RegisterTag(id++, LabeledString(tag, MemoryLabel::BaseObject));
-        SetManagerBySlot(kTagManagerSlot, tags);
-    }
-    if (GetManagerBySlot(kPhysicsManagerSlot) == nullptr)
-        SetManagerBySlot(kPhysicsManagerSlot, NewObject<PhysicsManager>());
-}
 
 BenchScriptStage& TheStage()
 {

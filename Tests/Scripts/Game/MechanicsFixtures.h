@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Physics/Collider.h"
@@ -59,5 +63,20 @@ inline ::Material* Paint(TavixEngine::GameObject* object, const ColorRGBAf& colo
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<::Material>(material), 0);
     return material;
+}
+
+// Gives an object a legacy animation whose default clip is a new legacy clip of the name; the clip
+// is kept in clips for the caller to free.
+inline ::Animation* AddLegacyAnimation(TavixEngine::GameObject* object, const char* clipName, std::vector<AnimationClip*>& clips)
+{
+    AnimationClip* clip = NewObject<AnimationClip>();
+    clip->SetName(clipName);
+    clip->SetLegacy(true);
+    clips.push_back(clip);
+    GameObject* native = static_cast<GameObject*>(ScriptingObjectToNative(object));
+    auto* animation = static_cast<::Animation*>(AddComponentByName(native, "Animation", nullptr));
+    animation->SetClip(clip);
+    animation->AddClip(clip);
+    return animation;
 }
 } // namespace TapToMoveTests

@@ -10,7 +10,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Game/SceneryMotion.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Scripts/Game/TapToMoveScene.h"
+#include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
 namespace Api = TavixEngine;
@@ -30,18 +30,7 @@ public:
     static GameObject* Native(Api::GameObject* object) { return static_cast<GameObject*>(ScriptingObjectToNative(object)); }
     // In (-180, 180].
     static float Signed(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
-    // A legacy animation whose default clip is the rise clip.
-    ::Animation* Animated(Api::GameObject* object)
-    {
-        AnimationClip* clip = NewObject<AnimationClip>();
-        clip->SetName(Texts::kRiseClipName);
-        clip->SetLegacy(true);
-        m_Clips.push_back(clip);
-        auto* animation = static_cast<::Animation*>(AddComponentByName(Native(object), "Animation", nullptr));
-        animation->SetClip(clip);
-        animation->AddClip(clip);
-        return animation;
-    }
+    ::Animation* Animated(Api::GameObject* object) { return AddLegacyAnimation(object, Texts::kRiseClipName, m_Clips); }
 
     std::vector<AnimationClip*> m_Clips;
     LogCapture m_Log;
