@@ -13,6 +13,7 @@
 #include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/Controls/Selectable.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
@@ -74,6 +75,7 @@ void TavixEngine::UI::LinkUiFramework()
         GridLayoutGroup::StaticClass(),
         CanvasScaler::StaticClass(),
         ContentSizeFitter::StaticClass(),
+        Selectable::StaticClass(),
     };
     (void)s_Units;
 }
