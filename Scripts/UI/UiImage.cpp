@@ -13,7 +13,9 @@
 #include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
@@ -76,6 +78,8 @@ void TavixEngine::UI::LinkUiFramework()
         CanvasScaler::StaticClass(),
         ContentSizeFitter::StaticClass(),
         Selectable::StaticClass(),
+        Button::StaticClass(),
+        Toggle::StaticClass(),
     };
     (void)s_Units;
 }
