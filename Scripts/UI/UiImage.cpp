@@ -15,6 +15,7 @@
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
@@ -80,6 +81,8 @@ void TavixEngine::UI::LinkUiFramework()
         Selectable::StaticClass(),
         Button::StaticClass(),
         Toggle::StaticClass(),
+        TrackRules::StaticClass(),
+        Slider::StaticClass(),
     };
     (void)s_Units;
 }
