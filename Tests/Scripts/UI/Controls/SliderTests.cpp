@@ -139,3 +139,29 @@ TEST_F(SliderSuite, MovesAlongTheTrackStepTheValueAndMovesAcrossItSelectNeighbou
     EXPECT_EQ(m_System->get_currentSelection(), above->get_gameObject());
     EXPECT_FLOAT_EQ(m_Slider->GetValue(), 2.0f);
 }
+
+TEST_F(SliderSuite, PressingTheHandleKeepsTheValueAndTheTrackJumpsThenDragsKeepTheGrabPoint)
+{
+    TavixEngine::Transform* area = m_Handle->GetParent();
+    // The track's left end and length in screen units (an overlay canvas: screen is world).
+    const Vector3 left = area->TransformPoint(Vector3(-90.0f, 0.0f, 0.0f));
+    auto at = [&](float fraction, float dx = 0.0f, PointerButton button = PointerButton::Primary) {
+        PointerEventRecord* record = NewPointer(nullptr, button);
+        record->screenPoint = Vector2(left.x + 180.0f * fraction + dx, left.y);
+        return record;
+    };
+    m_Slider->SetValue(0.5f);
+    m_Slider->Pressed(at(0.5f, 4.0f)); // on the handle, 4 units right of its centre
+    EXPECT_FLOAT_EQ(m_Slider->GetValue(), 0.5f);
+    EXPECT_NEAR(m_Slider->grabOffset.x, 4.0f, 1e-3f);
+    m_Slider->Dragged(at(0.75f, 4.0f));
+    EXPECT_NEAR(m_Slider->GetValue(), 0.75f, 1e-4f) << "the grab point stays under the pointer";
+    m_Slider->Released(at(0.75f));
+
+    m_Slider->Pressed(at(0.1f)); // the track beside the handle
+    EXPECT_NEAR(m_Slider->GetValue(), 0.1f, 1e-4f);
+    m_Slider->Dragged(at(-1.0f));
+    EXPECT_FLOAT_EQ(m_Slider->GetValue(), 0.0f);
+    m_Slider->Dragged(at(1.0f, 0.0f, PointerButton::Secondary));
+    EXPECT_FLOAT_EQ(m_Slider->GetValue(), 0.0f) << "only the primary button drags";
+}
