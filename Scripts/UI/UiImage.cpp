@@ -14,6 +14,7 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
 #include "Scripts/UI/Controls/Toggle.h"
@@ -83,6 +84,7 @@ void TavixEngine::UI::LinkUiFramework()
         Toggle::StaticClass(),
         TrackRules::StaticClass(),
         Slider::StaticClass(),
+        Scrollbar::StaticClass(),
     };
     (void)s_Units;
 }

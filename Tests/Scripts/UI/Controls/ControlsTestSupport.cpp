@@ -53,6 +53,7 @@ void ControlsSuite::Frame()
     m_Clock.Advance(kFrameSeconds);
     m_Clock.calls->Update(FramePass);
     TavixEngine::Canvas::SendWillRenderCanvases();
+    m_Clock.calls->Update(EndOfFramePass);
 }
 
 void ExpectColor(Color got, Color expected, const char* what)
