@@ -14,6 +14,7 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
@@ -85,6 +86,7 @@ void TavixEngine::UI::LinkUiFramework()
         TrackRules::StaticClass(),
         Slider::StaticClass(),
         Scrollbar::StaticClass(),
+        ScrollRect::StaticClass(),
     };
     (void)s_Units;
 }
