@@ -242,43 +242,27 @@ VortanCoroutine Scrollbar::RepeatWhileHeld(PointerEventRecord* record)
 
 void Scrollbar::Moved(AxisEventRecord* record)
 {
-    float next = 0.0f;
-    if (!IsLiveOf(this) || !IsInteractiveOf(this) ||
-        !TrackRules::StepForMove(this, trackDirection, record->direction, VortanCallVirtual<&Scrollbar::GetValue>(this), KeyStep(), next))
-    {
-        Selectable::Moved(record);
-        return;
-    }
-    if (record->direction != NavDirection::NoDirection)
-        SetValue(next);
+    TrackRules::MoveAlong(this, record);
 }
 
 Selectable* Scrollbar::FindNeighbourLeft()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, true) ? nullptr : Selectable::FindNeighbourLeft();
+    return TrackRules::NeighbourUnlessAlong(this, true, &Selectable::FindNeighbourLeft);
 }
 
 Selectable* Scrollbar::FindNeighbourRight()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, true) ? nullptr : Selectable::FindNeighbourRight();
+    return TrackRules::NeighbourUnlessAlong(this, true, &Selectable::FindNeighbourRight);
 }
 
 Selectable* Scrollbar::FindNeighbourUp()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, false) ? nullptr : Selectable::FindNeighbourUp();
+    return TrackRules::NeighbourUnlessAlong(this, false, &Selectable::FindNeighbourUp);
 }
 
 Selectable* Scrollbar::FindNeighbourDown()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, false) ? nullptr : Selectable::FindNeighbourDown();
-}
-
-void Scrollbar::ChangeDirection(TrackDirection direction, bool flipLayout)
-{
-    const TrackDirection before = trackDirection;
-    set_trackDirection(direction);
-    if (flipLayout)
-        TrackRules::FlipLayoutFor(this, before, direction);
+    return TrackRules::NeighbourUnlessAlong(this, false, &Selectable::FindNeighbourDown);
 }
 
 // --- Life cycle -------------------------------------------------------------------------------------------

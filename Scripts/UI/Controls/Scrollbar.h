@@ -49,7 +49,7 @@ public:
     bool CanDrag(EventSystems::PointerEventRecord* record);
     void DragTo(EventSystems::PointerEventRecord* record);
     VortanCoroutine RepeatWhileHeld(EventSystems::PointerEventRecord* record);
-    void ChangeDirection(TrackDirection direction, bool flipLayout);
+    void ChangeDirection(TrackDirection direction, bool flipLayout) { TrackRules::ChangeDirection(this, direction, flipLayout); }
 
     void Pressed(EventSystems::PointerEventRecord* record);
     void Released(EventSystems::PointerEventRecord* record);

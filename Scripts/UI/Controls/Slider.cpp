@@ -267,43 +267,27 @@ void Slider::DragTo(PointerEventRecord* record, Camera* camera)
 
 void Slider::Moved(AxisEventRecord* record)
 {
-    float next = 0.0f;
-    if (!IsLiveOf(this) || !IsInteractiveOf(this) ||
-        !TrackRules::StepForMove(this, trackDirection, record->direction, VortanCallVirtual<&Slider::GetValue>(this), KeyStep(), next))
-    {
-        Selectable::Moved(record);
-        return;
-    }
-    if (record->direction != NavDirection::NoDirection)
-        VortanCallVirtual<&Slider::SetValue>(this, next);
+    TrackRules::MoveAlong(this, record);
 }
 
 Selectable* Slider::FindNeighbourLeft()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, true) ? nullptr : Selectable::FindNeighbourLeft();
+    return TrackRules::NeighbourUnlessAlong(this, true, &Selectable::FindNeighbourLeft);
 }
 
 Selectable* Slider::FindNeighbourRight()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, true) ? nullptr : Selectable::FindNeighbourRight();
+    return TrackRules::NeighbourUnlessAlong(this, true, &Selectable::FindNeighbourRight);
 }
 
 Selectable* Slider::FindNeighbourUp()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, false) ? nullptr : Selectable::FindNeighbourUp();
+    return TrackRules::NeighbourUnlessAlong(this, false, &Selectable::FindNeighbourUp);
 }
 
 Selectable* Slider::FindNeighbourDown()
 {
-    return TrackRules::HidesNeighbour(this, trackDirection, false) ? nullptr : Selectable::FindNeighbourDown();
-}
-
-void Slider::ChangeDirection(TrackDirection direction, bool flipLayout)
-{
-    const TrackDirection before = trackDirection;
-    set_trackDirection(direction);
-    if (flipLayout)
-        TrackRules::FlipLayoutFor(this, before, direction);
+    return TrackRules::NeighbourUnlessAlong(this, false, &Selectable::FindNeighbourDown);
 }
 
 // --- Life cycle -------------------------------------------------------------------------------------------

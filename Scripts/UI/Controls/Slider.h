@@ -52,7 +52,7 @@ public:
     void PlaceParts();
     bool CanDrag(EventSystems::PointerEventRecord* record);
     void DragTo(EventSystems::PointerEventRecord* record, Camera* camera);
-    void ChangeDirection(TrackDirection direction, bool flipLayout);
+    void ChangeDirection(TrackDirection direction, bool flipLayout) { TrackRules::ChangeDirection(this, direction, flipLayout); }
 
     void Pressed(EventSystems::PointerEventRecord* record);
     void Dragged(EventSystems::PointerEventRecord* record);

@@ -51,5 +51,35 @@ public:
     // Anchors spanning the parent on the other axis and [from, to] along this one.
     static void PlaceAlong(RectTransform* part, int32_t axis, float from, float to);
     static void FlipLayoutFor(Selectable* control, TrackDirection before, TrackDirection after);
+
+    // The bodies the slider and the scrollbar share, on their own GetValue, SetValue, KeyStep and
+    // trackDirection.
+    template <class Control>
+    static void MoveAlong(Control* control, EventSystems::AxisEventRecord* record)
+    {
+        float next = 0.0f;
+        if (!EventSystems::UiBehaviourBase::IsLiveOf(control) || !Selectable::IsInteractiveOf(control) ||
+            !StepForMove(control, control->trackDirection, record->direction, VortanCallVirtual<&Control::GetValue>(control),
+                         control->KeyStep(), next))
+        {
+            control->Selectable::Moved(record);
+            return;
+        }
+        if (record->direction != EventSystems::NavDirection::NoDirection)
+            VortanCallVirtual<&Control::SetValue>(control, next);
+    }
+    template <class Control>
+    static Selectable* NeighbourUnlessAlong(Control* control, bool horizontalNeighbour, Selectable* (Selectable::*find)())
+    {
+        return HidesNeighbour(control, control->trackDirection, horizontalNeighbour) ? nullptr : (control->*find)();
+    }
+    template <class Control>
+    static void ChangeDirection(Control* control, TrackDirection direction, bool flipLayout)
+    {
+        const TrackDirection before = control->trackDirection;
+        control->set_trackDirection(direction);
+        if (flipLayout)
+            FlipLayoutFor(control, before, direction);
+    }
 };
 } // namespace TavixEngine::UI

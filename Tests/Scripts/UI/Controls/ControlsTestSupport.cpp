@@ -56,6 +56,12 @@ void ControlsSuite::Frame()
     m_Clock.calls->Update(EndOfFramePass);
 }
 
+std::vector<float>& Reported()
+{
+    static std::vector<float> s_Reported;
+    return s_Reported;
+}
+
 void ExpectColor(Color got, Color expected, const char* what)
 {
     EXPECT_NEAR(got.r, expected.r, 1e-4f) << what;

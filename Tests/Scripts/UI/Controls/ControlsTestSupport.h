@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Tests/Common/ManualFrameClock.h"
@@ -68,4 +70,12 @@ protected:
 };
 
 void ExpectColor(Color got, Color expected, const char* what);
+
+// The values a control's float event reported, in order.
+std::vector<float>& Reported();
+inline void RecordValues(TavixEngine::Events::ScriptEventOf<float>* event)
+{
+    event->AddListener(
+        VortanDelegateForCallable<TavixEngine::Events::ScriptActionOf<float>, void, float>([](float v) { Reported().push_back(v); }));
+}
 } // namespace ControlsTests

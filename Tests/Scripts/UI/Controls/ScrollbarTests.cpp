@@ -12,12 +12,6 @@ using TavixEngine::RectTransform;
 
 namespace
 {
-std::vector<float>& Reported()
-{
-    static std::vector<float> s_Reported;
-    return s_Reported;
-}
-
 class ScrollbarSuite : public ControlsSuite
 {
 protected:
@@ -29,8 +23,7 @@ protected:
         Node* area = NewRectObject("slidingArea", Vector2(0.0f, 0.0f), Vector2(200.0f, 20.0f), m_Bar->get_gameObject());
         m_Handle = VortanAs<RectTransform>(NewRectObject("handle", Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), area)->get_transform());
         m_Bar->set_handlePart(m_Handle);
-        m_Bar->get_valueChangedEvent()->AddListener(
-            VortanDelegateForCallable<TavixEngine::Events::ScriptActionOf<float>, void, float>([](float v) { Reported().push_back(v); }));
+        RecordValues(m_Bar->get_valueChangedEvent());
     }
     // A pointer at a fraction of the track's length from its left end (an overlay canvas: screen is world).
     PointerEventRecord* At(float fraction)

@@ -12,12 +12,6 @@ using TavixEngine::RectTransform;
 
 namespace
 {
-std::vector<float>& Reported()
-{
-    static std::vector<float> s_Reported;
-    return s_Reported;
-}
-
 class SliderSuite : public ControlsSuite
 {
 protected:
@@ -33,8 +27,7 @@ protected:
             VortanAs<RectTransform>(NewRectObject("handle", Vector2(0.0f, 0.0f), Vector2(20.0f, 20.0f), handleArea)->get_transform());
         m_Slider->set_fillPart(m_Fill);
         m_Slider->set_handlePart(m_Handle);
-        m_Slider->get_valueChangedEvent()->AddListener(
-            VortanDelegateForCallable<TavixEngine::Events::ScriptActionOf<float>, void, float>([](float v) { Reported().push_back(v); }));
+        RecordValues(m_Slider->get_valueChangedEvent());
     }
     AxisEventRecord* Move(NavDirection direction)
     {
