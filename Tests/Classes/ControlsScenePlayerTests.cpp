@@ -7,10 +7,10 @@
 
 #include "Tests/Classes/ScenePlayHarness.h"
 
-// Buttons played in the test player (Tests/Classes/ControlsScene): "Start", a sliced sprite whose
-// stored click listener hides a red panel, and "Locked", the same button made not interactive. The
-// sprite is the framed one of the image scene's PNG: green inside a red border. Points are frame
-// pixels from the bottom left.
+// Controls played in the test player (Tests/Classes/ControlsScene): "Start", a sliced sprite whose
+// stored click listener hides a red panel, and "Locked", the same button made not interactive; a
+// slider 0..10 in whole numbers with a red fill and a short blue handle on a 400-pixel track. The sprite is the framed one of the image scene's
+// PNG: green inside a red border. Points are frame pixels from the bottom left.
 namespace
 {
 constexpr int kFrameHeight = 1136;
@@ -68,6 +68,9 @@ constexpr int kPanelX = 360, kPanelY = 360;
 // The pressed and the disabled tint of the default colours (200 of 255, the disabled one at half alpha).
 constexpr int kPressedGreen = 200;
 constexpr int kDisabledGreen = 100;
+// The slider's track and the row below its handle, where the fill's edge shows.
+constexpr int kTrackLeft = 40, kTrackLength = 400, kTrackY = 620, kFillRowY = 605;
+constexpr int kTrackGrey = 26;
 } // namespace
 
 TEST_F(ControlsScenePlayer, AHeldTouchShowsThePressedTintAndTheReleaseClicks)
@@ -95,4 +98,25 @@ TEST_F(ControlsScenePlayer, ATapOnAButtonThatIsNotInteractiveDoesNothing)
     ASSERT_EQ(tapped.frame.width, 640) << tapped.log;
     ExpectColour(tapped.frame, kPanelX, kPanelY, {255, 0, 0}, "the panel stays");
     ExpectColour(tapped.frame, kLockedX, kLockedY, {0, kDisabledGreen, 0}, "still disabled");
+}
+
+TEST_F(ControlsScenePlayer, ADragMovesTheSliderInWholeStepsAndItsFillEndsAtTheValue)
+{
+    // The handle, at 0, is grabbed and dragged in steps to three quarters of the track: 7.5, which
+    // whole numbers round (half to even) to 8.
+    std::string events = Touch(4, "touchBegan", kTrackLeft, kTrackY);
+    for (int step = 1; step <= 4; ++step)
+        events += Touch(4 + step, "touchMoved", kTrackLeft + kTrackLength * 3 * step / 16, kTrackY);
+    events += Touch(9, "touchEnded", kTrackLeft + kTrackLength * 3 / 4, kTrackY);
+    const ScenePlayHarness::Play play = Play(events + Quit(16), 14);
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_EQ(play.frame.width, 640) << play.log;
+
+    const int fillEdge = kTrackLeft + kTrackLength * 8 / 10;
+    ExpectColour(play.frame, kTrackLeft + 2, kFillRowY, {255, 0, 0}, "the fill starts at the left end");
+    ExpectColour(play.frame, fillEdge - 2, kFillRowY, {255, 0, 0}, "filled up to 8 of 10");
+    ExpectColour(play.frame, fillEdge + 2, kFillRowY, {kTrackGrey, kTrackGrey, kTrackGrey}, "the track beyond the fill");
+    ExpectColour(play.frame, fillEdge, kTrackY, {0, 0, 255}, "the handle sits at the value");
+
+    EXPECT_EQ(play.log.find("Exception"), std::string::npos) << play.log;
 }
