@@ -171,6 +171,7 @@ VORTAN_CLASS_BEGIN(ScrollRect, kUiImage, "TavixEngine.UI", "ScrollRect", kVortan
     VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
     VORTAN_METHOD(StretchResistance, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(ComputeEdgeOffset, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
+    VORTAN_METHOD(FitBoundsToView, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
 ScrollRect::ScrollRect()
@@ -290,24 +291,28 @@ void ScrollRect::RecomputeRawBounds()
 void ScrollRect::RecomputeBounds()
 {
     RecomputeRawBounds();
-    if (!Object::IsAlive(contentPart))
-        return;
-    // Content smaller than the view is padded to the view, growing away from its pivot.
-    Vector3 size = contentBounds.GetSize();
-    Vector3 centre = contentBounds.GetCenter();
-    const Vector2 pivot = contentPart->get_pivot();
-    const Vector3 excess = viewBounds.GetSize() - size;
+    if (Object::IsAlive(contentPart))
+        contentBounds = FitBoundsToView(viewBounds, contentBounds, contentPart->get_pivot());
+}
+
+// Content smaller than the view is padded to the view, growing away from its pivot.
+Bounds ScrollRect::FitBoundsToView(Bounds view, Bounds content, Vector2 pivot)
+{
+    Vector3 size = content.GetSize();
+    Vector3 centre = content.GetCenter();
+    const Vector3 excess = view.GetSize() - size;
     for (int32_t axis = 0; axis < 2; ++axis)
     {
         const float spare = excess.GetComponent(axis);
         if (spare > 0.0f)
         {
             centre.SetComponent(axis, centre.GetComponent(axis) - spare * (pivot.GetComponent(axis) - 0.5f));
-            size.SetComponent(axis, viewBounds.GetSize().GetComponent(axis));
+            size.SetComponent(axis, view.GetSize().GetComponent(axis));
         }
     }
-    contentBounds.SetSize(size);
-    contentBounds.SetCenter(centre);
+    content.SetSize(size);
+    content.SetCenter(centre);
+    return content;
 }
 
 Bounds ScrollRect::ContentBoundsInView()

@@ -137,6 +137,7 @@ public:
 
     void RecomputeBounds();
     Bounds ContentBoundsInView();
+    static Bounds FitBoundsToView(Bounds view, Bounds content, Vector2 pivot);
     Vector2 EdgeOffset(Vector2 delta) { return ComputeEdgeOffset(viewBounds, contentBounds, scrollsX, scrollsY, movementKind, delta); }
     static Vector2 ComputeEdgeOffset(Bounds view, Bounds content, bool horizontal, bool vertical, MovementKind kind, Vector2 delta);
     // The rubber band past an edge; a view without size gives none.
