@@ -37,10 +37,10 @@ VORTAN_CLASS_BEGIN(Toggle, kUiImage, "TavixEngine.UI", "Toggle", kVortanTypeAttr
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_IMPLEMENTS(SubmitReceiver);
     VORTAN_IMPLEMENTS(IRebuildable);
-    VORTAN_FIELD(switchEffect, kVortanFieldAttrPublic);
-    VORTAN_FIELD(markGraphic, kVortanFieldAttrPublic);
+    VORTAN_FIELD(switchEffect, kVortanFieldAttrPublic, TavixEngine::SerializeField);
+    VORTAN_FIELD(markGraphic, kVortanFieldAttrPublic, TavixEngine::SerializeField);
     VORTAN_FIELD(owningGroup, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
-    VORTAN_FIELD(valueChangedEvent, kVortanFieldAttrPublic);
+    VORTAN_FIELD(valueChangedEvent, kVortanFieldAttrPublic, TavixEngine::SerializeField);
     VORTAN_FIELD(switchedOn, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(switchedOn, TavixEngine::TooltipTextAttribute, "Is the toggle currently on or off?");
     VORTAN_FIELD_ATTRIBUTE(switchedOn, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_IsActive");
