@@ -54,6 +54,15 @@ VORTAN_ENUM_BEGIN(TavixEngine::PlayMode, kImage, "TavixEngine", "PlayMode", kVor
     VORTAN_ENUM_VALUE(StopSameLayer);
 VORTAN_ENUM_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::RuntimeAnimatorController, kImage, "TavixEngine", "RuntimeAnimatorController", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(TavixEngine::Animator, kImage, "TavixEngine", "Animator", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(SetTrigger, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ResetTrigger, kVortanMethodAttrPublic);
+    VORTAN_METHOD(get_runtimeAnimatorController, kProperty);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::Animation, kImage, "TavixEngine", "Animation", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(Stop, kVortanMethodAttrPublic);
     VORTAN_METHOD(INTERNAL_CALL_Stop, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);

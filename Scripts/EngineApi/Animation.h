@@ -58,6 +58,26 @@ public:
     int32_t GetStateCount();
 };
 
+// The controller asset an animator runs.
+class RuntimeAnimatorController : public Object
+{
+    VORTAN_CLASS(RuntimeAnimatorController, Object)
+};
+
+// The state-machine animator, as far as the UI's trigger transition needs it.
+class Animator : public Behaviour
+{
+    VORTAN_CLASS(Animator, Behaviour)
+
+public:
+    void SetTrigger(System::String* name) { VortanCallInternal<Animator_SetTrigger>(this, name); }
+    void ResetTrigger(System::String* name) { VortanCallInternal<Animator_ResetTrigger>(this, name); }
+    RuntimeAnimatorController* get_runtimeAnimatorController()
+    {
+        return static_cast<RuntimeAnimatorController*>(VortanCallInternal<Animator_get_runtimeAnimatorController>(this));
+    }
+};
+
 // One state of a legacy animation component, made and held by the engine; once the engine's state is
 // gone every member raises NullReferenceException "GetRef". Games set these on many states every
 // frame: the calls are inline.

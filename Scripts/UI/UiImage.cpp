@@ -13,6 +13,12 @@
 #include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/ScrollRect.h"
+#include "Scripts/UI/Controls/Scrollbar.h"
+#include "Scripts/UI/Controls/Selectable.h"
+#include "Scripts/UI/Controls/Slider.h"
+#include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 #include "Scripts/UI/EventSystem/EventRecords.h"
@@ -74,6 +80,13 @@ void TavixEngine::UI::LinkUiFramework()
         GridLayoutGroup::StaticClass(),
         CanvasScaler::StaticClass(),
         ContentSizeFitter::StaticClass(),
+        Selectable::StaticClass(),
+        Button::StaticClass(),
+        Toggle::StaticClass(),
+        TrackRules::StaticClass(),
+        Slider::StaticClass(),
+        Scrollbar::StaticClass(),
+        ScrollRect::StaticClass(),
     };
     (void)s_Units;
 }

@@ -29,3 +29,12 @@ VORTAN_DECLARE_INTERNAL_CALL(AnimationState_get_length, "TavixEngine.AnimationSt
 // compare names through it.
 VORTAN_DECLARE_INTERNAL_CALL(Animator_StringToHash, "TavixEngine.Animator::StringToHash(System.String)",
                              int32_t(ScriptingString* name))
+
+// "TavixEngine.Animator": the members the UI's trigger transition calls. None is registered yet, so
+// each raises MissingMethodException until the animator's bindings land.
+VORTAN_DECLARE_INTERNAL_CALL(Animator_SetTrigger, "TavixEngine.Animator::SetTrigger(System.String)",
+                             void(ScriptingObject* self, ScriptingString* name))
+VORTAN_DECLARE_INTERNAL_CALL(Animator_ResetTrigger, "TavixEngine.Animator::ResetTrigger(System.String)",
+                             void(ScriptingObject* self, ScriptingString* name))
+VORTAN_DECLARE_INTERNAL_CALL(Animator_get_runtimeAnimatorController, "TavixEngine.Animator::get_runtimeAnimatorController()",
+                             ScriptingObject*(ScriptingObject* self))
