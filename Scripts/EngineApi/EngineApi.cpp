@@ -45,6 +45,7 @@
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
 #include "Scripts/EngineApi/Rendering/CullingGroup.h"
 #include "Scripts/EngineApi/Rendering/Display.h"
+#include "Scripts/EngineApi/SocialPlatforms/Social.h"
 
 using namespace TavixEngine;
 
@@ -139,6 +140,8 @@ void TavixEngine::LinkEngineApi()
         Physics2D::StaticClass(),
         Animation::StaticClass(),
         AudioSource::StaticClass(),
+        Social::StaticClass(),
+        SocialPlatforms::Achievement::StaticClass(),
     };
     (void)s_Units;
 }
