@@ -46,6 +46,7 @@
 #include "Scripts/EngineApi/Rendering/CullingGroup.h"
 #include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
+#include "Scripts/EngineApi/iOS/Notifications.h"
 
 using namespace TavixEngine;
 
@@ -142,6 +143,7 @@ void TavixEngine::LinkEngineApi()
         AudioSource::StaticClass(),
         Social::StaticClass(),
         SocialPlatforms::Achievement::StaticClass(),
+        iOS::LocalNotification::StaticClass(),
     };
     (void)s_Units;
 }
