@@ -11,18 +11,13 @@
 #include "Runtime/Platform/iOS/GameCenterAchievements.h"
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/EngineApi/SocialTestSupport.h"
 
 using namespace EngineApiTests;
-using namespace TavixEngine::SocialPlatforms;
-using namespace TavixEngine::SocialPlatforms::GameCenter;
+using namespace SocialTests;
 
 namespace
 {
-std::string Utf8(System::String* text)
-{
-    return text != nullptr ? text->ToUtf8() : "<null>";
-}
-
 constexpr const char* kSignedIn = R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1", "alias": "Ann"},
   "friends": ["G:2"], "players": [{"id": "G:2", "alias": "Bo"}, {"id": "G:3", "alias": "Cy"}],
   "achievements": [{"id": "gold", "title": "Gold", "points": 10}],
@@ -38,7 +33,7 @@ protected:
         char pattern[] = "/tmp/gameservice-road-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
-        ResetPlatform();
+        ResetSocialPlatform();
         ResetGameCenterForTesting();
         AchievementWrapper::ResetForTesting();
         SetGameServiceFiles(m_Folder + "/GameService.json", m_Folder + "/GameServiceStore.json");
@@ -48,19 +43,8 @@ protected:
         ResetGameCenterForTesting();
         AchievementWrapper::ResetForTesting();
         SetGameServiceFiles("", "");
-        ResetPlatform();
+        ResetSocialPlatform();
         std::filesystem::remove_all(m_Folder);
-    }
-    static void ResetPlatform()
-    {
-        GameCenterPlatform::s_AuthenticateCallback = nullptr;
-        GameCenterPlatform::s_AchievementDescriptions = nullptr;
-        GameCenterPlatform::s_Friends = nullptr;
-        GameCenterPlatform::s_Users = nullptr;
-        GameCenterPlatform::s_ResetCallback = nullptr;
-        GameCenterPlatform::s_LocalUser = nullptr;
-        GameCenterPlatform::s_Leaderboards = nullptr;
-        SocialPlatformSelector::s_Active = nullptr;
     }
     void Configure(const char* json) const { std::ofstream(m_Folder + "/GameService.json") << json; }
 
@@ -80,16 +64,13 @@ protected:
         }
     }
 
-    FlagCallback* Flag(const char* name)
-    {
-        return VortanDelegateForCallable<FlagCallback, void, bool>(
-            [this, name](bool value) { answers.push_back(std::string(name) + (value ? " true" : " false")); });
-    }
+    FlagCallback* Flag(const char* name) { return m_Answers.Flag(name); }
 
     GameCenterPlatform* Platform() { return reinterpret_cast<GameCenterPlatform*>(SocialPlatformSelector::GetInstance()); }
 
     std::string m_Folder;
-    std::vector<std::string> answers;
+    Answers m_Answers;
+    std::vector<std::string>& answers = m_Answers.list;
 };
 } // namespace
 

@@ -8,19 +8,15 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/EngineApi/SocialTestSupport.h"
 
 using namespace EngineApiTests;
-using namespace TavixEngine::SocialPlatforms;
+using namespace SocialTests;
 
 namespace
 {
 constexpr int64_t kTicksPerSecond = 10000000LL;
 constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
-
-std::string Utf8(System::String* text)
-{
-    return text != nullptr ? text->ToUtf8() : "<null>";
-}
 
 System::DateTime Date(int64_t ticks, int32_t kind = System::DateTime::kKindUnspecified)
 {
