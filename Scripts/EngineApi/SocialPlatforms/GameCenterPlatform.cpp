@@ -295,22 +295,32 @@ void GcLeaderboard::SetTitle(System::String* title)
 // --- The platform's operations ----------------------------------------------------------------------
 bool GameCenterPlatform::RequireAuthentication()
 {
-    auto* user = reinterpret_cast<LocalUser*>(VortanNotNull(VortanNew<GameCenterPlatform>()->GetLocalUser()));
-    if (user->get_authenticated())
+    if (CachedLocalUser()->get_authenticated())
         return true;
     Log(GameCenterTexts::kNotAuthenticated);
     return false;
 }
 
-LocalUserInterface* GameCenterPlatform::GetLocalUser()
+LocalUser* GameCenterPlatform::CachedLocalUser()
 {
     EnsureStatics();
     if (s_LocalUser == nullptr)
         s_LocalUser = VortanNew<LocalUser>();
+    // Filled in once the engine is signed in while the user still has the id it was made with.
+    static System::String* const s_Placeholder = [] {
+        System::String* text = System::String::New(SocialTexts::kPlaceholderId);
+        VortanApiGCHandleNew(text, false);
+        return text;
+    }();
     System::String* id = s_LocalUser->get_id();
-    if (VortanCallInternal<GameCenterPlatform_Internal_Authenticated>() && id != nullptr && id->ToUtf8() == SocialTexts::kPlaceholderId)
+    if (id != nullptr && id->ContentEquals(s_Placeholder) && VortanCallInternal<GameCenterPlatform_Internal_Authenticated>())
         PopulateLocalUser();
-    return reinterpret_cast<LocalUserInterface*>(s_LocalUser);
+    return s_LocalUser;
+}
+
+LocalUserInterface* GameCenterPlatform::GetLocalUser()
+{
+    return reinterpret_cast<LocalUserInterface*>(CachedLocalUser());
 }
 
 void GameCenterPlatform::PopulateLocalUser()

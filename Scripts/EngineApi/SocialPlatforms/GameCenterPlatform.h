@@ -157,6 +157,8 @@ public:
     static void TriggerResetAchievementCallback(int32_t success);
 
     static bool RequireAuthentication();
+    // The one local user, made on first use.
+    static LocalUser* CachedLocalUser();
     static void ResizeProfileArray(System::ArrayOf<UserProfile*>*& array, int32_t size);
 
     static FlagTextCallback* s_AuthenticateCallback;

@@ -76,14 +76,28 @@ VortanMethod* DeclaredOperation(PlatformSlot slot)
 
 // Runs the platform's implementation of an operation: an object that does not implement the
 // interface raises the invalid cast.
+// The implementation is looked up once per slot for the last class seen: the platform is one object
+// for the whole run.
 template <class R, class... Parameters, class... Args>
 R CallOperation(PlatformSlot slot, System::Object* platform, Args&&... args)
 {
     VortanNotNull(platform);
-    VortanMethod* declared = DeclaredOperation(slot);
-    VortanMethod* implementation = VortanApiObjectGetVirtualMethod(platform, declared);
-    if (implementation == nullptr || implementation == declared || implementation->invoker == nullptr)
-        VortanRaiseInvalidCast(platform->m_VortanClass, SocialPlatformInterface::StaticClass());
+    struct Site
+    {
+        VortanClass* klass = nullptr;
+        VortanMethod* implementation = nullptr;
+    };
+    static Site s_Sites[static_cast<int>(PlatformSlot::Count)];
+    Site& site = s_Sites[static_cast<int>(slot)];
+    if (site.klass != platform->m_VortanClass)
+    {
+        VortanMethod* declared = DeclaredOperation(slot);
+        VortanMethod* found = VortanApiObjectGetVirtualMethod(platform, declared);
+        if (found == nullptr || found == declared || found->invoker == nullptr)
+            VortanRaiseInvalidCast(platform->m_VortanClass, SocialPlatformInterface::StaticClass());
+        site = Site{platform->m_VortanClass, found};
+    }
+    VortanMethod* implementation = site.implementation;
     return VortanCallMethod<R, std::tuple<Parameters...>>(implementation, VortanReceiverFor(implementation, platform),
                                                           std::forward<Args>(args)...);
 }
