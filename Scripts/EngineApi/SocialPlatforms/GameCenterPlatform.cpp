@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Vortan/InternalCalls/GameCenterBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -26,6 +27,73 @@ using AuthenticateWithFlag = void (GameCenterPlatform::*)(LocalUserInterface*, F
 using ShowOwnLeaderboards = void (GameCenterPlatform::*)();
 using ShowSpecificLeaderboard = void (*)(System::String*, LeaderboardTimeScope);
 using LoadScoresById = void (GameCenterPlatform::*)(System::String*, ScoresCallback*);
+
+// The records whose only references are strings cross with them as native strings; the others refuse,
+// naming their reference field.
+struct GcAchievementNative
+{
+    char* identifier;
+    double percentCompleted;
+    int32_t completed;
+    int32_t hidden;
+    int32_t lastReportedDate;
+};
+
+struct GcScoreNative
+{
+    char* leaderboardID;
+    uint32_t valueLow;
+    int32_t valueHigh;
+    int32_t date;
+    char* formattedValue;
+    char* playerID;
+    int32_t rank;
+};
+
+void FreeNativeText(char*& text)
+{
+    VortanApiFree(text);
+    text = nullptr;
+}
+
+constexpr VortanMarshalFunctions kAchievementMarshalling{
+    .nativeSize = sizeof(GcAchievementNative),
+    .toNative = [](void* managed, void* native) {
+        const auto& from = *static_cast<GcAchievementData*>(managed);
+        *static_cast<GcAchievementNative*>(native) = {VortanApiStringToUtf8(from.identifier), from.percentCompleted, from.completed,
+                                                      from.hidden, from.lastReportedDate};
+    },
+    .fromNative = [](const void* native, void* managed) {
+        const auto& from = *static_cast<const GcAchievementNative*>(native);
+        *static_cast<GcAchievementData*>(managed) = {VortanApiStringNew(from.identifier), from.percentCompleted, from.completed,
+                                                     from.hidden, from.lastReportedDate};
+    },
+    .cleanup = [](void* native) { FreeNativeText(static_cast<GcAchievementNative*>(native)->identifier); },
+};
+
+constexpr VortanMarshalFunctions kScoreMarshalling{
+    .nativeSize = sizeof(GcScoreNative),
+    .toNative = [](void* managed, void* native) {
+        const auto& from = *static_cast<GcScoreData*>(managed);
+        *static_cast<GcScoreNative*>(native) = {VortanApiStringToUtf8(from.leaderboardID), from.valueLow, from.valueHigh, from.date,
+                                                VortanApiStringToUtf8(from.formattedValue), VortanApiStringToUtf8(from.playerID), from.rank};
+    },
+    .fromNative = [](const void* native, void* managed) {
+        const auto& from = *static_cast<const GcScoreNative*>(native);
+        *static_cast<GcScoreData*>(managed) = {VortanApiStringNew(from.leaderboardID), from.valueLow, from.valueHigh, from.date,
+                                               VortanApiStringNew(from.formattedValue), VortanApiStringNew(from.playerID), from.rank};
+    },
+    .cleanup = [](void* native) {
+        auto* record = static_cast<GcScoreNative*>(native);
+        FreeNativeText(record->leaderboardID);
+        FreeNativeText(record->formattedValue);
+        FreeNativeText(record->playerID);
+    },
+};
+
+constexpr VortanMarshalRefusalText kDescriptionRefusal{"m_Image", "GcAchievementDescriptionData", true};
+constexpr VortanMarshalRefusalText kLeaderboardRefusal{"m_GenericLeaderboard", "GcLeaderboard", true};
+constexpr VortanMarshalRefusalText kProfileRefusal{"image", "GcUserProfileData", true};
 } // namespace
 
 VORTAN_CLASS_BEGIN(GcUserProfileData, kImage, kNamespace, "GcUserProfileData", kRecord)
@@ -33,6 +101,7 @@ VORTAN_CLASS_BEGIN(GcUserProfileData, kImage, kNamespace, "GcUserProfileData", k
     VORTAN_FIELD(userID, kVortanFieldAttrPublic);
     VORTAN_FIELD(isFriend, kVortanFieldAttrPublic);
     VORTAN_FIELD(image, kVortanFieldAttrPublic);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kProfileRefusal>);
     VORTAN_METHOD(ToUserProfile, kVortanMethodAttrPublic);
     VORTAN_METHOD(StoreInArray, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -43,6 +112,7 @@ VORTAN_CLASS_BEGIN(GcAchievementData, kImage, kNamespace, "GcAchievementData", k
     VORTAN_FIELD(completed, kVortanFieldAttrPublic);
     VORTAN_FIELD(hidden, kVortanFieldAttrPublic);
     VORTAN_FIELD(lastReportedDate, kVortanFieldAttrPublic);
+    VORTAN_MARSHALLING(kAchievementMarshalling);
     VORTAN_METHOD(ToAchievement, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -54,6 +124,7 @@ VORTAN_CLASS_BEGIN(GcAchievementDescriptionData, kImage, kNamespace, "GcAchievem
     VORTAN_FIELD(unachievedDescription, kVortanFieldAttrPublic);
     VORTAN_FIELD(hidden, kVortanFieldAttrPublic);
     VORTAN_FIELD(points, kVortanFieldAttrPublic);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kDescriptionRefusal>);
     VORTAN_METHOD(ToAchievementDescription, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -65,6 +136,7 @@ VORTAN_CLASS_BEGIN(GcScoreData, kImage, kNamespace, "GcScoreData", kRecord)
     VORTAN_FIELD(formattedValue, kVortanFieldAttrPublic);
     VORTAN_FIELD(playerID, kVortanFieldAttrPublic);
     VORTAN_FIELD(rank, kVortanFieldAttrPublic);
+    VORTAN_MARSHALLING(kScoreMarshalling);
     VORTAN_METHOD(ToScore, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
@@ -76,6 +148,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(GcLeaderboard, kImage, kNamespace, "GcLeaderboard", kVortanTypeAttrPublic)
     VORTAN_FIELD(nativeLeaderboard, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_GenericLeaderboard, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kLeaderboardRefusal>);
     VORTAN_METHOD(Matches, kVortanMethodAttrPublic);
     VORTAN_METHOD(Loading, kVortanMethodAttrPublic);
     VORTAN_METHOD(Dispose, kVortanMethodAttrPublic);

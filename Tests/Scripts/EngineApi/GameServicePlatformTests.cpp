@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/SocialTestSupport.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
@@ -260,4 +261,51 @@ TEST_F(GameServicePlatform, LeaderboardRequestsFillTheirLeaderboard)
     orphan->Dispose();
     EXPECT_EQ(orphan->nativeLeaderboard, 0);
     EXPECT_FALSE(orphan->Loading());
+}
+
+TEST_F(GameServicePlatform, ScoreRecordsCrossWithNativeStringsAndRecordsWithReferencesRefuse)
+{
+    GcScoreData score = ScoreRecord(0xFFFFFFFFu, 1, 86400);
+    System::Object* box = VortanApiValueBox(GcScoreData::StaticClass(), &score);
+    std::string seen;
+    // What the engine sees: the record with its strings as native UTF-8 texts.
+    struct NativeScore
+    {
+        char* leaderboardID;
+        uint32_t valueLow;
+        int32_t valueHigh;
+        int32_t date;
+        char* formattedValue;
+        char* playerID;
+        int32_t rank;
+    };
+    VortanMarshalCall(box, [](void* record, void* context) {
+        const auto* native = static_cast<const NativeScore*>(record);
+        *static_cast<std::string*>(context) = std::string(native->leaderboardID) + " " + native->formattedValue + " " +
+                                              (native->playerID == nullptr ? "<null>" : native->playerID) + " " +
+                                              std::to_string(native->valueLow) + " " + std::to_string(native->valueHigh);
+    }, &seen);
+    EXPECT_EQ(seen, "moves shown <null> 4294967295 1");
+    EXPECT_EQ(reinterpret_cast<GcScoreData*>(VortanApiObjectUnbox(box))->Value(), (int64_t{1} << 32) + 0xFFFFFFFF);
+
+    GcUserProfileData profile{Text("Bo"), Text("G:2"), 1, nullptr};
+    GcAchievementDescriptionData description{};
+    struct Case
+    {
+        System::Object* box;
+        const char* expected;
+    };
+    const Case refusals[] = {
+        {VortanApiValueBox(GcUserProfileData::StaticClass(), &profile),
+         "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'image' of type 'GcUserProfileData': Reference type "
+         "field marshaling is not supported."},
+        {VortanApiValueBox(GcAchievementDescriptionData::StaticClass(), &description),
+         "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_Image' of type 'GcAchievementDescriptionData': "
+         "Reference type field marshaling is not supported."},
+        {VortanNew<GcLeaderboard>(nullptr),
+         "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_GenericLeaderboard' of type 'GcLeaderboard': "
+         "Reference type field marshaling is not supported."},
+    };
+    for (const Case& c : refusals)
+        EXPECT_EQ(Raised([&] { VortanMarshalCall(c.box, [](void*, void*) {}, nullptr); }), c.expected);
 }
