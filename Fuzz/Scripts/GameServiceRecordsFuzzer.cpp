@@ -213,19 +213,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzEngineInitialize();
     TavixEngine::LinkEngineApi();
     LinkGameCenterPlatform();
-    VortanCorlib::LinkCoreLibrary();
-    if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-    {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-        InitManagerSlotTypes();
-    }
-    const char* const arguments[] = {"", nullptr};
-    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
-    VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll"};
-    manager->OnAfterLoad(0);
+    FuzzStartEngineScripts();
     // The local user exists as it does once a game has asked for it.
     VortanNew<GameCenterPlatform>()->GetLocalUser();
     return 0;
