@@ -5,10 +5,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Vortan/ScriptingRuntime.h"
+#include "Runtime/Vortan/VortanManager.h"
 
 void FuzzEngineInitialize()
 {
@@ -55,4 +60,21 @@ void WriteFuzzSeedWithMode(const char* folder, const char* name, unsigned char m
 const char* FuzzTempFolder()
 {
     return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
+void FuzzStartEngineScripts()
+{
+    VortanCorlib::LinkCoreLibrary();
+    if (GetTypeRegistry().GetNumberedTypeCount() == 0)
+    {
+        RegisterAllNativeClasses();
+        GetTypeRegistry().InitializeAllTypes();
+        GetTypeRegistry().CallInitializeCallbacks();
+        InitManagerSlotTypes();
+    }
+    const char* const arguments[] = {"", nullptr};
+    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+    VortanManager* manager = NewObject<VortanManager>();
+    manager->GetAssemblyNames() = {"TavixEngine.dll"};
+    manager->OnAfterLoad(0);
 }

@@ -6,6 +6,10 @@
 // before the first input. Log output is muted so that the fuzzer's own report stays readable.
 void FuzzEngineInitialize();
 
+// After FuzzEngineInitialize and the images' link calls: the native classes registered, the script
+// runtime started and the engine image "TavixEngine.dll" loaded, as the player has them.
+void FuzzStartEngineScripts();
+
 // Seed corpora (Fuzz/Seeds/<target>): a target whose inputs are binary makes its seeds with the
 // engine's own writers. Run it with TAVIX_FUZZ_WRITE_SEEDS=<folder>: it writes them there and ends
 // before fuzzing. Answers the folder, or null for a normal run.

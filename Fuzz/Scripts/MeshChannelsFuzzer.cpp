@@ -125,19 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     TavixEngine::LinkEngineApi();
-    VortanCorlib::LinkCoreLibrary();
-    if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-    {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-        InitManagerSlotTypes();
-    }
-    const char* const arguments[] = {"", nullptr};
-    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
-    VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll"};
-    manager->OnAfterLoad(0);
+    FuzzStartEngineScripts();
     g_Mesh = VortanNew<TavixEngine::Mesh>();
     VortanApiGCHandleNew(g_Mesh, false);
     return 0;

@@ -110,19 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     TavixEngine::LinkEngineApi();
-    VortanCorlib::LinkCoreLibrary();
-    if (GetTypeRegistry().GetNumberedTypeCount() == 0)
-    {
-        RegisterAllNativeClasses();
-        GetTypeRegistry().InitializeAllTypes();
-        GetTypeRegistry().CallInitializeCallbacks();
-        InitManagerSlotTypes();
-    }
-    const char* const arguments[] = {"", nullptr};
-    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
-    VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll"};
-    manager->OnAfterLoad(0);
+    FuzzStartEngineScripts();
     GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), TavixEngine::Object::StaticClass());
     g_Asset = NewObject<TextAsset>();
     g_Target = static_cast<TavixEngine::Object*>(GetScriptingObjectForNative(g_Asset));

@@ -1,5 +1,6 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -169,6 +170,10 @@ VORTAN_CLASS_BEGIN(System::DateTime, VortanCorlib::kImageName, "System", "DateTi
     VORTAN_METHOD(get_Ticks, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Kind, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(ToUniversalTime, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SpecifyKind, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
+    VORTAN_METHOD(AddSeconds, kVortanMethodAttrPublic);
+    VORTAN_METHOD(get_Now, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(System::Collections::IList, VortanCorlib::kImageName, "System.Collections", "IList",
@@ -509,6 +514,87 @@ void System::DateTime::Construct(int64_t ticks)
     dateData = static_cast<uint64_t>(ticks);
 }
 
+namespace
+{
+constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+constexpr int64_t kTicksPerSecond = 10000000LL;
+constexpr int64_t kTicksPerMillisecond = 10000LL;
+constexpr int64_t kDaysTo1970 = 719162;
+constexpr int64_t kSecondsPerDay = 86400;
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    month = shifted < 10 ? shifted + 3 : shifted - 9;
+    year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+} // namespace
+
+System::DateTime System::DateTime::FromTicks(int64_t ticks, int32_t kind)
+{
+    DateTime result;
+    result.Construct(ticks);
+    return SpecifyKind(result, kind);
+}
+
+System::DateTime System::DateTime::SpecifyKind(DateTime value, int32_t kind)
+{
+    if (kind < kKindUnspecified || kind > kKindLocal)
+        VortanRaiseArgumentOutOfRange("kind", "Invalid DateTimeKind value.");
+    DateTime result;
+    result.dateData = (value.dateData & kTicksMask) | (static_cast<uint64_t>(kind) << kKindShift);
+    return result;
+}
+
+System::DateTime System::DateTime::AddSeconds(double seconds)
+{
+    // Milliseconds rounded half away from zero, then checked against the range before any integer cast.
+    const double milliseconds = seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5);
+    const double limit = static_cast<double>(kMaxTicks / kTicksPerMillisecond);
+    if (!(milliseconds > -limit && milliseconds < limit))
+        VortanRaiseArgumentOutOfRange("value", "Value to add was out of range.");
+    const int64_t ticks = get_Ticks() + static_cast<int64_t>(milliseconds) * kTicksPerMillisecond;
+    if (ticks < 0 || ticks > kMaxTicks)
+        VortanRaiseArgumentOutOfRange("value", "The added or subtracted value results in an un-representable DateTime.");
+    DateTime result;
+    result.dateData = static_cast<uint64_t>(ticks) | (dateData & ~kTicksMask);
+    return result;
+}
+
+System::DateTime System::DateTime::get_Now()
+{
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local = {};
+    const int64_t offset = localtime_r(&now.tv_sec, &local) != nullptr ? static_cast<int64_t>(local.tm_gmtoff) : 0;
+    const int64_t ticks = kUnixEpochTicks + (static_cast<int64_t>(now.tv_sec) + offset) * kTicksPerSecond + now.tv_nsec / 100;
+    return FromTicks(ticks, kKindLocal);
+}
+
+System::String* System::DateTime::ToString()
+{
+    const int64_t ticks = get_Ticks();
+    const int64_t totalSeconds = ticks / kTicksPerSecond;
+    const int64_t days = totalSeconds / kSecondsPerDay - kDaysTo1970;
+    const int64_t secondOfDay = totalSeconds % kSecondsPerDay;
+    int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    CivilFromDays(days, year, month, day);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02u/%02u/%04lld %02lld:%02lld:%02lld", month, day, static_cast<long long>(year),
+                  static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
+                  static_cast<long long>(secondOfDay % 60));
+    return String::New(text);
+}
+
 System::DateTime System::DateTime::ToUniversalTime()
 {
     DateTime result;
@@ -516,8 +602,6 @@ System::DateTime System::DateTime::ToUniversalTime()
     if (get_Kind() != kKindUtc)
     {
         // Seconds since 1970 of this wall-clock time, then the zone's offset at that moment.
-        constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
-        constexpr int64_t kTicksPerSecond = 10000000LL;
         const time_t seconds = static_cast<time_t>((ticks - kUnixEpochTicks) / kTicksPerSecond);
         struct tm local = {};
         if (localtime_r(&seconds, &local) != nullptr)

@@ -76,6 +76,16 @@ struct DateTime
     int32_t get_Kind() { return static_cast<int32_t>(dateData >> kKindShift); }
     // A UTC time stays; local and unspecified ones are taken as local time and moved by the zone's offset.
     DateTime ToUniversalTime();
+    // The same ticks under another kind.
+    static DateTime SpecifyKind(DateTime value, int32_t kind);
+    static DateTime FromTicks(int64_t ticks, int32_t kind);
+    // Whole and fractional seconds added, rounded to the nearest millisecond as the runtime does;
+    // a result outside the range raises ArgumentOutOfRangeException.
+    DateTime AddSeconds(double seconds);
+    // The current wall-clock time, local kind.
+    static DateTime get_Now();
+    // The invariant text form "MM/dd/yyyy HH:mm:ss".
+    String* ToString();
     uint64_t dateData;
 };
 

@@ -45,6 +45,8 @@
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
 #include "Scripts/EngineApi/Rendering/CullingGroup.h"
 #include "Scripts/EngineApi/Rendering/Display.h"
+#include "Scripts/EngineApi/SocialPlatforms/Social.h"
+#include "Scripts/EngineApi/iOS/Notifications.h"
 
 using namespace TavixEngine;
 
@@ -139,6 +141,9 @@ void TavixEngine::LinkEngineApi()
         Physics2D::StaticClass(),
         Animation::StaticClass(),
         AudioSource::StaticClass(),
+        Social::StaticClass(),
+        SocialPlatforms::Achievement::StaticClass(),
+        iOS::LocalNotification::StaticClass(),
     };
     (void)s_Units;
 }

@@ -1,6 +1,6 @@
 // 1,000 queued game-service results delivered through the player loop's hook (one entry a call, each
-// an integer result for a static method of GameCenterPlatform found by name) against 1,000 direct
-// invocations of the same static method through the script runtime. Goal: within 1.3x per delivery.
+// an integer result for GameCenterPlatform's reset answer, found by name, which calls a counting
+// callback) against 1,000 direct invocations of the same static method through the script runtime. Goal: within 1.3x per delivery.
 // The at-once path (found by name, no queue) is measured beside them.
 #include <benchmark/benchmark.h>
 
@@ -11,36 +11,19 @@
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 
-// A stand-in for the script layer's class until it has its own: one static result method.
-namespace TavixEngine::SocialPlatforms::GameCenter
-{
-class GameCenterPlatform : public System::Object
-{
-    VORTAN_CLASS(GameCenterPlatform, System::Object)
-
-public:
-    static void ClearUsers(int32_t count) { s_Sum += count; }
-    static int64_t s_Sum;
-};
-int64_t GameCenterPlatform::s_Sum = 0;
-} // namespace TavixEngine::SocialPlatforms::GameCenter
-
-using BenchGameCenterPlatform = TavixEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
-
-VORTAN_CLASS_BEGIN(BenchGameCenterPlatform, "TavixEngine.dll", "TavixEngine.SocialPlatforms.GameCenter", "GameCenterPlatform",
-                   kVortanTypeAttrPublic)
-    VORTAN_METHOD(ClearUsers, kVortanMethodAttrPrivate);
-VORTAN_CLASS_END()
+using TavixEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 
 namespace
 {
 constexpr int kResults = 1000;
+int64_t s_Sum = 0;
 
 ScriptingMethod* StartOnce()
 {
     static ScriptingMethod* const s_Method = [] {
-        (void)BenchGameCenterPlatform::StaticClass();
+        TavixEngine::SocialPlatforms::GameCenter::LinkGameCenterPlatform();
         BehaviourBench::StartBenchScriptRuntime();
         if (GetVortanManager() == nullptr)
         {
@@ -48,7 +31,11 @@ ScriptingMethod* StartOnce()
             manager->GetAssemblyNames() = {"TavixEngine.dll"};
             manager->OnAfterLoad(0);
         }
-        return ScriptingFindMethod(GetCoreScriptingClasses().gameCenterPlatform, "ClearUsers", kScriptingAnyParameterCount);
+        GameCenterPlatform::s_ResetCallback = VortanDelegateForCallable<TavixEngine::SocialPlatforms::FlagCallback, void, bool>(
+            [](bool success) { s_Sum += success ? 1 : 0; });
+        VortanApiGCHandleNew(GameCenterPlatform::s_ResetCallback, false);
+        return ScriptingFindMethod(GetCoreScriptingClasses().gameCenterPlatform, "TriggerResetAchievementCallback",
+                                   kScriptingAnyParameterCount);
     }();
     return s_Method;
 }
@@ -64,12 +51,12 @@ void BM_GameCenterQueuedDeliveries1000(benchmark::State& state)
     {
         state.PauseTiming();
         for (int i = 0; i < kResults; ++i)
-            GameCenterPostInteger("ClearUsers", i);
+            GameCenterPostInteger("TriggerResetAchievementCallback", i);
         state.ResumeTiming();
         for (int i = 0; i < kResults; ++i)
             GameCenterProcessCallbacks();
     }
-    benchmark::DoNotOptimize(BenchGameCenterPlatform::s_Sum);
+    benchmark::DoNotOptimize(s_Sum);
     state.SetItemsProcessed(state.iterations() * kResults);
 }
 BENCHMARK(BM_GameCenterQueuedDeliveries1000);
@@ -92,7 +79,7 @@ void BM_GameCenterDirectInvocations1000(benchmark::State& state)
             invocation.Invoke(&exception);
         }
     }
-    benchmark::DoNotOptimize(BenchGameCenterPlatform::s_Sum);
+    benchmark::DoNotOptimize(s_Sum);
     state.SetItemsProcessed(state.iterations() * kResults);
 }
 BENCHMARK(BM_GameCenterDirectInvocations1000);
@@ -110,10 +97,10 @@ void BM_GameCenterInvokeCallback1000(benchmark::State& state)
         {
             ScriptingArguments arguments;
             arguments.AddInt(i);
-            GameCenterInvokeCallback("ClearUsers", arguments);
+            GameCenterInvokeCallback("TriggerResetAchievementCallback", arguments);
         }
     }
-    benchmark::DoNotOptimize(BenchGameCenterPlatform::s_Sum);
+    benchmark::DoNotOptimize(s_Sum);
     state.SetItemsProcessed(state.iterations() * kResults);
 }
 BENCHMARK(BM_GameCenterInvokeCallback1000);

@@ -191,7 +191,8 @@ void LocalNotification_set_userInfo_Impl(ScriptingObject* self, ScriptingObject*
 ScriptingString* RemoteNotification_get_alertBody_Impl(ScriptingObject* self)
 {
     RemoteNotificationData* data = Remote(self);
-    return data != nullptr ? ScriptingStringNew(data->alertBody.c_str()) : nullptr;
+    // An absent text is kept empty in the record and reads as none.
+    return data != nullptr && !data->alertBody.empty() ? ScriptingStringNew(data->alertBody.c_str()) : nullptr;
 }
 
 int32_t RemoteNotification_get_hasAction_Impl(ScriptingObject* self)
@@ -209,7 +210,7 @@ int32_t RemoteNotification_get_applicationIconBadgeNumber_Impl(ScriptingObject* 
 ScriptingString* RemoteNotification_get_soundName_Impl(ScriptingObject* self)
 {
     RemoteNotificationData* data = Remote(self);
-    return data != nullptr ? ScriptingStringNew(data->soundName.c_str()) : nullptr;
+    return data != nullptr && !data->soundName.empty() ? ScriptingStringNew(data->soundName.c_str()) : nullptr;
 }
 
 ScriptingObject* RemoteNotification_get_userInfo_Impl(ScriptingObject* self)

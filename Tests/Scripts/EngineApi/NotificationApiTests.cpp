@@ -13,41 +13,12 @@
 #include "Runtime/Platform/iOS/Notifications.h"
 #include "Runtime/Vortan/InternalCalls/NotificationBindings.h"
 #include "Runtime/Vortan/InternalCalls/PropertyListScripting.h"
+#include "Scripts/EngineApi/iOS/Notifications.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
-// Stand-ins for the script layer's notification classes until it has its own: the handle is the first
-// field, where the engine reads it.
-namespace NotificationTests
-{
-class LocalNotification : public System::Object
-{
-    VORTAN_CLASS(LocalNotification, System::Object)
-
-public:
-    void* m_Handle;
-};
-
-class RemoteNotification : public System::Object
-{
-    VORTAN_CLASS(RemoteNotification, System::Object)
-
-public:
-    void* m_Record;
-};
-}
-
-VORTAN_CLASS_BEGIN(NotificationTests::RemoteNotification, "NotificationTests.dll", "NotificationTests", "RemoteNotification",
-                   kVortanTypeAttrPublic)
-    VORTAN_FIELD(m_Record, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(NotificationTests::LocalNotification, "NotificationTests.dll", "NotificationTests", "LocalNotification",
-                   kVortanTypeAttrPublic)
-    VORTAN_FIELD(m_Handle, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
-
 using EngineApiTests::Raised;
-using NotificationTests::LocalNotification;
+using TavixEngine::iOS::LocalNotification;
+using TavixEngine::iOS::RemoteNotification;
 namespace Collections = System::Collections;
 
 namespace
@@ -103,15 +74,12 @@ private:
 class ScriptLocalNotification
 {
 public:
-    ScriptLocalNotification() : m_Object(VortanNew<LocalNotification>())
-    {
-        VortanCallInternal<LocalNotification_InitWrapper>(m_Object);
-    }
+    ScriptLocalNotification() : m_Object(VortanNew<LocalNotification>()) {}
     ~ScriptLocalNotification() { VortanCallInternal<LocalNotification_Destroy>(m_Object); }
     LocalNotification* Get() const { return m_Object; }
     ShellLocalNotification& Native() const
     {
-        return *static_cast<LocalNotificationCell*>(m_Object->m_Handle)->notification;
+        return *static_cast<LocalNotificationCell*>(m_Object->notificationWrapper)->notification;
     }
 
 private:
@@ -154,8 +122,8 @@ TEST(RemoteNotificationPayload, ApsGivesTheAlertBadgeAndSoundAndOtherKeysGoToUse
 
 TEST(RemoteNotificationCalls, AnswerFromTheRecordAndDestroyClearsTheField)
 {
-    auto* remote = VortanNew<NotificationTests::RemoteNotification>();
-    remote->m_Record = NewRemoteNotificationData(Payload(R"({"aps": {"alert": "Hi", "badge": 2, "sound": "s.caf"}})"));
+    auto* remote = VortanNew<RemoteNotification>();
+    remote->notificationWrapper = NewRemoteNotificationData(Payload(R"({"aps": {"alert": "Hi", "badge": 2, "sound": "s.caf"}})"));
     EXPECT_EQ(Utf8(VortanCallInternal<RemoteNotification_get_alertBody>(remote)), "Hi");
     EXPECT_EQ(VortanCallInternal<RemoteNotification_get_hasAction>(remote), 1);
     EXPECT_EQ(VortanCallInternal<RemoteNotification_get_applicationIconBadgeNumber>(remote), 2);
@@ -165,7 +133,7 @@ TEST(RemoteNotificationCalls, AnswerFromTheRecordAndDestroyClearsTheField)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->get_Count(), 0);
     VortanCallInternal<RemoteNotification_Destroy>(remote);
-    EXPECT_EQ(remote->m_Record, nullptr);
+    EXPECT_EQ(remote->notificationWrapper, nullptr);
     EXPECT_EQ(VortanCallInternal<RemoteNotification_get_alertBody>(remote), nullptr);
 }
 
@@ -242,7 +210,9 @@ TEST(LocalNotificationCalls, PropertiesRoundTripAndAMissingNotificationAnswersNo
     VortanCallInternal<LocalNotification_set_repeatCalendar>(self, -1);
     EXPECT_EQ(VortanCallInternal<LocalNotification_get_repeatCalendar>(self), 6);
 
+    // After Destroy the handle is empty: getters answer nothing, setters do nothing.
     LocalNotification* empty = VortanNew<LocalNotification>();
+    empty->Destroy();
     VortanCallInternal<LocalNotification_SetFireDate>(empty, 5.0);
     EXPECT_EQ(VortanCallInternal<LocalNotification_GetFireDate>(empty), 0.0);
     EXPECT_EQ(VortanCallInternal<LocalNotification_get_alertBody>(empty), nullptr);
