@@ -24,6 +24,12 @@
 #include "Scripts/Game/TileRaiseTrigger.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
+#include "Scripts/Game/FinaleGoal.h"
+#include "Scripts/Game/FinishLevelButton.h"
+#include "Scripts/Game/GoalBackgroundFades.h"
+#include "Scripts/Game/GradientBackground.h"
+#include "Scripts/Game/LevelGoals.h"
+#include "Scripts/Game/MoveCounter.h"
 
 void Game::LinkGame()
 {
@@ -53,6 +59,12 @@ void Game::LinkGame()
         DelayedIdleBob::StaticClass(),
         ParentCache::StaticClass(),
         SoundToggleIcon::StaticClass(),
+        LevelGoal::StaticClass(),
+        FinaleGoal::StaticClass(),
+        CameraSetup::StaticClass(),
+        GoalBackgroundFade::StaticClass(),
+        FinishLevelButton::StaticClass(),
+        MoveCounter::StaticClass(),
     };
     (void)s_Units;
 }

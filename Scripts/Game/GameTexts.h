@@ -34,9 +34,12 @@ constexpr const char* kGroupMemberTagB = "GroupMemberB";
 // Its own text, never the swapper tag: the walker's re-attachment gives the taps back only without one.
 constexpr const char* kBlockerTag = "Blocker";
 constexpr const char* kNoTurnTag = "NoTurn";
+// What a level goal swallows instead of ending the level.
+constexpr const char* kAbsorbedTag = "Absorbed";
 
 constexpr const char* kTags[] = {kCharacterTag,    kTileTag,  kSwapperTag,      kMarkerTag,       kObstacleTag, kSecondPlayerTag,
-                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag};
+                                 kPopupTag,        kGroupMemberTagA, kGroupMemberTagB, kBlockerTag, kNoTurnTag,
+                                 kAbsorbedTag};
 
 // --- Layers ---
 constexpr int kTileLayer = 8;
@@ -134,4 +137,24 @@ constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
+
+// --- Goals, the gradient background and the move display ---
+constexpr const char* kLoadingScreenObjectName = "Loading Screen";
+constexpr const char* kBackgroundCameraName = "Background Camera";
+constexpr const char* kGradientQuadName = "Gradient Quad";
+constexpr const char* kMissingCameraText = "CameraSetup: no camera on this object, no background is built.";
+constexpr const char* kAbsorbedText = "LevelGoal: an object was absorbed.";
+// Broadcast to what a goal absorbs or dismisses; the managed name of the receivers' method.
+constexpr const char* kAbsorbedMessage = "Absorbed";
+// Broadcast to a goal's grandparent once the character has settled there.
+constexpr const char* kGoalReachedMessage = "GoalReached";
+constexpr const char* kGoalMarkerEasing = "OvershootOut";
+constexpr const char* kRevealEasing = kEaseTypeValue2;
+constexpr const char* kButtonPulseEasing = "ElasticOut";
+// The clip every celebration child plays, by its state's name.
+constexpr const char* kCelebrationClipName = "Celebrate";
+// The move display: start prefix or move prefix, the count, the separator, the par.
+constexpr const char* kMoveLabelStartPrefix = "Par ";
+constexpr const char* kMoveLabelPrefix = "Moves ";
+constexpr const char* kMoveLabelSeparator = " / ";
 } // namespace Game::Texts
