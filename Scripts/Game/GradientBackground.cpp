@@ -137,8 +137,11 @@ void CameraSetup::BuildBackground()
     (*quadTypes)[0] = TypeArgument<MeshFilter>();
     (*quadTypes)[1] = TypeArgument<MeshRenderer>();
     quadObject = VortanNew<GameObject>(Texts::Managed(Texts::kGradientQuadName), quadTypes);
-    VortanNotNull(quadObject->GetComponentOfType<MeshFilter>())->set_mesh(mesh);
-    quadMesh = mesh;
+    MeshFilter* filter = VortanNotNull(quadObject->GetComponentOfType<MeshFilter>());
+    filter->set_mesh(mesh);
+    // The filter's first read makes the mesh its own instance and draws that from then on; keeping
+    // what it gives back leaves one mesh that this fade and the goals (who read it too) all recolour.
+    quadMesh = filter->get_mesh();
     VortanNotNull(quadObject->GetComponentOfType<MeshRenderer>())->set_material(material);
     quadObject->set_layer(backgroundLayer);
 }
