@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include "Platform/Shell/UserDefaults.h"
+#include "Runtime/Materials/Shader.h"
 #include "Runtime/Physics/Collider.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
+#include "Scripts/Game/GradientBackground.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/UI/Core/Image.h"
 #include "Tests/Common/LogCapture.h"
@@ -58,9 +60,48 @@ public:
     }
     void TearDown() override
     {
+        DestroyBuilt();
         UserDefaults::Standard().RemoveAll();
         std::filesystem::remove(m_Preferences);
         TapToMoveScene::TearDown();
+        if (m_Shader != nullptr)
+            DestroyAndFreeObject(m_Shader);
+    }
+
+    // A shader for the quad's material (what it computes plays no part here).
+    TavixEngine::Shader* QuadShader()
+    {
+        if (m_Shader == nullptr)
+            m_Shader = NewObject<::Shader>();
+        return static_cast<TavixEngine::Shader*>(GetScriptingObjectForNative(m_Shader));
+    }
+    // A level's background: an owner whose first child carries a camera and the CameraSetup, built in
+    // the frame this runs (top blue, bottom white).
+    TavixEngine::GameObject* BackgroundOwner()
+    {
+        TavixEngine::GameObject* owner = Object("Background Owner");
+        TavixEngine::GameObject* holder = Object("Background", {"Camera"});
+        holder->get_transform()->SetParentKeepWorld(owner->get_transform());
+        m_Background = holder->AddComponentOfType<Game::CameraSetup>();
+        m_Background->quadShader = QuadShader();
+        Frame();
+        return owner;
+    }
+    TavixEngine::Color QuadColour(int32_t vertex) const { return (*m_Background->quadMesh->GetColors())[vertex]; }
+    static void ExpectColour(TavixEngine::Color actual, TavixEngine::Color expected, float tolerance = kEpsilon)
+    {
+        EXPECT_NEAR(actual.r, expected.r, tolerance);
+        EXPECT_NEAR(actual.g, expected.g, tolerance);
+        EXPECT_NEAR(actual.b, expected.b, tolerance);
+        EXPECT_NEAR(actual.a, expected.a, tolerance);
+    }
+    static TavixEngine::GameObject* Find(const char* name) { return TavixEngine::GameObject::Find(Text(name)); }
+    // What a background build made at run time; the fixture does not track it.
+    static void DestroyBuilt()
+    {
+        for (const char* name : {Game::Texts::kBackgroundCameraName, Game::Texts::kGradientQuadName})
+            while (TavixEngine::GameObject* made = Find(name))
+                TavixEngine::Object::DestroyImmediate(made, false);
     }
 
     static System::String* Text(const char* text) { return System::String::New(text); }
@@ -86,6 +127,8 @@ public:
     bool Finished() const { return m_Screen->fadingOut && m_Screen->levelOffset == 1; }
     static float MainCameraSize() { return TavixEngine::Camera::get_main()->get_orthographicSize(); }
 
+    ::Shader* m_Shader = nullptr;
+    Game::CameraSetup* m_Background = nullptr;
     std::filesystem::path m_Preferences;
     Game::LoadingScreen* m_Screen = nullptr;
     TavixEngine::GameObject* m_Start = nullptr;

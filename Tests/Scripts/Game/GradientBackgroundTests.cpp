@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
@@ -24,42 +23,18 @@ class GradientBackgroundTest : public GoalScene
 public:
     CameraSetup* Setup(int32_t layer = CameraSetup::kDefaultLayer)
     {
-        if (m_Shader == nullptr)
-            m_Shader = NewObject<::Shader>();
         m_SceneCamera = Api::Camera::get_main();
         m_SceneCamera->set_cullingMask(-1);
         m_SceneCamera->set_depth(0.0f);
         CameraSetup* setup = m_SceneCamera->get_gameObject()->AddComponentOfType<CameraSetup>();
         setup->backgroundLayer = layer;
-        setup->quadShader = static_cast<Api::Shader*>(GetScriptingObjectForNative(m_Shader));
+        setup->quadShader = QuadShader();
         Frame();
         return setup;
     }
-    // What the build made at run time; the fixture does not track it.
-    static void DestroyBuilt()
-    {
-        for (const char* name : {Texts::kBackgroundCameraName, Texts::kGradientQuadName})
-            while (Api::GameObject* made = Find(name))
-                Api::Object::DestroyImmediate(made, false);
-    }
-    void TearDown() override
-    {
-        DestroyBuilt();
-        GoalScene::TearDown();
-        DestroyAndFreeObject(m_Shader);
-    }
-    static Api::GameObject* Find(const char* name) { return Api::GameObject::Find(Text(name)); }
     static Api::Color Vertex(CameraSetup* setup, int32_t i) { return (*setup->quadMesh->GetColors())[i]; }
-    static void ExpectColour(Api::Color actual, Api::Color expected, float tolerance = kEpsilon)
-    {
-        EXPECT_NEAR(actual.r, expected.r, tolerance);
-        EXPECT_NEAR(actual.g, expected.g, tolerance);
-        EXPECT_NEAR(actual.b, expected.b, tolerance);
-        EXPECT_NEAR(actual.a, expected.a, tolerance);
-    }
 
     Api::Camera* m_SceneCamera = nullptr;
-    ::Shader* m_Shader = nullptr;
 };
 } // namespace
 
