@@ -3,34 +3,18 @@
 #include <string>
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tests/Classes/LevelFlowSources.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 namespace Texts = Game::Texts;
+using LevelFlowSources::At;
 
-// The start and menu scenes of the level flow and the goal level at build index 2
-// (Tests/Classes/GameTest/GoalLevelData): a gradient background behind a row of four tiles, the
-// character on the first, a background-fade goal on the second, a level goal on the last, the move
-// display with a par of 2.
-constexpr const char* kScenes = R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix", "Assets/Scenes/Level1.tavix"])";
-
-// Taps on the tiles at z = 1, 2 and 3 of the level, seen from above (the replay's y runs downwards).
-constexpr const char* kReplay = R"({"events": [
-    {"frame": 70, "type": "touchBegan", "finger": 0, "x": 320, "y": 663},
-    {"frame": 71, "type": "touchEnded", "finger": 0, "x": 320, "y": 663},
-    {"frame": 90, "type": "touchBegan", "finger": 0, "x": 320, "y": 473},
-    {"frame": 91, "type": "touchEnded", "finger": 0, "x": 320, "y": 473},
-    {"frame": 110, "type": "touchBegan", "finger": 0, "x": 320, "y": 284},
-    {"frame": 111, "type": "touchEnded", "finger": 0, "x": 320, "y": 284},
-    {"frame": 420, "type": "quit"}]})";
-
+// The level is finished two seconds after the third tap's step; the menu comes well before this.
+constexpr int kQuitFrame = 420;
 // The level's overlay has faded in and no tap has come yet.
 constexpr int kGradientFrame = 66;
-// A full channel and an empty one, as read back.
-constexpr int kStrong = 180;
-constexpr int kWeak = 60;
 // One early tap onto the fade goal's tile, entered some ten frames later; 0.3 s on, its 101 frames
 // of fade run, and the frame is read before the player moves again.
 constexpr const char* kFadeReplay = R"({"events": [
@@ -38,65 +22,72 @@ constexpr const char* kFadeReplay = R"({"events": [
     {"frame": 31, "type": "touchEnded", "finger": 0, "x": 320, "y": 663},
     {"frame": 210, "type": "quit"}]})";
 constexpr int kFadedFrame = 200;
-
-std::map<std::string, std::string> Sources()
-{
-    const fs::path data = fs::path(TAVIX_GAMETEST_DATA).parent_path();
-    std::string managers = ScenePlayHarness::ReadText(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
-    const std::string oneScene = R"("scenes": ["Assets/Scenes/Start.tavix"])";
-    const std::string images = R"("m_AssemblyNames": ["TavixEngine.dll")";
-    EXPECT_NE(managers.find(oneScene), std::string::npos);
-    EXPECT_NE(managers.find(images), std::string::npos);
-    managers.replace(managers.find(oneScene), oneScene.size(), kScenes);
-    managers.replace(managers.find(images), images.size(), R"("m_AssemblyNames": ["TavixEngine.dll", "TavixEngine.UI.dll", "GameTest.dll")");
-    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
-    for (const char* stem : {"level0", "level1"})
-        sources[stem] = ScenePlayHarness::ReadText(data / "LevelFlowData" / (std::string(stem) + ".json"));
-    for (const char* stem : {"globalgamemanagers.assets", "level2"})
-        sources[stem] = ScenePlayHarness::ReadText(data / "GoalLevelData" / (std::string(stem) + ".json"));
-    return sources;
-}
-
-size_t At(const std::string& log, const std::string& line)
-{
-    const size_t at = log.find(line);
-    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-    return at;
-}
+// A full channel and an empty one, as read back: the screenshot carries a faint constant tint, so
+// the bounds leave room.
+constexpr int kStrong = 180;
+constexpr int kWeak = 60;
 
 std::string Display(int moves, int firstStar, int secondStar)
 {
     return std::string(Texts::kMoveLabelPrefix) + std::to_string(moves) + Texts::kMoveLabelSeparator + "2, stars " + std::to_string(firstStar) +
            " " + std::to_string(secondStar);
 }
+
+// The start and menu scenes of the level flow and the goal level at build index 2
+// (Tests/Classes/GameTest/GoalLevelData): a gradient background (red over blue) behind a row of four
+// tiles, the character on the first, a background-fade goal on the second, a level goal on the last,
+// the move display with a par of 2. Each test plays the build once, with a home of its own.
+class GoalLevelPlayer : public ::testing::Test
+{
+public:
+    ScenePlayHarness::Play Play(const std::string& replay, int screenshotFrame)
+    {
+        const fs::path data = fs::path(TAVIX_GAMETEST_DATA).parent_path();
+        std::map<std::string, std::string> sources = LevelFlowSources::Managers(TAVIX_CONTENT_DIR);
+        for (const char* stem : {"level0", "level1"})
+            sources[stem] = ScenePlayHarness::ReadText(data / "LevelFlowData" / (std::string(stem) + ".json"));
+        for (const char* stem : {"globalgamemanagers.assets", "level2"})
+            sources[stem] = ScenePlayHarness::ReadText(data / "GoalLevelData" / (std::string(stem) + ".json"));
+        std::string log;
+        EXPECT_TRUE(m_Harness.Build(sources, {}, log)) << log;
+        fs::create_directories(Home());
+        ScopedHome scopedHome(Home());
+        ScenePlayHarness::Play play = m_Harness.Run(replay, screenshotFrame);
+        EXPECT_EQ(play.status, 0) << play.log;
+        EXPECT_GT(play.frame.width, 0) << play.log;
+        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+        return play;
+    }
+    fs::path Home() const { return m_Harness.Scratch() / "home"; }
+    // Red, green and blue in the middle of the top and of the bottom row.
+    static std::vector<int> Top(const ScenePlayHarness::Play& play) { return play.frame.RgbFromBottom(play.frame.width / 2, play.frame.height - 1); }
+    static std::vector<int> Bottom(const ScenePlayHarness::Play& play) { return play.frame.RgbFromBottom(play.frame.width / 2, 0); }
+    static void ExpectChannels(const std::vector<int>& rgb, bool red, bool green, bool blue)
+    {
+        const bool wanted[] = {red, green, blue};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (wanted[i])
+                EXPECT_GT(rgb[i], kStrong) << "channel " << i << " of " << rgb[0] << " " << rgb[1] << " " << rgb[2];
+            else
+                EXPECT_LT(rgb[i], kWeak) << "channel " << i << " of " << rgb[0] << " " << rgb[1] << " " << rgb[2];
+        }
+    }
+
+    ScenePlayHarness m_Harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+};
 } // namespace
 
 // Three replayed taps walk the character into the level goal: the move display counts them against
 // the scene's par of 2 and drops its first star on the third, the goal finishes the level two
 // seconds later with the offset of 1, and the menu follows. Before the taps the background camera
 // draws the gradient: red at the top row, blue at the bottom.
-TEST(GoalLevelPlayer, TapsWalkIntoTheGoalOverTheGradientAndTheMenuFollows)
+TEST_F(GoalLevelPlayer, TapsWalkIntoTheGoalOverTheGradientAndTheMenuFollows)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(Sources(), {}, log)) << log;
-    const fs::path home = harness.Scratch() / "home";
-    fs::create_directories(home);
-    ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play play = harness.Run(kReplay, kGradientFrame);
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_GT(play.frame.width, 0) << play.log;
-
-    const int middle = play.frame.width / 2;
-    const std::vector<int> top = play.frame.RgbFromBottom(middle, play.frame.height - 1);
-    const std::vector<int> bottom = play.frame.RgbFromBottom(middle, 0);
-    // Read back as drawn: the screenshot carries a faint constant tint, so the bounds leave room.
-    EXPECT_GT(top[0], kStrong) << top[0] << " " << top[1] << " " << top[2];
-    EXPECT_LT(top[1], kWeak);
-    EXPECT_LT(top[2], kWeak);
-    EXPECT_GT(bottom[2], kStrong) << bottom[0] << " " << bottom[1] << " " << bottom[2];
-    EXPECT_LT(bottom[0], kWeak);
-    EXPECT_LT(bottom[1], kWeak);
+    const ScenePlayHarness::Play play = Play(LevelFlowSources::ThreeTaps(kQuitFrame), kGradientFrame);
+    ASSERT_GT(play.frame.width, 0);
+    ExpectChannels(Top(play), true, false, false);
+    ExpectChannels(Bottom(play), false, false, true);
 
     const size_t level = At(play.log, "scene 2 started");
     const size_t first = At(play.log, Display(1, 1, 1));
@@ -107,9 +98,8 @@ TEST(GoalLevelPlayer, TapsWalkIntoTheGoalOverTheGradientAndTheMenuFollows)
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_LT(third, menu);
-    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
 
-    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    const fs::path preferences = Home() / ".local/share/tavix3d/Library/Preferences";
     ASSERT_TRUE(fs::is_directory(preferences)) << play.log;
     const std::string stored = ScenePlayHarness::ReadText(fs::directory_iterator(preferences)->path());
     // Finished with the offset of 1: the menu comes back at the finished level itself.
@@ -117,27 +107,12 @@ TEST(GoalLevelPlayer, TapsWalkIntoTheGoalOverTheGradientAndTheMenuFollows)
         EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
 }
 
-// The background-fade goal on the first tile: the character stepping onto it fades the gradient over
-// 101 frames to its goal colours (green at the top, yellow at the bottom).
-TEST(GoalLevelPlayer, PassingTheFadeGoalTurnsTheBackgroundToItsGoalColours)
+// The character stepping onto the fade goal's tile fades the gradient over 101 frames to the goal's
+// colours: green at the top, yellow at the bottom.
+TEST_F(GoalLevelPlayer, PassingTheFadeGoalTurnsTheBackgroundToItsGoalColours)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(Sources(), {}, log)) << log;
-    const fs::path home = harness.Scratch() / "home";
-    fs::create_directories(home);
-    ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play play = harness.Run(kFadeReplay, kFadedFrame);
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_GT(play.frame.width, 0) << play.log;
-    const int middle = play.frame.width / 2;
-    const std::vector<int> top = play.frame.RgbFromBottom(middle, play.frame.height - 1);
-    const std::vector<int> bottom = play.frame.RgbFromBottom(middle, 0);
-    EXPECT_LT(top[0], kWeak) << top[0] << " " << top[1] << " " << top[2];
-    EXPECT_GT(top[1], kStrong);
-    EXPECT_LT(top[2], kWeak);
-    EXPECT_GT(bottom[0], kStrong) << bottom[0] << " " << bottom[1] << " " << bottom[2];
-    EXPECT_GT(bottom[1], kStrong);
-    EXPECT_LT(bottom[2], kWeak);
-    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+    const ScenePlayHarness::Play play = Play(kFadeReplay, kFadedFrame);
+    ASSERT_GT(play.frame.width, 0);
+    ExpectChannels(Top(play), false, true, false);
+    ExpectChannels(Bottom(play), true, true, false);
 }
