@@ -5,15 +5,21 @@
 #include "Scripts/Game/DragRotatorB.h"
 #include "Scripts/Game/DropTriggers.h"
 #include "Scripts/Game/FeedbackEffects.h"
+#include "Scripts/Game/FinaleGoal.h"
+#include "Scripts/Game/FinishLevelButton.h"
+#include "Scripts/Game/GoalBackgroundFades.h"
+#include "Scripts/Game/GradientBackground.h"
 #include "Scripts/Game/IdleMotions.h"
 #include "Scripts/Game/IntroRevealSequence.h"
 #include "Scripts/Game/KeyRotator.h"
 #include "Scripts/Game/LevelExits.h"
+#include "Scripts/Game/LevelGoals.h"
 #include "Scripts/Game/LevelMechanisms.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/MoveCounter.h"
 #include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PivotRotator.h"
 #include "Scripts/Game/PointerSoundController.h"
@@ -75,6 +81,12 @@ void Game::LinkGame()
         SinkOnContact::StaticClass(),
         PivotRotator::StaticClass(),
         KeyRotator::StaticClass(),
+        LevelGoal::StaticClass(),
+        FinaleGoal::StaticClass(),
+        CameraSetup::StaticClass(),
+        GoalBackgroundFade::StaticClass(),
+        FinishLevelButton::StaticClass(),
+        MoveCounter::StaticClass(),
     };
     (void)s_Units;
 }

@@ -186,4 +186,21 @@ constexpr const char* kIncomingFinishedMessage = "IncomingArrived";
 // The managed name of PivotRotator::CollectAndStep and of KeyRotator::Fly.
 constexpr const char* kPivotStepMessage = "CollectAndStep";
 constexpr const char* kKeyFlyMessage = "Fly";
+
+// --- Goals, the gradient background and the move display ---
+constexpr const char* kBackgroundCameraName = "Background Camera";
+constexpr const char* kGradientQuadName = "Gradient Quad";
+constexpr const char* kMissingCameraText = "CameraSetup: no camera on this object, no background is built.";
+constexpr const char* kAbsorbedText = "LevelGoal: an object was absorbed.";
+// Broadcast to what a goal absorbs or dismisses; the managed name of the receivers' method.
+constexpr const char* kAbsorbedMessage = "Absorbed";
+// Broadcast to a goal's grandparent once the character has settled there.
+constexpr const char* kGoalReachedMessage = "GoalReached";
+constexpr const char* kRevealEasing = kEaseTypeValue2;
+// The clip every celebration child plays, by its state's name.
+constexpr const char* kCelebrationClipName = "Celebrate";
+// The move display: start prefix or move prefix, the count, the separator, the par.
+constexpr const char* kMoveLabelStartPrefix = "Par ";
+constexpr const char* kMoveLabelPrefix = "Moves ";
+constexpr const char* kMoveLabelSeparator = " / ";
 } // namespace Game::Texts

@@ -9,6 +9,7 @@
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/GradientBackground.h"
 
 using Game::IntroRevealSequence;
 using namespace TavixEngine;
@@ -75,9 +76,5 @@ void IntroRevealSequence::FadeVertexColours()
         return;
     const float progress = fadeProgress;
     fadeProgress = fadeProgress + Time::get_deltaTime() / kFadeSeconds;
-    System::ArrayOf<Color>* c = VortanNotNull(fadeMesh)->GetColors();
-    auto* faded = System::ArrayOf<Color>::New(kFadeVertices);
-    for (int32_t i = 0; i < kFadeVertices; ++i)
-        (*faded)[i] = Color::Lerp((*c)[i], i < kFadeVertices / 2 ? fadeColourA : fadeColourB, progress);
-    fadeMesh->SetColors(faded);
+    GradientQuad::EaseMeshTowards(fadeMesh, fadeColourA, fadeColourB, progress);
 }

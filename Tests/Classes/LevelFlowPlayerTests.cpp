@@ -2,52 +2,28 @@
 
 #include <string>
 
-#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tests/Classes/LevelFlowSources.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// The three scenes of the level flow (Tests/Classes/GameTest/LevelFlowData): the start, the menu and
-// level 1 at build index 2.
-constexpr const char* kScenes = R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix", "Assets/Scenes/Level1.tavix"])";
-
-// Taps on the tiles at z = 1, 2 and 3 of the level, seen from above (the replay's y runs downwards).
-constexpr const char* kReplay = R"({"events": [
-    {"frame": 70, "type": "touchBegan", "finger": 0, "x": 320, "y": 663},
-    {"frame": 71, "type": "touchEnded", "finger": 0, "x": 320, "y": 663},
-    {"frame": 90, "type": "touchBegan", "finger": 0, "x": 320, "y": 473},
-    {"frame": 91, "type": "touchEnded", "finger": 0, "x": 320, "y": 473},
-    {"frame": 110, "type": "touchBegan", "finger": 0, "x": 320, "y": 284},
-    {"frame": 111, "type": "touchEnded", "finger": 0, "x": 320, "y": 284},
-    {"frame": 170, "type": "quit"}]})";
-
 // The level is finished at frame 115; ten frames later its overlay fades to black.
 constexpr int kShotFrame = 125;
 constexpr uint8_t kDarkenedGrey = 30;
+constexpr int kQuitFrame = 170;
 
+// The three scenes of the level flow (Tests/Classes/GameTest/LevelFlowData): the start, the menu and
+// level 1 at build index 2.
 std::map<std::string, std::string> Sources()
 {
     const fs::path scene = fs::path(TAVIX_GAMETEST_DATA).parent_path() / "LevelFlowData";
-    std::string managers = ScenePlayHarness::ReadText(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
-    const std::string oneScene = R"("scenes": ["Assets/Scenes/Start.tavix"])";
-    const std::string images = R"("m_AssemblyNames": ["TavixEngine.dll")";
-    EXPECT_NE(managers.find(oneScene), std::string::npos);
-    EXPECT_NE(managers.find(images), std::string::npos);
-    managers.replace(managers.find(oneScene), oneScene.size(), kScenes);
-    managers.replace(managers.find(images), images.size(), R"("m_AssemblyNames": ["TavixEngine.dll", "TavixEngine.UI.dll", "GameTest.dll")");
-    std::map<std::string, std::string> sources = {{"globalgamemanagers", managers}};
+    std::map<std::string, std::string> sources = LevelFlowSources::Managers(TAVIX_CONTENT_DIR);
     for (const char* stem : {"globalgamemanagers.assets", "level0", "level1", "level2"})
         sources[stem] = ScenePlayHarness::ReadText(scene / (std::string(stem) + ".json"));
     return sources;
 }
-
-size_t At(const std::string& log, const std::string& line)
-{
-    const size_t at = log.find(line);
-    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
-    return at;
-}
+using LevelFlowSources::At;
 } // namespace
 
 // The game's road in the player: the start scene asks for level 1 behind the loading screen's fade,
@@ -62,7 +38,7 @@ TEST(LevelFlowPlayer, ThreeTapsFinishLevelOneAndTheMenuFollowsWithTheBestMovesSt
     const fs::path home = harness.Scratch() / "home";
     fs::create_directories(home);
     ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play play = harness.Run(kReplay, kShotFrame);
+    const ScenePlayHarness::Play play = harness.Run(LevelFlowSources::ThreeTaps(kQuitFrame), kShotFrame);
     ASSERT_EQ(play.status, 0) << play.log;
     ASSERT_GT(play.frame.width, 0) << play.log;
     // Ten frames into the fade to black the overlay hides most of the grey clear colour (51).

@@ -39,12 +39,12 @@ VORTAN_CLASS_BEGIN(TavixEngine::Renderer, kImage, "TavixEngine", "Renderer", kVo
     VORTAN_METHOD(get_sortingOrder, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::MeshRenderer, kImage, "TavixEngine", "MeshRenderer", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::SkinnedMeshRenderer, kImage, "TavixEngine", "SkinnedMeshRenderer", kVortanTypeAttrPublic)
     VORTAN_METHOD(get_sharedMesh, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(BakeMesh, kVortanMethodAttrPublic);
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TavixEngine::MeshRenderer, kImage, "TavixEngine", "MeshRenderer", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::LineRenderer, kImage, "TavixEngine", "LineRenderer", kVortanTypeAttrPublic)

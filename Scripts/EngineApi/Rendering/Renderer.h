@@ -40,6 +40,12 @@ public:
     int32_t get_sortingOrder();
 };
 
+// Draws the mesh of its object's mesh filter; a type scripts name when they build objects.
+class MeshRenderer : public Renderer
+{
+    VORTAN_CLASS(MeshRenderer, Renderer)
+};
+
 class SkinnedMeshRenderer : public Renderer
 {
     VORTAN_CLASS(SkinnedMeshRenderer, Renderer)
@@ -47,12 +53,6 @@ class SkinnedMeshRenderer : public Renderer
 public:
     Mesh* get_sharedMesh();
     void BakeMesh(Mesh* mesh);
-};
-
-// Draws its object's MeshFilter mesh; everything it has is the Renderer's.
-class MeshRenderer : public Renderer
-{
-    VORTAN_CLASS(MeshRenderer, Renderer)
 };
 
 class LineRenderer : public Renderer

@@ -1,0 +1,64 @@
+#include "Scripts/Game/GoalSteps.h"
+
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Mathf.h"
+#include "Scripts/EngineApi/Rendering/Camera.h"
+#include "Scripts/EngineApi/Transform.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/TapRaycastController.h"
+
+using namespace TavixEngine;
+namespace Texts = Game::Texts;
+
+namespace
+{
+constexpr void (Game::LoadingScreen::*kFinishLevel)() = &Game::LoadingScreen::FinishLevel;
+}
+
+namespace Game::GoalSteps
+{
+bool HasTag(Collider* other, const char* tag)
+{
+    return VortanNotNull(other)->CompareTag(Texts::Managed(tag));
+}
+
+TapRaycastController* ControllerOf(Collider* other)
+{
+    return VortanNotNull(VortanNotNull(other)->get_gameObject()->GetComponentOfType<TapRaycastController>());
+}
+
+void Freeze(TapRaycastController* controller)
+{
+    controller->dropEnabled = false;
+    controller->inputEnabled = false;
+    controller->ready = false;
+}
+
+void RaiseMarker(GameObject* marker)
+{
+    using namespace Support;
+    VortanNotNull(marker)->SetActive(true);
+    const float y = marker->get_transform()->get_position().y + kMarkerRise;
+    Tweener::TweenPositionTo(marker, TweenTable({TweenText(KeyY), VortanBoxValue(y), TweenText(KeyDuration), VortanBoxValue(kMarkerRiseSeconds),
+                                                 TweenText(KeyEaseCurve), Texts::Managed(Texts::kGoalMarkerEasing)}));
+}
+
+void ZoomOutStep(float& progress, float targetSize)
+{
+    if (progress >= 1.0f)
+        return;
+    Camera* camera = VortanNotNull(Camera::get_main());
+    camera->set_orthographicSize(Mathf::LerpClamped(camera->get_orthographicSize(), targetSize, progress));
+    progress += Time::get_deltaTime() / kZoomSeconds;
+}
+
+void FinishLevel()
+{
+    GameObject* holder = VortanNotNull(GameObject::Find(Texts::Managed(Texts::kLoadingScreenObjectName)));
+    LoadingScreen* screen = VortanNotNull(holder->GetComponentOfType<LoadingScreen>());
+    screen->levelOffset = kFinishLevelOffset;
+    VortanCallVirtual<kFinishLevel>(screen);
+}
+} // namespace Game::GoalSteps
