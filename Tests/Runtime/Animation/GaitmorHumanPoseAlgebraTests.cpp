@@ -94,6 +94,28 @@ void ExpectIdentity(const xform& x)
 
 bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
+// Member by member: a goal has padding between its weights and its hint, whose bytes are anything.
+bool SameGoals(const HumanGoal (&a)[kGoalCount], const HumanGoal (&b)[kGoalCount])
+{
+    for (int i = 0; i < kGoalCount; ++i)
+    {
+        if (!SameBytes(&a[i].m_X, &b[i].m_X, sizeof(a[i].m_X)) || !SameBytes(&a[i].m_WeightT, &b[i].m_WeightT, sizeof(float)) ||
+            !SameBytes(&a[i].m_WeightR, &b[i].m_WeightR, sizeof(float)) || !SameBytes(&a[i].m_HintT, &b[i].m_HintT, sizeof(a[i].m_HintT)) ||
+            !SameBytes(&a[i].m_HintWeightT, &b[i].m_HintWeightT, sizeof(float)))
+            return false;
+    }
+    return true;
+}
+
+bool SamePose(const HumanPose& a, const HumanPose& b)
+{
+    return SameBytes(&a.m_RootX, &b.m_RootX, sizeof(a.m_RootX)) && SameBytes(&a.m_LookAtPosition, &b.m_LookAtPosition, sizeof(a.m_LookAtPosition)) &&
+           SameBytes(&a.m_LookAtWeight, &b.m_LookAtWeight, sizeof(a.m_LookAtWeight)) && SameGoals(a.m_GoalArray, b.m_GoalArray) &&
+           SameBytes(&a.m_LeftHandPose, &b.m_LeftHandPose, sizeof(a.m_LeftHandPose)) &&
+           SameBytes(&a.m_RightHandPose, &b.m_RightHandPose, sizeof(a.m_RightHandPose)) &&
+           SameBytes(a.m_DoFArray, b.m_DoFArray, sizeof(a.m_DoFArray)) && SameBytes(a.m_TDoFArray, b.m_TDoFArray, sizeof(a.m_TDoFArray));
+}
+
 // The fields outside the algebra: look-at, goal weights and hints, the hands' extras.
 void ExpectKeptOutFieldsEqual(const HumanPose& a, const HumanPose& b)
 {
@@ -158,7 +180,7 @@ TEST(GaitmorHumanPoseAlgebra, InitResetAndCopies)
     HumanPose pose = MakePose(0.4f);
     InitHumanPose(pose);
     const HumanPose fresh;
-    EXPECT_TRUE(SameBytes(&pose, &fresh, sizeof(HumanPose)));
+    EXPECT_TRUE(SamePose(pose, fresh));
 
     pose = MakePose(0.4f);
     const HumanPose before = pose;
@@ -182,7 +204,7 @@ TEST(GaitmorHumanPoseAlgebra, InitResetAndCopies)
     HumanPose masked = MakePose(0.1f);
     CopyHumanPose(plain, source, 0);
     CopyHumanPoseMasked(masked, source, FullHumanPoseMask());
-    EXPECT_TRUE(SameBytes(&plain, &masked, sizeof(HumanPose)));
+    EXPECT_TRUE(SamePose(plain, masked));
     ExpectKeptOutFieldsEqual(plain, MakePose(0.1f));
 
     // Word 2 = 1 drops TDoF 6 only: the per-part path, which clears what it does not copy.
@@ -192,7 +214,7 @@ TEST(GaitmorHumanPoseAlgebra, InitResetAndCopies)
     CopyHumanPoseMasked(partial, source, noLastTDoF);
     EXPECT_TRUE(SameBytes(&partial.m_TDoFArray[5], &source.m_TDoFArray[5], sizeof(float3)));
     ExpectNear3(partial.m_TDoFArray[6], float3{}, 0.0f);
-    EXPECT_TRUE(SameBytes(&partial.m_GoalArray, &plain.m_GoalArray, sizeof(plain.m_GoalArray)));
+    EXPECT_TRUE(SameGoals(partial.m_GoalArray, plain.m_GoalArray));
 
     // Root, muscle 3, goal 2 and the right hand only.
     HumanPose few = MakePose(0.1f);
@@ -297,7 +319,7 @@ TEST(GaitmorHumanPoseAlgebra, BlendMaskedAtZeroOneAndBetween)
     {
         HumanPose d = start;
         BlendHumanPoseMasked(d, source, mask, ignored);
-        EXPECT_TRUE(SameBytes(&d, &start, sizeof(HumanPose))) << ignored;
+        EXPECT_TRUE(SamePose(d, start)) << ignored;
     }
 
     HumanPose full = start;
@@ -341,7 +363,7 @@ TEST(GaitmorHumanPoseAlgebra, AdditiveMaskedAndApplyMask)
 
     HumanPose d = start;
     AddHumanPoseMasked(d, source, mask, 0.0f);
-    EXPECT_TRUE(SameBytes(&d, &start, sizeof(HumanPose)));
+    EXPECT_TRUE(SamePose(d, start));
 
     AddHumanPoseMasked(d, source, mask, float(w));
     EXPECT_NEAR(d.m_DoFArray[9], start.m_DoFArray[9] + w * source.m_DoFArray[9], kTolerance);
