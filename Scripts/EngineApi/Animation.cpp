@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Platform/ScriptRuntime/VortanMarshal.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Vortan/InternalCalls/AnimationBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -40,7 +41,6 @@ constexpr VortanMarshalFunctions kTransitionInfoMarshalling{
 };
 
 constexpr const char* kDataObsolete = "Use stringParameter instead";
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr int32_t kEventHashFactor = 33;
 
 void LogWrongSource(const char* member, const char* source)
@@ -60,13 +60,13 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::Animator, kImage, "TavixEngine", "Animator", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(SetTrigger, kVortanMethodAttrPublic);
     VORTAN_METHOD(ResetTrigger, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_runtimeAnimatorController, kProperty);
+    VORTAN_METHOD(get_runtimeAnimatorController, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Animation, kImage, "TavixEngine", "Animation", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(Stop, kVortanMethodAttrPublic);
     VORTAN_METHOD(INTERNAL_CALL_Stop, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
-    VORTAN_METHOD_NAMED(StateByName, "get_Item", kProperty);
+    VORTAN_METHOD_NAMED(StateByName, "get_Item", kVortanMethodProperty);
     VORTAN_METHOD_NAMED(PlayDefault, "Play", kVortanMethodAttrPublic);
     VORTAN_METHOD(Play, kVortanMethodAttrPublic);
     VORTAN_METHOD(PlayDefaultAnimation, kVortanMethodAttrPrivate);
@@ -87,10 +87,10 @@ VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Animation::Enumerator, TavixEngine::Anima
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimationState, kImage, "TavixEngine", "AnimationState", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(get_time, kProperty);
-    VORTAN_METHOD(set_time, kProperty);
-    VORTAN_METHOD(set_speed, kProperty);
-    VORTAN_METHOD(get_length, kProperty);
+    VORTAN_METHOD(get_time, kVortanMethodProperty);
+    VORTAN_METHOD(set_time, kVortanMethodProperty);
+    VORTAN_METHOD(set_speed, kVortanMethodProperty);
+    VORTAN_METHOD(get_length, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimatorStateInfo, kImage, "TavixEngine", "AnimatorStateInfo", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -105,15 +105,15 @@ VORTAN_CLASS_BEGIN(TavixEngine::AnimatorStateInfo, kImage, "TavixEngine", "Anima
     VORTAN_FIELD(m_Loop, kVortanFieldAttrPrivate);
     VORTAN_METHOD(IsName, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsTag, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_fullPathHash, kProperty);
-    VORTAN_METHOD(get_pathHash, kProperty);
-    VORTAN_METHOD(get_nameHash, kProperty);
-    VORTAN_METHOD(get_normalizedTime, kProperty);
-    VORTAN_METHOD(get_length, kProperty);
-    VORTAN_METHOD(get_speed, kProperty);
-    VORTAN_METHOD(get_speedMultiplier, kProperty);
-    VORTAN_METHOD(get_tagHash, kProperty);
-    VORTAN_METHOD(get_loop, kProperty);
+    VORTAN_METHOD(get_fullPathHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_pathHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_nameHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_normalizedTime, kVortanMethodProperty);
+    VORTAN_METHOD(get_length, kVortanMethodProperty);
+    VORTAN_METHOD(get_speed, kVortanMethodProperty);
+    VORTAN_METHOD(get_speedMultiplier, kVortanMethodProperty);
+    VORTAN_METHOD(get_tagHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_loop, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimatorTransitionInfo, kImage, "TavixEngine", "AnimatorTransitionInfo",
@@ -127,13 +127,13 @@ VORTAN_CLASS_BEGIN(TavixEngine::AnimatorTransitionInfo, kImage, "TavixEngine", "
     VORTAN_MARSHALLING(kTransitionInfoMarshalling);
     VORTAN_METHOD(IsName, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsUserName, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_fullPathHash, kProperty);
-    VORTAN_METHOD(get_nameHash, kProperty);
-    VORTAN_METHOD(get_userNameHash, kProperty);
-    VORTAN_METHOD(get_normalizedTime, kProperty);
-    VORTAN_METHOD(get_anyState, kProperty);
-    VORTAN_METHOD(get_entry, kProperty);
-    VORTAN_METHOD(get_exit, kProperty);
+    VORTAN_METHOD(get_fullPathHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_nameHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_userNameHash, kVortanMethodProperty);
+    VORTAN_METHOD(get_normalizedTime, kVortanMethodProperty);
+    VORTAN_METHOD(get_anyState, kVortanMethodProperty);
+    VORTAN_METHOD(get_entry, kVortanMethodProperty);
+    VORTAN_METHOD(get_exit, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimatorClipInfo, kImage, "TavixEngine", "AnimatorClipInfo", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -154,29 +154,29 @@ VORTAN_CLASS_BEGIN(TavixEngine::AnimationEvent, kImage, "TavixEngine", "Animatio
     VORTAN_FIELD(m_AnimatorStateInfo, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_AnimatorClipInfo, kVortanFieldAttrPrivate);
     VORTAN_MARSHALLING(kVortanMarshalRefused<kAnimationEventRefusal>);
-    VORTAN_METHOD(get_stringParameter, kProperty);
-    VORTAN_METHOD(set_stringParameter, kProperty);
-    VORTAN_METHOD(get_data, kProperty);
+    VORTAN_METHOD(get_stringParameter, kVortanMethodProperty);
+    VORTAN_METHOD(set_stringParameter, kVortanMethodProperty);
+    VORTAN_METHOD(get_data, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(get_data, System::ObsoleteAttribute, kDataObsolete);
-    VORTAN_METHOD(set_data, kProperty);
+    VORTAN_METHOD(set_data, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(set_data, System::ObsoleteAttribute, kDataObsolete);
-    VORTAN_METHOD(get_floatParameter, kProperty);
-    VORTAN_METHOD(set_floatParameter, kProperty);
-    VORTAN_METHOD(get_intParameter, kProperty);
-    VORTAN_METHOD(set_intParameter, kProperty);
-    VORTAN_METHOD(get_objectReferenceParameter, kProperty);
-    VORTAN_METHOD(set_objectReferenceParameter, kProperty);
-    VORTAN_METHOD(get_functionName, kProperty);
-    VORTAN_METHOD(set_functionName, kProperty);
-    VORTAN_METHOD(get_time, kProperty);
-    VORTAN_METHOD(set_time, kProperty);
-    VORTAN_METHOD(get_messageOptions, kProperty);
-    VORTAN_METHOD(set_messageOptions, kProperty);
-    VORTAN_METHOD(get_isFiredByLegacy, kProperty);
-    VORTAN_METHOD(get_isFiredByAnimator, kProperty);
-    VORTAN_METHOD(get_animationState, kProperty);
-    VORTAN_METHOD(get_animatorStateInfo, kProperty);
-    VORTAN_METHOD(get_animatorClipInfo, kProperty);
+    VORTAN_METHOD(get_floatParameter, kVortanMethodProperty);
+    VORTAN_METHOD(set_floatParameter, kVortanMethodProperty);
+    VORTAN_METHOD(get_intParameter, kVortanMethodProperty);
+    VORTAN_METHOD(set_intParameter, kVortanMethodProperty);
+    VORTAN_METHOD(get_objectReferenceParameter, kVortanMethodProperty);
+    VORTAN_METHOD(set_objectReferenceParameter, kVortanMethodProperty);
+    VORTAN_METHOD(get_functionName, kVortanMethodProperty);
+    VORTAN_METHOD(set_functionName, kVortanMethodProperty);
+    VORTAN_METHOD(get_time, kVortanMethodProperty);
+    VORTAN_METHOD(set_time, kVortanMethodProperty);
+    VORTAN_METHOD(get_messageOptions, kVortanMethodProperty);
+    VORTAN_METHOD(set_messageOptions, kVortanMethodProperty);
+    VORTAN_METHOD(get_isFiredByLegacy, kVortanMethodProperty);
+    VORTAN_METHOD(get_isFiredByAnimator, kVortanMethodProperty);
+    VORTAN_METHOD(get_animationState, kVortanMethodProperty);
+    VORTAN_METHOD(get_animatorStateInfo, kVortanMethodProperty);
+    VORTAN_METHOD(get_animatorClipInfo, kVortanMethodProperty);
     VORTAN_METHOD(GetHash, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

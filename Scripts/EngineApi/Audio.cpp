@@ -1,5 +1,6 @@
 #include "Scripts/EngineApi/Audio.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Vortan/InternalCalls/AudioBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -7,8 +8,7 @@ using namespace TavixEngine;
 
 namespace
 {
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-constexpr uint32_t kStaticProperty = kProperty | kVortanMethodAttrStatic;
+constexpr uint32_t kStaticProperty = kVortanMethodProperty | kVortanMethodAttrStatic;
 constexpr uint32_t kNestedDelegate = kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed;
 constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
@@ -16,7 +16,7 @@ constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttr
 VORTAN_CLASS_BEGIN(TavixEngine::AudioClip, kImage, "TavixEngine", "AudioClip", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_PCMReaderHandler, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_PCMSetPositionHandler, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_length, kProperty);
+    VORTAN_METHOD(get_length, kVortanMethodProperty);
     VORTAN_METHOD(InvokePCMReaderCallback_Internal, kVortanMethodAttrPrivate);
     VORTAN_METHOD(InvokePCMSetPositionCallback_Internal, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -53,25 +53,25 @@ VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioSettings::ConfigurationChangeHandler
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioSource, kImage, "TavixEngine", "AudioSource", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(get_volume, kProperty);
-    VORTAN_METHOD(set_volume, kProperty);
-    VORTAN_METHOD(get_pitch, kProperty);
-    VORTAN_METHOD(set_pitch, kProperty);
-    VORTAN_METHOD(get_time, kProperty);
-    VORTAN_METHOD(set_time, kProperty);
-    VORTAN_METHOD(get_clip, kProperty);
-    VORTAN_METHOD(set_clip, kProperty);
+    VORTAN_METHOD(get_volume, kVortanMethodProperty);
+    VORTAN_METHOD(set_volume, kVortanMethodProperty);
+    VORTAN_METHOD(get_pitch, kVortanMethodProperty);
+    VORTAN_METHOD(set_pitch, kVortanMethodProperty);
+    VORTAN_METHOD(get_time, kVortanMethodProperty);
+    VORTAN_METHOD(set_time, kVortanMethodProperty);
+    VORTAN_METHOD(get_clip, kVortanMethodProperty);
+    VORTAN_METHOD(set_clip, kVortanMethodProperty);
     VORTAN_METHOD(Play, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(PlayNoDelay, "Play", kVortanMethodAttrPublic);
     VORTAN_METHOD(Stop, kVortanMethodAttrPublic);
     VORTAN_METHOD(Pause, kVortanMethodAttrPublic);
     VORTAN_METHOD(INTERNAL_CALL_Pause, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
-    VORTAN_METHOD(get_isPlaying, kProperty);
+    VORTAN_METHOD(get_isPlaying, kVortanMethodProperty);
     VORTAN_METHOD(PlayOneShot, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(PlayOneShotDefault, "PlayOneShot", kVortanMethodAttrPublic);
-    VORTAN_METHOD(set_loop, kProperty);
-    VORTAN_METHOD(set_playOnAwake, kProperty);
-    VORTAN_METHOD(set_mute, kProperty);
+    VORTAN_METHOD(set_loop, kVortanMethodProperty);
+    VORTAN_METHOD(set_playOnAwake, kVortanMethodProperty);
+    VORTAN_METHOD(set_mute, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 AudioSettings::ConfigurationChangeHandler* AudioSettings::configurationChangedHandler = nullptr;

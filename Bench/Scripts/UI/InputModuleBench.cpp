@@ -12,6 +12,7 @@
 #include "Bench/Scripts/UI/UiBenchRuntime.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -363,9 +364,8 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ColumnCaster, kImage, "UiInputBench", "ColumnCaster", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Columns, kVortanFieldAttrPublic);
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(CastPointer, kSlot);
-    VORTAN_METHOD(get_castCamera, kSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
+    VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TouchTarget, kImage, "UiInputBench", "TouchTarget", kVortanTypeAttrPublic)

@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Vortan/InternalCalls/GameCenterBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -18,7 +19,6 @@ namespace
 {
 constexpr const char* kNamespace = "TavixEngine.SocialPlatforms.GameCenter";
 constexpr uint32_t kRecord = kVortanTypeAttrPublic | kVortanTypeAttrSealed;
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr uint32_t kStatic = kVortanMethodAttrPublic | kVortanMethodAttrStatic;
 constexpr uint32_t kEngineCall = kVortanMethodAttrPrivate | kVortanMethodAttrStatic;
 constexpr int32_t kServiceSuccess = 1;
@@ -168,23 +168,23 @@ VORTAN_CLASS_BEGIN(GameCenterPlatform, kImage, kNamespace, "GameCenterPlatform",
     VORTAN_STATIC_FIELD(s_ResetCallback, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_LocalUser, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_Leaderboards, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(GetLocalUser, kSlot);
-    VORTAN_METHOD(ReportProgress, kSlot);
-    VORTAN_METHOD(LoadAchievements, kSlot);
-    VORTAN_METHOD(ShowAchievementsUI, kSlot);
-    VORTAN_METHOD_OVERLOAD(Authenticate, AuthenticateWithFlag, kSlot);
-    VORTAN_METHOD_NAMED(AuthenticateWithText, "Authenticate", kSlot);
-    VORTAN_METHOD(LoadFriends, kSlot);
-    VORTAN_METHOD(LoadAchievementDescriptions, kSlot);
-    VORTAN_METHOD(ReportScore, kSlot);
-    VORTAN_METHOD_OVERLOAD(LoadScores, LoadScoresById, kSlot);
-    VORTAN_METHOD_NAMED(LoadLeaderboardScores, "LoadScores", kSlot);
-    VORTAN_METHOD(LoadUsers, kSlot);
-    VORTAN_METHOD_OVERLOAD(ShowLeaderboardUI, ShowOwnLeaderboards, kSlot);
+    VORTAN_METHOD(GetLocalUser, kVortanMethodSlot);
+    VORTAN_METHOD(ReportProgress, kVortanMethodSlot);
+    VORTAN_METHOD(LoadAchievements, kVortanMethodSlot);
+    VORTAN_METHOD(ShowAchievementsUI, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(Authenticate, AuthenticateWithFlag, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(AuthenticateWithText, "Authenticate", kVortanMethodSlot);
+    VORTAN_METHOD(LoadFriends, kVortanMethodSlot);
+    VORTAN_METHOD(LoadAchievementDescriptions, kVortanMethodSlot);
+    VORTAN_METHOD(ReportScore, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(LoadScores, LoadScoresById, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(LoadLeaderboardScores, "LoadScores", kVortanMethodSlot);
+    VORTAN_METHOD(LoadUsers, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(ShowLeaderboardUI, ShowOwnLeaderboards, kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(ShowLeaderboardUI, ShowSpecificLeaderboard, kStatic);
-    VORTAN_METHOD(IsLeaderboardLoading, kSlot);
-    VORTAN_METHOD(CreateLeaderboard, kSlot);
-    VORTAN_METHOD(CreateAchievement, kSlot);
+    VORTAN_METHOD(IsLeaderboardLoading, kVortanMethodSlot);
+    VORTAN_METHOD(CreateLeaderboard, kVortanMethodSlot);
+    VORTAN_METHOD(CreateAchievement, kVortanMethodSlot);
     VORTAN_METHOD(ShowDefaultAchievementBanner, kStatic);
     VORTAN_METHOD(ResetAllAchievements, kStatic);
     VORTAN_METHOD(AuthenticateCallbackWrapper, kEngineCall);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 
@@ -14,8 +15,6 @@ constexpr const char* kNamespace = "TavixEngine.SocialPlatforms";
 constexpr uint32_t kInterface = kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract;
 constexpr uint32_t kDelegate = kVortanTypeAttrPublic | kVortanTypeAttrSealed;
 constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_ENUM_BEGIN(LeaderboardUserScope, TavixEngine::kImage, kNamespace, "LeaderboardUserScope", kVortanTypeAttrPublic)
@@ -48,14 +47,14 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LocalUserInterface, TavixEngine::kImage, kNamespace, "LocalUserInterface", kInterface)
     VORTAN_ABSTRACT_METHOD(Authenticate, void(FlagCallback*), kVortanMethodAttrPublic);
-    VORTAN_ABSTRACT_METHOD(get_authenticated, bool(), kProperty);
+    VORTAN_ABSTRACT_METHOD(get_authenticated, bool(), kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LeaderboardInterface, TavixEngine::kImage, kNamespace, "LeaderboardInterface", kInterface)
-    VORTAN_ABSTRACT_METHOD(get_id, System::String*(), kProperty);
-    VORTAN_ABSTRACT_METHOD(get_userScope, LeaderboardUserScope(), kProperty);
-    VORTAN_ABSTRACT_METHOD(get_range, Range(), kProperty);
-    VORTAN_ABSTRACT_METHOD(get_timeScope, LeaderboardTimeScope(), kProperty);
+    VORTAN_ABSTRACT_METHOD(get_id, System::String*(), kVortanMethodProperty);
+    VORTAN_ABSTRACT_METHOD(get_userScope, LeaderboardUserScope(), kVortanMethodProperty);
+    VORTAN_ABSTRACT_METHOD(get_range, Range(), kVortanMethodProperty);
+    VORTAN_ABSTRACT_METHOD(get_timeScope, LeaderboardTimeScope(), kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(FlagCallback, TavixEngine::kImage, kNamespace, "FlagCallback", kDelegate)
@@ -89,14 +88,14 @@ VORTAN_CLASS_BEGIN(Achievement, TavixEngine::kImage, kNamespace, "Achievement", 
     VORTAN_FIELD(m_LastReportedDate, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Id, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_PercentCompleted, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kSlot);
-    VORTAN_METHOD(get_id, kProperty);
-    VORTAN_METHOD(set_id, kProperty);
-    VORTAN_METHOD(get_percentCompleted, kProperty);
-    VORTAN_METHOD(set_percentCompleted, kProperty);
-    VORTAN_METHOD(get_completed, kProperty);
-    VORTAN_METHOD(get_hidden, kProperty);
-    VORTAN_METHOD(get_lastReportedDate, kProperty);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(get_id, kVortanMethodProperty);
+    VORTAN_METHOD(set_id, kVortanMethodProperty);
+    VORTAN_METHOD(get_percentCompleted, kVortanMethodProperty);
+    VORTAN_METHOD(set_percentCompleted, kVortanMethodProperty);
+    VORTAN_METHOD(get_completed, kVortanMethodProperty);
+    VORTAN_METHOD(get_hidden, kVortanMethodProperty);
+    VORTAN_METHOD(get_lastReportedDate, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AchievementDescription, TavixEngine::kImage, kNamespace, "AchievementDescription", kVortanTypeAttrPublic)
@@ -108,16 +107,16 @@ VORTAN_CLASS_BEGIN(AchievementDescription, TavixEngine::kImage, kNamespace, "Ach
     VORTAN_FIELD(m_Hidden, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Points, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Id, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(SetImage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_id, kProperty);
-    VORTAN_METHOD(set_id, kProperty);
-    VORTAN_METHOD(get_title, kProperty);
-    VORTAN_METHOD(get_image, kProperty);
-    VORTAN_METHOD(get_achievedDescription, kProperty);
-    VORTAN_METHOD(get_unachievedDescription, kProperty);
-    VORTAN_METHOD(get_hidden, kProperty);
-    VORTAN_METHOD(get_points, kProperty);
+    VORTAN_METHOD(get_id, kVortanMethodProperty);
+    VORTAN_METHOD(set_id, kVortanMethodProperty);
+    VORTAN_METHOD(get_title, kVortanMethodProperty);
+    VORTAN_METHOD(get_image, kVortanMethodProperty);
+    VORTAN_METHOD(get_achievedDescription, kVortanMethodProperty);
+    VORTAN_METHOD(get_unachievedDescription, kVortanMethodProperty);
+    VORTAN_METHOD(get_hidden, kVortanMethodProperty);
+    VORTAN_METHOD(get_points, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(UserProfile, TavixEngine::kImage, kNamespace, "UserProfile", kVortanTypeAttrPublic)
@@ -127,15 +126,15 @@ VORTAN_CLASS_BEGIN(UserProfile, TavixEngine::kImage, kNamespace, "UserProfile", 
     VORTAN_FIELD(m_IsFriend, kVortanFieldAttrFamily);
     VORTAN_FIELD(m_State, kVortanFieldAttrFamily);
     VORTAN_FIELD(m_Image, kVortanFieldAttrFamily);
-    VORTAN_METHOD(ToString, kSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(SetUserName, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetUserID, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetImage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_userName, kProperty);
-    VORTAN_METHOD(get_id, kProperty);
-    VORTAN_METHOD(get_isFriend, kProperty);
-    VORTAN_METHOD(get_state, kProperty);
-    VORTAN_METHOD(get_image, kProperty);
+    VORTAN_METHOD(get_userName, kVortanMethodProperty);
+    VORTAN_METHOD(get_id, kVortanMethodProperty);
+    VORTAN_METHOD(get_isFriend, kVortanMethodProperty);
+    VORTAN_METHOD(get_state, kVortanMethodProperty);
+    VORTAN_METHOD(get_image, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LocalUser, TavixEngine::kImage, kNamespace, "LocalUser", kVortanTypeAttrPublic)
@@ -143,13 +142,13 @@ VORTAN_CLASS_BEGIN(LocalUser, TavixEngine::kImage, kNamespace, "LocalUser", kVor
     VORTAN_FIELD(m_Friends, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Authenticated, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Underage, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Authenticate, kSlot);
+    VORTAN_METHOD(Authenticate, kVortanMethodSlot);
     VORTAN_METHOD(SetFriends, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetAuthenticated, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetUnderage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_authenticated, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_underage, kProperty);
-    VORTAN_METHOD(get_friends, kProperty);
+    VORTAN_METHOD(get_authenticated, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_underage, kVortanMethodProperty);
+    VORTAN_METHOD(get_friends, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Score, TavixEngine::kImage, kNamespace, "Score", kVortanTypeAttrPublic)
@@ -160,15 +159,15 @@ VORTAN_CLASS_BEGIN(Score, TavixEngine::kImage, kNamespace, "Score", kVortanTypeA
     VORTAN_FIELD(m_Rank, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_LeaderboardID, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Value, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kSlot);
-    VORTAN_METHOD(get_leaderboardID, kProperty);
-    VORTAN_METHOD(set_leaderboardID, kProperty);
-    VORTAN_METHOD(get_value, kProperty);
-    VORTAN_METHOD(set_value, kProperty);
-    VORTAN_METHOD(get_date, kProperty);
-    VORTAN_METHOD(get_formattedValue, kProperty);
-    VORTAN_METHOD(get_userID, kProperty);
-    VORTAN_METHOD(get_rank, kProperty);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(get_leaderboardID, kVortanMethodProperty);
+    VORTAN_METHOD(set_leaderboardID, kVortanMethodProperty);
+    VORTAN_METHOD(get_value, kVortanMethodProperty);
+    VORTAN_METHOD(set_value, kVortanMethodProperty);
+    VORTAN_METHOD(get_date, kVortanMethodProperty);
+    VORTAN_METHOD(get_formattedValue, kVortanMethodProperty);
+    VORTAN_METHOD(get_userID, kVortanMethodProperty);
+    VORTAN_METHOD(get_rank, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Leaderboard, TavixEngine::kImage, kNamespace, "Leaderboard", kVortanTypeAttrPublic)
@@ -183,25 +182,25 @@ VORTAN_CLASS_BEGIN(Leaderboard, TavixEngine::kImage, kNamespace, "Leaderboard", 
     VORTAN_FIELD(m_UserScope, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Range, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_TimeScope, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(SetLocalUserScore, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetMaxRange, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetScores, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetTitle, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetUserFilter, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_id, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(set_id, kProperty);
-    VORTAN_METHOD(get_userScope, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(set_userScope, kProperty);
-    VORTAN_METHOD(get_range, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(set_range, kProperty);
-    VORTAN_METHOD(get_timeScope, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(set_timeScope, kProperty);
-    VORTAN_METHOD(get_loading, kProperty);
-    VORTAN_METHOD(get_localUserScore, kProperty);
-    VORTAN_METHOD(get_maxRange, kProperty);
-    VORTAN_METHOD(get_scores, kProperty);
-    VORTAN_METHOD(get_title, kProperty);
+    VORTAN_METHOD(get_id, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_id, kVortanMethodProperty);
+    VORTAN_METHOD(get_userScope, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_userScope, kVortanMethodProperty);
+    VORTAN_METHOD(get_range, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_range, kVortanMethodProperty);
+    VORTAN_METHOD(get_timeScope, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(set_timeScope, kVortanMethodProperty);
+    VORTAN_METHOD(get_loading, kVortanMethodProperty);
+    VORTAN_METHOD(get_localUserScore, kVortanMethodProperty);
+    VORTAN_METHOD(get_maxRange, kVortanMethodProperty);
+    VORTAN_METHOD(get_scores, kVortanMethodProperty);
+    VORTAN_METHOD(get_title, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 namespace

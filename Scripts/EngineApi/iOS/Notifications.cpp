@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Platform/iOS/Notifications.h"
 #include "Runtime/Vortan/InternalCalls/NotificationBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -11,8 +12,7 @@ using namespace TavixEngine::iOS;
 namespace
 {
 constexpr const char* kNamespace = "TavixEngine.iOS";
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-constexpr uint32_t kStaticProperty = kProperty | kVortanMethodAttrStatic;
+constexpr uint32_t kStaticProperty = kVortanMethodProperty | kVortanMethodAttrStatic;
 } // namespace
 
 VORTAN_ENUM_BEGIN(CalendarUnit, TavixEngine::kImage, kNamespace, "CalendarUnit", kVortanTypeAttrPublic)
@@ -46,40 +46,40 @@ VORTAN_ENUM_END()
 VORTAN_CLASS_BEGIN(LocalNotification, TavixEngine::kImage, kNamespace, "LocalNotification", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(notificationWrapper, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(m_NSReferenceDateTicks, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_fireDate, kProperty);
-    VORTAN_METHOD(set_fireDate, kProperty);
-    VORTAN_METHOD(get_timeZone, kProperty);
-    VORTAN_METHOD(set_timeZone, kProperty);
-    VORTAN_METHOD(get_repeatInterval, kProperty);
-    VORTAN_METHOD(set_repeatInterval, kProperty);
-    VORTAN_METHOD(get_repeatCalendar, kProperty);
-    VORTAN_METHOD(set_repeatCalendar, kProperty);
-    VORTAN_METHOD(get_alertBody, kProperty);
-    VORTAN_METHOD(set_alertBody, kProperty);
-    VORTAN_METHOD(get_alertAction, kProperty);
-    VORTAN_METHOD(set_alertAction, kProperty);
-    VORTAN_METHOD(get_hasAction, kProperty);
-    VORTAN_METHOD(set_hasAction, kProperty);
-    VORTAN_METHOD(get_alertLaunchImage, kProperty);
-    VORTAN_METHOD(set_alertLaunchImage, kProperty);
-    VORTAN_METHOD(get_applicationIconBadgeNumber, kProperty);
-    VORTAN_METHOD(set_applicationIconBadgeNumber, kProperty);
-    VORTAN_METHOD(get_soundName, kProperty);
-    VORTAN_METHOD(set_soundName, kProperty);
+    VORTAN_METHOD(get_fireDate, kVortanMethodProperty);
+    VORTAN_METHOD(set_fireDate, kVortanMethodProperty);
+    VORTAN_METHOD(get_timeZone, kVortanMethodProperty);
+    VORTAN_METHOD(set_timeZone, kVortanMethodProperty);
+    VORTAN_METHOD(get_repeatInterval, kVortanMethodProperty);
+    VORTAN_METHOD(set_repeatInterval, kVortanMethodProperty);
+    VORTAN_METHOD(get_repeatCalendar, kVortanMethodProperty);
+    VORTAN_METHOD(set_repeatCalendar, kVortanMethodProperty);
+    VORTAN_METHOD(get_alertBody, kVortanMethodProperty);
+    VORTAN_METHOD(set_alertBody, kVortanMethodProperty);
+    VORTAN_METHOD(get_alertAction, kVortanMethodProperty);
+    VORTAN_METHOD(set_alertAction, kVortanMethodProperty);
+    VORTAN_METHOD(get_hasAction, kVortanMethodProperty);
+    VORTAN_METHOD(set_hasAction, kVortanMethodProperty);
+    VORTAN_METHOD(get_alertLaunchImage, kVortanMethodProperty);
+    VORTAN_METHOD(set_alertLaunchImage, kVortanMethodProperty);
+    VORTAN_METHOD(get_applicationIconBadgeNumber, kVortanMethodProperty);
+    VORTAN_METHOD(set_applicationIconBadgeNumber, kVortanMethodProperty);
+    VORTAN_METHOD(get_soundName, kVortanMethodProperty);
+    VORTAN_METHOD(set_soundName, kVortanMethodProperty);
     VORTAN_METHOD(get_defaultSoundName, kStaticProperty);
-    VORTAN_METHOD(get_userInfo, kProperty);
-    VORTAN_METHOD(set_userInfo, kProperty);
+    VORTAN_METHOD(get_userInfo, kVortanMethodProperty);
+    VORTAN_METHOD(set_userInfo, kVortanMethodProperty);
     VORTAN_METHOD(Destroy, kVortanMethodAttrPrivate);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(RemoteNotification, TavixEngine::kImage, kNamespace, "RemoteNotification", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(notificationWrapper, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_alertBody, kProperty);
-    VORTAN_METHOD(get_hasAction, kProperty);
-    VORTAN_METHOD(get_applicationIconBadgeNumber, kProperty);
-    VORTAN_METHOD(get_soundName, kProperty);
-    VORTAN_METHOD(get_userInfo, kProperty);
+    VORTAN_METHOD(get_alertBody, kVortanMethodProperty);
+    VORTAN_METHOD(get_hasAction, kVortanMethodProperty);
+    VORTAN_METHOD(get_applicationIconBadgeNumber, kVortanMethodProperty);
+    VORTAN_METHOD(get_soundName, kVortanMethodProperty);
+    VORTAN_METHOD(get_userInfo, kVortanMethodProperty);
     VORTAN_METHOD(Destroy, kVortanMethodAttrPrivate);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()

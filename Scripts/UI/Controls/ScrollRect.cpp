@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
@@ -20,9 +21,6 @@ using namespace TavixEngine::EventSystems;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr uint32_t kLayoutProperty = kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName;
 constexpr int32_t kCornerCount = 4;
 
@@ -96,38 +94,38 @@ VORTAN_CLASS_BEGIN(ScrollRect, kUiImage, "TavixEngine.UI", "ScrollRect", kVortan
     VORTAN_FIELD(cornerScratch, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_FIELD(barXListener, kVortanFieldAttrPrivate);
     VORTAN_FIELD(barYListener, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_contentPart, kProperty);
-    VORTAN_METHOD(set_contentPart, kProperty);
-    VORTAN_METHOD(get_scrollsX, kProperty);
-    VORTAN_METHOD(set_scrollsX, kProperty);
-    VORTAN_METHOD(get_scrollsY, kProperty);
-    VORTAN_METHOD(set_scrollsY, kProperty);
-    VORTAN_METHOD(get_movementKind, kProperty);
-    VORTAN_METHOD(set_movementKind, kProperty);
-    VORTAN_METHOD(get_springTime, kProperty);
-    VORTAN_METHOD(set_springTime, kProperty);
-    VORTAN_METHOD(get_keepsMomentum, kProperty);
-    VORTAN_METHOD(set_keepsMomentum, kProperty);
-    VORTAN_METHOD(get_momentumDecay, kProperty);
-    VORTAN_METHOD(set_momentumDecay, kProperty);
-    VORTAN_METHOD(get_wheelSpeed, kProperty);
-    VORTAN_METHOD(set_wheelSpeed, kProperty);
-    VORTAN_METHOD(get_viewPart, kProperty);
-    VORTAN_METHOD(set_viewPart, kProperty);
-    VORTAN_METHOD(get_barX, kProperty);
-    VORTAN_METHOD(set_barX, kProperty);
-    VORTAN_METHOD(get_barY, kProperty);
-    VORTAN_METHOD(set_barY, kProperty);
-    VORTAN_METHOD(get_barXVisibility, kProperty);
-    VORTAN_METHOD(set_barXVisibility, kProperty);
-    VORTAN_METHOD(get_barYVisibility, kProperty);
-    VORTAN_METHOD(set_barYVisibility, kProperty);
-    VORTAN_METHOD(get_barXGap, kProperty);
-    VORTAN_METHOD(set_barXGap, kProperty);
-    VORTAN_METHOD(get_barYGap, kProperty);
-    VORTAN_METHOD(set_barYGap, kProperty);
-    VORTAN_METHOD(get_valueChangedEvent, kProperty);
-    VORTAN_METHOD(set_valueChangedEvent, kProperty);
+    VORTAN_METHOD(get_contentPart, kVortanMethodProperty);
+    VORTAN_METHOD(set_contentPart, kVortanMethodProperty);
+    VORTAN_METHOD(get_scrollsX, kVortanMethodProperty);
+    VORTAN_METHOD(set_scrollsX, kVortanMethodProperty);
+    VORTAN_METHOD(get_scrollsY, kVortanMethodProperty);
+    VORTAN_METHOD(set_scrollsY, kVortanMethodProperty);
+    VORTAN_METHOD(get_movementKind, kVortanMethodProperty);
+    VORTAN_METHOD(set_movementKind, kVortanMethodProperty);
+    VORTAN_METHOD(get_springTime, kVortanMethodProperty);
+    VORTAN_METHOD(set_springTime, kVortanMethodProperty);
+    VORTAN_METHOD(get_keepsMomentum, kVortanMethodProperty);
+    VORTAN_METHOD(set_keepsMomentum, kVortanMethodProperty);
+    VORTAN_METHOD(get_momentumDecay, kVortanMethodProperty);
+    VORTAN_METHOD(set_momentumDecay, kVortanMethodProperty);
+    VORTAN_METHOD(get_wheelSpeed, kVortanMethodProperty);
+    VORTAN_METHOD(set_wheelSpeed, kVortanMethodProperty);
+    VORTAN_METHOD(get_viewPart, kVortanMethodProperty);
+    VORTAN_METHOD(set_viewPart, kVortanMethodProperty);
+    VORTAN_METHOD(get_barX, kVortanMethodProperty);
+    VORTAN_METHOD(set_barX, kVortanMethodProperty);
+    VORTAN_METHOD(get_barY, kVortanMethodProperty);
+    VORTAN_METHOD(set_barY, kVortanMethodProperty);
+    VORTAN_METHOD(get_barXVisibility, kVortanMethodProperty);
+    VORTAN_METHOD(set_barXVisibility, kVortanMethodProperty);
+    VORTAN_METHOD(get_barYVisibility, kVortanMethodProperty);
+    VORTAN_METHOD(set_barYVisibility, kVortanMethodProperty);
+    VORTAN_METHOD(get_barXGap, kVortanMethodProperty);
+    VORTAN_METHOD(set_barXGap, kVortanMethodProperty);
+    VORTAN_METHOD(get_barYGap, kVortanMethodProperty);
+    VORTAN_METHOD(set_barYGap, kVortanMethodProperty);
+    VORTAN_METHOD(get_valueChangedEvent, kVortanMethodProperty);
+    VORTAN_METHOD(set_valueChangedEvent, kVortanMethodProperty);
     VORTAN_METHOD(RequestLayoutAndCache, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RequestLayout, kVortanMethodAttrPrivate);
     VORTAN_METHOD(GetViewRect, kVortanMethodAttrFamily);
@@ -142,18 +140,18 @@ VORTAN_CLASS_BEGIN(ScrollRect, kUiImage, "TavixEngine.UI", "ScrollRect", kVortan
     VORTAN_METHOD(SetScrollPosition, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnBarXChanged, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnBarYChanged, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(MoveContentTo, kHook);
-    VORTAN_METHOD(IsLive, kSlot);
-    VORTAN_METHOD(DragArmed, kSlot);
-    VORTAN_METHOD(DragStarted, kSlot);
-    VORTAN_METHOD(Dragged, kSlot);
-    VORTAN_METHOD(DragEnded, kSlot);
-    VORTAN_METHOD(Scrolled, kSlot);
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
+    VORTAN_METHOD(MoveContentTo, kVortanMethodHook);
+    VORTAN_METHOD(IsLive, kVortanMethodSlot);
+    VORTAN_METHOD(DragArmed, kVortanMethodSlot);
+    VORTAN_METHOD(DragStarted, kVortanMethodSlot);
+    VORTAN_METHOD(Dragged, kVortanMethodSlot);
+    VORTAN_METHOD(DragEnded, kVortanMethodSlot);
+    VORTAN_METHOD(Scrolled, kVortanMethodSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
     VORTAN_METHOD(get_minimumWidth, kLayoutProperty);
     VORTAN_METHOD(get_desiredWidth, kLayoutProperty);
     VORTAN_METHOD(get_growWidth, kLayoutProperty);
@@ -161,14 +159,14 @@ VORTAN_CLASS_BEGIN(ScrollRect, kUiImage, "TavixEngine.UI", "ScrollRect", kVortan
     VORTAN_METHOD(get_desiredHeight, kLayoutProperty);
     VORTAN_METHOD(get_growHeight, kLayoutProperty);
     VORTAN_METHOD(get_sizePriority, kLayoutProperty);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
-    VORTAN_METHOD(LateUpdate, kHook);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
+    VORTAN_METHOD(LateUpdate, kVortanMethodHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
     VORTAN_METHOD(StretchResistance, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(ComputeEdgeOffset, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(FitBoundsToView, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);

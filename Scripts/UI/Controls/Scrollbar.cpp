@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -15,9 +16,6 @@ using namespace TavixEngine::EventSystems;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr float kHalf = 0.5f;
 constexpr int32_t kMaxEditorSteps = 11;
 } // namespace
@@ -44,19 +42,19 @@ VORTAN_CLASS_BEGIN(Scrollbar, kUiImage, "TavixEngine.UI", "Scrollbar", kVortanTy
     VORTAN_FIELD(grabOffset, kVortanFieldAttrPrivate);
     VORTAN_FIELD(repeatRoutine, kVortanFieldAttrPrivate);
     VORTAN_FIELD(heldNotDragging, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_handlePart, kProperty);
-    VORTAN_METHOD(set_handlePart, kProperty);
-    VORTAN_METHOD(get_trackDirection, kProperty);
-    VORTAN_METHOD(set_trackDirection, kProperty);
-    VORTAN_METHOD(get_handleSize, kProperty);
-    VORTAN_METHOD(set_handleSize, kProperty);
-    VORTAN_METHOD(get_stepCount, kProperty);
-    VORTAN_METHOD(set_stepCount, kProperty);
-    VORTAN_METHOD(get_valueChangedEvent, kProperty);
-    VORTAN_METHOD(set_valueChangedEvent, kProperty);
-    VORTAN_METHOD(GetValue, kSlot);
-    VORTAN_METHOD(SetValue, kSlot);
-    VORTAN_METHOD(AssignValue, kHook);
+    VORTAN_METHOD(get_handlePart, kVortanMethodProperty);
+    VORTAN_METHOD(set_handlePart, kVortanMethodProperty);
+    VORTAN_METHOD(get_trackDirection, kVortanMethodProperty);
+    VORTAN_METHOD(set_trackDirection, kVortanMethodProperty);
+    VORTAN_METHOD(get_handleSize, kVortanMethodProperty);
+    VORTAN_METHOD(set_handleSize, kVortanMethodProperty);
+    VORTAN_METHOD(get_stepCount, kVortanMethodProperty);
+    VORTAN_METHOD(set_stepCount, kVortanMethodProperty);
+    VORTAN_METHOD(get_valueChangedEvent, kVortanMethodProperty);
+    VORTAN_METHOD(set_valueChangedEvent, kVortanMethodProperty);
+    VORTAN_METHOD(GetValue, kVortanMethodSlot);
+    VORTAN_METHOD(SetValue, kVortanMethodSlot);
+    VORTAN_METHOD(AssignValue, kVortanMethodHook);
     VORTAN_METHOD(KeyStep, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RefreshPartRefs, kVortanMethodAttrPrivate);
     VORTAN_METHOD(PlaceParts, kVortanMethodAttrPrivate);
@@ -64,24 +62,24 @@ VORTAN_CLASS_BEGIN(Scrollbar, kUiImage, "TavixEngine.UI", "Scrollbar", kVortanTy
     VORTAN_METHOD(DragTo, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RepeatWhileHeld, kVortanMethodAttrFamily);
     VORTAN_METHOD(ChangeDirection, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Pressed, kSlot);
-    VORTAN_METHOD(Released, kSlot);
-    VORTAN_METHOD(DragStarted, kSlot);
-    VORTAN_METHOD(Dragged, kSlot);
-    VORTAN_METHOD(DragArmed, kSlot);
-    VORTAN_METHOD(Moved, kSlot);
-    VORTAN_METHOD(FindNeighbourLeft, kSlot);
-    VORTAN_METHOD(FindNeighbourRight, kSlot);
-    VORTAN_METHOD(FindNeighbourUp, kSlot);
-    VORTAN_METHOD(FindNeighbourDown, kSlot);
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
+    VORTAN_METHOD(Pressed, kVortanMethodSlot);
+    VORTAN_METHOD(Released, kVortanMethodSlot);
+    VORTAN_METHOD(DragStarted, kVortanMethodSlot);
+    VORTAN_METHOD(Dragged, kVortanMethodSlot);
+    VORTAN_METHOD(DragArmed, kVortanMethodSlot);
+    VORTAN_METHOD(Moved, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourLeft, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourRight, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourUp, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourDown, kVortanMethodSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 // --- Setters ----------------------------------------------------------------------------------------------

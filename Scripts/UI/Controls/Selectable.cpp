@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -16,9 +17,6 @@ using namespace TavixEngine::EventSystems;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr uint32_t kShared = kVortanMethodAttrPublic | kVortanMethodAttrStatic;
 constexpr const char* kHeldDownObsolete = "Is Pressed no longer requires eventData";
 constexpr int32_t kHorizontalBit = 1;
@@ -60,7 +58,7 @@ VORTAN_CLASS_BEGIN(Navigation, kUiImage, "TavixEngine.UI", "Navigation", kVortan
     VORTAN_FIELD(selectOnDown, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(selectOnLeft, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(selectOnRight, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
-    VORTAN_METHOD(Equals, kSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
     VORTAN_METHOD(DefaultNavigation, kShared);
 VORTAN_CLASS_END()
 
@@ -74,7 +72,7 @@ VORTAN_CLASS_BEGIN(TransitionColors, kUiImage, "TavixEngine.UI", "TransitionColo
     VORTAN_FIELD(colorScale, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(colorScale, TavixEngine::RangeLimitAttribute, 1.0f, 5.0f);
     VORTAN_FIELD(fadeDuration, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
-    VORTAN_METHOD(Equals, kSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
     VORTAN_METHOD(op_Equality, kShared | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(op_Inequality, kShared | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(DefaultColors, kShared);
@@ -85,7 +83,7 @@ VORTAN_CLASS_BEGIN(SpriteState, kUiImage, "TavixEngine.UI", "SpriteState", kVort
     VORTAN_FIELD_ATTRIBUTE(highlightedSprite, FormerName, "m_SelectedSprite");
     VORTAN_FIELD(pressedSprite, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(disabledSprite, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
-    VORTAN_METHOD(Equals, kSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TransitionTriggers, kUiImage, "TavixEngine.UI", "TransitionTriggers",
@@ -95,14 +93,14 @@ VORTAN_CLASS_BEGIN(TransitionTriggers, kUiImage, "TavixEngine.UI", "TransitionTr
     VORTAN_FIELD_ATTRIBUTE(highlightedTrigger, FormerName, "m_SelectedTrigger");
     VORTAN_FIELD(pressedTrigger, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(disabledTrigger, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
-    VORTAN_METHOD(get_normalTrigger, kProperty);
-    VORTAN_METHOD(set_normalTrigger, kProperty);
-    VORTAN_METHOD(get_highlightedTrigger, kProperty);
-    VORTAN_METHOD(set_highlightedTrigger, kProperty);
-    VORTAN_METHOD(get_pressedTrigger, kProperty);
-    VORTAN_METHOD(set_pressedTrigger, kProperty);
-    VORTAN_METHOD(get_disabledTrigger, kProperty);
-    VORTAN_METHOD(set_disabledTrigger, kProperty);
+    VORTAN_METHOD(get_normalTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(set_normalTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(get_highlightedTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(set_highlightedTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(get_pressedTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(set_pressedTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(get_disabledTrigger, kVortanMethodProperty);
+    VORTAN_METHOD(set_disabledTrigger, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Selectable, kUiImage, "TavixEngine.UI", "Selectable", kVortanTypeAttrPublic)
@@ -132,39 +130,39 @@ VORTAN_CLASS_BEGIN(Selectable, kUiImage, "TavixEngine.UI", "Selectable", kVortan
     VORTAN_FIELD(canvasGroupScratch, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_STATIC_FIELD(s_EnabledSelectables, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_EnabledSelectables, kShared | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_navigation, kProperty);
-    VORTAN_METHOD(set_navigation, kProperty);
-    VORTAN_METHOD(get_transition, kProperty);
-    VORTAN_METHOD(set_transition, kProperty);
-    VORTAN_METHOD(get_colors, kProperty);
-    VORTAN_METHOD(set_colors, kProperty);
-    VORTAN_METHOD(get_spriteState, kProperty);
-    VORTAN_METHOD(set_spriteState, kProperty);
-    VORTAN_METHOD(get_animationTriggers, kProperty);
-    VORTAN_METHOD(set_animationTriggers, kProperty);
-    VORTAN_METHOD(get_highlightGraphic, kProperty);
-    VORTAN_METHOD(set_highlightGraphic, kProperty);
-    VORTAN_METHOD(get_canInteract, kProperty);
+    VORTAN_METHOD(get_navigation, kVortanMethodProperty);
+    VORTAN_METHOD(set_navigation, kVortanMethodProperty);
+    VORTAN_METHOD(get_transition, kVortanMethodProperty);
+    VORTAN_METHOD(set_transition, kVortanMethodProperty);
+    VORTAN_METHOD(get_colors, kVortanMethodProperty);
+    VORTAN_METHOD(set_colors, kVortanMethodProperty);
+    VORTAN_METHOD(get_spriteState, kVortanMethodProperty);
+    VORTAN_METHOD(set_spriteState, kVortanMethodProperty);
+    VORTAN_METHOD(get_animationTriggers, kVortanMethodProperty);
+    VORTAN_METHOD(set_animationTriggers, kVortanMethodProperty);
+    VORTAN_METHOD(get_highlightGraphic, kVortanMethodProperty);
+    VORTAN_METHOD(set_highlightGraphic, kVortanMethodProperty);
+    VORTAN_METHOD(get_canInteract, kVortanMethodProperty);
     VORTAN_METHOD(SetCanInteract, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetCurrentState, kVortanMethodAttrFamily);
     VORTAN_METHOD(GetTargetImage, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetTargetImage, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetAnimator, kVortanMethodAttrPublic);
-    VORTAN_METHOD(IsInteractive, kSlot);
-    VORTAN_METHOD(ClearStateInstantly, kHook);
-    VORTAN_METHOD(ApplyState, kHook);
-    VORTAN_METHOD(FindNeighbourLeft, kSlot);
-    VORTAN_METHOD(FindNeighbourRight, kSlot);
-    VORTAN_METHOD(FindNeighbourUp, kSlot);
-    VORTAN_METHOD(FindNeighbourDown, kSlot);
-    VORTAN_METHOD(Moved, kSlot);
-    VORTAN_METHOD(Pressed, kSlot);
-    VORTAN_METHOD(Released, kSlot);
-    VORTAN_METHOD(HoverEntered, kSlot);
-    VORTAN_METHOD(HoverExited, kSlot);
-    VORTAN_METHOD(Selected, kSlot);
-    VORTAN_METHOD(Deselected, kSlot);
-    VORTAN_METHOD(MakeSelected, kSlot);
+    VORTAN_METHOD(IsInteractive, kVortanMethodSlot);
+    VORTAN_METHOD(ClearStateInstantly, kVortanMethodHook);
+    VORTAN_METHOD(ApplyState, kVortanMethodHook);
+    VORTAN_METHOD(FindNeighbourLeft, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourRight, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourUp, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourDown, kVortanMethodSlot);
+    VORTAN_METHOD(Moved, kVortanMethodSlot);
+    VORTAN_METHOD(Pressed, kVortanMethodSlot);
+    VORTAN_METHOD(Released, kVortanMethodSlot);
+    VORTAN_METHOD(HoverEntered, kVortanMethodSlot);
+    VORTAN_METHOD(HoverExited, kVortanMethodSlot);
+    VORTAN_METHOD(Selected, kVortanMethodSlot);
+    VORTAN_METHOD(Deselected, kVortanMethodSlot);
+    VORTAN_METHOD(MakeSelected, kVortanMethodSlot);
     VORTAN_METHOD(IsHeldDown, kVortanMethodAttrFamily);
     VORTAN_METHOD_NAMED(IsHeldDownFor, "IsHeldDown", kVortanMethodAttrFamily);
     VORTAN_METHOD_ATTRIBUTE(IsHeldDown, System::ObsoleteAttribute, kHeldDownObsolete);
@@ -179,11 +177,11 @@ VORTAN_CLASS_BEGIN(Selectable, kUiImage, "TavixEngine.UI", "Selectable", kVortan
     VORTAN_METHOD(TweenTint, kVortanMethodAttrPrivate);
     VORTAN_METHOD(SwapSprite, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FireTrigger, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Awake, kHook);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
-    VORTAN_METHOD(OnCanvasGroupChanged, kHook);
+    VORTAN_METHOD(Awake, kVortanMethodHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasGroupChanged, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 Selectable::SelectableList* Selectable::s_EnabledSelectables = nullptr;

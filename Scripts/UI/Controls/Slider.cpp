@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
@@ -11,13 +12,6 @@
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using namespace TavixEngine::EventSystems;
-
-namespace
-{
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-} // namespace
 
 VORTAN_CLASS_BEGIN(SlideEvent, kUiImage, "TavixEngine.UI", "SlideEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
@@ -41,23 +35,23 @@ VORTAN_CLASS_BEGIN(Slider, kUiImage, "TavixEngine.UI", "Slider", kVortanTypeAttr
     VORTAN_FIELD(handlePartTransform, kVortanFieldAttrPrivate);
     VORTAN_FIELD(handlePartParent, kVortanFieldAttrPrivate);
     VORTAN_FIELD(grabOffset, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_fillPart, kProperty);
-    VORTAN_METHOD(set_fillPart, kProperty);
-    VORTAN_METHOD(get_handlePart, kProperty);
-    VORTAN_METHOD(set_handlePart, kProperty);
-    VORTAN_METHOD(get_trackDirection, kProperty);
-    VORTAN_METHOD(set_trackDirection, kProperty);
-    VORTAN_METHOD(get_rangeMin, kProperty);
-    VORTAN_METHOD(set_rangeMin, kProperty);
-    VORTAN_METHOD(get_rangeMax, kProperty);
-    VORTAN_METHOD(set_rangeMax, kProperty);
-    VORTAN_METHOD(get_integersOnly, kProperty);
-    VORTAN_METHOD(set_integersOnly, kProperty);
-    VORTAN_METHOD(get_valueChangedEvent, kProperty);
-    VORTAN_METHOD(set_valueChangedEvent, kProperty);
-    VORTAN_METHOD(GetValue, kSlot);
-    VORTAN_METHOD(SetValue, kSlot);
-    VORTAN_METHOD(AssignValue, kHook);
+    VORTAN_METHOD(get_fillPart, kVortanMethodProperty);
+    VORTAN_METHOD(set_fillPart, kVortanMethodProperty);
+    VORTAN_METHOD(get_handlePart, kVortanMethodProperty);
+    VORTAN_METHOD(set_handlePart, kVortanMethodProperty);
+    VORTAN_METHOD(get_trackDirection, kVortanMethodProperty);
+    VORTAN_METHOD(set_trackDirection, kVortanMethodProperty);
+    VORTAN_METHOD(get_rangeMin, kVortanMethodProperty);
+    VORTAN_METHOD(set_rangeMin, kVortanMethodProperty);
+    VORTAN_METHOD(get_rangeMax, kVortanMethodProperty);
+    VORTAN_METHOD(set_rangeMax, kVortanMethodProperty);
+    VORTAN_METHOD(get_integersOnly, kVortanMethodProperty);
+    VORTAN_METHOD(set_integersOnly, kVortanMethodProperty);
+    VORTAN_METHOD(get_valueChangedEvent, kVortanMethodProperty);
+    VORTAN_METHOD(set_valueChangedEvent, kVortanMethodProperty);
+    VORTAN_METHOD(GetValue, kVortanMethodSlot);
+    VORTAN_METHOD(SetValue, kVortanMethodSlot);
+    VORTAN_METHOD(AssignValue, kVortanMethodHook);
     VORTAN_METHOD(GetFraction, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFraction, kVortanMethodAttrPublic);
     VORTAN_METHOD(ConstrainValue, kVortanMethodAttrPrivate);
@@ -67,23 +61,23 @@ VORTAN_CLASS_BEGIN(Slider, kUiImage, "TavixEngine.UI", "Slider", kVortanTypeAttr
     VORTAN_METHOD(CanDrag, kVortanMethodAttrPrivate);
     VORTAN_METHOD(DragTo, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ChangeDirection, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Pressed, kSlot);
-    VORTAN_METHOD(Dragged, kSlot);
-    VORTAN_METHOD(DragArmed, kSlot);
-    VORTAN_METHOD(Moved, kSlot);
-    VORTAN_METHOD(FindNeighbourLeft, kSlot);
-    VORTAN_METHOD(FindNeighbourRight, kSlot);
-    VORTAN_METHOD(FindNeighbourUp, kSlot);
-    VORTAN_METHOD(FindNeighbourDown, kSlot);
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
+    VORTAN_METHOD(Pressed, kVortanMethodSlot);
+    VORTAN_METHOD(Dragged, kVortanMethodSlot);
+    VORTAN_METHOD(DragArmed, kVortanMethodSlot);
+    VORTAN_METHOD(Moved, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourLeft, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourRight, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourUp, kVortanMethodSlot);
+    VORTAN_METHOD(FindNeighbourDown, kVortanMethodSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 // --- Setters ----------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -14,10 +15,6 @@ using namespace TavixEngine::EventSystems;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-
 std::string Label(System::Object* object)
 {
     return object != nullptr ? VortanCallVirtual<&System::Object::ToString>(object)->ToUtf8() : std::string("null");
@@ -52,25 +49,25 @@ VORTAN_CLASS_BEGIN(Toggle, kUiImage, "TavixEngine.UI", "Toggle", kVortanTypeAttr
     VORTAN_METHOD(JoinGroup, kVortanMethodAttrPrivate);
     VORTAN_METHOD(PlaySwitchEffect, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ToggleIfUsable, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Clicked, kSlot);
-    VORTAN_METHOD(Submitted, kSlot);
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(Start, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
+    VORTAN_METHOD(Submitted, kVortanMethodSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(Start, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ToggleGroup, kUiImage, "TavixEngine.UI", "ToggleGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Toggle Group");
     VORTAN_FIELD(canTurnAllOff, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(members, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_canTurnAllOff, kProperty);
-    VORTAN_METHOD(set_canTurnAllOff, kProperty);
+    VORTAN_METHOD(get_canTurnAllOff, kVortanMethodProperty);
+    VORTAN_METHOD(set_canTurnAllOff, kVortanMethodProperty);
     VORTAN_METHOD(AddMember, kVortanMethodAttrPublic);
     VORTAN_METHOD(RemoveMember, kVortanMethodAttrPublic);
     VORTAN_METHOD(RequireMember, kVortanMethodAttrPrivate);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/InputApi.h"
@@ -35,16 +36,15 @@ VORTAN_CLASS_BEGIN(GraphicRaycaster, kUiImage, "TavixEngine.UI", "GraphicRaycast
     VORTAN_FIELD(m_Canvas, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_RaycastResults, kVortanFieldAttrPrivate);
     constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
     VORTAN_METHOD(CastPointer, kOverride);
     VORTAN_METHOD(get_castCamera, kOverride | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_sortOrderPriority, kOverride | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_renderOrderPriority, kOverride | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(GetCanvas, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(get_ignoreReversedGraphics, kProperty);
-    VORTAN_METHOD(set_ignoreReversedGraphics, kProperty);
-    VORTAN_METHOD(get_blockingObjects, kProperty);
-    VORTAN_METHOD(set_blockingObjects, kProperty);
+    VORTAN_METHOD(get_ignoreReversedGraphics, kVortanMethodProperty);
+    VORTAN_METHOD(set_ignoreReversedGraphics, kVortanMethodProperty);
+    VORTAN_METHOD(get_blockingObjects, kVortanMethodProperty);
+    VORTAN_METHOD(set_blockingObjects, kVortanMethodProperty);
     VORTAN_METHOD(CollectHits, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
@@ -34,9 +35,6 @@ VORTAN_ENUM_END()
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
 constexpr uint32_t kShared = kVortanMethodAttrFamily | kVortanMethodAttrStatic;
 } // namespace
 
@@ -79,33 +77,33 @@ VORTAN_CLASS_BEGIN(Image, kUiImage, "TavixEngine.UI", "Image", kVortanTypeAttrPu
     VORTAN_METHOD(SetSweepClockwise, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetFillStart, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFillStart, kVortanMethodAttrPublic);
-    VORTAN_METHOD(get_alphaHitTestMinimumThreshold, kProperty);
-    VORTAN_METHOD(set_alphaHitTestMinimumThreshold, kProperty);
-    VORTAN_METHOD(get_eventAlphaThreshold, kProperty);
-    VORTAN_METHOD(set_eventAlphaThreshold, kProperty);
+    VORTAN_METHOD(get_alphaHitTestMinimumThreshold, kVortanMethodProperty);
+    VORTAN_METHOD(set_alphaHitTestMinimumThreshold, kVortanMethodProperty);
+    VORTAN_METHOD(get_eventAlphaThreshold, kVortanMethodProperty);
+    VORTAN_METHOD(set_eventAlphaThreshold, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(get_eventAlphaThreshold, System::ObsoleteAttribute, Image::kEventAlphaObsolete);
     VORTAN_METHOD_ATTRIBUTE(set_eventAlphaThreshold, System::ObsoleteAttribute, Image::kEventAlphaObsolete);
     VORTAN_METHOD(ShownSprite, kVortanMethodAttrPublic);
     VORTAN_METHOD(HasSpriteBorder, kVortanMethodAttrPublic);
     VORTAN_METHOD(SpritePixelsPerCanvasUnit, kVortanMethodAttrPublic);
     VORTAN_METHOD(EtcDefaultMaterial, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
-    VORTAN_METHOD(GetMaterial, kSlot);
-    VORTAN_METHOD(GetMainTexture, kSlot);
-    VORTAN_METHOD(UploadMaterial, kHook);
-    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kHook);
-    VORTAN_METHOD(MatchNativeSize, kSlot);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(get_minimumWidth, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_desiredWidth, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_growWidth, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_minimumHeight, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_desiredHeight, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_growHeight, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_sizePriority, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(IsHitLocationValid, kSlot);
-    VORTAN_METHOD(OnBeforeSerialize, kSlot);
-    VORTAN_METHOD(OnAfterDeserialize, kSlot);
+    VORTAN_METHOD(GetMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(GetMainTexture, kVortanMethodSlot);
+    VORTAN_METHOD(UploadMaterial, kVortanMethodHook);
+    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodHook);
+    VORTAN_METHOD(MatchNativeSize, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(get_minimumWidth, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_desiredWidth, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_growWidth, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_minimumHeight, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_desiredHeight, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_growHeight, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_sizePriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(IsHitLocationValid, kVortanMethodSlot);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_METHOD(ComputeDrawBounds, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ShrinkBordersToFit, kShared);
     VORTAN_METHOD(AddQuadCorners, kShared);

@@ -1,5 +1,6 @@
 #include "Scripts/UI/Core/Mask.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -12,12 +13,6 @@
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine::UI;
-
-namespace
-{
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-} // namespace
 
 VORTAN_CLASS_BEGIN(IMaskTarget, kUiImage, "TavixEngine.UI", "IMaskTarget",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
@@ -34,16 +29,16 @@ VORTAN_CLASS_BEGIN(Mask, kUiImage, "TavixEngine.UI", "Mask", kVortanTypeAttrPubl
     VORTAN_FIELD(m_Graphic, kVortanFieldAttrPrivate);
     VORTAN_FIELD(maskMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(unmaskMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(IsMaskActive, kSlot);
-    VORTAN_METHOD(OnSiblingGraphicEnabledDisabled, kSlot);
-    VORTAN_METHOD(IsHitLocationValid, kSlot);
-    VORTAN_METHOD(OverrideMaterial, kSlot);
+    VORTAN_METHOD(IsMaskActive, kVortanMethodSlot);
+    VORTAN_METHOD(OnSiblingGraphicEnabledDisabled, kVortanMethodSlot);
+    VORTAN_METHOD(IsHitLocationValid, kVortanMethodSlot);
+    VORTAN_METHOD(OverrideMaterial, kVortanMethodSlot);
     VORTAN_METHOD(GetShowMaskGraphic, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetShowMaskGraphic, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetGraphic, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetRectTransform, kVortanMethodAttrPublic);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 void IMaskTarget::RefreshMaskingOf(Component* target)

@@ -1,5 +1,6 @@
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Transform.h"
@@ -9,12 +10,6 @@
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine::UI;
-
-namespace
-{
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-} // namespace
 
 VORTAN_CLASS_BEGIN(CullStateChangedEvent, kUiImage, "TavixEngine.UI", "CullStateChangedEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
@@ -36,19 +31,19 @@ VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraph
     VORTAN_METHOD(SetTakesPartInMasking, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_onCullChanged, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(OverrideMaterial, kSlot);
-    VORTAN_METHOD(RefreshMasking, kSlot);
-    VORTAN_METHOD(GetGameObject, kSlot);
-    VORTAN_METHOD(RefreshClipParent, kSlot);
-    VORTAN_METHOD(CullAgainst, kSlot);
-    VORTAN_METHOD(SetClipRect, kSlot);
+    VORTAN_METHOD(OverrideMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(RefreshMasking, kVortanMethodSlot);
+    VORTAN_METHOD(GetGameObject, kVortanMethodSlot);
+    VORTAN_METHOD(RefreshClipParent, kVortanMethodSlot);
+    VORTAN_METHOD(CullAgainst, kVortanMethodSlot);
+    VORTAN_METHOD(SetClipRect, kVortanMethodSlot);
     VORTAN_METHOD(GetClipRectInRootCanvas, kVortanMethodAttrPrivate);
     VORTAN_METHOD(UpdateCullState, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FindClipParent, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnTransformParentChanged, kHook);
-    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 MaskAwareGraphic::MaskAwareGraphic()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/UiImage.h"
@@ -11,8 +12,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
 constexpr int32_t kFullAlpha = 255;
 } // namespace
 
@@ -20,11 +19,11 @@ VORTAN_CLASS_BEGIN(BaseMeshEffect, kUiImage, "TavixEngine.UI", "BaseMeshEffect",
     VORTAN_IMPLEMENTS(IMeshModifier);
     VORTAN_FIELD(cachedGraphic, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetGraphic, kVortanMethodAttrFamily);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(Mesh*), kSlot);
-    VORTAN_ABSTRACT_METHOD(ModifyMesh, void(VertexHelper*), kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(Mesh*), kVortanMethodSlot);
+    VORTAN_ABSTRACT_METHOD(ModifyMesh, void(VertexHelper*), kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Shadow, kUiImage, "TavixEngine.UI", "Shadow", kVortanTypeAttrPublic)
@@ -39,17 +38,17 @@ VORTAN_CLASS_BEGIN(Shadow, kUiImage, "TavixEngine.UI", "Shadow", kVortanTypeAttr
     VORTAN_METHOD(GetMultiplyGraphicAlpha, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetMultiplyGraphicAlpha, kVortanMethodAttrPublic);
     VORTAN_METHOD(AppendShadowCopies, kVortanMethodAttrFamily);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kSlot);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Outline, kUiImage, "TavixEngine.UI", "Outline", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Effects/Outline");
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kSlot);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(PositionAsUV1, kUiImage, "TavixEngine.UI", "PositionAsUV1", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Effects/Position As UV1");
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kSlot);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 // --- BaseMeshEffect ---------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Scripts/UI/Core/RawImage.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
@@ -7,12 +8,6 @@
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
-
-namespace
-{
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-} // namespace
 
 VORTAN_CLASS_BEGIN(RawImage, kUiImage, "TavixEngine.UI", "RawImage", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Raw Image");
@@ -23,9 +18,9 @@ VORTAN_CLASS_BEGIN(RawImage, kUiImage, "TavixEngine.UI", "RawImage", kVortanType
     VORTAN_METHOD(SetSourceTexture, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetUvWindow, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetUvWindow, kVortanMethodAttrPublic);
-    VORTAN_METHOD(GetMainTexture, kSlot);
-    VORTAN_METHOD(MatchNativeSize, kSlot);
-    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kHook);
+    VORTAN_METHOD(GetMainTexture, kVortanMethodSlot);
+    VORTAN_METHOD(MatchNativeSize, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodHook);
 VORTAN_CLASS_END()
 
 RawImage::RawImage() : uvWindow(0.0f, 0.0f, 1.0f, 1.0f)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/EngineApi/Transform.h"
@@ -11,12 +12,6 @@
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine::UI;
-
-namespace
-{
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-} // namespace
 
 VORTAN_CLASS_BEGIN(IClipTarget, kUiImage, "TavixEngine.UI", "IClipTarget",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
@@ -53,14 +48,14 @@ VORTAN_CLASS_BEGIN(RectMask2D, kUiImage, "TavixEngine.UI", "RectMask2D", kVortan
     VORTAN_FIELD(forcePush, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetCanvasRect, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetRectTransform, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ApplyClipping, kSlot);
+    VORTAN_METHOD(ApplyClipping, kVortanMethodSlot);
     VORTAN_METHOD(AddClipTarget, kVortanMethodAttrPublic);
     VORTAN_METHOD(RemoveClipTarget, kVortanMethodAttrPublic);
-    VORTAN_METHOD(IsHitLocationValid, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnTransformParentChanged, kHook);
-    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
+    VORTAN_METHOD(IsHitLocationValid, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MaskTreeUtil, kUiImage, "TavixEngine.UI", "MaskTreeUtil",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
@@ -14,9 +15,7 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kSlot | kVortanMethodAttrSpecialName;
+constexpr uint32_t kProperty = kVortanMethodSlot | kVortanMethodAttrSpecialName;
 // The built-in font every new text starts with.
 constexpr const char* kBuiltinFontName = "Arial.ttf";
 // The three columns and three rows of a text anchor.
@@ -56,8 +55,8 @@ VORTAN_CLASS_BEGIN(FontData, kUiImage, "TavixEngine.UI", "FontData", kVortanType
     VORTAN_FIELD(lineHeightScale, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_METHOD(Defaults, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(AfterLoad, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(OnBeforeSerialize, kSlot);
-    VORTAN_METHOD(OnAfterDeserialize, kSlot);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_METHOD(GetFontAsset, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFontAsset, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetPointSize, kVortanMethodAttrPublic);
@@ -107,8 +106,8 @@ VORTAN_CLASS_BEGIN(Text, kUiImage, "TavixEngine.UI", "Text", kVortanTypeAttrPubl
     VORTAN_METHOD(GetLayoutTextGenerator, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetFont, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFont, kVortanMethodAttrPublic);
-    VORTAN_METHOD(GetContent, kSlot);
-    VORTAN_METHOD(SetContent, kSlot);
+    VORTAN_METHOD(GetContent, kVortanMethodSlot);
+    VORTAN_METHOD(SetContent, kVortanMethodSlot);
     VORTAN_METHOD(GetMarkupEnabled, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetMarkupEnabled, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetAutoFit, kVortanMethodAttrPublic);
@@ -135,11 +134,11 @@ VORTAN_CLASS_BEGIN(Text, kUiImage, "TavixEngine.UI", "Text", kVortanTypeAttrPubl
     VORTAN_METHOD(BuildGeneratorSettings, kVortanMethodAttrPublic);
     VORTAN_METHOD(AnchorToPivot, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(OnFontTextureRebuilt, kVortanMethodAttrPublic);
-    VORTAN_METHOD(GetMainTexture, kSlot);
-    VORTAN_METHOD(UploadGeometry, kHook);
-    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kHook);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
+    VORTAN_METHOD(GetMainTexture, kVortanMethodSlot);
+    VORTAN_METHOD(UploadGeometry, kVortanMethodHook);
+    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodHook);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
     VORTAN_METHOD(get_minimumWidth, kProperty);
     VORTAN_METHOD(get_desiredWidth, kProperty);
     VORTAN_METHOD(get_growWidth, kProperty);
@@ -147,9 +146,9 @@ VORTAN_CLASS_BEGIN(Text, kUiImage, "TavixEngine.UI", "Text", kVortanTypeAttrPubl
     VORTAN_METHOD(get_desiredHeight, kProperty);
     VORTAN_METHOD(get_growHeight, kProperty);
     VORTAN_METHOD(get_sizePriority, kProperty);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(Reset, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(Reset, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 // --- FontData ---------------------------------------------------------------------------------------

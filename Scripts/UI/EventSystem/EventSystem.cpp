@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -28,19 +29,18 @@ VORTAN_CLASS_BEGIN(EventSystem, TavixEngine::UI::kUiImage, "TavixEngine.EventSys
     VORTAN_FIELD(changingSelection, kVortanFieldAttrPrivate);
     VORTAN_FIELD(selectionRecord, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_ActiveSystem, kVortanFieldAttrPrivate);
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
-    VORTAN_METHOD(get_ActiveSystem, kProperty);
-    VORTAN_METHOD(set_ActiveSystem, kProperty);
-    VORTAN_METHOD(get_navigationEventsEnabled, kProperty);
-    VORTAN_METHOD(set_navigationEventsEnabled, kProperty);
-    VORTAN_METHOD(get_dragThresholdPixels, kProperty);
-    VORTAN_METHOD(set_dragThresholdPixels, kProperty);
-    VORTAN_METHOD(get_initialSelection, kProperty);
-    VORTAN_METHOD(set_initialSelection, kProperty);
-    VORTAN_METHOD(get_currentSelection, kProperty);
-    VORTAN_METHOD(get_ActiveModule, kProperty);
-    VORTAN_METHOD(get_IsChangingSelection, kProperty);
-    VORTAN_METHOD(get_lastSelectedGameObject, kProperty);
+    VORTAN_METHOD(get_ActiveSystem, kVortanMethodProperty);
+    VORTAN_METHOD(set_ActiveSystem, kVortanMethodProperty);
+    VORTAN_METHOD(get_navigationEventsEnabled, kVortanMethodProperty);
+    VORTAN_METHOD(set_navigationEventsEnabled, kVortanMethodProperty);
+    VORTAN_METHOD(get_dragThresholdPixels, kVortanMethodProperty);
+    VORTAN_METHOD(set_dragThresholdPixels, kVortanMethodProperty);
+    VORTAN_METHOD(get_initialSelection, kVortanMethodProperty);
+    VORTAN_METHOD(set_initialSelection, kVortanMethodProperty);
+    VORTAN_METHOD(get_currentSelection, kVortanMethodProperty);
+    VORTAN_METHOD(get_ActiveModule, kVortanMethodProperty);
+    VORTAN_METHOD(get_IsChangingSelection, kVortanMethodProperty);
+    VORTAN_METHOD(get_lastSelectedGameObject, kVortanMethodProperty);
     VORTAN_METHOD(RefreshModuleList, kVortanMethodAttrPublic);
     VORTAN_METHOD(ChangeSelection, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(ChangeSelectionWithOwnRecord, "ChangeSelection", kVortanMethodAttrPublic);

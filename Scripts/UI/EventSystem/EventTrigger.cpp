@@ -1,5 +1,6 @@
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/UI/UiImage.h"
@@ -58,10 +59,9 @@ VORTAN_CLASS_BEGIN(EventTrigger, TavixEngine::UI::kUiImage, "TavixEngine.EventSy
     VORTAN_IMPLEMENTS(CancelReceiver);
     VORTAN_FIELD(bindings, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(bindings, TavixEngine::Serialization::FormerlySerializedAsAttribute, "delegates");
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
     constexpr uint32_t kReceiver = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(get_triggers, kProperty);
-    VORTAN_METHOD(set_triggers, kProperty);
+    VORTAN_METHOD(get_triggers, kVortanMethodProperty);
+    VORTAN_METHOD(set_triggers, kVortanMethodProperty);
     VORTAN_METHOD(HoverEntered, kReceiver);
     VORTAN_METHOD(HoverExited, kReceiver);
     VORTAN_METHOD(Dragged, kReceiver);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -21,12 +22,11 @@ VORTAN_CLASS_BEGIN(PhysicsRaycaster, TavixEngine::UI::kUiImage, "TavixEngine.Eve
     VORTAN_FIELD(cachedCamera, kVortanFieldAttrFamily);
     VORTAN_FIELD(hitLayerMask, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
     VORTAN_METHOD(get_castCamera, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_CameraDepthOrder, kProperty | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_EffectiveMask, kProperty);
-    VORTAN_METHOD(get_hitLayerMask, kProperty);
-    VORTAN_METHOD(set_hitLayerMask, kProperty);
+    VORTAN_METHOD(get_CameraDepthOrder, kVortanMethodProperty | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_EffectiveMask, kVortanMethodProperty);
+    VORTAN_METHOD(get_hitLayerMask, kVortanMethodProperty);
+    VORTAN_METHOD(set_hitLayerMask, kVortanMethodProperty);
     VORTAN_METHOD(CastPointer, kOverride);
 VORTAN_CLASS_END()
 

@@ -1,5 +1,6 @@
 #include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Mathf.h"
@@ -34,7 +35,6 @@ VORTAN_CLASS_BEGIN(StandaloneInputModule, TavixEngine::UI::kUiImage, "TavixEngin
     VORTAN_FIELD(forceModuleActive, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(forceModuleActive, FormerName, "m_AllowActivationOnMobileDevice");
     constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
     VORTAN_METHOD(TickModule, kOverride);
     VORTAN_METHOD(IsSupportedHere, kOverride);
     VORTAN_METHOD(WantsActivation, kOverride);
@@ -42,26 +42,26 @@ VORTAN_CLASS_BEGIN(StandaloneInputModule, TavixEngine::UI::kUiImage, "TavixEngin
     VORTAN_METHOD(OnModuleDeactivated, kOverride);
     VORTAN_METHOD(ProcessFrame, kOverride);
     VORTAN_METHOD(SelectUnderPointer, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_allowActivationOnMobileDevice, kProperty);
+    VORTAN_METHOD(get_allowActivationOnMobileDevice, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(get_allowActivationOnMobileDevice, System::ObsoleteAttribute, kMobileActivationObsolete);
-    VORTAN_METHOD(set_allowActivationOnMobileDevice, kProperty);
+    VORTAN_METHOD(set_allowActivationOnMobileDevice, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(set_allowActivationOnMobileDevice, System::ObsoleteAttribute, kMobileActivationObsolete);
-    VORTAN_METHOD(get_forceModuleActive, kProperty);
-    VORTAN_METHOD(set_forceModuleActive, kProperty);
-    VORTAN_METHOD(get_pointerMode, kProperty);
+    VORTAN_METHOD(get_forceModuleActive, kVortanMethodProperty);
+    VORTAN_METHOD(set_forceModuleActive, kVortanMethodProperty);
+    VORTAN_METHOD(get_pointerMode, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(get_pointerMode, System::ObsoleteAttribute, kPointerModeObsolete);
-    VORTAN_METHOD(get_moveActionsPerSecond, kProperty);
-    VORTAN_METHOD(set_moveActionsPerSecond, kProperty);
-    VORTAN_METHOD(get_moveRepeatDelay, kProperty);
-    VORTAN_METHOD(set_moveRepeatDelay, kProperty);
-    VORTAN_METHOD(get_horizontalAxisName, kProperty);
-    VORTAN_METHOD(set_horizontalAxisName, kProperty);
-    VORTAN_METHOD(get_verticalAxisName, kProperty);
-    VORTAN_METHOD(set_verticalAxisName, kProperty);
-    VORTAN_METHOD(get_submitButtonName, kProperty);
-    VORTAN_METHOD(set_submitButtonName, kProperty);
-    VORTAN_METHOD(get_cancelButtonName, kProperty);
-    VORTAN_METHOD(set_cancelButtonName, kProperty);
+    VORTAN_METHOD(get_moveActionsPerSecond, kVortanMethodProperty);
+    VORTAN_METHOD(set_moveActionsPerSecond, kVortanMethodProperty);
+    VORTAN_METHOD(get_moveRepeatDelay, kVortanMethodProperty);
+    VORTAN_METHOD(set_moveRepeatDelay, kVortanMethodProperty);
+    VORTAN_METHOD(get_horizontalAxisName, kVortanMethodProperty);
+    VORTAN_METHOD(set_horizontalAxisName, kVortanMethodProperty);
+    VORTAN_METHOD(get_verticalAxisName, kVortanMethodProperty);
+    VORTAN_METHOD(set_verticalAxisName, kVortanMethodProperty);
+    VORTAN_METHOD(get_submitButtonName, kVortanMethodProperty);
+    VORTAN_METHOD(set_submitButtonName, kVortanMethodProperty);
+    VORTAN_METHOD(get_cancelButtonName, kVortanMethodProperty);
+    VORTAN_METHOD(set_cancelButtonName, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 StandaloneInputModule::StandaloneInputModule()

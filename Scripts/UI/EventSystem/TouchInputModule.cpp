@@ -1,5 +1,6 @@
 #include "Scripts/UI/EventSystem/TouchInputModule.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
@@ -21,7 +22,6 @@ VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kUiImage, "TavixEngine.Eve
     VORTAN_FIELD_ATTRIBUTE(forceModuleActive, TavixEngine::Serialization::FormerlySerializedAsAttribute,
                            "m_AllowActivationOnStandalone");
     constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrSpecialName;
     VORTAN_METHOD(TickModule, kOverride);
     VORTAN_METHOD(IsSupportedHere, kOverride);
     VORTAN_METHOD(WantsActivation, kOverride);
@@ -30,12 +30,12 @@ VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kUiImage, "TavixEngine.Eve
     VORTAN_METHOD(ToString, kOverride);
     VORTAN_METHOD(UsesFakeTouches, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FakeTouchesFromMouse, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(get_allowActivationOnStandalone, kProperty);
+    VORTAN_METHOD(get_allowActivationOnStandalone, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(get_allowActivationOnStandalone, System::ObsoleteAttribute, kStandaloneActivationObsolete);
-    VORTAN_METHOD(set_allowActivationOnStandalone, kProperty);
+    VORTAN_METHOD(set_allowActivationOnStandalone, kVortanMethodProperty);
     VORTAN_METHOD_ATTRIBUTE(set_allowActivationOnStandalone, System::ObsoleteAttribute, kStandaloneActivationObsolete);
-    VORTAN_METHOD(get_forceModuleActive, kProperty);
-    VORTAN_METHOD(set_forceModuleActive, kProperty);
+    VORTAN_METHOD(get_forceModuleActive, kVortanMethodProperty);
+    VORTAN_METHOD(set_forceModuleActive, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
 void TouchInputModule::TickModule()

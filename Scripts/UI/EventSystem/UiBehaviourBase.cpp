@@ -1,5 +1,6 @@
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/UI/UiImage.h"
 
 using namespace TavixEngine::EventSystems;
@@ -7,19 +8,18 @@ using namespace TavixEngine::EventSystems;
 // The hooks in slot order; the engine finds the message names on the most derived class.
 VORTAN_CLASS_BEGIN(UiBehaviourBase, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiBehaviourBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
-    constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(Awake, kHook);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(Start, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnDestroy, kHook);
+    VORTAN_METHOD(Awake, kVortanMethodHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(Start, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnDestroy, kVortanMethodHook);
     VORTAN_METHOD(IsLive, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
-    VORTAN_METHOD(OnBeforeTransformParentChanged, kHook);
-    VORTAN_METHOD(OnTransformParentChanged, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
-    VORTAN_METHOD(OnCanvasGroupChanged, kHook);
-    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
+    VORTAN_METHOD(OnBeforeTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasGroupChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
     VORTAN_METHOD(HasBeenDestroyed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 

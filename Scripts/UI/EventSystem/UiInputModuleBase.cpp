@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/Events/UiContainers.h"
 #include "Scripts/EngineApi/Transform.h"
@@ -20,16 +21,15 @@ VORTAN_CLASS_BEGIN(UiInputModuleBase, TavixEngine::UI::kUiImage, "TavixEngine.Ev
     VORTAN_FIELD(eventSystem, kVortanFieldAttrFamily);
     VORTAN_FIELD(sharedRecord, kVortanFieldAttrPrivate);
     VORTAN_FIELD(defaultInput, kVortanFieldAttrPrivate);
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
     VORTAN_ABSTRACT_METHOD(ProcessFrame, void(), kVortanMethodAttrPublic);
-    VORTAN_METHOD(MoveRecordFor, kSlot);
-    VORTAN_METHOD(SharedEventRecord, kSlot);
-    VORTAN_METHOD(PointerHasHoverTarget, kSlot);
-    VORTAN_METHOD(WantsActivation, kSlot);
-    VORTAN_METHOD(OnModuleDeactivated, kSlot);
-    VORTAN_METHOD(OnModuleActivated, kSlot);
-    VORTAN_METHOD(TickModule, kSlot);
-    VORTAN_METHOD(IsSupportedHere, kSlot);
+    VORTAN_METHOD(MoveRecordFor, kVortanMethodSlot);
+    VORTAN_METHOD(SharedEventRecord, kVortanMethodSlot);
+    VORTAN_METHOD(PointerHasHoverTarget, kVortanMethodSlot);
+    VORTAN_METHOD(WantsActivation, kVortanMethodSlot);
+    VORTAN_METHOD(OnModuleDeactivated, kVortanMethodSlot);
+    VORTAN_METHOD(OnModuleActivated, kVortanMethodSlot);
+    VORTAN_METHOD(TickModule, kVortanMethodSlot);
+    VORTAN_METHOD(IsSupportedHere, kVortanMethodSlot);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
     VORTAN_METHOD(InputSource, kVortanMethodAttrPublic);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -16,7 +17,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
 constexpr float kLogBase = 2.0f;
 } // namespace
 
@@ -85,16 +85,16 @@ VORTAN_CLASS_BEGIN(CanvasScaler, kUiImage, "TavixEngine.UI", "CanvasScaler", kVo
     VORTAN_METHOD(SetSpriteDpi, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetBitmapPixelsPerUnit, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetBitmapPixelsPerUnit, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Update, kHook);
-    VORTAN_METHOD(ApplyScale, kHook);
-    VORTAN_METHOD(ScaleWorldCanvas, kHook);
-    VORTAN_METHOD(ScaleFixedPixelsNow, kHook);
-    VORTAN_METHOD(ScaleByScreenNow, kHook);
-    VORTAN_METHOD(ScaleFixedPhysicalNow, kHook);
+    VORTAN_METHOD(Update, kVortanMethodHook);
+    VORTAN_METHOD(ApplyScale, kVortanMethodHook);
+    VORTAN_METHOD(ScaleWorldCanvas, kVortanMethodHook);
+    VORTAN_METHOD(ScaleFixedPixelsNow, kVortanMethodHook);
+    VORTAN_METHOD(ScaleByScreenNow, kVortanMethodHook);
+    VORTAN_METHOD(ScaleFixedPhysicalNow, kVortanMethodHook);
     VORTAN_METHOD(PushScale, kVortanMethodAttrFamily);
     VORTAN_METHOD(PushRefPixels, kVortanMethodAttrFamily);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 void CanvasScaler::SetUniformScale(float value)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/UiImage.h"
@@ -13,7 +14,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 // Keeps an exact fit from rounding up to one more line or one fewer cell.
 constexpr float kFitSlack = 0.001f;
 constexpr int32_t kCornerColumns = 2;
@@ -62,10 +62,10 @@ VORTAN_CLASS_BEGIN(GridLayoutGroup, kUiImage, "TavixEngine.UI", "GridLayoutGroup
     VORTAN_METHOD(SetCountRule, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetFixedCount, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetFixedCount, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
     VORTAN_METHOD(PlaceCells, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/UiImage.h"
@@ -11,9 +12,6 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-
 RectTransform* CachedOwnRect(Component* owner, RectTransform*& cache)
 {
     if (!TavixEngine::Object::IsAlive(cache))
@@ -54,11 +52,11 @@ VORTAN_CLASS_BEGIN(ContentSizeFitter, kUiImage, "TavixEngine.UI", "ContentSizeFi
     VORTAN_METHOD(SetFitY, kVortanMethodAttrPublic);
     VORTAN_METHOD(FitAxis, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RequestRefit, kVortanMethodAttrFamily);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AspectRatioFitter, kUiImage, "TavixEngine.UI", "AspectRatioFitter", kVortanTypeAttrPublic)
@@ -75,11 +73,11 @@ VORTAN_CLASS_BEGIN(AspectRatioFitter, kUiImage, "TavixEngine.UI", "AspectRatioFi
     VORTAN_METHOD(UpdateShape, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ParentSize, kVortanMethodAttrPrivate);
     VORTAN_METHOD(SizeDeltaFor, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 // --- ContentSizeFitter ------------------------------------------------------------------------------

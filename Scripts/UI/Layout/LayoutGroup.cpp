@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
@@ -14,9 +15,7 @@ using namespace TavixEngine::UI;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-constexpr uint32_t kProperty = kSlot | kVortanMethodAttrSpecialName;
+constexpr uint32_t kProperty = kVortanMethodSlot | kVortanMethodAttrSpecialName;
 constexpr int32_t kAnchorColumns = 3;
 constexpr float kAnchorStep = 0.5f;
 } // namespace
@@ -39,10 +38,10 @@ VORTAN_CLASS_BEGIN(LayoutGroupBase, kUiImage, "TavixEngine.UI", "LayoutGroupBase
     VORTAN_METHOD(SetPadding, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetChildAnchor, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetChildAnchor, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
     VORTAN_METHOD(get_minimumWidth, kProperty);
     VORTAN_METHOD(get_desiredWidth, kProperty);
     VORTAN_METHOD(get_growWidth, kProperty);
@@ -61,11 +60,11 @@ VORTAN_CLASS_BEGIN(LayoutGroupBase, kUiImage, "TavixEngine.UI", "LayoutGroupBase
     VORTAN_METHOD(RequestRelayout, kVortanMethodAttrFamily);
     VORTAN_METHOD(IsOutermostContainer, kVortanMethodAttrPrivate);
     VORTAN_METHOD(CollectLayoutChildren, kVortanMethodAttrFamily);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
-    VORTAN_METHOD(OnTransformChildrenChanged, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformChildrenChanged, kVortanMethodHook);
     VORTAN_METHOD(RelayoutAfterFrame, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -94,18 +93,18 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(HorizontalLayoutGroup, kUiImage, "TavixEngine.UI", "HorizontalLayoutGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Horizontal Layout Group");
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(VerticalLayoutGroup, kUiImage, "TavixEngine.UI", "VerticalLayoutGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Vertical Layout Group");
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
@@ -68,18 +69,17 @@ std::vector<std::string> RecordingPlatform::calls;
 
 using AuthenticateWithFlag = void (RecordingPlatform::*)(LocalUserInterface*, FlagCallback*);
 using AuthenticateWithText = void (RecordingPlatform::*)(LocalUserInterface*, FlagTextCallback*);
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_CLASS_BEGIN(RecordingPlatform, "SocialApiTests.dll", "SocialApiTests", "RecordingPlatform", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(SocialPlatformInterface);
     VORTAN_FIELD(m_User, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(GetLocalUser, kSlot);
-    VORTAN_METHOD(ReportProgress, kSlot);
-    VORTAN_METHOD(LoadAchievements, kSlot);
-    VORTAN_METHOD(ShowAchievementsUI, kSlot);
-    VORTAN_METHOD_NAMED(AuthenticateFlag, "Authenticate", kSlot);
-    VORTAN_METHOD_NAMED(AuthenticateText, "Authenticate", kSlot);
+    VORTAN_METHOD(GetLocalUser, kVortanMethodSlot);
+    VORTAN_METHOD(ReportProgress, kVortanMethodSlot);
+    VORTAN_METHOD(LoadAchievements, kVortanMethodSlot);
+    VORTAN_METHOD(ShowAchievementsUI, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(AuthenticateFlag, "Authenticate", kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(AuthenticateText, "Authenticate", kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Tests/Scripts/UI/Core/DrawingTestSupport.h"
 
 namespace DrawingTests
@@ -52,13 +53,12 @@ using namespace DrawingTests;
 
 VORTAN_CLASS_BEGIN(TraceElement, kTestImage, "DrawingTests", "TraceElement", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IRebuildable);
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
-    VORTAN_METHOD(ToString, kSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_FIELD(m_Owner, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Other, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()

@@ -1,5 +1,6 @@
 #include "Tests/Scripts/UI/EventSystem/EventSystemTestSupport.h"
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Scripts/UI/UiImage.h"
@@ -154,13 +155,12 @@ VORTAN_CLASS_BEGIN(CountingReceiver, kTestImage, "EventSystemTests", "CountingRe
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(HookRecorder, kTestImage, "EventSystemTests", "HookRecorder", kVortanTypeAttrPublic)
-    constexpr uint32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
-    VORTAN_METHOD(OnBeforeTransformParentChanged, kHook);
-    VORTAN_METHOD(OnTransformParentChanged, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
-    VORTAN_METHOD(OnCanvasGroupChanged, kHook);
-    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
+    VORTAN_METHOD(OnBeforeTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasGroupChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
     VORTAN_METHOD(OnApplicationFocus, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -181,21 +181,19 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TestModule, kTestImage, "EventSystemTests", "TestModule", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Wants, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Supported, kVortanFieldAttrPublic);
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(ProcessFrame, kSlot);
-    VORTAN_METHOD(WantsActivation, kSlot);
-    VORTAN_METHOD(IsSupportedHere, kSlot);
-    VORTAN_METHOD(OnModuleActivated, kSlot);
-    VORTAN_METHOD(OnModuleDeactivated, kSlot);
-    VORTAN_METHOD(TickModule, kSlot);
+    VORTAN_METHOD(ProcessFrame, kVortanMethodSlot);
+    VORTAN_METHOD(WantsActivation, kVortanMethodSlot);
+    VORTAN_METHOD(IsSupportedHere, kVortanMethodSlot);
+    VORTAN_METHOD(OnModuleActivated, kVortanMethodSlot);
+    VORTAN_METHOD(OnModuleDeactivated, kVortanMethodSlot);
+    VORTAN_METHOD(TickModule, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TestRaycaster, kTestImage, "EventSystemTests", "TestRaycaster", kVortanTypeAttrPublic)
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(CastPointer, kSlot);
-    VORTAN_METHOD(get_castCamera, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_sortOrderPriority, kSlot | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_renderOrderPriority, kSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
+    VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_sortOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_renderOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ScriptedInputSource, kTestImage, "EventSystemTests", "ScriptedInputSource", kVortanTypeAttrPublic)

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Tests/Scripts/UI/EventSystem/PointerModuleTestSupport.h"
 
 #include <cmath>
@@ -75,9 +76,8 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ColumnRaycaster, kTestImage, "EventSystemTests", "ColumnRaycaster", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Columns, kVortanFieldAttrPublic);
-    constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(CastPointer, kSlot);
-    VORTAN_METHOD(get_castCamera, kSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
+    VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 #define TEST_RECEIVER_OPERATION(Name) VORTAN_METHOD(Name, kVortanMethodAttrPublic | kVortanMethodAttrVirtual)

@@ -1,3 +1,4 @@
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
 
 namespace LayoutTests
@@ -18,14 +19,13 @@ using namespace LayoutTests;
 
 namespace
 {
-constexpr uint32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr uint32_t kGetter = kSlot | kVortanMethodAttrSpecialName;
+constexpr uint32_t kGetter = kVortanMethodSlot | kVortanMethodAttrSpecialName;
 } // namespace
 
 VORTAN_CLASS_BEGIN(SizeSource, kTestImage, "LayoutTests", "SizeSource", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutSizeSource);
-    VORTAN_METHOD(ComputeWidthInputs, kSlot);
-    VORTAN_METHOD(ComputeHeightInputs, kSlot);
+    VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
+    VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
     VORTAN_METHOD(get_minimumWidth, kGetter);
     VORTAN_METHOD(get_desiredWidth, kGetter);
     VORTAN_METHOD(get_growWidth, kGetter);
@@ -38,13 +38,13 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Group, kTestImage, "LayoutTests", "Group", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(LayoutContainer);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Fitter, kTestImage, "LayoutTests", "Fitter", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(SelfLayoutArranger);
-    VORTAN_METHOD(ArrangeWidths, kSlot);
-    VORTAN_METHOD(ArrangeHeights, kSlot);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
