@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/AnimationClipTiming.h"
 #include "Scripts/Game/Decorations.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragRotatorB.h"
@@ -20,11 +21,14 @@
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
+#include "Scripts/Game/NoiseMeshDeformer.h"
 #include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PivotRotator.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
+#include "Scripts/Game/ScatterIntros.h"
+#include "Scripts/Game/SceneColourSetup.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
@@ -87,6 +91,10 @@ void Game::LinkGame()
         GoalBackgroundFade::StaticClass(),
         FinishLevelButton::StaticClass(),
         MoveCounter::StaticClass(),
+        AnimationWindowPlayer::StaticClass(),
+        ScatterIntroLong::StaticClass(),
+        SceneColourSetup::StaticClass(),
+        NoiseMeshDeformer::StaticClass(),
     };
     (void)s_Units;
 }
