@@ -1,6 +1,7 @@
 #include "Scripts/Game/GameImage.h"
 
 #include "Scripts/Game/AnimationClipTiming.h"
+#include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/Decorations.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragRotatorB.h"
@@ -17,6 +18,7 @@
 #include "Scripts/Game/LevelGoals.h"
 #include "Scripts/Game/LevelMechanisms.h"
 #include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
@@ -95,6 +97,8 @@ void Game::LinkGame()
         ScatterIntroLong::StaticClass(),
         SceneColourSetup::StaticClass(),
         NoiseMeshDeformer::StaticClass(),
+        LevelSelectMenu::StaticClass(),
+        ChapterMenu::StaticClass(),
     };
     (void)s_Units;
 }
