@@ -38,6 +38,7 @@
 #include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/TapScaler.h"
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
@@ -97,6 +98,7 @@ void Game::LinkGame()
         ScatterIntroLong::StaticClass(),
         SceneColourSetup::StaticClass(),
         NoiseMeshDeformer::StaticClass(),
+        TapScaler::StaticClass(),
         LevelSelectMenu::StaticClass(),
         ChapterMenu::StaticClass(),
     };
