@@ -63,29 +63,44 @@ float SceneColourSetup::GradientPosition()
     return static_cast<float>(Application::GetActiveSceneIndex()) / static_cast<float>(Application::GetSceneCount());
 }
 
+// The position, the gradient colours and the property names are the same for every object of one
+// pass, so they are made once before the loop.
 void SceneColourSetup::ApplyColours()
 {
     System::ArrayOf<GameObject*>* objects = VortanCallVirtual<kFindObjectsInLayer>(this, layer);
     Shader* shader = Shader::Find(Managed(Texts::kSceneShaderName));
-    for (int32_t i = 0; i < VortanNotNull(objects)->Length(); ++i)
+    VortanNotNull(objects);
+    const float t = GradientPosition();
+    const Color tints[] = {Color32::ToColor(Color32::Lerp(gradientStart1, gradientEnd1, t)),
+                           Color32::ToColor(Color32::Lerp(gradientStart2, gradientEnd2, t)),
+                           Color32::ToColor(Color32::Lerp(gradientStart3, gradientEnd3, t))};
+    const Color colours[] = {Color32::ToColor(baseColour),
+                             secondColour,
+                             thirdColour,
+                             useFixedColours ? fixedColour1 : tints[0],
+                             useFixedColours ? fixedColour2 : tints[1],
+                             useFixedColours ? fixedColour3 : tints[2]};
+    System::String* colourNames[] = {Managed(Texts::kMainColourProperty), Managed(Texts::kSecondColourProperty),
+                                     Managed(Texts::kThirdColourProperty), Managed(Texts::kTintColourY),
+                                     Managed(Texts::kTintColourZ),         Managed(Texts::kTintColourX)};
+    const float floats[] = {floatValue1, floatValue2, floatValue3};
+    System::String* floatNames[] = {Managed(Texts::kFirstFloatProperty), Managed(Texts::kSecondFloatProperty),
+                                    Managed(Texts::kThirdFloatProperty)};
+    for (int32_t i = 0; i < objects->Length(); ++i)
     {
         Renderer* renderer = VortanNotNull((*objects)[i])->GetComponentOfType<Renderer>();
-        if (!Object::IsAlive(renderer) || Object::NotEqual(VortanNotNull(renderer->get_sharedMaterial())->get_shader(), shader))
+        if (!Object::IsAlive(renderer))
             continue;
-        Material* material = renderer->get_sharedMaterial();
-        const float t = GradientPosition();
-        const Color32 g1 = Color32::Lerp(gradientStart1, gradientEnd1, t);
-        const Color32 g2 = Color32::Lerp(gradientStart2, gradientEnd2, t);
-        const Color32 g3 = Color32::Lerp(gradientStart3, gradientEnd3, t);
-        material->SetColorByName(Managed(Texts::kMainColourProperty), Color32::ToColor(baseColour));
-        material->SetColorByName(Managed(Texts::kSecondColourProperty), secondColour);
-        material->SetColorByName(Managed(Texts::kThirdColourProperty), thirdColour);
-        material->SetFloatByName(Managed(Texts::kFirstFloatProperty), floatValue1);
-        material->SetFloatByName(Managed(Texts::kSecondFloatProperty), floatValue2);
-        material->SetFloatByName(Managed(Texts::kThirdFloatProperty), floatValue3);
-        material->SetColorByName(Managed(Texts::kTintColourY), useFixedColours ? fixedColour1 : Color32::ToColor(g1));
-        material->SetColorByName(Managed(Texts::kTintColourZ), useFixedColours ? fixedColour2 : Color32::ToColor(g2));
-        material->SetColorByName(Managed(Texts::kTintColourX), useFixedColours ? fixedColour3 : Color32::ToColor(g3));
+        Material* material = VortanNotNull(renderer->get_sharedMaterial());
+        if (Object::NotEqual(material->get_shader(), shader))
+            continue;
+        // Main, second and third colour, then the three floats, then the y, z and x tints.
+        for (int32_t c = 0; c < 3; ++c)
+            material->SetColorByName(colourNames[c], colours[c]);
+        for (int32_t f = 0; f < 3; ++f)
+            material->SetFloatByName(floatNames[f], floats[f]);
+        for (int32_t c = 3; c < 6; ++c)
+            material->SetColorByName(colourNames[c], colours[c]);
     }
 }
 
