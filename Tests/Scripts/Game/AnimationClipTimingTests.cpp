@@ -10,6 +10,7 @@
 #include "Scripts/Game/AnimationClipTiming.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
@@ -21,8 +22,6 @@ using Game::AnimationWindowPlayer;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 class AnimationClipTimingTest : public TapToMoveScene
 {
 public:

@@ -7,6 +7,7 @@
 #include "Scripts/Game/NoiseMeshDeformer.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
@@ -16,8 +17,6 @@ using Game::NoiseMeshDeformer;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 // A tetrahedron-like mesh of four vertices and two triangles under a deformer.
 class NoiseMeshDeformerTest : public TapToMoveScene
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/Game/ScatterIntros.h"
@@ -8,6 +10,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"
+#include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
@@ -20,8 +23,6 @@ using Game::ScatterIntroShort;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
-
 // Counts the flights' callbacks where they arrive.
 class FlightCallbackTally : public Api::VortanBehaviour
 {
@@ -58,6 +59,9 @@ bool Near(Api::Vector3 a, Api::Vector3 b, float tolerance = kEpsilon)
 class ScatterIntroTest : public TapToMoveScene
 {
 public:
+    static constexpr Api::Vector3 kFrameAHome{1.0f, 0.0f, 2.0f};
+    static constexpr Api::Vector3 kFrameBHome{0.0f, -1.0f, -0.5f};
+
     void SetUp() override
     {
         TapToMoveScene::SetUp();
@@ -70,8 +74,10 @@ public:
         m_Reveal = Object("Reveal");
         m_Reveal->SetActive(false);
         m_EndSound = Object("End Sound", {"AudioSource"})->GetComponentOfType<Api::AudioSource>();
-        m_FrameA = Object("Frame A", {}, Vector3f(1.0f, 0.0f, 2.0f));
-        m_FrameB = Object("Frame B", {}, Vector3f(0.0f, -1.0f, -0.5f));
+        m_FrameA = Object("Frame A");
+        m_FrameA->get_transform()->set_position(kFrameAHome);
+        m_FrameB = Object("Frame B");
+        m_FrameB->get_transform()->set_position(kFrameBHome);
     }
     Api::GameObject* Piece(Api::Vector3 home)
     {
@@ -79,25 +85,31 @@ public:
         piece->set_tag(Text(Texts::kPieceTag));
         return piece;
     }
-    ScatterIntroLong* Long(int32_t flyDuration)
+    template <class Intro>
+    Intro* NewIntro(int32_t flyDuration)
     {
-        auto* intro = Object("Intro", {"AudioSource"})->AddComponentOfType<ScatterIntroLong>();
+        auto* intro = Object("Intro", {"AudioSource"})->AddComponentOfType<Intro>();
         EXPECT_EQ(intro->flyDuration, 5);
         intro->flyDuration = flyDuration;
         intro->revealObject = m_Reveal;
-        intro->frameObjectA = m_FrameA;
-        intro->frameObjectB = m_FrameB;
         intro->endSound = m_EndSound;
+        if constexpr (std::is_same_v<Intro, ScatterIntroLong>)
+        {
+            intro->frameObjectA = m_FrameA;
+            intro->frameObjectB = m_FrameB;
+        }
         return intro;
     }
-    ScatterIntroShort* Short(int32_t flyDuration)
+    ScatterIntroLong* Long(int32_t flyDuration) { return NewIntro<ScatterIntroLong>(flyDuration); }
+    ScatterIntroShort* Short(int32_t flyDuration) { return NewIntro<ScatterIntroShort>(flyDuration); }
+    // Removes a case's objects and puts the reveal and the framing objects back.
+    void ClearCase(std::initializer_list<Api::GameObject*> objects)
     {
-        auto* intro = Object("Intro", {"AudioSource"})->AddComponentOfType<ScatterIntroShort>();
-        EXPECT_EQ(intro->flyDuration, 5);
-        intro->flyDuration = flyDuration;
-        intro->revealObject = m_Reveal;
-        intro->endSound = m_EndSound;
-        return intro;
+        for (Api::GameObject* gone : objects)
+            Api::Object::DestroyImmediate(gone, false);
+        m_Reveal->SetActive(false);
+        m_FrameA->get_transform()->set_position(kFrameAHome);
+        m_FrameB->get_transform()->set_position(kFrameBHome);
     }
     static Api::Vector3 At(Api::GameObject* object) { return object->get_transform()->get_position(); }
     bool Finished() const { return m_Taps->inputEnabled && m_Reveal->get_activeSelf(); }
@@ -160,11 +172,7 @@ TEST_F(ScatterIntroTest, PiecesStartAtTheirHomeTimesTheFactorAndFlyHomeInFlyDura
         EXPECT_TRUE(Near(At(other), Api::Vector3(2, 0, 2), 1e-3f));
         EXPECT_EQ(pieceTally->completes, 1);
         EXPECT_EQ(introTally->completes, 0);
-        for (Api::GameObject* gone : {piece, other, intro->get_gameObject()})
-            Api::Object::DestroyImmediate(gone, false);
-        m_Reveal->SetActive(false);
-        m_FrameA->get_transform()->set_position(Api::Vector3(1, 0, 2));
-        m_FrameB->get_transform()->set_position(Api::Vector3(0, -1, -0.5f));
+        ClearCase({piece, other, intro->get_gameObject()});
     }
 }
 
@@ -189,11 +197,7 @@ TEST_F(ScatterIntroTest, TheTapsAndTheRevealComeBackAtTheEndOfTheTimeline)
         EXPECT_LE(finished, c.finish + 3.5 * kFrameTime);
         Frames(5);
         EXPECT_TRUE(Finished()) << "one pass";
-        for (Api::GameObject* gone : {piece, intro->get_gameObject()})
-            Api::Object::DestroyImmediate(gone, false);
-        m_Reveal->SetActive(false);
-        m_FrameA->get_transform()->set_position(Api::Vector3(1, 0, 2));
-        m_FrameB->get_transform()->set_position(Api::Vector3(0, -1, -0.5f));
+        ClearCase({piece, intro->get_gameObject()});
     }
 }
 

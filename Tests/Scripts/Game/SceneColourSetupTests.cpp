@@ -13,6 +13,7 @@
 #include "Scripts/Game/SceneColourSetup.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"
+#include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
@@ -207,7 +208,7 @@ TEST_F(SceneColourSetupTest, AnEmptyLayerFailsApplyColoursAndNothingIsColoured)
     SceneColourSetup* setup = NewSetup();
     EXPECT_EQ(setup->FindObjectsInLayer(kColourLayer), nullptr);
     EXPECT_EQ(setup->FindObjectsInLayer(4)->Length(), 1);
-    EXPECT_EQ(Raised([&] { setup->ApplyColours(); }), "System.NullReferenceException: Object reference not set to an instance of an object");
+    EXPECT_EQ(Raised([&] { setup->ApplyColours(); }), kNullReference);
     EXPECT_TRUE(Untouched(material));
 }
 

@@ -9,6 +9,7 @@
 #include "Scripts/Game/TapScaler.h"
 #include "Scripts/Support/Tween/Tweener.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
+#include "Tests/Scripts/Game/LevelTriggerProbes.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 
 using namespace TapToMoveTests;
@@ -18,7 +19,6 @@ using Game::TapScaler;
 
 namespace
 {
-constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
 const ColorRGBAf kUnlit(0.1f, 0.1f, 0.1f, 1.0f);
 
 // A menu holder with the level-select menu (switched off: only its current level is read), a
