@@ -493,15 +493,14 @@ void ScrollRect::LateUpdate()
                 speed = 0.0f;
             scrollVelocity.SetComponent(axis, speed);
         }
-        if (Vector2::ApproxNotEqual(scrollVelocity, still))
+        // The spring's step is taken even when it dropped the speed below one unit a second: kept only
+        // while moving, content released past an edge would rest a fraction short of it for good.
+        if (movementKind == MovementKind::MoveBounded)
         {
-            if (movementKind == MovementKind::MoveBounded)
-            {
-                offset = EdgeOffset(position - anchored);
-                position = position + offset;
-            }
-            VortanCallVirtual<&ScrollRect::MoveContentTo>(this, position);
+            offset = EdgeOffset(position - anchored);
+            position = position + offset;
         }
+        VortanCallVirtual<&ScrollRect::MoveContentTo>(this, position);
     }
     if (dragActive && keepsMomentum && dt > 0.0f)
     {

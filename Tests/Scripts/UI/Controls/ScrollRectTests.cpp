@@ -92,8 +92,8 @@ TEST_F(ScrollRectSuite, ContentPastTheTopSpringsBackToTheEdgeAndBoundedContentNe
     }
     EXPECT_GT(heights[0], -40.0f);
     EXPECT_LT(heights[0], 0.0f) << "damped, not a jump";
-    // The spring's speed is dropped below one unit a second, which leaves it a fraction of a unit short.
-    EXPECT_NEAR(heights.back(), 0.0f, 0.5f);
+    // The last steps, below one unit a second, still land: the content rests at the edge.
+    EXPECT_NEAR(heights.back(), 0.0f, 1e-3f);
     EXPECT_EQ(m_Scroll->GetVelocity().y, 0.0f);
     for (float y : heights)
         EXPECT_LE(y, 0.001f) << "a critically damped spring does not overshoot";
