@@ -216,7 +216,7 @@ ScrollRect* ScrollView()
     return s_Scroll;
 }
 
-// Content that glided near its end starts again from the top, in both loops alike.
+// Where a glide starts again from the top, in both loops alike.
 constexpr float kRestartAt = kScrollRows * kRowHeight - 2.0f * kViewHeight;
 
 bool ScrollReady(benchmark::State& state, ScrollRect* scroll)
@@ -227,7 +227,10 @@ bool ScrollReady(benchmark::State& state, ScrollRect* scroll)
     return false;
 }
 
-void BM_ScrollViewGlideLateUpdate(benchmark::State& state)
+// One frame of the clock a pass, the content moved by the step given; content that glided near its
+// end starts again from the top.
+template <class MoveOneFrame>
+void Glide(benchmark::State& state, MoveOneFrame move)
 {
     ScrollRect* scroll = ScrollView();
     if (!ScrollReady(state, scroll))
@@ -240,37 +243,31 @@ void BM_ScrollViewGlideLateUpdate(benchmark::State& state)
         NextFrame(time);
         if (content->get_anchoredPosition().y > kRestartAt)
             content->set_anchoredPosition(Vector2(0.0f, 0.0f));
-        scroll->SetVelocity(Vector2(0.0f, kGlideSpeed));
-        scroll->LateUpdate();
+        move(scroll, content);
     }
     if (!(content->get_anchoredPosition().y > 0.0f))
         state.SkipWithError("the content did not glide");
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ScrollViewGlideLateUpdate(benchmark::State& state)
+{
+    Glide(state, [](ScrollRect* scroll, RectTransform*) {
+        scroll->SetVelocity(Vector2(0.0f, kGlideSpeed));
+        scroll->LateUpdate();
+    });
+}
 BENCHMARK(BM_ScrollViewGlideLateUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainContentGlide(benchmark::State& state)
 {
-    ScrollRect* scroll = ScrollView();
-    if (!ScrollReady(state, scroll))
-        return;
-    TimeManager* time = StartStage();
-    RectTransform* content = scroll->get_contentPart();
-    content->set_anchoredPosition(Vector2(0.0f, 0.0f));
-    const float decay = scroll->get_momentumDecay();
-    for (auto _ : state)
-    {
-        NextFrame(time);
-        if (content->get_anchoredPosition().y > kRestartAt)
-            content->set_anchoredPosition(Vector2(0.0f, 0.0f));
+    const float decay = ScrollRect::kDefaultMomentumDecay;
+    Glide(state, [decay](ScrollRect*, RectTransform* content) {
         const float dt = Time::get_unscaledDeltaTime();
         const float speed = kGlideSpeed * std::pow(decay, dt);
         const Vector2 at = content->get_anchoredPosition();
         content->set_anchoredPosition(Vector2(at.x, at.y + speed * dt));
-    }
-    if (!(content->get_anchoredPosition().y > 0.0f))
-        state.SkipWithError("the content did not glide");
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(BM_PlainContentGlide)->Unit(benchmark::kMicrosecond);
 } // namespace UiControlsBench
