@@ -118,14 +118,13 @@ constexpr int kLabelLeft = 460, kLabelBottom = 595, kReferenceBottom = 535, kLab
 constexpr int kFirstToggleX = 70, kSecondToggleX = 170, kToggleY = 730;
 constexpr int kToggleGrey = 77;
 // The scroll view, its rows, its content's hidden height and the scrollbar's track.
-constexpr int kViewLeft = 300, kViewBottom = 700, kViewTop = 1100, kViewHeight = 400;
+constexpr int kViewBottom = 700, kViewTop = 1100, kViewHeight = 400;
 constexpr int kRowHeight = 60, kRows = 20, kRowGreenStep = 12;
 constexpr float kHiddenHeight = kRowHeight * kRows - kViewHeight;
 constexpr int kBarX = 620, kBarGrey = 51;
 constexpr float kHandleSize = static_cast<float>(kViewHeight) / (kRowHeight * kRows);
 constexpr int kDragX = 450, kDragStep = 40;
 constexpr float kMomentumDecay = 0.135f;
-
 
 // The rubber band a pull past an edge of a view of this size is held to.
 float Band(float overshoot, float viewSize)
@@ -294,10 +293,14 @@ TEST_F(ControlsScenePlayer, AFastDragScrollsTheViewAndTheReleaseGlidesOnSlowingE
         ExpectScrolledTo(play.frame, states.at(shot), shot == 12 ? "just after the release" : "a second later");
     }
 
-    // While dragged the content follows the pointer step for step.
-    float dragged = 0.0f;
+    // While dragged the content follows the pointer step for step (the first step started the drag).
+    std::vector<float> followed;
     for (const auto& [frame, state] : states)
-        dragged = std::max(dragged, state.content);
+        if (state.content > 0.0f && state.content < kDragStep * 3 + 0.5f && (followed.empty() || state.content != followed.back()))
+            followed.push_back(state.content);
+    ASSERT_EQ(followed.size(), 3u);
+    for (size_t i = 0; i < followed.size(); ++i)
+        EXPECT_NEAR(followed[i], kDragStep * (i + 1.0f), 1e-3f);
     std::vector<float> glide;
     float previous = 0.0f;
     for (const auto& [frame, state] : states)
@@ -316,7 +319,6 @@ TEST_F(ControlsScenePlayer, AFastDragScrollsTheViewAndTheReleaseGlidesOnSlowingE
         EXPECT_NEAR(glide[i] / glide[i - 1], perFrame, 1e-3f);
     }
     EXPECT_LT(states.rbegin()->second.content, kHiddenHeight) << "the glide ends before the bottom";
-    EXPECT_GT(dragged, kDragStep * 3 - 0.5f);
 }
 
 TEST_F(ControlsScenePlayer, APullPastTheTopIsHeldBackByTheRubberBandAndSpringsBackToTheEdge)
