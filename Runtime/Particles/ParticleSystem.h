@@ -64,9 +64,29 @@ public:
     // Consumes the pending time in sub-steps, advancing the cycle and stepping the particles.
     void RunTimeLoop(ParticleStorage& storage, int flags, float step);
     void StepParticles(ParticleStorage& storage, int first, int* counter, float dt);
-    // The birth pass of particles first .. count - 1: their start values and first partial step.
-    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
-                                int first, int rateCount, int& created, float dt, float backSteps);
+    // The birth pass of particles first .. count - 1: their start values from `birthMatrix` at cycle
+    // time t1 and their first partial step; `created` drops by one per particle dead at birth.
+    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool isWorld, const Vector3f& emitterVelocity,
+                                const Matrix4x4f& birthMatrix, int first, int rateCount, int& created, float dt, float t1, float backSteps);
+    // New particles times their start speed (drawn per particle), from `first` to the count.
+    void ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1);
+    // Creates `total` particles at once, the first `rateCount` spread over the sub-step dt; what does
+    // not fit under maxNumParticles is dropped.
+    void EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps);
+    // Scripts' immediate emission of `count` particles from the emitter's current pose. Main thread,
+    // after ParticleSystemManager::SyncJobs.
+    void Emit(int count);
+    // Reseeds the modules' generators of this system and of its sub-emitters from their seeds.
+    void ResetModuleRuntimeState();
+
+    // --- Sub-emitters ---
+    // Fills this update's sub-emitter data from the sub-emitter module; returns their number.
+    int CollectSubEmitterData();
+    // The pending records one update may need: min((count + 5) x sub-emitters, 1024), 0 without a step.
+    int EstimateSubEmissionCapacity(bool fixedStep, int subEmitterTotal, float dt) const;
+    // Spawns every pending record into its sub-emitter and empties the list. Main thread.
+    void EmitPendingSubEmissions();
+    static void EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record);
     void UpdateBounds(ParticleStorage& storage);
     int EstimateParticleCapacity() const;
 

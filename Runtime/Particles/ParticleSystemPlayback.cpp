@@ -96,6 +96,7 @@ void ParticleSystem::Play(bool allowPrewarm)
             state.cullable = IsCullable();
             state.pendingTime = 0.0f;
             state.emissionState.Reset(settings.randomSeed);
+            ResetModuleRuntimeState();
             // Restarted: the next Play continues this cycle until something asks for a restart again.
             state.restartOnPlay = false;
         }
@@ -163,6 +164,7 @@ void ParticleSystem::Simulate(int flags, float t)
         return;
     }
 
+    ResetModuleRuntimeState();
     state.restartOnPlay = true;
     state.emissionStopped = true;
     state.stopTime = CurrentWorldTime();
@@ -345,7 +347,8 @@ void ParticleSystem::OnAfterLoad(unsigned modeFlags)
     Super::OnAfterLoad(modeFlags);
     if (modeFlags == kAfterLoadPropertyWrite)
         return;
-    // The modules' load hooks (generators reseeded, the shape's mesh registered) join with the modules.
+    m_InitialModule->OnSystemLoaded(m_Settings->randomSeed);
+    // The shape, collision, lights, force and noise modules' load hooks join with their generators.
     if (!IsActiveInWorld() || modeFlags == kAfterLoadFromCopy)
         return;
     UpdateEmitterMatrices();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -52,13 +53,25 @@ void ConsumeStartDelay(float& delayLeft, float& dt)
 }
 } // namespace
 
-void ParticleSystem::BeginUpdate(int /*flags*/, float /*dt*/)
+void ParticleSystem::BeginUpdate(int flags, float dt)
 {
     ParticleSystemRuntimeState& state = *m_State;
     state.previousPosition = state.emitterMatrix.GetPosition();
     UpdateEmitterMatrices();
-    // The emitter rigid body, the sub-emitters, wind zones, collision planes, the shape's emitter and
-    // the lights are prepared here as their modules arrive.
+    // The emitter rigid body, wind zones, collision planes, the shape's emitter and the lights are
+    // prepared here as their modules arrive.
+    state.ReleaseUpdateScratch();
+    if (m_SubModule->enabled)
+    {
+        const int total = CollectSubEmitterData();
+        const int capacity = total > 0 ? EstimateSubEmissionCapacity((flags & kParticleUpdateUseFixedStep) != 0, total, dt) : 0;
+        if (capacity > 0)
+        {
+            state.pendingSubEmissions = static_cast<SubEmissionRecord*>(
+                TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmissionRecord) * static_cast<size_t>(capacity), alignof(SubEmissionRecord)));
+            state.pendingSubEmissionCapacity = capacity;
+        }
+    }
 }
 
 void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBudget, float dt)
@@ -137,11 +150,13 @@ void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* cou
     AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles);
 }
 
-void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
-                                            int first, int rateCount, int& created, float dt, float backSteps)
+void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
+                                            const Vector3f& emitterVelocity, const Matrix4x4f& birthMatrix, int first, int rateCount,
+                                            int& created, float dt, float t1, float backSteps)
 {
-    // The start values (initial, shape, lights, start speed and inherited velocity) are written here by
-    // their modules; until then the caller has written them.
+    m_InitialModule->InitializeParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
+    // The shape's placement and the lights' marks join here with their modules.
+    ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
     for (int i = first; i < count; ++i)
     {
@@ -281,8 +296,11 @@ int ParticleSystem::EstimateParticleCapacity() const
 
 void ParticleSystem::EndUpdate()
 {
-    // Script messages, pending sub-emissions, trail vertex counts and the modules' finishing steps
-    // run first here as they arrive.
+    // The script messages run first here with the collision and trigger modules.
+    if (m_State->pendingSubEmissionCount > 0)
+        EmitPendingSubEmissions();
+    m_State->ReleaseUpdateScratch();
+    // Trail vertex counts and the modules' finishing steps join here as they arrive.
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;

@@ -142,45 +142,37 @@ TEST_F(ParticleUpdateStepTests, BirthPassGivesRateParticlesTheirPartialStep)
 {
     ParticleStorage& storage = system->GetStorage();
     AddTestParticles(storage, {{Vector3f(9, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    // Born at unit speed along z with a life of 0.02 s: a rate particle whose partial step exceeds it
+    // dies in its birth pass.
+    SetConstant(system->GetInitialModule().startSpeed, 1.0f);
+    SetConstant(system->GetInitialModule().startLifetime, 0.02f);
     int created = 6;
     int oldCount = 0;
     const int first = storage.AddParticles(1000, created, oldCount);
     ASSERT_EQ(first, 4);
-    for (int n = 0; n < created; ++n)
-    {
-        const size_t i = static_cast<size_t>(first + n);
-        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
-        storage.velocityX[i] = 1.0f;
-        storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-        storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-        storage.agePercent[i] = 0.0f;
-        storage.inverseLifetime[i] = 1.0f;
-    }
-    // The last one lives a thousandth of a second and dies in its birth step.
-    storage.inverseLifetime[static_cast<size_t>(first + 2)] = 1000.0f;
     ParticleEmissionState emission;
     emission.fraction = 0.5f;
     emission.spacingFactor = 0.25f;
     const Vector3f emitterVelocity(0, 0, 2);
-    system->InitializeNewParticles(storage, emission, emitterVelocity, first, 3, created, 0.1f, 1.0f);
-    ASSERT_EQ(created, 5);
+    system->InitializeNewParticles(storage, emission, false, emitterVelocity, Matrix4x4f::identity, first, 3, created, 0.1f, 0.0f, 1.0f);
+    ASSERT_EQ(created, 4);
     storage.CloseGap(first, oldCount, created);
-    ASSERT_EQ(storage.Count(), 6);
+    ASSERT_EQ(storage.Count(), 5);
 
-    // Rate particle k steps (0.5 + k) * 0.25 of 0.1 s, bursts none; the one that died is gone. Closing
-    // the gap does not keep the order, so the new particles are compared sorted by their step.
-    std::vector<float> steps;
-    for (size_t i = 1; i < 6; ++i)
+    // Rate particle k steps (0.5 + k) * 0.25 of 0.1 s (0.0125, 0.0375, 0.0625 s: two outlive their
+    // 0.02 s), bursts none. Closing the gap does not keep the order, so they are compared by age.
+    std::vector<float> ages;
+    for (size_t i = 1; i < 5; ++i)
     {
-        const float f = storage.positionX[i] / 0.1f;
-        EXPECT_NEAR(storage.agePercent[i], 10.0f * f, 1e-4f) << i;
-        EXPECT_NEAR(storage.positionZ[i], -2.0f * 0.1f * (1.0f + f), 1e-6f) << i;
-        steps.push_back(f);
+        const float step = storage.agePercent[i] * 0.02f / 100.0f;
+        EXPECT_NEAR(storage.positionZ[i], step - 2.0f * 0.1f * (1.0f + step / 0.1f), 1e-6f) << i;
+        EXPECT_EQ(storage.positionX[i], 0.0f) << i;
+        ages.push_back(storage.agePercent[i]);
     }
-    std::sort(steps.begin(), steps.end());
-    const float expected[] = {0.0f, 0.0f, 0.0f, 0.125f, 0.375f};
-    for (size_t n = 0; n < 5; ++n)
-        EXPECT_NEAR(steps[n], expected[n], 1e-5f) << n;
+    std::sort(ages.begin(), ages.end());
+    const float expected[] = {0.0f, 0.0f, 0.0f, 62.5f};
+    for (size_t n = 0; n < 4; ++n)
+        EXPECT_NEAR(ages[n], expected[n], 1e-4f) << n;
     EXPECT_EQ(storage.positionX[0], 9.0f);
 }
 
