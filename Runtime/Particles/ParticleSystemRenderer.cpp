@@ -1,6 +1,18 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
 TAVIX_IMPLEMENT_OBJECT(ParticleSystemRenderer, 199)
+
+namespace
+{
+ParticleSystem* SystemOf(const Tavix::Component& renderer)
+{
+    GameObject* gameObject = renderer.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetComponent<ParticleSystem>() : nullptr;
+}
+} // namespace
 
 void ParticleSystemRenderer::SetParticleWorldBounds(const AABB& bounds)
 {
@@ -12,4 +24,18 @@ void ParticleSystemRenderer::UpdateTransformInfo()
 {
     Renderer::UpdateTransformInfo();
     m_RendererData.m_WorldAABB = m_ParticleWorldBounds;
+}
+
+void ParticleSystemRenderer::BecameVisible()
+{
+    Renderer::BecameVisible();
+    if (ParticleSystem* system = SystemOf(*this))
+        system->RendererBecameVisible();
+}
+
+void ParticleSystemRenderer::BecameInvisible()
+{
+    Renderer::BecameInvisible();
+    if (ParticleSystem* system = SystemOf(*this))
+        system->RendererBecameInvisible();
 }

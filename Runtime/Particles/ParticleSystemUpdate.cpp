@@ -28,6 +28,9 @@ constexpr float kAgePercentScale = 100.0f;
 // Half the diagonal of a unit square, so a turned particle still fits in its margin.
 constexpr float kSizeMarginFactor = 0.71f;
 constexpr int kCollisionBudgetGranularity = 4;
+// A stretched particle slower than this has no velocity term.
+constexpr float kMinimumStretchSpeedSquared = 0.00001f;
+constexpr float kMinimumStretchSpeed = 0.00001f;
 
 float MaxComponent(const Vector3f& v)
 {
@@ -204,6 +207,12 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
     Vector3f hi(-inf, -inf, -inf);
     const InitialModule& initial = *m_InitialModule;
     const int count = storage.Count();
+    GameObject* gameObject = GetGameObjectPtr();
+    const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->GetComponent<ParticleSystemRenderer>() : nullptr;
+    const int renderMode = renderer != nullptr ? renderer->GetRenderMode() : kParticleGeometryCameraFacing;
+    const bool stretched = renderMode == kParticleGeometryVelocityStretched;
+    const float lengthScale = renderer != nullptr ? renderer->GetLengthScale() : 0.0f;
+    const float velocityScale = renderer != nullptr ? renderer->GetVelocityScale() : 0.0f;
     if (!state.cullable || state.changedSincePlay)
     {
         if (count > 0)
@@ -214,6 +223,22 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
                 lo = Min(lo, p);
                 hi = Max(hi, p);
             }
+            // A stretched particle reaches back along its velocity.
+            if (stretched)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const Vector3f v(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
+                                     storage.velocityZ[i] + storage.moduleVelocityZ[i]);
+                    const float lengthSquared = SqrMagnitude(v);
+                    const float speed = lengthSquared > kMinimumStretchSpeedSquared ? std::sqrt(lengthSquared) : 0.0f;
+                    const Vector3f tail =
+                        Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]) - v * (lengthScale + storage.sizeX[i] * velocityScale * speed);
+                    lo = Min(lo, tail);
+                    hi = Max(hi, tail);
+                }
+            }
+            // The trail module's newest points join the pass with that module.
         }
         else
         {
@@ -253,6 +278,17 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
             lo += moveMin;
             hi += moveMax;
         }
+        if (stretched)
+        {
+            const float largestSpeed = speed.second;
+            const float largestSize = GetParameterRange(initial.size3D ? initial.startSizeY : initial.startSize).second;
+            float stretch = 0.5f * largestSpeed * lengthScale;
+            if (largestSpeed > kMinimumStretchSpeed)
+                stretch += 0.5f * velocityScale * largestSize;
+            const Vector3f grow(stretch, stretch, stretch);
+            lo -= grow;
+            hi += grow;
+        }
     }
 
     float margin = GetParameterRange(initial.startSize).second;
@@ -264,8 +300,15 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
     if (m_SizeBySpeedModule->enabled)
         margin *= LargestAxisValue(*m_SizeBySpeedModule, initial.size3D && m_SizeBySpeedModule->separateAxes);
     margin = std::max(margin, state.sizeMarginFloor);
+    if (renderMode == kParticleGeometryMeshInstances && renderer->GetMaxMeshExtent() != 0.0f)
+        margin *= renderer->GetMaxMeshExtent();
     if (world)
         margin *= MaxComponent(state.particleScale);
+    if (renderer != nullptr)
+    {
+        const Vector3f& pivot = renderer->GetPivot();
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
     const Vector3f grow(margin, margin, margin);
     state.boundsMin = lo - grow;
     state.boundsMax = hi + grow;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -262,4 +264,65 @@ TEST_F(ParticleUpdateStepTests, CapacityEstimateTakesLowestRatesAndOverlappingBu
     system->RemoveFromManager();
     system->Play();
     EXPECT_EQ(system->GetStorage().Capacity(), 64);
+}
+
+TEST_F(ParticleUpdateStepTests, BoundsFollowTheRenderersStretchMeshExtentAndPivot)
+{
+    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    ParticleSystemRuntimeState& state = system->GetState();
+    SetConstant(system->GetInitialModule().startSpeed, 3.0f);
+    const float margin = 0.71f;
+    // One particle at the origin moving at 2 along z, size 1; stretching reaches back 2 x (L + V x 2).
+    AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 2), 1.0f}});
+    const struct
+    {
+        const char* what;
+        bool changed;
+        int mode;
+        float lengthScale, velocityScale, meshExtent;
+        Vector3f pivot;
+        float minZ, maxZ, maxX;
+    } cases[] = {
+        {"plain particle pass", true, kParticleGeometryCameraFacing, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -margin, margin, margin},
+        {"stretched particle pass", true, kParticleGeometryVelocityStretched, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -6.0f - margin, margin, margin},
+        {"mesh extent scales the margin", true, kParticleGeometryMeshInstances, 2.0f, 0.5f, 2.0f, Vector3f(0, 0, 0), -2 * margin, 2 * margin, 2 * margin},
+        {"pivot widens every side", true, kParticleGeometryCameraFacing, 2.0f, 0.5f, 0.0f, Vector3f(0.25f, -1, 0), -margin - 1, margin + 1, margin + 1},
+        // Speed 3 for 1 s along z, grown by 0.5 x 3 x 2 + 0.5 x 0.5 x 1 on every side.
+        {"stretched estimate", false, kParticleGeometryVelocityStretched, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -3.25f - margin, 6.25f + margin, 3.25f + margin},
+        {"stretched estimate without scales", false, kParticleGeometryVelocityStretched, 0.0f, 0.0f, 0.0f, Vector3f(0, 0, 0), -margin, 3.0f + margin, margin},
+    };
+    for (const auto& c : cases)
+    {
+        state.cullable = true;
+        state.changedSincePlay = c.changed;
+        renderer->SetRenderMode(c.mode);
+        renderer->SetLengthScale(c.lengthScale);
+        renderer->SetVelocityScale(c.velocityScale);
+        renderer->SetMaxMeshExtent(c.meshExtent);
+        renderer->SetPivot(c.pivot);
+        system->UpdateBounds(system->GetStorage());
+        EXPECT_NEAR(state.boundsMin.z, c.minZ, 1e-5f) << c.what;
+        EXPECT_NEAR(state.boundsMax.z, c.maxZ, 1e-5f) << c.what;
+        EXPECT_NEAR(state.boundsMax.x, c.maxX, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, TheRenderersVisibilityDrivesTheSystemsCulling)
+{
+    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    system->Play();
+    ASSERT_TRUE(system->IsCullable());
+    // Not yet taken into a renderer scene: becoming invisible does not cull.
+    ASSERT_FALSE(renderer->IsInScene());
+    renderer->BecameInvisible();
+    EXPECT_FALSE(system->GetState().culled);
+    EXPECT_NE(system->GetManagerIndex(), -1);
+    system->EnterCulledState();
+    ASSERT_TRUE(system->GetState().culled);
+    EXPECT_EQ(system->GetManagerIndex(), -1);
+    renderer->BecameVisible();
+    EXPECT_FALSE(system->GetState().culled);
+    EXPECT_NE(system->GetManagerIndex(), -1);
 }
