@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
@@ -125,8 +126,10 @@ void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleSystemManager();
-    // The module property binding and the transform and mesh message handlers join here with the
-    // binding and the shape and hierarchy hooks.
+    // The module property binding registers here once it exists.
+    if (EngineMessages::OnTransformChanged.IsValid())
+        RegisterMessageHandlers(GetMessageDispatchTable());
+    // The shape module's mesh handlers ("OnDidModifyMeshDelete", "OnDidModifyMesh") join here with its mesh.
     InstallParticleSystemLoopHooks();
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class MessageDispatchTable;
 class ParticleStorage;
 class Transform;
 struct ParticleRecord;
@@ -103,6 +104,19 @@ public:
 
     // Records for particles first .. first + count - 1.
     static void GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first);
+    // --- Hooks into the rest of the engine (main thread) ---
+    // Collision and trigger messages after an update, with immediate destruction refused meanwhile.
+    void SendScriptMessages();
+    // With the collision module on, colliding with the world, due this frame and active.
+    bool UsesWorldCollisionThisFrame() const;
+    // Keeps the particle hierarchy's playOnAwake in step after a re-parenting, and moves the last
+    // bounds with the emitter.
+    void OnTransformChanged(int changeFlags);
+    // The topmost system of the unbroken chain of particle-system parents.
+    ParticleSystem* FindRootParticleSystem();
+    void SetPlayOnAwakeRecursive(bool playOnAwake);
+    static void RegisterMessageHandlers(MessageDispatchTable& table);
+
     // Sends "OnParticleCollision" both ways for each collider id of the sorted events. Main thread.
     static void SendCollisionMessages(const dynamic_array<ParticleCollisionEvent>& events, ParticleSystem& system);
     // Sends "OnParticleTrigger" and clamps ages a script may have raised. Main thread.
@@ -137,6 +151,11 @@ public:
     void SetFrameDelta(float dt) { m_FrameDelta = dt; }
     int GetCollisionBudget() const { return m_CollisionBudget; }
     void SetCollisionBudget(int budget) { m_CollisionBudget = budget; }
+    // The per-frame collision bookkeeping of the budget's sharing: the quality seen last, frames
+    // between collision passes and frames left to the next one.
+    int& CollisionQualitySeen() { return m_CollisionQualitySeen; }
+    int& CollisionFrameInterval() { return m_CollisionFrameInterval; }
+    int& CollisionCountdown() { return m_CollisionCountdown; }
     int GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int index) { m_ManagerIndex = index; }
 
@@ -171,10 +190,9 @@ private:
     SubModule* m_SubModule = nullptr;
     LightsModule* m_LightsModule = nullptr;
     float m_FrameDelta = 1.0f;
-    // Kept for the collision budget's frame pacing.
-    [[maybe_unused]] int m_CollisionQualitySeen = 0;
-    [[maybe_unused]] int m_CollisionFrameInterval = 0;
-    [[maybe_unused]] int m_CollisionCountdown = 0;
+    int m_CollisionQualitySeen = 0;
+    int m_CollisionFrameInterval = 0;
+    int m_CollisionCountdown = 0;
     int m_CollisionBudget = 0;
     int m_ManagerIndex = -1;
 };

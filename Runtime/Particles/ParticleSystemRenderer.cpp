@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 
 TAVIX_IMPLEMENT_OBJECT(ParticleSystemRenderer, 199)
 
@@ -38,4 +39,11 @@ void ParticleSystemRenderer::BecameInvisible()
     Renderer::BecameInvisible();
     if (ParticleSystem* system = SystemOf(*this))
         system->RendererBecameInvisible();
+}
+
+void ParticleSystemRenderer::PrepareRenderersCallback(BaseRenderer* const* /*renderers*/, int /*count*/, Camera* /*camera*/,
+                                                      const Matrix4x4f* /*worldToCamera*/)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(false);
 }

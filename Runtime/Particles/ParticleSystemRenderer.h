@@ -35,6 +35,10 @@ public:
     // The renderer's own visibility, then the system's culling.
     void BecameVisible() override;
     void BecameInvisible() override;
+    // The render loop's preparation of the visible particle renderers of a camera pass: the update
+    // jobs are waited for (without the fence) before anything reads particles; the geometry jobs
+    // that draw them are scheduled here once drawing arrives.
+    static void PrepareRenderersCallback(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = static_cast<uint16_t>(mode); }

@@ -339,7 +339,7 @@ int ParticleSystem::EstimateParticleCapacity() const
 
 void ParticleSystem::EndUpdate()
 {
-    // The script messages run first here with the collision and trigger modules.
+    SendScriptMessages();
     if (m_State->pendingSubEmissionCount > 0)
         EmitPendingSubEmissions();
     m_State->ReleaseUpdateScratch();
