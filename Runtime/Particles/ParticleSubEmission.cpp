@@ -19,6 +19,19 @@ constexpr float kMinimumSubEmissionStep = 0.0001f;
 // Velocities not longer than this give no direction.
 constexpr float kMinimumDirectionLength = 0.00001f;
 
+// Death and collision sub-emissions start their particles this far into the target's cycle.
+constexpr float kTriggeredSubEmissionTime = 0.0001f;
+
+// p + (r mod (q - p)) towards q, q excluded; p when they are equal.
+int RandomRange(uint32_t r, int p, int q)
+{
+    if (p < q)
+        return p + static_cast<int>(r % static_cast<uint32_t>(q - p));
+    if (p > q)
+        return p - static_cast<int>(r % static_cast<uint32_t>(p - q));
+    return p;
+}
+
 // The sub-emitters of the module, in its order (birth, collision, death).
 int CollectSystems(const SubModule& sub, dynamic_array<ParticleSystem*>& systems, dynamic_array<int>* properties, int counts[3])
 {
@@ -146,4 +159,63 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
             target.StepParticles(storage, first, &created, step);
     }
     storage.CloseGap(first, oldCount, created);
+}
+
+void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    if (kind == kSubEmitterBirth)
+        return;
+    const int entry = number + state.birthSubEmitterCount + (kind == kSubEmitterDeath ? state.collisionSubEmitterCount : 0);
+    if (entry < 0 || entry >= state.subEmitterCount)
+        return;
+    const SubEmitterData& data = state.subEmitterData[entry];
+    if (data.burstCount <= 0)
+        return;
+    const int count = RandomRange(random.Get(), data.burstMinCount, data.burstMaxCount + 1);
+    if (count == 0 || state.pendingSubEmissionCount >= state.pendingSubEmissionCapacity)
+        return;
+
+    const ParticleStorage& storage = *m_Storage;
+    const size_t i = static_cast<size_t>(index);
+    SubEmissionRecord record;
+    record.random = random;
+    record.position = Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
+    record.velocity = Vector3f(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
+                               storage.velocityZ[i] + storage.moduleVelocityZ[i]);
+    if (m_Settings->moveWithTransform != kParticleSpaceWorld)
+    {
+        record.position = state.emitterMatrix.MultiplyPoint3(record.position);
+        record.velocity = state.emitterMatrix.MultiplyVector3(record.velocity);
+    }
+    if ((data.properties & kSubEmitterInheritColor) != 0)
+        record.color = storage.color[i];
+    if ((data.properties & kSubEmitterInheritSize) != 0)
+        record.size = storage.size3D ? Vector3f(storage.sizeX[i], storage.sizeY[i], storage.sizeZ[i])
+                                     : Vector3f(storage.sizeX[i], storage.sizeX[i], storage.sizeX[i]);
+    if ((data.properties & kSubEmitterInheritRotation) != 0)
+    {
+        record.rotation = storage.rotation3D ? Vector3f(storage.rotationX[i], storage.rotationY[i], storage.rotationZ[i])
+                                             : Vector3f(storage.rotationZ[i], storage.rotationZ[i], storage.rotationZ[i]);
+        if (storage.hasRotationAxis)
+            record.rotationAxis = Vector3f(storage.rotationAxisX[i], storage.rotationAxisY[i], storage.rotationAxisZ[i]);
+    }
+    record.subEmitterIndex = entry;
+    record.particleCount = count;
+    record.age = b;
+    record.emissionTime = a;
+    state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
+}
+
+void ParticleSystem::KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count)
+{
+    const ParticleSystemRuntimeState& state = *m_State;
+    for (int n = 0; n < state.deathSubEmitterCount; ++n)
+    {
+        // Each death draws from a generator of its own, so the system's own never advances here.
+        RandomState random;
+        RandomState::Seed(random, state.emissionState.random.x);
+        QueueSubEmission(random, kSubEmitterDeath, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime);
+    }
+    storage.KillParticle(index, count);
 }

@@ -88,6 +88,13 @@ public:
     // Spawns every pending record into its sub-emitter and empties the list. Main thread.
     void EmitPendingSubEmissions();
     static void EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record);
+    // Records a collision (kind 1) or death (kind 2) sub-emission of particle `index` into sub-emitter
+    // `number` of that kind, its count drawn from the sub-emitter's first burst with `random`; nothing
+    // without a burst or room. The birth kind arrives with the emission module's rates.
+    void QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b);
+    // Removes particle `index` (the last one moves in; the caller drops its count), after recording
+    // its death sub-emissions.
+    void KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count);
     void UpdateBounds(ParticleStorage& storage);
     int EstimateParticleCapacity() const;
 
@@ -98,9 +105,12 @@ public:
     // Ages and moves particles first .. count - 1 by `dt`, removes the expired ones (the last particle
     // moves into each freed slot; `counter` drops by one per removal while above 0) and turns the rest.
     // With `trailsOutliveParticles` a dead particle stops and stays while its trail has points.
-    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles = false);
+    // `owner`, when given, records the death sub-emissions of the particles removed.
+    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles = false,
+                             ParticleSystem* owner = nullptr);
     static void KillExpiredParticles(ParticleStorage& storage, int first, int* counter);
-    static void KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails);
+    static void KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails,
+                                                  ParticleSystem* owner = nullptr);
 
     // Records for particles first .. first + count - 1.
     static void GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first);

@@ -150,7 +150,8 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
 void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
 {
     // The per-step modules run before the ageing, the post-step modules after it, as they arrive.
-    AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles);
+    AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles,
+                 m_State->deathSubEmitterCount > 0 ? this : nullptr);
 }
 
 void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
@@ -185,7 +186,7 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
     {
         if (storage.agePercent[i] > kParticleMaxAgePercent)
         {
-            storage.KillParticle(i, count);
+            KillWithDeathSubEmitters(storage, i, count);
             --count;
             if (created > 0)
                 --created;

@@ -277,3 +277,79 @@ TEST_F(ParticleEmissionTests, RecordsForAMissingSubEmitterOrWithoutParticlesSpaw
     EXPECT_EQ(state.pendingSubEmissionCapacity, 0);
     EXPECT_EQ(state.pendingSubEmissions, nullptr);
 }
+
+TEST_F(ParticleEmissionTests, DeathSubEmissionCountsComeFromTheFirstBurst)
+{
+    ParticleSystem* parent = MakeSystem("Parent");
+    ParticleSystem* target = MakeSystem("Target");
+    parent->GetSubModule().enabled = true;
+    parent->GetSubModule().subEmitters.push_back({target, kSubEmitterDeath, 0});
+    AddTestParticles(parent->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1.0f}});
+    EmissionModule& emission = target->GetEmissionModule();
+    const struct
+    {
+        int burstCount, lo, hi;
+        int expectedLow, expectedHigh;
+    } cases[] = {
+        {1, 3, 3, 3, 3}, {1, 2, 5, 2, 5},
+        // A minimum above the maximum counts down from it.
+        {1, 10, 5, 7, 10}, {1, 6, 5, 6, 6},
+        // Without a burst nothing is recorded.
+        {0, 3, 3, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        emission.burstCount = c.burstCount;
+        emission.burstMinCount[0] = c.lo;
+        emission.burstMaxCount[0] = c.hi;
+        parent->BeginUpdate(0, static_cast<float>(kFrame));
+        ParticleSystemRuntimeState& state = parent->GetState();
+        int low = 1 << 30, high = -1;
+        for (uint32_t seed = 0; seed < 40; ++seed)
+        {
+            state.pendingSubEmissionCount = 0;
+            RandomState random;
+            RandomState::Seed(random, seed);
+            parent->QueueSubEmission(random, kSubEmitterDeath, 0, 0, 0.0001f, 0.0001f);
+            const int count = state.pendingSubEmissionCount == 1 ? state.pendingSubEmissions[0].particleCount : 0;
+            low = std::min(low, count);
+            high = std::max(high, count);
+        }
+        EXPECT_EQ(low, c.expectedLow) << c.lo << ".." << c.hi;
+        EXPECT_EQ(high, c.expectedHigh) << c.lo << ".." << c.hi;
+        parent->EndUpdate();
+        target->Clear();
+    }
+}
+
+TEST_F(ParticleEmissionTests, AParticleDyingInTheUpdateSpawnsItsDeathSubEmissionWhereItDied)
+{
+    ParticleSystem* parent = MakeSystem("Parent");
+    ParticleSystem* target = MakeSystem("Target");
+    // The parent simulates locally, moved to (0, 5, 0); the target in world space.
+    parent->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(0, 5, 0));
+    target->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters.push_back({target, kSubEmitterDeath, kSubEmitterInheritColor});
+    EmissionModule& emission = target->GetEmissionModule();
+    emission.burstCount = 1;
+    emission.burstMinCount[0] = emission.burstMaxCount[0] = 3;
+    parent->Play();
+    AddTestParticles(parent->GetStorage(), {{Vector3f(1, 0, 0), Vector3f(0, 0, 0), 0.01f}, {Vector3f(-1, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    parent->GetStorage().color[0] = ColorRGBA32(200, 0, 0, 255);
+
+    clock.Advance(kFrame);
+    manager->Update();
+    manager->FinishUpdate();
+    ASSERT_EQ(parent->GetStorage().Count(), 1);
+    const ParticleStorage& storage = target->GetStorage();
+    ASSERT_EQ(storage.Count(), 3);
+    EXPECT_EQ(target->GetState().playState, kParticlePlayStatePlaying);
+    EXPECT_NE(target->GetManagerIndex(), -1);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ExpectVectorNear(PositionOf(storage, i), Vector3f(1, 5, 0));
+        EXPECT_EQ(storage.color[i], ColorRGBA32(200, 0, 0, 255));
+    }
+}
