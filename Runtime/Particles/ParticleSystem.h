@@ -117,6 +117,9 @@ public:
     // --- Hooks into the rest of the engine (main thread) ---
     // Collision and trigger messages after an update, with immediate destruction refused meanwhile.
     void SendScriptMessages();
+    // The rigid body (3D, else 2D) on the emitter or its nearest ancestor: its velocity and positions
+    // for a world-space system's emitter velocity, unless it is kinematic.
+    void UpdateRigidbodyVelocity();
     // With the collision module on, colliding with the world, due this frame and active.
     bool UsesWorldCollisionThisFrame() const;
     // Keeps the particle hierarchy's playOnAwake in step after a re-parenting, and moves the last

@@ -2,6 +2,8 @@
 // "OnTransformChanged" handler with the particle hierarchy's playOnAwake, and the share of the
 // collision budget.
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -14,6 +16,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics2D/PhysicsBody2D.h"
 
 namespace
 {
@@ -47,6 +51,44 @@ void ParticleSystem::SendScriptMessages()
     if (m_TriggerModule->enabled)
         SendTriggerMessage(*this, *m_Storage);
     // The trigger module's four lists are emptied here once that module keeps them.
+}
+
+void ParticleSystem::UpdateRigidbodyVelocity()
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    state.rigidbodyInUse = false;
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (m_Settings->moveWithTransform != kParticleSpaceWorld || gameObject == nullptr)
+        return;
+    Tavix::Component* body = FindComponentInParents(*gameObject, TypeOf<Rigidbody>()->classID);
+    if (body != nullptr)
+    {
+        const auto* rigidbody = static_cast<const Rigidbody*>(body);
+        if (rigidbody->IsKinematic())
+            return;
+        state.rigidbodyVelocity = rigidbody->GetVelocity();
+    }
+    else
+    {
+        body = FindComponentInParents(*gameObject, TypeOf<PhysicsBody2D>()->classID);
+        IPhysics2D* physics2D = GetIPhysics2D();
+        if (body == nullptr || physics2D == nullptr)
+            return;
+        const auto* body2D = static_cast<const PhysicsBody2D*>(body);
+        if (physics2D->GetBodyKinematicContacts(body2D))
+            return;
+        const Vector2f velocity = physics2D->GetBodyVelocity(body2D);
+        state.rigidbodyVelocity = Vector3f(velocity.x, velocity.y, 0.0f);
+    }
+    const GameObject* bodyObject = body->GetGameObjectPtr();
+    Transform* bodyTransform = bodyObject != nullptr ? bodyObject->FindTransform() : nullptr;
+    if (bodyTransform == nullptr)
+        return;
+    state.rigidbodyInUse = true;
+    const Vector3f position = bodyTransform->GetLocalToWorldMatrix().GetPosition();
+    state.previousRigidbodyPosition = state.firstUpdate ? position : state.rigidbodyPosition;
+    state.rigidbodyPosition = position;
+    // The inherit-velocity module's channel is added here once that module has its mode.
 }
 
 bool ParticleSystem::UsesWorldCollisionThisFrame() const

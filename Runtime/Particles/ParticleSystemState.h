@@ -136,6 +136,11 @@ struct ParticleSystemRuntimeState
     Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
     Vector3f particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+    // The rigid body carrying a world-space emitter: its velocity replaces the transform's motion.
+    bool rigidbodyInUse = false;
+    Vector3f previousRigidbodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rigidbodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rigidbodyVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
     float sizeMarginFloor = 0.0f;

@@ -61,8 +61,9 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     ParticleSystemRuntimeState& state = *m_State;
     state.previousPosition = state.emitterMatrix.GetPosition();
     UpdateEmitterMatrices();
-    // The emitter rigid body, wind zones, collision planes, the shape's emitter and the lights are
-    // prepared here as their modules arrive.
+    UpdateRigidbodyVelocity();
+    // Wind zones, collision planes, the shape's emitter and the lights are prepared here as their
+    // modules arrive.
     state.ReleaseUpdateScratch();
     if (m_SubModule->enabled)
     {
@@ -93,8 +94,16 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
     }
     if (dt > kMinimumVelocityDelta && state.playState == kParticlePlayStatePlaying)
     {
-        state.emitterVelocity = settings.moveWithTransform == kParticleSpaceWorld ? (emitterPosition - state.previousPosition) / dt
-                                                                                 : Vector3f(0.0f, 0.0f, 0.0f);
+        if (settings.moveWithTransform != kParticleSpaceWorld)
+            state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        else if (state.rigidbodyInUse)
+        {
+            // The body's velocity, less whatever moved the emitter against the body.
+            state.emitterVelocity = ((state.previousRigidbodyPosition - state.previousPosition) - (state.rigidbodyPosition - emitterPosition)) / dt +
+                                    state.rigidbodyVelocity;
+        }
+        else
+            state.emitterVelocity = (emitterPosition - state.previousPosition) / dt;
     }
     storage.collisionEvents.clear();
 

@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
@@ -156,4 +157,54 @@ TEST_F(ParticleSystemHooksTests, RenderPreparationWaitsForTheUpdateJobs)
     list->Invoke(static_cast<BaseRenderer* const*>(nullptr), 0, static_cast<Camera*>(nullptr), static_cast<const Matrix4x4f*>(nullptr));
     EXPECT_FALSE(manager->JobsInFlight());
     EXPECT_NEAR(system->GetStorage().agePercent[0], 100.0f * static_cast<float>(kFrame), 1e-3f);
+}
+
+TEST_F(ParticleSystemHooksTests, AWorldSpaceEmitterUnderADynamicBodyTakesTheBodysVelocity)
+{
+    const struct
+    {
+        const char* what;
+        bool onParent;
+        bool body;
+        bool kinematic;
+        bool world;
+        float expected;
+    } cases[] = {
+        {"no body: the transform's motion", false, false, false, true, 1.0f},
+        {"a dynamic body at rest carries the emitter", false, true, false, true, 0.0f},
+        {"a kinematic body leaves the transform's motion", false, true, true, true, 1.0f},
+        {"moving against a parent's body counts", true, true, false, true, 1.0f},
+        {"local space has no emitter velocity", false, false, false, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystem* system = MakeSystem();
+        system->GetSettings().moveWithTransform = c.world ? kParticleSpaceWorld : kParticleSpaceLocal;
+        GameObject* parent = CreateGameObject("Parent", {"Transform"});
+        Transform* transform = system->GetGameObjectPtr()->FindTransform();
+        transform->SetParent(parent->FindTransform());
+        if (c.body)
+        {
+            GameObject* holder = c.onParent ? parent : system->GetGameObjectPtr();
+            auto* body = static_cast<Rigidbody*>(AddComponentByName(holder, "Rigidbody", nullptr));
+            ASSERT_NE(body, nullptr) << c.what;
+            body->SetIsKinematic(c.kinematic);
+        }
+        system->Play();
+        float x = 0.0f;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            x += static_cast<float>(kFrame);
+            transform->SetPosition(Vector3f(x, 0, 0));
+            clock.Advance(kFrame);
+            manager->Update();
+            manager->FinishUpdate();
+        }
+        EXPECT_NEAR(system->GetState().emitterVelocity.x, c.expected, 1e-3f) << c.what;
+        EXPECT_EQ(system->GetState().rigidbodyInUse, c.body && !c.kinematic && c.world) << c.what;
+        system->Stop(false);
+        system->RemoveFromManager();
+        transform->SetParent(nullptr);
+        DestroyObjectChecked(parent, true);
+    }
 }
