@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -126,7 +127,7 @@ void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleSystemManager();
-    // The module property binding registers here once it exists.
+    RegisterParticleSystemPropertyBinding();
     if (EngineMessages::OnTransformChanged.IsValid())
         RegisterMessageHandlers(GetMessageDispatchTable());
     // The shape module's mesh handlers ("OnDidModifyMeshDelete", "OnDidModifyMesh") join here with its mesh.
@@ -137,6 +138,7 @@ void ParticleSystem::CleanupClass()
 {
     UninstallParticleSystemLoopHooks();
     DestroyParticleSystemManager();
+    UnregisterParticleSystemPropertyBinding();
 }
 
 template <class TransferFunction>

@@ -160,6 +160,19 @@ public:
     LightsModule& GetLightsModule() { return *m_LightsModule; }
     bool HasInteractingModules() const { return m_CollisionModule->enabled || m_TriggerModule->enabled; }
 
+    // The main settings animation drives: stored as given (no load-time clamp), the delay's curve
+    // caches rebuilt.
+    bool GetLooping() const { return m_Settings->looping; }
+    void SetLooping(bool looping) { m_Settings->looping = looping; }
+    float GetSimulationSpeed() const { return m_Settings->simulationSpeed; }
+    void SetSimulationSpeed(float speed) { m_Settings->simulationSpeed = speed; }
+    float GetStartDelay() const { return m_Settings->startDelay.scalar; }
+    void SetStartDelay(float delay)
+    {
+        m_Settings->startDelay.scalar = delay;
+        m_Settings->startDelay.UpdatePolynomialCache();
+    }
+
     float GetFrameDelta() const { return m_FrameDelta; }
     void SetFrameDelta(float dt) { m_FrameDelta = dt; }
     int GetCollisionBudget() const { return m_CollisionBudget; }
