@@ -71,8 +71,23 @@ public:
 
 enum ParticleShapeType : int
 {
+    kParticleShapeSphereVolume = 0,
+    kParticleShapeSphereSurface = 1,
+    kParticleShapeHemisphereVolume = 2,
+    kParticleShapeHemisphereSurface = 3,
+    kParticleShapeConeBase = 4,
+    kParticleShapeBoxVolume = 5,
+    kParticleShapeMeshAsset = 6,
+    kParticleShapeConeBaseRim = 7,
+    kParticleShapeConeVolume = 8,
+    kParticleShapeConeSurface = 9,
+    kParticleShapeDisc = 10,
+    kParticleShapeDiscRim = 11,
+    kParticleShapeLine = 12,
     kParticleShapeMeshRenderer = 13,
     kParticleShapeSkinnedMeshRenderer = 14,
+    kParticleShapeBoxSurface = 15,
+    kParticleShapeBoxEdges = 16,
 };
 
 class ShapeModule : public ParticleSystemModule
@@ -80,9 +95,25 @@ class ShapeModule : public ParticleSystemModule
 public:
     ShapeModule() : ParticleSystemModule(true) {}
 
-    int type = 0;
+    // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
+    // and particles travelling d0 and d1 from it along their start directions can reach.
+    void ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const;
+
+    int type = kParticleShapeConeBase;
+    float radius = 1.0f;
+    // The cone's half angle, degrees.
+    float angle = 25.0f;
+    float length = 5.0f;
+    // Full box sizes.
+    float boxX = 1.0f;
+    float boxY = 1.0f;
+    float boxZ = 1.0f;
+    float randomDirectionAmount = 0.0f;
     PPtr<MeshRenderer> meshRenderer;
     PPtr<SkinnedMeshRenderer> skinnedMeshRenderer;
+    // The mesh source's local bounds; zero without a source.
+    Vector3f meshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f meshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
 };
 
 class EmissionModule : public ParticleSystemModule

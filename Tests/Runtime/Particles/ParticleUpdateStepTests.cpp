@@ -326,3 +326,57 @@ TEST_F(ParticleUpdateStepTests, TheRenderersVisibilityDrivesTheSystemsCulling)
     EXPECT_FALSE(system->GetState().culled);
     EXPECT_NE(system->GetManagerIndex(), -1);
 }
+
+TEST_F(ParticleUpdateStepTests, TheShapeWidensTheSettingsEstimateByWhereItEmitsAndAims)
+{
+    // Speeds 0 to 2 for 1 s, radius 1, a 30 degree cone, boxes of 2 x 4 x 6, under an emitter scale.
+    ShapeModule& shape = system->GetShapeModule();
+    shape.enabled = true;
+    shape.radius = 1.0f;
+    shape.angle = 30.0f;
+    shape.length = 2.0f;
+    shape.boxX = 2.0f;
+    shape.boxY = 4.0f;
+    shape.boxZ = 6.0f;
+    InitialModule& initial = system->GetInitialModule();
+    initial.startSpeed.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    initial.startSpeed.scalar = 2.0f;
+    initial.startSpeed.UpdatePolynomialCache();
+    SetConstant(initial.startSize, 0.0f);
+    const float h = 0.5f; // sin 30
+    const float cosA = std::sqrt(3.0f) / 2.0f;
+    const struct
+    {
+        const char* what;
+        int type;
+        float random;
+        Vector3f scale;
+        Vector3f min, max;
+    } cases[] = {
+        {"sphere: shape plus travel on every axis", kParticleShapeSphereVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-3, -3, -3), Vector3f(3, 3, 3)},
+        {"hemisphere aims forward", kParticleShapeHemisphereSurface, 0.0f, Vector3f(1, 1, 1), Vector3f(-3, -3, 0), Vector3f(3, 3, 3)},
+        {"cone base opens by its angle", kParticleShapeConeBase, 0.0f, Vector3f(1, 1, 1), Vector3f(-1 - 2 * h, -1 - 2 * h, 0), Vector3f(1 + 2 * h, 1 + 2 * h, 2)},
+        {"cone volume reaches out to its length", kParticleShapeConeVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-2 - 2 * h, -2 - 2 * h, 0),
+         Vector3f(2 + 2 * h, 2 + 2 * h, 2 * cosA + 2)},
+        {"box emits along +z only", kParticleShapeBoxVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -2, -3), Vector3f(1, 2, 5)},
+        {"line emits along +y", kParticleShapeLine, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -0.1f, -0.1f), Vector3f(1, 2.1f, 0.1f)},
+        {"a random box direction aims anywhere", kParticleShapeBoxVolume, 0.5f, Vector3f(1, 1, 1), Vector3f(-3, -4, -5), Vector3f(3, 4, 5)},
+        {"the emitter scale scales the shape", kParticleShapeBoxVolume, 0.0f, Vector3f(2, 1, 1), Vector3f(-2, -2, -3), Vector3f(2, 2, 5)},
+        {"a mesh shape without its mesh is a point", kParticleShapeMeshRenderer, 0.0f, Vector3f(1, 1, 1), Vector3f(-2, -2, -2), Vector3f(2, 2, 2)},
+    };
+    ParticleSystemRuntimeState& state = system->GetState();
+    for (const auto& c : cases)
+    {
+        shape.type = c.type;
+        shape.randomDirectionAmount = c.random;
+        state.emitterScale = c.scale;
+        state.cullable = true;
+        state.changedSincePlay = false;
+        system->UpdateBounds(system->GetStorage());
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(state.boundsMin[axis], c.min[axis], 1e-5f) << c.what << " axis " << axis;
+            EXPECT_NEAR(state.boundsMax[axis], c.max[axis], 1e-5f) << c.what << " axis " << axis;
+        }
+    }
+}
