@@ -109,20 +109,10 @@ TEST_F(ParticleEmissionTests, EmittedParticlesAgeAndTheSystemStopsWhenTheyAreGon
     ParticleSystem* system = MakeSystem();
     SetConstant(system->GetInitialModule().startLifetime, 0.1f);
     system->Emit(4);
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        clock.Advance(kFrame);
-        manager->Update();
-        manager->FinishUpdate();
-    }
+    PlayFrames(3);
     ASSERT_EQ(system->GetStorage().Count(), 4);
     EXPECT_NEAR(system->GetStorage().agePercent[0], 50.0f, 1e-3f);
-    for (int frame = 0; frame < 4; ++frame)
-    {
-        clock.Advance(kFrame);
-        manager->Update();
-        manager->FinishUpdate();
-    }
+    PlayFrames(4);
     EXPECT_EQ(system->GetStorage().Count(), 0);
     EXPECT_EQ(system->GetState().playState, kParticlePlayStateStopped);
     EXPECT_EQ(system->GetManagerIndex(), -1);
@@ -339,9 +329,7 @@ TEST_F(ParticleEmissionTests, AParticleDyingInTheUpdateSpawnsItsDeathSubEmission
     AddTestParticles(parent->GetStorage(), {{Vector3f(1, 0, 0), Vector3f(0, 0, 0), 0.01f}, {Vector3f(-1, 0, 0), Vector3f(0, 0, 0), 10.0f}});
     parent->GetStorage().color[0] = ColorRGBA32(200, 0, 0, 255);
 
-    clock.Advance(kFrame);
-    manager->Update();
-    manager->FinishUpdate();
+    PlayFrames(1);
     ASSERT_EQ(parent->GetStorage().Count(), 1);
     const ParticleStorage& storage = target->GetStorage();
     ASSERT_EQ(storage.Count(), 3);

@@ -196,9 +196,7 @@ TEST_F(ParticleSystemHooksTests, AWorldSpaceEmitterUnderADynamicBodyTakesTheBody
         {
             x += static_cast<float>(kFrame);
             transform->SetPosition(Vector3f(x, 0, 0));
-            clock.Advance(kFrame);
-            manager->Update();
-            manager->FinishUpdate();
+            PlayFrames(1);
         }
         EXPECT_NEAR(system->GetState().emitterVelocity.x, c.expected, 1e-3f) << c.what;
         EXPECT_EQ(system->GetState().rigidbodyInUse, c.body && !c.kinematic && c.world) << c.what;

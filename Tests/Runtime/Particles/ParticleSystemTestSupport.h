@@ -107,6 +107,16 @@ protected:
         system->GetShapeModule().enabled = false;
         return system;
     }
+    // Frames of the manager's slot 60 and 70 passes on the manual clock.
+    void PlayFrames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            clock.Advance(kFrame);
+            manager->Update();
+            manager->FinishUpdate();
+        }
+    }
     static void SetConstant(MinMaxCurve& curve, float value)
     {
         curve.minMaxState = kMinMaxCurveConstant;
