@@ -65,6 +65,9 @@ public:
     // Consumes the pending time in sub-steps, advancing the cycle and stepping the particles.
     void RunTimeLoop(ParticleStorage& storage, int flags, float step);
     void StepParticles(ParticleStorage& storage, int first, int* counter, float dt);
+    // The per-step modules over particles first .. end - 1; `steps` holds one step per lane of a
+    // group of four (the same for a whole range of existing particles).
+    void UpdateModules(ParticleStorage& storage, int first, int end, const float steps[4]);
     // The birth pass of particles first .. count - 1: their start values from `birthMatrix` at cycle
     // time t1 and their first partial step; `created` drops by one per particle dead at birth.
     void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool isWorld, const Vector3f& emitterVelocity,

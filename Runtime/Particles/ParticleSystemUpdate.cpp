@@ -156,9 +156,22 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
     state.pendingTime = pending;
 }
 
+void ParticleSystem::UpdateModules(ParticleStorage& storage, int first, int end, const float steps[kParticleGroupSize])
+{
+    if (first >= end)
+        return;
+    const bool rotating = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    // The Initial module's step runs whether or not it is enabled; the rotation, velocity, noise,
+    // inherit-velocity, force, external-forces, clamp and rotation-by-speed steps follow it, in that
+    // order, as those modules arrive.
+    m_InitialModule->UpdateVelocities(*m_Settings, *m_State, storage, first, end, steps, rotating);
+}
+
 void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
 {
-    // The per-step modules run before the ageing, the post-step modules after it, as they arrive.
+    const float steps[kParticleGroupSize] = {dt, dt, dt, dt};
+    UpdateModules(storage, first, storage.Count(), steps);
+    // The post-step modules run after the ageing as they arrive.
     AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles,
                  m_State->deathSubEmitterCount > 0 ? this : nullptr);
 }
@@ -171,25 +184,37 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
     // The shape's placement and the lights' marks join here with their modules.
     ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
-    for (int i = first; i < count; ++i)
+    for (int group = first; group < count; group += kParticleGroupSize)
     {
-        const int k = i - first;
-        const float f = k < rateCount ? std::clamp((emission.fraction + static_cast<float>(k)) * emission.spacingFactor, 0.0f, 1.0f) : 0.0f;
-        const float d = dt * f;
-        storage.agePercent[i] += d * kAgePercentScale * storage.inverseLifetime[i];
-        const float back = dt * (backSteps + f);
-        storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * d - emitterVelocity.x * back;
-        storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * d - emitterVelocity.y * back;
-        storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * d - emitterVelocity.z * back;
-        if (storage.hasAngularVelocity)
+        const int end = std::min(group + kParticleGroupSize, count);
+        float f[kParticleGroupSize] = {};
+        float d[kParticleGroupSize] = {};
+        for (int i = group; i < end; ++i)
         {
-            storage.rotationZ[i] += storage.angularVelocityZ[i] * d;
-            if (storage.rotation3D)
+            const int k = i - first;
+            f[i - group] = k < rateCount ? std::clamp((emission.fraction + static_cast<float>(k)) * emission.spacingFactor, 0.0f, 1.0f) : 0.0f;
+            d[i - group] = dt * f[i - group];
+        }
+        UpdateModules(storage, group, end, d);
+        for (int i = group; i < end; ++i)
+        {
+            const float step = d[i - group];
+            storage.agePercent[i] += step * kAgePercentScale * storage.inverseLifetime[i];
+            const float back = dt * (backSteps + f[i - group]);
+            storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * step - emitterVelocity.x * back;
+            storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * step - emitterVelocity.y * back;
+            storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * step - emitterVelocity.z * back;
+            if (storage.hasAngularVelocity)
             {
-                storage.rotationX[i] += storage.angularVelocityX[i] * d;
-                storage.rotationY[i] += storage.angularVelocityY[i] * d;
+                storage.rotationZ[i] += storage.angularVelocityZ[i] * step;
+                if (storage.rotation3D)
+                {
+                    storage.rotationX[i] += storage.angularVelocityX[i] * step;
+                    storage.rotationY[i] += storage.angularVelocityY[i] * step;
+                }
             }
         }
+        // The birth sub-emissions of the group join here with the emission rates they draw.
     }
     for (int i = first; i < count;)
     {

@@ -3,6 +3,7 @@
 
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 
 namespace
 {
@@ -10,6 +11,10 @@ namespace
 constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
 // Shortest lifetime a particle is given, so the inverse stays finite.
 constexpr float kMinimumLifetime = 0.00001f;
+// The stream constant of the gravity modifier's random value.
+constexpr uint32_t kGravityModifierStream = 0xE2B7C3C3u;
+// A gravity not longer than this adds nothing under a constant or curve modifier.
+constexpr float kMinimumGravitySquared = 9.99999905e-09f;
 // Below this squared length the emitter's forward axis gives no direction.
 constexpr float kMinimumAxisLengthSquared = 0.00001f;
 
@@ -25,6 +30,51 @@ ColorRGBA32 MultiplyColor(ColorRGBA32 a, ColorRGBA32 m)
     return ColorRGBA32(MultiplyChannel(a.r, m.r), MultiplyChannel(a.g, m.g), MultiplyChannel(a.b, m.b), MultiplyChannel(a.a, m.a));
 }
 } // namespace
+
+InitialModule::InitialModule() : ParticleSystemModule(true)
+{
+    gravityModifier.scalar = 0.0f;
+    gravityModifier.UpdatePolynomialCache();
+    ResetRandom(0);
+}
+
+void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& storage,
+                                     int first, int end, const float steps[4], bool rotating) const
+{
+    if (first >= end)
+        return;
+    const float t = state.time / settings.lengthInSec;
+    const bool world = settings.moveWithTransform == kParticleSpaceWorld;
+    const Vector3f gravity = GetGravity();
+    // Into the emitter's space, scale undone, unless particles live in the world.
+    const Vector3f direction = world ? gravity : state.worldToEmitter.MultiplyVector3(gravity);
+    const int mode = gravityModifier.EvaluationMode();
+    const bool random = mode == kMinMaxCurveRandomBetweenTwoCurves || mode == kMinMaxCurveRandomBetweenTwoConstants;
+    if (random || SqrMagnitude(gravity) > kMinimumGravitySquared)
+    {
+        const float shared = random ? 0.0f : gravityModifier.Evaluate(t, 0.0f);
+        for (int i = first; i < end; ++i)
+        {
+            const size_t at = static_cast<size_t>(i);
+            const float k = random ? gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream)) : shared;
+            const float step = steps[(i - first) % kParticleGroupSize];
+            storage.velocityX[at] += direction.x * k * step;
+            storage.velocityY[at] += direction.y * k * step;
+            storage.velocityZ[at] += direction.z * k * step;
+        }
+    }
+    for (int i = first; i < end; ++i)
+    {
+        const size_t at = static_cast<size_t>(i);
+        storage.moduleVelocityX[at] = storage.moduleVelocityY[at] = storage.moduleVelocityZ[at] = 0.0f;
+        if (storage.hasAngularVelocity && rotating)
+        {
+            storage.angularVelocityZ[at] = 0.0f;
+            if (storage.rotation3D)
+                storage.angularVelocityX[at] = storage.angularVelocityY[at] = 0.0f;
+        }
+    }
+}
 
 void InitialModule::SetStartValueOverrides(ColorRGBA32 color, const Vector3f& size, const Vector3f& rotation, const Vector3f& axis)
 {

@@ -13,6 +13,8 @@
 
 class ParticleStorage;
 class ParticleSystem;
+struct ParticleSystemMainSettings;
+struct ParticleSystemRuntimeState;
 class MeshRenderer;
 class SkinnedMeshRenderer;
 
@@ -34,7 +36,7 @@ constexpr int kMaxParticleBursts = 4;
 class InitialModule : public ParticleSystemModule
 {
 public:
-    InitialModule() : ParticleSystemModule(true) { ResetRandom(0); }
+    InitialModule();
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;
@@ -59,6 +61,12 @@ public:
 
     // The gravity particles fall with: zero without a modifier, else the physics gravity.
     Vector3f GetGravity() const;
+    // The per-step velocity pass of particles first .. end - 1 before every other module: gravity
+    // scaled by the modifier into the velocities (turned into the emitter's space unless the system
+    // simulates in world space), the module velocities and, with `rotating`, the angular velocities
+    // cleared for the modules that rebuild them. `steps` holds one step per lane of a group of four.
+    void UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& storage,
+                          int first, int end, const float steps[4], bool rotating) const;
     // Reseeds the generator, so a restart with the same seed repeats its particles.
     void ResetRandom(uint32_t randomSeed) { RandomState4::Seed(random, randomSeed); }
     void OnSystemLoaded(uint32_t randomSeed) { ResetRandom(randomSeed); }

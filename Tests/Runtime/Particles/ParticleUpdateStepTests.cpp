@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
@@ -379,4 +380,68 @@ TEST_F(ParticleUpdateStepTests, TheShapeWidensTheSettingsEstimateByWhereItEmitsA
             EXPECT_NEAR(state.boundsMax[axis], c.max[axis], 1e-5f) << c.what << " axis " << axis;
         }
     }
+}
+
+TEST_F(ParticleUpdateStepTests, GravityScaledByTheModifierEntersTheVelocitiesEachStep)
+{
+    // No physics module in this suite: gravity is (0, -9.81, 0).
+    InitialModule& initial = system->GetInitialModule();
+    Transform* transform = system->GetGameObjectPtr()->FindTransform();
+    const struct
+    {
+        const char* what;
+        float modifier;
+        int space;
+        float turn;
+        float scale;
+        Vector3f velocity;
+    } cases[] = {
+        {"no modifier, no gravity", 0.0f, kParticleSpaceWorld, 0.0f, 1.0f, Vector3f(0, 0, 0)},
+        {"world space", 1.0f, kParticleSpaceWorld, 90.0f, 1.0f, Vector3f(0, -0.981f, 0)},
+        {"a turned emitter in local space sees gravity turned", 1.0f, kParticleSpaceLocal, 90.0f, 1.0f, Vector3f(-0.981f, 0, 0)},
+        {"a scaled emitter in local space sees it shorter", 2.0f, kParticleSpaceLocal, 0.0f, 2.0f, Vector3f(0, -0.981f, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SetConstant(initial.gravityModifier, c.modifier);
+        system->GetSettings().moveWithTransform = c.space;
+        system->GetSettings().scalingMode = kParticleScalingHierarchy;
+        transform->SetRotation(UnitAxisAngleToQuaternion(c.turn, Vector3f(0, 0, 1)));
+        transform->SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        system->UpdateEmitterMatrices();
+        ParticleStorage& storage = system->GetStorage();
+        storage.Resize(0);
+        AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+        storage.moduleVelocityX[0] = 5.0f;
+        system->StepParticles(storage, 0, nullptr, 0.1f);
+        EXPECT_NEAR(storage.velocityX[0], c.velocity.x, 1e-5f) << c.what;
+        EXPECT_NEAR(storage.velocityY[0], c.velocity.y, 1e-5f) << c.what;
+        EXPECT_NEAR(storage.velocityZ[0], c.velocity.z, 1e-5f) << c.what;
+        // Module velocities are rebuilt every step by the modules after this one.
+        EXPECT_EQ(storage.moduleVelocityX[0], 0.0f) << c.what;
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, ARandomModifierGivesEachParticleItsOwnSteadyShareOfGravity)
+{
+    InitialModule& initial = system->GetInitialModule();
+    initial.gravityModifier.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    initial.gravityModifier.scalar = 2.0f;
+    initial.gravityModifier.UpdatePolynomialCache();
+    system->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    ParticleStorage& storage = system->GetStorage();
+    std::vector<TestParticle> particles(8, TestParticle{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f});
+    AddTestParticles(storage, particles);
+    system->StepParticles(storage, 0, nullptr, 0.1f);
+    std::vector<float> first(storage.velocityY.begin(), storage.velocityY.end());
+    system->StepParticles(storage, 0, nullptr, 0.1f);
+    bool differ = false;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_LE(first[i], 0.0f);
+        EXPECT_GE(first[i], -2.0f * 0.981f - 1e-5f);
+        EXPECT_NEAR(storage.velocityY[i], 2.0f * first[i], 1e-5f) << i;
+        differ = differ || first[i] != first[0];
+    }
+    EXPECT_TRUE(differ);
 }
