@@ -162,5 +162,10 @@ struct ParticleSystemRuntimeState
     void AdvanceTime(float dt, float lengthInSec, bool looping);
     // Frees this update's sub-emitter data and pending records.
     void ReleaseUpdateScratch();
+
+    ParticleSystemRuntimeState() = default;
+    // Owns the update scratch: not copied.
+    ParticleSystemRuntimeState(const ParticleSystemRuntimeState&) = delete;
+    ParticleSystemRuntimeState& operator=(const ParticleSystemRuntimeState&) = delete;
     ~ParticleSystemRuntimeState() { ReleaseUpdateScratch(); }
 };
