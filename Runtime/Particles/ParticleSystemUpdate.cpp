@@ -68,6 +68,8 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     if (m_SubModule->enabled)
     {
         const int total = CollectSubEmitterData();
+        if (m_SubModule->enabled && state.birthSubEmitterCount > 0)
+            m_Storage->SetBirthCarryCount(std::min(state.birthSubEmitterCount, kMaxBirthCarryStreams));
         const int capacity = total > 0 ? EstimateSubEmissionCapacity((flags & kParticleUpdateUseFixedStep) != 0, total, dt) : 0;
         if (capacity > 0)
         {

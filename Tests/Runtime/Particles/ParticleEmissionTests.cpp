@@ -186,6 +186,11 @@ TEST_F(ParticleEmissionTests, SubEmittersAreCollectedByKindOnceEachAndOnlyWhenAc
     EXPECT_EQ(counts[1], 0);
     EXPECT_EQ(counts[2], 2);
 
+    // One birth sub-emitter: its particles keep one stream of emission carry.
+    parent->BeginUpdate(0, static_cast<float>(kFrame));
+    EXPECT_EQ(parent->GetStorage().birthCarryCount, 1);
+    parent->EndUpdate();
+
     sub.enabled = false;
     EXPECT_EQ(sub.CollectSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 0);
     EXPECT_EQ(counts[2], 0);
