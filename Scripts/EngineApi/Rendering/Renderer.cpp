@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
+#include "Runtime/Vortan/InternalCalls/ParticleBindings.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Material.h"

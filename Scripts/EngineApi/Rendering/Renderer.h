@@ -99,7 +99,7 @@ public:
         bool Invoke(System::Object* value) { return VortanDelegateCall<bool, System::Object*>(this, value); }
     };
 
-    // The engine registers its emit call with the particle module: until then MissingMethodException.
+    // Makes count particles at once from the emitter's current pose; a stopped system plays until they die.
     void Emit(int32_t count);
 };
 
