@@ -205,7 +205,7 @@ GameCenterManager* GetGameCenterManager()
     ScopedMutexLock lock(g_ManagerMutex);
     if (GameCenterManager* manager = g_Manager.load())
         return manager;
-    GameCenterManager* manager = new GameCenterManager{false, kScriptingGCHandleNone};
+    GameCenterManager* manager = new GameCenterManager{false, kScriptingGCHandleNone, kScriptingGCHandleNone};
     if (g_Domain.load() == nullptr)
         g_Domain.store(ScriptingDomainGet());
     g_Manager.store(manager);
@@ -226,6 +226,17 @@ void GameCenterSetUserImage(ScriptingObject* texture)
     ScopedMutexLock lock(g_ManagerMutex);
     ScriptingGCHandleFree(manager->userImage);
     manager->userImage = ScriptingGCHandleNew(texture);
+}
+
+ScriptingObject* GameCenterUserPlaceholder()
+{
+    GameCenterManager* manager = GetGameCenterManager();
+    ScopedMutexLock lock(g_ManagerMutex);
+    if (ScriptingObject* placeholder = ScriptingGCHandleGetTarget(manager->userPlaceholder))
+        return placeholder;
+    ScriptingObject* placeholder = GameCenterPlaceholderTexture();
+    manager->userPlaceholder = ScriptingGCHandleNew(placeholder);
+    return placeholder;
 }
 
 // --- Delivery ----------------------------------------------------------------------------------------
@@ -415,6 +426,8 @@ void ShutdownGameCenter()
     {
         ScriptingGCHandleFree(manager->userImage);
         manager->userImage = kScriptingGCHandleNone;
+        ScriptingGCHandleFree(manager->userPlaceholder);
+        manager->userPlaceholder = kScriptingGCHandleNone;
     }
 }
 

@@ -36,6 +36,8 @@ struct GameCenterManager
     bool supported;
     // Strong handle on the managed texture of the local player's photo; kScriptingGCHandleNone: unset.
     uint32_t userImage;
+    // Strong handle on the blank image shown while there is no photo: made once, reused.
+    uint32_t userPlaceholder;
 };
 
 // The record, made on first use (which loads the service). Never destroyed. Any thread.
@@ -43,6 +45,8 @@ GameCenterManager* GetGameCenterManager();
 // The local player's photo texture (null unset) and its replacement (the record's handle follows).
 ScriptingObject* GameCenterGetUserImage();
 void GameCenterSetUserImage(ScriptingObject* texture);
+// The record's blank user image, made on first use.
+ScriptingObject* GameCenterUserPlaceholder();
 
 // Starts the service once per process (a failed or switched-off start leaves every class null). The
 // configuration is the file the "game-service" option names, else GameService.json of the bundle

@@ -158,7 +158,9 @@ ScriptingObject* GameCenterUserImage()
         if (ScriptingObject* image = GameCenterGetUserImage())
             return image;
     }
-    ScriptingObject* placeholder = GameCenterPlaceholderTexture();
+    // One blank image for every request without a photo: a new one each time would leave the last
+    // texture behind.
+    ScriptingObject* placeholder = GameCenterUserPlaceholder();
     GameCenterSetUserImage(placeholder);
     return placeholder;
 }

@@ -241,6 +241,30 @@ TEST_F(GameCenterPlayers, LocalPlayerQueriesAnswerTheServiceOrNothing)
     EXPECT_EQ(GameCenterGetUserImage(), image);
 }
 
+TEST_F(GameCenterPlayers, EveryRequestWithoutAPhotoGetsTheOnePlaceholder)
+{
+    // Not signed in, then signed in without a photo: one blank image serves every request.
+    ScriptingObject* first = GameCenterUserImage();
+    ASSERT_NE(first, nullptr);
+    for (int request = 0; request < 3; ++request)
+        EXPECT_EQ(GameCenterUserImage(), first) << request;
+    ResetGameCenterPlatform();
+    Configure(R"({"available": true, "localPlayer": {"id": "G:1"}})");
+    ResetGameCenterForTesting();
+    GameCenterAuthenticate();
+    Settle();
+    Frames(2);
+    ASSERT_TRUE(GameCenterIsAuthenticated());
+    // The sign-in's photo request failed over to a blank image of its own; once that is gone, the
+    // requests share the one placeholder.
+    EXPECT_EQ(NativeTexture(GameCenterUserImage())->GetDataWidth(), kGameCenterPlaceholderSize);
+    GameCenterSetUserImage(nullptr);
+    ScriptingObject* placeholder = GameCenterUserImage();
+    EXPECT_EQ(NativeTexture(placeholder)->GetDataWidth(), kGameCenterPlaceholderSize);
+    EXPECT_EQ(GameCenterUserImage(), placeholder);
+    EXPECT_EQ(GameCenterUserPlaceholder(), placeholder);
+}
+
 // --- Batches -----------------------------------------------------------------------------------------
 
 TEST_F(GameCenterPlayers, ThreeFriendsGetPlaceholdersThenPhotosInCompletionOrderThenOneTrigger)
