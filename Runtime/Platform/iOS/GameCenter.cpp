@@ -498,19 +498,21 @@ ScriptingObject* GameCenterPlaceholderTexture()
     return GetScriptingObjectForNative(texture);
 }
 
-ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error)
+ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error,
+                                        GameCenterPlaceholderSource placeholder)
 {
     if (!error || photo)
         return GameCenterTextureFromImage(photo);
-    return GameCenterPlaceholderTexture();
+    return placeholder();
 }
 
-ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error)
+ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error,
+                                           GameCenterPlaceholderSource placeholder)
 {
     const std::optional<GameCenterImage> image = GameCenterImageFromPhoto(photo);
     if (photo && !image && !error)
         error = kPhotoDoesNotDecode;
-    return GameCenterPhotoTexture(image, error);
+    return GameCenterPhotoTexture(image, error, placeholder);
 }
 
 ScriptingString* GameCenterManagedTextOrNull(const std::string& text)

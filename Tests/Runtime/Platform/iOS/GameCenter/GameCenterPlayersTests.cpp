@@ -255,14 +255,16 @@ TEST_F(GameCenterPlayers, EveryRequestWithoutAPhotoGetsTheOnePlaceholder)
     Settle();
     Frames(2);
     ASSERT_TRUE(GameCenterIsAuthenticated());
-    // The sign-in's photo request failed over to a blank image of its own; once that is gone, the
-    // requests share the one placeholder.
-    EXPECT_EQ(NativeTexture(GameCenterUserImage())->GetDataWidth(), kGameCenterPlaceholderSize);
-    GameCenterSetUserImage(nullptr);
+    // The sign-in's photo request failed over to the same placeholder, and so does a second sign-in.
     ScriptingObject* placeholder = GameCenterUserImage();
     EXPECT_EQ(NativeTexture(placeholder)->GetDataWidth(), kGameCenterPlaceholderSize);
-    EXPECT_EQ(GameCenterUserImage(), placeholder);
     EXPECT_EQ(GameCenterUserPlaceholder(), placeholder);
+    GameCenterAuthenticate();
+    Settle();
+    Frames(2);
+    EXPECT_EQ(GameCenterGetUserImage(), placeholder);
+    GameCenterSetUserImage(nullptr);
+    EXPECT_EQ(GameCenterUserImage(), placeholder);
 }
 
 // --- Batches -----------------------------------------------------------------------------------------
