@@ -1,5 +1,7 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Audio/LayeredMusicPlayer.h"
+#include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
@@ -59,6 +61,9 @@ void Support::LinkSupportScripts()
         MeshExplosionPreparation::StaticClass(),
         MeshExploder::StaticClass(),
         ExplodedMeshAnimator::StaticClass(),
+        RandomPick::StaticClass(),
+        LayeredMusicPlayer::StaticClass(),
+        LayeredMusicRestarter::StaticClass(),
     };
     (void)s_Classes;
 }
