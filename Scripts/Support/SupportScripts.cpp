@@ -1,5 +1,6 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Audio/AudioSourceControls.h"
 #include "Scripts/Support/Audio/LayeredMusicPlayer.h"
 #include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
@@ -64,6 +65,12 @@ void Support::LinkSupportScripts()
         RandomPick::StaticClass(),
         LayeredMusicPlayer::StaticClass(),
         LayeredMusicRestarter::StaticClass(),
+        AudioGroup::StaticClass(),
+        ToggleAudioPlayer::StaticClass(),
+        PlaybackToggleIndicator::StaticClass(),
+        AudioScrubSlider::StaticClass(),
+        AudioUnmuter::StaticClass(),
+        InertComponent::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -101,13 +101,6 @@ void LayeredMusicPlayer::Shuffle(AudioSourceList* list)
     }
 }
 
-float LayeredMusicPlayer::RandomStartTime(TavixEngine::AudioClip* clip)
-{
-    constexpr float kEndMargin = 1.0f; // seconds kept before the clip's end
-    const float latest = VortanNotNull(clip)->get_length() - kEndMargin;
-    return latest > 0.0f ? Random::Range(0.0f, latest) : 0.0f;
-}
-
 void LayeredMusicPlayer::DebugLog(const char* format, std::initializer_list<System::Object*> arguments)
 {
     if (debugLog)
@@ -358,7 +351,7 @@ void LayeredMusicPlayer::RandomizeStartTimes(bool all)
     for (AudioSource* source : *VortanNotNull(sources))
     {
         if (all || !IsPlaying(source))
-            source->set_time(RandomStartTime(source->get_clip()));
+            source->set_time(RandomPick::ClipStartTime(source->get_clip()));
     }
 }
 

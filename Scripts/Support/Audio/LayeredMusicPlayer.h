@@ -60,8 +60,6 @@ public:
     static float Now(bool useRealtime);
     // In place: each position i swaps with a uniformly drawn position in [i, n).
     static void Shuffle(AudioSourceList* list);
-    // A random position for the clip, never negative (a clip under a second starts at 0).
-    static float RandomStartTime(TavixEngine::AudioClip* clip);
 
     float masterVolume = 0.8f;
     bool autoStart = false;

@@ -9,9 +9,15 @@ VORTAN_CLASS_BEGIN(Support::RandomPick, Support::kImageName, Support::kNamespace
     VORTAN_METHOD(BellRange, kVortanMethodAttrPublic);
     VORTAN_METHOD(PickWeighted, kVortanMethodAttrPublic);
     VORTAN_METHOD(WeightedIndex, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ClipStartTime, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 using TavixEngine::Random;
+
+namespace
+{
+constexpr float kStartEndMargin = 1.0f; // seconds kept before a clip's end
+} // namespace
 
 float Support::RandomPick::BellRange(float min, float max)
 {
@@ -44,4 +50,10 @@ TavixEngine::AudioSource* Support::RandomPick::PickWeighted(System::Collections:
         return nullptr;
     const int32_t index = WeightedIndex(count, Random::get_value());
     return list->get_Item(index);
+}
+
+float Support::RandomPick::ClipStartTime(TavixEngine::AudioClip* clip)
+{
+    const float latest = VortanNotNull(clip)->get_length() - kStartEndMargin;
+    return latest > 0.0f ? Random::Range(0.0f, latest) : 0.0f;
 }

@@ -27,5 +27,8 @@ public:
     static TavixEngine::AudioSource* PickWeighted(System::Collections::Generic::List<TavixEngine::AudioSource*>* list);
     // The index PickWeighted takes from a list of count elements for the uniform draw r; -1 for none.
     static int32_t WeightedIndex(int32_t count, float r);
+    // A uniform playback position in [0, clip length - 1] seconds; 0 for a clip under a second (the
+    // range would end below its start).
+    static float ClipStartTime(TavixEngine::AudioClip* clip);
 };
 } // namespace Support

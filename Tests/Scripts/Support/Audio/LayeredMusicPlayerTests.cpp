@@ -224,14 +224,14 @@ TEST_F(LayeredMusic, RandomStartsAreNeverNegativeAndFadeInRandomFillsUp)
 {
     for (int i = 0; i < 50; ++i)
     {
-        const float start = LayeredMusicPlayer::RandomStartTime(Clip());
+        const float start = RandomPick::ClipStartTime(Clip());
         EXPECT_GE(start, 0.0f);
         EXPECT_LE(start, 0.0f + 1e-6f) << "the fixture's clip is one second: 0 is its only start";
     }
     ::AudioClip* shortClip = NewObject<::AudioClip>();
     shortClip->SetFormat(kSourceRate, 1, 16, 0.5f, 0);
     auto* script = static_cast<Api::AudioClip*>(GetScriptingObjectForNative(shortClip));
-    EXPECT_EQ(LayeredMusicPlayer::RandomStartTime(script), 0.0f);
+    EXPECT_EQ(RandomPick::ClipStartTime(script), 0.0f);
     DestroyAndFreeObject(shortClip);
 
     LayeredMusicPlayer* player = MakePlayer();

@@ -1,15 +1,30 @@
 #pragma once
 
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Tests/Common/ScriptFrames.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 
 // Script frames over the audio suites' manager and one-second clip: every frame also updates the
-// audio manager and its sound layer, as the player's loop does.
+// audio manager and its sound layer, as the player's loop does. An input manager answers the
+// scripts' mouse and key queries.
 class SoundScriptFrames : public ScriptFramesOver<AudioSourceTest>
 {
 protected:
+    void SetUp() override
+    {
+        ScriptFramesOver::SetUp();
+        m_Input = NewObject<InputManager>();
+        m_Input->Reset();
+        SetManagerBySlot(kInputManagerSlot, m_Input);
+    }
+    void TearDown() override
+    {
+        ScriptFramesOver::TearDown();
+        SetManagerBySlot(kInputManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Input);
+    }
     void AfterFrame() override { AudioSourceTest::Frame(); }
 
     TavixEngine::AudioClip* Clip() { return static_cast<TavixEngine::AudioClip*>(GetScriptingObjectForNative(m_Clip)); }
@@ -26,4 +41,6 @@ protected:
     {
         return static_cast<::AudioSource*>(ScriptingObjectToNative(source));
     }
+
+    InputManager* m_Input = nullptr;
 };
