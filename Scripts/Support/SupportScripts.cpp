@@ -1,6 +1,7 @@
 #include "Scripts/Support/SupportScripts.h"
 
 #include "Scripts/Support/Audio/AudioSourceControls.h"
+#include "Scripts/Support/Capture/ScreenGrab.h"
 #include "Scripts/Support/Audio/LayeredMusicPlayer.h"
 #include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
@@ -71,6 +72,9 @@ void Support::LinkSupportScripts()
         AudioScrubSlider::StaticClass(),
         AudioUnmuter::StaticClass(),
         InertComponent::StaticClass(),
+        ScreenGrab::StaticClass(),
+        ScreenshotKey::StaticClass(),
+        SnapshotViewer::StaticClass(),
     };
     (void)s_Classes;
 }
