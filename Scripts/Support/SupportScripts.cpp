@@ -1,6 +1,8 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Animation/AnimationControllers.h"
 #include "Scripts/Support/Audio/AudioSourceControls.h"
+#include "Scripts/Support/Camera/PinchZoomCamera.h"
 #include "Scripts/Support/Capture/ScreenGrab.h"
 #include "Scripts/Support/Audio/LayeredMusicPlayer.h"
 #include "Scripts/Support/Audio/RandomPick.h"
@@ -75,6 +77,9 @@ void Support::LinkSupportScripts()
         ScreenGrab::StaticClass(),
         ScreenshotKey::StaticClass(),
         SnapshotViewer::StaticClass(),
+        PinchZoomCamera::StaticClass(),
+        AnimationDirectionPlayer::StaticClass(),
+        SliderLightAndAnimation::StaticClass(),
     };
     (void)s_Classes;
 }
