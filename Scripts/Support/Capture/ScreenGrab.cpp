@@ -123,11 +123,22 @@ Texture2D* ScreenGrab::CaptureWithAlpha(Rect rect)
     const Color background = camera->get_backgroundColor();
     camera->set_clearFlags(static_cast<TavixEngine::CameraClearFlags>(kSolidColourClear));
     camera->set_backgroundColor(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    // The two pictures go to a render texture of the screen's size, made current for each read: explicit
+    // renders into the display at the end of a player frame read back other pixels than they drew.
+    TavixEngine::RenderTexture* target = TavixEngine::RenderTexture::GetTemporary(TavixEngine::Screen::get_width(),
+                                                                                  TavixEngine::Screen::get_height(), kCaptureDepthBits);
+    TavixEngine::RenderTexture* previousTarget = camera->get_targetTexture();
+    camera->set_targetTexture(target);
     camera->Render();
+    TavixEngine::RenderTexture::set_active(target);
     Texture2D* onBlack = ReadScreen(rect);
     camera->set_backgroundColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
     camera->Render();
+    TavixEngine::RenderTexture::set_active(target);
     Texture2D* onWhite = ReadScreen(rect);
+    TavixEngine::RenderTexture::set_active(nullptr);
+    camera->set_targetTexture(previousTarget);
+    TavixEngine::RenderTexture::ReleaseTemporary(target);
 
     System::ArrayOf<Color>* white = onWhite->GetPixels();
     MergeBlackAndWhite(onBlack->GetPixels(), white, onWhite->get_width(), onWhite->get_height());

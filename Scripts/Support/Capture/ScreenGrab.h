@@ -28,6 +28,7 @@ public:
     // Four 8-bit channels, alpha first in memory.
     static constexpr int32_t kCaptureFormat = 5;
     static constexpr int32_t kSolidColourClear = 2;
+    static constexpr int32_t kCaptureDepthBits = 24;
 
     static TavixEngine::Texture2D* CaptureScreen();
     // A new readable texture of the rectangle, owned by the caller. Without a main camera,
