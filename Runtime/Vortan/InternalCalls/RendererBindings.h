@@ -60,6 +60,7 @@ VORTAN_DECLARE_INTERNAL_CALL(Light_INTERNAL_get_color, "TavixEngine.Light::INTER
 VORTAN_DECLARE_INTERNAL_CALL(Light_INTERNAL_set_color, "TavixEngine.Light::INTERNAL_set_color(TavixEngine.Color&)",
                              void(ScriptingObject* self, ColorRGBAf& value))
 VORTAN_DECLARE_INTERNAL_CALL(Light_set_intensity, "TavixEngine.Light::set_intensity(System.Single)", void(ScriptingObject* self, float value))
+VORTAN_DECLARE_INTERNAL_CALL(Light_get_intensity, "TavixEngine.Light::get_intensity()", float(ScriptingObject* self))
 
 // Declared for the script layer, registered by the particle module once it exists: until then the
 // script call raises MissingMethodException.
