@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Support/Audio/RandomPick.h"
+#include "Scripts/Support/SupportCoroutines.h"
 #include "Scripts/Support/SupportScripts.h"
 
 VORTAN_CLASS_BEGIN(Support::LayeredMusicPlayer, Support::kImageName, Support::kNamespace, "LayeredMusicPlayer",
@@ -63,12 +64,6 @@ using TavixEngine::Random;
 
 namespace
 {
-// The fade coroutines' enumerator as the engine's coroutine call takes it.
-System::Collections::IEnumerator* AsEnumerator(VortanCoroutine routine)
-{
-    return reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
-}
-
 System::String* Format(const char* format, std::initializer_list<System::Object*> arguments)
 {
     auto* items = System::ArrayOf<System::Object*>::New(static_cast<int64_t>(arguments.size()));

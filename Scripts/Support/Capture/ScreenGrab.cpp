@@ -13,6 +13,7 @@
 #include "Scripts/EngineApi/GUILayoutUtility.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
+#include "Scripts/Support/SupportCoroutines.h"
 #include "Scripts/Support/SupportScripts.h"
 
 VORTAN_CLASS_BEGIN(Support::ScreenGrab, Support::kImageName, Support::kNamespace, "ScreenGrab", kVortanTypeAttrPublic)
@@ -47,11 +48,6 @@ using TavixEngine::Texture2D;
 
 namespace
 {
-System::Collections::IEnumerator* AsEnumerator(VortanCoroutine routine)
-{
-    return reinterpret_cast<System::Collections::IEnumerator*>(routine.Enumerator());
-}
-
 Rect WholeScreen()
 {
     return Rect(0.0f, 0.0f, static_cast<float>(TavixEngine::Screen::get_width()),

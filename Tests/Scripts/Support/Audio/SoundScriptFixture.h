@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Audio.h"
+#include "Tests/Common/InputManagerSlot.h"
 #include "Tests/Common/ScriptFrames.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 
@@ -12,19 +12,6 @@
 class SoundScriptFrames : public ScriptFramesOver<AudioSourceTest>
 {
 protected:
-    void SetUp() override
-    {
-        ScriptFramesOver::SetUp();
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerBySlot(kInputManagerSlot, m_Input);
-    }
-    void TearDown() override
-    {
-        ScriptFramesOver::TearDown();
-        SetManagerBySlot(kInputManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Input);
-    }
     void AfterFrame() override { AudioSourceTest::Frame(); }
 
     TavixEngine::AudioClip* Clip() { return static_cast<TavixEngine::AudioClip*>(GetScriptingObjectForNative(m_Clip)); }
@@ -42,5 +29,5 @@ protected:
         return static_cast<::AudioSource*>(ScriptingObjectToNative(source));
     }
 
-    InputManager* m_Input = nullptr;
+    InputManagerSlot m_Input;
 };

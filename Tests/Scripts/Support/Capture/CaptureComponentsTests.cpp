@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Runtime/Player/Input/InputManager.h"
+#include "Tests/Common/InputManagerSlot.h"
 #include "Scripts/Support/Capture/ScreenGrab.h"
 #include "Tests/Common/ScriptFrames.h"
 #include "Tests/Scripts/Support/Capture/CaptureScene.h"
@@ -19,19 +19,6 @@ namespace
 class CaptureKeys : public ScriptFramesOver<ScreenCapture>
 {
 protected:
-    void SetUp() override
-    {
-        ScriptFramesOver::SetUp();
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerBySlot(kInputManagerSlot, m_Input);
-    }
-    void TearDown() override
-    {
-        ScriptFramesOver::TearDown();
-        SetManagerBySlot(kInputManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Input);
-    }
     // A frame in which the key went down (and is let go after it); inside a device frame, as the
     // player's end-of-frame pass is.
     void Press(int key)
@@ -43,7 +30,7 @@ protected:
         m_Input->InputEndFrame();
         m_Input->SetKeyState(key, false);
     }
-    InputManager* m_Input = nullptr;
+    InputManagerSlot m_Input;
 };
 } // namespace
 
