@@ -29,7 +29,7 @@
 namespace SoundAndCaptureBench
 {
 constexpr int kSources = 100;
-constexpr float kLongDuration = 1000.0f; // never finishes while measured
+constexpr float kLongDuration = 1.0e7f; // never finishes while measured (a run steps millions of frames)
 constexpr float kEndVolume = 0.2f;
 constexpr float kEndPitch = 2.0f;
 
@@ -111,6 +111,8 @@ void BM_SoundTweenFrames(benchmark::State& state)
     stage.Frame(); // the tweens start
     for (auto _ : state)
         stage.Frame();
+    if (Support::Tweener::CountAll() != kSources)
+        state.SkipWithError("the sound tweens ended or never ran while measured");
     DestroySources();
     stage.Frame();
 }
