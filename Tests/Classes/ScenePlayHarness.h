@@ -167,6 +167,27 @@ public:
         return play;
     }
 
+    // A PNG's pixels, the top row first; empty when it does not decode.
+    static Frame DecodePng(const std::string& bytes)
+    {
+        Frame frame;
+        if (bytes.empty())
+            return frame;
+        PngDecoder decoder;
+        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (decoder.IsFailed())
+            return frame;
+        const int width = decoder.GetWidth();
+        const int height = decoder.GetHeight();
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        if (!decoder.Decode(rgba.data(), width * 4, false, kTexFormatRGBA32))
+            return frame;
+        frame.width = width;
+        frame.height = height;
+        frame.rgba = std::move(rgba);
+        return frame;
+    }
+
     // A folder of the run's own, removed with the harness.
     const std::filesystem::path& Scratch() const { return m_Scratch; }
 
@@ -211,26 +232,6 @@ private:
         play.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         play.log = ReadText(logFile);
         return play;
-    }
-
-    static Frame DecodePng(const std::string& bytes)
-    {
-        Frame frame;
-        if (bytes.empty())
-            return frame;
-        PngDecoder decoder;
-        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (decoder.IsFailed())
-            return frame;
-        const int width = decoder.GetWidth();
-        const int height = decoder.GetHeight();
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        if (!decoder.Decode(rgba.data(), width * 4, false, kTexFormatRGBA32))
-            return frame;
-        frame.width = width;
-        frame.height = height;
-        frame.rgba = std::move(rgba);
-        return frame;
     }
 
     static inline int s_Runs = 0;

@@ -64,6 +64,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::Light, kImage, "TavixEngine", "Light", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(get_color, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_color, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_intensity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_intensity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
@@ -146,6 +147,7 @@ void Light::set_color(Color value)
     VortanCallInternal<Light_INTERNAL_set_color>(this, engine);
 }
 
+float Light::get_intensity() { return VortanCallInternal<Light_get_intensity>(this); }
 void Light::set_intensity(float value) { VortanCallInternal<Light_set_intensity>(this, value); }
 
 void ParticleSystem::Emit(int32_t count)

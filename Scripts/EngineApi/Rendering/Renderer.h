@@ -83,6 +83,7 @@ class Light : public Behaviour
 public:
     Color get_color();
     void set_color(Color value);
+    float get_intensity();
     void set_intensity(float value);
 };
 
