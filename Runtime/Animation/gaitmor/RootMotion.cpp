@@ -21,8 +21,6 @@ using math::Mul;
 using math::Scaled;
 using math::Sub;
 
-constexpr int kChannelRotationOffset = 3;
-constexpr int kChannelRotationW = 6;
 constexpr float kHalfPiStored = 1.5707964f;
 constexpr float kMaxOrientationHalfAngle = 1.5707954f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
@@ -70,38 +68,14 @@ void MirrorFoot(xform& x)
 }
 
 
-float ReadIndexed(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing)
-{
-    const int32_t index = clip.m_IndexArray[entry];
-    return index >= 0 && uint32_t(index) < count ? values[index] : missing;
-}
-
-template <class Read>
-xform ReadXform(Read&& read, int first)
-{
-    xform x;
-    x.t = float3{read(first, 0.0f), read(first + 1, 0.0f), read(first + 2, 0.0f), 0.0f};
-    const int r = first + kChannelRotationOffset;
-    x.q = math::QuatNormalize(float4{read(r, 0.0f), read(r + 1, 0.0f), read(r + 2, 0.0f), read(first + kChannelRotationW, 1.0f)});
-    return x;
-}
-
 xform ReadValues(const ClipMuscleConstant& clip, const float* values, uint32_t count, int first)
 {
-    return ReadXform([&](int entry, float missing) { return ReadIndexed(clip, values, count, entry, missing); }, first);
+    return ReadChannelXform([&](int entry, float missing) { return ReadClipValue(clip, values, count, entry, missing); }, first);
 }
 
 xform ReadDelta(const ClipMuscleConstant& clip, int first, bool stop)
 {
-    return ReadXform(
-        [&](int entry, float missing) {
-            const int32_t index = clip.m_IndexArray[entry];
-            if (index < 0 || uint32_t(index) >= clip.m_ValueArrayDelta.size())
-                return missing;
-            const ValueDelta& delta = clip.m_ValueArrayDelta[uint32_t(index)];
-            return stop ? delta.m_Stop : delta.m_Start;
-        },
-        first);
+    return ReadChannelXform([&](int entry, float missing) { return ReadClipDeltaValue(clip, entry, stop, missing); }, first);
 }
 
 // A constant without its clip record has no values to read.
@@ -245,6 +219,26 @@ void ResetMotionOutput(MotionOutput& output) { output = MotionOutput{}; }
 
 bool HasMotionCurves(const ClipMuscleConstant& clip) { return AnyEntry(clip, {0, 2, 4, 6}); }
 bool HasBodyCurves(const ClipMuscleConstant& clip) { return AnyEntry(clip, {7, 8, 10, 12}); }
+
+float ReadClipValue(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing)
+{
+    const int32_t index = clip.m_IndexArray[entry];
+    return index >= 0 && uint32_t(index) < count ? values[index] : missing;
+}
+
+float ReadClipDeltaValue(const ClipMuscleConstant& clip, int entry, bool stop, float missing)
+{
+    const int32_t index = clip.m_IndexArray[entry];
+    if (index < 0 || uint32_t(index) >= clip.m_ValueArrayDelta.size())
+        return missing;
+    const ValueDelta& delta = clip.m_ValueArrayDelta[uint32_t(index)];
+    return stop ? delta.m_Stop : delta.m_Start;
+}
+
+uint32_t ClipOutputValueCount(const ClipMuscleConstant& clip, const ClipOutput& values)
+{
+    return ValueCount(clip, values.values);
+}
 
 xform ReadClipXform(const ClipMuscleConstant& clip, const ClipOutput& values, int firstEntry)
 {
