@@ -1,6 +1,5 @@
 #include "Runtime/Animation/Avatar.h"
 
-#include <new>
 #include <type_traits>
 
 #include "Runtime/Animation/IdTextTableTransfer.h"
@@ -14,12 +13,6 @@ TAVIX_IMPLEMENT_OBJECT(Avatar, 90)
 
 namespace
 {
-gaitmor::AvatarConstant* CreateDefaultAvatarConstant(gaitmor::memory::Allocator& allocator)
-{
-    void* memory = allocator.Allocate(sizeof(gaitmor::AvatarConstant), alignof(gaitmor::AvatarConstant));
-    return memory != nullptr ? new (memory) gaitmor::AvatarConstant() : nullptr;
-}
-
 uint32_t HumanNodeCount(const gaitmor::AvatarConstant& constant)
 {
     const gaitmor::human::Human* human = constant.m_Human.Get();
@@ -106,7 +99,7 @@ void Avatar::Transfer(TransferFunction& transfer)
             {
                 // The stored size lands the blob in one block (never more than the data left can fill).
                 m_Allocator.Reserve(gaitmor::CappedBlobReservation(transfer, m_AvatarSize));
-                m_Avatar = CreateDefaultAvatarConstant(m_Allocator);
+                m_Avatar = gaitmor::CreateBlobTarget<gaitmor::AvatarConstant>(m_Allocator);
             }
             if (m_Avatar != nullptr)
                 gaitmor::TransferAvatarConstant(transfer, *m_Avatar, "m_Avatar", m_Allocator);

@@ -1,0 +1,222 @@
+#include "Runtime/Animation/gaitmor/AvatarValueTransfers.h"
+
+#include <cstring>
+
+#include "Runtime/Animation/gaitmor/EulerRotation.h"
+
+namespace gaitmor
+{
+namespace
+{
+using math::float3;
+using math::float4;
+using math::xform;
+
+xform BoundTransform(const ValueArray& values, const BoneValueIndices& b, const xform& fallback)
+{
+    xform x = fallback;
+    if (b.position != -1)
+        x.t = values.m_PositionValues[b.position];
+    if (b.quaternion != -1)
+        x.q = values.m_QuaternionValues[b.quaternion];
+    if (b.scale != -1)
+        x.s = values.m_ScaleValues[b.scale];
+    return x;
+}
+
+void StoreTransform(const xform& x, const BoneValueIndices& b, ValueArray& values)
+{
+    if (b.position != -1)
+        values.m_PositionValues[b.position] = x.t;
+    if (b.quaternion != -1)
+        values.m_QuaternionValues[b.quaternion] = x.q;
+    if (b.scale != -1)
+        values.m_ScaleValues[b.scale] = x.s;
+}
+
+// The curve's first float, when lanes floats from it lie within count.
+bool HasCurve(const uint16_t* table, uint32_t slot, uint32_t lanes, uint32_t count)
+{
+    return table != nullptr && table[slot] != kNotAnimated && uint32_t(table[slot]) + lanes <= count;
+}
+
+// One value's lanes from a float source read(i).
+template <class Read>
+float3 Vector(Read&& read, uint32_t first)
+{
+    return float3{read(first), read(first + 1), read(first + 2), 0.0f};
+}
+
+// A rotation slot: its quaternion curve, else its Euler curve through its order, else none.
+template <class Read>
+bool Rotation(Read&& read, const AnimationSetClip& clip, uint32_t slot, uint32_t count, float4& out)
+{
+    if (HasCurve(clip.quaternionIndex, slot, 4, count))
+    {
+        const uint32_t first = clip.quaternionIndex[slot];
+        out = float4{read(first), read(first + 1), read(first + 2), read(first + 3)};
+        return true;
+    }
+    if (HasCurve(clip.eulerIndex, slot, 3, count))
+    {
+        const uint32_t first = clip.eulerIndex[slot];
+        const uint32_t order = clip.rotationOrder != nullptr ? clip.rotationOrder[slot] : 0;
+        out = math::EulerDegreesToQuaternion(read(first), read(first + 1), read(first + 2),
+                                             order < uint32_t(math::kEulerOrderCount) ? int(order) : 0);
+        return true;
+    }
+    return false;
+}
+
+// For each node of the chain from node up to stop, parents first.
+template <class Each>
+void ForEachChainNode(const Skeleton& skeleton, int32_t node, int32_t stop, Each&& each)
+{
+    int32_t depth = 0;
+    for (int32_t n = node; n >= 0 && n != stop; n = skeleton.m_Node[n].m_ParentId)
+        ++depth;
+    for (int32_t level = depth - 1; level >= 0; --level)
+    {
+        int32_t n = node;
+        for (int32_t up = 0; up < level; ++up)
+            n = skeleton.m_Node[n].m_ParentId;
+        each(n);
+    }
+}
+} // namespace
+
+void ValuesToSkeletonPose(const Skeleton& skeleton, const SkeletonPose& reference, const ValueArray& values, const BoneValueIndices* bindings,
+                          SkeletonPose& pose, const int32_t* humanReverseIndex, uint32_t firstNode)
+{
+    for (uint32_t i = firstNode; i < skeleton.m_NodeCount; ++i)
+    {
+        if (humanReverseIndex != nullptr && humanReverseIndex[i] != -1)
+            continue;
+        pose.m_X[i] = BoundTransform(values, bindings[i], reference.m_X[i]);
+    }
+}
+
+void SkeletonPoseToValues(const SkeletonPose& pose, const BoneValueIndices* bindings, ValueArray& values)
+{
+    for (uint32_t i = 0; i < pose.m_Count; ++i)
+        StoreTransform(pose.m_X[i], bindings[i], values);
+}
+
+void ClipValuesToValueArray(const ValueArray& defaults, const float* clipValues, uint32_t count, const AnimationSetClip& clip, ValueArray& values,
+                            ValueArrayMask& mask, uint8_t defaultMask)
+{
+    if (clipValues == nullptr)
+        count = 0;
+    const auto read = [clipValues](uint32_t i) { return clipValues[i]; };
+    for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+    {
+        const bool curve = HasCurve(clip.positionIndex, i, 3, count);
+        values.m_PositionValues[i] = curve ? Vector(read, clip.positionIndex[i]) : defaults.m_PositionValues[i];
+        mask.m_PositionValues[i] = curve ? 1 : defaultMask;
+    }
+    for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+    {
+        float4 q;
+        const bool curve = Rotation(read, clip, i, count, q);
+        values.m_QuaternionValues[i] = curve ? q : defaults.m_QuaternionValues[i];
+        mask.m_QuaternionValues[i] = curve ? 1 : defaultMask;
+    }
+    for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
+    {
+        const bool curve = HasCurve(clip.scaleIndex, i, 3, count);
+        values.m_ScaleValues[i] = curve ? Vector(read, clip.scaleIndex[i]) : defaults.m_ScaleValues[i];
+        mask.m_ScaleValues[i] = curve ? 1 : defaultMask;
+    }
+    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+    {
+        const bool curve = HasCurve(clip.floatIndex, i, 1, count);
+        values.m_FloatValues[i] = curve ? clipValues[clip.floatIndex[i]] : defaults.m_FloatValues[i];
+        mask.m_FloatValues[i] = curve ? 1 : defaultMask;
+    }
+    // An object-reference curve's value is the position of the reference in the clip's table.
+    constexpr size_t kStride = sizeof(PPtr<Object>);
+    for (uint32_t i = 0; i < values.m_IntCount; ++i)
+    {
+        bool curve = HasCurve(clip.objectReferenceIndex, i, 1, count) && clip.objectReferenceMapping != nullptr;
+        uint32_t entry = 0;
+        if (curve)
+        {
+            const float stored = clipValues[clip.objectReferenceIndex[i]];
+            curve = stored >= 0.0f && stored < float(clip.objectReferenceMappingCount);
+            entry = curve ? uint32_t(stored) : 0;
+        }
+        int32_t value = defaults.m_IntValues[i];
+        if (curve)
+            std::memcpy(&value, reinterpret_cast<const uint8_t*>(clip.objectReferenceMapping) + entry * kStride, sizeof(value));
+        values.m_IntValues[i] = value;
+        mask.m_IntValues[i] = curve ? 1 : defaultMask;
+    }
+}
+
+void ClipDeltasToValueArrays(const ClipMuscleConstant& clip, const AnimationSetClip& bindings, const ValueArrayMask& mask, ValueArray& start,
+                             ValueArray& stop, ValueArray& reference)
+{
+    const uint32_t count = clip.m_ValueArrayDelta.size();
+    const uint32_t referenceCount = clip.m_ValueArrayReferencePose.size();
+    const auto starts = [&](uint32_t i) { return clip.m_ValueArrayDelta[i].m_Start; };
+    const auto stops = [&](uint32_t i) { return clip.m_ValueArrayDelta[i].m_Stop; };
+    const auto references = [&](uint32_t i) { return i < referenceCount ? clip.m_ValueArrayReferencePose[i] : clip.m_ValueArrayDelta[i].m_Start; };
+    for (uint32_t i = 0; i < start.m_PositionCount; ++i)
+    {
+        if (mask.m_PositionValues[i] == 0 || !HasCurve(bindings.positionIndex, i, 3, count))
+            continue;
+        const uint32_t first = bindings.positionIndex[i];
+        start.m_PositionValues[i] = Vector(starts, first);
+        stop.m_PositionValues[i] = Vector(stops, first);
+        reference.m_PositionValues[i] = Vector(references, first);
+    }
+    for (uint32_t i = 0; i < start.m_QuaternionCount; ++i)
+    {
+        if (mask.m_QuaternionValues[i] == 0)
+            continue;
+        float4 q;
+        if (Rotation(starts, bindings, i, count, q))
+        {
+            start.m_QuaternionValues[i] = q;
+            Rotation(stops, bindings, i, count, stop.m_QuaternionValues[i]);
+            Rotation(references, bindings, i, count, reference.m_QuaternionValues[i]);
+        }
+    }
+    for (uint32_t i = 0; i < start.m_ScaleCount; ++i)
+    {
+        if (mask.m_ScaleValues[i] == 0 || !HasCurve(bindings.scaleIndex, i, 3, count))
+            continue;
+        const uint32_t first = bindings.scaleIndex[i];
+        start.m_ScaleValues[i] = Vector(starts, first);
+        stop.m_ScaleValues[i] = Vector(stops, first);
+        reference.m_ScaleValues[i] = Vector(references, first);
+    }
+    for (uint32_t i = 0; i < start.m_FloatCount; ++i)
+    {
+        if (mask.m_FloatValues[i] == 0 || !HasCurve(bindings.floatIndex, i, 1, count))
+            continue;
+        const uint32_t first = bindings.floatIndex[i];
+        start.m_FloatValues[i] = starts(first);
+        stop.m_FloatValues[i] = stops(first);
+        reference.m_FloatValues[i] = references(first);
+    }
+}
+
+void RootMotionChainFromValues(const Skeleton& skeleton, const SkeletonPose& reference, const ValueArray& values,
+                               const BoneValueIndices* bindings, const int32_t* index, SkeletonPose& pose, int32_t node, int32_t stop)
+{
+    ForEachChainNode(skeleton, node, stop, [&](int32_t n) {
+        const int32_t avatarNode = index[n];
+        pose.m_X[n] = avatarNode >= 0 ? BoundTransform(values, bindings[avatarNode], reference.m_X[n]) : reference.m_X[n];
+    });
+}
+
+void RootMotionChainToValues(const Skeleton& skeleton, const SkeletonPose& pose, const BoneValueIndices* bindings, const int32_t* index,
+                             ValueArray& values, int32_t node, int32_t stop)
+{
+    ForEachChainNode(skeleton, node, stop, [&](int32_t n) {
+        if (index[n] >= 0)
+            StoreTransform(pose.m_X[n], bindings[index[n]], values);
+    });
+}
+} // namespace gaitmor
