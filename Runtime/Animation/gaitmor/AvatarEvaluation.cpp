@@ -41,8 +41,9 @@ void Free(T*& record, memory::Allocator& allocator)
 
 const human::Human* GetHumanoid(const AvatarConstant& avatar)
 {
+    // A validated human that maps its hips maps every bone the body placement reads.
     const human::Human* human = avatar.m_Human.Get();
-    return human != nullptr && NodeCount(human->m_Skeleton.Get()) > 0 ? human : nullptr;
+    return human != nullptr && NodeCount(human->m_Skeleton.Get()) > 0 && human->m_HumanBoneIndex[0] >= 0 ? human : nullptr;
 }
 
 AvatarConstant* CreateAvatarConstantFromParts(Skeleton* skeleton, SkeletonPose* skeletonPose, SkeletonPose* defaultPose, human::Human* human,

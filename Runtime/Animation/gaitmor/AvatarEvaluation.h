@@ -62,7 +62,8 @@ struct AnimationPoseBuffer
     human::HumanPose* secondHumanPose = nullptr;
 };
 
-// A human with a skeleton of at least one node, else null: only such an avatar runs the humanoid steps.
+// A human with a skeleton of at least one node that maps its bones (its hips), else null: only such an
+// avatar runs the humanoid steps (a constant that passed ValidateAvatarConstant then has every body bone).
 const human::Human* GetHumanoid(const AvatarConstant& avatar);
 
 // A constant pointing at the given parts (not copied); with a human (and a skeleton) its index and

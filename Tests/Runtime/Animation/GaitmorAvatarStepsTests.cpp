@@ -539,3 +539,25 @@ TEST(GaitmorAvatarRecords, CopyEvalOutputAndTheFirstEvaluation)
     ClearFirstEval(memory, 0.0f);
     EXPECT_FALSE(memory.m_FirstEval);
 }
+
+// Two humans the kernels cannot evaluate: one that maps no bone (not a humanoid, whatever its
+// skeleton) and one whose foot is a root node (the limb solver turns a foot in its parent's frame).
+TEST(GaitmorAvatarRecords, HumansTheKernelsCannotPlaceAreNotEvaluated)
+{
+    memory::ChainedAllocator allocator(1 << 16);
+    AvatarConstant* boneless = MakeHumanoidConstant(allocator);
+    for (int32_t& node : boneless->m_Human->m_HumanBoneIndex)
+        node = -1;
+    EXPECT_TRUE(ValidateAvatarConstant(*boneless));
+    EXPECT_EQ(GetHumanoid(*boneless), nullptr);
+    Animator a(*boneless, allocator);
+    a.output->humanPose->m_GoalArray[0].m_WeightT = 1.0f;
+    RetargetHumanPose(*boneless, *a.input, *a.output, *a.memory, *a.scratch, true);
+    EXPECT_EQ(a.output->humanPose->m_GoalArray[0].m_WeightT, 1.0f) << "nothing ran";
+
+    AvatarConstant* rootFoot = MakeHumanoidConstant(allocator);
+    rootFoot->m_Human->m_HumanBoneIndex[human::kLeftFoot] = 0;
+    const char* reason = nullptr;
+    EXPECT_FALSE(ValidateAvatarConstant(*rootFoot, &reason));
+    EXPECT_STREQ(reason, "a humanoid's leg, foot, spine, arm or hand bone has no parent");
+}

@@ -410,5 +410,14 @@ TEST_F(ContentAnimation, TheLevelsAvatarLoadsItsSkeletonPosesAndPaths)
     EXPECT_EQ(constant->m_DefaultPose->m_X[1].q.w, 1.0f);
     ASSERT_EQ(constant->m_SkeletonNameIDCount, 2u);
     EXPECT_EQ(constant->m_SkeletonNameIDArray[1], hash);
+
+    // The board went up with its components; the clips only when something resolved them.
+    DestroyObjectChecked(board->GetGameObjectPtr(), true);
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    for (int64_t clip : {11, 12})
+    {
+        if (Object* loaded = FindRegisteredObject(persistence.InstanceIDForPathAndLocalID("level0", clip)))
+            DestroyAndFreeObject(loaded);
+    }
     DestroyAndFreeObject(avatar);
 }
