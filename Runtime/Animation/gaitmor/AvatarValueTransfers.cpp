@@ -161,15 +161,21 @@ void ClipDeltasToValueArrays(const ClipMuscleConstant& clip, const AnimationSetC
     const auto starts = [&](uint32_t i) { return clip.m_ValueArrayDelta[i].m_Start; };
     const auto stops = [&](uint32_t i) { return clip.m_ValueArrayDelta[i].m_Stop; };
     const auto references = [&](uint32_t i) { return i < referenceCount ? clip.m_ValueArrayReferencePose[i] : clip.m_ValueArrayDelta[i].m_Start; };
-    for (uint32_t i = 0; i < start.m_PositionCount; ++i)
-    {
-        if (mask.m_PositionValues[i] == 0 || !HasCurve(bindings.positionIndex, i, 3, count))
-            continue;
-        const uint32_t first = bindings.positionIndex[i];
-        start.m_PositionValues[i] = Vector(starts, first);
-        stop.m_PositionValues[i] = Vector(stops, first);
-        reference.m_PositionValues[i] = Vector(references, first);
-    }
+    // Positions and scales alike: three values from the curve's first one.
+    const auto vectors = [&](uint32_t n, const uint8_t* flags, const uint16_t* table, float3* a, float3* b, float3* c) {
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (flags[i] == 0 || !HasCurve(table, i, 3, count))
+                continue;
+            a[i] = Vector(starts, table[i]);
+            b[i] = Vector(stops, table[i]);
+            c[i] = Vector(references, table[i]);
+        }
+    };
+    vectors(start.m_PositionCount, mask.m_PositionValues.begin(), bindings.positionIndex, start.m_PositionValues.Get(), stop.m_PositionValues.Get(),
+            reference.m_PositionValues.Get());
+    vectors(start.m_ScaleCount, mask.m_ScaleValues.begin(), bindings.scaleIndex, start.m_ScaleValues.Get(), stop.m_ScaleValues.Get(),
+            reference.m_ScaleValues.Get());
     for (uint32_t i = 0; i < start.m_QuaternionCount; ++i)
     {
         if (mask.m_QuaternionValues[i] == 0)
@@ -181,15 +187,6 @@ void ClipDeltasToValueArrays(const ClipMuscleConstant& clip, const AnimationSetC
             Rotation(stops, bindings, i, count, stop.m_QuaternionValues[i]);
             Rotation(references, bindings, i, count, reference.m_QuaternionValues[i]);
         }
-    }
-    for (uint32_t i = 0; i < start.m_ScaleCount; ++i)
-    {
-        if (mask.m_ScaleValues[i] == 0 || !HasCurve(bindings.scaleIndex, i, 3, count))
-            continue;
-        const uint32_t first = bindings.scaleIndex[i];
-        start.m_ScaleValues[i] = Vector(starts, first);
-        stop.m_ScaleValues[i] = Vector(stops, first);
-        reference.m_ScaleValues[i] = Vector(references, first);
     }
     for (uint32_t i = 0; i < start.m_FloatCount; ++i)
     {

@@ -10,13 +10,10 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AvatarTestConstants.h"
-#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Objects/ObjectFormSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
-#include "Tests/Runtime/Serialization/TreeByteSwapper.h"
 
 using namespace gaitmor;
 using namespace avatar_test;
@@ -77,36 +74,6 @@ protected:
         return avatar;
     }
 
-    static std::vector<uint8_t> Write(Avatar& avatar)
-    {
-        return WriteWithOptions(0, [&](StreamWriter& writer) { avatar.VirtualTransfer(writer); });
-    }
-    template <class Reader>
-    static bool Read(Avatar& avatar, const std::vector<uint8_t>& bytes, TransferOptions options = 0)
-    {
-        bool inBounds = false;
-        ReadWithOptions<Reader>(bytes, options, [&](Reader& reader) {
-            avatar.VirtualTransfer(reader);
-            inBounds = !reader.GetCachedReader().IsOutOfBounds();
-        });
-        return inBounds;
-    }
-    static TypeTree TreeOf(Avatar& avatar)
-    {
-        TypeTree tree(MemoryLabel::Test);
-        GenerateTypeTree(avatar, tree, 0);
-        return tree;
-    }
-    static std::vector<uint8_t> Swapped(const TypeTree& tree, const std::vector<uint8_t>& bytes)
-    {
-        dynamic_array<uint8_t> data(MemoryLabel::Test);
-        data.assign(bytes.data(), bytes.data() + bytes.size());
-        TreeByteSwapper swapper(data);
-        std::vector<uint8_t> swapped;
-        EXPECT_TRUE(swapper.Swap(tree.Root(), swapped));
-        EXPECT_EQ(swapper.Position(), bytes.size()) << "the tree describes the stream exactly";
-        return swapped;
-    }
     static bool ReadConvertedAvatar(const TypeTree& tree, const std::vector<uint8_t>& bytes, Avatar& avatar, TransferOptions flags = 0)
     {
         RegisterAvatarConstantFieldRenames();
@@ -122,22 +89,22 @@ private:
 TEST_F(AvatarAsset, EveryReaderReadsWhatTheWriterWrote)
 {
     Avatar* source = MakeGenericAvatar();
-    const std::vector<uint8_t> bytes = Write(*source);
-    const TypeTree tree = TreeOf(*source);
+    const std::vector<uint8_t> bytes = WriteObjectForm(*source);
+    const TypeTree tree = ObjectTypeTree(*source);
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Type(), "Avatar");
     ASSERT_FALSE(tree.Root().FindChild("m_AvatarSize").IsNull());
     EXPECT_STREQ(tree.Root().FindChild("m_Avatar").Type(), "AvatarConstant");
     EXPECT_STREQ(tree.Root().FindChild("m_TOS").Type(), "map");
-    const std::vector<uint8_t> swapped = Swapped(tree, bytes);
+    const std::vector<uint8_t> swapped = SwappedByTree(tree, bytes);
     struct Case
     {
         const char* reader;
         std::function<bool(Avatar&)> read;
     };
     const Case cases[] = {
-        {"native", [&](Avatar& a) { return Read<StreamReader>(a, bytes); }},
-        {"swapping", [&](Avatar& a) { return Read<SwappingStreamReader>(a, swapped, kTransferSwapEndianess); }},
+        {"native", [&](Avatar& a) { return ReadObjectForm<StreamReader>(a, bytes); }},
+        {"swapping", [&](Avatar& a) { return ReadObjectForm<SwappingStreamReader>(a, swapped, kTransferSwapEndianess); }},
         {"converting", [&](Avatar& a) { return ReadConvertedAvatar(tree, bytes, a); }},
         {"converting swapped", [&](Avatar& a) { return ReadConvertedAvatar(tree, swapped, a, kTransferSwapEndianess); }},
     };
@@ -157,21 +124,21 @@ TEST_F(AvatarAsset, EveryReaderReadsWhatTheWriterWrote)
         EXPECT_EQ(constant->m_DefaultPose->m_X[2].t.y, 2.0f);
         EXPECT_EQ(constant->m_RootMotionBoneIndex, -1);
         EXPECT_FALSE(read->IsHuman());
-        EXPECT_EQ(Write(*read), bytes) << "written again, the same bytes";
+        EXPECT_EQ(WriteObjectForm(*read), bytes) << "written again, the same bytes";
     }
 }
 
 TEST_F(AvatarAsset, TheStoredSizeReservesTheFirstBlockAndNoSizeNone)
 {
     Avatar* source = MakeGenericAvatar();
-    const std::vector<uint8_t> bytes = Write(*source);
+    const std::vector<uint8_t> bytes = WriteObjectForm(*source);
     Avatar* sized = NewAvatar();
-    ASSERT_TRUE(Read<StreamReader>(*sized, bytes));
+    ASSERT_TRUE(ReadObjectForm<StreamReader>(*sized, bytes));
     EXPECT_GE(sized->GetAllocator().GetTotalCapacity(), 640u);
 
     Avatar* unsized = NewAvatar();
     source->SetAvatarConstant(const_cast<AvatarConstant*>(source->GetAvatarConstant()), 0);
-    ASSERT_TRUE(Read<StreamReader>(*unsized, Write(*source)));
+    ASSERT_TRUE(ReadObjectForm<StreamReader>(*unsized, WriteObjectForm(*source)));
     ASSERT_NE(unsized->GetAvatarConstant(), nullptr) << "blocks are taken as the blob needs them";
     EXPECT_EQ(unsized->GetAvatarConstant()->m_AvatarSkeleton->m_NodeCount, 3u);
 
@@ -180,7 +147,7 @@ TEST_F(AvatarAsset, TheStoredSizeReservesTheFirstBlockAndNoSizeNone)
     EXPECT_EQ(empty->GetAvatarConstant(), nullptr);
     EXPECT_FALSE(empty->IsHuman());
     Avatar* readEmpty = NewAvatar();
-    ASSERT_TRUE(Read<StreamReader>(*readEmpty, Write(*empty)));
+    ASSERT_TRUE(ReadObjectForm<StreamReader>(*readEmpty, WriteObjectForm(*empty)));
     ASSERT_NE(readEmpty->GetAvatarConstant(), nullptr);
     EXPECT_EQ(readEmpty->GetAvatarConstant()->m_RootMotionBoneIndex, -1);
     EXPECT_EQ(readEmpty->GetAvatarConstant()->m_RootMotionBoneX.q.w, 1.0f);
