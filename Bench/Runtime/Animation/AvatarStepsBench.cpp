@@ -1,7 +1,7 @@
 // The avatar's frame: bound values onto the skeleton pose and its global affine pose for 1,000
 // generic avatars of 30 nodes against a plain scalar loop that copies the same values into
 // transforms and composes their matrices; one clip's 200 sampled values into a value array against a
-// plain copy of the same floats; the whole humanoid frame (feet pivot to the human skeleton on the
+// plain copy of the same floats (and without Euler curves); the whole humanoid frame (feet pivot to the human skeleton on the
 // avatar) for 500 humanoids, with the time per avatar as a counter.
 #include <benchmark/benchmark.h>
 
@@ -141,7 +141,7 @@ struct ClipValues
     ValueArray* values = nullptr;
     ValueArrayMask* mask = nullptr;
 
-    ClipValues()
+    explicit ClipValues(bool eulerCurves = true)
     {
         uint16_t next = 0;
         for (uint32_t i = 0; i < kClipVectors; ++i)
@@ -151,7 +151,7 @@ struct ClipValues
             entries.push_back(ValueConstant{i, kScaleType, i});
             position.push_back(next);
             next += 3;
-            const bool isEuler = i % 2 == 1;
+            const bool isEuler = eulerCurves && i % 2 == 1;
             quaternion.push_back(isEuler ? kNotAnimated : next);
             euler.push_back(isEuler ? next : kNotAnimated);
             order.push_back(uint16_t(i % 6));
@@ -192,6 +192,19 @@ void BM_ClipValuesToValueArray(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kClipValues);
 }
 BENCHMARK(BM_ClipValuesToValueArray);
+
+// The same without Euler curves: the transfer's own cost apart from the angle conversions.
+void BM_ClipValuesToValueArrayQuaternionsOnly(benchmark::State& state)
+{
+    ClipValues c(false);
+    for (auto _ : state)
+    {
+        ClipValuesToValueArray(*c.defaults, c.sampled.data(), uint32_t(c.sampled.size()), c.clip, *c.values, *c.mask, 0);
+        benchmark::DoNotOptimize(c.values->m_FloatValues[kClipFloats - 1]);
+    }
+    state.SetItemsProcessed(state.iterations() * kClipValues);
+}
+BENCHMARK(BM_ClipValuesToValueArrayQuaternionsOnly);
 
 // The same floats copied straight into the same arrays (Euler triples copied, not converted).
 void BM_PlainClipValueCopy(benchmark::State& state)

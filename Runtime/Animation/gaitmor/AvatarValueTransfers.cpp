@@ -108,33 +108,45 @@ void ClipValuesToValueArray(const ValueArray& defaults, const float* clipValues,
     if (clipValues == nullptr)
         count = 0;
     const auto read = [clipValues](uint32_t i) { return clipValues[i]; };
-    for (uint32_t i = 0; i < values.m_PositionCount; ++i)
-    {
-        const bool curve = HasCurve(clip.positionIndex, i, 3, count);
-        values.m_PositionValues[i] = curve ? Vector(read, clip.positionIndex[i]) : defaults.m_PositionValues[i];
-        mask.m_PositionValues[i] = curve ? 1 : defaultMask;
-    }
+    // Raw pointers once: the flag bytes may alias anything, so the offsets would be read again per value.
+    const auto vectors = [&](uint32_t n, const uint16_t* table, const float3* fallback, float3* out, uint8_t* flags) {
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const bool curve = HasCurve(table, i, 3, count);
+            out[i] = curve ? Vector(read, table[i]) : fallback[i];
+            flags[i] = curve ? 1 : defaultMask;
+        }
+    };
+    vectors(values.m_PositionCount, clip.positionIndex, defaults.m_PositionValues.Get(), values.m_PositionValues.Get(),
+            mask.m_PositionValues.begin());
+    vectors(values.m_ScaleCount, clip.scaleIndex, defaults.m_ScaleValues.Get(), values.m_ScaleValues.Get(), mask.m_ScaleValues.begin());
+
+    float4* rotations = values.m_QuaternionValues.Get();
+    const float4* defaultRotations = defaults.m_QuaternionValues.Get();
+    uint8_t* rotationFlags = mask.m_QuaternionValues.begin();
     for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
     {
         float4 q;
         const bool curve = Rotation(read, clip, i, count, q);
-        values.m_QuaternionValues[i] = curve ? q : defaults.m_QuaternionValues[i];
-        mask.m_QuaternionValues[i] = curve ? 1 : defaultMask;
+        rotations[i] = curve ? q : defaultRotations[i];
+        rotationFlags[i] = curve ? 1 : defaultMask;
     }
-    for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
-    {
-        const bool curve = HasCurve(clip.scaleIndex, i, 3, count);
-        values.m_ScaleValues[i] = curve ? Vector(read, clip.scaleIndex[i]) : defaults.m_ScaleValues[i];
-        mask.m_ScaleValues[i] = curve ? 1 : defaultMask;
-    }
+
+    float* floats = values.m_FloatValues.Get();
+    const float* defaultFloats = defaults.m_FloatValues.Get();
+    uint8_t* floatFlags = mask.m_FloatValues.begin();
     for (uint32_t i = 0; i < values.m_FloatCount; ++i)
     {
         const bool curve = HasCurve(clip.floatIndex, i, 1, count);
-        values.m_FloatValues[i] = curve ? clipValues[clip.floatIndex[i]] : defaults.m_FloatValues[i];
-        mask.m_FloatValues[i] = curve ? 1 : defaultMask;
+        floats[i] = curve ? clipValues[clip.floatIndex[i]] : defaultFloats[i];
+        floatFlags[i] = curve ? 1 : defaultMask;
     }
+
     // An object-reference curve's value is the position of the reference in the clip's table.
     constexpr size_t kStride = sizeof(PPtr<Object>);
+    int32_t* ints = values.m_IntValues.Get();
+    const int32_t* defaultInts = defaults.m_IntValues.Get();
+    uint8_t* intFlags = mask.m_IntValues.begin();
     for (uint32_t i = 0; i < values.m_IntCount; ++i)
     {
         bool curve = HasCurve(clip.objectReferenceIndex, i, 1, count) && clip.objectReferenceMapping != nullptr;
@@ -145,11 +157,11 @@ void ClipValuesToValueArray(const ValueArray& defaults, const float* clipValues,
             curve = stored >= 0.0f && stored < float(clip.objectReferenceMappingCount);
             entry = curve ? uint32_t(stored) : 0;
         }
-        int32_t value = defaults.m_IntValues[i];
+        int32_t value = defaultInts[i];
         if (curve)
             std::memcpy(&value, reinterpret_cast<const uint8_t*>(clip.objectReferenceMapping) + entry * kStride, sizeof(value));
-        values.m_IntValues[i] = value;
-        mask.m_IntValues[i] = curve ? 1 : defaultMask;
+        ints[i] = value;
+        intFlags[i] = curve ? 1 : defaultMask;
     }
 }
 
