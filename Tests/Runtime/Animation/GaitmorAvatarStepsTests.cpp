@@ -561,3 +561,17 @@ TEST(GaitmorAvatarRecords, HumansTheKernelsCannotPlaceAreNotEvaluated)
     EXPECT_FALSE(ValidateAvatarConstant(*rootFoot, &reason));
     EXPECT_STREQ(reason, "a humanoid's leg, foot, spine, arm or hand bone has no parent");
 }
+
+// A human node the avatar lacks maps to -1: scattering the human pose skips it.
+TEST(GaitmorAvatarRecords, ScatteringSkipsHumanNodesTheAvatarLacks)
+{
+    memory::ChainedAllocator allocator(1 << 12);
+    SkeletonPose* human = CreateSkeletonPose(2, allocator);
+    SkeletonPose* avatar = CreateSkeletonPose(2, allocator);
+    human->m_X[0].t.x = 5.0f;
+    human->m_X[1].t.x = 7.0f;
+    const int32_t index[2] = {-1, 0};
+    ScatterSkeletonPose(*human, *avatar, 2, index);
+    EXPECT_EQ(avatar->m_X[0].t.x, 7.0f);
+    EXPECT_EQ(avatar->m_X[1].t.x, 0.0f);
+}
