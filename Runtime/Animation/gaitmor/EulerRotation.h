@@ -23,6 +23,16 @@ inline float4 EulerRadiansToQuaternion(const float4& angles, int order)
     return float4{f.x * a.x + g.x * b.x, f.y * a.y + g.y * b.y, f.z * a.z + g.z * b.z, f.w * a.w + g.w * b.w};
 }
 
+// The arc tangent as the animation runtime's kernels take it: an odd polynomial on [-1, 1], pi/2
+// minus it of the reciprocal outside.
+float AtanPolynomial(float x);
+// Through AtanPolynomial: atan(|n / d|), pi minus it for a negative d, the sign of n; 0 for 0 / 0.
+float Atan2Polynomial(float n, float d);
+
+// A rotation's angles (radians) in the order that applies x, then y, then z (q = Qz·Qy·Qx), near the
+// poles with the last angle 0. What the controller bindings compare constant Euler curves with.
+float3 QuaternionToEulerRadians(const float4& q);
+
 inline float4 EulerDegreesToQuaternion(float x, float y, float z, int order)
 {
     return EulerRadiansToQuaternion(float4{x * kDegreesToRadians, y * kDegreesToRadians, z * kDegreesToRadians, 0.0f}, order);

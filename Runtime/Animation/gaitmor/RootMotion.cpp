@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/gaitmor/EulerRotation.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
@@ -21,24 +22,9 @@ using math::Mul;
 using math::Scaled;
 using math::Sub;
 
-constexpr float kHalfPiStored = 1.5707964f;
 constexpr float kMaxOrientationHalfAngle = 1.5707954f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kPi = 3.14159265358979f;
-
-// The arc tangent of the rotation vector: an odd polynomial on [-1, 1], folded outside.
-float AtanPolynomial(float x)
-{
-    const auto unit = [](float v) {
-        const float v2 = v * v;
-        return v * (0.99999946f +
-                    v2 * (-0.3332646f + v2 * (0.19881524f + v2 * (-0.13487266f + v2 * (0.08387136f + v2 * (-0.037013143f + v2 * 0.007862508f))))));
-    };
-    if (std::fabs(x) <= 1.0f)
-        return unit(x);
-    return std::copysign(kHalfPiStored, x) - unit(1.0f / x);
-}
-
 
 xform Inverse(const xform& a)
 {
@@ -271,7 +257,7 @@ float4 RotationVector(const float4& q)
     if (r == 0.0f)
         return float4{};
     // A rounding r just above 1 is a half turn, not a NaN.
-    const float angle = 2.0f * AtanPolynomial(r / std::sqrt(std::max(0.0f, 1.0f - r * r)));
+    const float angle = 2.0f * math::AtanPolynomial(r / std::sqrt(std::max(0.0f, 1.0f - r * r)));
     const float k = angle / r;
     return float4{v.x * k, v.y * k, v.z * k, 0.0f};
 }
