@@ -19,9 +19,25 @@ namespace
 constexpr const char* kCaretSuffix = " Input Caret";
 // The caret object is never saved (hide flags 52).
 constexpr HideFlags kCaretFlags = HideFlags::DontSave;
-// Stands in for units the generator's text cannot carry (a zero unit would end it early), one for
-// one, so that its character records keep the field's 16-bit positions.
+// Stands in for units the generator's text cannot carry one for one: a zero unit would end it, and a
+// surrogate without its partner would come back as three replacement characters. Each becomes one
+// replacement character, so the generator's records keep the field's 16-bit positions.
 constexpr char16_t kReplacementChar = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void MakeGeneratorSafe(std::u16string& units)
+{
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const char16_t c = units[i];
+        if (IsHighSurrogate(c) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
+            ++i; // a whole pair
+        else if (c == 0 || IsHighSurrogate(c) || IsLowSurrogate(c))
+            units[i] = kReplacementChar;
+    }
+}
 
 template <class T>
 T At(System::Collections::Generic::List<T>* list, int32_t index)
@@ -55,7 +71,7 @@ void InputField::RefreshLabel()
         full.insert(static_cast<size_t>(std::clamp(anchorPos, 0, TextLength())), composition->Chars(),
                     static_cast<size_t>(composition->Length()));
     std::u16string shown = inputType == InputEntryKind::MaskedEntry ? std::u16string(full.size(), asteriskChar) : full;
-    std::replace(shown.begin(), shown.end(), u'\0', kReplacementChar);
+    MakeGeneratorSafe(shown);
     const bool empty = full.empty();
     if (Object::IsAlive(emptyHint))
         emptyHint->set_enabled(empty);
@@ -76,7 +92,9 @@ void InputField::RefreshLabel()
         const int32_t length = static_cast<int32_t>(shown.size());
         const int32_t start = std::clamp(windowStart, 0, length);
         const int32_t end = std::clamp(std::min(windowEnd, length), start, length);
-        content = System::String::New(shown.data() + start, end - start);
+        std::u16string window = shown.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+        MakeGeneratorSafe(window); // the window's edges may split a pair
+        content = System::String::New(window.data(), static_cast<int32_t>(window.size()));
         RestartBlink();
     }
     textView->SetContent(content);
