@@ -6,6 +6,8 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Platform/Shell/ShellKeyboard.h"
+#include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/UI/Controls/InputField.h"
@@ -77,6 +79,11 @@ protected:
     // A field over a text view of the given size, the view its only child, listened to.
     InPlaceField* NewField(const char* text = "", Vector2 size = Vector2(200.0f, 30.0f), InputLineMode mode = InputLineMode::OneLine)
     {
+        return NewFieldOf<InPlaceField>(text, size, mode);
+    }
+    template <class Field>
+    Field* NewFieldOf(const char* text, Vector2 size = Vector2(200.0f, 30.0f), InputLineMode mode = InputLineMode::OneLine)
+    {
         Node* object = NewRectObject("field", Vector2(0.0f, 0.0f), size);
         object->AddComponentOfType<Api::CanvasRenderer>();
         object->AddComponentOfType<PlainGraphic>();
@@ -86,7 +93,7 @@ protected:
         m_View->SetFont(m_Font);
         m_View->SetPointSize(kPointSize);
         m_View->SetMarkupEnabled(false);
-        auto* field = object->AddComponentOfType<InPlaceField>();
+        auto* field = object->AddComponentOfType<Field>();
         field->set_enabled(false);
         field->set_textView(m_View);
         field->set_lineMode(mode);
@@ -636,4 +643,122 @@ TEST_F(InputFieldSuite, WithoutAnEventSystemEditingDoesNotBegin)
     EXPECT_FALSE(field->get_editing());
     EXPECT_FALSE(field->activateNextUpdate);
     EventSystem::set_ActiveSystem(active);
+}
+
+// --- 17.143: the on-screen keyboard (this player answers as the phone: the keyboard is supported) -------
+namespace
+{
+class KeyboardFieldSuite : public InputFieldSuite
+{
+protected:
+    void TearDown() override
+    {
+        InputFieldSuite::TearDown();
+        if (KeyboardDelegate::Exists())
+            KeyboardDelegate::Destroy();
+    }
+    InputField* NewKeyboardField(const char* text, InputLineMode mode = InputLineMode::OneLine)
+    {
+        return NewFieldOf<InputField>(text, Vector2(200.0f, 60.0f), mode);
+    }
+    // Editing begins at the late update after the activation; the keyboard opens with the text.
+    Api::TouchScreenKeyboard* Open(InputField* field)
+    {
+        field->ActivateEditing();
+        field->KeyboardSync();
+        EXPECT_TRUE(field->get_editing());
+        EXPECT_NE(field->keyboard, nullptr);
+        return field->keyboard;
+    }
+};
+} // namespace
+
+TEST_F(KeyboardFieldSuite, TheKeyboardOpensWithTheFieldsTextAndSettingsAndTheCaretAtTheEnd)
+{
+    InputField* field = NewKeyboardField("hello");
+    field->set_contentKind(InputContentKind::SecretDigits);
+    field->set_currentText(Str("123"));
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(Utf8(keyboard->get_text()), "123");
+    EXPECT_EQ(field->anchorPos, 3);
+    EXPECT_EQ(field->focusPos, 3);
+    EXPECT_TRUE(KeyboardDelegate::Instance().TextField().traits.secureTextEntry);
+    EXPECT_EQ(KeyboardDelegate::Instance().TextField().traits.keyboardType, 4);
+    EXPECT_EQ(KeyboardDelegate::Instance().TextField().traits.autocorrectionType, 1) << "masked entry: no correction";
+}
+
+TEST_F(KeyboardFieldSuite, TheKeyboardsTextIsMirroredThroughTheRuleAndTheLimitAndWrittenBack)
+{
+    InputField* field = NewKeyboardField("");
+    field->validation = CharacterRule::RuleLettersDigits;
+    field->set_characterLimit(5);
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    keyboard->set_text(Str("ab-cdefgh"));
+    field->KeyboardSync();
+    EXPECT_EQ(Utf8(field->get_currentText()), "abcde");
+    EXPECT_EQ(Utf8(keyboard->get_text()), "abcde");
+    EXPECT_EQ(field->anchorPos, 5);
+    EXPECT_EQ(Changes(), std::vector<std::string>{"abcde"});
+    // Text from outside with a lone surrogate and a control character goes through the same rule.
+    const char16_t typed[] = {u'x', 0xD800, 1, u'y'};
+    keyboard->set_text(System::String::New(typed, 4));
+    field->KeyboardSync();
+    EXPECT_EQ(Utf8(field->get_currentText()), "xy");
+}
+
+TEST_F(KeyboardFieldSuite, AReadOnlyFieldUndoesTheKeyboardsTyping)
+{
+    InputField* field = NewKeyboardField("fixed");
+    field->set_isReadOnly(true);
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    keyboard->set_text(Str("fixedxyz"));
+    field->KeyboardSync();
+    EXPECT_EQ(Utf8(keyboard->get_text()), "fixed");
+    EXPECT_EQ(Utf8(field->get_currentText()), "fixed");
+    EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(KeyboardFieldSuite, ALineFeedOfAnEnterSubmitsFieldEndsEditingWithTheTextBeforeIt)
+{
+    InputField* field = NewKeyboardField("", InputLineMode::ManyLinesEnterSubmits);
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    keyboard->set_text(Str("first\rsecond"));
+    field->KeyboardSync();
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_EQ(Utf8(field->get_currentText()), "first");
+    EXPECT_EQ(Utf8(keyboard->get_text()), "first");
+    EXPECT_EQ(Submits(), std::vector<std::string>{"first"});
+    EXPECT_EQ(field->keyboard, nullptr);
+}
+
+TEST_F(KeyboardFieldSuite, CancelingRestoresTheTextRaisesTheChangeThenSubmits)
+{
+    InputField* field = NewKeyboardField("old");
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    ShowPendingKeyboard();
+    ASSERT_TRUE(KeyboardDelegate::Instance().TypeText("er"));
+    field->KeyboardSync();
+    EXPECT_EQ(Utf8(field->get_currentText()), "older");
+    ASSERT_TRUE(KeyboardDelegate::Instance().PressKey("escape"));
+    EXPECT_TRUE(keyboard->get_wasCanceled());
+    field->KeyboardSync();
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_TRUE(field->get_editCanceled());
+    EXPECT_EQ(Utf8(field->get_currentText()), "old");
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"older", "old"}));
+    EXPECT_EQ(Submits(), std::vector<std::string>{"old"});
+}
+
+TEST_F(KeyboardFieldSuite, AFieldLetsGoOfItsKeyboardWhenDisabledEvenWhenNotInteractive)
+{
+    InputField* field = NewKeyboardField("text");
+    Api::TouchScreenKeyboard* keyboard = Open(field);
+    field->SetCanInteract(false); // editing's end then keeps the keyboard
+    field->set_enabled(false);
+    EXPECT_EQ(field->keyboard, nullptr);
+    EXPECT_FALSE(keyboard->get_active());
+    field->set_enabled(true);
+    field->KeyboardSync(); // nothing left to read
+    EXPECT_FALSE(field->get_editing());
 }
