@@ -762,3 +762,47 @@ TEST_F(KeyboardFieldSuite, AFieldLetsGoOfItsKeyboardWhenDisabledEvenWhenNotInter
     field->KeyboardSync(); // nothing left to read
     EXPECT_FALSE(field->get_editing());
 }
+
+TEST_F(InputFieldSuite, ACompositionIsShownAtTheCaretButStaysOutOfTheText)
+{
+    InputField* field = NewField("ab");
+    StartEditing(field);
+    field->anchorPos = field->focusPos = 1;
+    m_Input->SetCompositionString("KA");
+    Key(field, 0); // a key without a character while composing refreshes the label
+    EXPECT_EQ(Utf8(m_View->GetContent()), "aKAb");
+    EXPECT_EQ(Utf8(field->get_currentText()), "ab");
+    EXPECT_EQ(field->get_cursorIndex(), 3);
+    field->set_cursorIndex(0); // ignored while composing
+    EXPECT_EQ(field->anchorPos, 1);
+    m_Input->SetCompositionString("");
+    m_Input->SetIMECompositionMode(2);
+    field->EndEditing();
+    EXPECT_EQ(m_Input->GetIMECompositionMode(), 2) << "without an input source the mode is left as it is";
+}
+
+TEST_F(InputFieldSuite, ADragOutsideAOneLineFieldGrowsTheSelectionEveryTwentiethOfASecond)
+{
+    InputField* field = NewField("the quick brown fox jumps over the lazy dog", Vector2(120.0f, 30.0f));
+    StartEditing(field);
+    field->anchorPos = field->focusPos = 0;
+    field->ForceRefreshLabel();
+    Frame();
+    PointerEventRecord* drag = NewPointer(field->get_gameObject());
+    const Vector3 outside = m_View->get_transform()->TransformPoint(Vector3(200.0f, 0.0f, 0.0f));
+    drag->screenPoint = Vector2(outside.x, outside.y);
+    field->DragStarted(drag);
+    field->Dragged(drag);
+    EXPECT_TRUE(drag->IsConsumed());
+    const int32_t start = field->focusPos;
+    EXPECT_EQ(field->anchorPos, 0);
+    Frames(4); // 0.05 s each
+    EXPECT_GE(field->focusPos - start, 3);
+    EXPECT_LE(field->focusPos - start, 5);
+    field->DragEnded(drag);
+    Frames(2);
+    const int32_t stopped = field->focusPos;
+    Frames(3);
+    EXPECT_EQ(field->focusPos, stopped) << "the scroll ends with the drag";
+    EXPECT_EQ(field->anchorPos, 0);
+}
