@@ -136,12 +136,14 @@ void InputField::KeyboardSync()
 {
     if (activateNextUpdate)
     {
-        activateNextUpdate = false;
         if (!editing)
         {
+            // Cleared after: the selection that beginning makes asks for activation again.
             BeginEditing();
+            activateNextUpdate = false;
             return;
         }
+        activateNextUpdate = false;
     }
     if (VortanCallVirtual<&InputField::EditsInPlace>(this) || !editing)
         return;

@@ -668,6 +668,7 @@ protected:
         field->KeyboardSync();
         EXPECT_TRUE(field->get_editing());
         EXPECT_NE(field->keyboard, nullptr);
+        ShowPendingKeyboard(); // as the shell's repaint does
         return field->keyboard;
     }
 };
@@ -736,7 +737,6 @@ TEST_F(KeyboardFieldSuite, CancelingRestoresTheTextRaisesTheChangeThenSubmits)
 {
     InputField* field = NewKeyboardField("old");
     Api::TouchScreenKeyboard* keyboard = Open(field);
-    ShowPendingKeyboard();
     ASSERT_TRUE(KeyboardDelegate::Instance().TypeText("er"));
     field->KeyboardSync();
     EXPECT_EQ(Utf8(field->get_currentText()), "older");
@@ -754,7 +754,9 @@ TEST_F(KeyboardFieldSuite, AFieldLetsGoOfItsKeyboardWhenDisabledEvenWhenNotInter
 {
     InputField* field = NewKeyboardField("text");
     Api::TouchScreenKeyboard* keyboard = Open(field);
-    field->SetCanInteract(false); // editing's end then keeps the keyboard
+    field->SetCanInteract(false); // leaves the selection: editing ends but keeps the keyboard
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_NE(field->keyboard, nullptr);
     field->set_enabled(false);
     EXPECT_EQ(field->keyboard, nullptr);
     EXPECT_FALSE(keyboard->get_active());
