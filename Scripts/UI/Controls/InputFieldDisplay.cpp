@@ -533,12 +533,16 @@ void InputField::Dragged(PointerEventRecord* record)
 {
     if (!CanDrag(record))
         return;
+    RectTransform* view = textView->GetRectTransform();
     Vector2 local;
-    RectTransformUtility::ScreenToLocalInRect(textView->GetRectTransform(), record->screenPoint, record->pressCamera(), local);
+    const bool onPlane = RectTransformUtility::ScreenToLocalInRect(view, record->screenPoint, record->pressCamera(), local);
     focusPos = IndexAtPoint(local) + windowStart;
     ClampIndex(focusPos);
     MarkCaretDirty();
-    dragOutside = !RectTransformUtility::RectangleContainsScreenPoint(textView->GetRectTransform(), record->screenPoint, record->pressCamera());
+    // The point on the view's plane answers the screen test already: no second trip through the
+    // transforms for each drag step.
+    dragOutside = onPlane ? !view->get_rect().Contains(local)
+                          : !RectTransformUtility::RectangleContainsScreenPoint(view, record->screenPoint, record->pressCamera());
     if (dragOutside && dragRoutine == nullptr)
     {
         VortanCoroutine routine = DragScrollRoutine(record);
