@@ -394,7 +394,7 @@ void InputField::set_contentKind(InputContentKind value)
 void InputField::set_lineMode(InputLineMode value)
 {
     if (ValueAssign::AssignValueIfChanged(lineMode, value))
-        MarkUserDefinedUnlessFree();
+        MarkUserDefinedUnless(InputContentKind::FreeText, InputContentKind::FreeTextCorrected);
 }
 
 void InputField::set_inputType(InputEntryKind value)
@@ -494,10 +494,9 @@ void InputField::MarkUserDefined()
         set_contentKind(InputContentKind::UserDefined);
 }
 
-void InputField::MarkUserDefinedUnlessFree()
+void InputField::MarkUserDefinedUnless(InputContentKind first, InputContentKind second)
 {
-    if (contentKind == InputContentKind::UserDefined || contentKind == InputContentKind::FreeText ||
-        contentKind == InputContentKind::FreeTextCorrected)
+    if (contentKind == InputContentKind::UserDefined || contentKind == first || contentKind == second)
         return;
     set_contentKind(InputContentKind::UserDefined);
 }
@@ -558,15 +557,15 @@ int32_t InputField::CompositionLength()
 
 void InputField::SelectEverything()
 {
-    SetAnchorWithComposition(TextLength());
-    SetFocusWithComposition(0);
+    set_anchorWithComposition(TextLength());
+    set_focusWithComposition(0);
 }
 
 System::String* InputField::SelectedText()
 {
     if (!HasSelection())
         return System::String::Empty();
-    const int32_t a = AnchorWithComposition(), f = FocusWithComposition();
+    const int32_t a = anchorWithComposition(), f = focusWithComposition();
     // The ends count the composition, which is not in the text: cut to what the text holds.
     const std::u16string_view units = Units();
     const size_t start = static_cast<size_t>(std::clamp(std::min(a, f), 0, TextLength()));
@@ -579,21 +578,21 @@ void InputField::JumpToEnd(bool extend)
     int32_t target = TextLength();
     if (!extend)
     {
-        SetAnchorWithComposition(TextLength());
-        target = AnchorWithComposition();
+        set_anchorWithComposition(TextLength());
+        target = anchorWithComposition();
     }
-    SetFocusWithComposition(target);
+    set_focusWithComposition(target);
     RefreshLabel();
 }
 
 void InputField::JumpToStart(bool extend)
 {
     if (extend)
-        SetFocusWithComposition(0);
+        set_focusWithComposition(0);
     else
     {
-        SetAnchorWithComposition(0);
-        SetFocusWithComposition(AnchorWithComposition());
+        set_anchorWithComposition(0);
+        set_focusWithComposition(anchorWithComposition());
     }
     RefreshLabel();
 }
@@ -601,7 +600,7 @@ void InputField::JumpToStart(bool extend)
 int32_t InputField::NextWordStart()
 {
     const std::u16string_view units = Units();
-    const int32_t from = FocusWithComposition() + 1;
+    const int32_t from = focusWithComposition() + 1;
     if (from >= TextLength())
         return TextLength();
     for (int32_t i = std::max(from, 0); i < TextLength(); ++i)
@@ -613,7 +612,7 @@ int32_t InputField::NextWordStart()
 int32_t InputField::PreviousWordStart()
 {
     const std::u16string_view units = Units();
-    const int32_t from = FocusWithComposition() - 2;
+    const int32_t from = focusWithComposition() - 2;
     if (from < 0)
         return 0;
     for (int32_t i = std::min(from, TextLength() - 1); i >= 0; --i)
@@ -626,58 +625,58 @@ void InputField::StepLeft(bool extend, bool byWord)
 {
     if (HasSelection() && !extend)
     {
-        const int32_t left = std::min(AnchorWithComposition(), FocusWithComposition());
-        SetAnchorWithComposition(left);
-        SetFocusWithComposition(left);
+        const int32_t left = std::min(anchorWithComposition(), focusWithComposition());
+        set_anchorWithComposition(left);
+        set_focusWithComposition(left);
         return;
     }
-    const int32_t target = byWord ? PreviousWordStart() : FocusWithComposition() - 1;
+    const int32_t target = byWord ? PreviousWordStart() : focusWithComposition() - 1;
     if (!extend)
-        SetAnchorWithComposition(target);
-    SetFocusWithComposition(target);
+        set_anchorWithComposition(target);
+    set_focusWithComposition(target);
 }
 
 void InputField::StepRight(bool extend, bool byWord)
 {
     if (HasSelection() && !extend)
     {
-        const int32_t right = std::max(AnchorWithComposition(), FocusWithComposition());
-        SetAnchorWithComposition(right);
-        SetFocusWithComposition(right);
+        const int32_t right = std::max(anchorWithComposition(), focusWithComposition());
+        set_anchorWithComposition(right);
+        set_focusWithComposition(right);
         return;
     }
-    const int32_t target = byWord ? NextWordStart() : FocusWithComposition() + 1;
+    const int32_t target = byWord ? NextWordStart() : focusWithComposition() + 1;
     if (!extend)
-        SetAnchorWithComposition(target);
-    SetFocusWithComposition(target);
+        set_anchorWithComposition(target);
+    set_focusWithComposition(target);
 }
 
 void InputField::StepUp(bool extend, bool toFirst)
 {
     if (HasSelection() && !extend)
     {
-        const int32_t low = std::min(AnchorWithComposition(), FocusWithComposition());
-        SetAnchorWithComposition(low);
-        SetFocusWithComposition(low);
+        const int32_t low = std::min(anchorWithComposition(), focusWithComposition());
+        set_anchorWithComposition(low);
+        set_focusWithComposition(low);
     }
-    const int32_t target = get_multiLine() ? LineUpIndex(FocusWithComposition(), toFirst) : 0;
+    const int32_t target = get_multiLine() ? LineUpIndex(focusWithComposition(), toFirst) : 0;
     if (!extend)
-        SetAnchorWithComposition(target);
-    SetFocusWithComposition(target);
+        set_anchorWithComposition(target);
+    set_focusWithComposition(target);
 }
 
 void InputField::StepDown(bool extend, bool toLast)
 {
     if (HasSelection() && !extend)
     {
-        const int32_t high = std::max(AnchorWithComposition(), FocusWithComposition());
-        SetAnchorWithComposition(high);
-        SetFocusWithComposition(high);
+        const int32_t high = std::max(anchorWithComposition(), focusWithComposition());
+        set_anchorWithComposition(high);
+        set_focusWithComposition(high);
     }
-    const int32_t target = get_multiLine() ? LineDownIndex(FocusWithComposition(), toLast) : TextLength();
-    SetFocusWithComposition(target);
+    const int32_t target = get_multiLine() ? LineDownIndex(focusWithComposition(), toLast) : TextLength();
+    set_focusWithComposition(target);
     if (!extend)
-        SetAnchorWithComposition(target);
+        set_anchorWithComposition(target);
 }
 
 // --- Editing primitives -----------------------------------------------------------------------------------
@@ -688,16 +687,16 @@ void InputField::DeleteSelection()
     // The ends may count a composition the text does not hold: cut within the text, and leave both
     // ends inside it.
     const std::u16string_view units = Units();
-    const int32_t a = std::clamp(AnchorWithComposition(), 0, TextLength());
-    const int32_t f = std::clamp(FocusWithComposition(), 0, TextLength());
+    const int32_t a = std::clamp(anchorWithComposition(), 0, TextLength());
+    const int32_t f = std::clamp(focusWithComposition(), 0, TextLength());
     const int32_t low = std::min(a, f), high = std::max(a, f);
     std::u16string kept(units.substr(0, static_cast<size_t>(low)));
     kept.append(units.substr(static_cast<size_t>(high)));
     StoreText(kept);
-    if (AnchorWithComposition() < FocusWithComposition())
-        SetFocusWithComposition(AnchorWithComposition());
+    if (anchorWithComposition() < focusWithComposition())
+        set_focusWithComposition(anchorWithComposition());
     else
-        SetAnchorWithComposition(FocusWithComposition());
+        set_anchorWithComposition(focusWithComposition());
     ClampIndex(anchorPos);
     ClampIndex(focusPos);
 }
@@ -713,14 +712,14 @@ void InputField::EraseBackward()
         RefreshLabel();
         return;
     }
-    const int32_t at = std::min(AnchorWithComposition(), TextLength());
+    const int32_t at = std::min(anchorWithComposition(), TextLength());
     if (at <= 0)
         return;
     std::u16string units(Units());
     units.erase(static_cast<size_t>(at - 1), 1);
     StoreText(units);
-    SetAnchorWithComposition(at - 1);
-    SetFocusWithComposition(at - 1);
+    set_anchorWithComposition(at - 1);
+    set_focusWithComposition(at - 1);
     RaiseValueChanged();
     RefreshLabel();
 }
@@ -736,7 +735,7 @@ void InputField::EraseForward()
         RefreshLabel();
         return;
     }
-    const int32_t at = AnchorWithComposition();
+    const int32_t at = anchorWithComposition();
     if (at < 0 || at >= TextLength())
         return;
     std::u16string units(Units());
@@ -756,9 +755,9 @@ void InputField::InsertChar(char16_t c)
     std::u16string units(Units());
     units.insert(static_cast<size_t>(std::clamp(anchorPos, 0, TextLength())), 1, c);
     StoreText(units);
-    const int32_t next = AnchorWithComposition() + 1;
-    SetAnchorWithComposition(next);
-    SetFocusWithComposition(next);
+    const int32_t next = anchorWithComposition() + 1;
+    set_anchorWithComposition(next);
+    set_focusWithComposition(next);
     RaiseValueChanged();
 }
 
@@ -780,7 +779,7 @@ void InputField::AppendChar(char16_t c)
     if (isReadOnly || !VortanCallVirtual<&InputField::EditsInPlace>(this))
         return;
     if (ChecksCharacters())
-        c = CheckIncoming(currentText, AnchorWithComposition(), c);
+        c = CheckIncoming(currentText, anchorWithComposition(), c);
     if (c != 0)
         InsertChar(c);
 }

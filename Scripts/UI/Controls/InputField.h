@@ -181,22 +181,22 @@ public:
     void set_asteriskChar(char16_t value);
     bool get_multiLine() { return lineMode != InputLineMode::OneLine; }
     bool get_editCanceled() { return editCanceled; }
-    int32_t get_cursorIndex() { return FocusWithComposition(); }
+    int32_t get_cursorIndex() { return focusWithComposition(); }
     void set_cursorIndex(int32_t value);
-    int32_t get_anchorIndex() { return AnchorWithComposition(); }
+    int32_t get_anchorIndex() { return anchorWithComposition(); }
     void set_anchorIndex(int32_t value);
-    int32_t get_focusIndex() { return FocusWithComposition(); }
+    int32_t get_focusIndex() { return focusWithComposition(); }
     void set_focusIndex(int32_t value);
 
     // --- Selection and editing (17.140) ---
     int32_t TextLength() { return currentText != nullptr ? currentText->Length() : 0; }
     void ClampIndex(int32_t& index);
     int32_t CompositionLength();
-    int32_t AnchorWithComposition() { return anchorPos + CompositionLength(); }
-    int32_t FocusWithComposition() { return focusPos + CompositionLength(); }
-    void SetAnchorWithComposition(int32_t value) { anchorPos = value; ClampIndex(anchorPos); }
-    void SetFocusWithComposition(int32_t value) { focusPos = value; ClampIndex(focusPos); }
-    bool HasSelection() { return AnchorWithComposition() != FocusWithComposition(); }
+    int32_t anchorWithComposition() { return anchorPos + CompositionLength(); }
+    int32_t focusWithComposition() { return focusPos + CompositionLength(); }
+    void set_anchorWithComposition(int32_t value) { anchorPos = value; ClampIndex(anchorPos); }
+    void set_focusWithComposition(int32_t value) { focusPos = value; ClampIndex(focusPos); }
+    bool HasSelection() { return anchorWithComposition() != focusWithComposition(); }
     void SelectEverything();
     void JumpToEnd(bool extend);
     void JumpToStart(bool extend);
@@ -229,7 +229,7 @@ public:
     Vector2 ScreenToLocal(Vector2 screen);
     void ApplyContentKind();
     void MarkUserDefined();
-    void MarkUserDefinedUnlessFree();
+    void MarkUserDefinedUnless(InputContentKind first, InputContentKind second);
 
     // --- Character rules (17.141) ---
     char16_t CheckCharacter(System::String* text, int32_t index, char16_t ch);

@@ -184,6 +184,11 @@ void InputField::MirrorKeyboardText(System::String* typed)
 {
     const int32_t length = typed != nullptr ? typed->Length() : 0;
     const char16_t* units = typed != nullptr ? typed->Chars() : nullptr;
+    const int32_t limit = std::max(0, characterLimit);
+    const auto cutToLimit = [limit](std::u16string& text) {
+        if (limit > 0 && static_cast<int32_t>(text.size()) > limit)
+            text.resize(static_cast<size_t>(limit));
+    };
     currentText = System::String::Empty();
     std::u16string built;
     for (int32_t i = 0; i < length; ++i)
@@ -195,6 +200,7 @@ void InputField::MirrorKeyboardText(System::String* typed)
             c = CheckIncoming(System::String::New(built.data(), static_cast<int32_t>(built.size())), static_cast<int32_t>(built.size()), c);
         if (c == kLineFeed && lineMode == InputLineMode::ManyLinesEnterSubmits)
         {
+            cutToLimit(built); // the submitted text keeps the limit too
             currentText = System::String::New(built.data(), static_cast<int32_t>(built.size()));
             keyboard->set_text(currentText);
             VortanCallVirtual<&InputField::Deselected>(this, static_cast<UiEventRecord*>(nullptr));
@@ -206,9 +212,7 @@ void InputField::MirrorKeyboardText(System::String* typed)
         if (c != 0)
             built.push_back(c);
     }
-    const int32_t limit = std::max(0, characterLimit);
-    if (limit > 0 && static_cast<int32_t>(built.size()) > limit)
-        built.resize(static_cast<size_t>(limit));
+    cutToLimit(built);
     currentText = System::String::New(built.data(), static_cast<int32_t>(built.size()));
     focusPos = currentText->Length();
     ClampIndex(focusPos);

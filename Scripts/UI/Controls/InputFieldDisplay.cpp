@@ -88,7 +88,7 @@ void InputField::RefreshLabel()
         settings.outOfBoundsFlag = true;
         System::String* whole = System::String::New(shown.data(), static_cast<int32_t>(shown.size()));
         LayoutGenerator()->PopulateWithErrors(whole, settings, get_gameObject());
-        FitWindowToIndex(FocusWithComposition());
+        FitWindowToIndex(focusWithComposition());
         const int32_t length = static_cast<int32_t>(shown.size());
         const int32_t start = std::clamp(windowStart, 0, length);
         const int32_t end = std::clamp(std::min(windowEnd, length), start, length);
@@ -425,7 +425,7 @@ void InputField::BuildCaretQuad(VertexHelper* builder, Vector2 rounding)
     if (caretVertices == nullptr)
         ResetCaretVertices();
     const float w = static_cast<float>(caretThickness);
-    const int32_t pos = std::max(0, AnchorWithComposition() - windowStart);
+    const int32_t pos = std::max(0, anchorWithComposition() - windowStart);
     TextGenerator* gen = textView->GetTextGenerator();
     if (gen == nullptr || gen->get_lineCount() == 0)
         return;
@@ -466,8 +466,8 @@ void InputField::BuildCaretQuad(VertexHelper* builder, Vector2 rounding)
 
 void InputField::BuildSelectionQuads(VertexHelper* builder, Vector2 rounding)
 {
-    const int32_t a = std::max(0, AnchorWithComposition() - windowStart);
-    const int32_t b = std::max(0, FocusWithComposition() - windowStart);
+    const int32_t a = std::max(0, anchorWithComposition() - windowStart);
+    const int32_t b = std::max(0, focusWithComposition() - windowStart);
     int32_t s = std::min(a, b);
     const int32_t e = std::max(a, b);
     TextGenerator* gen = textView->GetTextGenerator();

@@ -110,7 +110,7 @@ char16_t InputField::CheckCharacter(System::String* text, int32_t index, char16_
                 return ch;
             if (ch == kPoint && validation == CharacterRule::RuleSignedDecimal && !Contains(units, kPoint))
                 return ch;
-            if (ch == kMinus && (index == 0 || AnchorWithComposition() == 0 || FocusWithComposition() == 0))
+            if (ch == kMinus && (index == 0 || anchorWithComposition() == 0 || focusWithComposition() == 0))
                 return ch;
             return 0;
         }

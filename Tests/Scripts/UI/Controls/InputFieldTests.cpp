@@ -731,6 +731,13 @@ TEST_F(KeyboardFieldSuite, ALineFeedOfAnEnterSubmitsFieldEndsEditingWithTheTextB
     EXPECT_EQ(Utf8(keyboard->get_text()), "first");
     EXPECT_EQ(Submits(), std::vector<std::string>{"first"});
     EXPECT_EQ(field->keyboard, nullptr);
+
+    // The text submitted by the line feed keeps the limit as well.
+    field->set_characterLimit(3);
+    keyboard = Open(field);
+    keyboard->set_text(Str("abcdef\nxyz"));
+    field->KeyboardSync();
+    EXPECT_EQ(Utf8(field->get_currentText()), "abc");
 }
 
 TEST_F(KeyboardFieldSuite, CancelingRestoresTheTextRaisesTheChangeThenSubmits)
