@@ -506,32 +506,8 @@ void InputField::set_currentText(System::String* value)
 {
     if (currentText == nullptr ? value == nullptr : System::String::op_Equality(currentText, value))
         return;
-    std::u16string given = value != nullptr ? std::u16string(value->Chars(), static_cast<size_t>(value->Length())) : std::u16string();
-    if (lineMode == InputLineMode::OneLine)
-        std::erase_if(given, [](char16_t c) { return c == kLineFeed || c == kCarriageReturn; });
-    // A limit below 0 read from scene data counts as none.
-    const int32_t limit = std::max(0, characterLimit);
-    const int32_t length = static_cast<int32_t>(given.size());
-    if (ChecksCharacters())
-    {
-        currentText = System::String::Empty();
-        anchorPos = focusPos = length;
-        const int32_t offered = limit > 0 ? std::min(limit, length) : length;
-        std::u16string built;
-        for (int32_t i = 0; i < offered; ++i)
-        {
-            const char16_t c = CheckIncoming(StringOf(built), static_cast<int32_t>(built.size()), given[static_cast<size_t>(i)]);
-            if (c != 0)
-                built.push_back(c);
-        }
-        StoreText(built);
-    }
-    else
-    {
-        if (limit > 0 && length > limit)
-            given.resize(static_cast<size_t>(limit));
-        StoreText(given);
-    }
+    StoreText(ConformText(value != nullptr ? std::u16string_view(value->Chars(), static_cast<size_t>(value->Length()))
+                                           : std::u16string_view()));
     if (keyboard != nullptr)
         keyboard->set_text(currentText);
     const int32_t newLength = TextLength();
@@ -541,6 +517,44 @@ void InputField::set_currentText(System::String* value)
         focusPos = newLength;
     RaiseValueChanged();
     RefreshLabel();
+}
+
+std::u16string InputField::ConformText(std::u16string_view value)
+{
+    std::u16string given(value);
+    if (lineMode == InputLineMode::OneLine)
+        std::erase_if(given, [](char16_t c) { return c == kLineFeed || c == kCarriageReturn; });
+    // A limit below 0 read from scene data counts as none.
+    const int32_t limit = std::max(0, characterLimit);
+    const int32_t length = static_cast<int32_t>(given.size());
+    if (!ChecksCharacters())
+    {
+        if (limit > 0 && length > limit)
+            given.resize(static_cast<size_t>(limit));
+        return given;
+    }
+    // The rule reads the ends: they stand at the value's end while it is offered.
+    currentText = System::String::Empty();
+    anchorPos = focusPos = length;
+    const int32_t offered = limit > 0 ? std::min(limit, length) : length;
+    std::u16string built;
+    for (int32_t i = 0; i < offered; ++i)
+    {
+        const char16_t c = CheckIncoming(StringOf(built), static_cast<int32_t>(built.size()), given[static_cast<size_t>(i)]);
+        if (c != 0)
+            built.push_back(c);
+    }
+    return built;
+}
+
+void InputField::ConformStoredText()
+{
+    const std::u16string stored(Units());
+    const int32_t anchor = anchorPos, focus = focusPos;
+    const std::u16string conformed = ConformText(stored);
+    StoreText(conformed);
+    anchorPos = std::clamp(anchor, 0, TextLength());
+    focusPos = std::clamp(focus, 0, TextLength());
 }
 
 // --- Selection --------------------------------------------------------------------------------------------

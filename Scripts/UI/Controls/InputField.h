@@ -305,6 +305,8 @@ public:
     void OnDestroy();
     void ApplyState(InteractionState state, bool instant);
     void ReleaseKeyboard();
+    // Text stored in scene data takes the rule and the limit like any other, without an event.
+    void ConformStoredText();
 
     // Stored fields, in order.
     Text* textView = nullptr;
@@ -360,6 +362,9 @@ public:
 private:
     std::u16string_view Units() { return currentText != nullptr ? std::u16string_view(currentText->Chars(), static_cast<size_t>(currentText->Length())) : std::u16string_view(); }
     void StoreText(std::u16string_view units);
+    // The text as the setter stores it: one-line text without breaks, every character through the
+    // check, within the limit.
+    std::u16string ConformText(std::u16string_view value);
     bool IsSeparator(char16_t c);
 };
 } // namespace TavixEngine::UI

@@ -283,6 +283,7 @@ void InputField::OnEnable()
         currentText = System::String::Empty();
     // Stored data may carry a negative limit: it means none.
     characterLimit = std::max(0, characterLimit);
+    ConformStoredText();
     windowStart = 0;
     windowEnd = currentText->Length();
     if (Object::IsAlive(caretRenderer))

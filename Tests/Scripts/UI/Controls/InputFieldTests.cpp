@@ -5,9 +5,12 @@
 
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/Serialization/Json/JsonTransferReader.h"
+#include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Platform/Shell/ShellKeyboard.h"
 #include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
+#include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/UI/Controls/InputField.h"
@@ -226,6 +229,35 @@ TEST_F(InputFieldSuite, SettingTheTextFiltersLineFeedsChecksEveryCharacterAndHon
     EXPECT_EQ(field->get_characterLimit(), 0);
     field->set_currentText(nullptr);
     EXPECT_EQ(Utf8(field->get_currentText()), "");
+}
+
+TEST_F(InputFieldSuite, StoredTextUnderItsFormerNameTakesTheRuleAndTheLimitWhenTheFieldWakes)
+{
+    struct Case
+    {
+        const char* json;
+        const char* text;
+        int32_t limit;
+    };
+    const Case cases[] = {
+        // The limit counts the characters offered to the rule: "12a-" of which "12" pass.
+        {R"({"mValue": "12a-3456", "validation": 1, "characterLimit": 4})", "12", 4},
+        // A limit below 0 is no limit.
+        {R"({"mValue": "abcdef", "characterLimit": -3})", "abcdef", 0},
+        {R"({"mValue": "one\ntwo", "lineMode": 0})", "onetwo", 0},
+    };
+    for (const Case& c : cases)
+    {
+        InputField* field = NewField();
+        field->set_enabled(false);
+        JsonTransferReader reader(c.json);
+        TransferScriptFields(reader, field, ScriptingObjectGetClass(field), nullptr);
+        field->set_enabled(true);
+        EXPECT_EQ(Utf8(field->get_currentText()), c.text) << c.json;
+        EXPECT_EQ(field->get_characterLimit(), c.limit) << c.json;
+        EXPECT_EQ(Utf8(m_View->GetContent()), c.text) << c.json;
+        EXPECT_TRUE(Changes().empty()) << "waking raises no event: " << c.json;
+    }
 }
 
 TEST_F(InputFieldSuite, TheKeyTableEditsMovesAndEndsAsEachKeyAsks)
