@@ -536,9 +536,11 @@ void InputField::Dragged(PointerEventRecord* record)
     RectTransform* view = textView->GetRectTransform();
     Vector2 local;
     const bool onPlane = RectTransformUtility::ScreenToLocalInRect(view, record->screenPoint, record->pressCamera(), local);
+    const int32_t before = focusPos;
     focusPos = IndexAtPoint(local) + windowStart;
     ClampIndex(focusPos);
-    MarkCaretDirty();
+    if (focusPos != before)
+        MarkCaretDirty(); // the same end draws the same selection
     // The point on the view's plane answers the screen test already: no second trip through the
     // transforms for each drag step.
     dragOutside = onPlane ? !view->get_rect().Contains(local)
