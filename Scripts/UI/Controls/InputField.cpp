@@ -905,8 +905,8 @@ bool InputField::IsDrawableChar(char16_t c)
         return false;
     if (c == kTab || c == kLineFeed)
         return true;
-    Font* font = textView->GetFont();
-    return font->HasCharacter(c);
+    // A missing view or font is the script layer's null reference, not a crash.
+    return VortanNotNull(VortanNotNull(textView)->GetFont())->HasCharacter(c);
 }
 
 void InputField::PumpQueuedEvents(UiEventRecord* record)
@@ -946,7 +946,7 @@ void InputField::PumpQueuedEvents(UiEventRecord* record)
 
 Vector2 InputField::ScreenToLocal(Vector2 screen)
 {
-    Canvas* canvas = textView->GetCanvas();
+    Canvas* canvas = VortanNotNull(textView)->GetCanvas();
     if (!Object::IsAlive(canvas))
         return screen;
     Vector3 local(0.0f, 0.0f, 0.0f);

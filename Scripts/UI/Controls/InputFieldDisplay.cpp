@@ -249,7 +249,7 @@ int32_t InputField::LineAtY(Vector2 point, TextGenerator* gen)
 {
     if (!get_multiLine())
         return 0;
-    const float y = point.y * textView->TextPixelsPerUnit();
+    const float y = point.y * VortanNotNull(textView)->TextPixelsPerUnit();
     auto* lines = gen->get_lines();
     const int32_t count = std::min(gen->get_lineCount(), lines->get_Count());
     float previousBottom = 0.0f;
@@ -268,7 +268,7 @@ int32_t InputField::LineAtY(Vector2 point, TextGenerator* gen)
 
 int32_t InputField::IndexAtPoint(Vector2 point)
 {
-    TextGenerator* gen = textView->GetTextGenerator();
+    TextGenerator* gen = VortanNotNull(textView)->GetTextGenerator();
     if (gen->get_lineCount() == 0)
         return 0;
     const int32_t line = LineAtY(point, gen);
@@ -555,7 +555,7 @@ void InputField::Dragged(PointerEventRecord* record)
 
 VortanCoroutine InputField::DragScrollRoutine(PointerEventRecord* record)
 {
-    while (dragging && dragOutside)
+    while (dragging && dragOutside && Object::IsAlive(textView))
     {
         Vector2 local;
         RectTransformUtility::ScreenToLocalInRect(textView->GetRectTransform(), record->screenPoint, record->pressCamera(), local);

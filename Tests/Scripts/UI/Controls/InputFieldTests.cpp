@@ -847,3 +847,19 @@ TEST_F(InputFieldSuite, ADragOutsideAOneLineFieldGrowsTheSelectionEveryTwentieth
     EXPECT_EQ(field->focusPos, stopped) << "the scroll ends with the drag";
     EXPECT_EQ(field->anchorPos, 0);
 }
+
+TEST_F(InputFieldSuite, AKeyOrAPointWithoutATextViewIsANullReferenceNotACrash)
+{
+    InputField* field = NewField("abc");
+    field->set_textView(nullptr);
+    InputEvent event(0);
+    event.type = kKeyDown;
+    event.character = u'x';
+    ASSERT_TRUE(GetInputEventQueue()->Push(event));
+    ASSERT_TRUE(Api::Event::PopEvent(field->eventScratch));
+    const std::string key = EngineApiTests::Raised([&] { field->ProcessKeyEvent(field->eventScratch); });
+    EXPECT_EQ(key.rfind("System.NullReferenceException", 0), 0u) << key;
+    const std::string point = EngineApiTests::Raised([&] { field->IndexAtPoint(Vector2(0.0f, 0.0f)); });
+    EXPECT_EQ(point.rfind("System.NullReferenceException", 0), 0u) << point;
+    EXPECT_EQ(Utf8(field->get_currentText()), "abc");
+}
