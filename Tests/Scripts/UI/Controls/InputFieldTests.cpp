@@ -863,3 +863,19 @@ TEST_F(InputFieldSuite, AKeyOrAPointWithoutATextViewIsANullReferenceNotACrash)
     EXPECT_EQ(point.rfind("System.NullReferenceException", 0), 0u) << point;
     EXPECT_EQ(Utf8(field->get_currentText()), "abc");
 }
+
+TEST_F(InputFieldSuite, TheFieldAsksForTheSizeOfItsWholeText)
+{
+    InputField* field = NewField("a field of some width", Vector2(80.0f, 30.0f));
+    // The view shows the window that fits; the field asks for the whole text.
+    EXPECT_GT(field->get_desiredWidth(), 80.0f);
+    EXPECT_GT(field->get_desiredWidth(), m_View->get_desiredWidth());
+    // Wide enough for everything, the view shows the whole text and asks as much as the field.
+    VortanAs<Api::RectTransform>(m_View->get_transform())->set_sizeDelta(Vector2(400.0f, 30.0f));
+    field->ForceRefreshLabel();
+    EXPECT_EQ(Utf8(m_View->GetContent()), "a field of some width");
+    EXPECT_FLOAT_EQ(field->get_desiredWidth(), m_View->get_desiredWidth());
+    EXPECT_EQ(field->get_sizePriority(), 1);
+    field->set_textView(nullptr);
+    EXPECT_EQ(field->get_desiredWidth(), 0.0f);
+}
