@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "Tests/Classes/ScenePlayHarness.h"
@@ -29,11 +28,8 @@ protected:
         if (!m_Built)
         {
             const std::filesystem::path classes = std::filesystem::path(TAVIX_UI_SCENES).parent_path().parent_path();
-            std::map<std::string, std::string> sources;
-            for (const char* stem : {"globalgamemanagers.assets", "level0"})
-                sources[stem] = ScenePlayHarness::ReadText(classes / "InputFieldScene" / (std::string(stem) + ".json"));
             std::string log;
-            m_Built = m_Harness.Build(sources, {"TavixEngine.UI.dll", "UiSceneTest.dll"}, log);
+            m_Built = m_Harness.BuildSceneFolder(classes / "InputFieldScene", {"TavixEngine.UI.dll", "UiSceneTest.dll"}, log);
             EXPECT_TRUE(m_Built) << log;
             EXPECT_EQ(log.find("Error while reading"), std::string::npos) << log;
         }

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Controls/InputField.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/ApiAttributes.h"
@@ -332,17 +333,30 @@ bool InputField::IsSeparator(char16_t c)
 }
 
 // --- Accessors --------------------------------------------------------------------------------------------
-void InputField::set_blinkRate(float value)
+template <class T>
+void InputField::ChangeThen(T& field, T value, void (InputField::*then)())
 {
-    if (ValueAssign::AssignValueIfChanged(blinkRate, value) && editing)
-        EnsureBlinking();
+    bool changed;
+    if constexpr (std::is_same_v<T, Color>)
+        changed = ValueAssign::AssignColorIfChanged(field, value);
+    else
+        changed = ValueAssign::AssignValueIfChanged(field, value);
+    if (changed)
+        (this->*then)();
 }
 
-void InputField::set_caretThickness(int32_t value)
-{
-    if (ValueAssign::AssignValueIfChanged(caretThickness, value))
-        MarkCaretDirty();
-}
+void InputField::set_blinkRate(float value) { ChangeThen(blinkRate, value, &InputField::EnsureBlinking); } // nothing unless editing
+void InputField::set_caretThickness(int32_t value) { ChangeThen(caretThickness, value, &InputField::MarkCaretDirty); }
+void InputField::set_caretTint(Color value) { ChangeThen(caretTint, value, &InputField::MarkCaretDirty); }
+void InputField::set_useOwnCaretTint(bool value) { ChangeThen(useOwnCaretTint, value, &InputField::MarkCaretDirty); }
+void InputField::set_selectionColor(Color value) { ChangeThen(selectionColor, value, &InputField::MarkCaretDirty); }
+void InputField::set_characterLimit(int32_t value) { ChangeThen(characterLimit, std::max(0, value), &InputField::RefreshLabel); }
+void InputField::set_contentKind(InputContentKind value) { ChangeThen(contentKind, value, &InputField::ApplyContentKind); }
+void InputField::set_lineMode(InputLineMode value) { ChangeThen(lineMode, value, &InputField::MarkUserDefinedUnlessFreeText); }
+void InputField::set_inputType(InputEntryKind value) { ChangeThen(inputType, value, &InputField::MarkUserDefined); }
+void InputField::set_keyboardType(int32_t value) { ChangeThen(keyboardType, value, &InputField::MarkUserDefined); }
+void InputField::set_validation(CharacterRule value) { ChangeThen(validation, value, &InputField::MarkUserDefined); }
+void InputField::set_asteriskChar(char16_t value) { ChangeThen(asteriskChar, value, &InputField::RefreshLabel); }
 
 void InputField::set_textView(Text* value)
 {
@@ -359,66 +373,6 @@ Color InputField::get_caretTint()
     if (useOwnCaretTint || !Object::IsAlive(textView))
         return caretTint;
     return VortanCallVirtual<&Graphic::GetVertexColor>(textView);
-}
-
-void InputField::set_caretTint(Color value)
-{
-    if (ValueAssign::AssignColorIfChanged(caretTint, value))
-        MarkCaretDirty();
-}
-
-void InputField::set_useOwnCaretTint(bool value)
-{
-    if (ValueAssign::AssignValueIfChanged(useOwnCaretTint, value))
-        MarkCaretDirty();
-}
-
-void InputField::set_selectionColor(Color value)
-{
-    if (ValueAssign::AssignColorIfChanged(selectionColor, value))
-        MarkCaretDirty();
-}
-
-void InputField::set_characterLimit(int32_t value)
-{
-    if (ValueAssign::AssignValueIfChanged(characterLimit, std::max(0, value)))
-        RefreshLabel();
-}
-
-void InputField::set_contentKind(InputContentKind value)
-{
-    if (ValueAssign::AssignValueIfChanged(contentKind, value))
-        ApplyContentKind();
-}
-
-void InputField::set_lineMode(InputLineMode value)
-{
-    if (ValueAssign::AssignValueIfChanged(lineMode, value))
-        MarkUserDefinedUnless(InputContentKind::FreeText, InputContentKind::FreeTextCorrected);
-}
-
-void InputField::set_inputType(InputEntryKind value)
-{
-    if (ValueAssign::AssignValueIfChanged(inputType, value))
-        MarkUserDefined();
-}
-
-void InputField::set_keyboardType(int32_t value)
-{
-    if (ValueAssign::AssignValueIfChanged(keyboardType, value))
-        MarkUserDefined();
-}
-
-void InputField::set_validation(CharacterRule value)
-{
-    if (ValueAssign::AssignValueIfChanged(validation, value))
-        MarkUserDefined();
-}
-
-void InputField::set_asteriskChar(char16_t value)
-{
-    if (ValueAssign::AssignValueIfChanged(asteriskChar, value))
-        RefreshLabel();
 }
 
 void InputField::set_cursorIndex(int32_t value)
@@ -492,6 +446,11 @@ void InputField::MarkUserDefined()
 {
     if (contentKind != InputContentKind::UserDefined)
         set_contentKind(InputContentKind::UserDefined);
+}
+
+void InputField::MarkUserDefinedUnlessFreeText()
+{
+    MarkUserDefinedUnless(InputContentKind::FreeText, InputContentKind::FreeTextCorrected);
 }
 
 void InputField::MarkUserDefinedUnless(InputContentKind first, InputContentKind second)

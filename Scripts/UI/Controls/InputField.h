@@ -230,6 +230,7 @@ public:
     void ApplyContentKind();
     void MarkUserDefined();
     void MarkUserDefinedUnless(InputContentKind first, InputContentKind second);
+    void MarkUserDefinedUnlessFreeText();
 
     // --- Character rules (17.141) ---
     char16_t CheckCharacter(System::String* text, int32_t index, char16_t ch);
@@ -362,6 +363,9 @@ public:
 private:
     std::u16string_view Units() { return currentText != nullptr ? std::u16string_view(currentText->Chars(), static_cast<size_t>(currentText->Length())) : std::u16string_view(); }
     void StoreText(std::u16string_view units);
+    // Stores a value that differs, then reacts.
+    template <class T>
+    void ChangeThen(T& field, T value, void (InputField::*then)());
     // The text as the setter stores it: one-line text without breaks, every character through the
     // check, within the limit.
     std::u16string ConformText(std::u16string_view value);
