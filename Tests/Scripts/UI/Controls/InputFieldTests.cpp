@@ -14,6 +14,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/UI/Controls/InputField.h"
+#include "Scripts/UI/EventSystem/StandaloneInputModule.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tests/Scripts/UI/Controls/ControlsTestSupport.h"
 
@@ -35,6 +36,22 @@ std::string Utf8(System::String* text)
 {
     return text != nullptr ? text->ToUtf8() : std::string("<null>");
 }
+
+// An input source whose composition is set by the test, keeping what the field asks of it.
+class ScriptedSource : public UiInputSource
+{
+    VORTAN_CLASS(ScriptedSource, UiInputSource)
+
+public:
+    System::String* get_compositionString() { return composition; }
+    Api::IMECompositionMode get_imeCompositionMode() { return mode; }
+    void set_imeCompositionMode(Api::IMECompositionMode value) { mode = value; }
+    void set_compositionCursorPos(Vector2 value) { cursor = value; }
+
+    System::String* composition = System::String::Empty();
+    Api::IMECompositionMode mode = Api::IMECompositionMode::Off;
+    Vector2 cursor{-1.0f, -1.0f};
+};
 
 System::String* Str(const char* text)
 {
@@ -138,6 +155,15 @@ protected:
     Api::Font* m_Font = nullptr;
     Text* m_View = nullptr;
 };
+
+VORTAN_CLASS_BEGIN(ScriptedSource, kTestImage, "ControlsTests", "ScriptedSource", kVortanTypeAttrPublic)
+    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName;
+    VORTAN_FIELD(composition, kVortanFieldAttrPublic);
+    VORTAN_METHOD(get_compositionString, kProperty);
+    VORTAN_METHOD(get_imeCompositionMode, kProperty);
+    VORTAN_METHOD(set_imeCompositionMode, kProperty);
+    VORTAN_METHOD(set_compositionCursorPos, kProperty);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(InPlaceField, kTestImage, "ControlsTests", "InPlaceField", kVortanTypeAttrPublic)
     VORTAN_METHOD(EditsInPlace, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
@@ -878,4 +904,29 @@ TEST_F(InputFieldSuite, TheFieldAsksForTheSizeOfItsWholeText)
     EXPECT_EQ(field->get_sizePriority(), 1);
     field->set_textView(nullptr);
     EXPECT_EQ(field->get_desiredWidth(), 0.0f);
+}
+
+TEST_F(InputFieldSuite, CompositionRunsThroughTheActiveModulesInputSource)
+{
+    Node* events = m_System->get_gameObject();
+    auto* source = events->AddComponentOfType<ScriptedSource>();
+    auto* module = events->AddComponentOfType<StandaloneInputModule>();
+    module->defaultInput = source;
+    m_System->activeModule = module;
+    InputField* field = NewField("ab");
+    field->set_blinkRate(0.0f);
+    StartEditing(field);
+    EXPECT_EQ(source->mode, Api::IMECompositionMode::On) << "editing in place turns composition on";
+    field->anchorPos = field->focusPos = 2;
+    source->composition = Str("xy");
+    field->ForceRefreshLabel();
+    EXPECT_EQ(Utf8(m_View->GetContent()), "abxy");
+    Frame(); // the caret is drawn after the composition and tells the source where
+    Api::TextGenerator* gen = m_View->GetTextGenerator();
+    const float afterComposition = gen->get_characters()->get_Item(4).cursorPos.x / m_View->TextPixelsPerUnit();
+    EXPECT_NEAR(source->cursor.x, afterComposition, 1e-3f);
+    source->composition = System::String::Empty();
+    field->EndEditing();
+    EXPECT_EQ(source->mode, Api::IMECompositionMode::Auto);
+    m_System->activeModule = nullptr;
 }
