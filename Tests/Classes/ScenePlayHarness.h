@@ -148,6 +148,15 @@ public:
         return built.status == 0;
     }
 
+    // Build with a scene folder's "globalgamemanagers.assets.json" and "level0.json" as the sources.
+    bool BuildSceneFolder(const std::filesystem::path& folder, const std::vector<std::string>& images, std::string& log)
+    {
+        std::map<std::string, std::string> sources;
+        for (const char* stem : {"globalgamemanagers.assets", "level0"})
+            sources[stem] = ReadText(folder / (std::string(stem) + ".json"));
+        return Build(sources, images, log);
+    }
+
     // Plays the built data with the replay (JSON events); a screenshot frame > 0 saves that frame.
     // Further player options follow the harness's own.
     Play Run(const std::string& replay, int screenshotFrame = 0, const std::vector<std::string>& options = {})
