@@ -16,6 +16,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LevelSelectMenu.h"
+#include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/UI/Core/Image.h"
 
 using Game::ChapterMenu;
@@ -200,7 +201,7 @@ void ChapterMenu::HandlePress()
 
 void ChapterMenu::HandleDrag()
 {
-    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    LevelSelectMenu* menu = LevelMenu();
     currentLevelIndex = menu->currentLevel;
     const float o = HalfWidth() - Pointer().x;
     const float m = pressOffset - o;
@@ -253,7 +254,7 @@ void ChapterMenu::HandleRelease()
     const float travel = std::fabs(Vector2::Distance(pressPosition, releasePosition));
     Transform* carousel = get_transform();
     const float x = carousel->get_position().x;
-    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    LevelSelectMenu* menu = LevelMenu();
     const Swipe swipe = SwipeDecision(travel, x, homeX);
     if (swipe != Swipe::Settle)
     {
@@ -318,17 +319,28 @@ void ChapterMenu::FinishAutoAdvance()
     StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
 }
 
+Game::LevelSelectMenu* ChapterMenu::LevelMenu()
+{
+    return VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+}
+
+void ChapterMenu::ReadBestMoves()
+{
+    // Another index keeps the value last read.
+    if (currentLevelIndex >= 0 && currentLevelIndex < Texts::kLevelCount)
+        bestMoves = PlayerPrefs::GetIntOrZero(LoadingScreen::BestMovesKey(currentLevelIndex + LoadingScreen::kFirstLevelScene));
+}
+
 VortanCoroutine ChapterMenu::RevealStars()
 {
     using namespace Support;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetY(star, static_cast<float>(starHiddenY));
     co_yield VortanNew<WaitForSeconds>(kRevealWaitSeconds);
-    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         VortanNotNull(star)->set_enabled(false);
-    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
-        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    ReadBestMoves();
     const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
         parStar->set_enabled(true);
@@ -351,11 +363,10 @@ VortanCoroutine ChapterMenu::DismissStars()
 {
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         Tweener::StopAllOn(VortanNotNull(star)->get_gameObject());
-    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         star->set_enabled(false);
-    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
-        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    ReadBestMoves();
     const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
     {

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Vector2.h"
+#include "Scripts/Game/GameTexts.h"
 
 namespace TavixEngine::UI
 {
@@ -25,7 +26,7 @@ class ChapterMenu : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(ChapterMenu, TavixEngine::VortanBehaviour)
 
 public:
-    static constexpr int32_t kLastLevel = 39;
+    static constexpr int32_t kLastLevel = Texts::kLevelCount - 1;
     static constexpr float kItemFade = 1.5f;
     static constexpr float kNeighbourAlpha = 0.4f;
     static constexpr float kSwipePixels = 40.0f;
@@ -90,5 +91,10 @@ public:
     int32_t currentLevelIndex = 0;
     System::ArrayOf<int32_t>* parMoves = nullptr;
     int32_t bestMoves = 0;
+
+private:
+    // Looked up at each use, as the scene may swap it.
+    LevelSelectMenu* LevelMenu();
+    void ReadBestMoves();
 };
 } // namespace Game

@@ -20,6 +20,7 @@
 #include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/MenuControls.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
 #include "Scripts/Game/PieceGroups.h"
@@ -27,6 +28,7 @@
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
+#include "Scripts/Game/SceneFlow.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
@@ -91,6 +93,8 @@ void Game::LinkGame()
         MoveCounter::StaticClass(),
         LevelSelectMenu::StaticClass(),
         ChapterMenu::StaticClass(),
+        StartupLoader::StaticClass(),
+        TitleMenu::StaticClass(),
     };
     (void)s_Units;
 }

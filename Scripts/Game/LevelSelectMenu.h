@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Sprite.h"
 #include "Scripts/EngineApi/Vector2.h"
+#include "Scripts/Game/GameTexts.h"
 
 namespace TavixEngine::UI
 {
@@ -24,7 +25,7 @@ class LevelSelectMenu : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(LevelSelectMenu, TavixEngine::VortanBehaviour)
 
 public:
-    static constexpr int32_t kLastLevel = 39;
+    static constexpr int32_t kLastLevel = Texts::kLevelCount - 1;
     static constexpr float kNeighbourAlpha = 0.4f;
     static constexpr float kTapPixels = 10.0f;
     static constexpr float kRepeatStrayPixels = 7.0f;
