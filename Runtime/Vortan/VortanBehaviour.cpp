@@ -31,6 +31,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStream.h"
+#include "Runtime/Vortan/Serialization/ScriptReferenceFixups.h"
 #include "Runtime/Vortan/VortanBehaviourAnimationBinding.h"
 #include "Runtime/Vortan/VortanBehaviourCalls.h"
 
@@ -54,6 +55,13 @@ ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
     return exception == nullptr ? ScriptingClassFromSystemType(reinterpret_cast<ScriptingSystemType*>(type)) : nullptr;
 }
 
+// A scene's objects are all read when it becomes ready: references waiting for a script instance are
+// written before anything of the scene runs.
+void ResolveReferencesBeforeSceneAwake(int, void*, int)
+{
+    ResolveDeferredScriptReferences();
+}
+
 const ScriptComponentQueries kScriptComponentQueries = {&ParentTypeDisallowingMultipleInclusion,
                                                         &GetRequiredComponentsForClass};
 
@@ -66,12 +74,14 @@ void InitializeVortanBehaviourClass()
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterVortanBehaviourAnimationBinding();
     EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Register(&ClearLazyScriptCache, nullptr, nullptr);
+    EngineCallbackTable::Instance().sceneObjectsReadyCallbacks().Register(&ResolveReferencesBeforeSceneAwake, nullptr, nullptr);
     SetScriptComponentQueries(&kScriptComponentQueries);
 }
 
 void CleanupVortanBehaviourClass()
 {
     SetScriptComponentQueries(nullptr);
+    EngineCallbackTable::Instance().sceneObjectsReadyCallbacks().Unregister(&ResolveReferencesBeforeSceneAwake, nullptr);
     EngineCallbackTable::Instance().scriptMethodCacheResetCallbacks().Unregister(&ClearLazyScriptCache, nullptr);
     UnregisterVortanBehaviourAnimationBinding();
     DestroyScriptLoadOrderTable();
@@ -632,6 +642,7 @@ void VortanBehaviour::UnregisterFromUpdateManager()
 
 void VortanBehaviour::OnAfterLoad(unsigned modeFlags)
 {
+    ResolveDeferredScriptReferences();
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->RefreshNotificationMask();
     if (GetInstance() == nullptr)

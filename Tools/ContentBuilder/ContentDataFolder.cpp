@@ -35,6 +35,7 @@
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
+#include "Runtime/Vortan/Serialization/ScriptReferenceFixups.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
@@ -352,6 +353,8 @@ private:
                 }
             }
         }
+        // A script field naming a script component read after it is filled now that every instance exists.
+        ResolveDeferredScriptReferences();
         // Clips that are not legacy get their muscle constants from their read curves (unless their
         // fields give one); controllers, which refer to clips, come after every object is read.
         for (SourceFile& file : m_Files)

@@ -16,6 +16,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldStoredForms.h"
+#include "Runtime/Vortan/Serialization/ScriptReferenceFixups.h"
 
 namespace
 {
@@ -146,11 +147,11 @@ void WriteReference(StreamWriter& writer, ScriptingObject* object)
 }
 
 template <class Reader>
-ScriptingObject* ReadReference(Reader& reader, ScriptingClass* expected)
+void ReadReference(Reader& reader, ScriptingClass* expected, ScriptingObject* holder, ScriptingObject** slot)
 {
     int32_t instanceID = 0;
     TransferPPtrInstanceID(instanceID, reader);
-    return ScriptingObjectFromInstanceID(instanceID, expected, reader.GetFlags());
+    ReadScriptReferenceInto(instanceID, expected, reader.GetFlags(), holder, slot);
 }
 
 // --- Writer ---------------------------------------------------------------------------------------
@@ -262,7 +263,7 @@ void ReadValueField(const SerializationCommand& command, CommandExecutionState& 
         field = ReadString(reader, field);
     }
     else if constexpr (K == ScriptFieldKind::ObjectReference)
-        FieldAt<ScriptingObject*>(command, state) = ReadReference(reader, command.fieldClass);
+        ReadReference(reader, command.fieldClass, state.target.base, &FieldAt<ScriptingObject*>(command, state));
     else if constexpr (IsScriptWrapperKind(K))
     {
         typename ScriptWrapperKind<K>::Native value;
@@ -338,7 +339,8 @@ void ReadArrayElements(const SerializationCommand& command, CommandExecutionStat
     else if constexpr (K == ScriptFieldKind::ObjectReference)
     {
         for (int32_t i = 0; i < count; ++i)
-            ScriptingArraySetRef(ref.array, static_cast<size_t>(i), ReadReference(reader, command.elementClass));
+            ReadReference(reader, command.elementClass, ref.array,
+                          ScriptingArrayElementRefPtr(ref.array, static_cast<size_t>(i)));
     }
     else if constexpr (IsScriptWrapperKind(K))
     {
