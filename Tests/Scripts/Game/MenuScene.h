@@ -1,12 +1,9 @@
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "Platform/Shell/UserDefaults.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/CanvasRenderer.h"
@@ -15,15 +12,13 @@
 #include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/UI/Core/Image.h"
 #include "Scripts/UI/Core/Text.h"
-#include "Tests/Common/LogCapture.h"
 #include "Tests/Common/ScreenSizeScope.h"
-#include "Tests/Scripts/Game/TapToMoveScene.h"
+#include "Tests/Scripts/Game/PreferencesScene.h"
 
 // The menu scene in the engine on the 60 Hz clock with real input, a 640 x 1136 screen and the
-// preferences in a file of the test's own: the carousel (five picture items 200 pixels apart around
+// preferences in a file of the test's own (PreferencesScene.h): the carousel (five picture items 200 pixels apart around
 // the screen centre, its chapter menu and drag sound), three stars, four labels, and the level-select
-// menu with its step sound. Nothing has started until the first frame. The build lists no scene: a
-// load request is refused with a log naming the build index.
+// menu with its step sound. Nothing has started until the first frame.
 namespace MenuTests
 {
 namespace Api = TavixEngine;
@@ -51,30 +46,7 @@ inline void Store(const char* key, int32_t value)
     Api::PlayerPrefs::SetIntOrThrow(Text(key), value);
 }
 
-class PreferencesScene : public TapToMoveTests::TapToMoveScene
-{
-public:
-    void SetUp() override
-    {
-        TapToMoveScene::SetUp();
-        m_Preferences = std::filesystem::temp_directory_path() / ("tavix-menus-" + std::to_string(getpid()) + ".json");
-        std::string error;
-        ASSERT_TRUE(UserDefaults::Standard().SetStorageFile(m_Preferences.string(), error)) << error;
-        UserDefaults::Standard().RemoveAll();
-    }
-    void TearDown() override
-    {
-        UserDefaults::Standard().RemoveAll();
-        std::filesystem::remove(m_Preferences);
-        TapToMoveScene::TearDown();
-    }
-    // Load requests of the build index (each refused and logged).
-    size_t LoadsOf(int buildIndex) const { return m_Log.CountContaining("build index: " + std::to_string(buildIndex) + " "); }
-    size_t Loads() const { return m_Log.CountContaining("build index"); }
-
-    std::filesystem::path m_Preferences;
-    LogCapture m_Log;
-};
+using TapToMoveTests::PreferencesScene;
 
 class MenuScene : public PreferencesScene
 {
