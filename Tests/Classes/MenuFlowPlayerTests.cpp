@@ -17,10 +17,9 @@ using LevelFlowSources::At;
 // The start scene (the start loader), the menu (the carousel with five items, three stars, four labels,
 // the level-select menu with four pictures for three levels, the chapter button unlocker with four
 // buttons, the loading screen) and levels 0 to 2 at build indices 2 to 4
-// (Tests/Classes/GameTest/MenuFlowData). The menu's camera maps world x and y to the pixel's. Each level
-// scene keeps an inactive object with the menu's script classes: when the unload of unused assets after
-// a level's load releases their script records, the menu loaded next finds its scripts missing (the
-// engine logs recursive serialization); the object keeps the records loaded.
+// (Tests/Classes/GameTest/MenuFlowData). The menu's camera maps world x and y to the pixel's. No level
+// names the menu's scripts: the road level -> menu also shows that the unused-asset clean-up after a
+// level's load keeps the scripts a later scene needs.
 constexpr const char* kScenes = R"("scenes": ["Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix", "Assets/Scenes/Level1.tavix", )"
                                 R"("Assets/Scenes/Level2.tavix", "Assets/Scenes/Level3.tavix"])";
 constexpr int kCentreX = 320;

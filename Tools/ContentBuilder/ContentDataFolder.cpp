@@ -355,6 +355,7 @@ private:
         }
         // A script field naming a script component read after it is filled now that every instance exists.
         ResolveDeferredScriptReferences();
+        ListScriptsInManager();
         // Clips that are not legacy get their muscle constants from their read curves (unless their
         // fields give one); controllers, which refer to clips, come after every object is read.
         for (SourceFile& file : m_Files)
@@ -456,6 +457,24 @@ private:
         }
         why = std::string("no shader \"") + name.GetString() + "\" in the content";
         return 0;
+    }
+
+    // The script manager lists every script of the content, as a build does: the list keeps the scripts
+    // loaded, so the unused-asset clean-up after a scene's load never drops one that a later scene names
+    // (a script read again while that scene loads cannot be found).
+    void ListScriptsInManager()
+    {
+        VortanManager* manager = nullptr;
+        for (SourceFile& file : m_Files)
+            for (SourceObject& source : file.objects)
+                if (auto* found = DynamicObjectCast<VortanManager>(source.object))
+                    manager = found;
+        if (manager == nullptr)
+            return;
+        for (SourceFile& file : m_Files)
+            for (SourceObject& source : file.objects)
+                if (auto* script = DynamicObjectCast<VortanScript>(source.object))
+                    manager->AddScript(*script);
     }
 
     // The mixer's description laid out as its constant, which must pass the player's own validation.
