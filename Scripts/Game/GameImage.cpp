@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/Decorations.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragRotatorB.h"
@@ -16,6 +17,7 @@
 #include "Scripts/Game/LevelGoals.h"
 #include "Scripts/Game/LevelMechanisms.h"
 #include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
@@ -87,6 +89,8 @@ void Game::LinkGame()
         GoalBackgroundFade::StaticClass(),
         FinishLevelButton::StaticClass(),
         MoveCounter::StaticClass(),
+        LevelSelectMenu::StaticClass(),
+        ChapterMenu::StaticClass(),
     };
     (void)s_Units;
 }

@@ -204,3 +204,31 @@ constexpr const char* kMoveLabelStartPrefix = "Par ";
 constexpr const char* kMoveLabelPrefix = "Moves ";
 constexpr const char* kMoveLabelSeparator = " / ";
 } // namespace Game::Texts
+
+// --- Scene flow and the menus: start loader, level buttons, chapter carousel, level select, title menu ---
+namespace Game::Texts
+{
+// One best-moves key per level, in level order (the key of build index b is entry b - 2): the chapter
+// menu's "level i + 1" and the finish's "build index a" name the same entry.
+constexpr const char* kBestMovesKeys[] = {
+    "BestMoves1",  "BestMoves2",  "BestMoves3",  "BestMoves4",  "BestMoves5",  "BestMoves6",  "BestMoves7",
+    "BestMoves8",  "BestMoves9",  "BestMoves10", "BestMoves11", "BestMoves12", "BestMoves13", "BestMoves14",
+    "BestMoves15", "BestMoves16", "BestMoves17", "BestMoves18", "BestMoves19", "BestMoves20", "BestMoves21",
+    "BestMoves22", "BestMoves23", "BestMoves24", "BestMoves25", "BestMoves26", "BestMoves27", "BestMoves28",
+    "BestMoves29", "BestMoves30", "BestMoves31", "BestMoves32", "BestMoves33", "BestMoves34", "BestMoves35",
+    "BestMoves36", "BestMoves37", "BestMoves38", "BestMoves39", "BestMoves40"};
+constexpr const char* kSplashDoneText = "SplashTimer: splash done, loading the menu.";
+// The managed names of ChapterMenu's RefreshItems and FinishAutoAdvance, reached by its tweens.
+constexpr const char* kCarouselRefreshMessage = "RefreshItems";
+constexpr const char* kCarouselFinishMessage = "FinishAutoAdvance";
+// Must name an easing curve of the tween library.
+constexpr const char* kStarEasing = "BounceOut";
+// The managed names of LevelSelectMenu's repeat steps, invoked by the engine while an arrow is held.
+constexpr const char* kRepeatNextMethod = "RepeatNextStep";
+constexpr const char* kRepeatPreviousMethod = "RepeatPreviousStep";
+// The title menu's messages carry this marker where a line breaks.
+constexpr const char* kLineBreakMarker = "|";
+constexpr const char* kLineBreakReplacement = "\n";
+// The managed name of TitleMenu's HideFlyingObject, sent by the fly-away tween on arrival.
+constexpr const char* kFlyAwayMessage = "HideFlyingObject";
+} // namespace Game::Texts

@@ -1,6 +1,6 @@
 #include "Scripts/Game/LoadingScreen.h"
 
-#include <string>
+#include <iterator>
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
@@ -60,7 +60,11 @@ VORTAN_CLASS_END()
 
 System::String* LoadingScreen::BestMovesKey(int32_t buildIndex)
 {
-    return System::String::New((std::string(Texts::kBestMovesKeyPrefix) + std::to_string(buildIndex - 1)).c_str());
+    static_assert(std::size(Texts::kBestMovesKeys) == kLastLevelScene - kFirstLevelScene + 1, "one best-moves key per level scene");
+    const int32_t level = buildIndex - kFirstLevelScene;
+    if (level < 0 || level >= static_cast<int32_t>(std::size(Texts::kBestMovesKeys)))
+        VortanRaiseIndexOutOfRange();
+    return Text(Texts::kBestMovesKeys[level]);
 }
 
 UI::Image* LoadingScreen::Overlay()

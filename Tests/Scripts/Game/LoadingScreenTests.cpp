@@ -174,7 +174,8 @@ TEST_F(LoadingScreenTest, FinishingRecordsTheProgressKeysAndKeepsOnlyALowerBest)
         EXPECT_EQ(Stored(best), c.best) << c.what;
         EXPECT_EQ(Stored(Key(Texts::kLevelCompleteKey)), 1) << c.what;
     }
-    EXPECT_FALSE(Api::PlayerPrefs::HasKey(LoadingScreen::BestMovesKey(43)));
+    for (int32_t scene = LoadingScreen::kFirstLevelScene; scene <= LoadingScreen::kLastLevelScene; ++scene)
+        EXPECT_EQ(Api::PlayerPrefs::HasKey(LoadingScreen::BestMovesKey(scene)), scene == 2 || scene == 4) << scene;
     EXPECT_EQ(Stored(LoadingScreen::BestMovesKey(2)), 5);
 }
 

@@ -1,0 +1,418 @@
+#include "Scripts/Game/ChapterMenu.h"
+
+#include <cmath>
+
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
+#include "Scripts/EngineApi/Audio.h"
+#include "Scripts/EngineApi/Coroutines.h"
+#include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Mathf.h"
+#include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
+#include "Scripts/EngineApi/Transform.h"
+#include "Scripts/Game/CarouselNeighbours.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSequences.h"
+#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/LevelSelectMenu.h"
+#include "Scripts/UI/Core/Image.h"
+
+using Game::ChapterMenu;
+using namespace TavixEngine;
+using Game::Texts::Managed;
+using Support::Tweener;
+namespace Texts = Game::Texts;
+namespace Items = Game::CarouselNeighbours;
+
+// The pointer messages arrive for the carousel's own collider; the tweens reach RefreshItems and
+// FinishAutoAdvance by name on the carousel's object.
+VORTAN_CLASS_BEGIN(Game::ChapterMenu, Game::kImage, Game::kNamespace, "ChapterMenu", kVortanTypeAttrPublic)
+    VORTAN_FIELD(homeX, kVortanFieldAttrPublic);
+    VORTAN_FIELD(minItemScale, kVortanFieldAttrPublic);
+    VORTAN_FIELD(lastLevelIndex, kVortanFieldAttrPublic);
+    VORTAN_FIELD(unlockedLevelIndex, kVortanFieldAttrPublic);
+    VORTAN_FIELD(parStar, kVortanFieldAttrPublic);
+    VORTAN_FIELD(nearParStar, kVortanFieldAttrPublic);
+    VORTAN_FIELD(finishStar, kVortanFieldAttrPublic);
+    VORTAN_FIELD(starHiddenY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(advanceOverlay, kVortanFieldAttrPublic);
+    VORTAN_FIELD(pulsing, kVortanFieldAttrPublic);
+    VORTAN_FIELD(pulseLevel, kVortanFieldAttrPublic);
+    VORTAN_FIELD(parStarRestY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(nearParStarRestY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(finishStarRestY, kVortanFieldAttrPublic);
+    VORTAN_FIELD(pressOffset, kVortanFieldAttrPublic);
+    VORTAN_FIELD(pressPosition, kVortanFieldAttrPublic);
+    VORTAN_FIELD(releasePosition, kVortanFieldAttrPublic);
+    VORTAN_FIELD(levelMenuObject, kVortanFieldAttrPublic);
+    VORTAN_FIELD(currentLevelIndex, kVortanFieldAttrPublic);
+    VORTAN_FIELD(parMoves, kVortanFieldAttrPublic);
+    VORTAN_FIELD(bestMoves, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(StartSequence, "Start", kVortanMethodHook);
+    VORTAN_METHOD(Update, kVortanMethodHook);
+    VORTAN_METHOD(PulseCentreItem, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(RefreshItems, Game::Texts::kCarouselRefreshMessage, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(HandlePress, SendMouseEvents::kPressMessage, kVortanMethodHook);
+    VORTAN_METHOD_NAMED(HandleDrag, SendMouseEvents::kDragMessage, kVortanMethodHook);
+    VORTAN_METHOD_NAMED(HandleRelease, SendMouseEvents::kReleaseMessage, kVortanMethodHook);
+    VORTAN_METHOD_NAMED(FinishAutoAdvance, Game::Texts::kCarouselFinishMessage, kVortanMethodSlot);
+    VORTAN_METHOD(RevealStars, kVortanMethodSlot);
+    VORTAN_METHOD(DismissStars, kVortanMethodSlot);
+VORTAN_CLASS_END()
+
+namespace
+{
+constexpr int32_t kDefaultPars[] = {1, 2};
+constexpr float kRevealNearParDelay = 0.05f;
+constexpr float kRevealParDelay = 0.15f;
+constexpr float kRevealFinishSeconds = 0.4f;
+constexpr float kRevealNearParSeconds = 0.3f;
+constexpr float kRevealParSeconds = 0.2f;
+constexpr float kDismissNearParDelay = 0.1f;
+constexpr float kDismissParDelay = 0.2f;
+constexpr float kDismissFinishSeconds = 0.4f;
+constexpr float kDismissNearParSeconds = 0.35f;
+constexpr float kDismissParSeconds = 0.3f;
+
+Vector2 Pointer()
+{
+    return Vector2::FromVector3(Input::get_mousePosition());
+}
+
+float HalfWidth()
+{
+    return static_cast<float>(Screen::get_width()) * 0.5f;
+}
+
+// The press and the settle take the integer half of the width.
+int32_t IntegerHalfWidth()
+{
+    return Screen::get_width() / 2;
+}
+
+void SetX(Transform* transform, float x)
+{
+    Vector3 position = transform->get_position();
+    position.x = x;
+    transform->set_position(position);
+}
+
+void SetY(UI::Graphic* graphic, float y)
+{
+    Transform* transform = VortanNotNull(graphic)->get_transform();
+    Vector3 position = transform->get_position();
+    position.y = y;
+    transform->set_position(position);
+}
+
+float GetY(UI::Graphic* graphic)
+{
+    return VortanNotNull(graphic)->get_transform()->get_position().y;
+}
+
+void SetAlpha(UI::Graphic* graphic, float alpha)
+{
+    Color colour = VortanNotNull(graphic)->GetVertexColor();
+    colour.a = alpha;
+    graphic->SetVertexColor(colour);
+}
+
+UI::Image* ItemImage(Transform* carousel, int32_t child)
+{
+    return VortanNotNull(VortanNotNull(carousel->GetChild(child))->GetComponentOfType<UI::Image>());
+}
+
+Support::Hashtable* StarTween(float y, float seconds, float delay, bool eased)
+{
+    using Support::TweenText;
+    Support::Hashtable* table = Game::TweenTable({TweenText(Support::KeyY), VortanBoxValue(y), TweenText(Support::KeyDuration), VortanBoxValue(seconds)});
+    if (delay > 0.0f)
+        table->set_Item(TweenText(Support::KeyStartDelay), VortanBoxValue(delay));
+    if (eased)
+        table->set_Item(TweenText(Support::KeyEaseCurve), Managed(Texts::kStarEasing));
+    return table;
+}
+} // namespace
+
+int32_t ChapterMenu::StarCount(int32_t par, int32_t best)
+{
+    if (best == 0)
+        return 0;
+    return 1 + (par + kSecondStarMargin >= best ? 1 : 0) + (par >= best ? 1 : 0);
+}
+
+ChapterMenu::Swipe ChapterMenu::SwipeDecision(float travel, float carouselX, float home)
+{
+    if (travel > kSwipePixels && carouselX < kNextThreshold * home)
+        return Swipe::Next;
+    if (travel > kSwipePixels && carouselX > kPreviousThreshold * home)
+        return Swipe::Previous;
+    return Swipe::Settle;
+}
+
+ChapterMenu::ChapterMenu()
+{
+    parMoves = System::ArrayOf<int32_t>::New(static_cast<int32_t>(std::size(kDefaultPars)));
+    for (int32_t i = 0; i < parMoves->Length(); ++i)
+        (*parMoves)[i] = kDefaultPars[i];
+}
+
+void ChapterMenu::Update()
+{
+    if (pulsing)
+        PulseCentreItem();
+}
+
+void ChapterMenu::PulseCentreItem()
+{
+    pulseLevel = Mathf::LerpClamped(0.0f, 1.0f, Mathf::PingPong(Time::get_time() * kPulseSpeed, kPulseSpan) + kPulseFloor);
+    ItemImage(get_transform(), Items::kCentreItem)->SetVertexColor(Color(pulseLevel, pulseLevel, pulseLevel, 1.0f));
+}
+
+void ChapterMenu::RefreshItems()
+{
+    Transform* carousel = get_transform();
+    const float width = static_cast<float>(Screen::get_width());
+    for (int32_t c = 0; c < carousel->get_childCount(); ++c)
+    {
+        Transform* item = VortanNotNull(carousel->GetChild(c));
+        const float d = HalfWidth() - item->get_position().x;
+        const float s = 1.0f - std::fabs(d / width * kItemFade);
+        item->set_localScale(Vector3(s, s, s));
+        if (item->get_localScale().x < minItemScale)
+            item->set_localScale(Vector3(minItemScale, minItemScale, minItemScale));
+        SetAlpha(VortanNotNull(item->GetComponentOfType<UI::Image>()), s);
+    }
+    Items::Apply(currentLevelIndex, lastLevelIndex, unlockedLevelIndex, false,
+                 [carousel](int32_t child, float alpha) { SetAlpha(ItemImage(carousel, child), alpha); });
+}
+
+void ChapterMenu::HandlePress()
+{
+    ItemImage(get_transform(), Items::kCentreItem)->SetVertexColor(Color::White());
+    pulsing = false;
+    pressPosition = Pointer();
+    pressOffset = HalfWidth() - pressPosition.x;
+    Tweener::StopAllOn(get_gameObject());
+    SetX(get_transform(), static_cast<float>(IntegerHalfWidth()));
+}
+
+void ChapterMenu::HandleDrag()
+{
+    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    currentLevelIndex = menu->currentLevel;
+    const float o = HalfWidth() - Pointer().x;
+    const float m = pressOffset - o;
+    if (m < 0.0f && currentLevelIndex == unlockedLevelIndex)
+        return;
+    Tweener::StopAllOn(VortanNotNull(parStar)->get_gameObject());
+    Tweener::StopAllOn(VortanNotNull(finishStar)->get_gameObject());
+    Tweener::StopAllOn(VortanNotNull(nearParStar)->get_gameObject());
+    const float lift = std::fabs(m * kStarLift);
+    SetY(parStar, parStarRestY + lift);
+    SetY(finishStar, finishStarRestY + lift);
+    SetY(nearParStar, nearParStarRestY + lift);
+    if (GetY(parStar) > static_cast<float>(starHiddenY))
+    {
+        for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        {
+            SetAlpha(star, 0.0f);
+            SetY(star, static_cast<float>(starHiddenY));
+        }
+    }
+    else
+    {
+        for (UI::Graphic* star : {parStar, finishStar, nearParStar})
+            SetAlpha(star, 1.0f);
+    }
+    Transform* carousel = get_transform();
+    SetX(carousel, HalfWidth() + m * kDragFollow);
+    AudioSource* sound = VortanNotNull(GetComponentOfType<AudioSource>());
+    if (!sound->get_isPlaying())
+        sound->PlayNoDelay();
+    RefreshItems();
+    // At either end the carousel does not follow past its home: it snaps back in the same frame.
+    const bool firstStop = currentLevelIndex == 0 && carousel->get_position().x > homeX;
+    const bool lastStop = currentLevelIndex == lastLevelIndex && carousel->get_position().x < homeX;
+    if (firstStop || lastStop)
+    {
+        sound->Stop();
+        SetX(carousel, HalfWidth());
+        SetAlpha(ItemImage(carousel, firstStop ? Items::kNextItem : Items::kPreviousItem), kNeighbourAlpha);
+        UI::Image* centre = ItemImage(carousel, Items::kCentreItem);
+        centre->SetVertexColor(Color::White());
+        VortanNotNull(centre->get_transform())->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+    }
+}
+
+void ChapterMenu::HandleRelease()
+{
+    using namespace Support;
+    releasePosition = Pointer();
+    const float travel = std::fabs(Vector2::Distance(pressPosition, releasePosition));
+    Transform* carousel = get_transform();
+    const float x = carousel->get_position().x;
+    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    const Swipe swipe = SwipeDecision(travel, x, homeX);
+    if (swipe != Swipe::Settle)
+    {
+        const bool next = swipe == Swipe::Next;
+        if (next && currentLevelIndex == lastLevelIndex)
+        {
+            SetAlpha(ItemImage(carousel, Items::kNextItem), Items::kMissingAlpha);
+            SetAlpha(ItemImage(carousel, Items::kSecondNextItem), Items::kMissingAlpha);
+            return;
+        }
+        if (!next && currentLevelIndex == 0)
+            return;
+        const float page = static_cast<float>(Screen::get_width()) * carousel->get_localScale().x;
+        SetX(carousel, next ? x + page : x - page);
+        Transform* side = VortanNotNull(carousel->GetChild(next ? Items::kNextItem : Items::kPreviousItem));
+        Transform* centre = VortanNotNull(carousel->GetChild(Items::kCentreItem));
+        const Vector3 sideScale = side->get_localScale();
+        side->set_localScale(centre->get_localScale());
+        centre->set_localScale(sideScale);
+        if (next)
+            menu->ShowNextLevel();
+        else
+            menu->ShowPreviousLevel();
+        StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
+    }
+    AudioSource* sound = VortanNotNull(GetComponentOfType<AudioSource>());
+    if (sound->get_isPlaying())
+        sound->Stop();
+    Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(IntegerHalfWidth()), TweenText(KeyDuration),
+                                                           VortanBoxValue(kSettleSeconds)}));
+    StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
+    for (int32_t c = 0; c < carousel->get_childCount(); ++c)
+    {
+        Transform* item = VortanNotNull(carousel->GetChild(c));
+        UI::Image* image = VortanNotNull(item->GetComponentOfType<UI::Image>());
+        if (c != Items::kCentreItem)
+        {
+            Tweener::TweenScaleTo(item->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(minItemScale), TweenText(KeyY),
+                                                                      VortanBoxValue(minItemScale), TweenText(KeyZ), VortanBoxValue(minItemScale),
+                                                                      TweenText(KeyDuration), VortanBoxValue(kSettleSeconds)}));
+            SetAlpha(image, kNeighbourAlpha);
+        }
+        else
+        {
+            Tweener::TweenScaleTo(item->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(1), TweenText(KeyY), VortanBoxValue(1),
+                                                                      TweenText(KeyZ), VortanBoxValue(1), TweenText(KeyDuration),
+                                                                      VortanBoxValue(kCentreGrowSeconds)}));
+            SetAlpha(image, 1.0f);
+        }
+    }
+    currentLevelIndex = menu->currentLevel;
+    Items::Apply(currentLevelIndex, lastLevelIndex, unlockedLevelIndex, false,
+                 [carousel](int32_t child, float alpha) { SetAlpha(ItemImage(carousel, child), alpha); });
+}
+
+void ChapterMenu::FinishAutoAdvance()
+{
+    VortanNotNull(advanceOverlay)->SetActive(false);
+    HandleRelease();
+    pulsing = true;
+    SetX(get_transform(), HalfWidth());
+    StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
+}
+
+VortanCoroutine ChapterMenu::RevealStars()
+{
+    using namespace Support;
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        SetY(star, static_cast<float>(starHiddenY));
+    co_yield VortanNew<WaitForSeconds>(kRevealWaitSeconds);
+    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        VortanNotNull(star)->set_enabled(false);
+    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
+        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
+    if (par >= bestMoves)
+        parStar->set_enabled(true);
+    if (par + kSecondStarMargin >= bestMoves)
+        nearParStar->set_enabled(true);
+    finishStar->set_enabled(true);
+    if (bestMoves == 0)
+    {
+        for (UI::Graphic* star : {finishStar, nearParStar, parStar})
+            star->set_enabled(false);
+    }
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        SetAlpha(star, 1.0f);
+    Tweener::TweenPositionTo(finishStar->get_gameObject(), StarTween(finishStarRestY, kRevealFinishSeconds, 0.0f, true));
+    Tweener::TweenPositionTo(nearParStar->get_gameObject(), StarTween(nearParStarRestY, kRevealNearParSeconds, kRevealNearParDelay, true));
+    Tweener::TweenPositionTo(parStar->get_gameObject(), StarTween(parStarRestY, kRevealParSeconds, kRevealParDelay, true));
+}
+
+VortanCoroutine ChapterMenu::DismissStars()
+{
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        Tweener::StopAllOn(VortanNotNull(star)->get_gameObject());
+    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        star->set_enabled(false);
+    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
+        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
+    if (par >= bestMoves)
+    {
+        SetY(parStar, parStarRestY);
+        parStar->set_enabled(true);
+    }
+    if (par + kSecondStarMargin >= bestMoves)
+    {
+        nearParStar->set_enabled(true);
+        SetY(nearParStar, parStarRestY);
+    }
+    finishStar->set_enabled(true);
+    SetY(finishStar, parStarRestY);
+    if (bestMoves == 0)
+    {
+        for (UI::Graphic* star : {finishStar, nearParStar, parStar})
+            star->set_enabled(false);
+    }
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        SetAlpha(star, 1.0f);
+    const float hidden = static_cast<float>(starHiddenY);
+    Tweener::TweenPositionTo(finishStar->get_gameObject(), StarTween(hidden, kDismissFinishSeconds, 0.0f, false));
+    Tweener::TweenPositionTo(nearParStar->get_gameObject(), StarTween(hidden, kDismissNearParSeconds, kDismissNearParDelay, false));
+    Tweener::TweenPositionTo(parStar->get_gameObject(), StarTween(hidden, kDismissParSeconds, kDismissParDelay, false));
+    co_yield VortanNew<WaitForSeconds>(kDismissFadeWaitSeconds);
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        SetAlpha(star, 0.0f);
+}
+
+VortanCoroutine ChapterMenu::StartSequence()
+{
+    using namespace Support;
+    unlockedLevelIndex = PlayerPrefs::GetIntOrZero(Managed(Texts::kUnlockedLevelKey));
+    currentLevelIndex = PlayerPrefs::GetIntOrZero(Managed(Texts::kCurrentLevelKey));
+    Transform* carousel = get_transform();
+    homeX = carousel->get_position().x;
+    RefreshItems();
+    minItemScale = VortanNotNull(carousel->GetChild(Items::kPreviousItem))->get_localScale().x;
+    ItemImage(carousel, Items::kCentreItem)->SetBaseSprite(VortanNotNull(GetComponentOfType<UI::Image>())->GetBaseSprite());
+    parStarRestY = GetY(parStar);
+    nearParStarRestY = GetY(nearParStar);
+    finishStarRestY = GetY(finishStar);
+    starHiddenY = static_cast<int32_t>(parStarRestY * kStarHiddenFactor);
+    for (UI::Graphic* star : {parStar, nearParStar, finishStar})
+        SetY(star, static_cast<float>(starHiddenY));
+    if (PlayerPrefs::GetIntOrZero(Managed(Texts::kLevelFinishedKey)) == 1 && unlockedLevelIndex == currentLevelIndex + 1)
+    {
+        co_yield VortanNew<WaitForSeconds>(kAdvanceWaitSeconds);
+        StartCoroutineFromEnumerator(AsEnumerator(DismissStars()));
+        co_yield VortanNew<WaitForSeconds>(kAdvanceScrollWaitSeconds);
+        const float target = VortanNotNull(carousel->GetChild(Items::kPreviousItem))->get_position().x;
+        GameObject* self = get_gameObject();
+        Tweener::TweenPositionTo(self, TweenTable({TweenText(KeyX), VortanBoxValue(target), TweenText(KeyDuration), VortanBoxValue(kAdvanceScrollSeconds),
+                                                   CallbackHostKey(TweenText(KeyOnStep)), self, TweenText(KeyOnStep),
+                                                   Managed(Texts::kCarouselRefreshMessage), CallbackHostKey(TweenText(KeyOnFinish)), self,
+                                                   TweenText(KeyOnFinish), Managed(Texts::kCarouselFinishMessage)}));
+        co_return;
+    }
+    VortanNotNull(advanceOverlay)->SetActive(false);
+}
