@@ -136,8 +136,8 @@ public:
             DestroyPersistentManager();
     }
 
-    bool Run(const std::string& contentFolder, const std::string& outFolder, bool loose, const std::vector<ContentShaderEntry>& shaders,
-             std::string& error)
+    bool Run(const std::string& contentFolder, const std::string& generatedFolder, const std::string& outFolder, bool loose,
+             const std::vector<ContentShaderEntry>& shaders, std::string& error)
     {
         m_FormerScriptManager = GetManagerBySlot(kVortanManagerSlot);
         m_Shaders = &shaders;
@@ -146,7 +146,7 @@ public:
             CreatePersistentManager();
             m_OwnsPersistence = true;
         }
-        if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error) &&
+        if (!(Load(contentFolder + "/Data", generatedFolder, error) && CreateObjects(error) && ReadFields(error) &&
               BuildSounds(contentFolder, error) && BuildImages(contentFolder, error)))
             return false;
         ListShaders(shaders);
@@ -170,22 +170,28 @@ private:
         return object.Is<VortanScript>() ? kStageScripts : kStageOthers;
     }
 
-    bool Load(const std::string& folder, std::string& error)
+    // The content's sources, then the generated folder's (the level tool's scenes): a generated file
+    // takes the place of the content's file of the same name.
+    bool Load(const std::string& folder, const std::string& generatedFolder, std::string& error)
     {
-        std::vector<std::filesystem::path> paths;
-        std::error_code code;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, code))
+        std::map<std::string, std::filesystem::path> byStem; // by file name: the order the sorted paths had
+        for (const std::string& from : {folder, generatedFolder})
         {
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                paths.push_back(entry.path());
+            if (from.empty())
+                continue;
+            std::error_code code;
+            for (const auto& entry : std::filesystem::directory_iterator(from, code))
+            {
+                if (entry.is_regular_file() && entry.path().extension() == ".json")
+                    byStem[entry.path().filename().string()] = entry.path();
+            }
+            if (code)
+            {
+                error = "cannot list " + from + ": " + code.message();
+                return false;
+            }
         }
-        if (code)
-        {
-            error = "cannot list " + folder + ": " + code.message();
-            return false;
-        }
-        std::sort(paths.begin(), paths.end());
-        for (const std::filesystem::path& path : paths)
+        for (const auto& [name, path] : byStem)
         {
             SourceFile file;
             file.name = path.stem().string();
@@ -757,7 +763,7 @@ private:
 } // namespace
 
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
-                            const std::vector<ContentShaderEntry>& shaders)
+                            const std::vector<ContentShaderEntry>& shaders, const std::string& generatedFolder)
 {
     // Without the build's listing the content's own shaders are listed as the shaders file holds them,
     // so materials can still name them.
@@ -767,5 +773,5 @@ bool BuildContentDataFolder(const std::string& contentFolder, const std::string&
         !ListContentShaders(contentFolder + "/Shaders", kContentShadersFileName, listed, error))
         return false;
     ContentBuild build;
-    return build.Run(contentFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
+    return build.Run(contentFolder, generatedFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
 }

@@ -1,6 +1,7 @@
 // The content builder: builds Content/ into a player data folder.
-//   tavix-content --content DIR --out DIR [--loose]
-// Without --loose the data files are packed into the player data archive.
+//   tavix-content --content DIR --out DIR [--generated DIR] [--loose]
+// Without --loose the data files are packed into the player data archive. --generated names the level
+// tool's folder of scene sources, read beside DIR/Data.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,10 +72,11 @@ bool HasFlag(int argc, char** argv, const char* name)
     return false;
 }
 
-bool BuildDataFiles(const std::string& content, const std::string& out, bool loose, const std::vector<ContentShaderEntry>& listing)
+bool BuildDataFiles(const std::string& content, const std::string& generated, const std::string& out, bool loose,
+                    const std::vector<ContentShaderEntry>& listing)
 {
     std::string error;
-    if (BuildContentDataFolder(content, out, loose, error, listing) && CopyContentNamedData(content, out, error) &&
+    if (BuildContentDataFolder(content, out, loose, error, listing, generated) && CopyContentNamedData(content, out, error) &&
         CopyContentGameService(content, out, error))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
@@ -86,9 +88,10 @@ int main(int argc, char** argv)
 {
     const char* content = ArgumentValue(argc, argv, "--content");
     const char* out = ArgumentValue(argc, argv, "--out");
+    const char* generated = ArgumentValue(argc, argv, "--generated");
     if (content == nullptr || out == nullptr)
     {
-        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR [--loose]\n");
+        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR [--generated DIR] [--loose]\n");
         return 1;
     }
     std::error_code code;
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
         // Every shader written, for the script mapper; gone before the engine's heaps are.
         std::vector<ContentShaderEntry> shaders;
         ok = ok && BuildShaders(content, out, shaders) && BuildBuiltins(content, out, shaders) &&
-             BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"), shaders);
+             BuildDataFiles(content, generated == nullptr ? "" : generated, out, HasFlag(argc, argv, "--loose"), shaders);
     }
     ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.

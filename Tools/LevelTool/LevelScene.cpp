@@ -17,9 +17,7 @@ namespace LevelScene
 namespace
 {
 constexpr const char* kLitShader = "Tavix/Lit/Color";
-// A tile's cube hangs half a unit below the point the character stands on; the gap between cubes
-// shows their edges.
-constexpr double kCubeDrop = -0.5;
+// A tile is a unit cube centred on its cell; the gap between the drawn cubes shows their edges.
 constexpr double kCubeScale = 0.96;
 constexpr double kCharacterRadius = 0.2;
 constexpr double kGoalTriggerSize = 0.5;
@@ -36,7 +34,7 @@ struct Assets
     SceneWriter writer;
     std::string file;
     int cube = 0, sphere = 0;
-    int tile = 0, fixed = 0, goal = 0, character = 0, obstacle = 0, raiseSwitch = 0, marker = 0;
+    int tile = 0, fixed = 0, handle = 0, goal = 0, character = 0, obstacle = 0, raiseSwitch = 0, marker = 0;
 
     Assets(const LevelSource::Palette& p, int buildIndex) : file(AssetsStem(buildIndex))
     {
@@ -45,6 +43,7 @@ struct Assets
         sphere = writer.AddAsset("Mesh", "\"m_Name\": \"Sphere\"", "\"primitive\": \"Sphere\"");
         tile = Material("Tile", p.tile);
         fixed = Material("Fixed Tile", p.fixed);
+        handle = Material("Turning Tile", p.handle);
         goal = Material("Goal", p.goal);
         character = Material("Character", p.character);
         obstacle = Material("Obstacle", p.obstacle);
@@ -144,7 +143,7 @@ private:
         m_Scene.AddComponent(sounds, "AudioSource");
         m_Scene.AddComponent(rotator, "AudioSource");
         m_Scene.AddBehaviour(rotator, kDragRotator,
-                             "\"soundHolder\": " + SceneWriter::Ref(sounds.object) + ", \"pickMask\": {\"m_Bits\": " + Str(kTileLayerMask) + "}");
+                             "\"soundHolder\": " + SceneWriter::Ref(sounds.object) + ", \"pickMask\": {\"m_Bits\": " + Str(kHandleLayerMask) + "}");
     }
 
     SceneWriter::Node Tile(size_t index)
@@ -152,15 +151,23 @@ private:
         const LevelSource::Tile& source = m_Level.tiles[index];
         Placement at;
         at.position = {double(source.at.x), double(source.at.y), double(source.at.z)};
-        const bool pickable = m_Level.IsPickable(source);
-        const auto tile = m_Scene.Add("Tile " + Str(int(index)), m_Board.transform, at, pickable ? kTileLayer : kFixedLayer, kTileTagId);
-        m_Scene.AddComponent(tile, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}, \"m_Center\": {\"x\": 0, \"y\": -0.5, \"z\": 0}");
+        const bool walkable = Level::IsWalkable(source);
+        const auto tile = m_Scene.Add("Tile " + Str(int(index)), m_Board.transform, at, walkable ? kTileLayer : kFixedLayer, kTileTagId);
+        m_Scene.AddComponent(tile, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
         m_Scene.AddBehaviour(tile, kTileHeightMarker, "\"heightIndex\": " + Str(source.height));
         Placement blockAt;
-        blockAt.position = {0, kCubeDrop, 0};
         blockAt.scale = {kCubeScale, kCubeScale, kCubeScale};
-        const auto block = m_Scene.Add("Block", tile.transform, blockAt, pickable ? kTileLayer : kFixedLayer);
-        int material = pickable ? m_Assets.tile : m_Assets.fixed;
+        const auto block = m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
+        int material = walkable ? m_Assets.tile : m_Assets.fixed;
+        if (m_Level.IsPickable(source))
+        {
+            // A piece of its own: the drag gathers and turns it with its tile's slice.
+            constexpr double kHandleSize = 0.9;
+            const std::string size = SceneWriter::Number(kHandleSize);
+            const auto handle = m_Scene.Add("Handle", tile.transform, {}, kHandleLayer, kTileTagId);
+            m_Scene.AddComponent(handle, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}");
+            material = m_Assets.handle;
+        }
         if (source.kind == TileKind::Goal || source.at == m_Level.goalTile)
             material = m_Assets.goal;
         Render(block, m_Assets.cube, material);
@@ -172,8 +179,8 @@ private:
     {
         const Cell n = VectorOf(face);
         Placement at;
-        const double out = 0.5 + lift; // from the cube's centre
-        at.position = {n.x * out, kCubeDrop + n.y * out, n.z * out};
+        const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
+        at.position = {n.x * out, n.y * out, n.z * out};
         const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
         at.rotation = LevelView::RotationFromAxes(face, forward);
         at.scale = scale;
@@ -199,8 +206,9 @@ private:
         m_Scene.AddComponent(player, "AudioSource");
         m_Scene.AddBehaviour(player, kTapController, "\"soundObject\": " + SceneWriter::Ref(stepSound.object) + ", \"animationControl\": false");
         m_Scene.AddBehaviour(player, kPlayerReaction);
+        // The character stands in its tile's centre: its body is drawn on the face along its up axis.
         Placement bodyAt;
-        bodyAt.position = {0, 0.3, 0};
+        bodyAt.position = {0, 0.5 + 0.28, 0};
         bodyAt.scale = {0.55, 0.55, 0.55};
         Render(m_Scene.Add("Body", player.transform, bodyAt, kIgnoreRaycastLayer), m_Assets.sphere, m_Assets.character);
     }
@@ -214,7 +222,7 @@ private:
         m_Scene.AddComponent(goal, "AudioSource");
         // The flag the goal raises when the character arrives.
         Placement flagAt;
-        flagAt.position = {0.3, 0.35, 0.3};
+        flagAt.position = {0.3, 0.85, 0.3};
         flagAt.scale = {0.06, 0.7, 0.06};
         const auto flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
         Render(flag, m_Assets.cube, m_Assets.marker);
@@ -228,9 +236,10 @@ private:
         int tileIndex = 0;
         for (size_t i = 0; i < m_Level.tiles.size(); ++i)
             tileIndex = m_Level.tiles[i].kind == TileKind::RaiseSwitch ? int(i) : tileIndex;
+        // On the top face, its trigger reaching down into the tile where the character stands.
         Placement at;
-        at.position = {0, 0.12, 0};
-        at.scale = {0.6, 0.24, 0.6};
+        at.position = {0, 0.4, 0};
+        at.scale = {0.6, 0.4, 0.6};
         const auto block = m_Scene.Add("Raise Switch", m_Tiles[size_t(tileIndex)].transform, at, kIgnoreRaycastLayer);
         // The block's scale makes its unit trigger the block's own size.
         m_Scene.AddComponent(block, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}, \"m_IsTrigger\": true");

@@ -48,12 +48,16 @@ constexpr int kObstacleTagId = TagId(Game::Texts::kObstacleTag);
 static_assert(kCharacterTagId > 0 && kTileTagId > 0 && kObstacleTagId > 0);
 constexpr int kMainCameraTag = 5; // the engine's built-in "MainCamera"
 
-// Layer 8 is the one the tap and the pick reach; fixed tiles lie on layer 9, which neither does;
-// layer 2 (the engine's ignore-raycast layer) holds what must not stop a ray.
+// Layer 8 is the one the tap accepts; fixed tiles lie on layer 9, which neither the tap nor the pick
+// accepts; a tile a drag may pick carries a handle inside it on layer 10, the drag's pick layer (the
+// tap's ray meets the tile around it first). Layer 2 (the engine's ignore-raycast layer) holds what
+// must not stop a ray.
 constexpr int kTileLayer = 8;
 constexpr int kFixedLayer = 9;
+constexpr int kHandleLayer = 10;
 constexpr int kIgnoreRaycastLayer = 2;
-constexpr int kTileLayerMask = 1 << kTileLayer;
+constexpr int kHandleLayerMask = 1 << kHandleLayer;
 constexpr const char* kTileLayerName = "Tiles";
 constexpr const char* kFixedLayerName = "Fixed";
+constexpr const char* kHandleLayerName = "Handles";
 } // namespace LevelScripts

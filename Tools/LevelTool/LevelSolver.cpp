@@ -10,7 +10,6 @@
 using namespace LevelGrid;
 using LevelSource::Level;
 using LevelSource::TileKind;
-using LevelView::Cube;
 
 namespace LevelSolver
 {
@@ -24,13 +23,14 @@ constexpr int kRaiseBeyond = 2;
 constexpr int kStagesBeyondLastMove = 2;
 
 // Where each tile sits in a state: the tiles that carry something first (their identity matters),
-// then the plain pickable tiles, then the plain fixed ones (each group kept sorted).
+// then the plain tiles in groups of what the tap and the pick reach (each group kept sorted).
 struct Layout
 {
-    std::vector<int> sourceTile;  // tile slot -> index in the level's tiles
-    std::vector<bool> pickable;   // per slot
+    std::vector<int> sourceTile; // tile slot -> index in the level's tiles
+    std::vector<bool> walkable;  // per slot
+    std::vector<bool> pickable;  // per slot
     size_t carrying = 0;
-    size_t pickablePlainEnd = 0;  // slots [carrying, pickablePlainEnd) are plain pickable
+    std::vector<size_t> groupEnds; // plain groups: [carrying, groupEnds[0]), [groupEnds[0], groupEnds[1]) ...
     std::vector<size_t> obstacleSlot;
     size_t goalSlot = 0;
     int switchSlot = -1;
@@ -57,27 +57,30 @@ struct Layout
             obstacleSlot.push_back(carry(o.tile));
         sourceTile = carriers;
         carrying = carriers.size();
-        for (int pass = 0; pass < 2; ++pass)
+        auto groupOf = [&](const LevelSource::Tile& t) { return (Level::IsWalkable(t) ? 2 : 0) + (level.IsPickable(t) ? 1 : 0); };
+        for (int group = 0; group < 4; ++group)
         {
             for (size_t i = 0; i < level.tiles.size(); ++i)
             {
                 const bool isCarrier = std::find(carriers.begin(), carriers.end(), int(i)) != carriers.end();
-                if (!isCarrier && level.IsPickable(level.tiles[i]) == (pass == 0))
+                if (!isCarrier && groupOf(level.tiles[i]) == group)
                     sourceTile.push_back(static_cast<int>(i));
             }
-            if (pass == 0)
-                pickablePlainEnd = sourceTile.size();
+            groupEnds.push_back(sourceTile.size());
         }
         for (int tile : sourceTile)
+        {
+            walkable.push_back(Level::IsWalkable(level.tiles[tile]));
             pickable.push_back(level.IsPickable(level.tiles[tile]));
-        // Per tile x, y, z, up; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
-        keyBytes = sourceTile.size() * 4 + obstacleSlot.size() + 1 + 4 + 1;
+        }
+        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1;
     }
 };
 
 struct State
 {
-    std::vector<Cube> tiles; // by slot
+    std::vector<Cell> tiles; // by slot
     std::vector<Direction> obstacleFaces;
     Direction goalFace = Direction::PlusY;
     Cell character;
@@ -86,12 +89,8 @@ struct State
 
     int TileAt(const Cell& cell) const
     {
-        for (size_t i = 0; i < tiles.size(); ++i)
-        {
-            if (tiles[i].at == cell)
-                return static_cast<int>(i);
-        }
-        return -1;
+        const auto found = std::find(tiles.begin(), tiles.end(), cell);
+        return found == tiles.end() ? -1 : static_cast<int>(found - tiles.begin());
     }
 };
 
@@ -111,20 +110,21 @@ Cell TakeCell(const uint8_t*& in)
     return c;
 }
 
-// The canonical key: the interchangeable plain tiles sorted within their group. Orientation stays in
-// the key for every tile: a cube hangs along its up axis, and a carrier's faces turn with it.
+// The canonical key: the interchangeable plain tiles sorted within their group. A plain cube looks
+// the same every way up, so only its cell counts; what a carrier holds keeps its face, which turns
+// with the carrier (two states that differ only there are different puzzles).
 void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
 {
-    auto byCellThenUp = [](const Cube& a, const Cube& b) { return a.at != b.at ? a.at < b.at : a.up < b.up; };
-    std::sort(state.tiles.begin() + long(layout.carrying), state.tiles.begin() + long(layout.pickablePlainEnd), byCellThenUp);
-    std::sort(state.tiles.begin() + long(layout.pickablePlainEnd), state.tiles.end(), byCellThenUp);
+    size_t begin = layout.carrying;
+    for (size_t end : layout.groupEnds)
+    {
+        std::sort(state.tiles.begin() + long(begin), state.tiles.begin() + long(end));
+        begin = end;
+    }
     key.resize(layout.keyBytes);
     uint8_t* out = key.data();
-    for (const Cube& tile : state.tiles)
-    {
-        PutCell(out, tile.at);
-        *out++ = static_cast<uint8_t>(tile.up);
-    }
+    for (const Cell& tile : state.tiles)
+        PutCell(out, tile);
     for (Direction face : state.obstacleFaces)
         *out++ = static_cast<uint8_t>(face);
     *out++ = static_cast<uint8_t>(state.goalFace);
@@ -137,11 +137,8 @@ State Decode(const Layout& layout, const uint8_t* in)
 {
     State state;
     state.tiles.resize(layout.sourceTile.size());
-    for (Cube& tile : state.tiles)
-    {
-        tile.at = TakeCell(in);
-        tile.up = static_cast<Direction>(*in++);
-    }
+    for (Cell& tile : state.tiles)
+        tile = TakeCell(in);
     state.obstacleFaces.resize(layout.obstacleSlot.size());
     for (Direction& face : state.obstacleFaces)
         face = static_cast<Direction>(*in++);
@@ -256,7 +253,7 @@ private:
     {
         State s;
         for (int tile : m_Layout.sourceTile)
-            s.tiles.push_back({m_Level.tiles[tile].at, Direction::PlusY});
+            s.tiles.push_back(m_Level.tiles[tile].at);
         for (const LevelSource::Obstacle& o : m_Level.obstacles)
             s.obstacleFaces.push_back(o.face);
         s.goalFace = m_Level.goalFace;
@@ -274,14 +271,14 @@ private:
         return true;
     }
 
-    // The tap controller's rules: a pickable tile one cell away, its face along the character's up
+    // The tap controller's rules: a tile on the tap's layer one cell away, its face along the character's up
     // axis turned to the camera and uncovered, no obstacle on that face.
     bool AddTaps(const State& s, std::vector<Edge>& edges, std::string& reason) const
     {
         for (size_t j = 0; j < s.tiles.size(); ++j)
         {
-            const Cell d = s.tiles[j].at - s.character;
-            if (!m_Layout.pickable[j] || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
+            const Cell d = s.tiles[j] - s.character;
+            if (!m_Layout.walkable[j] || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
                 continue;
             bool blocked = false;
             for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
@@ -290,13 +287,13 @@ private:
                 continue;
             Edge edge;
             edge.step.kind = Step::Kind::Tap;
-            edge.step.tile = s.tiles[j].at;
+            edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
             const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
             edge.next = s;
-            edge.next.character = s.tiles[j].at;
+            edge.next.character = s.tiles[j];
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
@@ -316,25 +313,25 @@ private:
         s.pressed = true;
         const auto& offsets = m_Level.raiseSwitch->offsets;
         std::vector<Cell> moved;
-        for (const Cube& tile : s.tiles)
+        for (const Cell& tile : s.tiles)
         {
             int passed = 0;
-            Cell target = tile.at;
+            Cell target = tile;
             for (int f = 0; f < kDirectionCount; ++f)
             {
                 const Direction face = static_cast<Direction>(f);
-                const int c = Coordinate(tile.at, AxisOf(face));
+                const int c = Coordinate(tile, AxisOf(face));
                 const bool beyond = VectorOf(face).x + VectorOf(face).y + VectorOf(face).z > 0 ? c >= kRaiseBeyond : c <= -kRaiseBeyond;
                 if (!offsets[f] || !beyond)
                     continue;
                 ++passed;
-                target = tile.at;
+                target = tile;
                 (AxisOf(face) == Axis::Y ? target.x : target.y) += *offsets[f];
             }
             // Two raise tweens on one tile race each other: no single answer for the player.
             if (passed > 1)
             {
-                reason = "the raise switch moves the tile at " + CellText(tile.at) + " by two faces at once";
+                reason = "the raise switch moves the tile at " + CellText(tile) + " by two faces at once";
                 return false;
             }
             moved.push_back(target);
@@ -351,12 +348,13 @@ private:
             }
         }
         for (size_t i = 0; i < moved.size(); ++i)
-            s.tiles[i].at = moved[i];
-        s.character = s.tiles[switchTile].at;
+            s.tiles[i] = moved[i];
+        s.character = s.tiles[switchTile];
         return true;
     }
 
-    // Any slice through a pickable tile can be turned by a drag on it, a quarter turn either way.
+    // Any slice through a tile with a handle can be turned by a drag on it, a quarter turn either way,
+    // wherever earlier turns have taken the tile.
     void AddTurns(const State& s, std::vector<Edge>& edges) const
     {
         std::vector<LevelSource::Slice> slices;
@@ -366,7 +364,7 @@ private:
                 continue;
             for (int a = 0; a < kAxisCount; ++a)
             {
-                const LevelSource::Slice slice{static_cast<Axis>(a), Coordinate(s.tiles[j].at, static_cast<Axis>(a))};
+                const LevelSource::Slice slice{static_cast<Axis>(a), Coordinate(s.tiles[j], static_cast<Axis>(a))};
                 if (std::find(slices.begin(), slices.end(), slice) == slices.end())
                     slices.push_back(slice);
             }
@@ -379,9 +377,9 @@ private:
                 edge.next = s;
                 for (size_t j = 0; j < s.tiles.size(); ++j)
                 {
-                    if (Coordinate(s.tiles[j].at, slice.axis) != slice.at)
+                    if (Coordinate(s.tiles[j], slice.axis) != slice.at)
                         continue;
-                    edge.next.tiles[j] = {Turned(s.tiles[j].at, slice.axis, sign), Turned(s.tiles[j].up, slice.axis, sign)};
+                    edge.next.tiles[j] = Turned(s.tiles[j], slice.axis, sign);
                     for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
                     {
                         if (m_Layout.obstacleSlot[o] == j)

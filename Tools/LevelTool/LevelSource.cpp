@@ -388,7 +388,7 @@ private:
         if (!v.IsObject())
             return Refusal{"palette", "not an object"};
         Palette& p = m_Level.palette;
-        const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed},
+        const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
                                                             {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
                                                             {"raise switch", &p.raiseSwitch}};
         for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
@@ -435,9 +435,6 @@ private:
         const auto f = v.FindMember(faceKey);
         if (f == v.MemberEnd() || !ReadDirection(f->value, face))
             return Refusal{key + "." + faceKey, "not one of +x, -x, +y, -y, +z, -z"};
-        // The tiles start upright: the face under the tile is inside the board.
-        if (face == Direction::MinusY)
-            return Refusal{key + "." + faceKey, "no such face: the bottom of the tile"};
         return std::nullopt;
     }
 
@@ -462,9 +459,9 @@ private:
         if (l.raiseSwitch.has_value() != (switches == 1))
             return Refusal{"mechanics", switches == 0 ? "\"raise switch\" is listed but no tile is one" : "a raise switch tile but \"raise switch\" is not listed"};
         const Tile& character = l.tiles[l.TileAt(l.characterTile)];
-        if (!l.IsPickable(character))
+        if (!Level::IsWalkable(character))
             return Refusal{"character.tile", "on a fixed tile"};
-        if (!l.IsPickable(l.tiles[l.TileAt(l.goalTile)]))
+        if (!Level::IsWalkable(l.tiles[l.TileAt(l.goalTile)]))
             return Refusal{"goal.tile", "on a fixed tile"};
         return std::nullopt;
     }
@@ -485,10 +482,8 @@ int Level::TileAt(const Cell& cell) const
 
 bool Level::IsPickable(const Tile& tile) const
 {
-    if (tile.kind == TileKind::Fixed)
+    if (!IsWalkable(tile) || slices.empty())
         return false;
-    if (slices.empty())
-        return true;
     for (int a = 0; a < kAxisCount; ++a)
     {
         const Slice through{static_cast<Axis>(a), Coordinate(tile.at, static_cast<Axis>(a))};

@@ -20,7 +20,7 @@ enum class TileKind
     Plain,
     Goal,
     RaiseSwitch,
-    Fixed, // on a layer the pick ray does not reach: neither tapped nor picked
+    Fixed, // on a layer neither the tap's ray nor the pick's reaches
 };
 
 struct Tile
@@ -59,6 +59,7 @@ struct Palette
     Colour background{0.12f, 0.15f, 0.2f};
     Colour tile{0.88f, 0.84f, 0.75f};
     Colour fixed{0.45f, 0.47f, 0.52f};
+    Colour handle{0.95f, 0.75f, 0.45f}; // tiles a drag turns
     Colour goal{0.35f, 0.8f, 0.45f};
     Colour character{1.0f, 0.55f, 0.2f};
     Colour obstacle{0.75f, 0.2f, 0.25f};
@@ -90,8 +91,11 @@ struct Level
 
     // Index of the tile on a cell, -1 when none.
     int TileAt(const LevelGrid::Cell& cell) const;
-    // Whether the tile can be tapped and picked: not fixed, and when the level turns, every slice it
-    // lies in is one the level lists (a pick could start a turn of any of the three).
+    // Whether the tap reaches the tile: any tile but a fixed one.
+    static bool IsWalkable(const Tile& tile) { return tile.kind != TileKind::Fixed; }
+    // Whether a drag can pick the tile (it carries a handle on the pick layer): a tile that is not
+    // fixed, in a level that turns, with every slice it lies in listed (a pick could start a turn of
+    // any of the three). The pieces of the other slices stay off the pick layer.
     bool IsPickable(const Tile& tile) const;
 };
 

@@ -61,12 +61,6 @@ double EntryAlong(const Vec3& origin, const Vec3& direction, const Vec3& centre)
     }
     return enter < leave ? enter : std::numeric_limits<double>::infinity();
 }
-
-Vec3 CubeCentre(const Cube& cube)
-{
-    const Cell up = VectorOf(cube.up);
-    return {cube.at.x - kHalfCube * up.x, cube.at.y - kHalfCube * up.y, cube.at.z - kHalfCube * up.z};
-}
 } // namespace
 
 Camera::Camera(const float p[3], float viewSize) : position{p[0], p[1], p[2]}, size(viewSize)
@@ -124,23 +118,22 @@ std::array<int, 2> Camera::ScreenPoint(const Vec3& point) const
     return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(kScreenHeight - yFromBottom))};
 }
 
-Vec3 FaceCentre(const Cube& cube, Direction normal)
+Vec3 FaceCentre(const Cell& tile, Direction normal)
 {
-    const Vec3 centre = CubeCentre(cube);
     const Cell n = VectorOf(normal);
-    return {centre[0] + kHalfCube * n.x, centre[1] + kHalfCube * n.y, centre[2] + kHalfCube * n.z};
+    return {tile.x + kHalfCube * n.x, tile.y + kHalfCube * n.y, tile.z + kHalfCube * n.z};
 }
 
-bool FaceVisible(const Camera& camera, const std::vector<Cube>& cubes, size_t cube, Direction normal)
+bool FaceVisible(const Camera& camera, const std::vector<Cell>& tiles, size_t tile, Direction normal)
 {
     if (Dot(ToVec(VectorOf(normal)), camera.forward) >= 0)
         return false;
-    const Vec3 face = FaceCentre(cubes[cube], normal);
+    const Vec3 face = FaceCentre(tiles[tile], normal);
     const Vec3 origin = {face[0] - camera.forward[0] * kRayStart, face[1] - camera.forward[1] * kRayStart,
                          face[2] - camera.forward[2] * kRayStart};
-    for (size_t i = 0; i < cubes.size(); ++i)
+    for (size_t i = 0; i < tiles.size(); ++i)
     {
-        if (i != cube && EntryAlong(origin, camera.forward, CubeCentre(cubes[i])) < kRayStart - kCoverTolerance)
+        if (i != tile && EntryAlong(origin, camera.forward, ToVec(tiles[i])) < kRayStart - kCoverTolerance)
             return false;
     }
     return true;

@@ -35,17 +35,11 @@ std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const 
 // An object standing on `up` and looking along `forward` (two directions at a right angle).
 std::array<double, 4> RotationFromAxes(LevelGrid::Direction up, LevelGrid::Direction forward);
 
-// A tile's cube hangs below the point its transform stands on: centre = at - up / 2.
-struct Cube
-{
-    LevelGrid::Cell at;
-    LevelGrid::Direction up = LevelGrid::Direction::PlusY;
-};
+// A tile is a unit cube centred on its cell; the character stands in it, drawn on the face along its
+// up axis. The centre of a tile's face with the normal given:
+Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
 
-// The centre of a cube's face with the normal given.
-Vec3 FaceCentre(const Cube& cube, LevelGrid::Direction normal);
-
-// Whether the camera's ray through the face centre meets that face before any other cube of the
-// list (the list may hold the cube itself, which is skipped by index).
-bool FaceVisible(const Camera& camera, const std::vector<Cube>& cubes, size_t cube, LevelGrid::Direction normal);
+// Whether the camera's ray through the face centre meets that face before any other tile of the
+// list (the list holds the tile itself, skipped by index).
+bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& tiles, size_t tile, LevelGrid::Direction normal);
 } // namespace LevelView

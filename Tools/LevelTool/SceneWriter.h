@@ -9,25 +9,27 @@
 // Writes a scene source in the content builder's form ({"objects": [...]}): game objects with their
 // transforms (parent and children kept in step), components with their fields as JSON text, and
 // references between them by id.
+struct SceneNode
+{
+    int object = 0;
+    int transform = 0;
+};
+
+// A transform's local position, rotation (x, y, z, w) and scale.
+struct ScenePlacement
+{
+    std::array<double, 3> position{0, 0, 0};
+    std::array<double, 4> rotation{0, 0, 0, 1};
+    std::array<double, 3> scale{1, 1, 1};
+};
+
 class SceneWriter
 {
 public:
     using Vec3 = std::array<double, 3>;
-    using Quat = std::array<double, 4>;
-    static constexpr Quat kIdentity = {0, 0, 0, 1};
 
-    struct Node
-    {
-        int object = 0;
-        int transform = 0;
-    };
-
-    struct Placement
-    {
-        Vec3 position{0, 0, 0};
-        Quat rotation = kIdentity;
-        Vec3 scale{1, 1, 1};
-    };
+    using Node = SceneNode;
+    using Placement = ScenePlacement;
 
     // A game object under a parent transform (0: the scene root). UI objects get a rect transform
     // whose own fields (anchors, size) are appended to its JSON.
