@@ -501,7 +501,7 @@ bool Read(const std::string& text, const std::string& file, Level& level, Error&
     level = Level{};
     level.file = file;
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseStopWhenDoneFlag>(text.c_str(), text.size());
+    document.Parse(text.c_str(), text.size());
     if (document.HasParseError())
     {
         error = {file, "(top)", std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) + " at offset " +
