@@ -22,7 +22,8 @@ SceneWriter::Node Frame(SceneWriter& scene, const std::string& title)
                        "\"m_ClearFlags\": 2, \"m_BackGroundColor\": {\"r\": 0.12, \"g\": 0.15, \"b\": 0.2, \"a\": 1}, "
                        "\"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
                        "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": 5, \"m_Depth\": -1, "
-                       "\"m_CullingMask\": {\"m_Bits\": 4294967295}");
+                       "\"m_CullingMask\": {\"m_Bits\": 4294967295}, " +
+                           std::string(kCameraTargets));
     scene.AddComponent(camera, "AudioListener");
     const auto canvas = scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");

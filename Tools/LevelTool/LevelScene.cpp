@@ -113,7 +113,7 @@ private:
                              "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
                                  ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
                                  "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
-                                 SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}");
+                                 SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " + kCameraTargets);
         m_Scene.AddComponent(camera, "AudioListener");
     }
 

@@ -29,6 +29,10 @@ enum Id
 // The assets file's source: its preload data and one script entry per id.
 std::string AssetsSource();
 
+// A camera's fields beside its view: forward rendering to both eyes of the main display (a camera
+// with no eye draws nothing but its clear).
+constexpr const char* kCameraTargets = "\"m_RenderingPath\": 1, \"m_TargetDisplay\": 0, \"m_TargetEye\": 3, \"m_OcclusionCulling\": true";
+
 // Content tag ids: 20000 + index in the tag manager's list, which is the game's own list of tags.
 constexpr int kFirstContentTag = 20000;
 constexpr int TagId(const char* tag)

@@ -38,7 +38,12 @@ void Print(const LevelBuild::Solved& s)
                 s.level.par, LevelSolver::StatusName(r.status), r.moves, r.turns, mechanics.empty() ? "walking" : mechanics.c_str(), r.states,
                 r.tableBytes);
     for (const LevelSolver::Step& step : r.solution)
-        std::printf("  %s\n", LevelSolver::StepText(step).c_str());
+    {
+        if (step.kind == LevelSolver::Step::Kind::Tap)
+            std::printf("  %s at pixel %d, %d\n", LevelSolver::StepText(step).c_str(), step.screenX, step.screenY);
+        else
+            std::printf("  %s\n", LevelSolver::StepText(step).c_str());
+    }
 }
 } // namespace
 
