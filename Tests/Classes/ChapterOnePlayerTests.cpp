@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelSolver.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The start scene opens level 0 a second and a half in; by frame 100 its overlay has faded away.
+constexpr int kFirstTapFrame = 105;
+constexpr int kFramesBetweenTaps = 25;
+constexpr int kShotFrame = 100;
+// The goal finishes the level two seconds after the last step; the menu follows.
+constexpr int kQuitFrame = 260;
+
+// The replay of a solution's taps at the pixels the solver gives, y from the top.
+std::string ReplayOf(const LevelSolver::Result& solution)
+{
+    std::string events = R"({"events": [)";
+    int frame = kFirstTapFrame;
+    for (const LevelSolver::Step& step : solution.solution)
+    {
+        EXPECT_EQ(step.kind, LevelSolver::Step::Kind::Tap) << "level 0 is walked";
+        events += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
+        frame += kFramesBetweenTaps;
+    }
+    return events + R"({"frame": )" + std::to_string(kQuitFrame) + R"(, "type": "quit"}]})";
+}
+} // namespace
+
+// The build's own Data, as `make run` plays it: the start scene opens level 0 (build index 2), whose
+// generated scene draws the tiles where the solver sees them, and the solver's two taps walk the
+// character into the goal. The finish stores level 0's best of 2 moves and unlocks the next.
+TEST(ChapterOnePlayer, TheStartSceneOpensLevelZeroAndTheSolversTapsFinishIt)
+{
+    LevelSource::Level level;
+    LevelSource::Error error;
+    ASSERT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + "/level-00.json", level, error)) << error.Message();
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    ASSERT_EQ(solved.moves, 2);
+
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+    const fs::path home = harness.Scratch() / "home";
+    fs::create_directories(home);
+    ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play play = harness.Run(ReplayOf(solved), kShotFrame);
+    ASSERT_EQ(play.status, 0) << play.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+
+    // Before the first tap: the first tapped face is a plain tile's top (light), the last is the
+    // goal's pad (yellow).
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    const LevelSolver::Step& first = solved.solution.front();
+    const LevelSolver::Step& last = solved.solution.back();
+    const uint8_t* tile = play.frame.Pixel(first.screenX, first.screenY);
+    EXPECT_GT(tile[0], 150);
+    EXPECT_GT(tile[2], 150);
+    const uint8_t* pad = play.frame.Pixel(last.screenX, last.screenY);
+    EXPECT_GT(pad[0], 200);
+    EXPECT_GT(pad[1], 150);
+    EXPECT_LT(pad[2], 120);
+
+    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    ASSERT_TRUE(fs::is_directory(preferences)) << play.log;
+    const std::string stored = ScenePlayHarness::ReadText(fs::directory_iterator(preferences)->path());
+    for (const char* entry : {R"("BestMoves1":2)", R"("UnlockedLevel":1)", R"("LevelFinished":1)"})
+        EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
+}
