@@ -195,6 +195,7 @@ public:
                     std::vector<Edge> edges;
                     if (!Expand(Decode(m_Layout, m_Table.Key(index)), moves < moveLimit, edges, result.reason))
                         return Finish(result, Status::Refused);
+                    result.edges += edges.size();
                     for (Edge& edge : edges)
                     {
                         if (edge.reachesGoal)
@@ -414,6 +415,7 @@ private:
         result.status = status;
         result.states = m_Table.Size();
         result.tableBytes = m_Table.Bytes();
+        result.keyBytes = m_Table.KeyBytes();
         if (status != Status::Solvable)
         {
             result.solution.clear();

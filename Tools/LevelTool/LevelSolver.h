@@ -53,6 +53,8 @@ struct Result
     std::vector<Step> solution;
     size_t states = 0;       // distinct states visited
     size_t tableBytes = 0;   // the visited set's memory
+    size_t keyBytes = 0;     // one canonical state's size
+    size_t edges = 0;        // moves and turns tried
     std::vector<std::string> mechanicsUsed;
     std::string reason;      // why it was refused
 };
