@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/AnimationClipTiming.h"
 #include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/Decorations.h"
 #include "Scripts/Game/DragRotatorA.h"
@@ -22,11 +23,14 @@
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
+#include "Scripts/Game/NoiseMeshDeformer.h"
 #include "Scripts/Game/PieceGroups.h"
 #include "Scripts/Game/PivotRotator.h"
 #include "Scripts/Game/PointerSoundController.h"
 #include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/ReparentSequence.h"
+#include "Scripts/Game/ScatterIntros.h"
+#include "Scripts/Game/SceneColourSetup.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
@@ -34,6 +38,7 @@
 #include "Scripts/Game/SoundToggleIcon.h"
 #include "Scripts/Game/TaggedParentSwapper.h"
 #include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/TapScaler.h"
 #include "Scripts/Game/TapToMoveCounter.h"
 #include "Scripts/Game/TapToMoveGoal.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
@@ -89,6 +94,11 @@ void Game::LinkGame()
         GoalBackgroundFade::StaticClass(),
         FinishLevelButton::StaticClass(),
         MoveCounter::StaticClass(),
+        AnimationWindowPlayer::StaticClass(),
+        ScatterIntroLong::StaticClass(),
+        SceneColourSetup::StaticClass(),
+        NoiseMeshDeformer::StaticClass(),
+        TapScaler::StaticClass(),
         LevelSelectMenu::StaticClass(),
         ChapterMenu::StaticClass(),
     };

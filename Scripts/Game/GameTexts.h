@@ -203,6 +203,26 @@ constexpr const char* kCelebrationClipName = "Celebrate";
 constexpr const char* kMoveLabelStartPrefix = "Par ";
 constexpr const char* kMoveLabelPrefix = "Moves ";
 constexpr const char* kMoveLabelSeparator = " / ";
+// --- Staging: clip timing, scatter intros, scene colours, tap scaler, spinner ---
+// The managed name of AnimationWindowPlayer::StopAnimation.
+constexpr const char* kStopAnimationMethod = "StopAnimation";
+// The intro flights' start callback: the same message the walkers' flights start with.
+constexpr const char* kScatterStartMessage = kMoveStartMessage;
+// The scene colour gradients: start and end of each, six hexadecimal digits (red, green, blue).
+constexpr const char* kGradientStartText1 = "4C7FBF";
+constexpr const char* kGradientEndText1 = "BF4C7F";
+constexpr const char* kGradientStartText2 = "3FA05A";
+constexpr const char* kGradientEndText2 = "E0C040";
+constexpr const char* kGradientStartText3 = "8040C0";
+constexpr const char* kGradientEndText3 = "40C0C0";
+constexpr const char* kSceneShaderName = "Tavix/SceneTint";
+constexpr const char* kSecondColourProperty = "_SecondColor";
+constexpr const char* kThirdColourProperty = "_ThirdColor";
+constexpr const char* kFirstFloatProperty = "_Value1";
+constexpr const char* kSecondFloatProperty = "_Value2";
+constexpr const char* kThirdFloatProperty = "_Value3";
+constexpr const char* kSpinnerEasing = kIdleBobEasing;
+constexpr const char* kSpinnerBobLooping = kBobLooping;
 } // namespace Game::Texts
 
 // --- Scene flow and the menus: start loader, level buttons, chapter carousel, level select, title menu ---

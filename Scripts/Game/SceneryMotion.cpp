@@ -32,6 +32,12 @@ VORTAN_CLASS_BEGIN(Game::TapToMove::Spinner, Game::kImage, Game::kTapToMoveNames
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(Game::Spinner, Game::kImage, Game::kNamespace, "Spinner", kVortanTypeAttrPublic)
+    VORTAN_FIELD(turnsPerMinute, kVortanFieldAttrPublic);
+    VORTAN_METHOD_NAMED(StartBob, "Start", kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
 // Start messages reach the starters by the engine's message name; the coroutine ones are run by it.
 VORTAN_CLASS_BEGIN(Game::RotationSettler, Game::kImage, Game::kNamespace, "RotationSettler", kVortanTypeAttrPublic)
     VORTAN_METHOD_NAMED(DelayedSettle, "Start", kVortanMethodAttrPrivate);
@@ -68,6 +74,22 @@ VORTAN_CLASS_END()
 void Game::TapToMove::Spinner::Update()
 {
     get_transform()->RotateLocal(Vector3(0.0f, turnsPerMinute * kDegreesPerSecondPerTurnPerMinute * Time::get_deltaTime(), 0.0f));
+}
+
+void Game::Spinner::Update()
+{
+    get_transform()->RotateLocal(
+        Vector3(0.0f, turnsPerMinute * TapToMove::Spinner::kDegreesPerSecondPerTurnPerMinute * Time::get_deltaTime(), 0.0f));
+}
+
+VortanCoroutine Game::Spinner::StartBob()
+{
+    using namespace Support;
+    co_yield VortanNew<WaitForSeconds>(kBobDelaySeconds);
+    Tweener::TweenPositionTo(get_gameObject(), Game::TweenTable({TweenText(KeyY), VortanBoxValue(kBobHeight), TweenText(KeyDuration),
+                                                                 VortanBoxValue(kBobSeconds), TweenText(KeyRepeatMode),
+                                                                 Text(Texts::kSpinnerBobLooping), TweenText(KeyEaseCurve),
+                                                                 Text(Texts::kSpinnerEasing)}));
 }
 
 VortanCoroutine Game::RotationSettler::DelayedSettle()

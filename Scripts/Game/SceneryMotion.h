@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 
@@ -22,6 +24,23 @@ public:
     float turnsPerMinute = 8.0f;
 };
 } // namespace TapToMove
+
+// The menu's and the levels' twin of the spin above: the same steady turn, and half a second after
+// start an endless bob to y 0.2.
+class Spinner : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(Spinner, TavixEngine::VortanBehaviour)
+
+public:
+    static constexpr float kBobDelaySeconds = 0.5f;
+    static constexpr float kBobHeight = 0.2f;
+    static constexpr int32_t kBobSeconds = 1;
+
+    VortanCoroutine StartBob();
+    void Update();
+
+    float turnsPerMinute = 10.0f;
+};
 
 class RotationSettler : public TavixEngine::VortanBehaviour
 {

@@ -317,8 +317,10 @@ Bounds ScrollRect::ContentBoundsInView()
 {
     if (!Object::IsAlive(contentPart))
         return Bounds(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
-    contentPart->GetWorldCorners(cornerScratch);
-    const Matrix4x4 toView = GetViewRect()->get_worldToLocalMatrix();
+    // The content's corners go to the view's space through one matrix: two transform queries a call
+    // instead of one a corner, since this runs several times a frame.
+    contentPart->GetLocalCorners(cornerScratch);
+    const Matrix4x4 toView = GetViewRect()->get_worldToLocalMatrix() * contentPart->get_worldToLocalMatrix().GetInverse();
     const float big = std::numeric_limits<float>::max();
     Vector3 low(big, big, big);
     Vector3 high(-big, -big, -big);
@@ -493,15 +495,14 @@ void ScrollRect::LateUpdate()
                 speed = 0.0f;
             scrollVelocity.SetComponent(axis, speed);
         }
-        if (Vector2::ApproxNotEqual(scrollVelocity, still))
+        // The spring's step is taken even when it dropped the speed below one unit a second: kept only
+        // while moving, content released past an edge would rest a fraction short of it for good.
+        if (movementKind == MovementKind::MoveBounded)
         {
-            if (movementKind == MovementKind::MoveBounded)
-            {
-                offset = EdgeOffset(position - anchored);
-                position = position + offset;
-            }
-            VortanCallVirtual<&ScrollRect::MoveContentTo>(this, position);
+            offset = EdgeOffset(position - anchored);
+            position = position + offset;
         }
+        VortanCallVirtual<&ScrollRect::MoveContentTo>(this, position);
     }
     if (dragActive && keepsMomentum && dt > 0.0f)
     {
@@ -514,7 +515,8 @@ void ScrollRect::LateUpdate()
         Vector2::ApproxNotEqual(contentPart->get_anchoredPosition(), lastContentPos))
     {
         SyncBars(offset);
-        valueChangedEvent->Invoke(GetScrollPosition());
+        // The boxes are those of this frame: the move above and the bars' answers recomputed them.
+        valueChangedEvent->Invoke(Vector2(NormalisedFromBounds(0), NormalisedFromBounds(1)));
         RememberFrame();
     }
 }
@@ -536,6 +538,11 @@ void ScrollRect::EnsureLayoutDone()
 float ScrollRect::NormalisedOn(int32_t axis)
 {
     RecomputeBounds();
+    return NormalisedFromBounds(axis);
+}
+
+float ScrollRect::NormalisedFromBounds(int32_t axis)
+{
     const float contentSize = contentBounds.GetSize().GetComponent(axis);
     const float viewSize = viewBounds.GetSize().GetComponent(axis);
     const float viewMin = viewBounds.GetMin().GetComponent(axis);

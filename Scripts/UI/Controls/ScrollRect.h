@@ -195,6 +195,8 @@ public:
 private:
     RectTransform* OwnRect();
     float NormalisedOn(int32_t axis);
+    // The normalised position on an axis from the boxes as they stand.
+    float NormalisedFromBounds(int32_t axis);
     void ListenToBar(Scrollbar* bar, bool listen, bool horizontal);
     void RecomputeRawBounds();
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -242,4 +243,45 @@ TEST_F(SceneryMotionTest, TheClothWindGustsEveryTwoSecondsAndHoldsBetween)
     for (float component : {gentle.x, gentle.y, gentle.z})
         EXPECT_LE(std::fabs(component), Game::ClothWind::kGentleGust);
     EXPECT_EQ(m_Log.CountContaining("Exception"), 0u);
+}
+
+// The level's spinner: turnsPerMinute x 6 degrees a second about its own up axis (60 by default), and
+// from 0.5 s on an endless bob to y 0.2 and back, a second each way.
+TEST_F(SceneryMotionTest, TheLevelSpinnerTurnsAndBobsEndlesslyFromHalfASecond)
+{
+    for (float turns : {10.0f, -5.0f, 0.0f})
+    {
+        SCOPED_TRACE(turns);
+        Api::GameObject* top = Object("Top", {}, Vector3f(0.0f, -1.0f, 0.0f));
+        auto* spinner = top->AddComponentOfType<Game::Spinner>();
+        EXPECT_EQ(spinner->turnsPerMinute, 10.0f);
+        spinner->turnsPerMinute = turns;
+        Frames(6); // a tenth of a second, the first frame's start included
+        const Api::Vector3 side = top->get_transform()->GetRightAxis();
+        const float turned = -std::atan2(side.z, side.x) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(turned, turns * 6.0f * 0.1f, 1e-2f) << "about y, counterclockwise seen from above for positive turns";
+        FramesFor(Game::Spinner::kBobDelaySeconds - 0.2);
+        EXPECT_EQ(top->get_transform()->get_position().y, -1.0f) << "the bob waits";
+        // Three seconds of bobbing reach both ends, and the last second still moves.
+        float lowest = 0.0f;
+        float highest = -1.0f;
+        float lastSecondLow = 1.0f;
+        float lastSecondHigh = -1.0f;
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            Frame();
+            const float y = top->get_transform()->get_position().y;
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+            if (frame >= 140)
+            {
+                lastSecondLow = std::min(lastSecondLow, y);
+                lastSecondHigh = std::max(lastSecondHigh, y);
+            }
+        }
+        EXPECT_NEAR(highest, Game::Spinner::kBobHeight, 1e-3f);
+        EXPECT_NEAR(lowest, -1.0f, 1e-3f);
+        EXPECT_GT(lastSecondHigh - lastSecondLow, 0.5f) << "on and on";
+        Api::Object::DestroyImmediate(top, false);
+    }
 }

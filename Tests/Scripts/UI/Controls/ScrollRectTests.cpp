@@ -92,8 +92,8 @@ TEST_F(ScrollRectSuite, ContentPastTheTopSpringsBackToTheEdgeAndBoundedContentNe
     }
     EXPECT_GT(heights[0], -40.0f);
     EXPECT_LT(heights[0], 0.0f) << "damped, not a jump";
-    // The spring's speed is dropped below one unit a second, which leaves it a fraction of a unit short.
-    EXPECT_NEAR(heights.back(), 0.0f, 0.5f);
+    // The last steps, below one unit a second, still land: the content rests at the edge.
+    EXPECT_NEAR(heights.back(), 0.0f, 1e-3f);
     EXPECT_EQ(m_Scroll->GetVelocity().y, 0.0f);
     for (float y : heights)
         EXPECT_LE(y, 0.001f) << "a critically damped spring does not overshoot";
@@ -171,4 +171,110 @@ TEST_F(ScrollRectSuite, TheScrollbarFollowsAndDrivesTheContent)
     m_Scroll->set_barY(nullptr);
     bar->SetValue(1.0f);
     EXPECT_NEAR(m_Scroll->GetScrollY(), 0.0f, 1e-4f) << "a removed bar no longer drives it";
+}
+
+TEST_F(ScrollRectSuite, BarsShowWithTheirAxisOrOnlyWhileTheContentDoesNotFit)
+{
+    Node* barObject = NewRectObject("bar", Vector2(60.0f, 0.0f), Vector2(10.0f, kView), m_Scroll->get_gameObject());
+    Scrollbar* bar = barObject->AddComponentOfType<Scrollbar>();
+    struct Case
+    {
+        bool needed, axisOn;
+        BarVisibility visibility;
+        bool shown;
+    };
+    const Case cases[] = {
+        {false, true, BarVisibility::BarAlways, true},
+        {true, false, BarVisibility::BarAlways, false},
+        {true, true, BarVisibility::BarWhenNeeded, true},
+        {true, false, BarVisibility::BarWhenNeeded, true},
+        {false, true, BarVisibility::BarWhenNeeded, false},
+        {true, true, BarVisibility::BarWhenNeededExpandView, true},
+        {false, true, BarVisibility::BarWhenNeededExpandView, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.visibility) * 4 + c.needed * 2 + c.axisOn);
+        barObject->SetActive(!c.shown);
+        ScrollRect::ShowOrHideBar(c.needed, c.axisOn, c.visibility, bar);
+        EXPECT_EQ(barObject->get_activeSelf(), c.shown);
+    }
+    ScrollRect::ShowOrHideBar(true, true, BarVisibility::BarAlways, nullptr); // no bar: nothing to do
+
+    // In the view: a bar shown when needed hides once the content fits and comes back when it grows.
+    barObject->SetActive(true);
+    m_Scroll->set_barY(bar);
+    m_Scroll->set_barYVisibility(BarVisibility::BarWhenNeeded);
+    // The late update shows or hides it from the bounds it measured the frame before.
+    Tick();
+    EXPECT_TRUE(barObject->get_activeSelf());
+    m_Content->set_sizeDelta(Vector2(kView, kView / 2.0f));
+    Tick();
+    Tick();
+    EXPECT_FALSE(barObject->get_activeSelf());
+    m_Content->set_sizeDelta(Vector2(kView, kContentHeight));
+    Tick();
+    Tick();
+    EXPECT_TRUE(barObject->get_activeSelf());
+}
+
+TEST_F(ControlsSuite, ExpandViewMakesRoomForTheBarOnlyWhenTheViewAndTheBarAreDirectChildren)
+{
+    // A scroll view 100 x 100 with a view stretched over it, content 400 high in the view, and a bar
+    // 10 wide along its right edge.
+    constexpr float kBarWidth = 10.0f;
+    constexpr float kGap = 2.0f;
+    Node* root = NewRectObject("scroll", Vector2(0.0f, 0.0f), Vector2(kView, kView));
+    auto* scroll = root->AddComponentOfType<ScrollRect>();
+    auto* view = VortanAs<RectTransform>(NewRectObject("view", Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), root)->get_transform());
+    view->set_anchorMin(Vector2(0.0f, 0.0f));
+    view->set_anchorMax(Vector2(1.0f, 1.0f));
+    auto* content =
+        VortanAs<RectTransform>(NewRectObject("content", Vector2(0.0f, 0.0f), Vector2(0.0f, kContentHeight), view->get_gameObject())->get_transform());
+    content->set_anchorMin(Vector2(0.0f, 1.0f));
+    content->set_anchorMax(Vector2(1.0f, 1.0f));
+    content->set_pivot(Vector2(0.5f, 1.0f));
+    Node* barObject = NewRectObject("bar", Vector2(0.0f, 0.0f), Vector2(kBarWidth, 0.0f), root);
+    auto* barRect = VortanAs<RectTransform>(barObject->get_transform());
+    barRect->set_anchorMin(Vector2(1.0f, 0.0f));
+    barRect->set_anchorMax(Vector2(1.0f, 1.0f));
+    barRect->set_pivot(Vector2(1.0f, 0.5f));
+    Scrollbar* bar = barObject->AddComponentOfType<Scrollbar>();
+    bar->set_trackDirection(TrackDirection::GrowUp);
+    scroll->set_contentPart(content);
+    scroll->set_viewPart(view);
+    scroll->set_scrollsX(false);
+    scroll->set_barY(bar);
+    scroll->set_barYGap(kGap);
+    scroll->set_barYVisibility(BarVisibility::BarWhenNeededExpandView);
+    // A player frame: the late update shows or hides the bar from the last bounds, then the canvases
+    // rebuild the layout the scroll view asked for.
+    auto playerFrames = [&] {
+        for (int i = 0; i < 2; ++i)
+        {
+            scroll->LateUpdate();
+            scroll->RequestLayout();
+            Frame();
+        }
+    };
+    playerFrames();
+    EXPECT_TRUE(barObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(view->get_sizeDelta().x, -(kBarWidth + kGap)) << "the view gave the bar and its gap room";
+    EXPECT_FLOAT_EQ(view->get_rect().GetWidth(), kView - kBarWidth - kGap);
+    EXPECT_FLOAT_EQ(content->get_rect().GetWidth(), kView - kBarWidth - kGap) << "the content follows the view";
+
+    // Content that fits: the bar hides and the view takes the whole width again.
+    content->set_sizeDelta(Vector2(0.0f, kView / 2.0f));
+    playerFrames();
+    EXPECT_FALSE(barObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(view->get_sizeDelta().x, 0.0f);
+
+    // A bar that is not a direct child is only shown and hidden: the view keeps its whole width. (The
+    // bars' places are read again when a bar is set.)
+    barObject->get_transform()->SetParent(view, false);
+    scroll->set_barY(bar);
+    content->set_sizeDelta(Vector2(0.0f, kContentHeight));
+    playerFrames();
+    EXPECT_TRUE(barObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(view->get_sizeDelta().x, 0.0f);
 }

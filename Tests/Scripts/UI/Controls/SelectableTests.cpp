@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Scripts/UI/Core/Image.h"
 #include "Tests/Scripts/UI/Controls/ControlsTestSupport.h"
 
 using namespace ControlsTests;
@@ -290,4 +296,106 @@ TEST_F(ControlsSuite, FixedAndRestrictedNavigationAndMovesThroughTheRecord)
     move->direction = NavDirection::NoDirection;
     target->Moved(move);
     EXPECT_EQ(m_System->get_currentSelection(), target->get_gameObject());
+}
+
+namespace
+{
+// A group's stored switches, set as loading sets them, then its subtree told.
+void SetGroup(TavixEngine::CanvasGroup* group, bool interactable, bool ignoreParents)
+{
+    auto* native = static_cast<::UI::CanvasGroup*>(ScriptingObjectToNative(group));
+    native->SetInteractable(interactable);
+    native->SetIgnoreParentGroups(ignoreParents);
+    native->NotifyGroupChanged();
+}
+} // namespace
+
+TEST_F(ControlsSuite, CanvasGroupsAboveDisableUpToOneThatIgnoresItsParents)
+{
+    Node* outer = NewRectObject("outer", Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f));
+    Node* inner = NewRectObject("inner", Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f), outer);
+    Node* holder = NewRectObject("holder", Vector2(0.0f, 0.0f), Vector2(100.0f, 100.0f), inner);
+    auto* outerGroup = outer->AddComponentOfType<TavixEngine::CanvasGroup>();
+    auto* innerGroup = inner->AddComponentOfType<TavixEngine::CanvasGroup>();
+    Selectable* control = NewControl<Selectable>("control", Vector2(0.0f, 0.0f), Vector2(40.0f, 20.0f), holder);
+    control->colors.fadeDuration = 0.0f;
+    struct Case
+    {
+        bool outerOn, innerOn, innerIgnoresParents;
+        bool interactive;
+    };
+    const Case cases[] = {
+        {true, true, false, true},
+        {false, true, false, false}, // a group two levels up still counts
+        {true, false, false, false},
+        {false, true, true, true},   // the walk ends at a group that ignores its parents
+        {true, false, true, false},  // which still counts itself
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.outerOn * 4 + c.innerOn * 2 + c.innerIgnoresParents);
+        SetGroup(innerGroup, c.innerOn, c.innerIgnoresParents);
+        SetGroup(outerGroup, c.outerOn, false);
+        Frame();
+        EXPECT_EQ(control->IsInteractive(), c.interactive);
+        ExpectColor(Shown(control), c.interactive ? kDefaults.normalColor : kDefaults.disabledColor, "the look follows");
+    }
+    // A group on the control's own object counts too, and the control's own switch still holds.
+    auto* own = control->get_gameObject()->AddComponentOfType<TavixEngine::CanvasGroup>();
+    SetGroup(own, false, true);
+    EXPECT_FALSE(control->IsInteractive());
+    SetGroup(own, true, true);
+    EXPECT_TRUE(control->IsInteractive());
+    control->SetCanInteract(false);
+    EXPECT_FALSE(control->IsInteractive());
+}
+
+TEST_F(ControlsSuite, TheSpriteTransitionSwapsTheImagesSpriteAndRestoresItsOwn)
+{
+    std::vector<::Sprite*> made;
+    auto newSprite = [&made]() {
+        made.push_back(NewObject<::Sprite>());
+        return static_cast<TavixEngine::Sprite*>(GetScriptingObjectForNative(made.back()));
+    };
+    TavixEngine::Sprite* own = newSprite();
+    SpriteState sprites;
+    sprites.highlightedSprite = newSprite();
+    sprites.pressedSprite = newSprite();
+    sprites.disabledSprite = newSprite();
+
+    Node* object = NewRectObject("swapped", Vector2(0.0f, 0.0f), Vector2(40.0f, 20.0f));
+    object->AddComponentOfType<TavixEngine::CanvasRenderer>();
+    Image* image = object->AddComponentOfType<Image>();
+    image->SetBaseSprite(own);
+    Selectable* control = object->AddComponentOfType<Selectable>();
+    ASSERT_EQ(control->GetTargetImage(), image) << "the object's image is the target";
+    control->set_transition(TransitionKind::TransitionSprite);
+    control->set_spriteState(sprites);
+    EXPECT_EQ(image->GetSwappedSprite(), own);
+
+    control->HoverEntered(NewPointer());
+    EXPECT_EQ(image->GetSwappedSprite(), sprites.highlightedSprite);
+    control->Pressed(NewPointer(object));
+    EXPECT_EQ(image->GetSwappedSprite(), sprites.pressedSprite);
+    control->Released(NewPointer(object));
+    control->HoverExited(NewPointer());
+    m_System->ChangeSelectionWithOwnRecord(nullptr);
+    EXPECT_EQ(image->GetSwappedSprite(), own) << "the normal state shows the image's own sprite";
+    EXPECT_EQ(image->GetBaseSprite(), own) << "never replaced";
+    control->SetCanInteract(false);
+    EXPECT_EQ(image->GetSwappedSprite(), sprites.disabledSprite);
+    control->set_enabled(false);
+    EXPECT_EQ(image->GetSwappedSprite(), own) << "disabling restores it at once";
+
+    // A tinted graphic that is not an image has no sprite to swap.
+    Selectable* plain = NewControl<Selectable>("plain");
+    plain->set_transition(TransitionKind::TransitionSprite);
+    plain->set_spriteState(sprites);
+    EXPECT_EQ(plain->GetTargetImage(), nullptr);
+    plain->HoverEntered(NewPointer());
+    EXPECT_EQ(plain->GetCurrentState(), InteractionState::StateHighlighted);
+
+    m_Objects.DestroyAll();
+    for (::Sprite* sprite : made)
+        DestroyAndFreeObject(sprite);
 }

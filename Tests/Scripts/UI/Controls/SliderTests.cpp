@@ -158,3 +158,43 @@ TEST_F(SliderSuite, PressingTheHandleKeepsTheValueAndTheTrackJumpsThenDragsKeepT
     m_Slider->Dragged(at(1.0f, 0.0f, PointerButton::Secondary));
     EXPECT_FLOAT_EQ(m_Slider->GetValue(), 0.0f) << "only the primary button drags";
 }
+
+TEST_F(SliderSuite, ChangingDirectionFlipsTheLayoutOnlyWhenAskedAndOnlyAlongWhatChanged)
+{
+    auto* slider = VortanAs<RectTransform>(m_Slider->get_transform());
+    auto* handleArea = VortanAs<RectTransform>(m_Handle->GetParent());
+    handleArea->set_anchoredPosition(Vector2(10.0f, 2.0f));
+    handleArea->set_pivot(Vector2(0.25f, 0.5f));
+    m_Slider->SetValue(0.25f);
+
+    // Across: the track turns upright; the slider keeps its place, its children are transposed.
+    m_Slider->ChangeDirection(TrackDirection::GrowUp, true);
+    EXPECT_EQ(m_Slider->get_trackDirection(), TrackDirection::GrowUp);
+    EXPECT_FLOAT_EQ(slider->get_sizeDelta().x, 20.0f);
+    EXPECT_FLOAT_EQ(slider->get_sizeDelta().y, 200.0f);
+    EXPECT_FLOAT_EQ(slider->get_anchoredPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_sizeDelta().x, 20.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_sizeDelta().y, 180.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_anchoredPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_anchoredPosition().y, 10.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_pivot().y, 0.25f);
+
+    // Reversed along the same axis: mirrored on it, sizes kept.
+    m_Slider->ChangeDirection(TrackDirection::GrowDown, true);
+    EXPECT_FLOAT_EQ(slider->get_sizeDelta().y, 200.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_anchoredPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_anchoredPosition().y, -10.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_pivot().y, 0.75f);
+    EXPECT_FLOAT_EQ(handleArea->get_sizeDelta().y, 180.0f);
+
+    // Without the flip only the direction changes, and the parts are placed along the new track.
+    m_Slider->ChangeDirection(TrackDirection::GrowLeft, false);
+    EXPECT_EQ(m_Slider->get_trackDirection(), TrackDirection::GrowLeft);
+    EXPECT_FLOAT_EQ(slider->get_sizeDelta().x, 20.0f);
+    EXPECT_FLOAT_EQ(handleArea->get_anchoredPosition().y, -10.0f);
+    EXPECT_FLOAT_EQ(m_Handle->get_anchorMin().x, 0.75f);
+    EXPECT_FLOAT_EQ(m_Handle->get_anchorMax().x, 0.75f);
+    EXPECT_FLOAT_EQ(m_Handle->get_anchorMin().y, 0.0f);
+    EXPECT_FLOAT_EQ(m_Handle->get_anchorMax().y, 1.0f);
+    EXPECT_EQ(Reported(), (std::vector<float>{0.25f})) << "a direction is no value change";
+}
