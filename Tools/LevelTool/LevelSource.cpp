@@ -51,34 +51,31 @@ bool ReadCell(const Value& v, Cell& out)
     return true;
 }
 
-bool ReadDirection(const Value& v, Direction& out)
+// One of a list of names: the enumerator at its index.
+template <class Enum, size_t Count>
+bool ReadNamed(const Value& v, const std::array<const char*, Count>& names, Enum& out)
 {
     if (!v.IsString())
         return false;
-    for (int i = 0; i < kDirectionCount; ++i)
+    for (size_t i = 0; i < Count; ++i)
     {
-        if (std::strcmp(v.GetString(), kDirectionNames[i]) == 0)
+        if (std::strcmp(v.GetString(), names[i]) == 0)
         {
-            out = static_cast<Direction>(i);
+            out = static_cast<Enum>(i);
             return true;
         }
     }
     return false;
 }
 
+bool ReadDirection(const Value& v, Direction& out)
+{
+    return ReadNamed(v, kDirectionNames, out);
+}
+
 bool ReadAxis(const Value& v, Axis& out)
 {
-    if (!v.IsString())
-        return false;
-    for (int i = 0; i < kAxisCount; ++i)
-    {
-        if (std::strcmp(v.GetString(), kAxisNames[i]) == 0)
-        {
-            out = static_cast<Axis>(i);
-            return true;
-        }
-    }
-    return false;
+    return ReadNamed(v, kAxisNames, out);
 }
 
 bool ReadColour(const Value& v, Colour& out)

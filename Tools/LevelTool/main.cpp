@@ -4,23 +4,13 @@
 // Exit status 1 on any level that fails, with the file, the key or the numbers and the reason.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "Tools/Common/ToolArguments.h"
 #include "Tools/LevelTool/LevelBuild.h"
 
 namespace
 {
-const char* ArgumentValue(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: tavix-levels check LEVELS [--limit N]\n"
@@ -54,7 +44,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const std::string levelsFolder = argv[2];
     size_t limit = LevelSolver::kDefaultStateLimit;
-    if (const char* text = ArgumentValue(argc, argv, "--limit"))
+    if (const char* text = ToolArguments::Value(argc, argv, "--limit"))
         limit = std::strtoull(text, nullptr, 10);
     if (command != "check" && command != "build")
         return Usage();
@@ -74,8 +64,8 @@ int main(int argc, char** argv)
     if (command == "check")
         return 0;
 
-    const char* contentData = ArgumentValue(argc, argv, "--content-data");
-    const char* out = ArgumentValue(argc, argv, "--out");
+    const char* contentData = ToolArguments::Value(argc, argv, "--content-data");
+    const char* out = ToolArguments::Value(argc, argv, "--out");
     if (contentData == nullptr || out == nullptr)
         return Usage();
     std::string error;
