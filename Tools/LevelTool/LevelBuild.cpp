@@ -1,6 +1,7 @@
 #include "Tools/LevelTool/LevelBuild.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "Tools/LevelTool/LevelFrontScenes.h"
+#include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -231,6 +233,15 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     {
         if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
             !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
+            return false;
+    }
+    const fs::path pictures = fs::path(out) / kPictureFolder;
+    fs::create_directories(pictures, code);
+    for (const Solved& s : levels)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
+        if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
             return false;
     }
     for (const Solved& s : levels)

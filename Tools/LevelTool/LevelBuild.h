@@ -10,6 +10,9 @@
 // the scene sources of the whole game for the content builder (build).
 namespace LevelBuild
 {
+// Where the build puts each level's picture ("level-NN.png"), inside the output folder.
+constexpr const char* kPictureFolder = "Pictures";
+
 struct Solved
 {
     LevelSource::Level level;
@@ -25,7 +28,7 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
 bool CheckSolved(const Solved& solved, std::string& error);
 
 // Writes into `out` the scene sources of the start scene (0), the menu scene (1) and every level
-// (2 + index), their shared assets, and the managers with the build settings listing the scenes in
+// (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in
 // build-index order, taken from the content's own managers in `contentData`. Never writes into
 // the content folder.
 bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error);

@@ -98,6 +98,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     for (const char* stem : {"level0", "level1", "level2", "level3", "sharedassets2.assets", "globalgamemanagers", "globalgamemanagers.assets"})
         EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
     EXPECT_FALSE(fs::exists(out / "level4.json"));
+    EXPECT_GT(fs::file_size(out / LevelBuild::kPictureFolder / "level-01.png"), 0u);
     size_t sources = 0;
     for (const auto& entry : fs::directory_iterator(m_Root / "Levels"))
         sources += entry.is_regular_file() ? 1 : 0;
