@@ -20,6 +20,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
@@ -130,7 +131,7 @@ public:
             if (m_OpenedScriptImages && m_FormerScriptManager != nullptr)
                 RebuildScriptingClassCaches();
         }
-        for (Object* standIn : m_ShaderStandIns)
+        for (Object* standIn : m_StandIns)
             DestroyAndFreeObject(standIn);
         if (m_OwnsPersistence)
             DestroyPersistentManager();
@@ -414,6 +415,8 @@ private:
         return [this, fileName](const JsonValue& reference, std::string& why) -> int32_t {
             if (reference.HasMember("shader"))
                 return ResolveShader(reference["shader"], why);
+            if (reference.HasMember("builtin"))
+                return ResolveBuiltin(reference, why);
             const JsonValue& id = reference["ref"];
             std::string target = fileName;
             if (reference.HasMember("file"))
@@ -462,6 +465,29 @@ private:
         }
         why = std::string("no shader \"") + name.GetString() + "\" in the content";
         return 0;
+    }
+
+    // {"builtin": "Arial.ttf", "class": "Font"}: an object of the player's built-in resources, by the
+    // catalogue's name and class, at the path the player registers them under.
+    int32_t ResolveBuiltin(const JsonValue& reference, std::string& why) const
+    {
+        const JsonValue& name = reference["builtin"];
+        if (!name.IsString() || !reference.HasMember("class") || !reference["class"].IsString())
+        {
+            why = "\"builtin\" needs a resource name and its \"class\"";
+            return 0;
+        }
+        const char* className = reference["class"].GetString();
+        const int64_t localID = GetBuiltinResourceLocalIdentifier(name.GetString(), className);
+        const TypeRecord* type = GetTypeRegistry().TypeRecordForName(className, false);
+        if (localID == 0 || type == nullptr)
+        {
+            why = std::string("no built-in ") + className + " \"" + name.GetString() + "\"";
+            return 0;
+        }
+        const int32_t instanceID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(BuiltinResourceManager::kResourcePath, localID);
+        KeepStandIn(type, instanceID);
+        return instanceID;
     }
 
     // The mixer's description laid out as its constant, which must pass the player's own validation.
@@ -739,21 +765,23 @@ private:
         return ok;
     }
 
-    // The shaders file is written apart and is not loaded here, so a reference to one of its shaders
-    // resolves to no object. A script field holds objects, not ids: without a live object under the
-    // shader's id it would read back null and be written as none. An empty shader stands in under that
-    // id while the files are written (it is never written itself: only the files' own objects are).
-    void KeepShaderStandIn(int32_t instanceID) const
+    // The shaders file and the built-in resources are written apart and are not loaded here, so a
+    // reference to one of their objects resolves to no object. A script field holds objects, not ids:
+    // without a live object under the id it would read back null and be written as none. An empty
+    // object of the class stands in under that id while the files are written (it is never written
+    // itself: only the files' own objects are).
+    void KeepShaderStandIn(int32_t instanceID) const { KeepStandIn(Shader::GetTypeStatic(), instanceID); }
+    void KeepStandIn(const TypeRecord* type, int32_t instanceID) const
     {
         if (FindRegisteredObject(instanceID) != nullptr)
             return;
-        Object* standIn = Object::CreateFromTypeRecord(Shader::GetTypeStatic(), instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
+        Object* standIn = Object::CreateFromTypeRecord(type, instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
         if (standIn != nullptr)
-            m_ShaderStandIns.push_back(standIn);
+            m_StandIns.push_back(standIn);
     }
 
     std::vector<SourceFile> m_Files;
-    mutable std::vector<Object*> m_ShaderStandIns;
+    mutable std::vector<Object*> m_StandIns;
     std::map<std::string, int32_t> m_InstanceIDs;
     const std::vector<ContentShaderEntry>* m_Shaders = nullptr;
     GameManager* m_FormerScriptManager = nullptr;

@@ -31,7 +31,7 @@ SceneWriter::Node Frame(SceneWriter& scene, const std::string& title)
                                 "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_SizeDelta\": {\"x\": 0, \"y\": 120}");
     scene.AddComponent(text, "CanvasRenderer");
     scene.AddBehaviour(text, kText, "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(title) +
-                                        ", \"fontSettings\": {\"pointSize\": 72, \"anchor\": 4}");
+                                        ", \"fontSettings\": {" + std::string(kBuiltinFont) + ", \"pointSize\": 72, \"anchor\": 4}");
     const auto overlay = scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
                                    "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(overlay, "CanvasRenderer");

@@ -305,7 +305,7 @@ private:
                                          "\"m_AnchoredPosition\": {\"x\": 0, \"y\": -60}, \"m_SizeDelta\": {\"x\": 400, \"y\": 60}");
         m_Scene.AddComponent(display, "CanvasRenderer");
         m_Scene.AddBehaviour(display, kText, "\"vertexColor\": {\"r\": 1, \"g\": 1, \"b\": 1, \"a\": 1}, \"content\": " + SceneWriter::Quoted(m_Level.title) +
-                                                 ", \"fontSettings\": {\"pointSize\": 36, \"anchor\": 4}");
+                                                 ", \"fontSettings\": {" + std::string(kBuiltinFont) + ", \"pointSize\": 36, \"anchor\": 4}");
         std::string table;
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);

@@ -33,6 +33,9 @@ std::string AssetsSource();
 // with no eye draws nothing but its clear).
 constexpr const char* kCameraTargets = "\"m_RenderingPath\": 1, \"m_TargetDisplay\": 0, \"m_TargetEye\": 3, \"m_OcclusionCulling\": true";
 
+// The engine's built-in font, the texts' face.
+constexpr const char* kBuiltinFont = "\"fontAsset\": {\"builtin\": \"Arial.ttf\", \"class\": \"Font\"}";
+
 // Content tag ids: 20000 + index in the tag manager's list, which is the game's own list of tags.
 constexpr int kFirstContentTag = 20000;
 constexpr int TagId(const char* tag)

@@ -129,6 +129,25 @@ TEST_F(ContentDataFolderTest, AGeneratedFolderAddsFilesAndReplacesTheContentsOfT
     EXPECT_EQ(error.rfind("cannot list " + (m_Folder / "Missing").string(), 0), 0u) << error;
 }
 
+// A built-in resource is named by its catalogue name and class; the level's file then refers to
+// the player's built-in resources file, where the player registers those objects.
+TEST_F(ContentDataFolderTest, ABuiltinReferenceNamesThePlayersBuiltinResourcesFile)
+{
+    const auto level = [](const char* name) {
+        return std::string(R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Name": "Cube", "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+            {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+            {"id": 3, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 1}, "m_Mesh": {"builtin": ")") +
+               name + R"(", "class": "Mesh"}}}]})";
+    };
+    std::string error;
+    ASSERT_TRUE(Build({{"level0", level("Cube.fbx")}}, true, error)) << error;
+    std::ifstream in(m_Folder / "Out" / "level0", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Library/tavix default resources"), std::string::npos);
+    EXPECT_FALSE(Build({{"level0", level("Pyramid.fbx")}}, true, error));
+    EXPECT_NE(error.find("m_Mesh: no built-in Mesh \"Pyramid.fbx\""), std::string::npos) << error;
+}
+
 TEST_F(ContentDataFolderTest, BadSourcesAreRefusedWithTheFileObjectAndField)
 {
     struct Case
