@@ -14,7 +14,6 @@
 #include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -181,7 +180,6 @@ int main(int argc, char** argv)
     if (!options.deviceModel.empty())
         ShellSetDeviceModel(options.deviceModel.c_str());
     TavixEngine::LinkEngineApi();
-    TavixEngine::SocialPlatforms::GameCenter::LinkGameCenterPlatform();
     Game::LinkGame();
     TavixEngine::UI::LinkUiFramework();
     Support::LinkSupportScripts();

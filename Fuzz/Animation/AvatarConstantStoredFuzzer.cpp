@@ -5,6 +5,8 @@
 //   bit 2: edit the valid stored template instead: the rest of the input is (16-bit position, byte) edits;
 //   bit 3: the type-tree reader sees the tree of an older version (1 or 2 by bit 4) with the first
 //          field under its former name.
+//   bit 5: read the Avatar asset instead (its own stored template and tree): then CheckConsistency,
+//          IsHuman and, for a constant it accepts, the frame steps of an animator without transforms.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,14 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Fuzz/Common/FuzzObjectReads.h"
+#include "Fuzz/Common/FuzzStoredForms.h"
 #include "Fuzz/Common/FuzzTemplateEdits.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/gaitmor/AvatarConstant.h"
+#include "Runtime/Animation/gaitmor/AvatarFrameSteps.h"
+#include "Runtime/Animation/gaitmor/AvatarValueTransfers.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -61,6 +69,9 @@ struct Root
 
 TypeTree* g_Trees[3] = {}; // current, version 1, version 2
 std::vector<uint8_t> g_Template;
+TypeTree* g_AssetTree = nullptr;
+std::vector<uint8_t> g_AssetTemplate;
+constexpr uint8_t kAssetMode = 32;
 
 dynamic_array<uint8_t> Write(Root& root)
 {
@@ -103,9 +114,8 @@ TypeTree* MakeTree(int version)
 }
 
 // Three avatar nodes in a chain with a two-node human on nodes 0 and 2, root motion on node 1.
-std::vector<uint8_t> MakeTemplate()
+AvatarConstant* MakeTemplateConstant(memory::Allocator& allocator)
 {
-    memory::ChainedAllocator allocator(4096);
     AvatarConstant* constant = new (allocator.Allocate(sizeof(AvatarConstant), 16)) AvatarConstant();
     Skeleton* avatar = CreateSkeleton(3, 1, allocator);
     for (uint32_t i = 0; i < 3; ++i)
@@ -136,9 +146,69 @@ std::vector<uint8_t> MakeTemplate()
     constant->m_HumanSkeletonReverseIndexCount = 3;
     constant->m_HumanSkeletonReverseIndexArray.Set(reverse);
     constant->m_RootMotionBoneIndex = 1;
-    Root root{constant, &allocator};
+    return constant;
+}
+
+std::vector<uint8_t> MakeTemplate()
+{
+    memory::ChainedAllocator allocator(4096);
+    Root root{MakeTemplateConstant(allocator), &allocator};
     const dynamic_array<uint8_t> bytes = Write(root);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// One frame of an animator that has this avatar and no transform hierarchy: every step, then the
+// values onto the skeleton pose and its global affine pose.
+void RunFrameSteps(const AvatarConstant& constant)
+{
+    memory::ChainedAllocator allocator(4096);
+    AvatarStepInput* input = CreateAvatarStepInput(allocator);
+    AvatarMemory* memory = CreateAvatarMemory(constant, allocator);
+    AvatarScratch* scratch = CreateAvatarScratch(constant, allocator);
+    AvatarEvalOutput* output = CreateAvatarEvalOutput(constant, false, allocator);
+    ValueArrayConstant* values = CreateUniformValueArrayConstant(kPositionType, 1, allocator);
+    if (input == nullptr || memory == nullptr || scratch == nullptr || output == nullptr || values == nullptr ||
+        !CreateAvatarOutputValues(*output, true, *values, allocator))
+        return;
+    constexpr float kFrame = 1.0f / 30.0f;
+    input->deltaTime = output->motionOutput->deltaTime = kFrame;
+    input->stabilizeFeet = input->ikPassRequested = 1;
+    output->motionOutput->velocity = math::float4{1, 0, 0, 0};
+    output->motionOutput->leftFootDeltaX.t = math::float3{0.1f, 0, 0, 0};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EvaluateFeetPivot(constant, *input, *memory, *scratch, *output);
+        ApplyRootMotion(constant, *input, *output, *memory);
+        RetargetHumanPose(constant, *input, *output, *memory, *scratch, frame == 0);
+        SolveAvatarIK(constant, *input, *output, *memory, *scratch, true);
+        FinishHumanSkeleton(constant, *input, *output, *memory, *scratch);
+        ClearFirstEval(*memory, kFrame);
+    }
+    const Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
+    const SkeletonPose* reference = constant.m_DefaultPose.Get();
+    if (skeleton != nullptr && reference != nullptr && output->skeletonPose != nullptr && output->affinePose != nullptr)
+    {
+        std::vector<BoneValueIndices> bindings(skeleton->m_NodeCount);
+        if (!bindings.empty())
+            bindings.back().position = 0;
+        ValuesToSkeletonPose(*skeleton, *reference, *output->values, bindings.data(), *output->skeletonPose,
+                             constant.m_HumanSkeletonReverseIndexArray.Get(), 1);
+        AffinePose* global = CreateAffinePose(skeleton->m_NodeCount, allocator);
+        SkeletonPoseToAffine(*output->skeletonPose, *output->affinePose);
+        if (global != nullptr)
+            ComputeGlobalAffinePose(*skeleton, *output->affinePose, *global);
+    }
+}
+
+void ReadAsset(uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    Avatar* avatar = NewObject<Avatar>();
+    FuzzReadByMode(*avatar, mode, *g_AssetTree, bytes);
+    avatar->CheckConsistency();
+    avatar->IsHuman();
+    if (const AvatarConstant* constant = avatar->GetAvatarConstant())
+        RunFrameSteps(*constant);
+    DestroyAndFreeObject(avatar);
 }
 
 void Evaluate(const AvatarConstant& constant, memory::Allocator& allocator)
@@ -170,8 +240,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Trees[0] = MakeTree(0);
     g_Trees[1] = MakeTree(1);
     g_Trees[2] = MakeTree(2);
+    Avatar* asset = NewObject<Avatar>();
+    asset->SetAvatarConstant(MakeTemplateConstant(asset->GetAllocator()), 1024);
+    asset->GetTOS()[40] = "";
+    asset->GetTOS()[42] = "Hips/Spine";
+    const dynamic_array<uint8_t> assetBytes = FuzzWriteStoredForm(*asset);
+    g_AssetTemplate.assign(assetBytes.begin(), assetBytes.end());
+    g_AssetTree = new TypeTree(MemoryLabel::TypeTree);
+    FuzzBuildTypeTree(*asset, *g_AssetTree);
+    DestroyAndFreeObject(asset);
     if (const char* folder = FuzzSeedFolder())
     {
+        WriteFuzzSeedWithMode(folder, "asset-plain", kAssetMode, g_AssetTemplate.data(), g_AssetTemplate.size());
+        WriteFuzzSeedWithMode(folder, "asset-converting", kAssetMode | 2, g_AssetTemplate.data(), g_AssetTemplate.size());
+        WriteFuzzSeedWithMode(folder, "asset-edit-plain", kAssetMode | 4, "", 0);
+        WriteFuzzSeedWithMode(folder, "asset-edit-converting", kAssetMode | 6, "", 0);
         WriteFuzzSeedWithMode(folder, "avatar-plain", 0, g_Template.data(), g_Template.size());
         WriteFuzzSeedWithMode(folder, "avatar-converting", 2, g_Template.data(), g_Template.size());
         WriteFuzzSeedWithMode(folder, "avatar-converting-version1", 2 | 8, g_Template.data(), g_Template.size());
@@ -189,6 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     dynamic_array<uint8_t> bytes(MemoryLabel::TempAlloc);
+    if ((mode & kAssetMode) != 0)
+    {
+        FuzzInputBytes(data, size, (mode & 4) != 0, g_AssetTemplate, bytes);
+        ReadAsset(mode, bytes);
+        return 0;
+    }
     FuzzInputBytes(data, size, (mode & 4) != 0, g_Template, bytes);
 
     BoundedAllocator allocator(bytes.size());
@@ -212,6 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
     Evaluate(constant, allocator);
+    if (ValidateAvatarConstant(constant))
+        RunFrameSteps(constant);
     // Write back and read again: the writer completes the blob, the reader must take it whole.
     const dynamic_array<uint8_t> written = Write(root);
     BoundedAllocator againAllocator(written.size());

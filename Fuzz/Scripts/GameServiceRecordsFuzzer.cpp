@@ -212,7 +212,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     TavixEngine::LinkEngineApi();
-    LinkGameCenterPlatform();
     FuzzStartEngineScripts();
     // The local user exists as it does once a game has asked for it.
     VortanNew<GameCenterPlatform>()->GetLocalUser();

@@ -56,6 +56,9 @@ VORTAN_CORLIB_EXCEPTION(ArgumentOutOfRangeException, "System")
 VORTAN_CLASS_BEGIN(Collections::Generic::KeyNotFoundException, VortanCorlib::kImageName, "System.Collections.Generic",
                    "KeyNotFoundException", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
+VORTAN_CLASS_BEGIN(IO::IOException, VortanCorlib::kImageName, "System.IO", "IOException",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Reflection::TargetInvocationException, VortanCorlib::kImageName, "System.Reflection", "TargetInvocationException",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()

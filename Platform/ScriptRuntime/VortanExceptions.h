@@ -69,6 +69,12 @@ namespace Collections::Generic
 VORTAN_DECLARE_EXCEPTION(KeyNotFoundException, SystemException)
 }
 
+namespace IO
+{
+// A file operation failed (the system's reason in the message).
+VORTAN_DECLARE_EXCEPTION(IOException, SystemException)
+}
+
 namespace Reflection
 {
 // What reflective invocation wraps around an exception the invoked method raised (its inner exception).

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -204,16 +205,11 @@ void VortanApiRuntimeObjectInit(System::Object* object, System::Exception** exce
         *exception = thrown;
 }
 
-VortanMethod* VortanApiObjectGetVirtualMethod(System::Object* object, VortanMethod* method)
+namespace
 {
-    if (object == nullptr || method == nullptr)
-        return nullptr;
-    VortanMetadataEnsureComplete();
-    const bool dispatched = (method->flags & kVortanMethodAttrVirtual) != 0 ||
-                            method->klass->kind == kVortanClassInterface;
-    if (!dispatched || (method->flags & kVortanMethodAttrStatic) != 0)
-        return method;
-    for (VortanClass* klass = object->m_VortanClass; klass != nullptr; klass = klass->parent)
+VortanMethod* FindOverride(VortanClass* objectClass, VortanMethod* method)
+{
+    for (VortanClass* klass = objectClass; klass != nullptr; klass = klass->parent)
     {
         if (klass == method->klass && method->invoker != nullptr)
             return method;
@@ -225,6 +221,42 @@ VortanMethod* VortanApiObjectGetVirtualMethod(System::Object* object, VortanMeth
         }
     }
     return method->invoker != nullptr ? method : nullptr;
+}
+
+// The answers of the search by name, per thread: a class's methods never change once the metadata is
+// complete, and a class with many methods would otherwise cost a name comparison per method per call.
+struct VirtualMethodCacheEntry
+{
+    VortanClass* klass = nullptr;
+    VortanMethod* declared = nullptr;
+    VortanMethod* found = nullptr;
+};
+constexpr std::size_t kVirtualMethodCacheSize = 256;
+thread_local VirtualMethodCacheEntry t_VirtualMethodCache[kVirtualMethodCacheSize];
+
+std::size_t VirtualMethodCacheSlot(VortanClass* klass, VortanMethod* method)
+{
+    const std::uintptr_t key = (reinterpret_cast<std::uintptr_t>(klass) >> 4) ^ (reinterpret_cast<std::uintptr_t>(method) >> 3);
+    return (key ^ (key >> 8)) % kVirtualMethodCacheSize;
+}
+} // namespace
+
+VortanMethod* VortanApiObjectGetVirtualMethod(System::Object* object, VortanMethod* method)
+{
+    if (object == nullptr || method == nullptr)
+        return nullptr;
+    VortanMetadataEnsureComplete();
+    const bool dispatched = (method->flags & kVortanMethodAttrVirtual) != 0 ||
+                            method->klass->kind == kVortanClassInterface;
+    if (!dispatched || (method->flags & kVortanMethodAttrStatic) != 0)
+        return method;
+    VortanClass* objectClass = object->m_VortanClass;
+    VirtualMethodCacheEntry& entry = t_VirtualMethodCache[VirtualMethodCacheSlot(objectClass, method)];
+    if (entry.klass == objectClass && entry.declared == method)
+        return entry.found;
+    VortanMethod* found = FindOverride(objectClass, method);
+    entry = {objectClass, method, found};
+    return found;
 }
 
 System::Type* VortanApiClassGetSystemType(VortanClass* klass)

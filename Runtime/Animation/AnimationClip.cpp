@@ -268,7 +268,7 @@ bool AnimationClip::IsHumanMotion() const
             continue;
         const uint8_t* text = reinterpret_cast<const uint8_t*>(curve.attribute.c_str());
         const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), text, curve.attribute.size()));
-        if (gaitmor::human::HumanCurveIndexFromHash(hash) > int(kLastRootMotionValueIndex))
+        if (gaitmor::human::FindHumanChannelIndex(hash) > int(kLastRootMotionValueIndex))
             return true;
     }
     if (m_MuscleClip == nullptr)

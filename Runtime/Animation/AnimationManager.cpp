@@ -1,5 +1,6 @@
 #include "Runtime/Animation/gaitmor/AvatarConstant.h"
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
+#include "Runtime/Animation/gaitmor/HumanCurveNames.h"
 #include "Runtime/Animation/AnimationManager.h"
 
 #include <algorithm>
@@ -127,6 +128,8 @@ void StartLegacyAnimationModule()
     SetAnimationClipChangedHook(&AnimationStatesOnClipChanged);
     gaitmor::RegisterAvatarConstantFieldRenames();
     gaitmor::RegisterControllerConstantFieldRenames();
+    // The CRC table is constant data: the curve names can be hashed right away.
+    gaitmor::human::BuildHumanoidCurveNames();
 }
 
 void StopLegacyAnimationModule()

@@ -10,4 +10,8 @@ class Animator : public DirectorPlayer
 
 public:
     Animator(MemoryLabel label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+
+    // The human name lists live from the class start to its cleanup.
+    static void InitializeClass();
+    static void CleanupClass();
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/IdTextTableTransfer.h"
 #include "Runtime/Objects/MessageDispatch.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -13,60 +14,6 @@ TAVIX_IMPLEMENT_OBJECT(AnimatorController, 91, .initialize = &AnimatorController
 namespace
 {
 constexpr TransferMetaFlags kHiddenMetaFlag = 0x1;
-
-// One text of the id table as stored: key, then the string padded to 4.
-struct StoredText
-{
-    uint32_t first = 0;
-    core::string second;
-
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
-        {
-            // The text's characters are declared hidden, the text itself not.
-            transfer.BeginTransfer("second", "string", &second, kNoTransferMetaFlags);
-            transfer.BeginArrayTransfer("Array", "Array", nullptr, kHiddenMetaFlag);
-            char character = 0;
-            transfer.Transfer(character, "data");
-            transfer.EndArrayTransfer();
-            transfer.EndTransfer();
-        }
-        else
-        {
-            transfer.Transfer(second, "second");
-        }
-        TransferAlign(transfer);
-    }
-};
-
-// The id table is a map in memory and an array of pairs in the stream; a key stored twice keeps its
-// first text.
-template <class TransferFunction>
-void TransferTextTable(TransferFunction& transfer, std::map<uint32_t, core::string>& table)
-{
-    std::vector<StoredText> entries;
-    if constexpr (std::is_same_v<TransferFunction, StreamWriter>)
-    {
-        for (const auto& [key, text] : table)
-            entries.push_back(StoredText{key, text});
-    }
-    TransferArrayOf(transfer, entries, "m_TOS", "map", [](auto& t, StoredText& entry) { t.Transfer(entry, "data"); });
-    if constexpr (kIsReadTransfer<TransferFunction>)
-    {
-        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-        {
-            if (!transfer.DidReadLastField())
-                return;
-        }
-        table.clear();
-        for (StoredText& entry : entries)
-            table.emplace(entry.first, std::move(entry.second));
-    }
-}
 
 template <class TransferFunction>
 void TransferBehaviourDescription(TransferFunction& transfer, StateMachineBehaviourVectorDescription& description)
@@ -171,7 +118,7 @@ void AnimatorController::TransferOwnFields(TransferFunction& transfer)
 {
     gaitmor::TransferControllerConstant(transfer, m_Controller, m_ControllerSize, m_Allocator);
     if constexpr (!std::is_same_v<TransferFunction, PPtrRemapper>)
-        TransferTextTable(transfer, m_TOS);
+        TransferIdTextTable(transfer, m_TOS);
     TransferRecordArray(transfer, m_AnimationClips, "m_AnimationClips");
     if constexpr (!std::is_same_v<TransferFunction, PPtrRemapper>)
         TransferBehaviourDescription(transfer, m_StateMachineBehaviourVectorDescription);

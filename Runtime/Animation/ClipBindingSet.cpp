@@ -8,7 +8,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
-#include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Animation/gaitmor/GraphNameTable.h"
 
 namespace
 {
@@ -27,7 +27,6 @@ constexpr uint32_t kAttributeHashFactor = 65537;
 constexpr uint32_t kMaxCurvesPerBinding = 4;
 // The first index of each root curve (MotionT, MotionQ, RootT, RootQ) in the muscle clip's index array.
 constexpr int kRootCurveIndices[] = {0, 3, 7, 10};
-constexpr const char* kGravityWeightName = "GravityWeight";
 
 bool IsRotation(uint32_t attribute)
 {
@@ -168,11 +167,6 @@ const Clip* ClipData(AnimationClip* clip)
 {
     const ClipMuscleConstant* constant = clip != nullptr ? clip->GetMuscleClip() : nullptr;
     return constant != nullptr ? constant->m_Clip.Get() : nullptr;
-}
-
-uint32_t NameID(const char* text)
-{
-    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(text), std::strlen(text)));
 }
 
 // The clip's values for a binding in its constant part, or null when the binding lies before it or
@@ -423,7 +417,7 @@ ClipBindingSet* BuildClipBindingSet(AnimationClip* const* clips, size_t clipCoun
                 animation->parameterSlots[p] = int32_t(i);
         }
     }
-    animation->gravityWeightIndex = gaitmor::FindValueIndex(animation->values, NameID(kGravityWeightName));
+    animation->gravityWeightIndex = gaitmor::FindValueIndex(animation->values, gaitmor::GetGraphNameId(gaitmor::kGravityWeightGraphName));
 
     animation->layerCount = layerCount;
     animation->layerMasks = NewArray<gaitmor::ValueArrayMask*>(layerCount, allocator, nullptr, failed);

@@ -100,6 +100,10 @@ public:
     Mesh(MemoryLabel label, ObjectCreationMode mode);
     ~Mesh() override;
 
+    // The CRC-32 of the skin's root bone path (0 for none); animators place an exposed skinned mesh by it.
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+
     // --- Shared data -------------------------------------------------------------------------
     // No reference taken: valid until the next write.
     const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }

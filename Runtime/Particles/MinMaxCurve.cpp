@@ -150,8 +150,7 @@ void MinMaxCurve::EvaluateBatch(const float* t, const float* r, float* out, int 
     if (cacheValid)
     {
         // Both caches hold the max curve outside mode 2: the blend would return it for any r.
-        for (int i = 0; i < count; i += kParticlesPerBatchStep)
-            polynomialCaches[0].Evaluate4(t + i, out + i);
+        polynomialCaches[0].EvaluateRange(t, out, count);
         if (!blend)
             return;
         float lo[kParticlesPerBatchStep];

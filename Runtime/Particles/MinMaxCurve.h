@@ -31,13 +31,15 @@ struct TwoSegmentPolynomialCurve
     float spare = 0.0f;
 
     float Evaluate(float t) const { return t <= splitTime ? segments[0].Evaluate(t) : segments[1].Evaluate(t - splitTime); }
-    void Evaluate4(const float t[4], float out[4]) const
+    void Evaluate4(const float t[4], float out[4]) const { EvaluateRange(t, out, 4); }
+    // `count` times in one pass, so the compiler keeps the coefficients in registers.
+    void EvaluateRange(const float* t, float* out, int count) const
     {
-        for (int lane = 0; lane < 4; ++lane)
+        for (int i = 0; i < count; ++i)
         {
-            const bool second = t[lane] > splitTime;
+            const bool second = t[i] > splitTime;
             const Segment& segment = segments[second ? 1 : 0];
-            out[lane] = segment.Evaluate(second ? t[lane] - splitTime : t[lane]);
+            out[i] = segment.Evaluate(second ? t[i] - splitTime : t[i]);
         }
     }
 

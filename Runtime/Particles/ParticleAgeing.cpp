@@ -48,7 +48,7 @@ float ParticleSystem::GetParticleTimeStep(bool useFixed, float dt)
     return ComputeParticleTimeStep(useFixed, dt, fixedTimestep, maximumStep);
 }
 
-void ParticleSystem::AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles)
+void ParticleSystem::AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles, ParticleSystem* owner)
 {
     const int count = storage.Count();
     for (int i = first; i < count; ++i)
@@ -70,7 +70,7 @@ void ParticleSystem::AgeParticles(ParticleStorage& storage, int first, float dt,
         storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * dt;
         storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * dt;
     }
-    KillExpiredParticlesKeepingTrails(storage, first, counter, trailsOutliveParticles);
+    KillExpiredParticlesKeepingTrails(storage, first, counter, trailsOutliveParticles, owner);
     IntegrateRotations(storage, first, storage.Count(), dt);
 }
 
@@ -79,7 +79,7 @@ void ParticleSystem::KillExpiredParticles(ParticleStorage& storage, int first, i
     KillExpiredParticlesKeepingTrails(storage, first, counter, false);
 }
 
-void ParticleSystem::KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails)
+void ParticleSystem::KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails, ParticleSystem* owner)
 {
     const bool trailsHoldParticles = keepTrails && storage.hasTrailData;
     int count = storage.Count();
@@ -95,7 +95,10 @@ void ParticleSystem::KillExpiredParticlesKeepingTrails(ParticleStorage& storage,
                 continue;
             if (trailsHoldParticles && storage.trailEntries[i] != 0)
                 continue;
-            storage.KillParticle(i, count);
+            if (owner != nullptr)
+                owner->KillWithDeathSubEmitters(storage, i, count);
+            else
+                storage.KillParticle(i, count);
             --count;
             if (counter != nullptr && *counter > 0)
                 --*counter;

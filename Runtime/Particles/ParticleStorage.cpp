@@ -134,6 +134,19 @@ void ParticleStorage::Reserve(int count)
             CustomData(stream).reserve(static_cast<size_t>(count));
 }
 
+void ParticleStorage::SetBirthCarryCount(int streams)
+{
+    streams = std::clamp(streams, 0, kMaxBirthCarryStreams);
+    for (int stream = birthCarryCount; stream < streams; ++stream)
+    {
+        dynamic_array<float>& carry = birthCarry[stream];
+        carry.clear();
+        carry.reserve(static_cast<size_t>(Capacity()));
+        carry.resize_initialized(static_cast<size_t>(Count()), 0.0f, true);
+    }
+    birthCarryCount = streams;
+}
+
 void ParticleStorage::Resize(int count)
 {
     if (count == Count())

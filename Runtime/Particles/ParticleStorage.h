@@ -94,6 +94,9 @@ public:
 
     void Reserve(int count);
     void Resize(int count);
+    // The per-particle emission carry of the first `streams` birth sub-emitters (at most two): new
+    // streams start at zero for every particle; fewer keeps the storage and drops the count.
+    void SetBirthCarryCount(int streams);
     // Room for `requested` particles under `maxNumParticles`; `requested` comes back as the number
     // granted. Returns the index of the first new particle (the old count rounded up to four).
     int AddParticles(int maxNumParticles, int& requested, int& oldCount);

@@ -9,9 +9,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -125,8 +127,10 @@ void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleSystemManager();
-    // The module property binding and the transform and mesh message handlers join here with the
-    // binding and the shape and hierarchy hooks.
+    RegisterParticleSystemPropertyBinding();
+    if (EngineMessages::OnTransformChanged.IsValid())
+        RegisterMessageHandlers(GetMessageDispatchTable());
+    // The shape module's mesh handlers ("OnDidModifyMeshDelete", "OnDidModifyMesh") join here with its mesh.
     InstallParticleSystemLoopHooks();
 }
 
@@ -134,6 +138,7 @@ void ParticleSystem::CleanupClass()
 {
     UninstallParticleSystemLoopHooks();
     DestroyParticleSystemManager();
+    UnregisterParticleSystemPropertyBinding();
 }
 
 template <class TransferFunction>

@@ -6,6 +6,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class MessageDispatchTable;
 class ParticleStorage;
 class Transform;
 struct ParticleRecord;
@@ -64,9 +65,39 @@ public:
     // Consumes the pending time in sub-steps, advancing the cycle and stepping the particles.
     void RunTimeLoop(ParticleStorage& storage, int flags, float step);
     void StepParticles(ParticleStorage& storage, int first, int* counter, float dt);
-    // The birth pass of particles first .. count - 1: their start values and first partial step.
-    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
-                                int first, int rateCount, int& created, float dt, float backSteps);
+    // The per-step modules over particles first .. end - 1; `steps` holds one step per lane of a
+    // group of four (the same for a whole range of existing particles).
+    void UpdateModules(ParticleStorage& storage, int first, int end, const float steps[4]);
+    // The birth pass of particles first .. count - 1: their start values from `birthMatrix` at cycle
+    // time t1 and their first partial step; `created` drops by one per particle dead at birth.
+    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool isWorld, const Vector3f& emitterVelocity,
+                                const Matrix4x4f& birthMatrix, int first, int rateCount, int& created, float dt, float t1, float backSteps);
+    // New particles times their start speed (drawn per particle), from `first` to the count.
+    void ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1);
+    // Creates `total` particles at once, the first `rateCount` spread over the sub-step dt; what does
+    // not fit under maxNumParticles is dropped.
+    void EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps);
+    // Scripts' immediate emission of `count` particles from the emitter's current pose. Main thread,
+    // after ParticleSystemManager::SyncJobs.
+    void Emit(int count);
+    // Reseeds the modules' generators of this system and of its sub-emitters from their seeds.
+    void ResetModuleRuntimeState();
+
+    // --- Sub-emitters ---
+    // Fills this update's sub-emitter data from the sub-emitter module; returns their number.
+    int CollectSubEmitterData();
+    // The pending records one update may need: min((count + 5) x sub-emitters, 1024), 0 without a step.
+    int EstimateSubEmissionCapacity(bool fixedStep, int subEmitterTotal, float dt) const;
+    // Spawns every pending record into its sub-emitter and empties the list. Main thread.
+    void EmitPendingSubEmissions();
+    static void EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record);
+    // Records a collision (kind 1) or death (kind 2) sub-emission of particle `index` into sub-emitter
+    // `number` of that kind, its count drawn from the sub-emitter's first burst with `random`; nothing
+    // without a burst or room. The birth kind arrives with the emission module's rates.
+    void QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b);
+    // Removes particle `index` (the last one moves in; the caller drops its count), after recording
+    // its death sub-emissions.
+    void KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count);
     void UpdateBounds(ParticleStorage& storage);
     int EstimateParticleCapacity() const;
 
@@ -77,12 +108,31 @@ public:
     // Ages and moves particles first .. count - 1 by `dt`, removes the expired ones (the last particle
     // moves into each freed slot; `counter` drops by one per removal while above 0) and turns the rest.
     // With `trailsOutliveParticles` a dead particle stops and stays while its trail has points.
-    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles = false);
+    // `owner`, when given, records the death sub-emissions of the particles removed.
+    static void AgeParticles(ParticleStorage& storage, int first, float dt, int* counter, bool trailsOutliveParticles = false,
+                             ParticleSystem* owner = nullptr);
     static void KillExpiredParticles(ParticleStorage& storage, int first, int* counter);
-    static void KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails);
+    static void KillExpiredParticlesKeepingTrails(ParticleStorage& storage, int first, int* counter, bool keepTrails,
+                                                  ParticleSystem* owner = nullptr);
 
     // Records for particles first .. first + count - 1.
     static void GetParticlesAsRecords(const ParticleStorage& storage, ParticleRecord* records, int count, int first);
+    // --- Hooks into the rest of the engine (main thread) ---
+    // Collision and trigger messages after an update, with immediate destruction refused meanwhile.
+    void SendScriptMessages();
+    // The rigid body (3D, else 2D) on the emitter or its nearest ancestor: its velocity and positions
+    // for a world-space system's emitter velocity, unless it is kinematic.
+    void UpdateRigidbodyVelocity();
+    // With the collision module on, colliding with the world, due this frame and active.
+    bool UsesWorldCollisionThisFrame() const;
+    // Keeps the particle hierarchy's playOnAwake in step after a re-parenting, and moves the last
+    // bounds with the emitter.
+    void OnTransformChanged(int changeFlags);
+    // The topmost system of the unbroken chain of particle-system parents.
+    ParticleSystem* FindRootParticleSystem();
+    void SetPlayOnAwakeRecursive(bool playOnAwake);
+    static void RegisterMessageHandlers(MessageDispatchTable& table);
+
     // Sends "OnParticleCollision" both ways for each collider id of the sorted events. Main thread.
     static void SendCollisionMessages(const dynamic_array<ParticleCollisionEvent>& events, ParticleSystem& system);
     // Sends "OnParticleTrigger" and clamps ages a script may have raised. Main thread.
@@ -113,10 +163,28 @@ public:
     LightsModule& GetLightsModule() { return *m_LightsModule; }
     bool HasInteractingModules() const { return m_CollisionModule->enabled || m_TriggerModule->enabled; }
 
+    // The main settings animation drives: stored as given (no load-time clamp), the delay's curve
+    // caches rebuilt.
+    bool GetLooping() const { return m_Settings->looping; }
+    void SetLooping(bool looping) { m_Settings->looping = looping; }
+    float GetSimulationSpeed() const { return m_Settings->simulationSpeed; }
+    void SetSimulationSpeed(float speed) { m_Settings->simulationSpeed = speed; }
+    float GetStartDelay() const { return m_Settings->startDelay.scalar; }
+    void SetStartDelay(float delay)
+    {
+        m_Settings->startDelay.scalar = delay;
+        m_Settings->startDelay.UpdatePolynomialCache();
+    }
+
     float GetFrameDelta() const { return m_FrameDelta; }
     void SetFrameDelta(float dt) { m_FrameDelta = dt; }
     int GetCollisionBudget() const { return m_CollisionBudget; }
     void SetCollisionBudget(int budget) { m_CollisionBudget = budget; }
+    // The per-frame collision bookkeeping of the budget's sharing: the quality seen last, frames
+    // between collision passes and frames left to the next one.
+    int& CollisionQualitySeen() { return m_CollisionQualitySeen; }
+    int& CollisionFrameInterval() { return m_CollisionFrameInterval; }
+    int& CollisionCountdown() { return m_CollisionCountdown; }
     int GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int index) { m_ManagerIndex = index; }
 
@@ -151,10 +219,9 @@ private:
     SubModule* m_SubModule = nullptr;
     LightsModule* m_LightsModule = nullptr;
     float m_FrameDelta = 1.0f;
-    // Kept for the collision budget's frame pacing.
-    [[maybe_unused]] int m_CollisionQualitySeen = 0;
-    [[maybe_unused]] int m_CollisionFrameInterval = 0;
-    [[maybe_unused]] int m_CollisionCountdown = 0;
+    int m_CollisionQualitySeen = 0;
+    int m_CollisionFrameInterval = 0;
+    int m_CollisionCountdown = 0;
     int m_CollisionBudget = 0;
     int m_ManagerIndex = -1;
 };

@@ -7,12 +7,14 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -20,6 +22,8 @@ constexpr size_t kInitialSystemCapacity = 32;
 // Job lists up to this many bytes stay on the stack.
 constexpr size_t kStackJobListBytes = 2000;
 constexpr size_t kStackJobEntries = kStackJobListBytes / sizeof(JobListEntry);
+// Low-quality collision runs on one frame in this many plus one.
+constexpr int kLowQualityCollisionInterval = 4;
 
 ParticleSystemManager* g_ParticleSystemManager = nullptr;
 
@@ -133,10 +137,14 @@ ParticleSystemManager::ParticleSystemManager() : m_Systems(MemoryLabel::DynamicA
     m_Systems.reserve(kInitialSystemCapacity);
     RandomState::Seed(m_Random, 0u);
     RandomState::Seed(m_Random, static_cast<unsigned>(std::time(nullptr)));
+    if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeParticleSystem))
+        list->Register(&ParticleSystemRenderer::PrepareRenderersCallback, nullptr, nullptr);
 }
 
 ParticleSystemManager::~ParticleSystemManager()
 {
+    if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeParticleSystem))
+        list->Unregister(&ParticleSystemRenderer::PrepareRenderersCallback, nullptr);
     SyncJobs(false);
     for (ParticleSystem* system : m_Systems)
         system->SetManagerIndex(-1);
@@ -188,7 +196,7 @@ void ParticleSystemManager::Update()
     }
     m_JobsInFlight = true;
 
-    // The collision budget is shared out here once collisions arrive.
+    DistributeCollisionBudget();
     JobListScratch interacting(m_Systems.size());
     JobListScratch other(m_Systems.size());
     for (ParticleSystem* system : m_Systems)
@@ -205,6 +213,46 @@ void ParticleSystemManager::Update()
     ScheduleJobList(m_OtherJobs, other.Entries(), other.Count(), kJobBatchQueued);
     if (!m_InteractingJobs.IsEmpty())
         WaitForJobs(m_InteractingJobs);
+}
+
+void ParticleSystemManager::DistributeCollisionBudget()
+{
+    dynamic_array<ParticleSystem*> shared(MemoryLabel::TempAlloc);
+    for (ParticleSystem* system : m_Systems)
+    {
+        const int quality = system->GetCollisionModule().quality;
+        if (quality != system->CollisionQualitySeen())
+        {
+            system->CollisionFrameInterval() = system->CollisionCountdown() = quality == CollisionModule::kQualityLow ? kLowQualityCollisionInterval : 0;
+            system->CollisionQualitySeen() = quality;
+        }
+        system->SetCollisionBudget(0);
+        if (system->UsesWorldCollisionThisFrame())
+        {
+            if (quality == CollisionModule::kQualityHigh)
+                system->SetCollisionBudget(system->GetStorage().Count());
+            else
+                shared.push_back(system);
+        }
+        int& countdown = system->CollisionCountdown();
+        countdown = countdown != 0 ? countdown - 1 : system->CollisionFrameInterval();
+    }
+    if (shared.empty())
+        return;
+    int total = GetCurrentQualityLevel().particleRaycastBudget;
+    const int share = std::max(total / static_cast<int>(shared.size()), 0);
+    for (ParticleSystem* system : shared)
+    {
+        const int budget = std::min(share, system->GetStorage().Count());
+        system->SetCollisionBudget(budget);
+        total = std::max(total - budget, 0);
+    }
+    for (ParticleSystem* system : shared)
+    {
+        const int extra = std::min(system->GetStorage().Count() - system->GetCollisionBudget(), total);
+        system->SetCollisionBudget(system->GetCollisionBudget() + extra);
+        total -= extra;
+    }
 }
 
 void ParticleSystemManager::SyncJobs(bool waitForRenderFence)

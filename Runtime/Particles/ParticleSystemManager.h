@@ -27,6 +27,9 @@ public:
     // outside the jobs calls it first.
     void SyncJobs(bool waitForRenderFence);
     void WaitForRenderFence();
+    // Shares the quality level's collision queries among the systems that collide with the world
+    // this frame: high quality takes one per particle, the others split the budget. Before the jobs.
+    void DistributeCollisionBudget();
 
     void Add(ParticleSystem& system);
     void Remove(ParticleSystem& system);

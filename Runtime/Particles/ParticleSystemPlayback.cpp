@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -17,6 +19,26 @@ namespace
 {
 // Storage reserved when a system joins the manager never exceeds this many particles.
 constexpr int kMaxReservedParticles = 50000;
+
+// The transform a mesh-renderer shape emits from (the renderer's own) or a skinned-mesh shape (its
+// root bone); null for other shapes or an unresolved renderer.
+Transform* ShapeSourceTransform(const ShapeModule& shape)
+{
+    if (!shape.enabled)
+        return nullptr;
+    if (shape.type == kParticleShapeSkinnedMeshRenderer)
+    {
+        const SkinnedMeshRenderer* renderer = shape.skinnedMeshRenderer;
+        return renderer != nullptr ? renderer->GetRootBoneTransform() : nullptr;
+    }
+    if (shape.type == kParticleShapeMeshRenderer)
+    {
+        const MeshRenderer* renderer = shape.meshRenderer;
+        const GameObject* gameObject = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+        return gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    }
+    return nullptr;
+}
 
 double CurrentWorldTime()
 {
@@ -96,6 +118,7 @@ void ParticleSystem::Play(bool allowPrewarm)
             state.cullable = IsCullable();
             state.pendingTime = 0.0f;
             state.emissionState.Reset(settings.randomSeed);
+            ResetModuleRuntimeState();
             // Restarted: the next Play continues this cycle until something asks for a restart again.
             state.restartOnPlay = false;
         }
@@ -163,6 +186,7 @@ void ParticleSystem::Simulate(int flags, float t)
         return;
     }
 
+    ResetModuleRuntimeState();
     state.restartOnPlay = true;
     state.emissionStopped = true;
     state.stopTime = CurrentWorldTime();
@@ -288,11 +312,13 @@ void ParticleSystem::RendererBecameVisible()
     state.stopTime = stopTime;
 }
 
-void ParticleSystem::ComputeEmitterTransform(Transform& transform, Matrix4x4f& emitterMatrix, Matrix3x3f& emitterRotation,
+void ParticleSystem::ComputeEmitterTransform(Transform& ownTransform, Matrix4x4f& emitterMatrix, Matrix3x3f& emitterRotation,
                                              Vector3f& emitterScale, Vector3f& particleScale)
 {
-    // Mesh and skinned-mesh shapes take their renderer's transform once the shape module resolves them.
-    switch (m_Settings->scalingMode)
+    // A mesh or skinned-mesh shape emits from its renderer, scaled with the renderer's hierarchy.
+    Transform* source = ShapeSourceTransform(m_ShapeModule);
+    Transform& transform = source != nullptr ? *source : ownTransform;
+    switch (source != nullptr ? kParticleScalingHierarchy : m_Settings->scalingMode)
     {
     case kParticleScalingLocal:
         particleScale = transform.GetLocalScale();
@@ -345,7 +371,8 @@ void ParticleSystem::OnAfterLoad(unsigned modeFlags)
     Super::OnAfterLoad(modeFlags);
     if (modeFlags == kAfterLoadPropertyWrite)
         return;
-    // The modules' load hooks (generators reseeded, the shape's mesh registered) join with the modules.
+    m_InitialModule->OnSystemLoaded(m_Settings->randomSeed);
+    // The shape, collision, lights, force and noise modules' load hooks join with their generators.
     if (!IsActiveInWorld() || modeFlags == kAfterLoadFromCopy)
         return;
     UpdateEmitterMatrices();

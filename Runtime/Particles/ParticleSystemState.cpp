@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
 ParticleSystemMainSettings::ParticleSystemMainSettings()
 {
     startDelay.scalar = 0.0f;
@@ -33,9 +35,23 @@ void ParticleEmissionState::Reset(uint32_t seed)
     RandomState::Seed(random, seed);
 }
 
+void ParticleSystemRuntimeState::ReleaseUpdateScratch()
+{
+    if (subEmitterData != nullptr)
+        TAVIX_FREE(MemoryLabel::TempJobAlloc, subEmitterData);
+    if (pendingSubEmissions != nullptr)
+        TAVIX_FREE(MemoryLabel::TempJobAlloc, pendingSubEmissions);
+    subEmitterData = nullptr;
+    pendingSubEmissions = nullptr;
+    subEmitterCount = birthSubEmitterCount = collisionSubEmitterCount = deathSubEmitterCount = 0;
+    pendingSubEmissionCount = pendingSubEmissionCapacity = 0;
+}
+
 void ParticleSystemRuntimeState::AdvanceTime(float dt, float lengthInSec, bool looping)
 {
     time += dt;
+    for (int i = 0; i < pendingSubEmissionCount; ++i)
+        pendingSubEmissions[i].age += dt;
     if (looping)
     {
         if (time > lengthInSec)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Random.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 
 class Transform;
+class ParticleSystem;
 
 enum ParticlePlayState : int
 {
@@ -71,6 +73,41 @@ struct ParticleEmissionState
     void Reset(uint32_t seed);
 };
 
+// One pending sub-emission: recorded by the parent's update job, spawned into the sub-emitter on the
+// main thread when the parent's update ends.
+struct SubEmissionRecord
+{
+    uint32_t callerWord = 0;
+    float emissionCarry = 0.0f;
+    RandomState random = {0, 1, 1812433254u, 1900727103u};
+    // The parent particle in world space.
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    ColorRGBA32 color{255, 255, 255, 255};
+    Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rotationAxis = Vector3f(0.0f, 0.0f, 0.0f);
+    // Into the sub-emitters as SubModule::CollectSubEmitters lists them: birth, collision, death.
+    int32_t subEmitterIndex = 0;
+    int32_t particleCount = 0;
+    int32_t rateCount = 0;
+    // Seconds since the record was made; the cycle advance ages it.
+    float age = 0.0f;
+    // The cycle time the sub-emitter's start values are taken at.
+    float emissionTime = 0.0f;
+};
+
+// One sub-emitter of the current update: the inherit bits, and the first burst that collision and
+// death sub-emissions draw their counts from.
+struct SubEmitterData
+{
+    ParticleSystem* system = nullptr;
+    int properties = 0;
+    int burstCount = 0;
+    int burstMinCount = 0;
+    int burstMaxCount = 0;
+};
+
 // Playback and per-frame state; not serialized.
 struct ParticleSystemRuntimeState
 {
@@ -99,13 +136,36 @@ struct ParticleSystemRuntimeState
     Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
     Vector3f particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+    // The rigid body carrying a world-space emitter: its velocity replaces the transform's motion.
+    bool rigidbodyInUse = false;
+    Vector3f previousRigidbodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rigidbodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f rigidbodyVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
     float sizeMarginFloor = 0.0f;
     float time = 0.0f;
+    // This update's sub-emitters (birth, collision, death groups) and pending sub-emissions, in the
+    // job allocator (they outlive the frame's temporary stack) from BeginUpdate to EndUpdate.
+    SubEmitterData* subEmitterData = nullptr;
+    int subEmitterCount = 0;
+    int birthSubEmitterCount = 0;
+    int collisionSubEmitterCount = 0;
+    int deathSubEmitterCount = 0;
+    SubEmissionRecord* pendingSubEmissions = nullptr;
+    int pendingSubEmissionCount = 0;
+    int pendingSubEmissionCapacity = 0;
     ParticleEmissionState emissionState;
 
-    // Advances the cycle time by dt: a looping cycle wraps once and counts the loop, another stops at
-    // its length.
+    // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
+    // counts the loop, another stops at its length.
     void AdvanceTime(float dt, float lengthInSec, bool looping);
+    // Frees this update's sub-emitter data and pending records.
+    void ReleaseUpdateScratch();
+
+    ParticleSystemRuntimeState() = default;
+    // Owns the update scratch: not copied.
+    ParticleSystemRuntimeState(const ParticleSystemRuntimeState&) = delete;
+    ParticleSystemRuntimeState& operator=(const ParticleSystemRuntimeState&) = delete;
+    ~ParticleSystemRuntimeState() { ReleaseUpdateScratch(); }
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -27,6 +28,9 @@ constexpr float kAgePercentScale = 100.0f;
 // Half the diagonal of a unit square, so a turned particle still fits in its margin.
 constexpr float kSizeMarginFactor = 0.71f;
 constexpr int kCollisionBudgetGranularity = 4;
+// A stretched particle slower than this has no velocity term.
+constexpr float kMinimumStretchSpeedSquared = 0.00001f;
+constexpr float kMinimumStretchSpeed = 0.00001f;
 
 float MaxComponent(const Vector3f& v)
 {
@@ -52,13 +56,28 @@ void ConsumeStartDelay(float& delayLeft, float& dt)
 }
 } // namespace
 
-void ParticleSystem::BeginUpdate(int /*flags*/, float /*dt*/)
+void ParticleSystem::BeginUpdate(int flags, float dt)
 {
     ParticleSystemRuntimeState& state = *m_State;
     state.previousPosition = state.emitterMatrix.GetPosition();
     UpdateEmitterMatrices();
-    // The emitter rigid body, the sub-emitters, wind zones, collision planes, the shape's emitter and
-    // the lights are prepared here as their modules arrive.
+    UpdateRigidbodyVelocity();
+    // Wind zones, collision planes, the shape's emitter and the lights are prepared here as their
+    // modules arrive.
+    state.ReleaseUpdateScratch();
+    if (m_SubModule->enabled)
+    {
+        const int total = CollectSubEmitterData();
+        if (m_SubModule->enabled && state.birthSubEmitterCount > 0)
+            m_Storage->SetBirthCarryCount(std::min(state.birthSubEmitterCount, kMaxBirthCarryStreams));
+        const int capacity = total > 0 ? EstimateSubEmissionCapacity((flags & kParticleUpdateUseFixedStep) != 0, total, dt) : 0;
+        if (capacity > 0)
+        {
+            state.pendingSubEmissions = static_cast<SubEmissionRecord*>(
+                TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmissionRecord) * static_cast<size_t>(capacity), alignof(SubEmissionRecord)));
+            state.pendingSubEmissionCapacity = capacity;
+        }
+    }
 }
 
 void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBudget, float dt)
@@ -77,8 +96,16 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
     }
     if (dt > kMinimumVelocityDelta && state.playState == kParticlePlayStatePlaying)
     {
-        state.emitterVelocity = settings.moveWithTransform == kParticleSpaceWorld ? (emitterPosition - state.previousPosition) / dt
-                                                                                 : Vector3f(0.0f, 0.0f, 0.0f);
+        if (settings.moveWithTransform != kParticleSpaceWorld)
+            state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        else if (state.rigidbodyInUse)
+        {
+            // The body's velocity, less whatever moved the emitter against the body.
+            state.emitterVelocity = ((state.previousRigidbodyPosition - state.previousPosition) - (state.rigidbodyPosition - emitterPosition)) / dt +
+                                    state.rigidbodyVelocity;
+        }
+        else
+            state.emitterVelocity = (emitterPosition - state.previousPosition) / dt;
     }
     storage.collisionEvents.clear();
 
@@ -131,43 +158,71 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
     state.pendingTime = pending;
 }
 
-void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
+void ParticleSystem::UpdateModules(ParticleStorage& storage, int first, int end, const float steps[kParticleGroupSize])
 {
-    // The per-step modules run before the ageing, the post-step modules after it, as they arrive.
-    AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles);
+    if (first >= end)
+        return;
+    const bool rotating = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    // The Initial module's step runs whether or not it is enabled; the rotation, velocity, noise,
+    // inherit-velocity, force, external-forces, clamp and rotation-by-speed steps follow it, in that
+    // order, as those modules arrive.
+    m_InitialModule->UpdateVelocities(*m_Settings, *m_State, storage, first, end, steps, rotating);
 }
 
-void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, const Vector3f& emitterVelocity,
-                                            int first, int rateCount, int& created, float dt, float backSteps)
+void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
 {
-    // The start values (initial, shape, lights, start speed and inherited velocity) are written here by
-    // their modules; until then the caller has written them.
+    const float steps[kParticleGroupSize] = {dt, dt, dt, dt};
+    UpdateModules(storage, first, storage.Count(), steps);
+    // The post-step modules run after the ageing as they arrive.
+    AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles,
+                 m_State->deathSubEmitterCount > 0 ? this : nullptr);
+}
+
+void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
+                                            const Vector3f& emitterVelocity, const Matrix4x4f& birthMatrix, int first, int rateCount,
+                                            int& created, float dt, float t1, float backSteps)
+{
+    m_InitialModule->InitializeParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
+    // The shape's placement and the lights' marks join here with their modules.
+    ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
-    for (int i = first; i < count; ++i)
+    for (int group = first; group < count; group += kParticleGroupSize)
     {
-        const int k = i - first;
-        const float f = k < rateCount ? std::clamp((emission.fraction + static_cast<float>(k)) * emission.spacingFactor, 0.0f, 1.0f) : 0.0f;
-        const float d = dt * f;
-        storage.agePercent[i] += d * kAgePercentScale * storage.inverseLifetime[i];
-        const float back = dt * (backSteps + f);
-        storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * d - emitterVelocity.x * back;
-        storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * d - emitterVelocity.y * back;
-        storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * d - emitterVelocity.z * back;
-        if (storage.hasAngularVelocity)
+        const int end = std::min(group + kParticleGroupSize, count);
+        float f[kParticleGroupSize] = {};
+        float d[kParticleGroupSize] = {};
+        for (int i = group; i < end; ++i)
         {
-            storage.rotationZ[i] += storage.angularVelocityZ[i] * d;
-            if (storage.rotation3D)
+            const int k = i - first;
+            f[i - group] = k < rateCount ? std::clamp((emission.fraction + static_cast<float>(k)) * emission.spacingFactor, 0.0f, 1.0f) : 0.0f;
+            d[i - group] = dt * f[i - group];
+        }
+        UpdateModules(storage, group, end, d);
+        for (int i = group; i < end; ++i)
+        {
+            const float step = d[i - group];
+            storage.agePercent[i] += step * kAgePercentScale * storage.inverseLifetime[i];
+            const float back = dt * (backSteps + f[i - group]);
+            storage.positionX[i] += (storage.velocityX[i] + storage.moduleVelocityX[i]) * step - emitterVelocity.x * back;
+            storage.positionY[i] += (storage.velocityY[i] + storage.moduleVelocityY[i]) * step - emitterVelocity.y * back;
+            storage.positionZ[i] += (storage.velocityZ[i] + storage.moduleVelocityZ[i]) * step - emitterVelocity.z * back;
+            if (storage.hasAngularVelocity)
             {
-                storage.rotationX[i] += storage.angularVelocityX[i] * d;
-                storage.rotationY[i] += storage.angularVelocityY[i] * d;
+                storage.rotationZ[i] += storage.angularVelocityZ[i] * step;
+                if (storage.rotation3D)
+                {
+                    storage.rotationX[i] += storage.angularVelocityX[i] * step;
+                    storage.rotationY[i] += storage.angularVelocityY[i] * step;
+                }
             }
         }
+        // The birth sub-emissions of the group join here with the emission rates they draw.
     }
     for (int i = first; i < count;)
     {
         if (storage.agePercent[i] > kParticleMaxAgePercent)
         {
-            storage.KillParticle(i, count);
+            KillWithDeathSubEmitters(storage, i, count);
             --count;
             if (created > 0)
                 --created;
@@ -189,6 +244,12 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
     Vector3f hi(-inf, -inf, -inf);
     const InitialModule& initial = *m_InitialModule;
     const int count = storage.Count();
+    GameObject* gameObject = GetGameObjectPtr();
+    const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->GetComponent<ParticleSystemRenderer>() : nullptr;
+    const int renderMode = renderer != nullptr ? renderer->GetRenderMode() : kParticleGeometryCameraFacing;
+    const bool stretched = renderMode == kParticleGeometryVelocityStretched;
+    const float lengthScale = renderer != nullptr ? renderer->GetLengthScale() : 0.0f;
+    const float velocityScale = renderer != nullptr ? renderer->GetVelocityScale() : 0.0f;
     if (!state.cullable || state.changedSincePlay)
     {
         if (count > 0)
@@ -199,6 +260,22 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
                 lo = Min(lo, p);
                 hi = Max(hi, p);
             }
+            // A stretched particle reaches back along its velocity.
+            if (stretched)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const Vector3f v(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
+                                     storage.velocityZ[i] + storage.moduleVelocityZ[i]);
+                    const float lengthSquared = SqrMagnitude(v);
+                    const float speed = lengthSquared > kMinimumStretchSpeedSquared ? std::sqrt(lengthSquared) : 0.0f;
+                    const Vector3f tail =
+                        Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]) - v * (lengthScale + storage.sizeX[i] * velocityScale * speed);
+                    lo = Min(lo, tail);
+                    hi = Max(hi, tail);
+                }
+            }
+            // The trail module's newest points join the pass with that module.
         }
         else
         {
@@ -213,7 +290,8 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
         const float far = speed.second * lifetime;
         lo = Vector3f(0.0f, 0.0f, std::min({0.0f, near, far}));
         hi = Vector3f(0.0f, 0.0f, std::max({0.0f, near, far}));
-        // The emitter shape widens the box here once the shape module can say by how much.
+        if (m_ShapeModule.enabled)
+            m_ShapeModule.ExpandBounds(lo, hi, state.emitterScale, near, far);
         const Vector3f gravity = initial.GetGravity();
         Vector3f fall = gravity * (initial.gravityModifier.scalar * 0.5f * lifetime * lifetime);
         if (!world)
@@ -238,6 +316,17 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
             lo += moveMin;
             hi += moveMax;
         }
+        if (stretched)
+        {
+            const float largestSpeed = speed.second;
+            const float largestSize = GetParameterRange(initial.size3D ? initial.startSizeY : initial.startSize).second;
+            float stretch = 0.5f * largestSpeed * lengthScale;
+            if (largestSpeed > kMinimumStretchSpeed)
+                stretch += 0.5f * velocityScale * largestSize;
+            const Vector3f grow(stretch, stretch, stretch);
+            lo -= grow;
+            hi += grow;
+        }
     }
 
     float margin = GetParameterRange(initial.startSize).second;
@@ -249,8 +338,15 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
     if (m_SizeBySpeedModule->enabled)
         margin *= LargestAxisValue(*m_SizeBySpeedModule, initial.size3D && m_SizeBySpeedModule->separateAxes);
     margin = std::max(margin, state.sizeMarginFloor);
+    if (renderMode == kParticleGeometryMeshInstances && renderer->GetMaxMeshExtent() != 0.0f)
+        margin *= renderer->GetMaxMeshExtent();
     if (world)
         margin *= MaxComponent(state.particleScale);
+    if (renderer != nullptr)
+    {
+        const Vector3f& pivot = renderer->GetPivot();
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
     const Vector3f grow(margin, margin, margin);
     state.boundsMin = lo - grow;
     state.boundsMax = hi + grow;
@@ -281,8 +377,11 @@ int ParticleSystem::EstimateParticleCapacity() const
 
 void ParticleSystem::EndUpdate()
 {
-    // Script messages, pending sub-emissions, trail vertex counts and the modules' finishing steps
-    // run first here as they arrive.
+    SendScriptMessages();
+    if (m_State->pendingSubEmissionCount > 0)
+        EmitPendingSubEmissions();
+    m_State->ReleaseUpdateScratch();
+    // Trail vertex counts and the modules' finishing steps join here as they arrive.
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;

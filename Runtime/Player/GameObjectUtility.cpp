@@ -22,12 +22,6 @@ void AddNamedComponents(GameObject& gameObject, std::initializer_list<const char
     AddComponentsByName(&gameObject, componentNames.begin(), static_cast<int>(componentNames.size()));
 }
 
-GameObject* ParentGameObject(const GameObject& gameObject)
-{
-    const Transform* transform = gameObject.FindTransform();
-    return transform != nullptr && transform->GetParent() != nullptr ? transform->GetParent()->GetGameObjectPtr() : nullptr;
-}
-
 template <class Visit>
 GameObject* FirstActiveTagged(uint32_t tag, Visit visit)
 {
@@ -43,16 +37,6 @@ GameObject* FirstActiveTagged(uint32_t tag, Visit visit)
     return nullptr;
 }
 
-Tavix::Component* FindInParents(const GameObject& gameObject, int classID, bool exact)
-{
-    for (const GameObject* current = &gameObject; current != nullptr; current = ParentGameObject(*current))
-    {
-        Tavix::Component* found = exact ? FindExactComponentOfClass(*current, classID) : FindComponentOfClass(*current, classID);
-        if (found != nullptr)
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 void InitializeNewGameObject(GameObject& gameObject, const char* name)
@@ -143,28 +127,6 @@ int TagFromScriptString(ScriptingString* tag)
     if (number == -1)
         RaiseEngineException("Tag: %s is not defined.", name.c_str());
     return number;
-}
-
-Tavix::Component* FindExactComponentOfClass(const GameObject& gameObject, int classID)
-{
-    const TypeRecord* type = Object::TypeRecordForClassID(classID);
-    return type != nullptr ? gameObject.FindComponentOfExactType(type) : nullptr;
-}
-
-Tavix::Component* FindComponentOfClass(const GameObject& gameObject, int classID)
-{
-    const TypeRecord* type = Object::TypeRecordForClassID(classID);
-    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
-}
-
-Tavix::Component* FindExactComponentInParents(const GameObject& gameObject, int classID)
-{
-    return FindInParents(gameObject, classID, true);
-}
-
-Tavix::Component* FindComponentInParents(const GameObject& gameObject, int classID)
-{
-    return FindInParents(gameObject, classID, false);
 }
 
 void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive, const TypeRecord* type,

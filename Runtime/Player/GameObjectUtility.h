@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Camera;
@@ -43,12 +44,6 @@ Camera* FindMainCamera();
 // defined." for an unknown name (then -1).
 int TagFromScriptString(ScriptingString* tag);
 
-// Null for an unregistered class id.
-Tavix::Component* FindExactComponentOfClass(const GameObject& gameObject, int classID);
-Tavix::Component* FindComponentOfClass(const GameObject& gameObject, int classID);
-// The game object itself, then each ancestor up to the root.
-Tavix::Component* FindExactComponentInParents(const GameObject& gameObject, int classID);
-Tavix::Component* FindComponentInParents(const GameObject& gameObject, int classID);
 // Components of the type (or derived) of the game object and its subtree, depth first; inactive game
 // objects only with includeInactive.
 void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive, const TypeRecord* type,

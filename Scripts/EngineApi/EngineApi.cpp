@@ -45,6 +45,7 @@
 #include "Scripts/EngineApi/Events/UiDispatchGenerics.h"
 #include "Scripts/EngineApi/Rendering/CullingGroup.h"
 #include "Scripts/EngineApi/Rendering/Display.h"
+#include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 #include "Scripts/EngineApi/iOS/Notifications.h"
 
@@ -143,6 +144,7 @@ void TavixEngine::LinkEngineApi()
         AudioSource::StaticClass(),
         Social::StaticClass(),
         SocialPlatforms::Achievement::StaticClass(),
+        SocialPlatforms::GameCenter::GameCenterPlatform::StaticClass(),
         iOS::LocalNotification::StaticClass(),
     };
     (void)s_Units;

@@ -1,5 +1,11 @@
 #include "Scripts/Support/SupportScripts.h"
 
+#include "Scripts/Support/Animation/AnimationControllers.h"
+#include "Scripts/Support/Audio/AudioSourceControls.h"
+#include "Scripts/Support/Camera/PinchZoomCamera.h"
+#include "Scripts/Support/Capture/ScreenGrab.h"
+#include "Scripts/Support/Audio/LayeredMusicPlayer.h"
+#include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
@@ -59,6 +65,21 @@ void Support::LinkSupportScripts()
         MeshExplosionPreparation::StaticClass(),
         MeshExploder::StaticClass(),
         ExplodedMeshAnimator::StaticClass(),
+        RandomPick::StaticClass(),
+        LayeredMusicPlayer::StaticClass(),
+        LayeredMusicRestarter::StaticClass(),
+        AudioGroup::StaticClass(),
+        ToggleAudioPlayer::StaticClass(),
+        PlaybackToggleIndicator::StaticClass(),
+        AudioScrubSlider::StaticClass(),
+        AudioUnmuter::StaticClass(),
+        InertComponent::StaticClass(),
+        ScreenGrab::StaticClass(),
+        ScreenshotKey::StaticClass(),
+        SnapshotViewer::StaticClass(),
+        PinchZoomCamera::StaticClass(),
+        AnimationDirectionPlayer::StaticClass(),
+        SliderLightAndAnimation::StaticClass(),
     };
     (void)s_Classes;
 }

@@ -14,6 +14,7 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
@@ -87,6 +88,7 @@ void TavixEngine::UI::LinkUiFramework()
         Slider::StaticClass(),
         Scrollbar::StaticClass(),
         ScrollRect::StaticClass(),
+        InputField::StaticClass(),
     };
     (void)s_Units;
 }

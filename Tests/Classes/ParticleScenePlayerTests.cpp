@@ -1,101 +1,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Tests/Classes/ParticleDumpLog.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // The game test's particle scene played headless on the replay's virtual clock: particle systems with
 // fixed seeds, filled by a test script at Start, updated by the manager in slots 60 and 70.
 namespace
 {
-struct Dumped
+// Replays the update step on the seeded particles as the test script wrote them. Answers the frames by
+// which every particle had died (none when one was left).
+int CheckAgainstTheStep(const ParticleSystemDump& frames, float longLifetime, const std::string& log)
 {
-    float x = 0, y = 0, z = 0, age = 0;
-};
-
-struct FrameDump
-{
-    float dt = 0;
-    int count = -1;
-    int state = -1;
-    int listed = -1;
-    std::vector<Dumped> particles;
-};
-
-using SystemDump = std::map<int, FrameDump>;
-
-// Floats are logged in round-trip form, so scanning gives back the engine's values bit for bit.
-std::map<std::string, SystemDump> ReadDump(const std::string& log)
-{
-    std::map<std::string, SystemDump> systems;
-    char name[32];
-    for (size_t at = log.find("particles "); at != std::string::npos; at = log.find("particles ", at + 1))
-    {
-        int frame = 0;
-        FrameDump dump;
-        if (std::sscanf(log.c_str() + at, "particles %31s %d: dt %f count %d state %d listed %d", name, &frame, &dump.dt, &dump.count,
-                        &dump.state, &dump.listed) == 6)
-            systems[name][frame] = dump;
-    }
-    for (size_t at = log.find("particle "); at != std::string::npos; at = log.find("particle ", at + 1))
-    {
-        int frame = 0;
-        Dumped p;
-        if (std::sscanf(log.c_str() + at, "particle %31s %d: %f %f %f age %f", name, &frame, &p.x, &p.y, &p.z, &p.age) == 6)
-            systems[name][frame].particles.push_back(p);
-    }
-    return systems;
-}
-
-// The seeded particles as the test script wrote them.
-struct Expected
-{
-    float x, y, velocity, inverseLifetime, age;
-};
-
-// Replays the update step on the seeded particles: each frame's delta into pending time, consumed in
-// equal sub-steps no longer than the maximum particle step, each step ageing, moving and killing.
-// Answers the frames by which every particle had died (none when one was left).
-int CheckAgainstTheStep(const SystemDump& frames, float longLifetime, const std::string& log)
-{
-    std::vector<Expected> expected;
+    std::vector<ReplayedParticle> expected;
     for (int n = 0; n < 4; ++n)
-        expected.push_back({static_cast<float>(n), 0.0f, 1.0f + 0.5f * static_cast<float>(n), 1.0f / (n == 0 ? 0.5f : longLifetime), 0.0f});
+        expected.push_back({static_cast<float>(n), 0.0f, 0.0f, 0.0f, 1.0f + 0.5f * static_cast<float>(n), 0.0f,
+                            1.0f / (n == 0 ? 0.5f : longLifetime), 0.0f});
     float pending = 0.0f;
     int emptySince = 0;
     for (const auto& [frame, dump] : frames)
     {
         EXPECT_GT(dump.dt, 0.0f) << frame;
-        const float step = ParticleSystem::ComputeParticleTimeStep(false, dump.dt, TimeManager::kDefaultFixedTimestep,
-                                                                   TimeManager::kDefaultMaximumParticleDeltaTime);
-        pending += dump.dt;
-        while (pending >= step)
-        {
-            for (Expected& p : expected)
-            {
-                p.age = std::min(p.age + step * 100.0f * p.inverseLifetime, 100.00001f);
-                p.y += (p.velocity + 0.0f) * step;
-            }
-            expected.erase(std::remove_if(expected.begin(), expected.end(), [](const Expected& p) { return p.age > 100.0f; }),
-                           expected.end());
-            pending -= step;
-        }
+        ReplayParticleFrame(expected, pending, dump.dt);
         EXPECT_EQ(dump.count, static_cast<int>(expected.size())) << "frame " << frame << "\n" << log;
         if (dump.particles.size() != expected.size())
             return -1;
         if (expected.empty() && emptySince == 0)
             emptySince = frame;
         // Order changes when a particle dies; x names each particle.
-        for (const Dumped& got : dump.particles)
+        for (const DumpedParticle& got : dump.particles)
         {
-            const auto match = std::find_if(expected.begin(), expected.end(), [&](const Expected& p) { return p.x == got.x; });
+            const auto match = std::find_if(expected.begin(), expected.end(), [&](const ReplayedParticle& p) { return p.x == got.x; });
             EXPECT_NE(match, expected.end()) << "frame " << frame << " x " << got.x;
             if (match == expected.end())
                 continue;
@@ -121,11 +61,11 @@ TEST(ParticleScenePlayer, SystemsIntegrateAndAgeTheirParticlesAndLeaveOnceStoppe
     ASSERT_EQ(play.status, 0) << play.log;
     ASSERT_NE(play.log.find("particles Sparks seeded 4 with seed 1234, playing True"), std::string::npos) << play.log;
     ASSERT_NE(play.log.find("particles Embers seeded 4 with seed 99, playing True"), std::string::npos) << play.log;
-    const std::map<std::string, SystemDump> systems = ReadDump(play.log);
+    const std::map<std::string, ParticleSystemDump> systems = ReadParticleDump(play.log);
     ASSERT_EQ(systems.count("Sparks"), 1u) << play.log;
     ASSERT_EQ(systems.count("Embers"), 1u) << play.log;
-    const SystemDump& sparks = systems.at("Sparks");
-    const SystemDump& embers = systems.at("Embers");
+    const ParticleSystemDump& sparks = systems.at("Sparks");
+    const ParticleSystemDump& embers = systems.at("Embers");
     ASSERT_GT(sparks.size(), 40u) << play.log;
 
     // A looping system with particles of four seconds: the short one dies, the rest play on, listed.

@@ -148,6 +148,15 @@ public:
         return built.status == 0;
     }
 
+    // Build with a scene folder's "globalgamemanagers.assets.json" and "level0.json" as the sources.
+    bool BuildSceneFolder(const std::filesystem::path& folder, const std::vector<std::string>& images, std::string& log)
+    {
+        std::map<std::string, std::string> sources;
+        for (const char* stem : {"globalgamemanagers.assets", "level0"})
+            sources[stem] = ReadText(folder / (std::string(stem) + ".json"));
+        return Build(sources, images, log);
+    }
+
     // Plays the built data with the replay (JSON events); a screenshot frame > 0 saves that frame.
     // Further player options follow the harness's own.
     Play Run(const std::string& replay, int screenshotFrame = 0, const std::vector<std::string>& options = {})
@@ -165,6 +174,27 @@ public:
         if (screenshotFrame > 0)
             play.frame = DecodePng(ReadText(shot));
         return play;
+    }
+
+    // A PNG's pixels, the top row first; empty when it does not decode.
+    static Frame DecodePng(const std::string& bytes)
+    {
+        Frame frame;
+        if (bytes.empty())
+            return frame;
+        PngDecoder decoder;
+        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (decoder.IsFailed())
+            return frame;
+        const int width = decoder.GetWidth();
+        const int height = decoder.GetHeight();
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        if (!decoder.Decode(rgba.data(), width * 4, false, kTexFormatRGBA32))
+            return frame;
+        frame.width = width;
+        frame.height = height;
+        frame.rgba = std::move(rgba);
+        return frame;
     }
 
     // A folder of the run's own, removed with the harness.
@@ -211,26 +241,6 @@ private:
         play.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         play.log = ReadText(logFile);
         return play;
-    }
-
-    static Frame DecodePng(const std::string& bytes)
-    {
-        Frame frame;
-        if (bytes.empty())
-            return frame;
-        PngDecoder decoder;
-        decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (decoder.IsFailed())
-            return frame;
-        const int width = decoder.GetWidth();
-        const int height = decoder.GetHeight();
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        if (!decoder.Decode(rgba.data(), width * 4, false, kTexFormatRGBA32))
-            return frame;
-        frame.width = width;
-        frame.height = height;
-        frame.rgba = std::move(rgba);
-        return frame;
     }
 
     static inline int s_Runs = 0;

@@ -11,8 +11,10 @@
 
 // Frames of a set length on a manual clock, in the engine's order: the fixed step, Update (which
 // starts new behaviours first), the coroutines and delayed calls of the frame, LateUpdate, the calls
-// after it. Script components run inside as they do in the player.
-class ScriptFrames : public testing::Test
+// after it. Script components run inside as they do in the player. Over another fixture (the audio
+// suites' sources, say) as ScriptFramesOver<ThatFixture>; AfterFrame lets it run its own frame step.
+template <class Base>
+class ScriptFramesOver : public Base
 {
 protected:
     // An eighth of a second: exact in binary, so progress sums land exactly on 1.
@@ -20,6 +22,7 @@ protected:
 
     void SetUp() override
     {
+        Base::SetUp();
         m_Clock.Install(kFrameTime);
         m_Time = m_Clock.time;
         m_Calls = m_Clock.calls;
@@ -31,7 +34,9 @@ protected:
         Frame(); // what was destroyed goes
         m_Clock.Remove();
         VortanApiGCHandleFree(m_HostsHandle);
+        Base::TearDown();
     }
+    virtual void AfterFrame() {}
 
     void Frame(double seconds = kFrameTime)
     {
@@ -46,6 +51,7 @@ protected:
         GetLateBehaviourManager().Update();
         m_Calls->Update(FramePass);
         m_Calls->Update(EndOfFramePass);
+        AfterFrame();
     }
     void Frames(int count, double seconds = kFrameTime)
     {
@@ -71,4 +77,8 @@ protected:
     ManualFrameClock m_Clock;
     TimeManager* m_Time = nullptr;
     DelayedCallManager* m_Calls = nullptr;
+};
+
+class ScriptFrames : public ScriptFramesOver<testing::Test>
+{
 };

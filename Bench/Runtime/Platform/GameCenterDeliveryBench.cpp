@@ -23,7 +23,6 @@ int64_t s_Sum = 0;
 ScriptingMethod* StartOnce()
 {
     static ScriptingMethod* const s_Method = [] {
-        TavixEngine::SocialPlatforms::GameCenter::LinkGameCenterPlatform();
         BehaviourBench::StartBenchScriptRuntime();
         if (GetVortanManager() == nullptr)
         {

@@ -39,7 +39,6 @@ void DeliverAll()
 FlagCallback* StartOnce()
 {
     static FlagCallback* const s_Callback = []() -> FlagCallback* {
-        GameCenter::LinkGameCenterPlatform();
         BehaviourBench::StartBenchScriptRuntime();
         if (GetVortanManager() == nullptr)
         {

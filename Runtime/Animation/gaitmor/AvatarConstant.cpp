@@ -324,7 +324,8 @@ bool ValidBoneIndices(const int32_t (&indices)[N], uint32_t count, const char** 
 }
 // The bones the body placement and the limb solvers read without looking: hips, legs, feet, spine,
 // arms and hands.
-constexpr int kBonesABodyNeeds[] = {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 17, 18};
+constexpr int kHipsBone = 0;
+constexpr int kBonesABodyNeeds[] = {kHipsBone, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 16, 17, 18};
 
 // A human that maps any bone is evaluated as a humanoid and must map all of kBonesABodyNeeds.
 bool ValidHumanoidBones(const Human& human, const char** reason)
@@ -332,10 +333,15 @@ bool ValidHumanoidBones(const Human& human, const char** reason)
     const bool humanoid = std::any_of(std::begin(human.m_HumanBoneIndex), std::end(human.m_HumanBoneIndex), [](int32_t i) { return i >= 0; });
     if (!humanoid)
         return true;
+    const Skeleton* skeleton = human.m_Skeleton.Get();
     for (int bone : kBonesABodyNeeds)
     {
-        if (human.m_HumanBoneIndex[bone] < 0)
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0)
             return Fail(reason, "a humanoid lacks a hips, leg, foot, spine, arm or hand bone");
+        // The limb solvers turn every bone below the hips in its parent's frame.
+        if (bone != kHipsBone && (skeleton == nullptr || skeleton->m_Node[node].m_ParentId < 0))
+            return Fail(reason, "a humanoid's leg, foot, spine, arm or hand bone has no parent");
     }
     return true;
 }

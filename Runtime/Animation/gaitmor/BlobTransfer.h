@@ -394,14 +394,6 @@ void TransferBlobArray(TransferFunction& transfer, BlobArray<T>& array, const ch
     TransferBlobArray(transfer, array.m_Count, array.m_Data, name, allocator);
 }
 
-// A default target of an OffsetPtr (alignment: the target's, at least 8), or null.
-template <class T>
-T* CreateBlobTarget(memory::Allocator& allocator)
-{
-    void* memory = allocator.Allocate(sizeof(T), std::max<size_t>(alignof(T), 8));
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
 // An OffsetPtr field: "name" of type "OffsetPtr" with the target as "data". Back-ends that make the
 // blob allocate a default target for a null reference first (the converting reader only when the
 // stored data holds the field); the others use scratch.

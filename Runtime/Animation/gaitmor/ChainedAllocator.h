@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 
@@ -20,6 +22,22 @@ public:
 protected:
     ~Allocator() = default;
 };
+} // namespace gaitmor::memory
+
+namespace gaitmor
+{
+// A default-constructed record (alignment: the record's, at least 8), or null: an OffsetPtr's default
+// target or a per-instance record. Records are plain: give them back with the allocator's Deallocate.
+template <class T>
+T* CreateBlobTarget(memory::Allocator& allocator)
+{
+    void* memory = allocator.Allocate(sizeof(T), std::max<size_t>(alignof(T), 8));
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+} // namespace gaitmor
+
+namespace gaitmor::memory
+{
 
 // Forwards every request to the memory manager under one label.
 class GaitmorAllocator final : public Allocator

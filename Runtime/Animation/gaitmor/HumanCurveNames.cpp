@@ -1,9 +1,8 @@
 #include "Runtime/Animation/gaitmor/HumanCurveNames.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <string>
+#include <iterator>
 
 #include "Runtime/Animation/gaitmor/MuscleSpace.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
@@ -18,74 +17,90 @@ const char* const kRootMotionNames[] = {"MotionT.x", "MotionT.y", "MotionT.z", "
 // The goal curves' bones, in goal order.
 constexpr int kGoalBones[] = {kLeftFoot, kRightFoot, kLeftHand, kRightHand};
 constexpr int kMuscleCurveCount = kBodyDoFCount;
+constexpr const char* kGoalComponents[] = {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"};
+constexpr const char* kTDoFComponents[] = {"TDOF.x", "TDOF.y", "TDOF.z"};
+
+static_assert(std::size(kRootMotionNames) + std::size(kGoalBones) * std::size(kGoalComponents) + kMuscleCurveCount +
+                      2 * kHandDoFCount + kTranslationDoFCount * std::size(kTDoFComponents) ==
+                  kHumanCurveCount);
 
 struct HashEntry
 {
+    uint32_t index;
     uint32_t hash;
-    int index;
 };
 
-// Built once, on first use.
-struct Tables
-{
-    std::array<std::string, kHumanCurveCount> names;
-    std::array<HashEntry, kHumanCurveCount> byHash;
+// Zero until built: every name empty.
+char s_Names[kHumanCurveCount][kHumanCurveNameSize];
+HashEntry s_ByHash[kHumanCurveCount];
+bool s_Built = false;
 
-    Tables()
-    {
-        int next = 0;
-        for (const char* name : kRootMotionNames)
-            names[size_t(next++)] = name;
-        for (int bone : kGoalBones)
-        {
-            for (const char* component : {"T.x", "T.y", "T.z", "Q.x", "Q.y", "Q.z", "Q.w"})
-                names[size_t(next++)] = std::string(GetBoneName(bone)) + component;
-        }
-        for (int muscle = 0; muscle < kMuscleCurveCount; ++muscle)
-            names[size_t(next++)] = GetMuscleName(muscle);
-        for (const char* hand : {"LeftHand.", "RightHand."})
-        {
-            for (int finger = 0; finger < kFingerCount; ++finger)
-                for (int dof = 0; dof < kFingerDoFPerFinger; ++dof)
-                    names[size_t(next++)] = std::string(hand) + GetFingerName(finger) + "." + GetFingerDoFName(dof);
-        }
-        for (int tdof = 0; tdof < kTranslationDoFCount; ++tdof)
-        {
-            for (const char* axis : {"TDOF.x", "TDOF.y", "TDOF.z"})
-                names[size_t(next++)] = std::string(GetBoneName(GetTDoFBone(tdof))) + axis;
-        }
-        for (int i = 0; i < kHumanCurveCount; ++i)
-        {
-            const std::string& name = names[size_t(i)];
-            const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name.data()), name.size()));
-            byHash[size_t(i)] = HashEntry{crc, i};
-        }
-        std::sort(byHash.begin(), byHash.end(), [](const HashEntry& a, const HashEntry& b) { return a.hash < b.hash; });
-    }
-};
-
-const Tables& GetTables()
+// Appends part to entry, never past its last byte, which stays 0.
+void Append(char* entry, const char* part)
 {
-    static const Tables tables;
-    return tables;
+    const size_t used = std::strlen(entry);
+    if (used + 1 >= kHumanCurveNameSize)
+        return;
+    const size_t length = std::min(std::strlen(part), kHumanCurveNameSize - 1 - used);
+    std::memcpy(entry + used, part, length);
+    entry[used + length] = 0;
 }
 
-static_assert(std::size(kRootMotionNames) + std::size(kGoalBones) * 7 + kMuscleCurveCount + 2 * kHandDoFCount + kTranslationDoFCount * 3 ==
-              kHumanCurveCount);
+void SetName(int index, const char* a, const char* b = "", const char* c = "", const char* d = "")
+{
+    char* entry = s_Names[index];
+    entry[0] = 0;
+    for (const char* part : {a, b, c, d})
+        Append(entry, part);
+}
 } // namespace
+
+void BuildHumanoidCurveNames()
+{
+    int next = 0;
+    for (const char* name : kRootMotionNames)
+        SetName(next++, name);
+    for (int bone : kGoalBones)
+    {
+        for (const char* component : kGoalComponents)
+            SetName(next++, GetBoneName(bone), component);
+    }
+    for (int muscle = 0; muscle < kMuscleCurveCount; ++muscle)
+        SetName(next++, GetMuscleName(muscle));
+    for (const char* hand : {"LeftHand.", "RightHand."})
+    {
+        for (int finger = 0; finger < kFingerCount; ++finger)
+            for (int dof = 0; dof < kFingerDoFPerFinger; ++dof)
+                SetName(next++, hand, GetFingerName(finger), ".", GetFingerDoFName(dof));
+    }
+    for (int tdof = 0; tdof < kTranslationDoFCount; ++tdof)
+    {
+        for (const char* component : kTDoFComponents)
+            SetName(next++, GetBoneName(GetTDoFBone(tdof)), component);
+    }
+    for (int i = 0; i < kHumanCurveCount; ++i)
+    {
+        const char* name = s_Names[i];
+        s_ByHash[i] = HashEntry{uint32_t(i), Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name), std::strlen(name)))};
+    }
+    std::sort(std::begin(s_ByHash), std::end(s_ByHash), [](const HashEntry& a, const HashEntry& b) { return a.hash < b.hash; });
+    s_Built = true;
+}
 
 const char* HumanCurveName(int index)
 {
     if (index < 0 || index >= kHumanCurveCount)
         return nullptr;
-    return GetTables().names[size_t(index)].c_str();
+    return s_Names[index];
 }
 
-int HumanCurveIndexFromHash(uint32_t hash)
+int FindHumanChannelIndex(uint32_t hash)
 {
-    const auto& entries = GetTables().byHash;
-    const auto found = std::lower_bound(entries.begin(), entries.end(), hash,
+    if (!s_Built)
+        return -1;
+    // Sorted by hash: halving finds what a scan in table order finds (the 155 hashes are distinct).
+    const auto found = std::lower_bound(std::begin(s_ByHash), std::end(s_ByHash), hash,
                                         [](const HashEntry& entry, uint32_t value) { return entry.hash < value; });
-    return found != entries.end() && found->hash == hash ? found->index : -1;
+    return found != std::end(s_ByHash) && found->hash == hash ? int(found->index) : -1;
 }
 } // namespace gaitmor::human

@@ -5,10 +5,12 @@
 #include <iterator>
 #include <new>
 
+#include "Runtime/Animation/gaitmor/EulerRotation.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
 #include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
+#include "Runtime/Foundation/Math/RotationOrder.h"
 
 namespace gaitmor::human
 {
@@ -132,20 +134,6 @@ float4 QuatFromColumns(const float3& x, const float3& y, const float3& z)
     return math::QuatNormalize(q);
 }
 
-// r = qz(h.z)·qy(h.y)·qx(h.x) for the half angles h, from two sign-paired products of sines and cosines.
-float4 EulerRotation(const float4& angles)
-{
-    const float4 half{0.5f * angles.x, 0.5f * angles.y, 0.5f * angles.z, 0.0f};
-    const float4 s = math::Sin(half);
-    const float4 c = math::Cos(half);
-    const float4& plus = math::EulerSignTable[0];
-    const float4& minus = math::EulerSignTable[1];
-    const float4 first{c.y * c.z * s.x, c.y * s.x * s.z, c.y * c.x * s.z, c.y * c.x * c.z};
-    const float4 second{s.y * c.x * s.z, s.y * c.x * c.z, s.y * c.z * s.x, s.y * s.x * s.z};
-    return float4{first.x * plus.x + second.x * minus.x, first.y * plus.y + second.y * minus.y, first.z * plus.z + second.z * minus.z,
-                  first.w * plus.w + second.w * minus.w};
-}
-
 // The Euler angles of r = qz(az)·qy(ay)·qx(ax).
 float4 EulerAngles(const float4& r)
 {
@@ -244,7 +232,7 @@ float4 MusclesToRotation(const Skeleton& skeleton, SkeletonPose& local, const fl
     }
     float4 r;
     if (axes->m_Type == kAxesEuler)
-        r = EulerRotation(muscles);
+        r = math::EulerRadiansToQuaternion(muscles, kOrderXYZ);
     else
     {
         float t[3];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/gaitmor/EulerRotation.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Animation/gaitmor/VectorOps.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
@@ -21,26 +22,9 @@ using math::Mul;
 using math::Scaled;
 using math::Sub;
 
-constexpr int kChannelRotationOffset = 3;
-constexpr int kChannelRotationW = 6;
-constexpr float kHalfPiStored = 1.5707964f;
 constexpr float kMaxOrientationHalfAngle = 1.5707954f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kPi = 3.14159265358979f;
-
-// The arc tangent of the rotation vector: an odd polynomial on [-1, 1], folded outside.
-float AtanPolynomial(float x)
-{
-    const auto unit = [](float v) {
-        const float v2 = v * v;
-        return v * (0.99999946f +
-                    v2 * (-0.3332646f + v2 * (0.19881524f + v2 * (-0.13487266f + v2 * (0.08387136f + v2 * (-0.037013143f + v2 * 0.007862508f))))));
-    };
-    if (std::fabs(x) <= 1.0f)
-        return unit(x);
-    return std::copysign(kHalfPiStored, x) - unit(1.0f / x);
-}
-
 
 xform Inverse(const xform& a)
 {
@@ -70,38 +54,14 @@ void MirrorFoot(xform& x)
 }
 
 
-float ReadIndexed(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing)
-{
-    const int32_t index = clip.m_IndexArray[entry];
-    return index >= 0 && uint32_t(index) < count ? values[index] : missing;
-}
-
-template <class Read>
-xform ReadXform(Read&& read, int first)
-{
-    xform x;
-    x.t = float3{read(first, 0.0f), read(first + 1, 0.0f), read(first + 2, 0.0f), 0.0f};
-    const int r = first + kChannelRotationOffset;
-    x.q = math::QuatNormalize(float4{read(r, 0.0f), read(r + 1, 0.0f), read(r + 2, 0.0f), read(first + kChannelRotationW, 1.0f)});
-    return x;
-}
-
 xform ReadValues(const ClipMuscleConstant& clip, const float* values, uint32_t count, int first)
 {
-    return ReadXform([&](int entry, float missing) { return ReadIndexed(clip, values, count, entry, missing); }, first);
+    return ReadChannelXform([&](int entry, float missing) { return ReadClipValue(clip, values, count, entry, missing); }, first);
 }
 
 xform ReadDelta(const ClipMuscleConstant& clip, int first, bool stop)
 {
-    return ReadXform(
-        [&](int entry, float missing) {
-            const int32_t index = clip.m_IndexArray[entry];
-            if (index < 0 || uint32_t(index) >= clip.m_ValueArrayDelta.size())
-                return missing;
-            const ValueDelta& delta = clip.m_ValueArrayDelta[uint32_t(index)];
-            return stop ? delta.m_Stop : delta.m_Start;
-        },
-        first);
+    return ReadChannelXform([&](int entry, float missing) { return ReadClipDeltaValue(clip, entry, stop, missing); }, first);
 }
 
 // A constant without its clip record has no values to read.
@@ -246,6 +206,26 @@ void ResetMotionOutput(MotionOutput& output) { output = MotionOutput{}; }
 bool HasMotionCurves(const ClipMuscleConstant& clip) { return AnyEntry(clip, {0, 2, 4, 6}); }
 bool HasBodyCurves(const ClipMuscleConstant& clip) { return AnyEntry(clip, {7, 8, 10, 12}); }
 
+float ReadClipValue(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing)
+{
+    const int32_t index = clip.m_IndexArray[entry];
+    return index >= 0 && uint32_t(index) < count ? values[index] : missing;
+}
+
+float ReadClipDeltaValue(const ClipMuscleConstant& clip, int entry, bool stop, float missing)
+{
+    const int32_t index = clip.m_IndexArray[entry];
+    if (index < 0 || uint32_t(index) >= clip.m_ValueArrayDelta.size())
+        return missing;
+    const ValueDelta& delta = clip.m_ValueArrayDelta[uint32_t(index)];
+    return stop ? delta.m_Stop : delta.m_Start;
+}
+
+uint32_t ClipOutputValueCount(const ClipMuscleConstant& clip, const ClipOutput& values)
+{
+    return ValueCount(clip, values.values);
+}
+
 xform ReadClipXform(const ClipMuscleConstant& clip, const ClipOutput& values, int firstEntry)
 {
     return ReadValues(clip, values.values, ValueCount(clip, values.values), firstEntry);
@@ -277,7 +257,7 @@ float4 RotationVector(const float4& q)
     if (r == 0.0f)
         return float4{};
     // A rounding r just above 1 is a half turn, not a NaN.
-    const float angle = 2.0f * AtanPolynomial(r / std::sqrt(std::max(0.0f, 1.0f - r * r)));
+    const float angle = 2.0f * math::AtanPolynomial(r / std::sqrt(std::max(0.0f, 1.0f - r * r)));
     const float k = angle / r;
     return float4{v.x * k, v.y * k, v.z * k, 0.0f};
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/ClipMuscleConstant.h"
 #include "Runtime/Animation/gaitmor/ClipSampling.h"
+#include "Runtime/Animation/gaitmor/XformKernels.h"
 
 // How a clip moves the character as a whole between two evaluations of its playable: the motion
 // transform's delta as velocities, the body relative to the motion, the clip's start, stop and current
@@ -49,6 +50,28 @@ struct alignas(16) MotionOutput
 };
 
 void ResetMotionOutput(MotionOutput& output);
+
+// The value of index-array entry `entry` (0 .. 154) in values (count long), or missing when the clip
+// has no curve there or the index is out of range; the delta reader takes the entry's m_Start or
+// m_Stop in the clip's value deltas.
+float ReadClipValue(const ClipMuscleConstant& clip, const float* values, uint32_t count, int entry, float missing);
+float ReadClipDeltaValue(const ClipMuscleConstant& clip, int entry, bool stop, float missing);
+// How many values of a sampled buffer the readers may index (0 without values or clip record).
+uint32_t ClipOutputValueCount(const ClipMuscleConstant& clip, const ClipOutput& values);
+
+// The transform of a 7-value channel from firstEntry: read(entry, missing) gives one value; missing
+// values read 0, the rotation's w 1, and the rotation is normalised.
+template <class Read>
+math::xform ReadChannelXform(Read&& read, int firstEntry)
+{
+    constexpr int kRotationOffset = 3;
+    constexpr int kRotationW = 6;
+    math::xform x;
+    x.t = math::float3{read(firstEntry, 0.0f), read(firstEntry + 1, 0.0f), read(firstEntry + 2, 0.0f), 0.0f};
+    const int r = firstEntry + kRotationOffset;
+    x.q = math::QuatNormalize(math::float4{read(r, 0.0f), read(r + 1, 0.0f), read(r + 2, 0.0f), read(firstEntry + kRotationW, 1.0f)});
+    return x;
+}
 
 bool HasMotionCurves(const ClipMuscleConstant& clip);
 bool HasBodyCurves(const ClipMuscleConstant& clip);

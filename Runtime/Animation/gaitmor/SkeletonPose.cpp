@@ -77,7 +77,10 @@ void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 void ScatterSkeletonPose(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index)
 {
     for (uint32_t i = 0; i < count; ++i)
-        destination.m_X[index[i]] = source.m_X[i];
+    {
+        if (index[i] >= 0)
+            destination.m_X[index[i]] = source.m_X[i];
+    }
 }
 
 void SkeletonPoseToAffine(const SkeletonPose& pose, AffinePose& affine)

@@ -27,7 +27,7 @@ void DestroyAffinePose(AffinePose* pose, memory::Allocator& allocator);
 
 // The first min(both counts) transforms.
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
-// destination[index[i]] = source[i] for i < count.
+// destination[index[i]] = source[i] for i < count; an index of -1 (a node the destination lacks) is skipped.
 void ScatterSkeletonPose(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* index);
 void SkeletonPoseToAffine(const SkeletonPose& pose, AffinePose& affine);
 

@@ -29,4 +29,15 @@ constexpr float kMinRatioW = 1e-6f;
 inline float RatioW(float w) { return std::fabs(w) < kMinRatioW ? kMinRatioW : w; }
 
 inline float3 Midpoint(const float3& a, const float3& b) { return Scaled(Add(a, b), 0.5f); }
+inline float3 Lerp(const float3& a, const float3& b, float w) { return Add(a, Scaled(Sub(b, a), w)); }
+
+// The same on all four lanes.
+inline float4 Add(const float4& a, const float4& b) { return float4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+inline float4 Sub(const float4& a, const float4& b) { return float4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+inline float4 Scaled(const float4& v, float k) { return float4{v.x * k, v.y * k, v.z * k, v.w * k}; }
+inline float Dot(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float4 Lerp(const float4& a, const float4& b, float w) { return Add(a, Scaled(Sub(b, a), w)); }
+// c on reference's side of the quaternion sphere (the shorter arc): -c when the sign bit of their dot
+// product is set.
+inline float4 ShorterArc(const float4& c, const float4& reference) { return std::signbit(Dot(reference, c)) ? Scaled(c, -1.0f) : c; }
 } // namespace gaitmor::math

@@ -4,7 +4,9 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 namespace
@@ -87,6 +89,37 @@ void ForceModule::GetDisplacementRange(Vector3f& min, Vector3f& max, float lifet
         min[axis] = std::min(ranges[axis].first * half, 0.0f);
         max[axis] = std::max(ranges[axis].second * half, 0.0f);
     }
+}
+
+int SubModule::CollectSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const
+{
+    int* counts[] = {birthCount, collisionCount, deathCount};
+    for (int* count : counts)
+        *count = 0;
+    if (!enabled)
+        return 0;
+    int total = 0;
+    for (int type = kSubEmitterBirth; type <= kSubEmitterDeath; ++type)
+    {
+        const int groupStart = total;
+        for (const SubEmitterEntry& entry : subEmitters)
+        {
+            if (entry.type != type)
+                continue;
+            ParticleSystem* system = entry.emitter;
+            const GameObject* gameObject = system != nullptr ? system->GetGameObjectPtr() : nullptr;
+            if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+                continue;
+            if (std::find(systems + groupStart, systems + total, system) != systems + total)
+                continue;
+            systems[total] = system;
+            if (properties != nullptr)
+                properties[total] = entry.properties;
+            ++total;
+        }
+        *counts[type] = total - groupStart;
+    }
+    return total;
 }
 
 void DestroyParticleRenderModules(ParticleRenderModules& modules)

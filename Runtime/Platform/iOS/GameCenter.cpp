@@ -205,7 +205,7 @@ GameCenterManager* GetGameCenterManager()
     ScopedMutexLock lock(g_ManagerMutex);
     if (GameCenterManager* manager = g_Manager.load())
         return manager;
-    GameCenterManager* manager = new GameCenterManager{false, kScriptingGCHandleNone};
+    GameCenterManager* manager = new GameCenterManager{false, kScriptingGCHandleNone, kScriptingGCHandleNone};
     if (g_Domain.load() == nullptr)
         g_Domain.store(ScriptingDomainGet());
     g_Manager.store(manager);
@@ -226,6 +226,17 @@ void GameCenterSetUserImage(ScriptingObject* texture)
     ScopedMutexLock lock(g_ManagerMutex);
     ScriptingGCHandleFree(manager->userImage);
     manager->userImage = ScriptingGCHandleNew(texture);
+}
+
+ScriptingObject* GameCenterUserPlaceholder()
+{
+    GameCenterManager* manager = GetGameCenterManager();
+    ScopedMutexLock lock(g_ManagerMutex);
+    if (ScriptingObject* placeholder = ScriptingGCHandleGetTarget(manager->userPlaceholder))
+        return placeholder;
+    ScriptingObject* placeholder = GameCenterPlaceholderTexture();
+    manager->userPlaceholder = ScriptingGCHandleNew(placeholder);
+    return placeholder;
 }
 
 // --- Delivery ----------------------------------------------------------------------------------------
@@ -415,6 +426,8 @@ void ShutdownGameCenter()
     {
         ScriptingGCHandleFree(manager->userImage);
         manager->userImage = kScriptingGCHandleNone;
+        ScriptingGCHandleFree(manager->userPlaceholder);
+        manager->userPlaceholder = kScriptingGCHandleNone;
     }
 }
 
@@ -485,19 +498,21 @@ ScriptingObject* GameCenterPlaceholderTexture()
     return GetScriptingObjectForNative(texture);
 }
 
-ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error)
+ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error,
+                                        GameCenterPlaceholderSource placeholder)
 {
     if (!error || photo)
         return GameCenterTextureFromImage(photo);
-    return GameCenterPlaceholderTexture();
+    return placeholder();
 }
 
-ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error)
+ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error,
+                                           GameCenterPlaceholderSource placeholder)
 {
     const std::optional<GameCenterImage> image = GameCenterImageFromPhoto(photo);
     if (photo && !image && !error)
         error = kPhotoDoesNotDecode;
-    return GameCenterPhotoTexture(image, error);
+    return GameCenterPhotoTexture(image, error, placeholder);
 }
 
 ScriptingString* GameCenterManagedTextOrNull(const std::string& text)

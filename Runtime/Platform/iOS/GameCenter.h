@@ -36,6 +36,8 @@ struct GameCenterManager
     bool supported;
     // Strong handle on the managed texture of the local player's photo; kScriptingGCHandleNone: unset.
     uint32_t userImage;
+    // Strong handle on the blank image shown while there is no photo: made once, reused.
+    uint32_t userPlaceholder;
 };
 
 // The record, made on first use (which loads the service). Never destroyed. Any thread.
@@ -43,6 +45,8 @@ GameCenterManager* GetGameCenterManager();
 // The local player's photo texture (null unset) and its replacement (the record's handle follows).
 ScriptingObject* GameCenterGetUserImage();
 void GameCenterSetUserImage(ScriptingObject* texture);
+// The record's blank user image, made on first use.
+ScriptingObject* GameCenterUserPlaceholder();
 
 // Starts the service once per process (a failed or switched-off start leaves every class null). The
 // configuration is the file the "game-service" option names, else GameService.json of the bundle
@@ -158,12 +162,16 @@ std::optional<GameCenterImage> GameCenterImageFromPhoto(const std::optional<std:
 // an image the texture fails to initialise and its empty object is still returned.
 ScriptingObject* GameCenterTextureFromImage(const std::optional<GameCenterImage>& image);
 ScriptingObject* GameCenterPlaceholderTexture();
-// With no error the photo's texture; with an error the same when a photo came, else the placeholder.
-ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error);
+// With no error the photo's texture; with an error the same when a photo came, else the placeholder
+// (a new one, unless the caller names where its placeholder comes from).
+using GameCenterPlaceholderSource = ScriptingObject* (*)();
+ScriptingObject* GameCenterPhotoTexture(const std::optional<GameCenterImage>& photo, const ShellGameError& error,
+                                        GameCenterPlaceholderSource placeholder = &GameCenterPlaceholderTexture);
 
 // The texture of image bytes the service handed over: a load that failed, or bytes that are not a PNG
 // (then error says so), give the placeholder unless an image came.
-ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error);
+ScriptingObject* GameCenterTextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError& error,
+                                           GameCenterPlaceholderSource placeholder = &GameCenterPlaceholderTexture);
 // A managed string of the text; null when it has no UTF-8 form.
 ScriptingString* GameCenterManagedTextOrNull(const std::string& text);
 

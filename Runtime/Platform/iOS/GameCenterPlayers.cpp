@@ -17,9 +17,10 @@ namespace
 // True while the service's sign-in view is shown and no later handler call has come. Main thread.
 bool s_AuthenticationViewShown = false;
 
-ScriptingObject* TextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError error)
+ScriptingObject* TextureForPhoto(const std::optional<std::vector<uint8_t>>& photo, ShellGameError error,
+                                 GameCenterPlaceholderSource placeholder = &GameCenterPlaceholderTexture)
 {
-    return GameCenterTextureForPhoto(photo, error);
+    return GameCenterTextureForPhoto(photo, error, placeholder);
 }
 
 void PostAuthenticationResult(bool success, const ShellGameError& error)
@@ -105,8 +106,8 @@ void GameCenterAuthenticationHandler(ShellSignInView* view, const ShellGameError
     }
     service->LoadPhoto(service->LocalPlayer().playerID, [](const std::optional<std::vector<uint8_t>>& photo, const ShellGameError& photoError) {
         ScriptingThreadAttachScope attached;
-        if (attached.IsAttached())
-            GameCenterSetUserImage(TextureForPhoto(photo, photoError));
+        if (attached.IsAttached()) // a photo that fails shows the user's one placeholder
+            GameCenterSetUserImage(TextureForPhoto(photo, photoError, &GameCenterUserPlaceholder));
         PostAuthenticationResult(true, std::nullopt);
     });
 }
@@ -158,7 +159,9 @@ ScriptingObject* GameCenterUserImage()
         if (ScriptingObject* image = GameCenterGetUserImage())
             return image;
     }
-    ScriptingObject* placeholder = GameCenterPlaceholderTexture();
+    // One blank image for every request without a photo: a new one each time would leave the last
+    // texture behind.
+    ScriptingObject* placeholder = GameCenterUserPlaceholder();
     GameCenterSetUserImage(placeholder);
     return placeholder;
 }

@@ -28,6 +28,7 @@
     X(Notification)                   \
     X(Camera)                         \
     X(Renderer)                       \
+    X(Particle)                       \
     X(Graphics)                       \
     X(Canvas)                         \
     X(Physics)                        \

@@ -127,6 +127,7 @@ void TrailRenderer_set_startWidth_Impl(ScriptingObject* self, float value) { Rec
 void Light_INTERNAL_get_color_Impl(ScriptingObject* self, ColorRGBAf& value) { value = Receiver<Light>(self).GetColor(); }
 void Light_INTERNAL_set_color_Impl(ScriptingObject* self, ColorRGBAf& value) { Receiver<Light>(self).SetColor(value); }
 void Light_set_intensity_Impl(ScriptingObject* self, float value) { Receiver<Light>(self).SetIntensity(value); }
+float Light_get_intensity_Impl(ScriptingObject* self) { return Receiver<Light>(self).GetIntensity(); }
 
 int32_t RenderSettings_get_fogMode_Impl()
 {
@@ -180,6 +181,7 @@ void RegisterRendererBindings()
     RegisterInternalCall<Light_INTERNAL_get_color>(&Light_INTERNAL_get_color_Impl);
     RegisterInternalCall<Light_INTERNAL_set_color>(&Light_INTERNAL_set_color_Impl);
     RegisterInternalCall<Light_set_intensity>(&Light_set_intensity_Impl);
+    RegisterInternalCall<Light_get_intensity>(&Light_get_intensity_Impl);
     RegisterInternalCall<RenderSettings_get_fogMode>(&RenderSettings_get_fogMode_Impl);
     RegisterInternalCall<RenderSettings_get_fogDensity>(&RenderSettings_get_fogDensity_Impl);
     RegisterInternalCall<RenderSettings_get_fogStartDistance>(&RenderSettings_get_fogStartDistance_Impl);

@@ -60,11 +60,7 @@ VORTAN_DECLARE_INTERNAL_CALL(Light_INTERNAL_get_color, "TavixEngine.Light::INTER
 VORTAN_DECLARE_INTERNAL_CALL(Light_INTERNAL_set_color, "TavixEngine.Light::INTERNAL_set_color(TavixEngine.Color&)",
                              void(ScriptingObject* self, ColorRGBAf& value))
 VORTAN_DECLARE_INTERNAL_CALL(Light_set_intensity, "TavixEngine.Light::set_intensity(System.Single)", void(ScriptingObject* self, float value))
-
-// Declared for the script layer, registered by the particle module once it exists: until then the
-// script call raises MissingMethodException.
-VORTAN_DECLARE_INTERNAL_CALL(ParticleSystem_INTERNAL_CALL_Emit, "TavixEngine.ParticleSystem::INTERNAL_CALL_Emit(TavixEngine.ParticleSystem,System.Int32)",
-                             void(ScriptingObject* self, int32_t count))
+VORTAN_DECLARE_INTERNAL_CALL(Light_get_intensity, "TavixEngine.Light::get_intensity()", float(ScriptingObject* self))
 
 // The scene's stored fog settings; zeros while no render settings are loaded.
 VORTAN_DECLARE_INTERNAL_CALL(RenderSettings_get_fogMode, "TavixEngine.RenderSettings::get_fogMode()", int32_t())

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
+#include "Runtime/Vortan/InternalCalls/ParticleBindings.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Material.h"
@@ -63,6 +64,7 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::Light, kImage, "TavixEngine", "Light", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(get_color, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_color, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_intensity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_intensity, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
@@ -145,6 +147,7 @@ void Light::set_color(Color value)
     VortanCallInternal<Light_INTERNAL_set_color>(this, engine);
 }
 
+float Light::get_intensity() { return VortanCallInternal<Light_get_intensity>(this); }
 void Light::set_intensity(float value) { VortanCallInternal<Light_set_intensity>(this, value); }
 
 void ParticleSystem::Emit(int32_t count)

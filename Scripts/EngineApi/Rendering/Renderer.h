@@ -83,6 +83,7 @@ class Light : public Behaviour
 public:
     Color get_color();
     void set_color(Color value);
+    float get_intensity();
     void set_intensity(float value);
 };
 
@@ -99,7 +100,7 @@ public:
         bool Invoke(System::Object* value) { return VortanDelegateCall<bool, System::Object*>(this, value); }
     };
 
-    // The engine registers its emit call with the particle module: until then MissingMethodException.
+    // Makes count particles at once from the emitter's current pose; a stopped system plays until they die.
     void Emit(int32_t count);
 };
 

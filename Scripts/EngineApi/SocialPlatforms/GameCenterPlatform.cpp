@@ -707,13 +707,3 @@ void GameCenterPlatform::TriggerResetAchievementCallback(int32_t success)
         s_ResetCallback->Invoke(success != 0);
 }
 
-void GameCenter::LinkGameCenterPlatform()
-{
-    GameCenterPlatform::StaticClass();
-    GcUserProfileData::StaticClass();
-    GcAchievementData::StaticClass();
-    GcAchievementDescriptionData::StaticClass();
-    GcScoreData::StaticClass();
-    GcLeaderboard::StaticClass();
-    AuthenticateAdapter::StaticClass();
-}

@@ -181,6 +181,4 @@ struct GameCenterTexts
     static constexpr const char* kUserImageOutOfRange = "User image index out of range: ";
     static constexpr const char* kUserImagePlaceholder = "Using a blank image for the user at ";
 };
-
-void LinkGameCenterPlatform();
 } // namespace TavixEngine::SocialPlatforms::GameCenter

@@ -128,6 +128,55 @@ void Support::Tweener::TweenValue(GameObject* host, Hashtable* args)
     QueueAndAttach(host, args);
 }
 
+void Support::Tweener::TweenSoundTo(GameObject* host, Hashtable* args)
+{
+    args = NormaliseArguments(args);
+    EaseLinearUnlessGiven(args);
+    Queue(host, args, KindSound, VariantTo);
+}
+
+void Support::Tweener::TweenSoundTo(GameObject* host, float volume, float pitch, float time)
+{
+    TweenSoundTo(host, ShortForm({{KeyVolume, Box(volume)}, {KeyPitch, Box(pitch)}, {KeyDuration, Box(time)}}));
+}
+
+void Support::Tweener::TweenSoundFrom(GameObject* host, Hashtable* args)
+{
+    args = NormaliseArguments(args);
+    TavixEngine::AudioSource* source = SoundSourceOf(args, host);
+    if (source == nullptr)
+    {
+        TavixEngine::Debug::LogError(TweenText(kNoSoundSource));
+        return;
+    }
+    const float currentVolume = source->get_volume();
+    const float currentPitch = source->get_pitch();
+    source->set_volume(FloatOr(args, KeyVolume, currentVolume));
+    source->set_pitch(FloatOr(args, KeyPitch, currentPitch));
+    SetValue(args, KeyVolume, currentVolume);
+    SetValue(args, KeyPitch, currentPitch);
+    EaseLinearUnlessGiven(args);
+    Queue(host, args, KindSound, VariantTo);
+}
+
+void Support::Tweener::TweenSoundFrom(GameObject* host, float volume, float pitch, float time)
+{
+    TweenSoundFrom(host, ShortForm({{KeyVolume, Box(volume)}, {KeyPitch, Box(pitch)}, {KeyDuration, Box(time)}}));
+}
+
+void Support::Tweener::TweenSoundShot(GameObject* host, Hashtable* args)
+{
+    args = NormaliseArguments(args);
+    // The one-shot kind has no variant.
+    Set(args, KeyKind, TweenText(KindSoundShot));
+    QueueAndAttach(host, args);
+}
+
+void Support::Tweener::TweenSoundShot(GameObject* host, TavixEngine::AudioClip* clip, float delay)
+{
+    TweenSoundShot(host, ShortForm({{KeySoundClip, clip}, {KeyStartDelay, Box(delay)}}));
+}
+
 void Support::Tweener::TweenColourTo(GameObject* host, Hashtable* args)
 {
     args = NormaliseArguments(args);

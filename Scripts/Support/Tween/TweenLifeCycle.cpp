@@ -11,6 +11,7 @@ using TavixEngine::GameObject;
 namespace
 {
 constexpr char kWaitOutStartDelay[] = "WaitOutStartDelay";
+constexpr float kOneShotVolumeScale = 1.0f;
 constexpr char kRestartAfterDelay[] = "RestartAfterDelay";
 
 bool SameText(System::String* a, System::String* b)
@@ -78,7 +79,8 @@ void Support::Tweener::StartRun()
         ResolveConflicts();
         PrepareEndpoints();
     }
-    // The one-shot sound's play comes with the sound script API.
+    if (KindIs(kind, KindSoundShot) && soundSource != nullptr && TavixEngine::Object::IsAlive(soundSource->get_clip()))
+        soundSource->PlayOneShot(soundSource->get_clip(), kOneShotVolumeScale);
     running = true;
 }
 

@@ -154,6 +154,7 @@ void Support::Tweener::PrepareEndpoints()
         {VariantScale, &Tweener::PrepareImpulseScale, &Tweener::StepImpulseScale},
     };
     static const VariantRow kFaceRows[] = {{VariantTo, &Tweener::PrepareFace, &Tweener::StepFace}};
+    static const VariantRow kSoundRows[] = {{VariantTo, &Tweener::PrepareSoundTo, &Tweener::StepSoundTo}};
 
     const VariantRow* rows = nullptr;
     int32_t count = 0;
@@ -167,8 +168,11 @@ void Support::Tweener::PrepareEndpoints()
     case kShake: rows = kShakeRows; count = 3; break;
     case kImpulse: rows = kImpulseRows; count = 3; break;
     case kFace: rows = kFaceRows; count = 1; break;
+    case kSound: rows = kSoundRows; count = 1; break;
     default:
-        // The sound kinds' setups come with the sound script API; until then their tweens get no step.
+        // The one-shot sound: no variant test.
+        PrepareSoundShot();
+        applyStep = &Tweener::StepSoundShot;
         return;
     }
     if (variant == nullptr)
@@ -466,4 +470,48 @@ void Support::Tweener::PrepareFace()
         slots[1] = RestrictToAxis(VortanCast<System::String>(axis), slots[1], slots[0]);
     slots[1] = WrapEach(slots[0], slots[1]);
     ApplyRate(Vector3::Distance(slots[0], slots[1]));
+}
+
+void Support::Tweener::PrepareSoundTo()
+{
+    vectors2 = Fresh<Vector2>(3);
+    soundSource = SoundSourceOf(arguments, get_gameObject());
+    if (soundSource == nullptr)
+    {
+        TavixEngine::Debug::LogError(TweenText(kNoSoundSource));
+        Dispose();
+        return;
+    }
+    Vector2* slots = vectors2->Data();
+    slots[0] = slots[1] = Vector2(soundSource->get_volume(), soundSource->get_pitch());
+    slots[1].x = FloatOr(arguments, KeyVolume, slots[1].x);
+    slots[1].y = FloatOr(arguments, KeyPitch, slots[1].y);
+}
+
+void Support::Tweener::PrepareSoundShot()
+{
+    TavixEngine::GameObject* self = get_gameObject();
+    soundSource = SoundSourceOf(arguments, self);
+    if (soundSource == nullptr)
+    {
+        soundSource = self->AddComponentOfType<TavixEngine::AudioSource>();
+        soundSource->set_playOnAwake(false);
+    }
+    System::Object* clip = nullptr;
+    TryGet(arguments, KeySoundClip, clip);
+    soundSource->set_clip(VortanCast<TavixEngine::AudioClip>(clip));
+    System::Object* value = nullptr;
+    if (TryGet(arguments, KeyPitch, value))
+        soundSource->set_pitch(VortanUnbox<float>(value));
+    if (TryGet(arguments, KeyVolume, value))
+        soundSource->set_volume(VortanUnbox<float>(value));
+    // Without a clip there is no length to wait for and nothing to play.
+    if (!TavixEngine::Object::IsAlive(soundSource->get_clip()))
+    {
+        TavixEngine::Debug::LogError(TweenText(kNoSoundClip));
+        duration = 0.0f;
+        Dispose();
+        return;
+    }
+    duration = soundSource->get_clip()->get_length() / soundSource->get_pitch();
 }

@@ -127,6 +127,31 @@ void Support::Tweener::SmoothOpacityTowards(GameObject* target, float opacity, f
     SmoothOpacityTowards(target, ShortForm({{KeyOpacity, VortanBoxValue(opacity)}, {KeyDuration, VortanBoxValue(time)}}));
 }
 
+void Support::Tweener::SmoothSoundTowards(GameObject* target, Hashtable* args)
+{
+    NumbersToFloats(args);
+    const float time = SmoothingTime(args);
+    TavixEngine::AudioSource* source = SoundSourceOf(args, target);
+    if (source == nullptr)
+    {
+        TavixEngine::Debug::LogError(TweenText(kNoSoundSource));
+        return;
+    }
+    const Vector2 current(source->get_volume(), source->get_pitch());
+    const Vector2 goal(FloatOr(args, KeyVolume, current.x), FloatOr(args, KeyPitch, current.y));
+    // The angle form, as the other sound operations of this library were written.
+    const float volume = DampAngle(current.x, goal.x, time);
+    const float pitch = DampAngle(current.y, goal.y, time);
+    source->set_volume(volume);
+    source->set_pitch(pitch);
+}
+
+void Support::Tweener::SmoothSoundTowards(GameObject* target, float volume, float pitch, float time)
+{
+    SmoothSoundTowards(target, ShortForm({{KeyVolume, VortanBoxValue(volume)}, {KeyPitch, VortanBoxValue(pitch)},
+                                          {KeyDuration, VortanBoxValue(time)}}));
+}
+
 void Support::Tweener::SmoothRotationTowards(GameObject* target, Hashtable* args)
 {
     NumbersToFloats(args);

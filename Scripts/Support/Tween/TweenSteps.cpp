@@ -187,6 +187,22 @@ void Support::Tweener::StepColourTo()
         WriteColours(1);
 }
 
+void Support::Tweener::StepSoundTo()
+{
+    // A tween whose setup found no source was disposed there; it goes at the end of this frame.
+    if (soundSource == nullptr)
+        return;
+    Vector2* slots = vectors2->Data();
+    slots[2] = Vector2(Ease(slots[0].x, slots[1].x), Ease(slots[0].y, slots[1].y));
+    soundSource->set_volume(slots[2].x);
+    soundSource->set_pitch(slots[2].y);
+    if (progress == 1.0f)
+    {
+        soundSource->set_volume(slots[1].x);
+        soundSource->set_pitch(slots[1].y);
+    }
+}
+
 void Support::Tweener::StepMoveAlongPath()
 {
     beforeUpdate = ownTransform->get_position();

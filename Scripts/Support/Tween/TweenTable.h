@@ -209,6 +209,17 @@ inline void TurnToFaceTarget(TavixEngine::Transform* transform, Hashtable* table
         transform->LookAt(VortanUnbox<TavixEngine::Vector3>(target), up);
 }
 
+// The sound kinds' source: the AudioSource under KeySoundSource (another type raises
+// InvalidCastException), else the host's own; null when the host has none.
+inline TavixEngine::AudioSource* SoundSourceOf(Hashtable* table, TavixEngine::GameObject* host)
+{
+    System::Object* given = nullptr;
+    if (TryGet(table, KeySoundSource, given))
+        return VortanCast<TavixEngine::AudioSource>(given);
+    TavixEngine::AudioSource* own = VortanNotNull(host)->GetComponentOfType<TavixEngine::AudioSource>();
+    return TavixEngine::Object::IsAlive(own) ? own : nullptr;
+}
+
 // The short forms' table: keys and boxed values in pairs, through MakeArguments.
 inline Hashtable* ShortForm(std::initializer_list<std::pair<const char*, System::Object*>> pairs)
 {

@@ -90,6 +90,10 @@ inline constexpr const char* VariantPosition = KeyPosition;
 inline constexpr const char* VariantRotation = KeyRotation;
 inline constexpr const char* VariantTo = KeyEndValue;
 
+// The sound kinds' errors: the creators, setups and smoothing all log the first.
+inline constexpr char kNoSoundSource[] = "Sound tween: the object has no audio source and the table names none.";
+inline constexpr char kNoSoundClip[] = "One-shot sound tween: the table names no clip, so there is nothing to play.";
+
 // Two texts joined at compile time (a derived key is never typed out).
 template <const char* First, const char* Second>
 struct JoinedText

@@ -5,6 +5,7 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
+#include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/Color.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/Rect.h"
@@ -156,6 +157,13 @@ public:
     static void ScreenFadeTo(float amount, float time);
     static void ScreenFadeFrom(Hashtable* args);
     static void ScreenFadeFrom(float amount, float time);
+    static void TweenSoundTo(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenSoundTo(TavixEngine::GameObject* host, float volume, float pitch, float time);
+    static void TweenSoundFrom(TavixEngine::GameObject* host, Hashtable* args);
+    static void TweenSoundFrom(TavixEngine::GameObject* host, float volume, float pitch, float time);
+    static void TweenSoundShot(TavixEngine::GameObject* host, Hashtable* args);
+    // The second value is the start delay, not a duration: the clip's length is the duration.
+    static void TweenSoundShot(TavixEngine::GameObject* host, TavixEngine::AudioClip* clip, float delay);
     static void TweenFaceTo(TavixEngine::GameObject* host, Hashtable* args);
     static void TweenFaceTo(TavixEngine::GameObject* host, TavixEngine::Vector3 point, float time);
     static void TweenFaceFrom(TavixEngine::GameObject* host, Hashtable* args);
@@ -204,6 +212,8 @@ public:
     static void SmoothColourTowards(TavixEngine::GameObject* target, TavixEngine::Color colour, float time);
     static void SmoothOpacityTowards(TavixEngine::GameObject* target, Hashtable* args);
     static void SmoothOpacityTowards(TavixEngine::GameObject* target, float opacity, float time);
+    static void SmoothSoundTowards(TavixEngine::GameObject* target, Hashtable* args);
+    static void SmoothSoundTowards(TavixEngine::GameObject* target, float volume, float pitch, float time);
     static void SmoothRotationTowards(TavixEngine::GameObject* target, Hashtable* args);
     static void SmoothRotationTowards(TavixEngine::GameObject* target, TavixEngine::Vector3 angles, float time);
     static void SmoothScaleTowards(TavixEngine::GameObject* target, Hashtable* args);
@@ -290,7 +300,7 @@ public:
     TavixEngine::Transform* ownTransform = nullptr;
     BoundCurve easeFunction;
     StepOperation applyStep = nullptr; // chosen by the setup from kind and variant
-    TavixEngine::Behaviour* soundSource = nullptr; // the sound setups' AudioSource
+    TavixEngine::AudioSource* soundSource = nullptr; // the sound kinds' source
     System::ArrayOf<TavixEngine::Vector3>* vectors3 = nullptr;
     System::ArrayOf<TavixEngine::Vector2>* vectors2 = nullptr;
     System::ArrayOf<System::ArrayOf<TavixEngine::Color>*>* colours = nullptr; // [row][start, end, current]
@@ -331,6 +341,8 @@ private:
     void PrepareImpulseRotation();
     void PrepareImpulseScale();
     void PrepareFace();
+    void PrepareSoundTo();
+    void PrepareSoundShot();
     void ApplyRate(float distance);
     // The frame step of Update or FixedUpdate (by hasRigidBody).
     void FrameStep();
@@ -355,6 +367,8 @@ private:
     void StepImpulsePosition();
     void StepImpulseRotation();
     void StepImpulseScale();
+    void StepSoundTo();
+    void StepSoundShot() {}
     float Ease(float start, float end);
     TavixEngine::Vector3 EaseVector3(TavixEngine::Vector3 start, TavixEngine::Vector3 end);
     void WriteColours(int32_t column);

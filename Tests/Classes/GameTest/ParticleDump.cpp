@@ -1,7 +1,8 @@
 // A script of the game test's image that stands in for emission: at Start it writes a few particles
-// straight into its game object's particle system (one of them short-lived), and after every frame's
-// update it dumps the system's count, play state and listing, and each particle's position and age,
-// under its game object's name.
+// straight into its game object's particle system (one of them short-lived), or, with an emit frame,
+// asks the system through the script API to emit a count of particles in that frame's Update; after
+// every frame's update it dumps the system's count, play state and listing, and each particle's
+// position and age, under its game object's name.
 #include <cstdint>
 
 #include "Runtime/Objects/GameObject.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
@@ -32,6 +34,11 @@ public:
         if (system == nullptr)
         {
             Say("particles: no particle system");
+            return;
+        }
+        if (m_EmitFrame > 0)
+        {
+            Say("particles {0} emits {1} at frame {2}, playing {3}", get_gameObject()->get_name(), m_EmitCount, m_EmitFrame, system->IsPlaying());
             return;
         }
         GetParticleSystemManagerPtr()->SyncJobs(true);
@@ -61,6 +68,12 @@ public:
             static_cast<int32_t>(system->GetSettings().randomSeed), system->IsPlaying());
     }
 
+    void Update()
+    {
+        if (m_EmitFrame > 0 && Time::get_frameCount() == m_EmitFrame)
+            GetComponentOfType<TavixEngine::ParticleSystem>()->Emit(m_EmitCount);
+    }
+
     void LateUpdate()
     {
         const int32_t frame = Time::get_frameCount();
@@ -82,6 +95,9 @@ public:
     }
 
     float m_LongLifetime = 4.0f;
+    // With a frame above 0, the particles come from the script API's Emit in that frame instead.
+    int32_t m_EmitFrame = 0;
+    int32_t m_EmitCount = 0;
 
 private:
     ::ParticleSystem* NativeSystem()
@@ -95,6 +111,9 @@ private:
 
 VORTAN_CLASS_BEGIN(Game::ParticleDump, "GameTest.dll", "Game", "ParticleDump", kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
     VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
     VORTAN_FIELD(m_LongLifetime, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_EmitFrame, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_EmitCount, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()

@@ -440,7 +440,7 @@ TEST(HumanCurveNames, NamesMapToTheirIndices)
     for (const auto& [name, index] : cases)
     {
         const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
-        EXPECT_EQ(gaitmor::human::HumanCurveIndexFromHash(hash), index) << name;
+        EXPECT_EQ(gaitmor::human::FindHumanChannelIndex(hash), index) << name;
         if (index >= 0)
         {
             EXPECT_STREQ(gaitmor::human::HumanCurveName(index), name);

@@ -11,7 +11,7 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
 #include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"
-#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Objects/ObjectFormSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 #include "Tests/Runtime/Serialization/TreeByteSwapper.h"
 
@@ -49,40 +49,14 @@ protected:
         return controller;
     }
 
-    static std::vector<uint8_t> Write(AnimatorController& controller)
-    {
-        return WriteWithOptions(0, [&](StreamWriter& writer) { controller.VirtualTransfer(writer); });
-    }
-
-    // Reads all of bytes; answers whether the reader stayed within them.
+    static std::vector<uint8_t> Write(AnimatorController& controller) { return WriteObjectForm(controller); }
     template <class Reader>
     static bool Read(AnimatorController& controller, const std::vector<uint8_t>& bytes, TransferOptions options = 0)
     {
-        bool inBounds = false;
-        ReadWithOptions<Reader>(bytes, options, [&](Reader& reader) {
-            controller.VirtualTransfer(reader);
-            inBounds = !reader.GetCachedReader().IsOutOfBounds();
-        });
-        return inBounds;
+        return ReadObjectForm<Reader>(controller, bytes, options);
     }
-
-    static TypeTree TreeOf(AnimatorController& controller)
-    {
-        TypeTree tree(MemoryLabel::Test);
-        GenerateTypeTree(controller, tree, 0);
-        return tree;
-    }
-
-    static std::vector<uint8_t> Swapped(const TypeTree& tree, const std::vector<uint8_t>& bytes)
-    {
-        dynamic_array<uint8_t> data(MemoryLabel::Test);
-        data.assign(bytes.data(), bytes.data() + bytes.size());
-        TreeByteSwapper swapper(data);
-        std::vector<uint8_t> swapped;
-        EXPECT_TRUE(swapper.Swap(tree.Root(), swapped));
-        EXPECT_EQ(swapper.Position(), bytes.size()) << "the tree describes the stream exactly";
-        return swapped;
-    }
+    static TypeTree TreeOf(AnimatorController& controller) { return ObjectTypeTree(controller); }
+    static std::vector<uint8_t> Swapped(const TypeTree& tree, const std::vector<uint8_t>& bytes) { return SwappedByTree(tree, bytes); }
 
     static bool ReadConvertedController(const TypeTree& tree, const std::vector<uint8_t>& bytes, AnimatorController& controller,
                                         TransferOptions flags = 0)

@@ -41,25 +41,35 @@ protected:
         m_Manager->OnAfterLoad(0);
         ASSERT_NE(m_Manager->GetSoundManager(), nullptr);
         SetCurrentDirectory(core::string(testing::TempDir().c_str()));
-        m_Name = "audio-source-" + std::to_string(getpid()) + "-" + std::to_string(s_Counter++) + ".resource";
-        m_Path = testing::TempDir() + "/" + m_Name;
+        m_Clip = NewConstantClip(kClipFrames);
+        m_Name = m_Names.back();
+        m_Path = m_Paths.back();
+    }
+    // A constant mono clip of the given frames (every sample kLevel, decoded as m_Level) read from a
+    // scratch bank of its own; destroyed with the fixture.
+    AudioClip* NewConstantClip(size_t frames)
+    {
+        m_Names.push_back("audio-source-" + std::to_string(getpid()) + "-" + std::to_string(s_Counter++) + ".resource");
+        m_Paths.push_back(testing::TempDir() + "/" + m_Names.back());
         std::vector<AudioKit::BankPayload> payloads(1);
-        const std::vector<float> constant(kClipFrames, kLevel);
+        const std::vector<float> constant(frames, kLevel);
         std::vector<float> decoded;
         payloads[0].entry = {AudioKit::kCodecPCM, 1, kSourceRate, AudioKit::kPCMFormat16, 0, 0, 0, 0, 0};
         payloads[0].bytes = AudioFixtures::EncodePCM(constant, 16, &decoded);
-        payloads[0].entry.frames = kClipFrames;
+        payloads[0].entry.frames = static_cast<uint32_t>(frames);
         m_Level = decoded[0];
         const std::vector<uint8_t> bank = AudioKit::WriteBank(payloads);
-        AudioFixtures::WriteFile(m_Path, bank);
-        m_Clip = NewObject<AudioClip>();
+        AudioFixtures::WriteFile(m_Paths.back(), bank);
+        AudioClip* clip = NewObject<AudioClip>();
         StreamedResource resource;
-        resource.m_Source = m_Name.c_str();
+        resource.m_Source = m_Names.back().c_str();
         resource.m_Offset = 0;
         resource.m_Size = bank.size();
-        m_Clip->SetResource(resource);
-        m_Clip->SetFormat(kSourceRate, 1, 16, static_cast<float>(kClipFrames) / kSourceRate, 0);
-        m_Clip->SetLoadType(SampleClip::kDecompressOnLoad);
+        clip->SetResource(resource);
+        clip->SetFormat(kSourceRate, 1, 16, static_cast<float>(frames) / kSourceRate, 0);
+        clip->SetLoadType(SampleClip::kDecompressOnLoad);
+        m_Clips.push_back(clip);
+        return clip;
     }
     void TearDown() override
     {
@@ -68,10 +78,12 @@ protected:
             if (Object* object = FindRegisteredObject(id))
                 DestroyObjectChecked(object, true);
         }
-        DestroyAndFreeObject(m_Clip);
+        for (AudioClip* clip : m_Clips)
+            DestroyAndFreeObject(clip);
         AudioManagerTest::TearDown();
         ResetCurrentDirectory();
-        std::remove(m_Path.c_str());
+        for (const std::string& path : m_Paths)
+            std::remove(path.c_str());
     }
 
     GameObject* MakeObject(const char* name, std::initializer_list<const char*> components, const Vector3f& position)
@@ -128,4 +140,7 @@ protected:
     float m_Level = kLevel;
     uint64_t m_Mixed = 0;
     std::vector<int32_t> m_GameObjects;
+    std::vector<std::string> m_Names;
+    std::vector<std::string> m_Paths;
+    std::vector<AudioClip*> m_Clips;
 };

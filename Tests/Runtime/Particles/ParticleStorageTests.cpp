@@ -219,3 +219,26 @@ TEST(ParticleStorageTests, CollisionEventsSortByColliderAndTheLastReleaseFrees)
     EXPECT_EQ(storage->ReferenceCount(), 1);
     EXPECT_TRUE(ReleaseParticleStorage(storage));
 }
+
+TEST(ParticleStorageTests, BirthCarryStreamsStartAtZeroAndFollowTheCount)
+{
+    ParticleStorage storage;
+    storage.Resize(5);
+    storage.SetBirthCarryCount(1);
+    ASSERT_EQ(storage.birthCarryCount, 1);
+    EXPECT_EQ(std::vector<float>(storage.birthCarry[0].begin(), storage.birthCarry[0].end()), std::vector<float>(5, 0.0f));
+    storage.birthCarry[0][3] = 0.5f;
+    // At most two streams; the first keeps its values, the new one starts at zero.
+    storage.SetBirthCarryCount(3);
+    ASSERT_EQ(storage.birthCarryCount, 2);
+    EXPECT_EQ(storage.birthCarry[0][3], 0.5f);
+    EXPECT_EQ(std::vector<float>(storage.birthCarry[1].begin(), storage.birthCarry[1].end()), std::vector<float>(5, 0.0f));
+    storage.Resize(9);
+    EXPECT_EQ(storage.birthCarry[1].size(), 9u);
+    // Fewer streams stop following the count; taken up again they start over at zero.
+    storage.SetBirthCarryCount(1);
+    storage.Resize(12);
+    EXPECT_EQ(storage.birthCarry[1].size(), 9u);
+    storage.SetBirthCarryCount(2);
+    EXPECT_EQ(std::vector<float>(storage.birthCarry[1].begin(), storage.birthCarry[1].end()), std::vector<float>(12, 0.0f));
+}

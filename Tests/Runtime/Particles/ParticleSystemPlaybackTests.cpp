@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
@@ -375,4 +377,52 @@ TEST_F(ParticleSystemPlaybackTests, DestructionLeavesTheListAndAJobKeepsTheStora
     ASSERT_NE(storage.orphanedRenderModules, nullptr);
     EXPECT_NE(storage.orphanedRenderModules->initial, nullptr);
     EXPECT_TRUE(ReleaseParticleStorage(&storage));
+}
+
+TEST_F(ParticleSystemPlaybackTests, MeshShapesEmitFromTheirRenderersTransformWithItsHierarchyScale)
+{
+    ParticleSystem* system = MakeSystem();
+    system->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(1, 0, 0));
+    GameObject* meshObject = CreateGameObject("Mesh", {"Transform", "MeshRenderer"});
+    meshObject->FindTransform()->SetPosition(Vector3f(5, 0, 0));
+    meshObject->FindTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* skinnedObject = CreateGameObject("Skinned", {"Transform", "SkinnedMeshRenderer"});
+    GameObject* bone = CreateGameObject("Bone", {"Transform"});
+    bone->FindTransform()->SetPosition(Vector3f(0, 7, 0));
+    auto* skinned = skinnedObject->GetComponent<SkinnedMeshRenderer>();
+    skinned->SetRootBone(bone->FindTransform());
+    ShapeModule& shape = system->GetShapeModule();
+    shape.meshRenderer = meshObject->GetComponent<MeshRenderer>();
+    shape.skinnedMeshRenderer = skinned;
+    system->GetSettings().scalingMode = kParticleScalingShape;
+
+    const struct
+    {
+        const char* what;
+        bool enabled;
+        int type;
+        Vector3f position;
+        float matrixScale;
+    } cases[] = {
+        {"mesh renderer, scaled by its hierarchy", true, kParticleShapeMeshRenderer, Vector3f(5, 0, 0), 2.0f},
+        {"skinned mesh renderer's root bone", true, kParticleShapeSkinnedMeshRenderer, Vector3f(0, 7, 0), 1.0f},
+        {"a disabled shape keeps the system's own", false, kParticleShapeMeshRenderer, Vector3f(1, 0, 0), 1.0f},
+        {"another shape keeps the system's own", true, 0, Vector3f(1, 0, 0), 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        shape.enabled = c.enabled;
+        shape.type = c.type;
+        system->UpdateEmitterMatrices();
+        ExpectVectorNear(system->GetState().emitterMatrix.GetPosition(), c.position);
+        EXPECT_NEAR(AxisLength(system->GetState().emitterMatrix), c.matrixScale, 1e-5f) << c.what;
+    }
+    // A renderer that does not resolve leaves the system's own transform.
+    shape.enabled = true;
+    shape.type = kParticleShapeMeshRenderer;
+    DestroyObjectChecked(meshObject, true);
+    system->UpdateEmitterMatrices();
+    ExpectVectorNear(system->GetState().emitterMatrix.GetPosition(), Vector3f(1, 0, 0));
+    DestroyObjectChecked(skinnedObject, true);
+    DestroyObjectChecked(bone, true);
 }

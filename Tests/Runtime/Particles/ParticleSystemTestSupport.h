@@ -85,7 +85,7 @@ protected:
     }
 
     // A stopped, empty system that neither plays on awake nor draws a seed, with a one-second
-    // lifetime, speed 0 and size 1.
+    // lifetime, speed 0 and size 1, emitting from its origin (no shape).
     ParticleSystem* MakeSystem(const char* name = "Particles")
     {
         GameObject* gameObject = CreateGameObject(name, {"Transform", "ParticleSystem"});
@@ -104,7 +104,18 @@ protected:
         SetConstant(initial.gravityModifier, 0.0f);
         SetConstant(system->GetEmissionModule().rateOverTime, 0.0f);
         SetConstant(system->GetEmissionModule().rateOverDistance, 0.0f);
+        system->GetShapeModule().enabled = false;
         return system;
+    }
+    // Frames of the manager's slot 60 and 70 passes on the manual clock.
+    void PlayFrames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            clock.Advance(kFrame);
+            manager->Update();
+            manager->FinishUpdate();
+        }
     }
     static void SetConstant(MinMaxCurve& curve, float value)
     {

@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Foundation/Math/RotationConversions.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -142,45 +145,37 @@ TEST_F(ParticleUpdateStepTests, BirthPassGivesRateParticlesTheirPartialStep)
 {
     ParticleStorage& storage = system->GetStorage();
     AddTestParticles(storage, {{Vector3f(9, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    // Born at unit speed along z with a life of 0.02 s: a rate particle whose partial step exceeds it
+    // dies in its birth pass.
+    SetConstant(system->GetInitialModule().startSpeed, 1.0f);
+    SetConstant(system->GetInitialModule().startLifetime, 0.02f);
     int created = 6;
     int oldCount = 0;
     const int first = storage.AddParticles(1000, created, oldCount);
     ASSERT_EQ(first, 4);
-    for (int n = 0; n < created; ++n)
-    {
-        const size_t i = static_cast<size_t>(first + n);
-        storage.positionX[i] = storage.positionY[i] = storage.positionZ[i] = 0.0f;
-        storage.velocityX[i] = 1.0f;
-        storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-        storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-        storage.agePercent[i] = 0.0f;
-        storage.inverseLifetime[i] = 1.0f;
-    }
-    // The last one lives a thousandth of a second and dies in its birth step.
-    storage.inverseLifetime[static_cast<size_t>(first + 2)] = 1000.0f;
     ParticleEmissionState emission;
     emission.fraction = 0.5f;
     emission.spacingFactor = 0.25f;
     const Vector3f emitterVelocity(0, 0, 2);
-    system->InitializeNewParticles(storage, emission, emitterVelocity, first, 3, created, 0.1f, 1.0f);
-    ASSERT_EQ(created, 5);
+    system->InitializeNewParticles(storage, emission, false, emitterVelocity, Matrix4x4f::identity, first, 3, created, 0.1f, 0.0f, 1.0f);
+    ASSERT_EQ(created, 4);
     storage.CloseGap(first, oldCount, created);
-    ASSERT_EQ(storage.Count(), 6);
+    ASSERT_EQ(storage.Count(), 5);
 
-    // Rate particle k steps (0.5 + k) * 0.25 of 0.1 s, bursts none; the one that died is gone. Closing
-    // the gap does not keep the order, so the new particles are compared sorted by their step.
-    std::vector<float> steps;
-    for (size_t i = 1; i < 6; ++i)
+    // Rate particle k steps (0.5 + k) * 0.25 of 0.1 s (0.0125, 0.0375, 0.0625 s: two outlive their
+    // 0.02 s), bursts none. Closing the gap does not keep the order, so they are compared by age.
+    std::vector<float> ages;
+    for (size_t i = 1; i < 5; ++i)
     {
-        const float f = storage.positionX[i] / 0.1f;
-        EXPECT_NEAR(storage.agePercent[i], 10.0f * f, 1e-4f) << i;
-        EXPECT_NEAR(storage.positionZ[i], -2.0f * 0.1f * (1.0f + f), 1e-6f) << i;
-        steps.push_back(f);
+        const float step = storage.agePercent[i] * 0.02f / 100.0f;
+        EXPECT_NEAR(storage.positionZ[i], step - 2.0f * 0.1f * (1.0f + step / 0.1f), 1e-6f) << i;
+        EXPECT_EQ(storage.positionX[i], 0.0f) << i;
+        ages.push_back(storage.agePercent[i]);
     }
-    std::sort(steps.begin(), steps.end());
-    const float expected[] = {0.0f, 0.0f, 0.0f, 0.125f, 0.375f};
-    for (size_t n = 0; n < 5; ++n)
-        EXPECT_NEAR(steps[n], expected[n], 1e-5f) << n;
+    std::sort(ages.begin(), ages.end());
+    const float expected[] = {0.0f, 0.0f, 0.0f, 62.5f};
+    for (size_t n = 0; n < 4; ++n)
+        EXPECT_NEAR(ages[n], expected[n], 1e-4f) << n;
     EXPECT_EQ(storage.positionX[0], 9.0f);
 }
 
@@ -270,4 +265,183 @@ TEST_F(ParticleUpdateStepTests, CapacityEstimateTakesLowestRatesAndOverlappingBu
     system->RemoveFromManager();
     system->Play();
     EXPECT_EQ(system->GetStorage().Capacity(), 64);
+}
+
+TEST_F(ParticleUpdateStepTests, BoundsFollowTheRenderersStretchMeshExtentAndPivot)
+{
+    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    ParticleSystemRuntimeState& state = system->GetState();
+    SetConstant(system->GetInitialModule().startSpeed, 3.0f);
+    const float margin = 0.71f;
+    // One particle at the origin moving at 2 along z, size 1; stretching reaches back 2 x (L + V x 2).
+    AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 2), 1.0f}});
+    const struct
+    {
+        const char* what;
+        bool changed;
+        int mode;
+        float lengthScale, velocityScale, meshExtent;
+        Vector3f pivot;
+        float minZ, maxZ, maxX;
+    } cases[] = {
+        {"plain particle pass", true, kParticleGeometryCameraFacing, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -margin, margin, margin},
+        {"stretched particle pass", true, kParticleGeometryVelocityStretched, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -6.0f - margin, margin, margin},
+        {"mesh extent scales the margin", true, kParticleGeometryMeshInstances, 2.0f, 0.5f, 2.0f, Vector3f(0, 0, 0), -2 * margin, 2 * margin, 2 * margin},
+        {"pivot widens every side", true, kParticleGeometryCameraFacing, 2.0f, 0.5f, 0.0f, Vector3f(0.25f, -1, 0), -margin - 1, margin + 1, margin + 1},
+        // Speed 3 for 1 s along z, grown by 0.5 x 3 x 2 + 0.5 x 0.5 x 1 on every side.
+        {"stretched estimate", false, kParticleGeometryVelocityStretched, 2.0f, 0.5f, 0.0f, Vector3f(0, 0, 0), -3.25f - margin, 6.25f + margin, 3.25f + margin},
+        {"stretched estimate without scales", false, kParticleGeometryVelocityStretched, 0.0f, 0.0f, 0.0f, Vector3f(0, 0, 0), -margin, 3.0f + margin, margin},
+    };
+    for (const auto& c : cases)
+    {
+        state.cullable = true;
+        state.changedSincePlay = c.changed;
+        renderer->SetRenderMode(c.mode);
+        renderer->SetLengthScale(c.lengthScale);
+        renderer->SetVelocityScale(c.velocityScale);
+        renderer->SetMaxMeshExtent(c.meshExtent);
+        renderer->SetPivot(c.pivot);
+        system->UpdateBounds(system->GetStorage());
+        EXPECT_NEAR(state.boundsMin.z, c.minZ, 1e-5f) << c.what;
+        EXPECT_NEAR(state.boundsMax.z, c.maxZ, 1e-5f) << c.what;
+        EXPECT_NEAR(state.boundsMax.x, c.maxX, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, TheRenderersVisibilityDrivesTheSystemsCulling)
+{
+    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    ASSERT_NE(renderer, nullptr);
+    system->Play();
+    ASSERT_TRUE(system->IsCullable());
+    // Not yet taken into a renderer scene: becoming invisible does not cull.
+    ASSERT_FALSE(renderer->IsInScene());
+    renderer->BecameInvisible();
+    EXPECT_FALSE(system->GetState().culled);
+    EXPECT_NE(system->GetManagerIndex(), -1);
+    system->EnterCulledState();
+    ASSERT_TRUE(system->GetState().culled);
+    EXPECT_EQ(system->GetManagerIndex(), -1);
+    renderer->BecameVisible();
+    EXPECT_FALSE(system->GetState().culled);
+    EXPECT_NE(system->GetManagerIndex(), -1);
+}
+
+TEST_F(ParticleUpdateStepTests, TheShapeWidensTheSettingsEstimateByWhereItEmitsAndAims)
+{
+    // Speeds 0 to 2 for 1 s, radius 1, a 30 degree cone, boxes of 2 x 4 x 6, under an emitter scale.
+    ShapeModule& shape = system->GetShapeModule();
+    shape.enabled = true;
+    shape.radius = 1.0f;
+    shape.angle = 30.0f;
+    shape.length = 2.0f;
+    shape.boxX = 2.0f;
+    shape.boxY = 4.0f;
+    shape.boxZ = 6.0f;
+    InitialModule& initial = system->GetInitialModule();
+    initial.startSpeed.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    initial.startSpeed.scalar = 2.0f;
+    initial.startSpeed.UpdatePolynomialCache();
+    SetConstant(initial.startSize, 0.0f);
+    const float h = 0.5f; // sin 30
+    const float cosA = std::sqrt(3.0f) / 2.0f;
+    const struct
+    {
+        const char* what;
+        int type;
+        float random;
+        Vector3f scale;
+        Vector3f min, max;
+    } cases[] = {
+        {"sphere: shape plus travel on every axis", kParticleShapeSphereVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-3, -3, -3), Vector3f(3, 3, 3)},
+        {"hemisphere aims forward", kParticleShapeHemisphereSurface, 0.0f, Vector3f(1, 1, 1), Vector3f(-3, -3, 0), Vector3f(3, 3, 3)},
+        {"cone base opens by its angle", kParticleShapeConeBase, 0.0f, Vector3f(1, 1, 1), Vector3f(-1 - 2 * h, -1 - 2 * h, 0), Vector3f(1 + 2 * h, 1 + 2 * h, 2)},
+        {"cone volume reaches out to its length", kParticleShapeConeVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-2 - 2 * h, -2 - 2 * h, 0),
+         Vector3f(2 + 2 * h, 2 + 2 * h, 2 * cosA + 2)},
+        {"box emits along +z only", kParticleShapeBoxVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -2, -3), Vector3f(1, 2, 5)},
+        {"line emits along +y", kParticleShapeLine, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -0.1f, -0.1f), Vector3f(1, 2.1f, 0.1f)},
+        {"a random box direction aims anywhere", kParticleShapeBoxVolume, 0.5f, Vector3f(1, 1, 1), Vector3f(-3, -4, -5), Vector3f(3, 4, 5)},
+        {"the emitter scale scales the shape", kParticleShapeBoxVolume, 0.0f, Vector3f(2, 1, 1), Vector3f(-2, -2, -3), Vector3f(2, 2, 5)},
+        {"a mesh shape without its mesh is a point", kParticleShapeMeshRenderer, 0.0f, Vector3f(1, 1, 1), Vector3f(-2, -2, -2), Vector3f(2, 2, 2)},
+    };
+    ParticleSystemRuntimeState& state = system->GetState();
+    for (const auto& c : cases)
+    {
+        shape.type = c.type;
+        shape.randomDirectionAmount = c.random;
+        state.emitterScale = c.scale;
+        state.cullable = true;
+        state.changedSincePlay = false;
+        system->UpdateBounds(system->GetStorage());
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(state.boundsMin[axis], c.min[axis], 1e-5f) << c.what << " axis " << axis;
+            EXPECT_NEAR(state.boundsMax[axis], c.max[axis], 1e-5f) << c.what << " axis " << axis;
+        }
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, GravityScaledByTheModifierEntersTheVelocitiesEachStep)
+{
+    // No physics module in this suite: gravity is (0, -9.81, 0).
+    InitialModule& initial = system->GetInitialModule();
+    Transform* transform = system->GetGameObjectPtr()->FindTransform();
+    const struct
+    {
+        const char* what;
+        float modifier;
+        int space;
+        float turn;
+        float scale;
+        Vector3f velocity;
+    } cases[] = {
+        {"no modifier, no gravity", 0.0f, kParticleSpaceWorld, 0.0f, 1.0f, Vector3f(0, 0, 0)},
+        {"world space", 1.0f, kParticleSpaceWorld, 90.0f, 1.0f, Vector3f(0, -0.981f, 0)},
+        {"a turned emitter in local space sees gravity turned", 1.0f, kParticleSpaceLocal, 90.0f, 1.0f, Vector3f(-0.981f, 0, 0)},
+        {"a scaled emitter in local space sees it shorter", 2.0f, kParticleSpaceLocal, 0.0f, 2.0f, Vector3f(0, -0.981f, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SetConstant(initial.gravityModifier, c.modifier);
+        system->GetSettings().moveWithTransform = c.space;
+        system->GetSettings().scalingMode = kParticleScalingHierarchy;
+        transform->SetRotation(UnitAxisAngleToQuaternion(c.turn, Vector3f(0, 0, 1)));
+        transform->SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        system->UpdateEmitterMatrices();
+        ParticleStorage& storage = system->GetStorage();
+        storage.Resize(0);
+        AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+        storage.moduleVelocityX[0] = 5.0f;
+        system->StepParticles(storage, 0, nullptr, 0.1f);
+        EXPECT_NEAR(storage.velocityX[0], c.velocity.x, 1e-5f) << c.what;
+        EXPECT_NEAR(storage.velocityY[0], c.velocity.y, 1e-5f) << c.what;
+        EXPECT_NEAR(storage.velocityZ[0], c.velocity.z, 1e-5f) << c.what;
+        // Module velocities are rebuilt every step by the modules after this one.
+        EXPECT_EQ(storage.moduleVelocityX[0], 0.0f) << c.what;
+    }
+}
+
+TEST_F(ParticleUpdateStepTests, ARandomModifierGivesEachParticleItsOwnSteadyShareOfGravity)
+{
+    InitialModule& initial = system->GetInitialModule();
+    initial.gravityModifier.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    initial.gravityModifier.scalar = 2.0f;
+    initial.gravityModifier.UpdatePolynomialCache();
+    system->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    ParticleStorage& storage = system->GetStorage();
+    std::vector<TestParticle> particles(8, TestParticle{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f});
+    AddTestParticles(storage, particles);
+    system->StepParticles(storage, 0, nullptr, 0.1f);
+    std::vector<float> first(storage.velocityY.begin(), storage.velocityY.end());
+    system->StepParticles(storage, 0, nullptr, 0.1f);
+    bool differ = false;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_LE(first[i], 0.0f);
+        EXPECT_GE(first[i], -2.0f * 0.981f - 1e-5f);
+        EXPECT_NEAR(storage.velocityY[i], 2.0f * first[i], 1e-5f) << i;
+        differ = differ || first[i] != first[0];
+    }
+    EXPECT_TRUE(differ);
 }

@@ -14,7 +14,7 @@
 namespace
 {
 constexpr const char* kNameList = "Runtime/Vortan/InternalCalls/InternalCallNames.txt";
-constexpr size_t kInternalCallCount = 736;
+constexpr size_t kInternalCallCount = 737;
 
 // The list's resolve texts; the repository is found from the working directory upwards.
 std::vector<std::string> ReadNameList()

@@ -136,7 +136,9 @@ TEST_F(NoiseMeshDeformerTest, TheBoundsFollowEveryFrameAndTheNormalsOnlyOnReques
         m_Mesh->SetNormals(marked);
         Frames(3);
         if (!normals)
+        {
             EXPECT_EQ(Vertex(1).x, 1.5f) << "strength 0 leaves the base";
+        }
         Api::Vector3 low = Vertex(0);
         Api::Vector3 high = Vertex(0);
         for (int32_t i = 1; i < kVertices; ++i)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/DropTriggers.h"
 #include "Scripts/Game/LevelSignals.h"
@@ -261,7 +263,6 @@ TEST_F(ChainTriggerTest, ALinkWithoutAnEffectEndsTheChainAndTheStartedEffectsRun
 
 TEST_F(ChainTriggerTest, ABurstTriggerWithoutASystemFailsEachBurstEntryAndIgnoresOtherTags)
 {
-    // Emitting itself waits for the particle module's emit call.
     Api::GameObject* burst = Object("Burst", {"BoxCollider"});
     auto* trigger = burst->AddComponentOfType<Game::ParticleBurstTrigger>();
     Frame();
@@ -271,6 +272,25 @@ TEST_F(ChainTriggerTest, ABurstTriggerWithoutASystemFailsEachBurstEntryAndIgnore
     EXPECT_EQ(Raised([&] { trigger->OnContact(contact); }), "nothing");
     toucher->set_tag(System::String::New(Texts::kBurstTag));
     EXPECT_EQ(Raised([&] { trigger->OnContact(contact); }), kNullReference);
+}
+
+TEST_F(ChainTriggerTest, ABurstTriggerEmitsItsBurstIntoItsSystemOnTheBurstTagOnly)
+{
+    Api::GameObject* burst = Object("Burst", {"BoxCollider", "ParticleSystem"});
+    auto* trigger = burst->AddComponentOfType<Game::ParticleBurstTrigger>();
+    Frame();
+    auto* system = static_cast<::ParticleSystem*>(ScriptingObjectToNative(trigger->burstSystem));
+    ASSERT_NE(system, nullptr);
+    system->Stop(false);
+    Api::GameObject* toucher = Object("Toucher");
+    MakeToucher(toucher);
+    Api::Collider* contact = toucher->GetComponentOfType<Api::Collider>();
+    trigger->OnContact(contact);
+    EXPECT_EQ(system->GetStorage().Count(), 0);
+    toucher->set_tag(System::String::New(Texts::kBurstTag));
+    trigger->OnContact(contact);
+    EXPECT_EQ(system->GetStorage().Count(), Game::ParticleBurstTrigger::kBurstCount);
+    EXPECT_TRUE(system->IsPlaying());
 }
 
 TEST_F(ChainTriggerTest, TheSlideMovesThePanelAndFinishesTheLevelInTheSameCall)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +11,11 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
 #include "Runtime/Animation/gaitmor/ClipSampling.h"
+#include "Runtime/Animation/gaitmor/SkeletonPose.h"
+#include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -372,4 +376,48 @@ TEST_F(ContentAnimation, TheLevelsBakedClipsSampleAndBlendAsTheirCurves)
 
     for (Object* object : {static_cast<Object*>(controller), static_cast<Object*>(sway), static_cast<Object*>(lift)})
         DestroyAndFreeObject(object);
+}
+
+// The level's generic avatar, stored in its blob form: a skeleton of the board and its tile (ids the
+// hashes of the paths below the board), its poses and the texts of the paths.
+TEST_F(ContentAnimation, TheLevelsAvatarLoadsItsSkeletonPosesAndPaths)
+{
+    auto* avatar = LevelObject<Avatar>(7101);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_STREQ(avatar->GetName(), "BoardAvatar");
+    EXPECT_EQ(avatar->GetAvatarSize(), 512u);
+    EXPECT_GE(avatar->GetAllocator().GetTotalCapacity(), 512u) << "the stored size was reserved";
+    const gaitmor::AvatarConstant* constant = avatar->GetAvatarConstant();
+    ASSERT_NE(constant, nullptr) << "the stored constant passes the checks";
+    EXPECT_FALSE(avatar->IsHuman());
+    EXPECT_EQ(constant->m_RootMotionBoneIndex, -1);
+    const gaitmor::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    ASSERT_EQ(skeleton.m_NodeCount, 2u);
+    EXPECT_EQ(skeleton.m_Node[0].m_ParentId, -1);
+    EXPECT_EQ(skeleton.m_Node[1].m_ParentId, 0);
+    EXPECT_EQ(skeleton.m_ID[0], 0u) << "the root's path is empty";
+
+    // The tile below the board: its path's hash, its text and its place in the pose.
+    Transform* board = LevelObject<Transform>(5);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->GetChildrenCount(), 1u);
+    const char* name = board->GetChild(0)->GetGameObjectPtr()->GetName();
+    const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
+    EXPECT_EQ(skeleton.m_ID[1], hash);
+    ASSERT_EQ(avatar->GetTOS().count(hash), 1u);
+    EXPECT_EQ(avatar->GetTOS().at(hash), name);
+    EXPECT_EQ(constant->m_AvatarSkeletonPose->m_X[1].t.x, board->GetChild(0)->GetLocalPositionSerialized().x);
+    EXPECT_EQ(constant->m_DefaultPose->m_X[1].q.w, 1.0f);
+    ASSERT_EQ(constant->m_SkeletonNameIDCount, 2u);
+    EXPECT_EQ(constant->m_SkeletonNameIDArray[1], hash);
+
+    // The board went up with its components; the clips only when something resolved them.
+    DestroyObjectChecked(board->GetGameObjectPtr(), true);
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    for (int64_t clip : {11, 12})
+    {
+        if (Object* loaded = FindRegisteredObject(persistence.InstanceIDForPathAndLocalID("level0", clip)))
+            DestroyAndFreeObject(loaded);
+    }
+    DestroyAndFreeObject(avatar);
 }

@@ -20,6 +20,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Vortan/InternalCalls/ParticleBindings.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"
 #include "Scripts/EngineApi/Collision.h"
 #include "Scripts/EngineApi/Material.h"
@@ -205,13 +207,16 @@ TEST_F(RendererApiTest, SettingsReadTheScenesFogAndThePlayersColourSpace)
     EXPECT_EQ(Api::QualitySettings::get_activeColorSpace(), -1);
 }
 
-TEST_F(RendererApiTest, ParticleEmitWaitsForTheParticleModule)
+TEST_F(RendererApiTest, ParticleEmitMakesParticlesAndRefusesANullSystem)
 {
     ::ParticleSystem* native = Make<::ParticleSystem>("ParticleSystem");
     Api::ParticleSystem* particles = ScriptOf<Api::ParticleSystem>(native);
     ASSERT_NE(particles, nullptr);
-    EXPECT_EQ(Raised([&] { particles->Emit(3); }),
-              "System.MissingMethodException: TavixEngine.ParticleSystem::INTERNAL_CALL_Emit(TavixEngine.ParticleSystem,System.Int32)");
+    particles->Emit(3);
+    EXPECT_EQ(native->GetStorage().Count(), 3);
+    particles->Emit(0);
+    EXPECT_EQ(native->GetStorage().Count(), 3);
+    EXPECT_EQ(Raised([] { VortanCallInternal<ParticleSystem_INTERNAL_CALL_Emit>(nullptr, 1); }), "System.NullReferenceException: ");
 }
 
 // The deprecated members carry their texts in the metadata.

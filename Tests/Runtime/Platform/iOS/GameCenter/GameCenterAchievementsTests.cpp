@@ -7,6 +7,8 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterTestSupport.h"
 
+namespace GC = TavixEngine::SocialPlatforms::GameCenter;
+
 namespace
 {
 using Names = std::vector<std::string>;
@@ -19,11 +21,6 @@ const char* const kAchievements = R"({"available": true, "signedIn": true, "loca
     {"id": "first", "title": "First", "achievedDescription": "Done", "unachievedDescription": "Not yet", "points": 10, "image": "first.png"},
     {"id": "second", "title": "Second", "hidden": true, "points": 20, "image": "first.png", "imageError": "No image today."},
     {"id": "third", "title": "Third", "points": 30}]})";
-
-ScriptingObject* Callback(const char* name)
-{
-    return System::String::New(name);
-}
 
 std::string StoreWith(const std::string& achievements)
 {
@@ -62,11 +59,11 @@ protected:
     std::string Report(const char* identifier, double progress)
     {
         const size_t before = GameKitService()->ReportedAchievements().size();
-        GameCenterReportProgress(identifier, progress, Callback(identifier));
+        GameCenterReportProgress(identifier, progress, FlagAnswer(identifier));
         Settle();
         const bool unsent = GameKitService()->ReportedAchievements().size() == before;
         const std::vector<GameCenterCall> calls = Frames(2);
-        if (calls.size() != 1 || calls[0].name != "ProgressCallbackWrapper" || calls[0].texts != Names{identifier})
+        if (calls.size() != 1 || calls[0].name != Answered::kFlag || calls[0].texts != Names{identifier})
             return "unexpected deliveries";
         return std::to_string(calls[0].ints[0]) + (unsent ? " unsent" : "");
     }
@@ -129,7 +126,7 @@ TEST_F(GameCenterAchievements, ReportsReachTheServiceOnlyWhenTheyRaiseAnUnfinish
 
         // What the service keeps is what a new process loads.
         Restart("");
-        GameCenterLoadAchievements(Callback("load"));
+        GameCenterLoadAchievements(AchievementsAnswer("load"));
         Settle();
         const std::vector<GameCenterCall> loaded = TakeGameCenterCalls();
         ASSERT_EQ(loaded.size(), 1u);
@@ -181,12 +178,12 @@ TEST_F(GameCenterAchievements, LoadsDeliverTheRecordsAtOnceAndReplaceTheCache)
         Restart(StoreWith(c.stored));
         GameKitService()->SetFailure(ShellGameOperation::LoadAchievements, c.fail ? std::optional<std::string>("Offline.") : std::nullopt);
         LogCapture log;
-        GameCenterLoadAchievements(Callback("load"));
+        GameCenterLoadAchievements(AchievementsAnswer("load"));
         Settle();
         EXPECT_TRUE(GetGameCenterCallbackQueue().Empty()); // delivered at once, nothing queued
         const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].name, "AchievementCallbackWrapper");
+        EXPECT_EQ(calls[0].name, Answered::kAchievements);
         EXPECT_FALSE(calls[0].mainThread);
         Names identifiers(calls[0].texts.begin() + 1, calls[0].texts.end());
         EXPECT_EQ(calls[0].texts[0], "load");
@@ -199,14 +196,14 @@ TEST_F(GameCenterAchievements, LoadsDeliverTheRecordsAtOnceAndReplaceTheCache)
 
     // A later load replaces the cache: a report raised past it is judged against the new values.
     Restart(StoreWith(R"([{"id": "first", "percent": 10, "completed": false, "lastReported": 5}])"));
-    GameCenterLoadAchievements(Callback("load"));
+    GameCenterLoadAchievements(AchievementsAnswer("load"));
     Settle();
     TakeGameCenterCalls();
     EXPECT_EQ(AchievementWrapper::CachedProgress("first"), 10.0);
-    GameCenterReportProgress("first", 90, Callback("other process")); // as if another device raised it
+    GameCenterReportProgress("first", 90, FlagAnswer("other process")); // as if another device raised it
     Settle();
     Frames(2);
-    GameCenterLoadAchievements(Callback("load"));
+    GameCenterLoadAchievements(AchievementsAnswer("load"));
     Settle();
     TakeGameCenterCalls();
     EXPECT_EQ(AchievementWrapper::CachedProgress("first"), 90.0);
@@ -215,32 +212,34 @@ TEST_F(GameCenterAchievements, LoadsDeliverTheRecordsAtOnceAndReplaceTheCache)
 TEST_F(GameCenterAchievements, DescriptionsComeAtOnceTheirImagesAsTheyLoadAndOneTriggerAfterAll)
 {
     Restart("");
-    GameCenterLoadAchievementDescriptions(Callback("descriptions"));
+    GameCenterLoadAchievementDescriptions(DescriptionsAnswer("descriptions"));
     Settle();
-    std::vector<GameCenterCall> calls = TakeGameCenterCalls();
-    EXPECT_EQ(GameCenterCallNames(calls), (Names{"ClearAchievementDescriptions", "SetAchievementDescription", "SetAchievementDescription",
-                                                 "SetAchievementDescription", "SetAchievementDescriptionImage"}));
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].ints, std::vector<int32_t>{3});
-    EXPECT_EQ(calls[1].texts, (Names{"first", "First", "Done", "Not yet"}));
-    EXPECT_EQ(calls[1].ints, (std::vector<int32_t>{0, 10, 0}));
-    EXPECT_EQ(calls[1].textureWidth, -1); // the record's image is always null
-    EXPECT_EQ(calls[2].texts, (Names{"second", "Second", "", ""}));
-    EXPECT_EQ(calls[2].ints, (std::vector<int32_t>{1, 20, 1}));
-    EXPECT_EQ(calls[3].ints, (std::vector<int32_t>{0, 30, 2}));
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    // Cached at once, before any frame.
+    std::vector<GameCenterCall> cached = CachedDescriptions();
+    ASSERT_EQ(GameCenterCallNames(cached), (Names{"description", "description", "description"}));
+    EXPECT_EQ(cached[0].texts, (Names{"first", "First", "Done", "Not yet"}));
+    EXPECT_EQ(cached[0].ints, (std::vector<int32_t>{0, 10, 0}));
+    EXPECT_EQ(cached[1].texts, (Names{"second", "Second", "", ""}));
+    EXPECT_EQ(cached[1].ints, (std::vector<int32_t>{1, 20, 1}));
+    EXPECT_EQ(cached[2].ints, (std::vector<int32_t>{0, 30, 2}));
     // Only the image that loaded comes, for its index.
-    EXPECT_EQ(calls[4].ints, std::vector<int32_t>{0});
-    EXPECT_EQ(calls[4].textureWidth, 5);
-    EXPECT_EQ(calls[4].textureHeight, 3);
-    calls = Frames(3);
-    EXPECT_EQ(GameCenterCallNames(calls), Names{"TriggerAchievementDescriptionCallback"});
+    EXPECT_EQ(cached[0].textureWidth, 5);
+    EXPECT_EQ(cached[0].textureHeight, 3);
+    EXPECT_EQ(cached[1].textureWidth, -1);
+    EXPECT_EQ(cached[2].textureWidth, -1);
+    std::vector<GameCenterCall> calls = Frames(3);
+    EXPECT_EQ(GameCenterCallNames(calls), Names{Answered::kDescriptions});
     EXPECT_EQ(calls[0].texts, Names{"descriptions"});
+    EXPECT_EQ(calls[0].ints, std::vector<int32_t>{3});
 
     // A second batch counts its own images: it triggers once too.
-    GameCenterLoadAchievementDescriptions(Callback("again"));
+    GameCenterLoadAchievementDescriptions(DescriptionsAnswer("again"));
     Settle();
-    TakeGameCenterCalls();
-    EXPECT_EQ(GameCenterCallNames(Frames(3)), Names{"TriggerAchievementDescriptionCallback"});
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    calls = Frames(3);
+    ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kDescriptions});
+    EXPECT_EQ(calls[0].texts, Names{"again"});
 }
 
 TEST_F(GameCenterAchievements, NoDescriptionsOrAFailedLoadStillTrigger)
@@ -250,13 +249,12 @@ TEST_F(GameCenterAchievements, NoDescriptionsOrAFailedLoadStillTrigger)
         const char* what;
         const char* configuration;
         bool fail;
-        Names atOnce;
-        Names queued;
+        bool clearedAtOnce; // else the clear is queued before the answer
     } const cases[] = {
-        {"zero", R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"}})", false, {"ClearAchievementDescriptions"},
-         {"TriggerAchievementDescriptionCallback"}},
-        {"failing", kAchievements, true, {}, {"ClearAchievementDescriptions", "TriggerAchievementDescriptionCallback"}},
+        {"zero", R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"}})", false, true},
+        {"failing", kAchievements, true, false},
     };
+    constexpr int64_t kStale = 4;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -264,15 +262,17 @@ TEST_F(GameCenterAchievements, NoDescriptionsOrAFailedLoadStillTrigger)
         Restart("");
         GameKitService()->SetFailure(ShellGameOperation::LoadAchievementDescriptions,
                                      c.fail ? std::optional<std::string>("Offline.") : std::nullopt);
+        GC::GameCenterPlatform::CachedLocalUser(); // the caches made, then left stale
+        GC::GameCenterPlatform::s_AchievementDescriptions = System::ArrayOf<TavixEngine::SocialPlatforms::AchievementDescription*>::New(kStale);
         LogCapture log;
-        GameCenterLoadAchievementDescriptions(Callback("descriptions"));
+        GameCenterLoadAchievementDescriptions(DescriptionsAnswer("descriptions"));
         Settle();
-        const std::vector<GameCenterCall> atOnce = TakeGameCenterCalls();
-        EXPECT_EQ(GameCenterCallNames(atOnce), c.atOnce);
+        EXPECT_TRUE(TakeGameCenterCalls().empty());
+        EXPECT_EQ(CachedDescriptions().size(), c.clearedAtOnce ? 0u : static_cast<size_t>(kStale));
         const std::vector<GameCenterCall> queued = Frames(3);
-        EXPECT_EQ(GameCenterCallNames(queued), c.queued);
-        const GameCenterCall& clear = c.fail ? queued[0] : atOnce[0];
-        EXPECT_EQ(clear.ints, std::vector<int32_t>{0});
+        ASSERT_EQ(GameCenterCallNames(queued), Names{Answered::kDescriptions});
+        EXPECT_EQ(queued[0].ints, std::vector<int32_t>{0});
+        EXPECT_TRUE(CachedDescriptions().empty());
         EXPECT_EQ(log.CountContaining("Failed to load achievement descriptions Offline."), c.fail ? 1u : 0u);
     }
 }
@@ -291,10 +291,12 @@ TEST_F(GameCenterAchievements, ResetLeavesTheCacheAndTheBannerFlagTravelsWithEve
     EXPECT_TRUE(reported[1].showsCompletionBanner);
     EXPECT_FALSE(reported[2].showsCompletionBanner);
 
+    ExpectReset("reset");
     GameCenterResetAllAchievements();
     Settle();
     std::vector<GameCenterCall> calls = Frames(2);
-    ASSERT_EQ(GameCenterCallNames(calls), Names{"TriggerResetAchievementCallback"});
+    ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kFlag});
+    EXPECT_EQ(calls[0].texts, Names{"reset"});
     EXPECT_EQ(calls[0].ints, std::vector<int32_t>{1});
     EXPECT_EQ(StoreText().find("\"first\""), std::string::npos);
     // The cache still knows 50: a report of 40 is not sent although the service has forgotten it.
@@ -302,6 +304,7 @@ TEST_F(GameCenterAchievements, ResetLeavesTheCacheAndTheBannerFlagTravelsWithEve
     EXPECT_EQ(Report("first", 40), "0 unsent");
 
     GameKitService()->SetFailure(ShellGameOperation::ResetAchievements, std::string("Offline."));
+    ExpectReset("reset again");
     GameCenterResetAllAchievements();
     Settle();
     calls = Frames(2);
@@ -317,7 +320,7 @@ TEST_F(GameCenterAchievements, AReportAt100IsKeptCompletedWithItsDateAcrossARest
         << StoreText();
 
     Restart("");
-    GameCenterLoadAchievements(Callback("load"));
+    GameCenterLoadAchievements(AchievementsAnswer("load"));
     Settle();
     const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -356,7 +359,7 @@ TEST_F(GameCenterAchievements, BadStoresKeepWhatCanBeReadWithOneErrorNamingTheFi
         EXPECT_EQ(log.CountContaining(StoreFile()), 1u);
         EXPECT_EQ(log.CountContaining(c.logged), 1u);
         EXPECT_EQ(std::filesystem::exists(StoreFile() + ".unreadable"), c.keptAside);
-        GameCenterLoadAchievements(Callback("load"));
+        GameCenterLoadAchievements(AchievementsAnswer("load"));
         Settle();
         const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
         ASSERT_EQ(calls.size(), 1u);
@@ -392,20 +395,20 @@ TEST_F(GameCenterAchievements, TheScriptLayerReachesTheAchievementsThroughItsInt
 {
     Restart("");
     VortanCallInternal<GameCenterPlatform_Internal_ShowDefaultAchievementBanner>(true);
-    VortanCallInternal<GameCenterPlatform_Internal_ReportProgress>(System::String::New("first"), 100.0, Callback("report"));
+    VortanCallInternal<GameCenterPlatform_Internal_ReportProgress>(System::String::New("first"), 100.0, FlagAnswer("report"));
     Settle();
-    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"ProgressCallbackWrapper"});
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{Answered::kFlag});
     ASSERT_EQ(GameKitService()->ReportedAchievements().size(), 1u);
     EXPECT_TRUE(GameKitService()->ReportedAchievements()[0].showsCompletionBanner);
-    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievements>(Callback("load"));
-    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievementDescriptions>(Callback("descriptions"));
+    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievements>(AchievementsAnswer("load"));
+    VortanCallInternal<GameCenterPlatform_Internal_LoadAchievementDescriptions>(DescriptionsAnswer("descriptions"));
     Settle();
-    const Names atOnce = GameCenterCallNames(TakeGameCenterCalls());
-    EXPECT_EQ(atOnce.front(), "AchievementCallbackWrapper");
-    EXPECT_EQ(atOnce.size(), 6u); // the load, then the three descriptions with their clear and one image
+    EXPECT_EQ(GameCenterCallNames(TakeGameCenterCalls()), Names{Answered::kAchievements});
+    EXPECT_EQ(CachedDescriptions().size(), 3u); // the three descriptions, before their answer
+    ExpectReset("reset");
     VortanCallInternal<GameCenterPlatform_Internal_ResetAllAchievements>();
     Settle();
-    EXPECT_EQ(GameCenterCallNames(Frames(3)), (Names{"TriggerAchievementDescriptionCallback", "TriggerResetAchievementCallback"}));
+    EXPECT_EQ(GameCenterCallNames(Frames(3)), (Names{Answered::kDescriptions, Answered::kFlag}));
     VortanCallInternal<GameCenterPlatform_Internal_ShowAchievementsUI>();
     EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceAchievements"});
     ASSERT_TRUE(GameKitService()->FinishGameCenterView());
@@ -425,11 +428,12 @@ TEST_F(GameCenterAchievements, ABadConfigurationKeepsTheFirstOfADuplicateWithOne
                                 "achievements[3]: has no \"id\"", "achievements[4]: is not an object", "leaderboards[1]: repeats an earlier \"id\"",
                                 "leaderboards[2]: \"format\" is not a text"})
         EXPECT_EQ(log.CountContaining(problem), 1u) << problem;
-    GameCenterLoadAchievementDescriptions(Callback("descriptions"));
+    GameCenterLoadAchievementDescriptions(DescriptionsAnswer("descriptions"));
     Settle();
-    const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
-    ASSERT_EQ(GameCenterCallNames(calls), (Names{"ClearAchievementDescriptions", "SetAchievementDescription", "SetAchievementDescription"}));
-    EXPECT_EQ(calls[1].texts[1], "Kept");
-    EXPECT_EQ(calls[2].texts[0], "odd");
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    const std::vector<GameCenterCall> cached = CachedDescriptions();
+    ASSERT_EQ(GameCenterCallNames(cached), (Names{"description", "description"}));
+    EXPECT_EQ(cached[0].texts[1], "Kept");
+    EXPECT_EQ(cached[1].texts[0], "odd");
     Frames(2);
 }

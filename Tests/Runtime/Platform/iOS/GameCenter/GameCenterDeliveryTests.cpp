@@ -19,37 +19,47 @@ TEST_F(GameCenterDelivery, QueuedEntriesArriveOnePerFrameInPostingOrder)
     GameCenterPostIntegerAndText("AuthenticateCallbackWrapper", 1, nullptr);
     GameCenterPostInteger("ClearUsers", 3);
 
-    const char* const expected[] = {"ClearFriends", "AuthenticateCallbackWrapper", "AuthenticateCallbackWrapper", "ClearUsers"};
-    std::vector<GameCenterCall> delivered;
-    for (const char* name : expected)
+    EXPECT_TRUE(Frames(1).empty());
+    EXPECT_EQ(CachedFriends().size(), 7u);
+    EXPECT_TRUE(CachedUsers().empty());
+    struct Answer
     {
+        const char* name;
+        int32_t flag;
+        const char* error;
+    } const answers[] = {{"first", 0, "refused"}, {"second", 1, "<null>"}};
+    for (const Answer& answer : answers)
+    {
+        SCOPED_TRACE(answer.name);
+        ExpectAuthentication(answer.name);
         std::vector<GameCenterCall> frame = Frames(1);
-        ASSERT_EQ(frame.size(), 1u) << name;
-        EXPECT_EQ(frame[0].name, name);
+        ASSERT_EQ(frame.size(), 1u);
+        EXPECT_EQ(frame[0].name, Answered::kAuthenticated);
         EXPECT_TRUE(frame[0].mainThread);
-        delivered.push_back(frame[0]);
+        EXPECT_EQ(frame[0].ints, std::vector<int32_t>{answer.flag});
+        EXPECT_EQ(frame[0].texts, (std::vector<std::string>{answer.name, answer.error}));
+        EXPECT_TRUE(CachedUsers().empty());
     }
-    EXPECT_EQ(delivered[0].ints, std::vector<int32_t>{7});
-    EXPECT_EQ(delivered[1].texts, std::vector<std::string>{"refused"});
-    EXPECT_EQ(delivered[2].texts, std::vector<std::string>{"<null>"});
-    EXPECT_EQ(delivered[3].ints, std::vector<int32_t>{3});
+    EXPECT_TRUE(Frames(1).empty());
+    EXPECT_EQ(CachedUsers().size(), 3u);
     EXPECT_TRUE(Frames(1).empty());
 }
 
 TEST_F(GameCenterDelivery, CallbackHandlesAreFreedExactlyOnceAfterDelivery)
 {
     const int before = ScriptingGCHandleCount();
-    const uint32_t friends = ScriptingGCHandleNew(System::String::New("friends"));
-    const uint32_t users = ScriptingGCHandleNew(System::String::New("users"));
+    const uint32_t friends = ScriptingGCHandleNew(FlagAnswer("friends"));
+    const uint32_t users = ScriptingGCHandleNew(UsersAnswer("users"));
     GameCenterPostCallbackAndInteger("TriggerFriendsCallbackWrapper", friends, 1);
     GameCenterPostCallbackOnly("TriggerUsersCallbackWrapper", users);
     // Not a method of the class: nothing is called, the handle still goes.
-    GameCenterPostCallbackOnly("NoSuchCallback", ScriptingGCHandleNew(System::String::New("lost")));
-    GameCenterPostInteger("ClearUsers", 0); // carries no handle
+    GameCenterPostCallbackOnly("NoSuchCallback", ScriptingGCHandleNew(FlagAnswer("lost")));
+    GameCenterPostInteger("ClearUsers", 2); // carries no handle
     ASSERT_EQ(ScriptingGCHandleCount(), before + 3);
 
     std::vector<GameCenterCall> first = Frames(1);
     ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].name, Answered::kFlag);
     EXPECT_EQ(first[0].texts, std::vector<std::string>{"friends"});
     EXPECT_EQ(first[0].ints, std::vector<int32_t>{1});
     EXPECT_EQ(ScriptingGCHandleCount(), before + 2);
@@ -58,18 +68,21 @@ TEST_F(GameCenterDelivery, CallbackHandlesAreFreedExactlyOnceAfterDelivery)
 
     std::vector<GameCenterCall> second = Frames(1);
     ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].name, Answered::kUsers);
     EXPECT_EQ(second[0].texts, std::vector<std::string>{"users"});
     EXPECT_TRUE(Frames(1).empty());
     EXPECT_EQ(ScriptingGCHandleCount(), before);
-    EXPECT_EQ(GameCenterCallNames(Frames(1)), std::vector<std::string>{"ClearUsers"});
+    EXPECT_TRUE(CachedUsers().empty());
+    EXPECT_TRUE(Frames(1).empty());
+    EXPECT_EQ(CachedUsers().size(), 2u);
     EXPECT_EQ(ScriptingGCHandleCount(), before);
 }
 
 TEST_F(GameCenterDelivery, EntriesLeftAtShutdownFreeTheirHandles)
 {
     const int before = ScriptingGCHandleCount();
-    GameCenterPostCallbackOnly("TriggerUsersCallbackWrapper", ScriptingGCHandleNew(System::String::New("a")));
-    GameCenterPostCallbackAndInteger("TriggerFriendsCallbackWrapper", ScriptingGCHandleNew(System::String::New("b")), 1);
+    GameCenterPostCallbackOnly("TriggerUsersCallbackWrapper", ScriptingGCHandleNew(UsersAnswer("a")));
+    GameCenterPostCallbackAndInteger("TriggerFriendsCallbackWrapper", ScriptingGCHandleNew(FlagAnswer("b")), 1);
     ShutdownGameCenter();
     EXPECT_EQ(ScriptingGCHandleCount(), before);
     EXPECT_TRUE(Frames(2).empty());
@@ -78,29 +91,40 @@ TEST_F(GameCenterDelivery, EntriesLeftAtShutdownFreeTheirHandles)
 TEST_F(GameCenterDelivery, AnExceptionIsLoggedAndTheNextEntryArrivesNextFrame)
 {
     LogCapture log;
-    GameCenterPostInteger("ThrowingCallback", 5);
+    GameCenterPostCallbackAndInteger("ProgressCallbackWrapper", ScriptingGCHandleNew(ThrowingFlagAnswer("throws")), 5);
     GameCenterPostInteger("ClearFriends", 2);
-    EXPECT_EQ(GameCenterCallNames(Frames(1)), std::vector<std::string>{"ThrowingCallback"});
+    const std::vector<GameCenterCall> thrown = Frames(1);
+    ASSERT_EQ(thrown.size(), 1u);
+    EXPECT_EQ(thrown[0].texts, std::vector<std::string>{"throws"});
+    EXPECT_EQ(thrown[0].ints, std::vector<int32_t>{1}); // any non-zero result is success
     EXPECT_EQ(log.CountContaining("the callback failed"), 1u);
-    EXPECT_EQ(GameCenterCallNames(Frames(1)), std::vector<std::string>{"ClearFriends"});
+    EXPECT_TRUE(CachedFriends().empty());
+    EXPECT_TRUE(Frames(1).empty());
+    EXPECT_EQ(CachedFriends().size(), 2u);
 }
 
 TEST_F(GameCenterDelivery, AtOnceFromAnotherThreadAttachesForTheCallOnly)
 {
+    ScriptingObject* answer = FlagAnswer("worker");
     bool detachedAfter = false;
     std::thread worker([&] {
-        ScriptingArguments arguments;
-        arguments.AddInt(4);
-        GameCenterInvokeCallback("ClearUsers", arguments);
+        ScriptingArguments sizes;
+        sizes.AddInt(4);
+        GameCenterInvokeCallback("ClearUsers", sizes);
+        ScriptingArguments progress;
+        progress.AddObject(answer);
+        progress.AddInt(0);
+        GameCenterInvokeCallback("ProgressCallbackWrapper", progress);
         // The call's own attachment is gone: this thread holds no slot.
         detachedAfter = !ScriptingDetachCurrentThread();
     });
     worker.join();
     std::vector<GameCenterCall> calls = TakeGameCenterCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].name, "ClearUsers");
+    EXPECT_EQ(calls[0].texts, std::vector<std::string>{"worker"});
     EXPECT_FALSE(calls[0].mainThread);
-    EXPECT_EQ(calls[0].ints, std::vector<int32_t>{4});
+    EXPECT_EQ(calls[0].ints, std::vector<int32_t>{0});
+    EXPECT_EQ(CachedUsers().size(), 4u);
     EXPECT_TRUE(detachedAfter);
 }
 

@@ -1,12 +1,12 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
-#include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterPlatformStandIn.h"
+#include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterObserver.h"
 
 namespace
 {
-// The engine's classes and the script runtime over the engine image, which holds the stand-in
-// game-service classes.
+// The engine's classes, the game-service platform among them, and the script runtime over the
+// engine image, which also holds the suites' own leaderboard owner.
 class GameCenterEnvironment : public ScriptEngineEnvironment
 {
 public:
@@ -15,7 +15,7 @@ public:
     {
         TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
-        LinkGameCenterStandIn();
+        LinkGameCenterObserver();
         ScriptEngineEnvironment::SetUp();
     }
 };

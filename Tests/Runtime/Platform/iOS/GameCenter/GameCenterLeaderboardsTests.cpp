@@ -6,6 +6,7 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterTestSupport.h"
+#include "Tests/Scripts/EngineApi/SocialTestSupport.h"
 
 namespace
 {
@@ -46,11 +47,6 @@ std::string StoreOf(const std::vector<StoredScore>& scores, const char* board = 
     return json + "]}";
 }
 
-ScriptingObject* Callback(const char* name)
-{
-    return System::String::New(name);
-}
-
 ScriptingArray* Identifiers(std::initializer_list<const char*> identifiers)
 {
     auto* array = System::ArrayOf<System::String*>::New(static_cast<int64_t>(identifiers.size()));
@@ -65,6 +61,20 @@ ScriptingObject* AsObject(System::Object* object)
     return reinterpret_cast<ScriptingObject*>(object);
 }
 
+// A script leaderboard and the request object the platform makes for it; the leaderboard's scores,
+// local score and title start cleared so that what the owner methods set shows.
+struct Board
+{
+    Board()
+    {
+        board->SetScores(nullptr);
+        board->SetLocalUserScore(nullptr);
+        board->SetTitle(nullptr);
+    }
+    TavixEngine::SocialPlatforms::Leaderboard* board = VortanNew<TavixEngine::SocialPlatforms::Leaderboard>();
+    GC::GcLeaderboard* owner = VortanNew<GC::GcLeaderboard>(board);
+};
+
 // "player value rank" per record of a call's scores.
 Names Ranked(const GameCenterCall& call, size_t firstText = 0)
 {
@@ -72,6 +82,21 @@ Names Ranked(const GameCenterCall& call, size_t firstText = 0)
     for (size_t i = 0; i < call.values.size(); ++i)
         ranked.push_back(call.texts[firstText + 3 * i + 2] + " " + std::to_string(call.values[i]) + " " + std::to_string(call.ints[2 * i]));
     return ranked;
+}
+
+Names RankedScores(TavixEngine::SocialPlatforms::Leaderboard* board)
+{
+    return Ranked(ScoresOf(board->get_scores()));
+}
+
+Names RankedLocalScore(TavixEngine::SocialPlatforms::Leaderboard* board)
+{
+    TavixEngine::SocialPlatforms::ScoreInterface* local = board->get_localUserScore();
+    if (local == nullptr)
+        return {};
+    auto* one = System::ArrayOf<TavixEngine::SocialPlatforms::ScoreInterface*>::New(1);
+    one->Data()[0] = local;
+    return Ranked(ScoresOf(one));
 }
 } // namespace
 
@@ -113,20 +138,20 @@ TEST_F(GameCenterLeaderboards, ScoreReportsAnswerThroughTheQueueAndAreKeptAcross
         std::filesystem::remove(StoreFile());
         Restart("");
         GameKitService()->SetFailure(ShellGameOperation::ReportScore, c.fail ? std::optional<std::string>("Offline.") : std::nullopt);
-        GameCenterReportScore((int64_t{1} << 32) + 5, c.board, Callback("report"));
+        GameCenterReportScore((int64_t{1} << 32) + 5, c.board, FlagAnswer("report"));
         Settle();
         EXPECT_TRUE(TakeGameCenterCalls().empty());
         const std::vector<GameCenterCall> calls = Frames(2);
-        ASSERT_EQ(GameCenterCallNames(calls), Names{"ScoreCallbackWrapper"});
+        ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kFlag});
         EXPECT_EQ(calls[0].ints, std::vector<int32_t>{c.result});
         EXPECT_EQ(calls[0].texts, Names{"report"});
 
         // The top score after a restart: all time, rank 1, one record, the value split in halves.
         Restart("");
-        GameCenterLoadScores("points", Callback("top"));
+        GameCenterLoadScores("points", ScoresAnswer("top"));
         Settle();
         const std::vector<GameCenterCall> loaded = TakeGameCenterCalls();
-        ASSERT_EQ(GameCenterCallNames(loaded), Names{"ScoreLoaderCallbackWrapper"});
+        ASSERT_EQ(GameCenterCallNames(loaded), Names{Answered::kScores});
         EXPECT_EQ(loaded[0].values, c.result == 1 ? std::vector<int64_t>{(int64_t{1} << 32) + 5} : std::vector<int64_t>{});
         EXPECT_TRUE(Frames(2).empty());
     }
@@ -136,10 +161,10 @@ TEST_F(GameCenterLeaderboards, TheTopScoreLoaderAsksForRankOneOfAllTime)
 {
     Restart(StoreOf(kScores));
     LogCapture log;
-    GameCenterLoadScores("points", Callback("top"));
+    GameCenterLoadScores("points", ScoresAnswer("top"));
     Settle();
     std::vector<GameCenterCall> calls = TakeGameCenterCalls();
-    ASSERT_EQ(GameCenterCallNames(calls), Names{"ScoreLoaderCallbackWrapper"});
+    ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kScores});
     EXPECT_FALSE(calls[0].mainThread);
     EXPECT_EQ(calls[0].texts[0], "top");
     EXPECT_EQ(Ranked(calls[0], 1), Names{"G:2 900 1"});
@@ -149,12 +174,12 @@ TEST_F(GameCenterLeaderboards, TheTopScoreLoaderAsksForRankOneOfAllTime)
     EXPECT_EQ(log.CountContaining("Nr 0: G:2 - 900 pts - 2026-11-28 12:00:00 +0000"), 1u);
 
     GameKitService()->SetFailure(ShellGameOperation::LoadScores, std::string("Offline."));
-    GameCenterLoadScores("points", Callback("top"));
+    GameCenterLoadScores("points", ScoresAnswer("top"));
     Settle();
     calls = TakeGameCenterCalls();
-    ASSERT_EQ(GameCenterCallNames(calls), Names{"ScoreLoaderCallbackWrapper"});
+    ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kScores});
     EXPECT_TRUE(calls[0].values.empty());
-    EXPECT_NE(calls[0].texts.back(), "<null array>");
+    EXPECT_EQ(calls[0].texts, Names{"top"}); // an empty array, not a missing one
     EXPECT_EQ(log.CountContaining("Failed to load scores Offline."), 1u);
     EXPECT_TRUE(Frames(2).empty());
 }
@@ -192,35 +217,27 @@ TEST_F(GameCenterLeaderboards, AScriptLeaderboardHearsItsScoresThroughTheOwnerMe
         SCOPED_TRACE(c.what);
         Restart(StoreOf(kScores));
         LogCapture log;
-        auto* owner = VortanNew<GC::GcLeaderboard>();
-        GcLeaderboardLoadScores(AsObject(owner), "points", c.first, c.count, c.players.size() != 0 ? Identifiers(c.players) : nullptr,
-                                c.playerScope, c.timeScope, Callback("board"));
-        EXPECT_NE(owner->m_InternalLeaderboard, 0);
+        Board request;
+        GcLeaderboardLoadScores(AsObject(request.owner), "points", c.first, c.count,
+                                c.players.size() != 0 ? Identifiers(c.players) : nullptr, c.playerScope, c.timeScope, FlagAnswer("board"));
+        EXPECT_NE(request.owner->nativeLeaderboard, 0);
         Settle();
-        std::vector<GameCenterCall> calls = TakeGameCenterCalls();
-        Names expected{"GcLeaderboard.SetScores"};
-        if (!c.localScore.empty())
-            expected.push_back("GcLeaderboard.SetLocalScore");
-        expected.insert(expected.end(), {"GcLeaderboard.SetMaxRange", "GcLeaderboard.SetTitle"});
-        ASSERT_EQ(GameCenterCallNames(calls), expected);
-        EXPECT_EQ(Ranked(calls[0]), c.scores);
-        if (!c.localScore.empty())
-        {
-            EXPECT_EQ(Ranked(calls[1]), c.localScore);
-        }
-        const GameCenterCall& maxRange = calls[calls.size() - 2];
-        EXPECT_EQ(maxRange.ints, std::vector<int32_t>{c.maxRange});
-        EXPECT_EQ(maxRange.texts, Names{"UInt32"});
-        EXPECT_EQ(calls.back().texts, Names{"Points"});
+        // The owner methods filled the script leaderboard at once, before its callback.
+        EXPECT_TRUE(TakeGameCenterCalls().empty());
+        ASSERT_NE(request.board->get_scores(), nullptr);
+        EXPECT_EQ(RankedScores(request.board), c.scores);
+        EXPECT_EQ(RankedLocalScore(request.board), c.localScore);
+        EXPECT_EQ(request.board->get_maxRange(), static_cast<uint32_t>(c.maxRange));
+        EXPECT_EQ(SocialTests::Utf8(request.board->get_title()), "Points");
         EXPECT_EQ(log.CountContaining("Failed to init leaderboard with player ids"), c.fallbackLogs);
         EXPECT_EQ(log.CountContaining("Nr "), c.scores.size());
 
-        calls = Frames(2);
-        ASSERT_EQ(GameCenterCallNames(calls), Names{"LeaderboardCallbackWrapper"});
+        const std::vector<GameCenterCall> calls = Frames(2);
+        ASSERT_EQ(GameCenterCallNames(calls), Names{Answered::kFlag});
         EXPECT_EQ(calls[0].ints, std::vector<int32_t>{1});
         EXPECT_EQ(calls[0].texts, Names{"board"});
-        GcLeaderboardHandle::Dispose(AsObject(owner));
-        EXPECT_EQ(owner->m_InternalLeaderboard, 0);
+        GcLeaderboardHandle::Dispose(AsObject(request.owner));
+        EXPECT_EQ(request.owner->nativeLeaderboard, 0);
     }
 }
 
@@ -232,33 +249,39 @@ TEST_F(GameCenterLeaderboards, FailedLoadsAndOddOwnersStillEndWithTheCallback)
         const char* what;
         const char* board;
         bool oddOwner;
-        Names atOnce;
+        Names atOnce;      // the odd owner's calls
+        bool filled;       // the script leaderboard got its scores
+        const char* title; // of the script leaderboard
         int32_t result;
     } const cases[] = {
-        {"a failing load", "nowhere", false, {}, 0},
-        {"no title", "untitled", false, {"GcLeaderboard.SetScores", "GcLeaderboard.SetMaxRange", "GcLeaderboard.SetTitle"}, 1},
+        {"a failing load", "nowhere", false, {}, false, "<null>", 0},
+        {"no title", "untitled", false, {}, true, "", 1},
         // SetScores takes two parameters and is left out; SetMaxRange throws and SetTitle still runs.
         {"an odd owner", "points", true,
-         {"GcLeaderboardOddOwner.SetLocalScore", "GcLeaderboardOddOwner.SetMaxRange", "GcLeaderboardOddOwner.SetTitle"}, 1},
+         {"GcLeaderboardOddOwner.SetLocalScore", "GcLeaderboardOddOwner.SetMaxRange", "GcLeaderboardOddOwner.SetTitle"}, false, "<null>", 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        System::Object* owner = c.oddOwner ? static_cast<System::Object*>(VortanNew<GC::GcLeaderboardOddOwner>())
-                                           : static_cast<System::Object*>(VortanNew<GC::GcLeaderboard>());
-        GcLeaderboardLoadScores(AsObject(owner), c.board, 1, 5, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("board"));
+        Board request;
+        System::Object* owner = c.oddOwner ? static_cast<System::Object*>(VortanNew<TavixTests::GcLeaderboardOddOwner>())
+                                           : static_cast<System::Object*>(request.owner);
+        GcLeaderboardLoadScores(AsObject(owner), c.board, 1, 5, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, FlagAnswer("board"));
         Settle();
         const std::vector<GameCenterCall> calls = TakeGameCenterCalls();
         EXPECT_EQ(GameCenterCallNames(calls), c.atOnce);
         if (!c.atOnce.empty())
         {
-            EXPECT_EQ(calls.back().texts, Names{c.oddOwner ? "Points" : ""});
+            EXPECT_EQ(calls.back().texts, Names{"Points"});
         }
+        EXPECT_EQ(request.board->get_scores() != nullptr, c.filled);
+        EXPECT_EQ(RankedLocalScore(request.board), Names{}); // the untitled board holds no local score
+        EXPECT_EQ(SocialTests::Utf8(request.board->get_title()), c.title);
         EXPECT_EQ(log.CountContaining("Failed to load scores"), c.result == 0 ? 1u : 0u);
         EXPECT_EQ(log.CountContaining("the owner failed"), c.oddOwner ? 1u : 0u);
         const std::vector<GameCenterCall> queued = Frames(2);
-        ASSERT_EQ(GameCenterCallNames(queued), Names{"LeaderboardCallbackWrapper"});
+        ASSERT_EQ(GameCenterCallNames(queued), Names{Answered::kFlag});
         EXPECT_EQ(queued[0].ints, std::vector<int32_t>{c.result});
         GcLeaderboardHandle::Dispose(AsObject(owner));
     }
@@ -267,7 +290,8 @@ TEST_F(GameCenterLeaderboards, FailedLoadsAndOddOwnersStillEndWithTheCallback)
 TEST_F(GameCenterLeaderboards, DisposingDuringALoadLeavesTheLoadItsOwnReferences)
 {
     Restart(StoreOf(kScores));
-    auto* owner = VortanNew<GC::GcLeaderboard>();
+    Board request;
+    GC::GcLeaderboard* owner = request.owner;
     EXPECT_FALSE(GcLeaderboardIsLoading(AsObject(owner))); // no handle yet
     GcLeaderboardHandle::Dispose(AsObject(owner));          // nothing to dispose
 
@@ -275,27 +299,30 @@ TEST_F(GameCenterLeaderboards, DisposingDuringALoadLeavesTheLoadItsOwnReferences
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     GameKitService()->LoadPhoto("G:2", [opened](const std::optional<std::vector<uint8_t>>&, const ShellGameError&) { opened.wait(); });
-    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 2, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("board"));
+    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 2, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, FlagAnswer("board"));
     EXPECT_TRUE(GcLeaderboardIsLoading(AsObject(owner)));
     GcLeaderboardHandle::Dispose(AsObject(owner));
-    EXPECT_EQ(owner->m_InternalLeaderboard, 0);
+    EXPECT_EQ(owner->nativeLeaderboard, 0);
     EXPECT_FALSE(GcLeaderboardIsLoading(AsObject(owner)));
     gate.set_value();
     Settle();
     // The owner was kept alive for its results; the freed handle was never touched.
-    EXPECT_EQ(GameCenterCallNames(TakeGameCenterCalls()),
-              (Names{"GcLeaderboard.SetScores", "GcLeaderboard.SetLocalScore", "GcLeaderboard.SetMaxRange", "GcLeaderboard.SetTitle"}));
-    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"LeaderboardCallbackWrapper"});
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    EXPECT_EQ(RankedScores(request.board), (Names{"G:2 900 1", "G:1 500 2"}));
+    EXPECT_EQ(RankedLocalScore(request.board), Names{"G:1 500 2"});
+    EXPECT_EQ(request.board->get_maxRange(), 4u);
+    EXPECT_EQ(SocialTests::Utf8(request.board->get_title()), "Points");
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{Answered::kFlag});
 
     // A second load on one owner releases the first handle and is not loading once it has answered.
-    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 1, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("one"));
-    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 1, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("two"));
-    EXPECT_NE(owner->m_InternalLeaderboard, 0);
+    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 1, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, FlagAnswer("one"));
+    GcLeaderboardLoadScores(AsObject(owner), "points", 1, 1, nullptr, kShellPlayerScopeGlobal, kShellTimeScopeAllTime, FlagAnswer("two"));
+    EXPECT_NE(owner->nativeLeaderboard, 0);
     Settle();
     EXPECT_FALSE(GcLeaderboardIsLoading(AsObject(owner)));
     TakeGameCenterCalls();
     std::vector<GameCenterCall> answers = Frames(3);
-    ASSERT_EQ(GameCenterCallNames(answers), (Names{"LeaderboardCallbackWrapper", "LeaderboardCallbackWrapper"}));
+    ASSERT_EQ(GameCenterCallNames(answers), (Names{Answered::kFlag, Answered::kFlag}));
     EXPECT_EQ(answers[0].texts, Names{"one"});
     EXPECT_EQ(answers[1].texts, Names{"two"});
     GcLeaderboardHandle::Dispose(AsObject(owner));
@@ -335,21 +362,22 @@ TEST_F(GameCenterLeaderboards, TheLeaderboardViewNamesABoardOnlyWhenAskedTo)
 TEST_F(GameCenterLeaderboards, TheScriptLayerReachesTheLeaderboardThroughItsInternalCalls)
 {
     Restart(StoreOf(kScores));
-    auto* owner = VortanNew<GC::GcLeaderboard>();
+    Board request;
+    GC::GcLeaderboard* owner = request.owner;
     VortanCallInternal<GcLeaderboard_Internal_LoadScores>(AsObject(owner), System::String::New("points"), 1, 1, nullptr,
-                                                          kShellPlayerScopeGlobal, kShellTimeScopeAllTime, Callback("board"));
+                                                          kShellPlayerScopeGlobal, kShellTimeScopeAllTime, FlagAnswer("board"));
     Settle();
     EXPECT_FALSE(VortanCallInternal<GcLeaderboard_Loading>(AsObject(owner)));
-    EXPECT_EQ(Ranked(TakeGameCenterCalls()[0]), Names{"G:2 900 1"});
-    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"LeaderboardCallbackWrapper"});
+    EXPECT_EQ(RankedScores(request.board), Names{"G:2 900 1"});
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{Answered::kFlag});
     VortanCallInternal<GcLeaderboard_Dispose>(AsObject(owner));
-    EXPECT_EQ(owner->m_InternalLeaderboard, 0);
+    EXPECT_EQ(owner->nativeLeaderboard, 0);
 
-    VortanCallInternal<GameCenterPlatform_Internal_ReportScore>(int64_t{7}, System::String::New("points"), Callback("report"));
-    VortanCallInternal<GameCenterPlatform_Internal_LoadScores>(System::String::New("points"), Callback("top"));
+    VortanCallInternal<GameCenterPlatform_Internal_ReportScore>(int64_t{7}, System::String::New("points"), FlagAnswer("report"));
+    VortanCallInternal<GameCenterPlatform_Internal_LoadScores>(System::String::New("points"), ScoresAnswer("top"));
     Settle();
-    EXPECT_EQ(GameCenterCallNames(TakeGameCenterCalls()), Names{"ScoreLoaderCallbackWrapper"});
-    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"ScoreCallbackWrapper"});
+    EXPECT_EQ(GameCenterCallNames(TakeGameCenterCalls()), Names{Answered::kScores});
+    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{Answered::kFlag});
     VortanCallInternal<GameCenterPlatform_Internal_ShowLeaderboardUI>();
     EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceLeaderboards"});
     ASSERT_TRUE(GameKitService()->FinishGameCenterView());

@@ -5,6 +5,10 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterTestSupport.h"
+#include "Tests/Scripts/EngineApi/SocialTestSupport.h"
+
+namespace GC = TavixEngine::SocialPlatforms::GameCenter;
+using SocialTests::Utf8;
 
 namespace
 {
@@ -19,28 +23,12 @@ ScriptingArray* Identifiers(std::initializer_list<const char*> identifiers)
     return reinterpret_cast<ScriptingArray*>(array);
 }
 
-ScriptingObject* Callback(const char* name)
+std::vector<int> Widths(const std::vector<GameCenterCall>& profiles)
 {
-    return System::String::New(name);
-}
-
-std::vector<GameCenterCall> Named(const std::vector<GameCenterCall>& calls, const std::string& name)
-{
-    std::vector<GameCenterCall> found;
-    for (const GameCenterCall& call : calls)
-    {
-        if (call.name == name)
-            found.push_back(call);
-    }
-    return found;
-}
-
-std::vector<int32_t> Indices(const std::vector<GameCenterCall>& calls)
-{
-    std::vector<int32_t> indices;
-    for (const GameCenterCall& call : calls)
-        indices.push_back(call.ints.back());
-    return indices;
+    std::vector<int> widths;
+    for (const GameCenterCall& profile : profiles)
+        widths.push_back(profile.textureWidth);
+    return widths;
 }
 
 const Texture2D* NativeTexture(ScriptingObject* texture)
@@ -89,11 +77,13 @@ TEST_F(GameCenterPlayers, AuthenticationAnswersAsTheServiceIsConfigured)
     {
         SCOPED_TRACE(c.what);
         ResetGameCenterForTesting();
+        ResetGameCenterPlatform();
         std::filesystem::remove(m_Folder + "/GameService.json");
         std::filesystem::remove(StoreFile());
         if (c.configuration != nullptr)
             Configure(c.configuration);
         LogCapture log;
+        ExpectAuthentication("signed in");
         GameCenterAuthenticate();
         std::vector<GameCenterCall> atOnce = TakeGameCenterCalls();
         Settle();
@@ -101,10 +91,13 @@ TEST_F(GameCenterPlayers, AuthenticationAnswersAsTheServiceIsConfigured)
         const std::vector<GameCenterCall>& answers = c.atOnce ? atOnce : queued;
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_TRUE((c.atOnce ? queued : atOnce).empty());
-        EXPECT_EQ(answers[0].name, "AuthenticateCallbackWrapper");
+        EXPECT_EQ(answers[0].name, Answered::kAuthenticated);
         EXPECT_EQ(answers[0].ints, std::vector<int32_t>{c.result});
-        EXPECT_EQ(answers[0].texts, std::vector<std::string>{c.message});
+        EXPECT_EQ(answers[0].texts, (Names{"signed in", c.message}));
         EXPECT_EQ(GameCenterIsAuthenticated(), c.result == 1);
+        // The platform's local user was filled in before its callback ran.
+        ASSERT_NE(GC::GameCenterPlatform::s_LocalUser, nullptr);
+        EXPECT_EQ(GC::GameCenterPlatform::s_LocalUser->get_authenticated(), c.result == 1);
         EXPECT_TRUE(m_Root.TakeEvents().empty());
     }
 }
@@ -123,6 +116,7 @@ TEST_F(GameCenterPlayers, ASignInViewIsPresentedThenFinishedByThePlayer)
         ResetGameCenterForTesting();
         std::filesystem::remove(StoreFile());
         Configure(R"({"available": true, "signIn": {"view": true, "error": "Cancelled"}, "localPlayer": {"id": "G:1", "photo": "ann.png"}})");
+        ExpectAuthentication("view");
         GameCenterAuthenticate();
         Settle();
         EXPECT_EQ(m_Root.TakeEvents(), Names{"present GameServiceSignIn"});
@@ -134,23 +128,29 @@ TEST_F(GameCenterPlayers, ASignInViewIsPresentedThenFinishedByThePlayer)
         std::vector<GameCenterCall> calls = Frames(2);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].ints, std::vector<int32_t>{c.result});
-        EXPECT_EQ(calls[0].texts, std::vector<std::string>{c.message});
+        EXPECT_EQ(calls[0].texts, (Names{"view", c.message}));
     }
 }
 
 TEST_F(GameCenterPlayers, TheSignInIsKeptAcrossARestart)
 {
     Configure(R"({"available": true, "localPlayer": {"id": "G:1", "alias": "Ann", "photo": "ann.png"}})");
+    ExpectAuthentication("first");
     GameCenterAuthenticate();
     Settle();
     ASSERT_EQ(Frames(1).size(), 1u);
-    // The local player's photo arrived before the result.
+    // The local player's photo arrived before the result: the platform's user holds it.
     const Texture2D* photo = NativeTexture(GameCenterUserImage());
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(photo->GetDataWidth(), 10);
+    ASSERT_NE(GC::GameCenterPlatform::s_LocalUser, nullptr);
+    EXPECT_EQ(NativeTexture(GC::GameCenterPlatform::s_LocalUser->get_image()), photo);
+    EXPECT_EQ(Utf8(GC::GameCenterPlatform::s_LocalUser->get_userName()), "Ann");
 
     ResetGameCenterForTesting(); // a new process: the service starts again from its files
+    ResetGameCenterPlatform();
     EXPECT_TRUE(GameCenterIsAuthenticated());
+    ExpectAuthentication("again");
     GameCenterAuthenticate();
     std::vector<GameCenterCall> calls = TakeGameCenterCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -241,6 +241,32 @@ TEST_F(GameCenterPlayers, LocalPlayerQueriesAnswerTheServiceOrNothing)
     EXPECT_EQ(GameCenterGetUserImage(), image);
 }
 
+TEST_F(GameCenterPlayers, EveryRequestWithoutAPhotoGetsTheOnePlaceholder)
+{
+    // Not signed in, then signed in without a photo: one blank image serves every request.
+    ScriptingObject* first = GameCenterUserImage();
+    ASSERT_NE(first, nullptr);
+    for (int request = 0; request < 3; ++request)
+        EXPECT_EQ(GameCenterUserImage(), first) << request;
+    ResetGameCenterPlatform();
+    Configure(R"({"available": true, "localPlayer": {"id": "G:1"}})");
+    ResetGameCenterForTesting();
+    GameCenterAuthenticate();
+    Settle();
+    Frames(2);
+    ASSERT_TRUE(GameCenterIsAuthenticated());
+    // The sign-in's photo request failed over to the same placeholder, and so does a second sign-in.
+    ScriptingObject* placeholder = GameCenterUserImage();
+    EXPECT_EQ(NativeTexture(placeholder)->GetDataWidth(), kGameCenterPlaceholderSize);
+    EXPECT_EQ(GameCenterUserPlaceholder(), placeholder);
+    GameCenterAuthenticate();
+    Settle();
+    Frames(2);
+    EXPECT_EQ(GameCenterGetUserImage(), placeholder);
+    GameCenterSetUserImage(nullptr);
+    EXPECT_EQ(GameCenterUserImage(), placeholder);
+}
+
 // --- Batches -----------------------------------------------------------------------------------------
 
 TEST_F(GameCenterPlayers, ThreeFriendsGetPlaceholdersThenPhotosInCompletionOrderThenOneTrigger)
@@ -248,38 +274,42 @@ TEST_F(GameCenterPlayers, ThreeFriendsGetPlaceholdersThenPhotosInCompletionOrder
     Configure(kSignedInWithFriends);
     GetGameCenterManager();
     GameKitService()->SetPhotoLoadsHeld(true);
-    GameCenterLoadFriends(Callback("friends"));
+    GC::GameCenterPlatform::CachedLocalUser();
+    GameCenterLoadFriends(FlagAnswer("friends"));
     Settle();
-    std::vector<GameCenterCall> first = TakeGameCenterCalls();
-    EXPECT_EQ(GameCenterCallNames(first), (Names{"ClearFriends", "SetFriends", "SetFriends", "SetFriends"}));
-    EXPECT_EQ(first[0].ints, std::vector<int32_t>{3});
+    // The profiles are cached at once, before any frame, each with the placeholder image.
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    std::vector<GameCenterCall> first = CachedFriends();
+    ASSERT_EQ(GameCenterCallNames(first), (Names{"profile", "profile", "profile"}));
     const char* const aliases[] = {"Bo", "Cy", "Di"};
     for (int i = 0; i < 3; ++i)
     {
-        const GameCenterCall& set = first[static_cast<size_t>(i + 1)];
+        const GameCenterCall& set = first[static_cast<size_t>(i)];
         EXPECT_EQ(set.ints, (std::vector<int32_t>{1, i})); // isFriend, index
         EXPECT_EQ(set.texts[0], aliases[i]);
         EXPECT_EQ(set.textureWidth, kGameCenterPlaceholderSize);
-        EXPECT_FALSE(set.mainThread); // at once, on the service's thread
     }
     ASSERT_EQ(GameKitService()->HeldPhotoLoadCount(), 3u);
-    // Completion order Di, Bo, Cy.
+    // Completion order Di, Bo, Cy: each photo lands on its own index as it completes.
+    const int p = kGameCenterPlaceholderSize;
+    const std::vector<int> widthsAfter[] = {{p, p, 8}, {4, p, 8}, {4, 6, 8}};
+    size_t step = 0;
     for (size_t index : {2u, 0u, 0u})
     {
         ASSERT_TRUE(GameKitService()->ReleaseHeldPhotoLoad(index));
         Settle();
+        EXPECT_EQ(Widths(CachedFriends()), widthsAfter[step++]);
     }
-    std::vector<GameCenterCall> images = TakeGameCenterCalls();
-    EXPECT_EQ(GameCenterCallNames(images), (Names{"SetFriendImage", "SetFriendImage", "SetFriendImage"}));
-    EXPECT_EQ(Indices(images), (std::vector<int32_t>{2, 0, 1}));
-    EXPECT_EQ(images[0].textureWidth, 8);
-    EXPECT_EQ(images[1].textureWidth, 4);
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
     std::vector<GameCenterCall> trigger = Frames(3);
     ASSERT_EQ(trigger.size(), 1u);
-    EXPECT_EQ(trigger[0].name, "TriggerFriendsCallbackWrapper");
+    EXPECT_EQ(trigger[0].name, Answered::kFlag);
     EXPECT_EQ(trigger[0].texts, Names{"friends"});
     EXPECT_EQ(trigger[0].ints, std::vector<int32_t>{1});
     EXPECT_TRUE(trigger[0].mainThread);
+    // The local user now lists the three.
+    ASSERT_NE(GC::GameCenterPlatform::s_LocalUser->get_friends(), nullptr);
+    EXPECT_EQ(GC::GameCenterPlatform::s_LocalUser->get_friends()->Length(), 3);
 }
 
 TEST_F(GameCenterPlayers, EmptyAndFailedBatchesStillTrigger)
@@ -290,35 +320,36 @@ TEST_F(GameCenterPlayers, EmptyAndFailedBatchesStillTrigger)
         const char* configuration;
         bool friends;
         std::initializer_list<const char*> identifiers;
-        Names expected;
+        bool cleared; // the stale cache emptied before the answer
     } const cases[] = {
-        {"zero friends", R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"}})", true, {},
-         {"ClearFriends", "TriggerFriendsCallbackWrapper"}},
+        {"zero friends", R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"}})", true, {}, true},
         {"friends lookup fails", R"({"available": true, "signedIn": true, "friendsError": "offline", "localPlayer": {"id": "G:1"}})", true, {},
-         {"ClearFriends", "TriggerFriendsCallbackWrapper"}},
-        {"no identifiers", kSignedInWithFriends, false, {}, {"TriggerUsersCallbackWrapper"}},
-        {"unknown identifiers", kSignedInWithFriends, false, {"G:404"}, {"TriggerUsersCallbackWrapper"}},
-        // Without a service nothing can be asked: the script still gets its Trigger.
-        {"not supported", R"({"available": false})", true, {}, {"TriggerFriendsCallbackWrapper"}},
+         true},
+        {"no identifiers", kSignedInWithFriends, false, {}, false},
+        {"unknown identifiers", kSignedInWithFriends, false, {"G:404"}, false},
+        // Without a service nothing can be asked: the script still gets its answer.
+        {"not supported", R"({"available": false})", true, {}, false},
     };
+    constexpr int64_t kStale = 5;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         ResetGameCenterForTesting();
         Configure(c.configuration);
+        GC::GameCenterPlatform::CachedLocalUser(); // the caches made, then left stale
+        GC::GameCenterPlatform::s_Friends = System::ArrayOf<TavixEngine::SocialPlatforms::UserProfile*>::New(kStale);
+        GC::GameCenterPlatform::s_Users = System::ArrayOf<TavixEngine::SocialPlatforms::UserProfile*>::New(kStale);
         if (c.friends)
-            GameCenterLoadFriends(Callback("cb"));
+            GameCenterLoadFriends(FlagAnswer("cb"));
         else
-            GameCenterLoadUsers(Identifiers(c.identifiers), Callback("cb"));
+            GameCenterLoadUsers(Identifiers(c.identifiers), UsersAnswer("cb"));
         Settle();
         std::vector<GameCenterCall> calls = TakeGameCenterCalls();
         std::vector<GameCenterCall> queued = Frames(3);
         calls.insert(calls.end(), queued.begin(), queued.end());
-        EXPECT_EQ(GameCenterCallNames(calls), c.expected);
-        if (c.expected.size() == 2)
-        {
-            EXPECT_EQ(calls[0].ints, std::vector<int32_t>{0}); // the Clear's count
-        }
+        EXPECT_EQ(GameCenterCallNames(calls), Names{c.friends ? Answered::kFlag : Answered::kUsers});
+        const size_t cached = (c.friends ? CachedFriends() : CachedUsers()).size();
+        EXPECT_EQ(cached, c.cleared ? 0u : static_cast<size_t>(kStale));
     }
 }
 
@@ -327,8 +358,8 @@ TEST_F(GameCenterPlayers, OverlappingFriendsAndUsersBatchesEachTriggerOnceAfterT
     Configure(kSignedInWithFriends);
     GetGameCenterManager();
     GameKitService()->SetPhotoLoadsHeld(true);
-    GameCenterLoadFriends(Callback("friends"));
-    GameCenterLoadUsers(Identifiers({"G:5", "G:6"}), Callback("users"));
+    GameCenterLoadFriends(FlagAnswer("friends"));
+    GameCenterLoadUsers(Identifiers({"G:5", "G:6"}), UsersAnswer("users"));
     Settle();
     TakeGameCenterCalls();
     ASSERT_EQ(GameKitService()->HeldPhotoLoadCount(), 5u); // friends 0..2, then users 0..1
@@ -340,13 +371,10 @@ TEST_F(GameCenterPlayers, OverlappingFriendsAndUsersBatchesEachTriggerOnceAfterT
         Settle();
         Names released;
         for (const GameCenterCall& call : Frames(2))
-        {
-            if (call.name.rfind("Trigger", 0) == 0)
-                released.push_back(call.name);
-        }
+            released.push_back(call.texts[0]);
         triggers.push_back(released);
     }
-    EXPECT_EQ(triggers, (std::vector<Names>{{}, {}, {"TriggerUsersCallbackWrapper"}, {}, {"TriggerFriendsCallbackWrapper"}}));
+    EXPECT_EQ(triggers, (std::vector<Names>{{}, {}, {"users"}, {}, {"friends"}}));
     EXPECT_TRUE(Frames(2).empty());
 }
 
@@ -356,19 +384,22 @@ TEST_F(GameCenterPlayers, FailingPhotosNeverBreakTheBatch)
     Configure(R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"},
       "players": [{"id": "P:1", "alias": "NoPhoto"}, {"id": "P:2", "photo": "bo.png", "photoError": "stale"},
                   {"id": "P:3", "photoError": "gone"}, {"id": "P:4", "photo": "garbage.png"}, {"id": "P:5", "photo": "missing.png"}]})");
-    GameCenterLoadUsers(Identifiers({"P:1", "P:2", "P:3", "P:4", "P:5"}), Callback("users"));
+    GameCenterLoadUsers(Identifiers({"P:1", "P:2", "P:3", "P:4", "P:5"}), UsersAnswer("users"));
     Settle();
-    std::vector<GameCenterCall> images = Named(TakeGameCenterCalls(), "SetUserImage");
+    EXPECT_TRUE(TakeGameCenterCalls().empty());
+    std::vector<GameCenterCall> images = CachedUsers();
     ASSERT_EQ(images.size(), 5u);
     // Only the photo that came despite its error shows; the others fail over to the placeholder.
     const int expectedWidth[] = {kGameCenterPlaceholderSize, 4, kGameCenterPlaceholderSize, kGameCenterPlaceholderSize,
                                  kGameCenterPlaceholderSize};
     for (size_t i = 0; i < images.size(); ++i)
     {
-        EXPECT_EQ(images[i].ints, std::vector<int32_t>{static_cast<int32_t>(i)});
+        EXPECT_EQ(images[i].ints.back(), static_cast<int32_t>(i));
         EXPECT_EQ(images[i].textureWidth, expectedWidth[i]) << i;
     }
-    EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"TriggerUsersCallbackWrapper"});
+    const std::vector<GameCenterCall> answered = Frames(2);
+    ASSERT_EQ(GameCenterCallNames(answered), Names{Answered::kUsers});
+    EXPECT_EQ(answered[0].ints, std::vector<int32_t>{5});
 }
 
 TEST_F(GameCenterPlayers, AFriendInsideAUsersQueryIsMarkedAsFriend)
@@ -377,34 +408,37 @@ TEST_F(GameCenterPlayers, AFriendInsideAUsersQueryIsMarkedAsFriend)
     {
         SCOPED_TRACE(older);
         ResetGameCenterForTesting();
+        ResetGameCenterPlatform();
         std::string configuration = kSignedInWithFriends;
         if (older)
             configuration.insert(1, "\"olderInterface\": true, ");
         Configure(configuration);
-        GameCenterLoadUsers(Identifiers({"G:5", "G:3", nullptr, "G:6"}), Callback("users"));
+        GameCenterLoadUsers(Identifiers({"G:5", "G:3", nullptr, "G:6"}), UsersAnswer("users"));
         Settle();
-        std::vector<GameCenterCall> sets = Named(TakeGameCenterCalls(), "SetUser");
+        std::vector<GameCenterCall> sets = CachedUsers();
         ASSERT_EQ(sets.size(), 3u);
         EXPECT_EQ(sets[0].ints, (std::vector<int32_t>{0, 0}));
         EXPECT_EQ(sets[1].ints, (std::vector<int32_t>{1, 1}));
         EXPECT_EQ(sets[1].texts, (Names{"Cy", "G:3"}));
         EXPECT_EQ(sets[2].ints, (std::vector<int32_t>{0, 2}));
-        EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{"TriggerUsersCallbackWrapper"});
+        EXPECT_EQ(GameCenterCallNames(Frames(2)), Names{Answered::kUsers});
     }
 }
 
 TEST_F(GameCenterPlayers, ProfileTextsWithoutAUtf8FormArriveAsNull)
 {
     Configure(R"({"available": true, "signedIn": true, "localPlayer": {"id": "G:1"}, "players": [{"id": "Z", "alias": ""}]})");
-    GameCenterLoadUsers(Identifiers({"Z"}), Callback("users"));
+    // One batch at once on this thread, then one through the service: each fills the user cache.
     PlayerWrapper::processUsers(std::vector<ShellGamePlayer>{{std::string("X\0Y", 3), "B\xFF", false, false}}, false, [] {},
                                 [](const ShellGamePlayer&) { return false; });
+    const std::vector<GameCenterCall> bad = CachedUsers();
     Settle();
-    std::vector<GameCenterCall> sets = Named(TakeGameCenterCalls(), "SetUser");
-    ASSERT_EQ(sets.size(), 2u);
-    const GameCenterCall& bad = sets[0].texts[1] == "<null>" ? sets[0] : sets[1];
-    const GameCenterCall& good = sets[0].texts[1] == "<null>" ? sets[1] : sets[0];
-    EXPECT_EQ(bad.texts, (Names{"<null>", "<null>"}));
-    EXPECT_EQ(good.texts, (Names{"", "Z"}));
+    GameCenterLoadUsers(Identifiers({"Z"}), UsersAnswer("users"));
+    Settle();
+    const std::vector<GameCenterCall> good = CachedUsers();
+    ASSERT_EQ(bad.size(), 1u);
+    ASSERT_EQ(good.size(), 1u);
+    EXPECT_EQ(bad[0].texts, (Names{"<null>", "<null>"}));
+    EXPECT_EQ(good[0].texts, (Names{"", "Z"}));
     Frames(2);
 }

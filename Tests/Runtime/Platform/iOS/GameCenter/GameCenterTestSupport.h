@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterPlatformStandIn.h"
+#include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterObserver.h"
 
 // A root view controller that records what platform services show on it.
 class RecordingRootController : public ShellPresentingViewController
@@ -38,14 +38,15 @@ private:
     std::vector<std::string> m_Events;
 };
 
-// Each test starts a service of its own configuration, written into a scratch folder, with the
-// stand-in script class recording the deliveries.
+// Each test starts a service of its own configuration, written into a scratch folder, and the
+// game-service platform as at its first use.
 class GameCenterTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ResetGameCenterForTesting();
+        ResetGameCenterPlatform();
         char pattern[] = "/tmp/gamecenter-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -60,6 +61,7 @@ protected:
         SetGameServiceFiles("", "");
         ShellSetRootViewControllerSource(nullptr, nullptr);
         TakeGameCenterCalls();
+        ResetGameCenterPlatform();
         std::filesystem::remove_all(m_Folder);
     }
 
@@ -96,7 +98,7 @@ protected:
         }
     }
 
-    // Runs the player loop's game-service hook frames times; answers what reached the script class.
+    // Runs the player loop's game-service hook frames times; answers the script callbacks that ran.
     static std::vector<GameCenterCall> Frames(int frames)
     {
         for (int i = 0; i < frames; ++i)

@@ -1,0 +1,171 @@
+// The Initial module's birth step: the start values every new particle takes from its settings.
+#include <algorithm>
+
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+namespace
+{
+// The stream constant of the rotation-direction value.
+constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
+// Shortest lifetime a particle is given, so the inverse stays finite.
+constexpr float kMinimumLifetime = 0.00001f;
+// The stream constant of the gravity modifier's random value.
+constexpr uint32_t kGravityModifierStream = 0xE2B7C3C3u;
+// A gravity not longer than this adds nothing under a constant or curve modifier.
+constexpr float kMinimumGravitySquared = 9.99999905e-09f;
+// Below this squared length the emitter's forward axis gives no direction.
+constexpr float kMinimumAxisLengthSquared = 0.00001f;
+
+// a * m / 255 rounded exactly, on one byte channel.
+uint8_t MultiplyChannel(uint8_t a, uint8_t m)
+{
+    const unsigned x = unsigned(a) * unsigned(m) + 128u;
+    return static_cast<uint8_t>((x + (x >> 8)) >> 8);
+}
+
+ColorRGBA32 MultiplyColor(ColorRGBA32 a, ColorRGBA32 m)
+{
+    return ColorRGBA32(MultiplyChannel(a.r, m.r), MultiplyChannel(a.g, m.g), MultiplyChannel(a.b, m.b), MultiplyChannel(a.a, m.a));
+}
+} // namespace
+
+InitialModule::InitialModule() : ParticleSystemModule(true)
+{
+    gravityModifier.scalar = 0.0f;
+    gravityModifier.UpdatePolynomialCache();
+    ResetRandom(0);
+}
+
+void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& storage,
+                                     int first, int end, const float steps[4], bool rotating) const
+{
+    if (first >= end)
+        return;
+    const float t = state.time / settings.lengthInSec;
+    const bool world = settings.moveWithTransform == kParticleSpaceWorld;
+    const Vector3f gravity = GetGravity();
+    // Into the emitter's space, scale undone, unless particles live in the world.
+    const Vector3f direction = world ? gravity : state.worldToEmitter.MultiplyVector3(gravity);
+    const int mode = gravityModifier.EvaluationMode();
+    const bool random = mode == kMinMaxCurveRandomBetweenTwoCurves || mode == kMinMaxCurveRandomBetweenTwoConstants;
+    if (random || SqrMagnitude(gravity) > kMinimumGravitySquared)
+    {
+        const float shared = random ? 0.0f : gravityModifier.Evaluate(t, 0.0f);
+        for (int i = first; i < end; ++i)
+        {
+            const size_t at = static_cast<size_t>(i);
+            const float k = random ? gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream)) : shared;
+            const float step = steps[(i - first) % kParticleGroupSize];
+            storage.velocityX[at] += direction.x * k * step;
+            storage.velocityY[at] += direction.y * k * step;
+            storage.velocityZ[at] += direction.z * k * step;
+        }
+    }
+    for (int i = first; i < end; ++i)
+    {
+        const size_t at = static_cast<size_t>(i);
+        storage.moduleVelocityX[at] = storage.moduleVelocityY[at] = storage.moduleVelocityZ[at] = 0.0f;
+        if (storage.hasAngularVelocity && rotating)
+        {
+            storage.angularVelocityZ[at] = 0.0f;
+            if (storage.rotation3D)
+                storage.angularVelocityX[at] = storage.angularVelocityY[at] = 0.0f;
+        }
+    }
+}
+
+void InitialModule::SetStartValueOverrides(ColorRGBA32 color, const Vector3f& size, const Vector3f& rotation, const Vector3f& axis)
+{
+    startColorMultiplier = color;
+    startSizeMultiplier = size;
+    startRotationOffset = rotation;
+    startAxisOfRotation = axis;
+}
+
+void InitialModule::ResetStartValueOverrides()
+{
+    SetStartValueOverrides(ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void InitialModule::InitializeParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime)
+{
+    const int count = storage.Count();
+    const Vector3f origin = birthMatrix.GetPosition();
+    Vector3f direction = birthMatrix.GetAxisZ();
+    const float lengthSquared = SqrMagnitude(direction);
+    direction = lengthSquared > kMinimumAxisLengthSquared ? direction / std::sqrt(lengthSquared) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f axis = SqrMagnitude(startAxisOfRotation) > kMinimumAxisLengthSquared ? startAxisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
+    const float t[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
+
+    // Draws per group, in this order: seed, lifetime, size, [size y, size z], rotation, colour.
+    for (int group = first; group < count; group += kParticleGroupSize)
+    {
+        const int lanes = std::min(kParticleGroupSize, count - group);
+        uint32_t seeds[4];
+        float r[4];
+        float lifetime[4], size[4], sizeY[4], sizeZ[4], rotation[4];
+        ColorRGBA32 colors[4];
+        random.Get(seeds);
+        random.GetFloat(r);
+        startLifetime.Evaluate4(t, r, lifetime);
+        random.GetFloat(r);
+        startSize.Evaluate4(t, r, size);
+        const bool drawsSize3D = storage.size3D && size3D;
+        if (drawsSize3D)
+        {
+            random.GetFloat(r);
+            startSizeY.Evaluate4(t, r, sizeY);
+            random.GetFloat(r);
+            startSizeZ.Evaluate4(t, r, sizeZ);
+        }
+        random.GetFloat(r);
+        startRotation.Evaluate4(t, r, rotation);
+        random.GetFloat(r);
+        startColor.Evaluate4(t, r, colors);
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const size_t i = static_cast<size_t>(group + lane);
+            storage.randomSeed[i] = seeds[lane];
+            const float sign = ParticleRandomValue(seeds[lane], kRotationDirectionStream) > randomizeRotationDirection ? 1.0f : -1.0f;
+            storage.positionX[i] = origin.x;
+            storage.positionY[i] = origin.y;
+            storage.positionZ[i] = origin.z;
+            storage.velocityX[i] = direction.x;
+            storage.velocityY[i] = direction.y;
+            storage.velocityZ[i] = direction.z;
+            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+            storage.agePercent[i] = 0.0f;
+            storage.inverseLifetime[i] = 1.0f / std::max(lifetime[lane], kMinimumLifetime);
+            const float s = std::max(size[lane], 0.0f);
+            storage.sizeX[i] = startSizeMultiplier.x * s;
+            if (storage.size3D)
+            {
+                storage.sizeY[i] = startSizeMultiplier.y * (drawsSize3D ? std::max(sizeY[lane], 0.0f) : s);
+                storage.sizeZ[i] = startSizeMultiplier.z * (drawsSize3D ? std::max(sizeZ[lane], 0.0f) : s);
+            }
+            storage.rotationZ[i] = sign * (startRotationOffset.z + rotation[lane]);
+            if (storage.rotation3D)
+                storage.rotationX[i] = storage.rotationY[i] = 0.0f;
+            if (storage.hasAngularVelocity)
+            {
+                storage.angularVelocityZ[i] = 0.0f;
+                if (storage.rotation3D)
+                    storage.angularVelocityX[i] = storage.angularVelocityY[i] = 0.0f;
+            }
+            storage.color[i] = MultiplyColor(colors[lane], startColorMultiplier);
+            if (storage.hasRotationAxis)
+            {
+                storage.rotationAxisX[i] = axis.x;
+                storage.rotationAxisY[i] = axis.y;
+                storage.rotationAxisZ[i] = axis.z;
+            }
+            for (int stream = 0; stream < storage.birthCarryCount; ++stream)
+                storage.birthCarry[stream][i] = 0.0f;
+            if (storage.hasLightFlags)
+                storage.lightFlags.Set(static_cast<int>(i), false);
+        }
+    }
+}

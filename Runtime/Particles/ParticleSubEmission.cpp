@@ -1,0 +1,221 @@
+// Sub-emitters: the per-update sub-emitter data and pending-record array prepared before the job,
+// and the spawning of the recorded sub-emissions into their systems after it.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/Math/RotationConversions.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+namespace
+{
+// The pending-record array of one update never holds more than this many records.
+constexpr int kMaxPendingSubEmissions = 1024;
+// Records beyond the live particles the estimate leaves room for, per sub-emitter.
+constexpr int kSubEmissionHeadroom = 5;
+constexpr float kMinimumSubEmissionStep = 0.0001f;
+// Velocities not longer than this give no direction.
+constexpr float kMinimumDirectionLength = 0.00001f;
+
+// Death and collision sub-emissions start their particles this far into the target's cycle.
+constexpr float kTriggeredSubEmissionTime = 0.0001f;
+
+// p + (r mod (q - p)) towards q, q excluded; p when they are equal.
+int RandomRange(uint32_t r, int p, int q)
+{
+    if (p < q)
+        return p + static_cast<int>(r % static_cast<uint32_t>(q - p));
+    if (p > q)
+        return p - static_cast<int>(r % static_cast<uint32_t>(p - q));
+    return p;
+}
+
+// The sub-emitters of the module, in its order (birth, collision, death).
+int CollectSystems(const SubModule& sub, dynamic_array<ParticleSystem*>& systems, dynamic_array<int>* properties, int counts[3])
+{
+    systems.resize_uninitialized(sub.subEmitters.size());
+    if (properties != nullptr)
+        properties->resize_uninitialized(sub.subEmitters.size());
+    return sub.CollectSubEmitters(systems.data(), properties != nullptr ? properties->data() : nullptr, &counts[0], &counts[1], &counts[2]);
+}
+} // namespace
+
+int ParticleSystem::CollectSubEmitterData()
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    dynamic_array<ParticleSystem*> systems(MemoryLabel::TempAlloc);
+    dynamic_array<int> properties(MemoryLabel::TempAlloc);
+    int counts[3] = {0, 0, 0};
+    const int total = CollectSystems(*m_SubModule, systems, &properties, counts);
+    if (total == 0)
+        return 0;
+    state.subEmitterData = static_cast<SubEmitterData*>(
+        TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmitterData) * static_cast<size_t>(total), alignof(SubEmitterData)));
+    state.subEmitterCount = total;
+    state.birthSubEmitterCount = counts[0];
+    state.collisionSubEmitterCount = counts[1];
+    state.deathSubEmitterCount = counts[2];
+    for (int i = 0; i < total; ++i)
+    {
+        ParticleSystem* sub = systems[static_cast<size_t>(i)];
+        const EmissionModule& emission = sub->m_EmissionModule;
+        SubEmitterData& data = state.subEmitterData[i];
+        data = SubEmitterData();
+        data.system = sub;
+        data.properties = properties[static_cast<size_t>(i)];
+        data.burstCount = std::clamp(emission.burstCount, 0, kMaxParticleBursts);
+        data.burstMinCount = emission.burstMinCount[0];
+        data.burstMaxCount = emission.burstMaxCount[0];
+        // A target never emits on its own while its parent drives it.
+        sub->m_State->emissionStopped = true;
+        sub->m_State->changedSincePlay = true;
+        sub->m_State->isSubEmitter = true;
+    }
+    return total;
+}
+
+int ParticleSystem::EstimateSubEmissionCapacity(bool fixedStep, int subEmitterTotal, float dt) const
+{
+    const float step = GetParticleTimeStep(fixedStep, dt) * m_Settings->simulationSpeed;
+    if (!(step >= kMinimumSubEmissionStep))
+        return 0;
+    // The particles the emission module will add over dt join the count here with that module.
+    const int64_t count = m_Storage->Count();
+    return static_cast<int>(std::min<int64_t>((count + kSubEmissionHeadroom) * subEmitterTotal, kMaxPendingSubEmissions));
+}
+
+void ParticleSystem::EmitPendingSubEmissions()
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    dynamic_array<ParticleSystem*> systems(MemoryLabel::TempAlloc);
+    int counts[3] = {0, 0, 0};
+    const int total = CollectSystems(*m_SubModule, systems, nullptr, counts);
+    for (int i = 0; i < state.pendingSubEmissionCount; ++i)
+    {
+        const SubEmissionRecord& record = state.pendingSubEmissions[i];
+        if (record.subEmitterIndex >= 0 && record.subEmitterIndex < total)
+            EmitPendingSubEmission(*systems[static_cast<size_t>(record.subEmitterIndex)], record);
+    }
+    state.pendingSubEmissionCount = 0;
+}
+
+void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record)
+{
+    if (record.particleCount <= 0)
+        return;
+    ParticleSystemRuntimeState& state = *target.m_State;
+    const ParticleSystemMainSettings& settings = *target.m_Settings;
+
+    // Turned to the parent's direction of motion and placed where the parent particle was.
+    const float speed = Magnitude(record.velocity);
+    const Vector3f direction = speed > kMinimumDirectionLength ? record.velocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
+    const float t = std::fabs(direction.z);
+    Matrix3x3f orientation;
+    if (!LookRotationToMatrix(direction, Vector3f(0.0f, t, 1.0f - t), orientation))
+        orientation = Matrix3x3f::identity;
+    Matrix4x4f birthMatrix(orientation * state.emitterRotation);
+    birthMatrix.SetPosition(record.position);
+    Vector3f velocity = record.velocity;
+    if (settings.moveWithTransform != kParticleSpaceWorld)
+    {
+        birthMatrix = state.worldToEmitter * birthMatrix;
+        velocity = state.worldToEmitter.MultiplyVector3(velocity);
+    }
+    float emissionTime = record.emissionTime;
+    if (settings.looping)
+        emissionTime = std::fmod(emissionTime, settings.lengthInSec);
+
+    InitialModule& initial = *target.m_InitialModule;
+    initial.SetStartValueOverrides(record.color, record.size, record.rotation, record.rotationAxis);
+    ParticleStorage& storage = *target.m_Storage;
+    int created = record.particleCount;
+    int oldCount = 0;
+    const int first = storage.AddParticles(initial.maxNumParticles, created, oldCount);
+    ParticleEmissionState emission;
+    emission.fraction = record.emissionCarry;
+    emission.random = record.random;
+    if (created > 0)
+    {
+        target.InitializeNewParticles(storage, emission, settings.moveWithTransform == kParticleSpaceWorld, velocity, birthMatrix, first,
+                                      std::min(record.rateCount, created), created, 0.0f, emissionTime, 0.0f);
+    }
+    initial.ResetStartValueOverrides();
+
+    if (first == 0)
+    {
+        target.StartAsSubEmitter();
+        state.emissionStopped = true;
+        const TimeManager* time = GetTimeManager();
+        state.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
+    }
+    // The record waited for the rest of its parent's update: its particles catch up in fixed steps.
+    const TimeManager* time = GetTimeManager();
+    const float step = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
+    if (step > kMinimumSubEmissionStep)
+    {
+        for (float age = record.age; age >= step && created > 0; age -= step)
+            target.StepParticles(storage, first, &created, step);
+    }
+    storage.CloseGap(first, oldCount, created);
+}
+
+void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    if (kind == kSubEmitterBirth)
+        return;
+    const int entry = number + state.birthSubEmitterCount + (kind == kSubEmitterDeath ? state.collisionSubEmitterCount : 0);
+    if (entry < 0 || entry >= state.subEmitterCount)
+        return;
+    const SubEmitterData& data = state.subEmitterData[entry];
+    if (data.burstCount <= 0)
+        return;
+    const int count = RandomRange(random.Get(), data.burstMinCount, data.burstMaxCount + 1);
+    if (count == 0 || state.pendingSubEmissionCount >= state.pendingSubEmissionCapacity)
+        return;
+
+    const ParticleStorage& storage = *m_Storage;
+    const size_t i = static_cast<size_t>(index);
+    SubEmissionRecord record;
+    record.random = random;
+    record.position = Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
+    record.velocity = Vector3f(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
+                               storage.velocityZ[i] + storage.moduleVelocityZ[i]);
+    if (m_Settings->moveWithTransform != kParticleSpaceWorld)
+    {
+        record.position = state.emitterMatrix.MultiplyPoint3(record.position);
+        record.velocity = state.emitterMatrix.MultiplyVector3(record.velocity);
+    }
+    if ((data.properties & kSubEmitterInheritColor) != 0)
+        record.color = storage.color[i];
+    if ((data.properties & kSubEmitterInheritSize) != 0)
+        record.size = storage.size3D ? Vector3f(storage.sizeX[i], storage.sizeY[i], storage.sizeZ[i])
+                                     : Vector3f(storage.sizeX[i], storage.sizeX[i], storage.sizeX[i]);
+    if ((data.properties & kSubEmitterInheritRotation) != 0)
+    {
+        record.rotation = storage.rotation3D ? Vector3f(storage.rotationX[i], storage.rotationY[i], storage.rotationZ[i])
+                                             : Vector3f(storage.rotationZ[i], storage.rotationZ[i], storage.rotationZ[i]);
+        if (storage.hasRotationAxis)
+            record.rotationAxis = Vector3f(storage.rotationAxisX[i], storage.rotationAxisY[i], storage.rotationAxisZ[i]);
+    }
+    record.subEmitterIndex = entry;
+    record.particleCount = count;
+    record.age = b;
+    record.emissionTime = a;
+    state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
+}
+
+void ParticleSystem::KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count)
+{
+    const ParticleSystemRuntimeState& state = *m_State;
+    for (int n = 0; n < state.deathSubEmitterCount; ++n)
+    {
+        // Each death draws from a generator of its own, so the system's own never advances here.
+        RandomState random;
+        RandomState::Seed(random, state.emissionState.random.x);
+        QueueSubEmission(random, kSubEmitterDeath, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime);
+    }
+    storage.KillParticle(index, count);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+// The per-frame dump the game test's ParticleDump script logs, read back, and the update step replayed
+// on known particles to check it against.
+struct DumpedParticle
+{
+    float x = 0, y = 0, z = 0, age = 0;
+};
+
+struct ParticleFrameDump
+{
+    float dt = 0;
+    int count = -1;
+    int state = -1;
+    int listed = -1;
+    std::vector<DumpedParticle> particles;
+};
+
+// Frame number to that frame's dump.
+using ParticleSystemDump = std::map<int, ParticleFrameDump>;
+
+// Floats are logged in round-trip form, so scanning gives back the engine's values bit for bit.
+inline std::map<std::string, ParticleSystemDump> ReadParticleDump(const std::string& log)
+{
+    std::map<std::string, ParticleSystemDump> systems;
+    char name[32];
+    for (size_t at = log.find("particles "); at != std::string::npos; at = log.find("particles ", at + 1))
+    {
+        int frame = 0;
+        ParticleFrameDump dump;
+        if (std::sscanf(log.c_str() + at, "particles %31s %d: dt %f count %d state %d listed %d", name, &frame, &dump.dt, &dump.count,
+                        &dump.state, &dump.listed) == 6)
+            systems[name][frame] = dump;
+    }
+    for (size_t at = log.find("particle "); at != std::string::npos; at = log.find("particle ", at + 1))
+    {
+        int frame = 0;
+        DumpedParticle p;
+        if (std::sscanf(log.c_str() + at, "particle %31s %d: %f %f %f age %f", name, &frame, &p.x, &p.y, &p.z, &p.age) == 6)
+            systems[name][frame].particles.push_back(p);
+    }
+    return systems;
+}
+
+// A particle as the update step should move it: position, constant velocity, age in percent.
+struct ReplayedParticle
+{
+    float x, y, z;
+    float vx, vy, vz;
+    float inverseLifetime;
+    float age;
+};
+
+// One frame of the update step: the delta into pending time, consumed in equal sub-steps no longer
+// than the maximum particle step, each ageing, moving and killing.
+inline void ReplayParticleFrame(std::vector<ReplayedParticle>& particles, float& pending, float dt)
+{
+    const float step =
+        ParticleSystem::ComputeParticleTimeStep(false, dt, TimeManager::kDefaultFixedTimestep, TimeManager::kDefaultMaximumParticleDeltaTime);
+    pending += dt;
+    while (pending >= step)
+    {
+        for (ReplayedParticle& p : particles)
+        {
+            p.age = std::min(p.age + step * 100.0f * p.inverseLifetime, 100.00001f);
+            p.x += p.vx * step;
+            p.y += p.vy * step;
+            p.z += p.vz * step;
+        }
+        particles.erase(std::remove_if(particles.begin(), particles.end(), [](const ReplayedParticle& p) { return p.age > 100.0f; }),
+                        particles.end());
+        pending -= step;
+    }
+}

@@ -1,0 +1,17 @@
+#include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/UI/UiImage.h"
+#include "Tests/Common/RenderingScriptEnvironment.h"
+
+namespace
+{
+// The engine, UI and support images over the script runtime, with the camera and renderer handlers.
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
+    {"TavixEngine.dll", TavixEngine::UI::kUiImage, Support::kImageName}, [] {
+        TavixEngine::LinkEngineApi();
+        TavixEngine::UI::LinkUiFramework();
+        Support::LinkSupportScripts();
+        VortanCorlib::LinkCoreLibrary();
+    }));
+} // namespace
