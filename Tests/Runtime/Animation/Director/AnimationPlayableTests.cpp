@@ -25,7 +25,8 @@ namespace
 constexpr uint16_t kScriptClassID = 114;
 constexpr float kStep = 0.1f;
 constexpr float kDefault = 100.0f;
-constexpr int kMotionX = 0; // the index-array entry of the motion transform's x
+constexpr int kMotionX = 0;      // the index-array entry of the motion transform's x
+constexpr int kFirstMuscle = 42; // the index-array entry of the first body muscle
 
 uint32_t ID(const std::string& text)
 {
@@ -41,6 +42,7 @@ struct ClipRecipe
     bool loop = true;
     std::vector<float> starts;   // the value deltas' starts (the additive reference)
     int motionXCurve = -1;       // a curve read as the motion transform's x
+    int firstMuscleCurve = -1;   // a curve read as the first body muscle
     std::vector<float> events;   // event times
 };
 
@@ -95,6 +97,8 @@ protected:
         constant->m_LoopTime = recipe.loop;
         if (recipe.motionXCurve >= 0)
             constant->m_IndexArray[kMotionX] = recipe.motionXCurve;
+        if (recipe.firstMuscleCurve >= 0)
+            constant->m_IndexArray[kFirstMuscle] = recipe.firstMuscleCurve;
         for (const std::string& name : recipe.floats)
         {
             GenericBinding binding;
@@ -112,7 +116,7 @@ protected:
     }
 
     // The set over every clip made so far, defaults kDefault, the output's buffer.
-    void Bind(bool rootMotion = false)
+    void Bind(bool rootMotion = false, bool humanoid = false)
     {
         m_Set = BuildClipBindingSet(m_Clips.data(), m_Clips.size(), 1, nullptr, m_Allocator);
         ASSERT_NE(m_Set, nullptr);
@@ -125,7 +129,8 @@ protected:
         m_Context.clipBindings = set.clips;
         m_Context.clipBindingCount = set.clipCount;
         m_Context.hasRootMotion = rootMotion ? 1 : 0;
-        m_Pose = CreateAnimationPoseBuffer(*set.values, rootMotion, false, false, m_Allocator);
+        m_Context.isHuman = humanoid ? 1 : 0;
+        m_Pose = CreateAnimationPoseBuffer(*set.values, rootMotion, humanoid, false, m_Allocator);
     }
 
     template <class T>
@@ -617,6 +622,49 @@ TEST_F(AnimationPlayableTest, LayersOverrideAddAndMask)
     Evaluate(masked);
     EXPECT_FLOAT_EQ(Value("B"), 9.0f);
     DestroyValueArrayMask(onlyA, m_Allocator);
+}
+
+// --- Humanoid poses --------------------------------------------------------------------------------
+
+TEST_F(AnimationPlayableTest, HumanPoseThroughClipsMixersAndMaskedLayers)
+{
+    auto muscle = [&](float value, float start) {
+        ClipRecipe recipe;
+        recipe.floats = {"B"};
+        recipe.frames = {{1.0f, value}, {1.0f, value}};
+        recipe.starts = {0.0f, start};
+        recipe.firstMuscleCurve = 1;
+        return MakeClip(recipe);
+    };
+    AnimationClip* high = muscle(0.6f, 0.2f);
+    AnimationClip* low = muscle(0.2f, 0.0f);
+    AnimationClipPlayable* single = MakeClipPlayable(high);
+    AnimationMixerPlayable* mixed = MixerOf<AnimationMixerPlayable>({{MakeClipPlayable(high), 0.25f}, {MakeClipPlayable(low), 0.25f}});
+    AnimationLayerMixerPlayable* layered =
+        MixerOf<AnimationLayerMixerPlayable>({{MakeClipPlayable(high), 1.0f}, {MakeClipPlayable(low), 1.0f}});
+    Bind(false, true);
+    ASSERT_NE(m_Pose->humanPose, nullptr);
+    ASSERT_NE(m_Pose->secondHumanPose, nullptr);
+
+    Evaluate(single);
+    EXPECT_FLOAT_EQ(m_Pose->humanPose->m_DoFArray[0], 0.6f);
+    EXPECT_FLOAT_EQ(m_Pose->secondHumanPose->m_DoFArray[0], 0.6f);
+    AnimationPlayableInput additive;
+    additive.additive = 1;
+    Evaluate(single, additive); // the clip's start pose is its reference
+    EXPECT_NEAR(m_Pose->humanPose->m_DoFArray[0], 0.4f, 1e-6);
+
+    // The core tops a total below 1 up with the neutral pose: the missing half of the muscle is 0.
+    Evaluate(mixed);
+    EXPECT_NEAR(m_Pose->humanPose->m_DoFArray[0], 0.25f * 0.6f + 0.25f * 0.2f, 1e-6);
+
+    Evaluate(layered);
+    EXPECT_FLOAT_EQ(m_Pose->humanPose->m_DoFArray[0], 0.2f);
+    HumanPoseMask withoutMuscle = human::FullHumanPoseMask();
+    human::SetMaskBit(withoutMuscle, human::kMaskFirstMuscleBit, false);
+    layered->GetLayer(1)->humanMask = &withoutMuscle;
+    Evaluate(layered);
+    EXPECT_FLOAT_EQ(m_Pose->humanPose->m_DoFArray[0], 0.6f);
 }
 
 // --- Pose playable ----------------------------------------------------------------------------------
