@@ -51,7 +51,7 @@ AnimationClipPlayable::AnimationClipPlayable()
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
-    FreeMemory();
+    FreeEvaluationMemory();
 }
 
 ScriptingClass* AnimationClipPlayable::GetAnimationScriptClass() const
@@ -123,21 +123,13 @@ AnimationClipPlayable::WrappedTime AnimationClipPlayable::Wrap(float normalized,
 
 // --- Memory ---------------------------------------------------------------------------------------
 
-void AnimationClipPlayable::FreeMemory()
+void AnimationClipPlayable::FreeEvaluationMemory()
 {
     if (m_Memory.clipMemory != nullptr)
         DestroyClipMemory(m_Memory.clipMemory, m_Allocator);
     m_Memory.clipMemory = nullptr;
     m_Memory.constant = nullptr;
     m_Memory.bindings = nullptr;
-}
-
-void AnimationClipPlayable::ReleaseScriptObject()
-{
-    if (m_MemoryAllocated != 0)
-        FreeMemory();
-    m_MemoryAllocated = 0;
-    Playable::ReleaseScriptObject();
 }
 
 void AnimationClipPlayable::ReleaseMemory()

@@ -48,7 +48,6 @@ public:
     void SetDuration(double duration) override;
     void SetTime(double time) override;
     double GetTime() const override;
-    void ReleaseScriptObject() override;
 
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
@@ -82,6 +81,7 @@ public:
 
 protected:
     ScriptingClass* GetAnimationScriptClass() const override;
+    void FreeEvaluationMemory() override;
 
 private:
     struct WrappedTime
@@ -95,7 +95,6 @@ private:
     float Normalized(float time) const;
     WrappedTime Wrap(float normalized, bool timeIsNegative) const;
     gaitmor::ClipMotionInput MotionInput(const AnimationPlayableContext& context) const;
-    void FreeMemory();
 
     Memory m_Memory;
     float m_Time = 0.0f;

@@ -64,12 +64,6 @@ const char* AnimationMixerPlayable::GetTypeName() const
     return "AnimationMixerPlayable";
 }
 
-void AnimationMixerPlayable::ReleaseScriptObject()
-{
-    m_MemoryAllocated = 0;
-    Playable::ReleaseScriptObject();
-}
-
 void AnimationMixerPlayable::CollectClipEvents(dynamic_array<AnimationClipEventWindow>& events, float weight)
 {
     for (int i = 0; i < GetInputCount(); ++i)
@@ -157,7 +151,7 @@ AnimationLayerMixerPlayable::AnimationLayerMixerPlayable() : m_LayerPoses(Memory
 
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 {
-    FreeLayerPoses();
+    FreeEvaluationMemory();
 }
 
 ScriptingClass* AnimationLayerMixerPlayable::GetAnimationScriptClass() const
@@ -178,18 +172,11 @@ const AnimationPoseBuffer* AnimationLayerMixerPlayable::GetLayerPose(int index) 
     return index >= 0 && size_t(index) < m_LayerPoses.size() ? m_LayerPoses[size_t(index)] : nullptr;
 }
 
-void AnimationLayerMixerPlayable::FreeLayerPoses()
+void AnimationLayerMixerPlayable::FreeEvaluationMemory()
 {
     for (AnimationPoseBuffer* pose : m_LayerPoses)
         DestroyAnimationPoseBuffer(pose, m_Allocator);
     m_LayerPoses.clear();
-}
-
-void AnimationLayerMixerPlayable::ReleaseScriptObject()
-{
-    FreeLayerPoses();
-    m_MemoryAllocated = 0;
-    Playable::ReleaseScriptObject();
 }
 
 void AnimationLayerMixerPlayable::ReleaseMemory()
@@ -203,7 +190,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const AnimationPlayableContext&
         return;
     if (m_LayerPoses.size() != size_t(GetInputCount()))
     {
-        FreeLayerPoses();
+        FreeEvaluationMemory();
         for (int i = 0; i < GetInputCount(); ++i)
         {
             AnimationPoseBuffer* pose = CreatePoseBuffer(context, m_Allocator);

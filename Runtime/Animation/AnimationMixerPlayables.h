@@ -11,8 +11,6 @@
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
-    void ReleaseScriptObject() override;
-
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
     const char* GetTypeName() const override;
     void CollectClipEvents(dynamic_array<AnimationClipEventWindow>& events, float weight) override;
@@ -37,7 +35,6 @@ public:
     ~AnimationLayerMixerPlayable() override;
 
     bool ConnectInput(Playable* input, int index) override;
-    void ReleaseScriptObject() override;
 
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
@@ -52,9 +49,9 @@ public:
 
 protected:
     ScriptingClass* GetAnimationScriptClass() const override;
+    void FreeEvaluationMemory() override;
 
 private:
-    void FreeLayerPoses();
     AnimationPlayableInput LayerInput(const AnimationPlayableInput& input, const AnimationLayerSettings& layer) const;
 
     dynamic_array<gaitmor::AnimationPoseBuffer*> m_LayerPoses;

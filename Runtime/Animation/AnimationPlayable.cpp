@@ -21,6 +21,13 @@ bool AnimationPlayable::ConnectInput(Playable* input, int index)
     return connected;
 }
 
+void AnimationPlayable::ReleaseScriptObject()
+{
+    FreeEvaluationMemory();
+    m_MemoryAllocated = 0;
+    Playable::ReleaseScriptObject();
+}
+
 ScriptingClass* AnimationPlayable::GetAnimationScriptClass() const
 {
     return GetAnimationScriptingClasses().animationPlayable;

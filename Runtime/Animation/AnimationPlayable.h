@@ -107,6 +107,8 @@ public:
     ~AnimationPlayable() override = default;
 
     bool ConnectInput(Playable* input, int index) override;
+    // The evaluation memory goes first (FreeEvaluationMemory), then the script object.
+    void ReleaseScriptObject() override;
     ScriptingClass* GetScriptClass() const override;
     bool IsScriptClass(ScriptingClass* klass) const override;
 
@@ -158,6 +160,8 @@ public:
 protected:
     // The subclass's own script class (the namespace's class of that name).
     virtual ScriptingClass* GetAnimationScriptClass() const;
+    // What a playable keeps between evaluations; nothing by default.
+    virtual void FreeEvaluationMemory() {}
     // Nothing written, motion at identity, human poses reset: what an input with no pose leaves.
     static void WriteEmptyPose(const AnimationPlayableContext& context, AnimationPlayableOutput& output);
 

@@ -6,7 +6,7 @@ using namespace gaitmor;
 
 AnimationPosePlayable::~AnimationPosePlayable()
 {
-    FreePose();
+    FreeEvaluationMemory();
 }
 
 bool AnimationPosePlayable::IsScriptClass(ScriptingClass* klass) const
@@ -14,19 +14,11 @@ bool AnimationPosePlayable::IsScriptClass(ScriptingClass* klass) const
     return klass != nullptr && klass == GetAnimationScriptingClasses().animationPlayable;
 }
 
-void AnimationPosePlayable::FreePose()
+void AnimationPosePlayable::FreeEvaluationMemory()
 {
     if (m_Pose != nullptr)
         DestroyAnimationPoseBuffer(m_Pose, m_Allocator);
     m_Pose = nullptr;
-}
-
-void AnimationPosePlayable::ReleaseScriptObject()
-{
-    if (m_MemoryAllocated != 0)
-        FreePose();
-    m_MemoryAllocated = 0;
-    Playable::ReleaseScriptObject();
 }
 
 void AnimationPosePlayable::AllocateMemory(const AnimationPlayableContext& context)

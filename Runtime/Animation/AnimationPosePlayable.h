@@ -14,8 +14,6 @@ public:
 
     ~AnimationPosePlayable() override;
 
-    void ReleaseScriptObject() override;
-
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
     void ResetPoses(const AnimationPlayableContext& context, const gaitmor::AnimationPoseBuffer& pose) override;
@@ -25,8 +23,10 @@ public:
     bool IsCaptureRequested() const { return m_CaptureRequested != 0; }
     const gaitmor::AnimationPoseBuffer* GetPose() const { return m_Pose; }
 
+protected:
+    void FreeEvaluationMemory() override;
+
 private:
-    void FreePose();
 
     gaitmor::AnimationPoseBuffer* m_Pose = nullptr;
     uint8_t m_CaptureRequested = 0;

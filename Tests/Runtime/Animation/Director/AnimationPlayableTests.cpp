@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Runtime/Animation/Director/DirectorTestScripts.h"
+#include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
 
 using namespace gaitmor;
 
@@ -46,32 +46,22 @@ struct ClipRecipe
     std::vector<float> events;   // event times
 };
 
-class AnimationPlayableTest : public testing::Test
+class AnimationPlayableTest : public DirectorTest
 {
 protected:
     void SetUp() override
     {
-        m_Manager = GetDirectorManager();
-        ASSERT_NE(m_Manager, nullptr);
-        m_Time = NewObject<TimeManager>();
+        DirectorTest::SetUp();
         m_Time->SetFixedTimestep(kStep);
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
     }
     void TearDown() override
     {
-        for (TestDirectorPlayer* player : m_Players)
-            DestroyAndFreeObject(player);
-        for (Playable* playable : m_Made)
-            m_Manager->DestroyPlayable(playable);
-        for (int phase = 0; phase < kDirectorPhaseCount; ++phase)
-            m_Manager->ProcessPhase(phase);
+        DirectorTest::TearDown();
         DestroyAnimationPoseBuffer(m_Pose, m_Allocator);
         DestroyValueArray(m_Defaults, m_Allocator);
         DestroyClipBindingSet(m_Set, m_Allocator);
         for (AnimationClip* clip : m_Clips)
             DestroyAndFreeObject(clip);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Time);
     }
 
     AnimationClip* MakeClip(const ClipRecipe& recipe)
@@ -136,9 +126,7 @@ protected:
     template <class T>
     T* Make()
     {
-        T* playable = TAVIX_NEW(T, MemoryLabel::Director);
-        m_Made.push_back(playable);
-        return playable;
+        return Own<T>();
     }
     AnimationClipPlayable* MakeClipPlayable(AnimationClip* clip)
     {
@@ -146,12 +134,7 @@ protected:
         playable->SetClip(clip);
         return playable;
     }
-    Playable* MakeGeneric()
-    {
-        Playable* playable = TAVIX_NEW(Playable, MemoryLabel::Director, nullptr, nullptr, Playable::kKindGenericMixer);
-        m_Made.push_back(playable);
-        return playable;
-    }
+    Playable* MakeGeneric() { return Own<Playable>(nullptr, nullptr, Playable::kKindGenericMixer); }
     template <class Mixer>
     Mixer* MixerOf(std::vector<std::pair<Playable*, float>> inputs)
     {
@@ -183,15 +166,7 @@ protected:
     }
 
     // Played by a fixed-step player: each step advances the graph by kStep.
-    void Play(Playable* root)
-    {
-        auto* player = static_cast<TestDirectorPlayer*>(
-            ProduceObject<TestDirectorPlayer>(MemoryLabel::BaseObject, kCreateObjectDefault));
-        Object::AssignRuntimeInstanceID(player);
-        player->phase = kDirectorFixedPhase;
-        m_Players.push_back(player);
-        player->Play(Playable::GetHandle(root), nullptr);
-    }
+    void Play(Playable* root) { MakePlayer(kDirectorFixedPhase)->Play(Playable::GetHandle(root), nullptr); }
     void Step(int count = 1)
     {
         for (int i = 0; i < count; ++i)
@@ -220,16 +195,12 @@ protected:
         return MakeClip(recipe);
     }
 
-    DirectorManager* m_Manager = nullptr;
-    TimeManager* m_Time = nullptr;
     memory::GaitmorAllocator m_Allocator{MemoryLabel::Animation};
     std::vector<AnimationClip*> m_Clips;
     ClipBindingSet* m_Set = nullptr;
     ValueArray* m_Defaults = nullptr;
     AnimationPoseBuffer* m_Pose = nullptr;
     AnimationPlayableContext m_Context;
-    std::vector<TestDirectorPlayer*> m_Players;
-    std::vector<Playable*> m_Made;
 };
 
 // --- Clip playable: time ---------------------------------------------------------------------------
