@@ -278,6 +278,21 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
         if (input.delta.keepDeltas == 0)
             ScaleMotionDeltas(motion, motion.deltaTime);
     }
+    if (input.delta.targetIndex != AnimationDeltaTime::kNoTarget && input.delta.targetMotion != nullptr)
+        EvaluateTarget(context, input, *scratch.current);
+}
+
+void AnimationClipPlayable::EvaluateTarget(const AnimationPlayableContext& context, const AnimationPlayableInput& input, ClipOutput& scratch) const
+{
+    const ClipMuscleConstant& constant = *m_Memory.constant;
+    ClipMotionInput target = MotionInput(context);
+    target.normalizedTime = input.delta.targetNormalizedTime;
+    target.previousNormalizedTime = target.normalizedTime;
+    EvaluateClip(*constant.m_Clip, Wrap(target.normalizedTime, target.normalizedTime < 0.0f).clipTime, *m_Memory.clipMemory, scratch);
+    const bool isHuman = context.IsHuman();
+    EvaluateRootMotion(constant, target, scratch, scratch, *input.delta.targetMotion, isHuman);
+    if (isHuman && input.delta.targetPose != nullptr)
+        EvaluateClipHumanPose(constant, target, scratch, *input.delta.targetMotion, *input.delta.targetPose);
 }
 
 // --- Clips and events -----------------------------------------------------------------------------

@@ -83,6 +83,9 @@ protected:
     ScriptingClass* GetAnimationScriptClass() const override;
     void FreeEvaluationMemory() override;
 
+    // The motion, and for a humanoid the pose, at the delta record's target time.
+    void EvaluateTarget(const AnimationPlayableContext& context, const AnimationPlayableInput& input, gaitmor::ClipOutput& scratch) const;
+
 private:
     struct WrappedTime
     {

@@ -75,6 +75,10 @@ struct AnimationDeltaTime
     float deltaTime = 0.0f;
     int32_t targetIndex = kNoTarget;
     uint8_t keepDeltas = 0; // the deltas stay deltas: no velocities are derived
+    // Target matching: with a target, the clips sample their motion (and human pose) at this time.
+    float targetNormalizedTime = 0.0f;
+    gaitmor::MotionOutput* targetMotion = nullptr;
+    gaitmor::human::HumanPose* targetPose = nullptr;
 };
 
 // The per-frame input handed down the tree; each layer and mixer passes a modified copy.

@@ -391,6 +391,16 @@ TEST_F(AnimationPlayableTest, RootMotionBecomesVelocityOverTheFrame)
     playable->Evaluate(m_Context, zero, output);
     AnimationPlayable::FinishOutput(m_Context, zero, output); // a zero step: no velocity
     EXPECT_EQ(m_Pose->motionOutput->velocity.x, 0.0f);
+
+    // Target matching samples the motion once more at the target's time; the pose is untouched.
+    MotionOutput target;
+    AnimationPlayableInput matching;
+    matching.delta.targetIndex = 0;
+    matching.delta.targetNormalizedTime = 0.5f;
+    matching.delta.targetMotion = &target;
+    Evaluate(playable, matching);
+    EXPECT_NEAR(target.motionX.t.x, 1.0f, 1e-4);
+    EXPECT_NEAR(m_Pose->motionOutput->velocity.x, 2.0f, 1e-3);
 }
 
 // --- Clip playable: event windows -------------------------------------------------------------------
@@ -406,11 +416,18 @@ TEST_F(AnimationPlayableTest, EventWindowsInClipTime)
         int flags;
         float expectedPrevious;
         float expectedCurrent;
+        const AnimationClipExitRecord* exit = nullptr;
     };
+    const AnimationClipExitRecord exitInSeconds{0.75f, 0.1f, 1};
+    const AnimationClipExitRecord exitAtTheLoop{1.0f, 0.0f, 0}; // a whole loop landing on 0 counts one length
     const Case cases[] = {
         {"across the loop end", 0.9f, 1.1f, 1.0f, 0x80, 0.9f, 1.1f},
         {"first moving frame reaches below 0", 0.0f, 0.1f, 1.0f, AnimationClipPlayable::kEventFlagFirstFrame, -0.000001f, 0.1f},
         {"reversed sampling", 0.1f, 0.2f, -1.0f, 0x80, 0.9f, 0.8f},
+        {"clamped at the exit point", 0.8f, 0.9f, 1.0f, AnimationClipPlayable::kEventFlagClampAtExit, 0.8f, 0.85f, &exitInSeconds},
+        {"both beyond the exit point", 0.9f, 0.95f, 1.0f, AnimationClipPlayable::kEventFlagClampAtExit, 0.85f, 0.85f, &exitInSeconds},
+        {"exit at the loop end", 0.9f, 1.1f, 1.0f, AnimationClipPlayable::kEventFlagClampAtExit, 0.9f, 1.0f, &exitAtTheLoop},
+        {"before the exit point", 0.5f, 0.6f, 1.0f, AnimationClipPlayable::kEventFlagClampAtExit, 0.5f, 0.6f, &exitInSeconds},
     };
     for (const Case& c : cases)
     {
@@ -436,6 +453,7 @@ TEST_F(AnimationPlayableTest, EventWindowsInClipTime)
         playable->SetSampleSpeed(c.sampleSpeed);
         playable->SetTimeState(AnimationClipPlayable::kTimeRunning);
         playable->SetEventFlags(c.flags);
+        playable->SetExitRecord(c.exit);
         dynamic_array<AnimationClipEventWindow> windows(MemoryLabel::TempAlloc);
         playable->CollectClipEvents(windows, 0.5f);
         ASSERT_EQ(windows.size(), 1u);
