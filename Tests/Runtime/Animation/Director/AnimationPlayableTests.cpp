@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
+#include "Tests/Runtime/Animation/HumanoidTestRig.h"
 
 using namespace gaitmor;
 
@@ -27,6 +28,7 @@ constexpr float kStep = 0.1f;
 constexpr float kDefault = 100.0f;
 constexpr int kMotionX = 0;      // the index-array entry of the motion transform's x
 constexpr int kFirstMuscle = 42; // the index-array entry of the first body muscle
+constexpr int kFirstLeftFinger = 94;
 
 uint32_t ID(const std::string& text)
 {
@@ -43,6 +45,7 @@ struct ClipRecipe
     std::vector<float> starts;   // the value deltas' starts (the additive reference)
     int motionXCurve = -1;       // a curve read as the motion transform's x
     int firstMuscleCurve = -1;   // a curve read as the first body muscle
+    int leftFingerCurve = -1;    // a curve read as the left hand's first finger value
     std::vector<float> events;   // event times
 };
 
@@ -89,6 +92,8 @@ protected:
             constant->m_IndexArray[kMotionX] = recipe.motionXCurve;
         if (recipe.firstMuscleCurve >= 0)
             constant->m_IndexArray[kFirstMuscle] = recipe.firstMuscleCurve;
+        if (recipe.leftFingerCurve >= 0)
+            constant->m_IndexArray[kFirstLeftFinger] = recipe.leftFingerCurve;
         for (const std::string& name : recipe.floats)
         {
             GenericBinding binding;
@@ -654,6 +659,32 @@ TEST_F(AnimationPlayableTest, HumanPoseThroughClipsMixersAndMaskedLayers)
     layered->GetLayer(1)->humanMask = &withoutMuscle;
     Evaluate(layered);
     EXPECT_FLOAT_EQ(m_Pose->humanPose->m_DoFArray[0], 0.6f);
+}
+
+// A layer's hand values count only for an avatar with that hand (the small humanoid, with and without).
+TEST_F(AnimationPlayableTest, LayeredHandValuesNeedTheAvatarsHand)
+{
+    auto finger = [&](float value) {
+        ClipRecipe recipe;
+        recipe.floats = {"B"};
+        recipe.frames = {{1.0f, value}, {1.0f, value}};
+        recipe.leftFingerCurve = 1;
+        return MakeClip(recipe);
+    };
+    AnimationLayerMixerPlayable* layered =
+        MixerOf<AnimationLayerMixerPlayable>({{MakeClipPlayable(finger(0.1f)), 1.0f}, {MakeClipPlayable(finger(0.7f)), 1.0f}});
+    Bind(false, true);
+    human::rigtest::Rig rig;
+    AvatarConstant avatar;
+    avatar.m_Human.Set(&rig.human);
+    m_Context.avatar = &avatar;
+    for (bool hasHand : {false, true})
+    {
+        SCOPED_TRACE(hasHand);
+        rig.human.m_HasLeftHand = hasHand;
+        Evaluate(layered);
+        EXPECT_FLOAT_EQ(m_Pose->humanPose->m_LeftHandPose.m_DoFArray[0], hasHand ? 0.7f : 0.0f);
+    }
 }
 
 // --- Pose playable ----------------------------------------------------------------------------------
