@@ -718,6 +718,39 @@ TEST_F(AnimationPlayableTest, PoseIsCapturedOnRequestAndHeld)
     EXPECT_EQ(pose->GetTypeName(), std::string("AnimationPlayable"));
 }
 
+// --- A whole tree on the director's clock ----------------------------------------------------------
+
+// Clips under a mixer (one through a generic playable) under a layer mixer, advanced by a fixed-step
+// player: every clip moves once per step, paused ones stay, and the evaluation follows their times.
+TEST_F(AnimationPlayableTest, TreeAdvancedByTheDirectorEvaluatesAtItsClipsTimes)
+{
+    AnimationClipPlayable* ramp = MakeClipPlayable(Ramp(2.0f));
+    AnimationClipPlayable* fast = MakeClipPlayable(Ramp(6.0f));
+    fast->SetSpeed(2.0f);
+    Playable* generic = MakeGeneric();
+    Playable::Connect(fast, generic, -1, -1);
+    AnimationMixerPlayable* mixer = MixerOf<AnimationMixerPlayable>({{ramp, 0.5f}, {generic, 0.5f}});
+    AnimationClipPlayable* paused = MakeClipPlayable(Still(9.0f));
+    paused->SetPlayState(kPlayStatePaused);
+    AnimationLayerMixerPlayable* root = MixerOf<AnimationLayerMixerPlayable>({{mixer, 1.0f}, {paused, 0.0f}});
+    Bind();
+    Play(root);
+    Step(3);
+    EXPECT_NEAR(ramp->GetTime(), 3.0f * kStep, 1e-5);
+    EXPECT_NEAR(fast->GetTime(), 6.0f * kStep, 1e-5);
+    EXPECT_EQ(paused->GetTime(), 0.0);
+
+    Evaluate(root);
+    EXPECT_NEAR(Value("A"), 0.5f * 3.0f + 0.5f * 6.0f, 1e-4);
+    EXPECT_NEAR(Value("B"), 0.5f * 2.0f + 0.5f * 6.0f, 1e-4);
+    dynamic_array<AnimationClipEventWindow> windows(MemoryLabel::TempAlloc);
+    root->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty()); // the clips have no events
+    dynamic_array<Object*> clips(MemoryLabel::TempAlloc);
+    root->CollectClips(clips);
+    EXPECT_EQ(clips.size(), 3u);
+}
+
 // --- The protocol -----------------------------------------------------------------------------------
 
 TEST_F(AnimationPlayableTest, ConnectionsMarkTheTreeForRebindUntilReset)
