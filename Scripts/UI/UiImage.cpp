@@ -14,6 +14,7 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/Dropdown.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
@@ -89,6 +90,7 @@ void TavixEngine::UI::LinkUiFramework()
         Scrollbar::StaticClass(),
         ScrollRect::StaticClass(),
         InputField::StaticClass(),
+        Dropdown::StaticClass(),
     };
     (void)s_Units;
 }
