@@ -20,6 +20,7 @@
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
+#include "Scripts/UI/Controls/StandardControlFactory.h"
 #include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
@@ -91,6 +92,7 @@ void TavixEngine::UI::LinkUiFramework()
         ScrollRect::StaticClass(),
         InputField::StaticClass(),
         Dropdown::StaticClass(),
+        StandardControlFactory::StaticClass(),
     };
     (void)s_Units;
 }
