@@ -1,7 +1,6 @@
-// The dropdown scenes' scripts: a label that writes the dropdown's chosen index into its text (the value
-// event's stored listener calls it), a report at the end of every frame of what the dropdown shows, and
-// a show that builds every standard control at run time, places it at a fixed point and reports a click
-// of its button.
+// The dropdown scenes' scripts (the chosen index is written by the controls scene's value label): a
+// report at the end of every frame of what the dropdown shows, and a show that builds every standard
+// control at run time, places it at a fixed point and reports a click of its button.
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
@@ -19,22 +18,6 @@ namespace Game
 {
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
-
-class ChoiceLabel : public VortanBehaviour
-{
-    VORTAN_CLASS(ChoiceLabel, VortanBehaviour)
-
-public:
-    void ShowChoice(int32_t index)
-    {
-        Text* text = get_gameObject()->GetComponentOfType<Text>();
-        if (!Object::IsAlive(text))
-            return;
-        auto* arguments = System::ArrayOf<System::Object*>::New(1);
-        arguments->Data()[0] = VortanBoxValue(index);
-        text->SetContent(System::String::Format(System::String::New("{0}"), arguments));
-    }
-};
 
 class DropdownProbe : public VortanBehaviour
 {
@@ -103,10 +86,6 @@ private:
     }
 };
 } // namespace Game
-
-VORTAN_CLASS_BEGIN(Game::ChoiceLabel, "GameTest.dll", "Game", "ChoiceLabel", kVortanTypeAttrPublic)
-    VORTAN_METHOD(ShowChoice, kVortanMethodAttrPublic);
-VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::DropdownProbe, "GameTest.dll", "Game", "DropdownProbe", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Dropdown, kVortanFieldAttrPrivate);
