@@ -91,7 +91,7 @@ VORTAN_CLASS_BEGIN(Dropdown, kUiImage, "TavixEngine.UI", "Dropdown", kVortanType
     VORTAN_FIELD(rows, kVortanFieldAttrPrivate);
     VORTAN_FIELD(fadeRunner, kVortanFieldAttrPrivate);
     VORTAN_FIELD(templateReady, kVortanFieldAttrPrivate);
-    VORTAN_STATIC_FIELD(s_NoOption, kVortanFieldAttrPrivate);
+    VORTAN_STATIC_FIELD(noOption, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_listTemplate, kVortanMethodProperty);
     VORTAN_METHOD(set_listTemplate, kVortanMethodProperty);
     VORTAN_METHOD(get_captionLabel, kVortanMethodProperty);
@@ -157,9 +157,9 @@ Dropdown::Dropdown()
 
 OptionEntry* Dropdown::NoOption()
 {
-    if (s_NoOption == nullptr)
-        s_NoOption = VortanNew<OptionEntry>();
-    return s_NoOption;
+    if (noOption == nullptr)
+        noOption = VortanNew<OptionEntry>();
+    return noOption;
 }
 
 #define TAVIX_CAPTION_SETTER(Name, Type)                                                                           \

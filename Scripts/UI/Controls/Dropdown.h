@@ -156,7 +156,7 @@ public:
     bool templateReady = false;
 
     static OptionEntry* NoOption();
-    static inline OptionEntry* s_NoOption = nullptr; // static data: the collector scans it
+    static inline OptionEntry* noOption = nullptr; // static data: the collector scans it
 
 private:
     // The option shown at an index; a null entry reads as no option.
