@@ -17,8 +17,9 @@ namespace
 constexpr float kDegenerateVolume = 1e-6f;
 // A cubic whose leading coefficient is this small against the others is solved as a quadratic.
 constexpr float kVanishingCubic = 1e-6f;
-// Delaunay triangulation; joggled input always gives simplicial cells, also for probes on a grid.
-char kQhullOptions[] = "qhull d QJ Qbb Pp";
+// Delaunay triangulation with triangulated output. Not joggled: joggling leaves flat slivers on flat
+// faces of the hull, which no barycentric map can use.
+char kQhullOptions[] = "qhull d Qt Qbb";
 
 struct QhullSession
 {
