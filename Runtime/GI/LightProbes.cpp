@@ -170,6 +170,10 @@ bool LightProbes::ValidateTetrahedralization()
     const char* fault = nullptr;
     if (static_cast<int64_t>(cells.m_HullRays.size()) != positions)
         fault = "the hull rays are not one per probe position";
+    auto finite = [](const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    for (size_t i = 0; fault == nullptr && i < m_Data.m_Positions.size(); ++i)
+        if (!finite(m_Data.m_Positions[i]) || !finite(cells.m_HullRays[i]))
+            fault = "a probe position or hull ray is not finite";
     for (size_t i = 0; fault == nullptr && i < cells.m_Tetrahedra.size(); ++i)
     {
         const Tetrahedron& cell = cells.m_Tetrahedra[i];
@@ -182,6 +186,9 @@ bool LightProbes::ValidateTetrahedralization()
             if (cell.neighbors[v] < 0 || cell.neighbors[v] >= count)
                 fault = "a tetrahedron names a neighbour outside the tetrahedra";
         }
+        for (float e : cell.matrix.m_Data)
+            if (fault == nullptr && !std::isfinite(e))
+                fault = "a tetrahedron's matrix is not finite";
     }
     if (fault == nullptr)
         return true;
@@ -342,6 +349,12 @@ void GetLightProbeInterpolationWeights(const LightProbeData& data, const Vector3
         else
         {
             CalculateHullWeights(p0, p1, p2, data.m_Tetrahedralization.m_HullRays, position, cell, weights, hullOffset);
+        }
+        if (!std::isfinite(weights[0]) || !std::isfinite(weights[1]) || !std::isfinite(weights[2]) || !std::isfinite(weights[3]))
+        {
+            // A cell without area, or values that overflow: no probe light rather than NaN in the shaders.
+            weights[0] = weights[1] = weights[2] = weights[3] = 0.0f;
+            return;
         }
         if (weights[0] >= 0.0f && weights[1] >= 0.0f && weights[2] >= 0.0f && weights[3] >= 0.0f)
             return;
