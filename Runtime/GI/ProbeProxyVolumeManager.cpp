@@ -34,17 +34,11 @@ constexpr float kLeastDensity = 0.01f;
 constexpr float kMostDensity = 1.0f;
 constexpr char kVolumeTextureName[] = "LPPV_SHCoefficients";
 
-struct VolumeSample
-{
-    Vector3f position;
-    int32_t texels[3];
-};
-
 struct SamplingJob
 {
     LightProbeContext probes;
     int32_t startTetrahedron;
-    const VolumeSample* samples;
+    const ProxyVolumeSample* samples;
     int count;
     float* pixels;
     bool argbLayout;
@@ -62,7 +56,7 @@ void SampleJob(void* userData, unsigned index)
     interpolation.tetrahedronIndex = job.startTetrahedron;
     for (int i = 0; i < job.count; ++i)
     {
-        const VolumeSample& sample = job.samples[i];
+        const ProxyVolumeSample& sample = job.samples[i];
         // Each search starts from the previous sample's tetrahedron.
         FindLightProbeTetrahedron(job.probes, sample.position, interpolation);
         SphericalHarmonicsL2 sh;
@@ -409,7 +403,7 @@ void ProbeProxyVolumeManager::Sample(ProbeProxyVolume& volume, const LightProbeC
     const AABB box = EnlargedSamplingBounds(volume);
     const bool world = volume.boundingBoxMode == kProxyBoundsAutomaticWorld;
     const Matrix4x4f toWorld = VolumeToWorld(volume, transform);
-    dynamic_array<VolumeSample> samples(MemoryLabel::TempJobAlloc);
+    dynamic_array<ProxyVolumeSample> samples(MemoryLabel::TempJobAlloc);
     samples.resize_uninitialized(static_cast<size_t>(count));
     const int grid[3] = {gx, gy, gz};
     int s = 0;
@@ -427,24 +421,35 @@ void ProbeProxyVolumeManager::Sample(ProbeProxyVolume& volume, const LightProbeC
                     samples[static_cast<size_t>(s)].texels[k] = ProxyVolumeTexelIndex(x, y, z, k, gx, gy);
             }
 
+    const int32_t start = FirstRendererTetrahedron(transform);
+    const bool argb = GetGraphicsCaps().textureFormatSupported[kTexFormatARGBFloat];
+    SampleProxyVolume(probes, start, samples.data(), count, reinterpret_cast<float*>(texture->GetData()), argb);
+    texture->UploadTexture();
+    volume.currentTexture = target;
+}
+
+void SampleProxyVolume(const LightProbeContext& probes, int32_t startTetrahedron, const ProxyVolumeSample* samples, int count,
+                       float* pixels, bool argbLayout, bool useJobs)
+{
     const int jobCount = (count + kProxyVolumeSamplesPerJob - 1) / kProxyVolumeSamplesPerJob;
     dynamic_array<SamplingJob> jobs(MemoryLabel::TempJobAlloc);
     jobs.resize_uninitialized(static_cast<size_t>(jobCount));
-    const int32_t start = FirstRendererTetrahedron(transform);
-    const bool argb = GetGraphicsCaps().textureFormatSupported[kTexFormatARGBFloat];
-    float* pixels = reinterpret_cast<float*>(texture->GetData());
     for (int j = 0; j < jobCount; ++j)
     {
         const int first = j * kProxyVolumeSamplesPerJob;
-        jobs[static_cast<size_t>(j)] = SamplingJob{probes, start, samples.data() + first,
-                                                   std::min(kProxyVolumeSamplesPerJob, count - first), pixels, argb};
+        jobs[static_cast<size_t>(j)] = SamplingJob{probes, startTetrahedron, samples + first,
+                                                   std::min(kProxyVolumeSamplesPerJob, count - first), pixels, argbLayout};
     }
     SamplingBatch batch{jobs.data()};
+    if (!useJobs)
+    {
+        for (int j = 0; j < jobCount; ++j)
+            SampleJob(&batch, static_cast<unsigned>(j));
+        return;
+    }
     JobTicket ticket;
     ScheduleParallelFor(ticket, &SampleJob, &batch, jobCount);
     WaitForJobs(ticket);
-    texture->UploadTexture();
-    volume.currentTexture = target;
 }
 
 void CreateProbeProxyVolumeManager()

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 
 class ProbeProxyVolume;
 struct LightProbeContext;
@@ -57,6 +58,19 @@ bool IsProbeProxyVolumeSupported();
 // The automatic resolution of one axis: size x density (density within [0.01, 1]) rounded to the
 // nearer power of two, ties up; below 2 is 1. A size that is not finite, or huge, is clamped first.
 int CalculateProxyVolumeResolution(float size, float density);
+
+// One grid point: where it samples (world space) and its texel per colour channel.
+struct ProxyVolumeSample
+{
+    Vector3f position;
+    int32_t texels[3];
+};
+
+// Blends the probes at each sample into its three texels of four floats (pixels), in jobs of 64
+// samples that each walk on from the previous sample's tetrahedron (the first from start); waits for
+// them. Without jobs the same work runs on the calling thread.
+void SampleProxyVolume(const LightProbeContext& probes, int32_t startTetrahedron, const ProxyVolumeSample* samples, int count,
+                       float* pixels, bool argbLayout, bool useJobs = true);
 
 // The grid sample (x, y, z)'s texel of channel k (0-2) in a texture 4 x gridX wide.
 inline int ProxyVolumeTexelIndex(int x, int y, int z, int channel, int gridX, int gridY)
