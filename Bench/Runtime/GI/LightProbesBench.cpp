@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,7 +9,9 @@
 #include "Runtime/GI/LightProbeContext.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Tools/ContentBuilder/ContentProbeBaker.h"
 
 // Light probes' per-frame work:
@@ -45,9 +48,17 @@ struct BenchProbes
             coefficients[static_cast<size_t>(i)].SetZero();
             coefficients[static_cast<size_t>(i)].sh[0] = static_cast<float>(i);
         }
+        // The asset's class, when no other benchmark registered the classes first.
+        if (GetTypeRegistry().TypeRecordForClassID(258) == nullptr)
+        {
+            RegisterAllNativeClasses();
+            GetTypeRegistry().InitializeAllTypes();
+            GetTypeRegistry().CallInitializeCallbacks();
+        }
         probes = NewObject<LightProbes>();
         std::string error;
-        BakeLightProbes(positions, coefficients, *probes, error);
+        if (!BakeLightProbes(positions, coefficients, *probes, error))
+            std::fprintf(stderr, "probe bake failed: %s\n", error.c_str());
         context.data = &probes->GetData();
         context.baked = probes->GetBakedCoefficients().data();
         context.bakedCount = probes->GetBakedCoefficients().size();
