@@ -20,7 +20,7 @@ TAVIX_IMPLEMENT_OBJECT(LightProbes, 258)
 
 namespace
 {
-FixedCallbackList g_LightProbesChanged;
+LightProbesChangedCallbacks g_LightProbesChanged;
 
 // Below these the hull-offset quadratic degenerates to a line, and the line to a constant.
 constexpr float kQuadraticEpsilon = 1e-5f;
@@ -229,7 +229,7 @@ int32_t LightProbes::FindProbeSetOffset(const Hash128& hash) const
     return found != m_ProbeSetLookup.end() && found->first == hash ? found->second.m_Offset : -1;
 }
 
-FixedCallbackList& GetLightProbesChangedCallbacks()
+LightProbesChangedCallbacks& GetLightProbesChangedCallbacks()
 {
     return g_LightProbesChanged;
 }

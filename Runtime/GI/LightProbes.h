@@ -117,8 +117,9 @@ private:
     const dynamic_array<SphericalHarmonicsL2>* m_RealtimeCoefficients = nullptr;
 };
 
-// Invoked whenever probe data changes; the proxy-volume manager listens here.
-FixedCallbackList& GetLightProbesChangedCallbacks();
+// Invoked whenever probe data changes; the proxy-volume manager listens here. At most 64 entries.
+using LightProbesChangedCallbacks = FixedCallbackList;
+LightProbesChangedCallbacks& GetLightProbesChangedCallbacks();
 
 // The LightProbes of the scene's lightmap settings, or null.
 LightProbes* GetLightProbes();
