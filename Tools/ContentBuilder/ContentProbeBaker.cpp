@@ -102,21 +102,19 @@ void OuterCellPolynomial(const Vector3f h[3], const Vector3f r[3], Tetrahedron& 
     SetRow(cell.matrix, 1, n1, c1, scale);
     SetRow(cell.matrix, 2, n0, c0, scale);
 }
-} // namespace
 
-bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<SphericalHarmonicsL2>& coefficients,
-                     LightProbes& probes, std::string& error)
+// An inner tetrahedron's face on the hull: the tetrahedron and the vertex opposite the face.
+struct HullFace
 {
-    if (positions.size() < 4)
-    {
-        error = "light probes need at least four positions";
-        return false;
-    }
-    if (coefficients.size() != positions.size())
-    {
-        error = "light probes need one set of coefficients per position";
-        return false;
-    }
+    int32_t inner;
+    int vertex;
+};
+
+// The Delaunay tetrahedra of five or more positions with their inner matrices; neighbours across the
+// hull are -1 and listed in hullFaces.
+bool DelaunayCells(const std::vector<Vector3f>& positions, dynamic_array<Tetrahedron>& cells, std::vector<HullFace>& hullFaces,
+                   std::string& error)
+{
     std::vector<coordT> points;
     points.reserve(positions.size() * 3);
     for (const Vector3f& p : positions)
@@ -140,14 +138,7 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
         if (!facet->upperdelaunay)
             cellOfFacet.emplace(facet->id, static_cast<int32_t>(cellOfFacet.size()));
     }
-    dynamic_array<Tetrahedron> cells(MemoryLabel::DynamicArray);
     cells.resize_initialized(cellOfFacet.size(), Tetrahedron{});
-    struct HullFace
-    {
-        int32_t inner;
-        int vertex;
-    };
-    std::vector<HullFace> hullFaces;
     FORALLfacets
     {
         if (facet->upperdelaunay)
@@ -192,6 +183,50 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
             error = "the light probe positions make a flat tetrahedron; move a probe off the others' plane";
             return false;
         }
+    }
+
+    return true;
+}
+} // namespace
+
+bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<SphericalHarmonicsL2>& coefficients,
+                     LightProbes& probes, std::string& error)
+{
+    if (positions.size() < 4)
+    {
+        error = "light probes need at least four positions";
+        return false;
+    }
+    if (coefficients.size() != positions.size())
+    {
+        error = "light probes need one set of coefficients per position";
+        return false;
+    }
+    dynamic_array<Tetrahedron> cells(MemoryLabel::DynamicArray);
+    std::vector<HullFace> hullFaces;
+    if (positions.size() > 4)
+    {
+        if (!DelaunayCells(positions, cells, hullFaces, error))
+            return false;
+    }
+    else
+    {
+        // Four probes are one tetrahedron (Qhull's Delaunay needs five).
+        Tetrahedron cell;
+        Vector3f p[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            cell.indices[i] = i;
+            cell.neighbors[i] = -1;
+            p[i] = positions[static_cast<size_t>(i)];
+            hullFaces.push_back({0, i});
+        }
+        if (!InnerMatrix(p, cell.matrix))
+        {
+            error = "the light probe positions make a flat tetrahedron; move a probe off the others' plane";
+            return false;
+        }
+        cells.push_back(cell);
     }
 
     // Outer cells: the hull triangle wound so that (h2 - h0) x (h1 - h0) points outward.

@@ -5,6 +5,7 @@
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Tools/ContentBuilder/ContentProbeBaker.h"
 
 namespace
 {
@@ -90,4 +91,24 @@ TEST_F(LightProbesGLES, ASphereTakesTheProbesAroundItsCentreAndChangesWithItsPla
 
     const Pixel without = SphereAt(0.0f, 32, false);
     EXPECT_LT(Brightness(without), 6) << "a renderer that does not ask for probes takes none";
+}
+
+// Probes to the right of the view only: a sphere left of their hull takes the blend of the hull face
+// it faces (blue and green), never the red probe behind that face.
+TEST_F(LightProbesGLES, OutsideTheHullTheFacingHullFaceLights)
+{
+    const std::vector<Vector3f> positions = {{1.5f, -3, 2}, {1.5f, 3, 3}, {1.5f, 0, 9}, {6, 0.5f, 5}};
+    std::vector<SphericalHarmonicsL2> coefficients(4);
+    const ColorRGBAf colors[4] = {{0, 0, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        coefficients[static_cast<size_t>(i)].SetZero();
+        coefficients[static_cast<size_t>(i)].AddAmbient(colors[i]);
+    }
+    std::string error;
+    ASSERT_TRUE(BakeLightProbes(positions, coefficients, *m_Probes, error)) << error;
+    const Pixel outside = SphereAt(-0.5f, 16);
+    EXPECT_LT(outside[0], 3) << "the red probe lies behind the hull face";
+    EXPECT_GT(outside[1], 10);
+    EXPECT_GT(outside[2], 10);
 }
