@@ -145,8 +145,8 @@ void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCu
     node.rendererInstanceID = type <= kLastComponentRendererType ? GetRendererInstanceID() : 0;
     node.renderer = const_cast<BaseRenderer*>(this);
 
-    // Light probes. The probe bounds follow the anchor; no probe component or proxy volume exists
-    // here, so the anchor indices and the proxy index stay -1 and a proxy-volume renderer blends.
+    // Light probes. The probe bounds follow the anchor; the anchor indices stay -1 (no anchor SH
+    // component exists) and so does the proxy index until a volume claims the renderer.
     Transform* anchor = FindProbeAnchor(m_ProbeAnchor);
     node.probeBounds = data.m_WorldAABB;
     if (anchor != nullptr)
@@ -165,8 +165,7 @@ void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCu
         node.lightProbeInterpolation.tetrahedronIndex = data.m_ProbeIndex;
         node.lightProbeInterpolation.weights[0] = 1.0f;
     }
-    // Otherwise the tetrahedron search needs baked probe data, which this platform never has: the
-    // interpolation stays empty and the renderer's hint is kept.
+    // Otherwise the render loop searches the probe cells from the renderer's last tetrahedron.
     node.extraData = nullptr;
     node.singleDrawCallback = nullptr;
     node.drawWithExtraDataCallback = nullptr;

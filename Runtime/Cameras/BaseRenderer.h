@@ -131,6 +131,9 @@ public:
     // The probe anchor (a Transform's instance id, 0 for none).
     int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
     void SetProbeAnchor(int32_t transformInstanceID) { m_ProbeAnchor = transformInstanceID; }
+    // Where the next light-probe search starts: the cell found last time (-1: none yet).
+    int32_t GetLastLightProbeTetIndex() const { return m_LastLightProbeTetIndex; }
+    void SetLastLightProbeTetIndex(int32_t index) { m_LastLightProbeTetIndex = index; }
     void SetLightProbeUsage(uint8_t usage) { m_RendererData.m_LightProbeUsage = usage & kLightProbeUsageMask; }
     void MarkTransformDirty() { m_TransformDirty = true; }
 
@@ -163,5 +166,6 @@ protected:
     // jobs of the same cull still read the flags.
     bool m_VisibleInScene = false;
     int32_t m_ProbeAnchor = 0; // instance id of a Transform, 0 for none
+    int32_t m_LastLightProbeTetIndex = -1;
     int32_t m_SceneHandle = -1;
 };

@@ -360,13 +360,12 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     const int pixelLightCount = options.vertexLit ? 0 : quality.pixelLightCount;
     const bool softVegetation = quality.softVegetation;
 
-    // Probes light a renderer only when the scene has probe cells to interpolate (none are baked on
-    // this platform yet); without them a renderer that asks for probes takes the ambient.
+    // Probes light a renderer only when the scene has probe cells to interpolate; without them a
+    // renderer that asks for probes takes the ambient.
     LightmapSettings* lightmapSettings = GetLightmapSettings();
     const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
     LightProbeContext probeContext;
-    if (const RenderSettings* settings = GetRenderSettings())
-        probeContext.ambientSH = settings->GetRenderingAmbientProbe();
+    GetLightProbeContext(probeContext);
     scene.WaitForLightJobs();
 
     // 1. Per entry: the sub-shader, the light block and the passes that qualify.
@@ -407,6 +406,16 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         lightSettings.flags = entryFlags;
         lightSettings.pixelLightCount = pixelLightCount;
         lightSettings.probeContext = &probeContext;
+        LightProbeInterpolation interpolation = node.lightProbeInterpolation;
+        if ((entryFlags & kForwardLightsUseLightProbes) != 0 && node.probeAnchorIndices[0] < 0 && node.renderer != nullptr &&
+            (node.lightProbeUsage & kLightProbeUsageMask) == kLightProbeUsageBlendProbes)
+        {
+            // The walk starts where this renderer's last one ended.
+            interpolation.tetrahedronIndex = node.renderer->GetLastLightProbeTetIndex();
+            FindLightProbeTetrahedron(probeContext, node.probeBounds.m_Center, interpolation);
+            node.renderer->SetLastLightProbeTetIndex(interpolation.tetrahedronIndex);
+            lightSettings.probeInterpolation = &interpolation;
+        }
         const ForwardLightEntry* lightList = nullptr;
         int lightCount = 0;
         bool dropOffScreen = false;

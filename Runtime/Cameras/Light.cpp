@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Cameras/FlareManager.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
-#include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/LightPropertyBinding.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
@@ -57,100 +56,6 @@ uint8_t PackUnit(float value)
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-// What animation curves of a light drive: colour channels, intensity, range and spot angle, each through
-// the light's setters (so clamps, copy on write and the derived values apply).
-class LightPropertyBinding final : public IAnimationBinding
-{
-public:
-    static constexpr int kClassID = 108;
-    static constexpr int kBindingType = 25;
-    static constexpr int kFloatValueType = 100000;
-
-    float GetFloatValue(const BoundProperty& bound) const override
-    {
-        const Light* light = DynamicObjectCast<Light>(bound.targetObject);
-        if (light == nullptr)
-            return 0.0f;
-        const SharedLightData& data = light->GetSharedLightData();
-        switch (bound.index)
-        {
-        case 0: case 1: case 2: case 3: return data.m_Color[bound.index];
-        case 4: return data.m_Intensity;
-        case 5: return data.m_Range;
-        case 6: return data.m_SpotAngle;
-        default: return 0.0f;
-        }
-    }
-    void SetFloatValue(const BoundProperty& bound, float value) const override
-    {
-        Light* light = DynamicObjectCast<Light>(bound.targetObject);
-        if (light == nullptr)
-            return;
-        switch (bound.index)
-        {
-        case 0: case 1: case 2: case 3:
-        {
-            ColorRGBAf color = light->GetColor();
-            color[bound.index] = value;
-            light->SetColor(color);
-            break;
-        }
-        case 4: light->SetIntensity(value); break;
-        case 5: light->SetRange(value); break;
-        case 6: light->SetSpotAngle(value); break;
-        default: break;
-        }
-    }
-    void SetPPtrValue(const BoundProperty&, int32_t) const override {}
-    Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }
-    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override
-    {
-        if (pptrCurve || attribute == nullptr || IndexOf(attribute) < 0)
-            return false;
-        outBinding.attribute = Hash(attribute);
-        outBinding.customType = static_cast<uint8_t>(kBindingType);
-        return true;
-    }
-    int GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const override
-    {
-        for (int i = 0; i < kAttributeCount; ++i)
-        {
-            if (Hash(kAttributes[i]) == binding.attribute)
-            {
-                outIndex = i;
-                return kFloatValueType;
-            }
-        }
-        outIndex = -1;
-        return -1;
-    }
-    core::string AttributeNameFromPath(const GenericBinding& binding) const override
-    {
-        int32_t index = -1;
-        return GetBindingType(nullptr, binding, index) < 0 ? core::string() : core::string(kAttributes[index]);
-    }
-    core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
-
-private:
-    static constexpr int kAttributeCount = 7;
-    static constexpr const char* kAttributes[kAttributeCount] = {"m_Color.r", "m_Color.g", "m_Color.b", "m_Color.a",
-                                                                 "m_Intensity", "m_Range", "m_SpotAngle"};
-    static int IndexOf(const char* attribute)
-    {
-        for (int i = 0; i < kAttributeCount; ++i)
-        {
-            if (std::strcmp(attribute, kAttributes[i]) == 0)
-                return i;
-        }
-        return -1;
-    }
-    static uint32_t Hash(const char* attribute)
-    {
-        return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(attribute), std::strlen(attribute)));
-    }
-};
-LightPropertyBinding g_LightBinding;
-
 bool IsGameObjectActive(const Light& light)
 {
     const GameObject* gameObject = light.GetGameObjectPtr();
@@ -181,15 +86,14 @@ float CalculateHaloRadius(const SharedLightData& light, float haloStrength)
 void Light::InitializeClass()
 {
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
-    RegisterAnimationBinding(LightPropertyBinding::kClassID, LightPropertyBinding::kBindingType, &g_LightBinding);
+    RegisterLightPropertyBinding();
     if (EngineMessages::OnTransformChanged.IsValid())
         RegisterMessageHandlers(GetMessageDispatchTable());
 }
 
 void Light::CleanupClass()
 {
-    if (GetAnimationBinding(LightPropertyBinding::kBindingType) == &g_LightBinding)
-        UnregisterAnimationBinding(LightPropertyBinding::kBindingType);
+    UnregisterLightPropertyBinding();
 }
 
 void Light::RegisterMessageHandlers(MessageDispatchTable& table)

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GI/LightProbeContext.h"
 
 class BaseRenderer;
 class PagedLinearBuffer;
@@ -21,14 +22,6 @@ struct RendererSnapshotMaterial
 {
     SharedMaterialData* sharedMaterialData;
     int32_t customRenderQueue;
-};
-
-// The light-probe interpolation of a node: a tetrahedron and its barycentric weights, or the probe
-// anchor's SH index.
-struct LightProbeInterpolation
-{
-    int32_t tetrahedronIndex = -1;
-    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 using RendererSnapshotCleanup = void (*)(RendererSnapshot& node);

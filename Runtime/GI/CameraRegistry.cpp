@@ -5,6 +5,7 @@
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -97,7 +98,8 @@ void PrepareForRendering()
 {
     if (IParticleSystem* particles = GetIParticleSystem())
         particles->WaitForParticleJobs();
-    // Light-probe proxy volumes: no proxy-volume manager exists yet, nothing to update.
+    if (ProbeProxyVolumeManager* volumes = GetProbeProxyVolumeManager())
+        volumes->Update();
     // Renderers whose scene registration changed since their own player-loop step.
     ProcessPendingRendererUpdates(true);
 }

@@ -307,14 +307,16 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
         }
 
         if ((flags & kForwardLightsUseLightProbes) != 0 && settings.probeContext != nullptr &&
-            settings.probeContext->probes != nullptr &&
+            settings.probeContext->HasProbes() &&
             (renderer.lightProbeUsage & kLightProbeUsageMask) == kLightProbeUsageBlendProbes)
         {
-            const LightProbeSampler& probes = *settings.probeContext->probes;
+            const LightProbeContext& probes = *settings.probeContext;
             const int32_t bakedIndex = header.mainLight != nullptr ? header.mainLight->light->m_BakedIndex : -1;
+            const LightProbeInterpolation& interpolation =
+                settings.probeInterpolation != nullptr ? *settings.probeInterpolation : renderer.lightProbeInterpolation;
             header.mainLightOcclusion = renderer.probeAnchorIndices[0] >= 0
-                                            ? probes.AddProbe(renderer.probeAnchorIndices[0], bakedIndex, header.sh)
-                                            : probes.AddInterpolated(renderer.lightProbeInterpolation, bakedIndex, header.sh);
+                                            ? AddLightProbeSH(probes, renderer.probeAnchorIndices[0], bakedIndex, header.sh)
+                                            : InterpolateLightProbeSH(probes, interpolation, bakedIndex, header.sh);
         }
     }
 

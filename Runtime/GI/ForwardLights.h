@@ -7,12 +7,12 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/GI/LightProbeContext.h"
 
 struct AABB;
 struct ActiveLight;
 struct ActiveLights;
 struct ForwardLightEntry;
-struct LightProbeInterpolation;
 struct RendererSnapshot;
 struct ShaderPassContext;
 struct TextureBindingInfo;
@@ -51,31 +51,13 @@ enum ForwardLightsFlags : uint8_t
     kForwardLightsOnlyMainLight = 1 << 4,
 };
 
-// Baked light probes as the forward set-up samples them. None exist on this platform yet: the
-// context's sampler stays null and probe users keep their lights-only SH with occlusion 1.
-class LightProbeSampler
-{
-public:
-    virtual ~LightProbeSampler() = default;
-    // Adds the probe's (or the interpolated probes') coefficients to sh and answers the occlusion of
-    // the light with that baked index (-1: none, which gives 1).
-    virtual float AddProbe(int32_t probeIndex, int32_t bakedLightIndex, SphericalHarmonicsL2& sh) const = 0;
-    virtual float AddInterpolated(const LightProbeInterpolation& interpolation, int32_t bakedLightIndex,
-                                  SphericalHarmonicsL2& sh) const = 0;
-};
-
-// The scene's ambient SH and its probes.
-struct LightProbeContext
-{
-    SphericalHarmonicsL2 ambientSH{};
-    const LightProbeSampler* probes = nullptr;
-};
-
 struct ForwardLightsSettings
 {
     uint8_t flags = 0;
     int32_t pixelLightCount = 0; // the quality level's limit of additional per-pixel lights
     const LightProbeContext* probeContext = nullptr;
+    // The renderer's interpolation found this frame; null: the snapshot's own.
+    const LightProbeInterpolation* probeInterpolation = nullptr;
 };
 
 // Appends one block to buffer and answers its byte offset (the buffer may move; pointer-aligned).

@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -293,13 +294,15 @@ void RenderSettings::InitializeClass()
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightManager();
-    // The reflection-probe and probe proxy-volume managers are created here once they exist.
+    CreateProbeProxyVolumeManager();
+    // The reflection-probe manager is created here once it exists.
     EngineCallbackTable::Instance().activeSceneChangedCallbacks().Register(&ApplyActiveRenderSettings, nullptr, nullptr);
 }
 
 void RenderSettings::CleanupClass()
 {
     EngineCallbackTable::Instance().activeSceneChangedCallbacks().Unregister(&ApplyActiveRenderSettings, nullptr);
+    DestroyProbeProxyVolumeManager();
     DestroyLightManager();
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -220,12 +221,14 @@ void LightmapSettings::SetRealtimeLightmapTextureIDs(const RealtimeLightmapTextu
 
 bool LightmapSettings::HasLightProbes() const
 {
-    return false;
+    const LightProbes* probes = PPtr<LightProbes>(m_LightProbes.GetInstanceID());
+    return probes != nullptr && probes->GetPositionCount() > 0;
 }
 
 bool LightmapSettings::HasLightProbeTetrahedra() const
 {
-    return false;
+    const LightProbes* probes = PPtr<LightProbes>(m_LightProbes.GetInstanceID());
+    return probes != nullptr && !probes->GetData().m_Tetrahedralization.m_Tetrahedra.empty();
 }
 
 Vector4f LightmapSettings::GetLightmapDecodeValues() const

@@ -106,7 +106,7 @@ public:
     int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
     PPtr<Object> GetLightProbesReference() const { return m_LightProbes; }
     void SetLightProbesReference(PPtr<Object> probes) { m_LightProbes = probes; }
-    // Light probes here never hold probe positions or tetrahedra (no baking): both false.
+    // Whether the referenced light probes hold positions, and tetrahedra.
     bool HasLightProbes() const;
     bool HasLightProbeTetrahedra() const;
 

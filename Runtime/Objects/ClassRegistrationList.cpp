@@ -81,6 +81,7 @@ void RegisterClass_TavixConnectSettings();
 void RegisterClass_FlareLayer();
 void RegisterClass_LightmapSettings();
 void RegisterClass_LightProbes();
+void RegisterClass_ProbeProxyVolume();
 void RegisterClass_MeshCollider();
 void RegisterClass_AnimationClip();
 void RegisterClass_Motion();
@@ -214,6 +215,7 @@ void RegisterAllNativeClasses()
     RegisterClass_FlareLayer();
     RegisterClass_LightmapSettings();
     RegisterClass_LightProbes();
+    RegisterClass_ProbeProxyVolume();
     RegisterClass_MeshCollider();
     RegisterClass_AnimationClip();
     RegisterClass_Motion();

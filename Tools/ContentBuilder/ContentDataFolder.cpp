@@ -16,6 +16,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -41,6 +42,7 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
+#include "Tools/ContentBuilder/ContentProbeBaker.h"
 #include "Tools/ContentBuilder/ContentAudio.h"
 #include "Tools/ContentBuilder/ContentClipBaker.h"
 #include "Tools/ContentBuilder/ContentController.h"
@@ -64,6 +66,7 @@ struct SourceObject
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
     const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
+    const JsonValue* probes = nullptr; // a LightProbes' positions and coefficients, baked here
     Object* object = nullptr;
 };
 
@@ -327,6 +330,15 @@ private:
                     }
                     source.controller = &entry["controller"];
                 }
+                if (entry.HasMember("probes"))
+                {
+                    if (!source.object->Is<LightProbes>())
+                    {
+                        error = where + ": \"probes\" lists the probes a LightProbes is baked from";
+                        return false;
+                    }
+                    source.probes = &entry["probes"];
+                }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.back() = source;
             }
@@ -538,6 +550,8 @@ private:
         if (source.fields != nullptr && !ReadContentFields(*source.object, *source.fields, resolve, why, heldBack))
             return false;
         if (source.mixer != nullptr && !BuildMixer(source, why))
+            return false;
+        if (source.probes != nullptr && !BakeContentLightProbes(*source.probes, *static_cast<LightProbes*>(source.object), why))
             return false;
         if (source.primitive != nullptr && !BuildPrimitiveMesh(*static_cast<Mesh*>(source.object), source.primitive->GetString()))
         {

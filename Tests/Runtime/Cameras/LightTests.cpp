@@ -370,6 +370,52 @@ TEST_F(LightTest, AnimationBindingDrivesColourIntensityAndRangeThroughTheSetters
     }
     EXPECT_EQ(light->GetColor().g, 0.25f);
     GenericBinding other;
-    EXPECT_FALSE(binding->GenerateBinding("m_Shadows.m_Bias", false, other));
+    EXPECT_FALSE(binding->GenerateBinding("m_Color", false, other)) << "a colour without its channel";
+    int32_t index = 0;
+    EXPECT_EQ(binding->GetBindingType(light, other, index), -1);
     EXPECT_FALSE(binding->GenerateBinding("m_Intensity", true, other));
+}
+
+// The rest of the thirteen: cookie size, halo flag, shadow fields, and the area light's range.
+TEST_F(LightTest, AnimationBindingDrivesHaloShadowsAndAreaRange)
+{
+    IAnimationBinding* binding = GetAnimationBinding(25);
+    ASSERT_NE(binding, nullptr);
+    Light* light = MakeLight();
+    auto bind = [&](const char* attribute, int expectedType) {
+        GenericBinding generic;
+        EXPECT_TRUE(binding->GenerateBinding(attribute, false, generic)) << attribute;
+        int32_t index = -1;
+        EXPECT_EQ(binding->GetBindingType(light, generic, index), expectedType) << attribute;
+        return BoundProperty{index, light};
+    };
+    const struct
+    {
+        const char* attribute;
+        float value, stored;
+    } cases[] = {{"m_Intensity", -1.0f, 0.0f},          {"m_Range", -3.0f, 0.0f},
+                 {"m_CookieSize", 4.5f, 4.5f},          {"m_Shadows.m_Strength", 0.4f, 0.4f},
+                 {"m_Shadows.m_Bias", 0.125f, 0.125f},  {"m_Shadows.m_NormalBias", 0.5f, 0.5f},
+                 {"m_Shadows.m_NearPlane", 0.3f, 0.3f}, {"m_Color.a", 0.5f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        const BoundProperty bound = bind(c.attribute, 100002);
+        binding->SetFloatValue(bound, c.value);
+        EXPECT_EQ(binding->GetFloatValue(bound), c.stored) << c.attribute;
+    }
+    EXPECT_EQ(light->GetSharedLightData().m_Shadows.m_Bias, 0.125f);
+
+    const BoundProperty halo = bind("m_DrawHalo", 100001);
+    light->SetDrawHalo(false);
+    EXPECT_EQ(binding->GetFloatValue(halo), 0.0f);
+    binding->SetFloatValue(halo, 0.5f);
+    EXPECT_EQ(binding->GetFloatValue(halo), 1.0f);
+    EXPECT_TRUE(light->GetSharedLightData().m_DrawHalo);
+
+    // An area light answers its area range, while a write still changes the range field.
+    const BoundProperty range = bind("m_Range", 100002);
+    light->SetLightType(kLightArea);
+    binding->SetFloatValue(range, 6.0f);
+    EXPECT_EQ(light->GetSharedLightData().m_Range, 6.0f);
+    EXPECT_EQ(binding->GetFloatValue(range), light->GetSharedLightData().m_AreaRange);
 }
