@@ -21,6 +21,7 @@
 #include "Scripts/Support/Noise/FractalNoise.h"
 #include "Scripts/Support/Noise/NoiseMotion.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
+#include "Scripts/Support/Prefs/PrefsExtensions.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -80,6 +81,20 @@ void Support::LinkSupportScripts()
         PinchZoomCamera::StaticClass(),
         AnimationDirectionPlayer::StaticClass(),
         SliderLightAndAnimation::StaticClass(),
+        VortanEnumTraits<StoredKind>::StaticClass(),
+        PrefsExtensions::StaticClass(),
+        IntEmitterAdaptor::StaticClass(),
+        FloatEmitterAdaptor::StaticClass(),
+        Vector2EmitterAdaptor::StaticClass(),
+        Vector3EmitterAdaptor::StaticClass(),
+        QuaternionEmitterAdaptor::StaticClass(),
+        ColourEmitterAdaptor::StaticClass(),
+        IntAppenderAdaptor::StaticClass(),
+        FloatAppenderAdaptor::StaticClass(),
+        Vector2AppenderAdaptor::StaticClass(),
+        Vector3AppenderAdaptor::StaticClass(),
+        QuaternionAppenderAdaptor::StaticClass(),
+        ColourAppenderAdaptor::StaticClass(),
     };
     (void)s_Classes;
 }
