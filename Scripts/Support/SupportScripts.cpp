@@ -18,6 +18,8 @@
 #include "Scripts/Support/Fading/MaterialFader.h"
 #include "Scripts/Support/Motion/InfoLinkPanel.h"
 #include "Scripts/Support/Motion/TweenOnStart.h"
+#include "Scripts/Support/Meshes/BranchingTree.h"
+#include "Scripts/Support/Meshes/HypercubeMesh.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
 #include "Scripts/Support/Noise/NoiseMotion.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
@@ -95,6 +97,9 @@ void Support::LinkSupportScripts()
         Vector3AppenderAdaptor::StaticClass(),
         QuaternionAppenderAdaptor::StaticClass(),
         ColourAppenderAdaptor::StaticClass(),
+        HypercubeMesh::StaticClass(),
+        BranchSettings::StaticClass(),
+        BranchingTree::StaticClass(),
     };
     (void)s_Classes;
 }
