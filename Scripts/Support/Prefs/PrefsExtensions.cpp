@@ -1,6 +1,7 @@
 #include "Scripts/Support/Prefs/PrefsExtensions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -104,6 +105,8 @@ namespace Texts = Support::PrefsTexts;
 namespace
 {
 constexpr int32_t kComponentBytes = 4;
+// Quaternions and colours.
+constexpr int32_t kFourComponents = 4;
 constexpr int32_t kBigEndianOuterShift = 3;
 constexpr int32_t kBigEndianInnerShift = 1;
 // A bool list: the kind byte, the 32-bit count, then the bits.
@@ -364,22 +367,35 @@ void PrefsExtensions::EmitVector3s(Array<Vector3>* values, StoredBytes* bytes, i
     PackFloat(list[index].z, bytes);
 }
 
+namespace
+{
+// A four-component element: the bounds check before each component, as the other emitters make it.
+template <class T, class Components>
+void PackFour(System::ArrayOf<T>& list, int32_t index, StoredBytes* bytes, Components components)
+{
+    for (int32_t k = 0; k < kFourComponents; ++k)
+        PrefsExtensions::PackFloat(components(list[index])[static_cast<size_t>(k)], bytes);
+}
+
+TavixEngine::Vector4 UnpackFour(StoredBytes* bytes)
+{
+    TavixEngine::Vector4 value{};
+    value.x = PrefsExtensions::UnpackFloat(bytes);
+    value.y = PrefsExtensions::UnpackFloat(bytes);
+    value.z = PrefsExtensions::UnpackFloat(bytes);
+    value.w = PrefsExtensions::UnpackFloat(bytes);
+    return value;
+}
+} // namespace
+
 void PrefsExtensions::EmitQuaternions(Array<Quaternion>* values, StoredBytes* bytes, int32_t index)
 {
-    Array<Quaternion>& list = *VortanNotNull(values);
-    PackFloat(list[index].x, bytes);
-    PackFloat(list[index].y, bytes);
-    PackFloat(list[index].z, bytes);
-    PackFloat(list[index].w, bytes);
+    PackFour(*VortanNotNull(values), index, bytes, [](const Quaternion& q) { return std::array<float, 4>{q.x, q.y, q.z, q.w}; });
 }
 
 void PrefsExtensions::EmitColours(Array<Color>* values, StoredBytes* bytes, int32_t index)
 {
-    Array<Color>& list = *VortanNotNull(values);
-    PackFloat(list[index].r, bytes);
-    PackFloat(list[index].g, bytes);
-    PackFloat(list[index].b, bytes);
-    PackFloat(list[index].a, bytes);
+    PackFour(*VortanNotNull(values), index, bytes, [](const Color& c) { return std::array<float, 4>{c.r, c.g, c.b, c.a}; });
 }
 
 void PrefsExtensions::AppendInts(List<int32_t>* values, StoredBytes* bytes)
@@ -409,20 +425,14 @@ void PrefsExtensions::AppendVector3s(List<Vector3>* values, StoredBytes* bytes)
 
 void PrefsExtensions::AppendQuaternions(List<Quaternion>* values, StoredBytes* bytes)
 {
-    const float x = UnpackFloat(bytes);
-    const float y = UnpackFloat(bytes);
-    const float z = UnpackFloat(bytes);
-    const float w = UnpackFloat(bytes);
-    VortanNotNull(values)->Add(Quaternion(x, y, z, w));
+    const TavixEngine::Vector4 v = UnpackFour(bytes);
+    VortanNotNull(values)->Add(Quaternion(v.x, v.y, v.z, v.w));
 }
 
 void PrefsExtensions::AppendColours(List<Color>* values, StoredBytes* bytes)
 {
-    const float r = UnpackFloat(bytes);
-    const float g = UnpackFloat(bytes);
-    const float b = UnpackFloat(bytes);
-    const float a = UnpackFloat(bytes);
-    VortanNotNull(values)->Add(Color(r, g, b, a));
+    const TavixEngine::Vector4 v = UnpackFour(bytes);
+    VortanNotNull(values)->Add(Color(v.x, v.y, v.z, v.w));
 }
 
 // --- Typed lists ---------------------------------------------------------------------------------------
@@ -497,7 +507,6 @@ bool WriteFloats(System::String* key, std::initializer_list<float> components)
 }
 constexpr int32_t kVector2Components = 2;
 constexpr int32_t kVector3Components = 3;
-constexpr int32_t kFourComponents = 4;
 } // namespace
 
 bool PrefsExtensions::WriteVector2(String* key, Vector2 value) { return WriteFloats(key, {value.x, value.y}); }

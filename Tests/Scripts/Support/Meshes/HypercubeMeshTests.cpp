@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/Mesh.h"
 #include "Scripts/Support/Meshes/HypercubeMesh.h"
 #include "Tests/Common/ScriptFrames.h"
+#include "Tests/Platform/ScriptRuntime/TestScriptClasses.h"
 
 namespace Api = TavixEngine;
 using Api::Vector3;
@@ -33,19 +34,7 @@ protected:
     Api::MeshFilter* m_Filter = nullptr;
 };
 
-template <class F>
-VortanClass* RaisedBy(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const VortanManagedException& caught)
-    {
-        return VortanApiObjectGetClass(caught.Object());
-    }
-    return nullptr;
-}
+using RuntimeTests::RaisedBy;
 } // namespace
 
 TEST_F(HypercubeTest, PausedItProjectsTheCubeEveryFrameAndBuildsTwentyThreeTwoSidedQuads)

@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Support/Prefs/PrefsExtensions.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Platform/ScriptRuntime/TestScriptClasses.h"
 
 namespace PrefsTests
 {
@@ -68,19 +69,7 @@ inline void Store(const char* key, const std::string& text)
     Api::PlayerPrefs::SetStringOrThrow(Text(key), Text(text));
 }
 
-template <class F>
-VortanClass* RaisedBy(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const VortanManagedException& caught)
-    {
-        return VortanApiObjectGetClass(caught.Object());
-    }
-    return nullptr;
-}
+using RuntimeTests::RaisedBy;
 
 // Preferences in a file of the test's own, emptied before every test.
 class PrefsTest : public testing::Test
