@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Try([&] { PrefsExtensions::ReadStringList(key); });
     Try([&] { PrefsExtensions::ReadStringListOr(key, System::String::Empty(), kFillCount); });
     Try([&] { PrefsExtensions::LogStoredKind(key); });
-    if (StoredBoolCount(text) <= kLargestFuzzedBoolCount)
+    // The store keeps text up to its first NUL: the count is that of what it holds.
+    if (StoredBoolCount(Api::PlayerPrefs::GetStringOrEmpty(key)) <= kLargestFuzzedBoolCount)
     {
         Try([&] { PrefsExtensions::ReadBoolList(key); });
         Try([&] { PrefsExtensions::ReadBoolListOr(key, true, kFillCount); });
