@@ -77,6 +77,17 @@ TAVIX_SUPPORT_APPENDER_TYPE(ColourAppender, System::Collections::Generic::List<T
 #undef TAVIX_SUPPORT_EMITTER_TYPE
 #undef TAVIX_SUPPORT_APPENDER_TYPE
 
+// The adaptors' cast of the list: the list's own class is the one a packing loop hands over, so it is
+// compared first; anything else takes the checked cast (null passes, another type is InvalidCastException).
+template <class ListType>
+ListType CastList(System::Object* values)
+{
+    using Target = std::remove_pointer_t<ListType>;
+    if (values != nullptr && values->m_VortanClass == Target::StaticClass())
+        return static_cast<ListType>(values);
+    return VortanCast<Target>(values);
+}
+
 // An adaptor from the specific callable type to the general one. Adapt makes the general callable whose
 // target is the adaptor and whose function is the adaptor's Invoke; Invoke casts the list (null passes,
 // another type is InvalidCastException) and calls the wrapped callable (NullReferenceException when none).
@@ -89,8 +100,7 @@ TAVIX_SUPPORT_APPENDER_TYPE(ColourAppender, System::Collections::Generic::List<T
         static ElementEmitter* Adapt(Specific* specific);                                                        \
         void Invoke(System::Object* values, StoredBytes* bytes, int32_t index)                                   \
         {                                                                                                        \
-            ListType list = VortanCast<std::remove_pointer_t<ListType>>(values);                                 \
-            VortanNotNull(wrapped)->Invoke(list, bytes, index);                                                  \
+            VortanNotNull(wrapped)->Invoke(CastList<ListType>(values), bytes, index);                            \
         }                                                                                                        \
         Specific* wrapped = nullptr;                                                                             \
     };
@@ -104,8 +114,7 @@ TAVIX_SUPPORT_APPENDER_TYPE(ColourAppender, System::Collections::Generic::List<T
         static ElementAppender* Adapt(Specific* specific);                                                       \
         void Invoke(System::Object* values, StoredBytes* bytes)                                                  \
         {                                                                                                        \
-            ListType list = VortanCast<std::remove_pointer_t<ListType>>(values);                                 \
-            VortanNotNull(wrapped)->Invoke(list, bytes);                                                         \
+            VortanNotNull(wrapped)->Invoke(CastList<ListType>(values), bytes);                                   \
         }                                                                                                        \
         Specific* wrapped = nullptr;                                                                             \
     };
