@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 
 #include "Platform/ScriptRuntime/VortanCollector.h"
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 
 using namespace System;
 
@@ -40,7 +41,11 @@ namespace
 {
 bool IsMulticast(Delegate* delegate)
 {
-    return VortanClassIsSubclassOf(delegate->m_VortanClass, MulticastDelegate::StaticClass(), false);
+    // Delegate types derive from MulticastDelegate directly: that answer needs no walk of the metadata.
+    const VortanClass* klass = delegate->m_VortanClass;
+    if (klass != nullptr && klass->parent == MulticastDelegate::StaticClass())
+        return true;
+    return VortanClassIsSubclassOf(klass, MulticastDelegate::StaticClass(), false);
 }
 
 ArrayOf<Delegate*>* ListOf(Delegate* delegate)
