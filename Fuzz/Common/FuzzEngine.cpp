@@ -14,6 +14,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/EngineApi.h"
+#include "Scripts/Support/SupportScripts.h"
 
 void FuzzEngineInitialize()
 {
@@ -76,5 +78,18 @@ void FuzzStartEngineScripts()
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
     VortanManager* manager = NewObject<VortanManager>();
     manager->GetAssemblyNames() = {"TavixEngine.dll"};
+    manager->OnAfterLoad(0);
+}
+
+void FuzzStartSupportScripts()
+{
+    TavixEngine::LinkEngineApi();
+    Support::LinkSupportScripts();
+    VortanCorlib::LinkCoreLibrary();
+    InitManagerSlotTypes();
+    const char* const arguments[] = {"", nullptr};
+    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
+    VortanManager* manager = NewObject<VortanManager>();
+    manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
     manager->OnAfterLoad(0);
 }

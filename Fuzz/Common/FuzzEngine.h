@@ -10,6 +10,10 @@ void FuzzEngineInitialize();
 // runtime started and the engine image "TavixEngine.dll" loaded, as the player has them.
 void FuzzStartEngineScripts();
 
+// After FuzzEngineInitialize: the engine's and the support scripts' images linked, the script runtime
+// started and both images loaded, for targets that run support scripts.
+void FuzzStartSupportScripts();
+
 // Seed corpora (Fuzz/Seeds/<target>): a target whose inputs are binary makes its seeds with the
 // engine's own writers. Run it with TAVIX_FUZZ_WRITE_SEEDS=<folder>: it writes them there and ends
 // before fuzzing. Answers the folder, or null for a normal run.

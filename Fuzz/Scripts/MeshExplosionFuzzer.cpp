@@ -147,15 +147,7 @@ void Release(Api::Mesh* source, Api::GameObject* pieces)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
-    Support::LinkSupportScripts();
-    VortanCorlib::LinkCoreLibrary();
-    InitManagerSlotTypes();
-    const char* const arguments[] = {"", nullptr};
-    StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
-    VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
-    manager->OnAfterLoad(0);
+    FuzzStartSupportScripts();
     g_Time = NewObject<TimeManager>();
     SetManagerBySlot(kTimeManagerSlot, g_Time);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanBase64.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -722,7 +723,7 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[9];
+    static const VortanClass* volatile s_Units[10];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
@@ -732,5 +733,6 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
     s_Units[7] = System::Guid::StaticClass();
     s_Units[8] = System::Random::StaticClass();
+    s_Units[9] = System::Convert::StaticClass();
     (void)s_Units;
 }

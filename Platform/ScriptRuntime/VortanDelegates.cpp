@@ -1,6 +1,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 
 #include "Platform/ScriptRuntime/VortanCollector.h"
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 
 using namespace System;
 
@@ -40,7 +41,11 @@ namespace
 {
 bool IsMulticast(Delegate* delegate)
 {
-    return VortanClassIsSubclassOf(delegate->m_VortanClass, MulticastDelegate::StaticClass(), false);
+    // Delegate types derive from MulticastDelegate directly: that answer needs no walk of the metadata.
+    const VortanClass* klass = delegate->m_VortanClass;
+    if (klass != nullptr && klass->parent == MulticastDelegate::StaticClass())
+        return true;
+    return VortanClassIsSubclassOf(klass, MulticastDelegate::StaticClass(), false);
 }
 
 ArrayOf<Delegate*>* ListOf(Delegate* delegate)
@@ -142,10 +147,13 @@ Delegate* Delegate::Remove(Delegate* source, Delegate* value)
 Object* Delegate::DynamicInvokeSlots(void** arguments)
 {
     Object* result = nullptr;
-    const int32_t count = EntryCount();
+    // The invocation list is looked up once per call, not once per entry: a call is on the hot path of
+    // every per-element callable.
+    ArrayOf<Delegate*>* list = ListOf(this);
+    const int32_t count = list != nullptr ? list->Length() : 1;
     for (int32_t i = 0; i < count; ++i)
     {
-        Delegate* entry = Entry(i);
+        Delegate* entry = list != nullptr ? list->Data()[i] : this;
         if (entry->m_native != nullptr)
             result = entry->m_native(entry->m_closure, arguments);
         else if (entry->m_method != nullptr && entry->m_method->invoker != nullptr)

@@ -18,9 +18,12 @@
 #include "Scripts/Support/Fading/MaterialFader.h"
 #include "Scripts/Support/Motion/InfoLinkPanel.h"
 #include "Scripts/Support/Motion/TweenOnStart.h"
+#include "Scripts/Support/Meshes/BranchingTree.h"
+#include "Scripts/Support/Meshes/HypercubeMesh.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
 #include "Scripts/Support/Noise/NoiseMotion.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
+#include "Scripts/Support/Prefs/PrefsExtensions.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/PathSpline.h"
 #include "Scripts/Support/Tween/TweenEnums.h"
@@ -80,6 +83,23 @@ void Support::LinkSupportScripts()
         PinchZoomCamera::StaticClass(),
         AnimationDirectionPlayer::StaticClass(),
         SliderLightAndAnimation::StaticClass(),
+        VortanEnumTraits<StoredKind>::StaticClass(),
+        PrefsExtensions::StaticClass(),
+        IntEmitterAdaptor::StaticClass(),
+        FloatEmitterAdaptor::StaticClass(),
+        Vector2EmitterAdaptor::StaticClass(),
+        Vector3EmitterAdaptor::StaticClass(),
+        QuaternionEmitterAdaptor::StaticClass(),
+        ColourEmitterAdaptor::StaticClass(),
+        IntAppenderAdaptor::StaticClass(),
+        FloatAppenderAdaptor::StaticClass(),
+        Vector2AppenderAdaptor::StaticClass(),
+        Vector3AppenderAdaptor::StaticClass(),
+        QuaternionAppenderAdaptor::StaticClass(),
+        ColourAppenderAdaptor::StaticClass(),
+        HypercubeMesh::StaticClass(),
+        BranchSettings::StaticClass(),
+        BranchingTree::StaticClass(),
     };
     (void)s_Classes;
 }

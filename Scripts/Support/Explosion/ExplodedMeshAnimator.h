@@ -3,12 +3,12 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
+#include "Scripts/Support/SupportScripts.h"
 
 namespace Support
 {
 // The texts of the animator's misuse error: seven pieces with the two class names between them. The
-// opening is the shared error opening of the support scripts.
-inline constexpr char kEmptyListText[] = "Error: ";
+// opening is the shared error opening of the support scripts (kEmptyListText).
 inline constexpr char kAnimatorMisuseFirst[] = " moves the pieces of a combined explosion and is added and set up by ";
 inline constexpr char kAnimatorMisuseSecond[] = "; an ";
 inline constexpr char kAnimatorMisuseClosing[] = " added by any other means does nothing.";
