@@ -819,10 +819,10 @@ TEST_F(PlayerProcessTest, AScriptDoublesALegacyClipsSpeedAndPlaysOneShotsHeardAt
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
     managers = WithGameTestImage(managers);
     std::string level = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "level0.json");
-    level = ReplacedOnce(level, R"({"component": {"ref": 7100}}])", R"({"component": {"ref": 7100}}, {"component": {"ref": 7200}}])");
+    level = ReplacedOnce(level, R"({"component": {"ref": 7100}}])", R"({"component": {"ref": 7100}}, {"component": {"ref": 7900}}])");
     // Only the script's one-shots sound.
     level = ReplacedOnce(level, R"("m_audioClip": {"ref": 10}, "m_PlayOnAwake": true)", R"("m_audioClip": {"ref": 10}, "m_PlayOnAwake": false)");
-    level.insert(level.rfind(']'), R"(, {"id": 7200, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
+    level.insert(level.rfind(']'), R"(, {"id": 7900, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
         "m_Script": {"ref": 3, "file": "globalgamemanagers.assets"}, "m_OneShotFrame": 10, "m_SecondOneShotFrame": 25}}
         )");
     const std::string data = BuildContent({{"globalgamemanagers", managers}, {"level0", level},
