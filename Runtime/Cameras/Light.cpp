@@ -64,7 +64,6 @@ class LightPropertyBinding final : public IAnimationBinding
 public:
     static constexpr int kClassID = 108;
     static constexpr int kBindingType = 25;
-    static constexpr int kFloatValueType = 100000;
 
     float GetFloatValue(const BoundProperty& bound) const override
     {
@@ -118,7 +117,7 @@ public:
             if (Hash(kAttributes[i]) == binding.attribute)
             {
                 outIndex = i;
-                return kFloatValueType;
+                return kBoundValueFloat;
             }
         }
         outIndex = -1;
