@@ -119,17 +119,14 @@ void CollectAnimatableFields(const TypeTreeIterator& node, ScriptingObject* scri
     const int32_t offset = node.ByteOffset();
     const bool inScript = offset != -1 && (static_cast<uint32_t>(offset) & kScriptFieldOffsetBit) != 0;
     const bool candidate = offset != -1 && inScript == (scriptInstance != nullptr);
-    if (candidate)
-    {
-        const int32_t kind = FieldKind(node);
-        const int32_t fieldOffset = static_cast<int32_t>(static_cast<uint32_t>(offset) & ~kScriptFieldOffsetBit);
-        PropertyEntry reference{};
-        if (kind != kBoundCurveUnbound)
-            entries.push_back(PropertyEntry{hash, fieldOffset, kind, kNoClassID});
-        else if (scriptInstance != nullptr && node.Parent().GetNodeIndex() == 0 &&
-                 ScriptReferenceEntry(scriptInstance, name, hash, reference))
-            entries.push_back(reference);
-    }
+    const int32_t kind = FieldKind(node);
+    PropertyEntry reference{};
+    if (candidate && kind != kBoundCurveUnbound)
+        entries.push_back(PropertyEntry{hash, static_cast<int32_t>(static_cast<uint32_t>(offset) & ~kScriptFieldOffsetBit), kind, kNoClassID});
+    else if (kind == kBoundCurveUnbound && scriptInstance != nullptr && node.Parent().GetNodeIndex() == 0 &&
+             ScriptReferenceEntry(scriptInstance, name, hash, reference))
+        // the runtime's offset: a reference's tree node records none of its own
+        entries.push_back(reference);
     for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
         CollectAnimatableFields(child, scriptInstance, crcState, entries);
 }
