@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
@@ -17,6 +15,7 @@
 #include "Runtime/Vortan/VortanScript.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Runtime/Animation/WithScripts/ScriptAssets.h"
 
 namespace ScriptBindingTests
 {
@@ -78,19 +77,8 @@ protected:
     {
         if (FindRegisteredObject(m_RootID) == m_Root)
             DestroyObjectChecked(m_Root, false);
-        for (auto& [klass, script] : m_Scripts)
-            DestroyAndFreeObject(script);
     }
-    // A behaviour of the class with its script asset, as a loaded scene has it.
-    VortanBehaviour* AddScript(ScriptingClass* klass)
-    {
-        auto* behaviour = static_cast<VortanBehaviour*>(AddComponentWithScriptClass(m_Root, kScriptBehaviourClassID, klass, nullptr));
-        VortanScript*& script = m_Scripts[klass];
-        if (script == nullptr)
-            script = CreateVortanScriptForClass(klass);
-        behaviour->SetScript(script->GetInstanceID(), behaviour->GetInstance());
-        return behaviour;
-    }
+    VortanBehaviour* AddScript(ScriptingClass* klass) { return m_Scripts.Add(m_Root, klass); }
     int Bind(VortanBehaviour& behaviour, const char* attribute, bool pptr, BoundCurve& out)
     {
         GenericBinding binding;
@@ -108,7 +96,7 @@ protected:
 
 private:
     int32_t m_RootID = 0;
-    std::map<ScriptingClass*, VortanScript*> m_Scripts;
+    ScriptAssets m_Scripts;
 };
 } // namespace
 
