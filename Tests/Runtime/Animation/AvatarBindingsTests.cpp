@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Runtime/Animation/PathAvatar.h"
 
 using namespace gaitmor;
 
@@ -59,35 +60,9 @@ protected:
         return bindings;
     }
 
-    // An avatar of the given paths (node i's parent parents[i]); with human paths, a human whose
-    // skeleton holds those nodes in order (the hips first).
     AvatarConstant* Avatar(const std::vector<const char*>& paths, const std::vector<int32_t>& parents, const std::vector<int>& humanNodes)
     {
-        Skeleton* skeleton = CreateSkeleton(uint32_t(paths.size()), 0, m_Parts);
-        SkeletonPose* pose = CreateSkeletonPose(uint32_t(paths.size()), m_Parts);
-        auto* names = static_cast<uint32_t*>(m_Parts.Allocate(sizeof(uint32_t) * paths.size(), 4));
-        for (size_t i = 0; i < paths.size(); ++i)
-        {
-            skeleton->m_Node[i].m_ParentId = parents[i];
-            skeleton->m_ID[i] = PathHash(paths[i]);
-            names[i] = skeleton->m_ID[i];
-        }
-        human::Human* human = nullptr;
-        if (!humanNodes.empty())
-        {
-            human = CreateBlobTarget<human::Human>(m_Parts);
-            Skeleton* humanSkeleton = CreateSkeleton(uint32_t(humanNodes.size()), 0, m_Parts);
-            for (size_t j = 0; j < humanNodes.size(); ++j)
-            {
-                humanSkeleton->m_Node[j].m_ParentId = int32_t(j) - 1;
-                humanSkeleton->m_ID[j] = skeleton->m_ID[humanNodes[j]];
-            }
-            human->m_Skeleton.Set(humanSkeleton);
-        }
-        AvatarConstant* constant = CreateAvatarConstantFromParts(skeleton, pose, pose, human, nullptr, -1, math::xform{}, m_Parts);
-        constant->m_SkeletonNameIDCount = uint32_t(paths.size());
-        constant->m_SkeletonNameIDArray.Set(names);
-        return constant;
+        return MakePathAvatar(paths, parents, humanNodes, m_Parts);
     }
 
     memory::ChainedAllocator m_Allocator{1 << 16};

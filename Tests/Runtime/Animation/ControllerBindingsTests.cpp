@@ -6,6 +6,7 @@
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/gaitmor/BoundValueApply.h"
 #include "Runtime/Animation/gaitmor/ControllerBindings.h"
+#include "Runtime/Animation/gaitmor/LayerConstant.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Objects/GameObject.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
+#include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"
+#include "Tests/Runtime/Animation/PathAvatar.h"
 
 using namespace gaitmor;
 
@@ -259,4 +262,78 @@ TEST_F(ControllerBindingsTest, TransformWritesSkipOneTransformAndRootWritesFollo
     bindings.rootScaleIndex = -1;
     EXPECT_FALSE(HasRootTransformCurves(bindings, true));
     EXPECT_TRUE(HasRootTransformCurves(bindings, false));
+}
+
+TEST_F(ControllerBindingsTest, HumanBonesAreDroppedFromTheFullFormButKeepTheirOrdinals)
+{
+    // "Arm" is the hips, "Arm/Hand" a human bone, "Leg" a generic node.
+    const AvatarConstant* avatar = MakePathAvatar({"", "Arm", "Arm/Hand", "Leg"}, {-1, 0, 1, 0}, {1, 2}, m_Allocator);
+    const ClipBindingSet& set =
+        Set({TransformCurve("Arm", kBoundCurvePosition), TransformCurve("Leg", kBoundCurvePosition), TransformCurve("Arm/Hand", kBoundCurveScale)},
+            10, {});
+    m_Bindings = BindControllerToHierarchy(set, Root(), avatar, nullptr, false, m_Allocator);
+    ASSERT_NE(m_Bindings, nullptr);
+    int32_t legOrdinal = -1;
+    int32_t positions = 0;
+    for (uint32_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const bool leg = set.transformBindings[i].path == PathHash("Leg");
+        if (set.transformBindings[i].attribute == kBoundCurvePosition && leg)
+            legOrdinal = positions;
+        positions += set.transformBindings[i].attribute == kBoundCurvePosition ? 1 : 0;
+        EXPECT_EQ(m_Bindings->transformCurves[i].target, leg ? m_Leg : nullptr) << "human bones follow the human pose";
+    }
+    ASSERT_NE(m_Bindings->boundValues->boneCurves, nullptr);
+    EXPECT_EQ(m_Bindings->boundValues->boneCurves[3].position, legOrdinal);
+    EXPECT_EQ(m_Bindings->boundValues->boneCurves[1].position, -1);
+    EXPECT_EQ(m_Bindings->boundValues->boneCurves[2].scale, -1);
+    EXPECT_EQ(m_Bindings->bindFlags, kBoundTransformCurveFlags) << "only the leg's position is bound";
+}
+
+TEST_F(ControllerBindingsTest, TheExposedFormBindsNoTransformCurveAndMarksScaledNodes)
+{
+    Light* light = static_cast<Light*>(AddComponentUnchecked(m_Arm->GetGameObjectPtr(), Light::GetTypeStatic()->classID));
+    light->SetIntensity(0.25f);
+    const AvatarConstant* avatar = MakePathAvatar({"", "Arm", "Arm/Hand", "Leg"}, {-1, 0, 1, 0}, {}, m_Allocator);
+    AvatarBindings* exposed = BindAvatarToExposedTransforms(Root(), avatar, m_Allocator);
+    ASSERT_NE(exposed, nullptr);
+    ASSERT_EQ(exposed->exposedCount, 2u);
+    const ClipBindingSet& set = Set({TransformCurve("Arm", kBoundCurveScale), TransformCurve("Leg", kBoundCurvePosition),
+                                     FieldCurve("Arm", Light::GetTypeStatic()->classID, "m_Intensity")},
+                                    10, {});
+    m_Bindings = BindControllerToAvatar(set, Root(), avatar, nullptr, exposed, false, m_Allocator);
+    ASSERT_NE(m_Bindings, nullptr);
+    EXPECT_EQ(m_Bindings->transformCurveCount, 0u);
+    EXPECT_EQ(m_Bindings->rootPositionIndex, -1);
+    ASSERT_NE(m_Bindings->exposedScaleFlags, nullptr);
+    for (uint64_t e = 0; e < exposed->exposedCount; ++e)
+        EXPECT_EQ(m_Bindings->exposedScaleFlags[e], exposed->exposed[e].transform == m_Arm ? 1 : 0);
+    ASSERT_EQ(m_Bindings->floatCurveCount, 1u);
+    EXPECT_EQ(m_Bindings->floatCurves[0].target, light) << "placed on the transform of the curve's skeleton node";
+    EXPECT_FLOAT_EQ(m_Bindings->boundValues->values->m_FloatValues[0], 0.25f);
+    const BoneValueIndices& arm = m_Bindings->boundValues->boneCurves[1];
+    EXPECT_EQ(arm.scale, 0) << "bone curve indices by path in the exposed form";
+    DestroyAvatarBindings(exposed, m_Allocator);
+}
+
+TEST_F(ControllerBindingsTest, LayersMayMoveTheRootByTheirMasks)
+{
+    Set({TransformCurve("Arm", kBoundCurvePosition)}, 10, {});
+    ControllerConstant* controller = CreateBlobTarget<ControllerConstant>(m_Allocator);
+    controller_test::AddRecords(controller->m_LayerCount, controller->m_LayerArray, 4, m_Allocator);
+    const auto mask = [&](float weight) {
+        SkeletonMask* skeletonMask = CreateBlobTarget<SkeletonMask>(m_Allocator);
+        controller_test::Fill(skeletonMask->m_Data, {SkeletonMaskElement{0, weight}}, m_Allocator); // the root's id is 0
+        return skeletonMask;
+    };
+    controller->m_LayerArray[1]->m_SkeletonMask.Set(mask(1.0f));
+    controller->m_LayerArray[2]->m_SkeletonMask.Set(mask(0.0f));
+    m_Bindings = BindControllerToHierarchy(*m_Set, Root(), nullptr, controller, false, m_Allocator);
+    ASSERT_NE(m_Bindings, nullptr);
+    const uint8_t* flags = m_Bindings->boundValues->layerRootMotion;
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags[0], 1) << "layer 0 without a mask";
+    EXPECT_EQ(flags[1], 1) << "a mask that weighs the root";
+    EXPECT_EQ(flags[2], 0) << "a mask that lists the root at weight 0";
+    EXPECT_EQ(flags[3], 0) << "another layer without a mask";
 }
