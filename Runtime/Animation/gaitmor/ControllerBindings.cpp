@@ -7,6 +7,10 @@
 #include "Runtime/Animation/gaitmor/EulerRotation.h"
 #include "Runtime/Animation/gaitmor/InPlaceAllocator.h"
 #include "Runtime/Animation/gaitmor/LayerConstant.h"
+#include "Runtime/Animation/gaitmor/RootMotion.h"
+#include "Runtime/Animation/gaitmor/StateMachineConstant.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/gaitmor/BlendTreeConstant.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/EventManager.h"
@@ -160,8 +164,35 @@ bool RestValue(const ClipBindingSet& set, uint32_t i, const TransformPathEntry* 
     return true;
 }
 
+// Whether a state of the layer's state machine, in the layer's motion set, has a blend-tree leaf
+// whose clip carries root motion curves.
+bool LayerPlaysRootMotion(const ControllerConstant& controller, const LayerConstant& layer, const AnimationSet* animationSet)
+{
+    if (animationSet == nullptr || layer.m_StateMachineIndex >= controller.m_StateMachineArray.size())
+        return false;
+    const StateMachineConstant& machine = *controller.m_StateMachineArray[layer.m_StateMachineIndex];
+    for (const OffsetPtr<StateConstant>& state : machine.m_StateConstantArray)
+    {
+        if (layer.m_StateMachineMotionSetIndex >= state->m_BlendTreeConstantIndexArray.size())
+            continue;
+        const int32_t tree = state->m_BlendTreeConstantIndexArray[layer.m_StateMachineMotionSetIndex];
+        if (tree < 0 || uint32_t(tree) >= state->m_BlendTreeConstantArray.size())
+            continue;
+        for (const OffsetPtr<BlendTreeNodeConstant>& node : state->m_BlendTreeConstantArray[size_t(tree)]->m_NodeArray)
+        {
+            if (node->m_ChildIndices.size() != 0 || node->m_ClipID >= animationSet->clipCount)
+                continue;
+            const AnimationClip* clip = animationSet->clips[node->m_ClipID].clip;
+            const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+            if (muscle != nullptr && HasMotionCurves(*muscle))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Which layers may move the root: the layer's mask weighs the root bone, or it is layer 0 with no
-// mask naming it.
+// mask naming it, or one of its clips moves the root.
 void FillLayerRootMotion(BoundValueSet& values, const ControllerConstant& controller)
 {
     const AvatarConstant* avatar = values.avatar;
@@ -184,7 +215,7 @@ void FillLayerRootMotion(BoundValueSet& values, const ControllerConstant& contro
                 break;
             }
         }
-        values.layerRootMotion[l] = (weighed || (l == 0 && !listed)) ? 1 : 0;
+        values.layerRootMotion[l] = (weighed || (l == 0 && !listed) || LayerPlaysRootMotion(controller, layer, values.animationSet)) ? 1 : 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/gaitmor/BoundValueApply.h"
 #include "Runtime/Animation/gaitmor/ControllerBindings.h"
 #include "Runtime/Animation/gaitmor/LayerConstant.h"
+#include "Runtime/Animation/gaitmor/StateMachineConstant.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Objects/GameObject.h"
@@ -319,8 +320,18 @@ TEST_F(ControllerBindingsTest, TheExposedFormBindsNoTransformCurveAndMarksScaled
 TEST_F(ControllerBindingsTest, LayersMayMoveTheRootByTheirMasks)
 {
     Set({TransformCurve("Arm", kBoundCurvePosition)}, 10, {});
+    m_Set->animationSet->clips[0].clip->GetMuscleClip()->m_IndexArray[0] = 0; // the clip moves the root
     ControllerConstant* controller = CreateBlobTarget<ControllerConstant>(m_Allocator);
-    controller_test::AddRecords(controller->m_LayerCount, controller->m_LayerArray, 4, m_Allocator);
+    controller_test::AddRecords(controller->m_LayerCount, controller->m_LayerArray, 5, m_Allocator);
+    // Layer 4 plays that clip from a blend-tree leaf of its state machine's one state.
+    controller_test::AddRecords(controller->m_StateMachineArray, 2, m_Allocator);
+    StateConstant* state = controller_test::AddRecords(controller->m_StateMachineArray[1]->m_StateConstantArray, 1, m_Allocator);
+    controller_test::Fill(state->m_BlendTreeConstantIndexArray, {-1, 0}, m_Allocator);
+    BlendTreeConstant* tree = controller_test::AddRecords(state->m_BlendTreeConstantArray, 1, m_Allocator);
+    controller_test::AddRecords(tree->m_NodeArray, 1, m_Allocator)->m_ClipID = 0;
+    controller->m_LayerArray[4]->m_StateMachineIndex = 1;
+    controller->m_LayerArray[4]->m_StateMachineMotionSetIndex = 1;
+    controller->m_LayerArray[3]->m_StateMachineIndex = 1; // motion set 0 has no tree
     const auto mask = [&](float weight) {
         SkeletonMask* skeletonMask = CreateBlobTarget<SkeletonMask>(m_Allocator);
         controller_test::Fill(skeletonMask->m_Data, {SkeletonMaskElement{0, weight}}, m_Allocator); // the root's id is 0
@@ -335,5 +346,6 @@ TEST_F(ControllerBindingsTest, LayersMayMoveTheRootByTheirMasks)
     EXPECT_EQ(flags[0], 1) << "layer 0 without a mask";
     EXPECT_EQ(flags[1], 1) << "a mask that weighs the root";
     EXPECT_EQ(flags[2], 0) << "a mask that lists the root at weight 0";
-    EXPECT_EQ(flags[3], 0) << "another layer without a mask";
+    EXPECT_EQ(flags[3], 0) << "another layer without a mask, its motion set without a tree";
+    EXPECT_EQ(flags[4], 1) << "a layer whose clip moves the root";
 }
