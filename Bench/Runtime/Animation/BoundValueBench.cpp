@@ -93,71 +93,66 @@ struct Layout
     }
 };
 
-void ApplyFloatCurvesBench(benchmark::State& state)
+// 100 cameras with ten float curves each, bound as a controller would bind them.
+struct CameraCurves
 {
-    Hierarchy hierarchy(kComponents, true);
+    Hierarchy hierarchy{kComponents, true};
     Layout layout;
-    for (int i = 0; i < kComponents; ++i)
-        for (const char* attribute : kCameraFloats)
-        {
-            GenericBinding binding;
-            CreateGenericBinding(CreateAnimationBindingRegistry(), ("C" + std::to_string(i)).c_str(), Camera::GetTypeStatic()->classID, 0,
-                                 attribute, false, binding);
-            layout.entries.push_back(ValueConstant{binding.attribute, kFloatType, uint32_t(layout.floats.size())});
-            layout.floats.push_back(binding);
-        }
-    layout.Finish();
-    memory::ChainedAllocator allocator(1 << 20);
-    ControllerBindings* bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
-    ValueArray& values = *bindings->boundValues->values;
-    int bound = 0;
-    for (uint64_t i = 0; i < bindings->floatCurveCount; ++i)
-        bound += bindings->floatCurves[i].kind == kBoundCurveFloatField ? 1 : 0;
-    float frame = 0.0f;
-    for (auto _ : state)
+    memory::ChainedAllocator allocator{1 << 20};
+    ControllerBindings* bindings = nullptr;
+
+    CameraCurves()
     {
-        frame += 1.0f;
+        for (int i = 0; i < kComponents; ++i)
+            for (const char* attribute : kCameraFloats)
+            {
+                GenericBinding binding;
+                CreateGenericBinding(CreateAnimationBindingRegistry(), ("C" + std::to_string(i)).c_str(), Camera::GetTypeStatic()->classID,
+                                     0, attribute, false, binding);
+                layout.entries.push_back(ValueConstant{binding.attribute, kFloatType, uint32_t(layout.floats.size())});
+                layout.floats.push_back(binding);
+            }
+        layout.Finish();
+        bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
+    }
+    ~CameraCurves() { DestroyControllerBindings(bindings, allocator); }
+    ValueArray& Values(float frame) const
+    {
+        ValueArray& values = *bindings->boundValues->values;
         for (uint32_t i = 0; i < values.m_FloatCount; ++i)
             values.m_FloatValues[i] = frame + float(i % 7);
-        ApplyFloatCurves(*bindings, values);
+        return values;
     }
+};
+
+void ApplyFloatCurvesBench(benchmark::State& state)
+{
+    CameraCurves curves;
+    int bound = 0;
+    for (uint64_t i = 0; i < curves.bindings->floatCurveCount; ++i)
+        bound += curves.bindings->floatCurves[i].kind == kBoundCurveFloatField ? 1 : 0;
+    float frame = 0.0f;
+    for (auto _ : state)
+        ApplyFloatCurves(*curves.bindings, curves.Values(frame += 1.0f));
     state.counters["bound"] = bound;
-    DestroyControllerBindings(bindings, allocator);
 }
 BENCHMARK(ApplyFloatCurvesBench);
 
 void DirectFloatWritesBench(benchmark::State& state)
 {
-    Hierarchy hierarchy(kComponents, true);
-    Layout layout;
-    for (int i = 0; i < kComponents; ++i)
-        for (const char* attribute : kCameraFloats)
-        {
-            GenericBinding binding;
-            CreateGenericBinding(CreateAnimationBindingRegistry(), ("C" + std::to_string(i)).c_str(), Camera::GetTypeStatic()->classID, 0,
-                                 attribute, false, binding);
-            layout.entries.push_back(ValueConstant{binding.attribute, kFloatType, uint32_t(layout.floats.size())});
-            layout.floats.push_back(binding);
-        }
-    layout.Finish();
-    memory::ChainedAllocator allocator(1 << 20);
-    ControllerBindings* bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
-    ValueArray& values = *bindings->boundValues->values;
+    CameraCurves curves;
     std::vector<float*> fields;
-    for (uint64_t i = 0; i < bindings->floatCurveCount; ++i)
-        fields.push_back(static_cast<float*>(bindings->floatCurves[i].valuePtr));
+    for (uint64_t i = 0; i < curves.bindings->floatCurveCount; ++i)
+        fields.push_back(static_cast<float*>(curves.bindings->floatCurves[i].valuePtr));
     float frame = 0.0f;
     for (auto _ : state)
     {
-        frame += 1.0f;
-        for (uint32_t i = 0; i < values.m_FloatCount; ++i)
-            values.m_FloatValues[i] = frame + float(i % 7);
+        const ValueArray& values = curves.Values(frame += 1.0f);
         for (size_t i = 0; i < fields.size(); ++i)
             if (fields[i] != nullptr)
                 *fields[i] = values.m_FloatValues[i];
         benchmark::ClobberMemory();
     }
-    DestroyControllerBindings(bindings, allocator);
 }
 BENCHMARK(DirectFloatWritesBench);
 
@@ -171,41 +166,47 @@ void FillTransformValues(ValueArray& values, float frame)
         values.m_ScaleValues[i] = math::float3{1.0f, 1.0f + frame * 1e-6f, 1.0f};
 }
 
+// 100 transforms with a position, rotation and scale curve each.
+struct TransformCurves
+{
+    Hierarchy hierarchy{kComponents, false};
+    Layout layout;
+    memory::ChainedAllocator allocator{1 << 20};
+    ControllerBindings* bindings = nullptr;
+
+    TransformCurves()
+    {
+        layout.AddTransformCurves(kComponents);
+        layout.Finish();
+        bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
+    }
+    ~TransformCurves() { DestroyControllerBindings(bindings, allocator); }
+};
+
 void WriteTransformCurvesBench(benchmark::State& state)
 {
-    Hierarchy hierarchy(kComponents, false);
-    Layout layout;
-    layout.AddTransformCurves(kComponents);
-    layout.Finish();
-    memory::ChainedAllocator allocator(1 << 20);
-    ControllerBindings* bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
-    ValueArray& values = *bindings->boundValues->values;
+    TransformCurves curves;
+    ValueArray& values = *curves.bindings->boundValues->values;
     float frame = 0.0f;
     for (auto _ : state)
     {
         FillTransformValues(values, frame += 1.0f);
-        WriteTransformCurves(*bindings, values, nullptr);
+        WriteTransformCurves(*curves.bindings, values, nullptr);
     }
-    DestroyControllerBindings(bindings, allocator);
 }
 BENCHMARK(WriteTransformCurvesBench);
 
 void DirectTransformSettersBench(benchmark::State& state)
 {
-    Hierarchy hierarchy(kComponents, false);
-    Layout layout;
-    layout.AddTransformCurves(kComponents);
-    layout.Finish();
-    memory::ChainedAllocator allocator(1 << 20);
-    ControllerBindings* bindings = BindControllerToHierarchy(layout.set, hierarchy.Root(), nullptr, nullptr, false, allocator);
-    ValueArray& values = *bindings->boundValues->values;
+    TransformCurves curves;
+    ValueArray& values = *curves.bindings->boundValues->values;
     float frame = 0.0f;
     for (auto _ : state)
     {
         FillTransformValues(values, frame += 1.0f);
         for (int i = 0; i < kComponents; ++i)
         {
-            Transform& transform = *hierarchy.children[size_t(i)];
+            Transform& transform = *curves.hierarchy.children[size_t(i)];
             const math::float3& p = values.m_PositionValues[i];
             const math::float4& q = values.m_QuaternionValues[i];
             const math::float3& s = values.m_ScaleValues[i];
@@ -214,7 +215,6 @@ void DirectTransformSettersBench(benchmark::State& state)
             transform.SetLocalScale(Vector3f(s.x, s.y, s.z));
         }
     }
-    DestroyControllerBindings(bindings, allocator);
 }
 BENCHMARK(DirectTransformSettersBench);
 

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 
 namespace
 {
@@ -20,33 +21,18 @@ constexpr int32_t kGameObjectClassID = 1;
 constexpr int32_t kTransformClassID = 4;
 constexpr int32_t kAnimatorClassID = 95;
 
-uint32_t Hash(const char* text)
-{
-    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(text), std::strlen(text)));
-}
-
 // A root with one child on real game objects; the registry the engine start made.
 class AnimationBindingRegistryTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Root = CreateGameObjectWithTransform("Root");
-        m_RootID = m_Root->GetInstanceID();
-        m_Root->Activate();
-        GameObject* child = CreateGameObjectWithTransform("Child");
-        child->FindTransform()->SetParent(Root());
-        child->Activate();
-        m_Child = child->FindTransform();
+        m_Child = m_Hierarchy.Add("Child", Root());
         m_Registry = &CreateAnimationBindingRegistry();
     }
-    void TearDown() override
-    {
-        if (FindRegisteredObject(m_RootID) == m_Root)
-            DestroyObjectChecked(m_Root, false);
-    }
+    void TearDown() override { m_Hierarchy.Destroy(); }
 
-    Transform* Root() { return m_Root->FindTransform(); }
+    Transform* Root() { return m_Hierarchy.Root(); }
     GenericBinding Binding(const char* path, int32_t classID, const char* attribute, bool pptr = false)
     {
         GenericBinding binding;
@@ -63,8 +49,7 @@ protected:
     Transform* m_Child = nullptr;
 
 private:
-    GameObject* m_Root = nullptr;
-    int32_t m_RootID = 0;
+    AnimatedHierarchy m_Hierarchy{"Root"};
 };
 } // namespace
 
@@ -161,7 +146,7 @@ TEST_F(AnimationBindingRegistryTest, HumanoidNamesOnTheAnimatorBecomeMuscleIndic
 
     const GenericBinding reference = Binding("", kAnimatorClassID, name, true);
     EXPECT_EQ(reference.customType, 0) << "an object-reference curve is never a muscle";
-    EXPECT_EQ(reference.attribute, Hash(name));
+    EXPECT_EQ(reference.attribute, TextHash(name));
     EXPECT_FALSE(IsHumanoidMuscleBinding(reference));
 
     const GenericBinding parameter = Binding("", kAnimatorClassID, "Speed");

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/PathAvatar.h"
 
 using namespace gaitmor;
@@ -23,37 +24,24 @@ namespace
 {
 uint32_t PathHash(const char* path)
 {
-    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(path), std::strlen(path)));
+    return TextHash(path);
 }
 
 // Real game objects below one root, destroyed with it.
 class AvatarBindingsTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Root = CreateGameObjectWithTransform("Character");
-        m_RootID = m_Root->GetInstanceID();
-        m_Root->Activate();
-    }
     void TearDown() override
     {
         for (AvatarBindings* bindings : m_Bindings)
             DestroyAvatarBindings(bindings, m_Allocator);
-        if (FindRegisteredObject(m_RootID) == m_Root)
-            DestroyObjectChecked(m_Root, false);
+        m_Hierarchy.Destroy();
         for (Object* object : m_Assets)
             DestroyAndFreeObject(object);
     }
 
-    Transform* Root() { return m_Root->FindTransform(); }
-    Transform* Add(const char* name, Transform* parent)
-    {
-        GameObject* child = CreateGameObjectWithTransform(name);
-        child->FindTransform()->SetParent(parent);
-        child->Activate();
-        return child->FindTransform();
-    }
+    Transform* Root() { return m_Hierarchy.Root(); }
+    Transform* Add(const char* name, Transform* parent) { return m_Hierarchy.Add(name, parent); }
     AvatarBindings* Keep(AvatarBindings* bindings)
     {
         m_Bindings.push_back(bindings);
@@ -70,8 +58,7 @@ protected:
     std::vector<Object*> m_Assets;
 
 private:
-    GameObject* m_Root = nullptr;
-    int32_t m_RootID = 0;
+    AnimatedHierarchy m_Hierarchy{"Character"};
     std::vector<AvatarBindings*> m_Bindings;
 };
 } // namespace

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 #include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"
 #include "Tests/Runtime/Animation/PathAvatar.h"
@@ -27,7 +28,7 @@ namespace
 {
 uint32_t PathHash(const char* path)
 {
-    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(path), std::strlen(path)));
+    return TextHash(path);
 }
 
 GenericBinding TransformCurve(const char* path, uint32_t kind)
@@ -52,9 +53,6 @@ class ControllerBindingsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Root = CreateGameObjectWithTransform("Root");
-        m_RootID = m_Root->GetInstanceID();
-        m_Root->Activate();
         m_Arm = Add("Arm", Root());
         m_Hand = Add("Hand", m_Arm);
         m_Leg = Add("Leg", Root());
@@ -63,20 +61,13 @@ protected:
     {
         DestroyControllerBindings(m_Bindings, m_Allocator);
         DestroyClipBindingSet(m_Set, m_Allocator);
-        if (FindRegisteredObject(m_RootID) == m_Root)
-            DestroyObjectChecked(m_Root, false);
+        m_Hierarchy.Destroy();
         for (AnimationClip* clip : m_Clips)
             DestroyAndFreeObject(clip);
     }
 
-    Transform* Root() { return m_Root->FindTransform(); }
-    Transform* Add(const char* name, Transform* parent)
-    {
-        GameObject* child = CreateGameObjectWithTransform(name);
-        child->FindTransform()->SetParent(parent);
-        child->Activate();
-        return child->FindTransform();
-    }
+    Transform* Root() { return m_Hierarchy.Root(); }
+    Transform* Add(const char* name, Transform* parent) { return m_Hierarchy.Add(name, parent); }
     // One clip's curves: the first streamed ones vary, the rest stand at constants.
     const ClipBindingSet& Set(const std::vector<GenericBinding>& curves, uint32_t streamed, const std::vector<float>& constants)
     {
@@ -112,8 +103,7 @@ protected:
     Transform* m_Leg = nullptr;
 
 private:
-    GameObject* m_Root = nullptr;
-    int32_t m_RootID = 0;
+    AnimatedHierarchy m_Hierarchy{"Root"};
     std::vector<AnimationClip*> m_Clips;
 };
 } // namespace
