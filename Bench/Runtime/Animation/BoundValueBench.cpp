@@ -138,6 +138,16 @@ void ApplyFloatCurvesBench(benchmark::State& state)
 }
 BENCHMARK(ApplyFloatCurvesBench);
 
+// The same values every frame: nothing changes, nobody is told (the cost of the writes alone).
+void ApplyUnchangedFloatCurvesBench(benchmark::State& state)
+{
+    CameraCurves curves;
+    const ValueArray& values = curves.Values(1.0f);
+    for (auto _ : state)
+        ApplyFloatCurves(*curves.bindings, values);
+}
+BENCHMARK(ApplyUnchangedFloatCurvesBench);
+
 void DirectFloatWritesBench(benchmark::State& state)
 {
     CameraCurves curves;

@@ -50,6 +50,14 @@ void ApplyCurve(BoundCurve& curve, ChangeRuns& runs, Set set)
         runs.Changed(target);
 }
 
+// Compared as stored bits: a NaN written again is no change.
+inline bool StoreFloat(float& stored, float value)
+{
+    const bool changed = std::memcmp(&stored, &value, sizeof(float)) != 0;
+    stored = value;
+    return changed;
+}
+
 Vector3f ToVector(const math::float3& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -77,14 +85,7 @@ bool SetBoundFloatValue(BoundCurve& curve, float value)
             *stored = next;
             return changed;
         }
-        case kBoundCurveFloatField:
-        {
-            auto* stored = static_cast<float*>(curve.valuePtr);
-            // compared as stored bits: a NaN written again is no change
-            const bool changed = std::memcmp(stored, &value, sizeof(float)) != 0;
-            *stored = value;
-            return changed;
-        }
+        case kBoundCurveFloatField: return StoreFloat(*static_cast<float*>(curve.valuePtr), value);
         default:
             if (curve.binding != nullptr)
                 curve.binding->SetFloatValue(curve.Property(), value);
@@ -114,7 +115,15 @@ void ApplyFloatCurves(const ControllerBindings& bindings, const ValueArray& valu
     for (uint64_t i = 0; i < bindings.floatCurveCount && i < values.m_FloatCount; ++i)
     {
         const float value = values.m_FloatValues[i];
-        ApplyCurve(bindings.floatCurves[i], runs, [value](BoundCurve& curve) { return SetBoundFloatValue(curve, value); });
+        BoundCurve& curve = bindings.floatCurves[i];
+        if (curve.kind == kBoundCurveFloatField)
+        {
+            // the common case, without the call
+            if (StoreFloat(*static_cast<float*>(curve.valuePtr), value))
+                runs.Changed(curve.target);
+            continue;
+        }
+        ApplyCurve(curve, runs, [value](BoundCurve& bound) { return SetBoundFloatValue(bound, value); });
     }
     runs.Flush();
 }
