@@ -167,3 +167,40 @@ TEST_F(AnimationBindingRegistryTest, TheLandedEntryKeepsTheSearchOrderAndTheLook
     ASSERT_TRUE(RegisterAnimationBinding(Light::GetTypeStatic()->classID, 25, light));
     EXPECT_EQ(m_Registry->classBindings.size(), pairs) << "registering a type again replaces its pair";
 }
+
+TEST_F(AnimationBindingRegistryTest, StoredIdsOutsideTheTablesAreLeftUnbound)
+{
+    Add<Light>(*m_Child);
+    BoundCurve bound;
+    const GenericBinding negative = Binding("Child", -1, "m_Enabled");
+    EXPECT_EQ(negative.customType, 0) << "no registered class is searched";
+    EXPECT_EQ(BindFloatCurve(*m_Registry, negative, *m_Child, bound), kBoundValueNone);
+    GenericBinding custom = Binding("Child", Light::GetTypeStatic()->classID, "m_Color.r");
+    for (const uint8_t type : {uint8_t(kMaxAnimationBindingTypes), uint8_t(200), uint8_t(19)})
+    {
+        SCOPED_TRACE(int(type));
+        custom.customType = type; // beyond the slots, or a free slot
+        EXPECT_EQ(BindFloatCurve(*m_Registry, custom, *m_Child, bound), kBoundValueNone);
+        EXPECT_EQ(BindPPtrCurve(*m_Registry, custom, *m_Child, bound), kBoundValueNone);
+    }
+}
+
+TEST(AnimationBindingTypes, TheRegisteringModulesUseTheRegistrysNumbers)
+{
+    struct Registration
+    {
+        int bindingType;
+        int classID;
+    };
+    // blend shapes, renderer material slots, material properties, sprites, script behaviours, lights,
+    // the renderer's generic properties, rect transforms, line and trail widths
+    const Registration registrations[] = {{20, 137}, {21, 25}, {22, 25}, {23, 212}, {24, 114},
+                                          {25, 108}, {26, 25}, {28, 224}, {29, 120}, {30, 96}};
+    for (const Registration& r : registrations)
+    {
+        SCOPED_TRACE(r.bindingType);
+        EXPECT_NE(GetAnimationBinding(r.bindingType), nullptr);
+        EXPECT_EQ(GetAnimationBindingClassID(r.bindingType), r.classID);
+    }
+    EXPECT_EQ(GetAnimationBinding(kBoundCurveHumanMuscle), nullptr) << "reserved for the animator's muscles";
+}
