@@ -6,6 +6,7 @@
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/gaitmor/BoundValueApply.h"
 #include "Runtime/Animation/gaitmor/ControllerBindings.h"
+#include "Runtime/Animation/gaitmor/EulerRotation.h"
 #include "Runtime/Animation/gaitmor/LayerConstant.h"
 #include "Runtime/Animation/gaitmor/StateMachineConstant.h"
 #include "Runtime/Cameras/Light.h"
@@ -338,4 +339,22 @@ TEST_F(ControllerBindingsTest, LayersMayMoveTheRootByTheirMasks)
     EXPECT_EQ(flags[2], 0) << "a mask that lists the root at weight 0";
     EXPECT_EQ(flags[3], 0) << "another layer without a mask, its motion set without a tree";
     EXPECT_EQ(flags[4], 1) << "a layer whose clip moves the root";
+}
+
+TEST_F(ControllerBindingsTest, TheExposedFormComparesEulerRestValuesInDegrees)
+{
+    // The stored constants are degrees; the avatar's rest rotation of "Leg" turns 30 degrees about y.
+    AvatarConstant* avatar = MakePathAvatar({"", "Arm", "Arm/Hand", "Leg"}, {-1, 0, 1, 0}, {}, m_Allocator);
+    const math::float4 rest{0.0f, 0.25881904f, 0.0f, 0.96592583f};
+    avatar->m_AvatarSkeletonPose->m_X[3].q = rest;
+    const math::float3 radians = math::QuaternionToEulerRadians(rest);
+    ASSERT_NEAR(radians.y, 0.5235988f, 1e-5f);
+    constexpr float kDegrees = 57.2957764f;
+    GenericBinding euler = TransformCurve("Leg", kBoundCurveEuler);
+    euler.customType = 14; // rotation order 4
+    const ClipBindingSet& set = Set({euler}, 0, {radians.x * kDegrees, radians.y * kDegrees, radians.z * kDegrees});
+    ASSERT_EQ(set.animatedTransformCount, 0u);
+    m_Bindings = BindControllerToAvatar(set, Root(), avatar, nullptr, nullptr, true, m_Allocator);
+    ASSERT_NE(m_Bindings, nullptr);
+    EXPECT_TRUE(m_Bindings->constantCurvesSkipped) << "30 degrees at rest equals the stored 30 degrees";
 }
