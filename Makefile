@@ -16,7 +16,8 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-# 300 frames in a window when a display exists (headless otherwise), then a clean shutdown (exit 0).
+# The game: the start scene opens level 0; 300 frames in a window when a display exists (headless
+# otherwise), then a clean shutdown (exit 0).
 run: build
 	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data --frames 300
 

@@ -69,6 +69,7 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
     VORTAN_METHOD(Format, kVortanMethodAttrPublic);
     VORTAN_METHOD(ToLowerInvariant, kVortanMethodAttrPublic);
+    VORTAN_METHOD(Replace, kVortanMethodAttrPublic);
 }
 
 void RegisterTypeMembers(VortanClassBuilder& builder)

@@ -78,6 +78,10 @@ public:
     static String* Format(String* format, ArrayOf<Object*>* args);
     // A copy with every unit mapped by LowerCaseUnit (this string itself when nothing changes).
     String* ToLowerInvariant();
+    // A copy with every occurrence of oldValue, left to right without overlaps, made newValue (null
+    // counts as empty); this string itself when nothing occurs. ArgumentNullException for a null
+    // oldValue, ArgumentException for an empty one.
+    String* Replace(String* oldValue, String* newValue);
     // The invariant culture's lower case of one UTF-16 unit: ASCII, Latin-1, Latin Extended-A, Greek
     // and Cyrillic capitals map to their small letters; every other unit (surrogates too) stays.
     static char16_t LowerCaseUnit(char16_t unit);

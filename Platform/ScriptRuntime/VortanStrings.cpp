@@ -170,6 +170,34 @@ String* String::ToLowerInvariant()
     return lower;
 }
 
+String* String::Replace(String* oldValue, String* newValue)
+{
+    if (oldValue == nullptr)
+        VortanRaiseArgumentNull("oldValue");
+    if (oldValue->m_Length == 0)
+        VortanThrow<System::ArgumentException>("String cannot be of zero length.");
+    const char16_t* units = Chars();
+    const char16_t* old = oldValue->Chars();
+    const std::size_t oldBytes = static_cast<std::size_t>(oldValue->m_Length) * sizeof(char16_t);
+    std::vector<char16_t> result;
+    bool replaced = false;
+    for (int32_t i = 0; i < m_Length;)
+    {
+        if (i + oldValue->m_Length <= m_Length && std::memcmp(units + i, old, oldBytes) == 0)
+        {
+            if (newValue != nullptr)
+                result.insert(result.end(), newValue->Chars(), newValue->Chars() + newValue->m_Length);
+            i += oldValue->m_Length;
+            replaced = true;
+        }
+        else
+        {
+            result.push_back(units[i++]);
+        }
+    }
+    return replaced ? New(result.data(), static_cast<int32_t>(result.size())) : this;
+}
+
 // --- Runtime interface ----------------------------------------------------------------------------------
 int32_t VortanApiStringLength(String* string)
 {

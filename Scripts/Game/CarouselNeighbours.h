@@ -14,6 +14,8 @@ constexpr int32_t kSecondPreviousItem = 2; // i - 2
 constexpr int32_t kSecondNextItem = 3;     // i + 2
 constexpr int32_t kCentreItem = 4;         // i
 constexpr int32_t kItems = 5;
+// What the side items show at rest; the fixes then hide or dim some.
+constexpr float kNeighbourAlpha = 0.4f;
 constexpr float kMissingAlpha = 0.0f;
 constexpr float kLockedAlpha = 0.05f;
 

@@ -16,6 +16,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LevelSelectMenu.h"
+#include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/UI/Core/Image.h"
 
 using Game::ChapterMenu;
@@ -49,6 +50,7 @@ VORTAN_CLASS_BEGIN(Game::ChapterMenu, Game::kImage, Game::kNamespace, "ChapterMe
     VORTAN_FIELD(currentLevelIndex, kVortanFieldAttrPublic);
     VORTAN_FIELD(parMoves, kVortanFieldAttrPublic);
     VORTAN_FIELD(bestMoves, kVortanFieldAttrPublic);
+    VORTAN_FIELD(itemImages, kVortanFieldAttrPrivate);
     VORTAN_METHOD_NAMED(StartSequence, "Start", kVortanMethodHook);
     VORTAN_METHOD(Update, kVortanMethodHook);
     VORTAN_METHOD(PulseCentreItem, kVortanMethodSlot);
@@ -118,10 +120,6 @@ void SetAlpha(UI::Graphic* graphic, float alpha)
     graphic->SetVertexColor(colour);
 }
 
-UI::Image* ItemImage(Transform* carousel, int32_t child)
-{
-    return VortanNotNull(VortanNotNull(carousel->GetChild(child))->GetComponentOfType<UI::Image>());
-}
 
 Support::Hashtable* StarTween(float y, float seconds, float delay, bool eased)
 {
@@ -167,7 +165,7 @@ void ChapterMenu::Update()
 void ChapterMenu::PulseCentreItem()
 {
     pulseLevel = Mathf::LerpClamped(0.0f, 1.0f, Mathf::PingPong(Time::get_time() * kPulseSpeed, kPulseSpan) + kPulseFloor);
-    ItemImage(get_transform(), Items::kCentreItem)->SetVertexColor(Color(pulseLevel, pulseLevel, pulseLevel, 1.0f));
+    ItemImage(Items::kCentreItem)->SetVertexColor(Color(pulseLevel, pulseLevel, pulseLevel, 1.0f));
 }
 
 void ChapterMenu::RefreshItems()
@@ -182,15 +180,15 @@ void ChapterMenu::RefreshItems()
         item->set_localScale(Vector3(s, s, s));
         if (item->get_localScale().x < minItemScale)
             item->set_localScale(Vector3(minItemScale, minItemScale, minItemScale));
-        SetAlpha(VortanNotNull(item->GetComponentOfType<UI::Image>()), s);
+        SetAlpha(ItemImage(c), s);
     }
     Items::Apply(currentLevelIndex, lastLevelIndex, unlockedLevelIndex, false,
-                 [carousel](int32_t child, float alpha) { SetAlpha(ItemImage(carousel, child), alpha); });
+                 [this](int32_t child, float alpha) { SetAlpha(ItemImage(child), alpha); });
 }
 
 void ChapterMenu::HandlePress()
 {
-    ItemImage(get_transform(), Items::kCentreItem)->SetVertexColor(Color::White());
+    ItemImage(Items::kCentreItem)->SetVertexColor(Color::White());
     pulsing = false;
     pressPosition = Pointer();
     pressOffset = HalfWidth() - pressPosition.x;
@@ -200,7 +198,7 @@ void ChapterMenu::HandlePress()
 
 void ChapterMenu::HandleDrag()
 {
-    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    LevelSelectMenu* menu = LevelMenu();
     currentLevelIndex = menu->currentLevel;
     const float o = HalfWidth() - Pointer().x;
     const float m = pressOffset - o;
@@ -239,8 +237,8 @@ void ChapterMenu::HandleDrag()
     {
         sound->Stop();
         SetX(carousel, HalfWidth());
-        SetAlpha(ItemImage(carousel, firstStop ? Items::kNextItem : Items::kPreviousItem), kNeighbourAlpha);
-        UI::Image* centre = ItemImage(carousel, Items::kCentreItem);
+        SetAlpha(ItemImage(firstStop ? Items::kNextItem : Items::kPreviousItem), Items::kNeighbourAlpha);
+        UI::Image* centre = ItemImage(Items::kCentreItem);
         centre->SetVertexColor(Color::White());
         VortanNotNull(centre->get_transform())->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
     }
@@ -253,15 +251,15 @@ void ChapterMenu::HandleRelease()
     const float travel = std::fabs(Vector2::Distance(pressPosition, releasePosition));
     Transform* carousel = get_transform();
     const float x = carousel->get_position().x;
-    LevelSelectMenu* menu = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    LevelSelectMenu* menu = LevelMenu();
     const Swipe swipe = SwipeDecision(travel, x, homeX);
     if (swipe != Swipe::Settle)
     {
         const bool next = swipe == Swipe::Next;
         if (next && currentLevelIndex == lastLevelIndex)
         {
-            SetAlpha(ItemImage(carousel, Items::kNextItem), Items::kMissingAlpha);
-            SetAlpha(ItemImage(carousel, Items::kSecondNextItem), Items::kMissingAlpha);
+            SetAlpha(ItemImage(Items::kNextItem), Items::kMissingAlpha);
+            SetAlpha(ItemImage(Items::kSecondNextItem), Items::kMissingAlpha);
             return;
         }
         if (!next && currentLevelIndex == 0)
@@ -288,13 +286,13 @@ void ChapterMenu::HandleRelease()
     for (int32_t c = 0; c < carousel->get_childCount(); ++c)
     {
         Transform* item = VortanNotNull(carousel->GetChild(c));
-        UI::Image* image = VortanNotNull(item->GetComponentOfType<UI::Image>());
+        UI::Image* image = ItemImage(c);
         if (c != Items::kCentreItem)
         {
             Tweener::TweenScaleTo(item->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(minItemScale), TweenText(KeyY),
                                                                       VortanBoxValue(minItemScale), TweenText(KeyZ), VortanBoxValue(minItemScale),
                                                                       TweenText(KeyDuration), VortanBoxValue(kSettleSeconds)}));
-            SetAlpha(image, kNeighbourAlpha);
+            SetAlpha(image, Items::kNeighbourAlpha);
         }
         else
         {
@@ -306,7 +304,7 @@ void ChapterMenu::HandleRelease()
     }
     currentLevelIndex = menu->currentLevel;
     Items::Apply(currentLevelIndex, lastLevelIndex, unlockedLevelIndex, false,
-                 [carousel](int32_t child, float alpha) { SetAlpha(ItemImage(carousel, child), alpha); });
+                 [this](int32_t child, float alpha) { SetAlpha(ItemImage(child), alpha); });
 }
 
 void ChapterMenu::FinishAutoAdvance()
@@ -318,17 +316,41 @@ void ChapterMenu::FinishAutoAdvance()
     StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
 }
 
+UI::Image* ChapterMenu::ItemImage(int32_t child)
+{
+    Transform* carousel = get_transform();
+    const int32_t count = carousel->get_childCount();
+    if (itemImages == nullptr || itemImages->Length() != count)
+        itemImages = System::ArrayOf<UI::Image*>::New(count);
+    Transform* item = VortanNotNull(carousel->GetChild(child));
+    UI::Image* image = (*itemImages)[child];
+    if (!Object::IsAlive(image) || image->get_transform() != item)
+        image = (*itemImages)[child] = VortanNotNull(item->GetComponentOfType<UI::Image>());
+    return image;
+}
+
+Game::LevelSelectMenu* ChapterMenu::LevelMenu()
+{
+    return VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+}
+
+void ChapterMenu::ReadBestMoves()
+{
+    // Another index keeps the value last read.
+    if (currentLevelIndex >= 0 && currentLevelIndex < Texts::kLevelCount)
+        bestMoves = PlayerPrefs::GetIntOrZero(LoadingScreen::BestMovesKey(currentLevelIndex + LoadingScreen::kFirstLevelScene));
+}
+
 VortanCoroutine ChapterMenu::RevealStars()
 {
     using namespace Support;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetY(star, static_cast<float>(starHiddenY));
     co_yield VortanNew<WaitForSeconds>(kRevealWaitSeconds);
-    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         VortanNotNull(star)->set_enabled(false);
-    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
-        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    ReadBestMoves();
     const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
         parStar->set_enabled(true);
@@ -351,11 +373,10 @@ VortanCoroutine ChapterMenu::DismissStars()
 {
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         Tweener::StopAllOn(VortanNotNull(star)->get_gameObject());
-    currentLevelIndex = VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>())->currentLevel;
+    currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         star->set_enabled(false);
-    if (currentLevelIndex >= 0 && currentLevelIndex <= LevelSelectMenu::kLastLevel)
-        bestMoves = PlayerPrefs::GetIntOrZero(Managed(Texts::kBestMovesKeys[currentLevelIndex]));
+    ReadBestMoves();
     const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
     {
@@ -394,7 +415,7 @@ VortanCoroutine ChapterMenu::StartSequence()
     homeX = carousel->get_position().x;
     RefreshItems();
     minItemScale = VortanNotNull(carousel->GetChild(Items::kPreviousItem))->get_localScale().x;
-    ItemImage(carousel, Items::kCentreItem)->SetBaseSprite(VortanNotNull(GetComponentOfType<UI::Image>())->GetBaseSprite());
+    ItemImage(Items::kCentreItem)->SetBaseSprite(VortanNotNull(GetComponentOfType<UI::Image>())->GetBaseSprite());
     parStarRestY = GetY(parStar);
     nearParStarRestY = GetY(nearParStar);
     finishStarRestY = GetY(finishStar);

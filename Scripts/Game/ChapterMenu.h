@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Vector2.h"
+#include "Scripts/Game/GameTexts.h"
 
 namespace TavixEngine::UI
 {
@@ -25,9 +26,7 @@ class ChapterMenu : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(ChapterMenu, TavixEngine::VortanBehaviour)
 
 public:
-    static constexpr int32_t kLastLevel = 39;
     static constexpr float kItemFade = 1.5f;
-    static constexpr float kNeighbourAlpha = 0.4f;
     static constexpr float kSwipePixels = 40.0f;
     static constexpr float kNextThreshold = 0.9f;
     static constexpr float kPreviousThreshold = 1.1f;
@@ -71,7 +70,7 @@ public:
 
     float homeX = 0.0f;
     float minItemScale = 0.0f;
-    int32_t lastLevelIndex = kLastLevel;
+    int32_t lastLevelIndex = Texts::kLevelCount - 1;
     int32_t unlockedLevelIndex = 0;
     TavixEngine::UI::Graphic* parStar = nullptr;
     TavixEngine::UI::Graphic* nearParStar = nullptr;
@@ -90,5 +89,14 @@ public:
     int32_t currentLevelIndex = 0;
     System::ArrayOf<int32_t>* parMoves = nullptr;
     int32_t bestMoves = 0;
+
+    // The items' images by child index, found on first use: every frame of a drag reads them all.
+    System::ArrayOf<TavixEngine::UI::Image*>* itemImages = nullptr;
+
+private:
+    TavixEngine::UI::Image* ItemImage(int32_t child);
+    // Looked up at each use, as the scene may swap it.
+    LevelSelectMenu* LevelMenu();
+    void ReadBestMoves();
 };
 } // namespace Game

@@ -21,6 +21,7 @@
 #include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/MenuControls.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
 #include "Scripts/Game/NoiseMeshDeformer.h"
@@ -31,6 +32,7 @@
 #include "Scripts/Game/ReparentSequence.h"
 #include "Scripts/Game/ScatterIntros.h"
 #include "Scripts/Game/SceneColourSetup.h"
+#include "Scripts/Game/SceneFlow.h"
 #include "Scripts/Game/SceneNavigation.h"
 #include "Scripts/Game/SceneryMarkers.h"
 #include "Scripts/Game/SceneryMotion.h"
@@ -101,6 +103,8 @@ void Game::LinkGame()
         TapScaler::StaticClass(),
         LevelSelectMenu::StaticClass(),
         ChapterMenu::StaticClass(),
+        StartupLoader::StaticClass(),
+        TitleMenu::StaticClass(),
     };
     (void)s_Units;
 }

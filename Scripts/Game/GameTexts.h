@@ -228,6 +228,14 @@ constexpr const char* kSpinnerBobLooping = kBobLooping;
 // --- Scene flow and the menus: start loader, level buttons, chapter carousel, level select, title menu ---
 namespace Game::Texts
 {
+// The scene layout by build index: the first scene, the menu, level n at 2 + n (n 0 to 39), then the
+// special scenes the loading screen reaches.
+constexpr int kFirstSceneIndex = 0;
+constexpr int kMenuSceneIndex = 1;
+constexpr int kFirstLevelSceneIndex = 2;
+constexpr int kLevelCount = 40;
+constexpr int kLastLevelSceneIndex = kFirstLevelSceneIndex + kLevelCount - 1;
+constexpr int kSpecialSceneIndices[] = {43, 44, 45, 46};
 // One best-moves key per level, in level order (the key of build index b is entry b - 2): the chapter
 // menu's "level i + 1" and the finish's "build index a" name the same entry.
 constexpr const char* kBestMovesKeys[] = {

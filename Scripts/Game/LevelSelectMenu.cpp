@@ -190,7 +190,7 @@ void LevelSelectMenu::ShowNeighbours()
             picture(slot.child)->SetBaseSprite((*pictures)[slot.level]);
     }
     for (const auto& slot : neighbours)
-        SetItemAlpha(slot.child, kNeighbourAlpha);
+        SetItemAlpha(slot.child, Items::kNeighbourAlpha);
     Items::Apply(i, lastLevelIndex, unlockedLevelIndex, true, [this](int32_t child, float alpha) { SetItemAlpha(child, alpha); });
 }
 

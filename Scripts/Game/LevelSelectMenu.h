@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Sprite.h"
 #include "Scripts/EngineApi/Vector2.h"
+#include "Scripts/Game/GameTexts.h"
 
 namespace TavixEngine::UI
 {
@@ -24,8 +25,6 @@ class LevelSelectMenu : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(LevelSelectMenu, TavixEngine::VortanBehaviour)
 
 public:
-    static constexpr int32_t kLastLevel = 39;
-    static constexpr float kNeighbourAlpha = 0.4f;
     static constexpr float kTapPixels = 10.0f;
     static constexpr float kRepeatStrayPixels = 7.0f;
     static constexpr float kRepeatFirstSeconds = 1.0f;
@@ -70,7 +69,7 @@ public:
     TavixEngine::UI::Text* previousNumberLabel = nullptr;
     TavixEngine::UI::Text* titleLabel = nullptr;
     int32_t unlockedLevelIndex = 0;
-    int32_t lastLevelIndex = kLastLevel;
+    int32_t lastLevelIndex = Texts::kLevelCount - 1;
     bool started = false;
     TavixEngine::Vector2 pressPosition{0.0f, 0.0f};
     TavixEngine::Vector2 releasePosition{0.0f, 0.0f};

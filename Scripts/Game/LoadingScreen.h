@@ -4,6 +4,7 @@
 
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Scripts/Game/GameTexts.h"
 
 namespace TavixEngine::UI
 {
@@ -21,14 +22,14 @@ class LoadingScreen : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(LoadingScreen, TavixEngine::VortanBehaviour)
 
 public:
-    static constexpr int32_t kMenuScene = 1;
+    static constexpr int32_t kMenuScene = Texts::kMenuSceneIndex;
     // Level n is build index n + 1: levels 1 to 40.
-    static constexpr int32_t kFirstLevelScene = 2;
-    static constexpr int32_t kLastLevelScene = 41;
-    static constexpr int32_t kExitScene43 = 43;
-    static constexpr int32_t kExitScene44 = 44;
-    static constexpr int32_t kExitScene45 = 45;
-    static constexpr int32_t kExitScene46 = 46;
+    static constexpr int32_t kFirstLevelScene = Texts::kFirstLevelSceneIndex;
+    static constexpr int32_t kLastLevelScene = Texts::kLastLevelSceneIndex;
+    static constexpr int32_t kExitScene43 = Texts::kSpecialSceneIndices[0];
+    static constexpr int32_t kExitScene44 = Texts::kSpecialSceneIndices[1];
+    static constexpr int32_t kExitScene45 = Texts::kSpecialSceneIndices[2];
+    static constexpr int32_t kExitScene46 = Texts::kSpecialSceneIndices[3];
     static constexpr float kFadedInAlpha = 0.05f;
     static constexpr float kReleaseAlpha = 0.87f;
 

@@ -14,11 +14,13 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Controls/Button.h"
+#include "Scripts/UI/Controls/Dropdown.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Controls/Slider.h"
+#include "Scripts/UI/Controls/StandardControlFactory.h"
 #include "Scripts/UI/Controls/Toggle.h"
 
 #include "Scripts/UI/EventSystem/EventReceivers.h"
@@ -89,6 +91,8 @@ void TavixEngine::UI::LinkUiFramework()
         Scrollbar::StaticClass(),
         ScrollRect::StaticClass(),
         InputField::StaticClass(),
+        Dropdown::StaticClass(),
+        StandardControlFactory::StaticClass(),
     };
     (void)s_Units;
 }

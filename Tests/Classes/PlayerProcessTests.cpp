@@ -169,6 +169,8 @@ protected:
 };
 
 constexpr auto& Count = ScenePlayHarness::CountIn;
+// The build's Data opens the game's start scene: its camera and its canvas.
+constexpr const char* kStartSceneLoaded = "-> first scene loaded: 2 root objects";
 } // namespace
 
 TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownCleanly)
@@ -176,7 +178,7 @@ TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownClean
     const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "12"});
     EXPECT_EQ(run.status, 0) << run.log;
     const char* const inOrder[] = {"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
-                                   "Initialize engine version: 5.5.0z2 (8d0ivez44827)\n", "-> first scene loaded: 5 root objects",
+                                   "Initialize engine version: 5.5.0z2 (8d0ivez44827)\n", kStartSceneLoaded,
                                    "-> applicationWillTerminate()"};
     size_t at = 0;
     for (const char* line : inOrder)
@@ -220,7 +222,7 @@ TEST_F(PlayerProcessTest, WithoutHeadlessTheWindowIsOpenedOrTheRunFallsBackToHea
             at = found;
         }
         EXPECT_NE(run.log.find(c.surface), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("-> first scene loaded: 5 root objects"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find(kStartSceneLoaded), std::string::npos) << run.log;
         EXPECT_EQ(Count(run.log, "-> applicationWillTerminate()"), 1u) << run.log;
     }
 }
@@ -354,8 +356,10 @@ TEST_F(PlayerProcessTest, BadOptionsAndABadReplayAreRefusedWithAClearMessage)
 // its centre (the main light and the ambient on an orange material), the frame named by the option.
 TEST_F(PlayerProcessTest, TheLastFrameOfTheLitLevelIsSavedAsPNG)
 {
+    // The bundled demonstration level alone (the build's Data opens the game instead).
+    const std::string demo = BuildContent({}, false);
     const fs::path shot = m_Folder / "level.png";
-    const ProcessRun run = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "4", "--screenshot", shot.string()});
+    const ProcessRun run = RunPlayer(demo, {"--frames", "4", "--screenshot", shot.string()});
     ASSERT_EQ(run.status, 0) << run.log;
     const std::string bytes = ReadFile(shot);
     ASSERT_FALSE(bytes.empty()) << run.log;
@@ -383,7 +387,7 @@ TEST_F(PlayerProcessTest, TheLastFrameOfTheLitLevelIsSavedAsPNG)
 
     // An earlier frame by number, twice as large.
     const fs::path early = m_Folder / "early.png";
-    const ProcessRun second = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "4", "--screenshot", early.string(), "--screenshot-frame", "2",
+    const ProcessRun second = RunPlayer(demo, {"--frames", "4", "--screenshot", early.string(), "--screenshot-frame", "2",
                                                             "--supersize", "2"});
     ASSERT_EQ(second.status, 0) << second.log;
     const std::string large = ReadFile(early);

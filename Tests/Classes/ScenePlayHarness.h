@@ -117,6 +117,10 @@ public:
         m_ContentFiles.emplace_back(source, relativePath);
     }
 
+    // A folder of generated scene sources the content builder reads beside the content's data (the
+    // level tool's output), for the builds that follow.
+    void UseGeneratedFolder(const std::filesystem::path& folder) { m_GeneratedFolder = folder; }
+
     // The content's data sources with these replaced (file stem -> JSON text), the script images
     // added after the engine API's in the manager's list; false with the builder's log when it failed.
     bool Build(std::map<std::string, std::string> sources, const std::vector<std::string>& images, std::string& log)
@@ -143,7 +147,10 @@ public:
         sources.emplace("globalgamemanagers", managers);
         for (const auto& [stem, text] : sources)
             std::ofstream(content / "Data" / (stem + ".json"), std::ios::trunc) << text;
-        const Play built = Launch({m_ContentTool, "--content", content.string(), "--out", DataFolder().string()});
+        std::vector<std::string> arguments = {m_ContentTool, "--content", content.string(), "--out", DataFolder().string()};
+        if (!m_GeneratedFolder.empty())
+            arguments.insert(arguments.end(), {"--generated", m_GeneratedFolder.string()});
+        const Play built = Launch(arguments);
         log = built.log;
         return built.status == 0;
     }
@@ -249,6 +256,7 @@ private:
     std::filesystem::path m_ContentFolder;
     std::filesystem::path m_Scratch;
     std::vector<std::pair<std::filesystem::path, std::string>> m_ContentFiles;
+    std::filesystem::path m_GeneratedFolder;
 };
 
 // HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.

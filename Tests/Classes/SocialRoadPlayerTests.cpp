@@ -59,7 +59,9 @@ void ExpectInOrder(const std::string& log, std::initializer_list<const char*> li
 }
 
 constexpr const char* kAchievement = R"("achievements": [{"id": "puzzle.solved", "title": "Solved", "points": 10}])";
-constexpr const char* kCloseView = R"({"events": [{"frame": 10, "type": "gameServiceViewDone"}, {"frame": 14, "type": "quit"}]})";
+// The service answers from its own thread: the view is closed and the player quits well after the
+// answers can come, also on a loaded machine (the frames pass on the virtual clock, fast).
+constexpr const char* kCloseView = R"({"events": [{"frame": 90, "type": "gameServiceViewDone"}, {"frame": 100, "type": "quit"}]})";
 } // namespace
 
 // Signed in: the answers come in the road's order, the report at 100 reaches the store completed, the
@@ -102,8 +104,8 @@ TEST(SocialRoadPlayer, TheSignInViewFinishedByTheReplayAuthenticates)
     const std::string service = std::string(R"({"available": true, "signIn": {"view": true}, "localPlayer": {"id": "T:8", "alias": "Newcomer"}, )") +
                                 kAchievement + "}";
     const ScenePlayHarness::Play play = road.Run(
-        service, R"({"events": [{"frame": 6, "type": "gameServiceSignIn", "accept": true}, {"frame": 24, "type": "gameServiceViewDone"},
-                                {"frame": 28, "type": "quit"}]})");
+        service, R"({"events": [{"frame": 6, "type": "gameServiceSignIn", "accept": true}, {"frame": 110, "type": "gameServiceViewDone"},
+                                {"frame": 120, "type": "quit"}]})");
     ASSERT_EQ(play.status, 0) << play.log;
     ExpectInOrder(play.log, {"social road: local user 0 authenticated False", "social road: authenticate returned",
                              "social road: authenticated True as T:8 (Newcomer)", "social road: report answered True",

@@ -20,6 +20,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
@@ -130,14 +131,14 @@ public:
             if (m_OpenedScriptImages && m_FormerScriptManager != nullptr)
                 RebuildScriptingClassCaches();
         }
-        for (Object* standIn : m_ShaderStandIns)
+        for (Object* standIn : m_StandIns)
             DestroyAndFreeObject(standIn);
         if (m_OwnsPersistence)
             DestroyPersistentManager();
     }
 
-    bool Run(const std::string& contentFolder, const std::string& outFolder, bool loose, const std::vector<ContentShaderEntry>& shaders,
-             std::string& error)
+    bool Run(const std::string& contentFolder, const std::string& generatedFolder, const std::string& outFolder, bool loose,
+             const std::vector<ContentShaderEntry>& shaders, std::string& error)
     {
         m_FormerScriptManager = GetManagerBySlot(kVortanManagerSlot);
         m_Shaders = &shaders;
@@ -146,7 +147,7 @@ public:
             CreatePersistentManager();
             m_OwnsPersistence = true;
         }
-        if (!(Load(contentFolder + "/Data", error) && CreateObjects(error) && ReadFields(error) &&
+        if (!(Load(contentFolder + "/Data", generatedFolder, error) && CreateObjects(error) && ReadFields(error) &&
               BuildSounds(contentFolder, error) && BuildImages(contentFolder, error)))
             return false;
         ListShaders(shaders);
@@ -170,22 +171,28 @@ private:
         return object.Is<VortanScript>() ? kStageScripts : kStageOthers;
     }
 
-    bool Load(const std::string& folder, std::string& error)
+    // The content's sources, then the generated folder's (the level tool's scenes): a generated file
+    // takes the place of the content's file of the same name.
+    bool Load(const std::string& folder, const std::string& generatedFolder, std::string& error)
     {
-        std::vector<std::filesystem::path> paths;
-        std::error_code code;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, code))
+        std::map<std::string, std::filesystem::path> byStem; // by file name: the order the sorted paths had
+        for (const std::string& from : {folder, generatedFolder})
         {
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                paths.push_back(entry.path());
+            if (from.empty())
+                continue;
+            std::error_code code;
+            for (const auto& entry : std::filesystem::directory_iterator(from, code))
+            {
+                if (entry.is_regular_file() && entry.path().extension() == ".json")
+                    byStem[entry.path().filename().string()] = entry.path();
+            }
+            if (code)
+            {
+                error = "cannot list " + from + ": " + code.message();
+                return false;
+            }
         }
-        if (code)
-        {
-            error = "cannot list " + folder + ": " + code.message();
-            return false;
-        }
-        std::sort(paths.begin(), paths.end());
-        for (const std::filesystem::path& path : paths)
+        for (const auto& [name, path] : byStem)
         {
             SourceFile file;
             file.name = path.stem().string();
@@ -355,6 +362,7 @@ private:
         }
         // A script field naming a script component read after it is filled now that every instance exists.
         ResolveDeferredScriptReferences();
+        ListScriptsInManager();
         // Clips that are not legacy get their muscle constants from their read curves (unless their
         // fields give one); controllers, which refer to clips, come after every object is read.
         for (SourceFile& file : m_Files)
@@ -408,6 +416,8 @@ private:
         return [this, fileName](const JsonValue& reference, std::string& why) -> int32_t {
             if (reference.HasMember("shader"))
                 return ResolveShader(reference["shader"], why);
+            if (reference.HasMember("builtin"))
+                return ResolveBuiltin(reference, why);
             const JsonValue& id = reference["ref"];
             std::string target = fileName;
             if (reference.HasMember("file"))
@@ -456,6 +466,47 @@ private:
         }
         why = std::string("no shader \"") + name.GetString() + "\" in the content";
         return 0;
+    }
+
+    // The script manager lists every script of the content, as a build does: the list keeps the scripts
+    // loaded, so the unused-asset clean-up after a scene's load never drops one that a later scene names
+    // (a script read again while that scene loads cannot be found).
+    void ListScriptsInManager()
+    {
+        VortanManager* manager = nullptr;
+        for (SourceFile& file : m_Files)
+            for (SourceObject& source : file.objects)
+                if (auto* found = DynamicObjectCast<VortanManager>(source.object))
+                    manager = found;
+        if (manager == nullptr)
+            return;
+        for (SourceFile& file : m_Files)
+            for (SourceObject& source : file.objects)
+                if (auto* script = DynamicObjectCast<VortanScript>(source.object))
+                    manager->AddScript(*script);
+    }
+
+    // {"builtin": "Arial.ttf", "class": "Font"}: an object of the player's built-in resources, by the
+    // catalogue's name and class, at the path the player registers them under.
+    int32_t ResolveBuiltin(const JsonValue& reference, std::string& why) const
+    {
+        const JsonValue& name = reference["builtin"];
+        if (!name.IsString() || !reference.HasMember("class") || !reference["class"].IsString())
+        {
+            why = "\"builtin\" needs a resource name and its \"class\"";
+            return 0;
+        }
+        const char* className = reference["class"].GetString();
+        const int64_t localID = GetBuiltinResourceLocalIdentifier(name.GetString(), className);
+        const TypeRecord* type = GetTypeRegistry().TypeRecordForName(className, false);
+        if (localID == 0 || type == nullptr)
+        {
+            why = std::string("no built-in ") + className + " \"" + name.GetString() + "\"";
+            return 0;
+        }
+        const int32_t instanceID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(BuiltinResourceManager::kResourcePath, localID);
+        KeepStandIn(type, instanceID);
+        return instanceID;
     }
 
     // The mixer's description laid out as its constant, which must pass the player's own validation.
@@ -733,21 +784,23 @@ private:
         return ok;
     }
 
-    // The shaders file is written apart and is not loaded here, so a reference to one of its shaders
-    // resolves to no object. A script field holds objects, not ids: without a live object under the
-    // shader's id it would read back null and be written as none. An empty shader stands in under that
-    // id while the files are written (it is never written itself: only the files' own objects are).
-    void KeepShaderStandIn(int32_t instanceID) const
+    // The shaders file and the built-in resources are written apart and are not loaded here, so a
+    // reference to one of their objects resolves to no object. A script field holds objects, not ids:
+    // without a live object under the id it would read back null and be written as none. An empty
+    // object of the class stands in under that id while the files are written (it is never written
+    // itself: only the files' own objects are).
+    void KeepShaderStandIn(int32_t instanceID) const { KeepStandIn(Shader::GetTypeStatic(), instanceID); }
+    void KeepStandIn(const TypeRecord* type, int32_t instanceID) const
     {
         if (FindRegisteredObject(instanceID) != nullptr)
             return;
-        Object* standIn = Object::CreateFromTypeRecord(Shader::GetTypeStatic(), instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
+        Object* standIn = Object::CreateFromTypeRecord(type, instanceID, MemoryLabel::BaseObject, kCreateObjectDefault);
         if (standIn != nullptr)
-            m_ShaderStandIns.push_back(standIn);
+            m_StandIns.push_back(standIn);
     }
 
     std::vector<SourceFile> m_Files;
-    mutable std::vector<Object*> m_ShaderStandIns;
+    mutable std::vector<Object*> m_StandIns;
     std::map<std::string, int32_t> m_InstanceIDs;
     const std::vector<ContentShaderEntry>* m_Shaders = nullptr;
     GameManager* m_FormerScriptManager = nullptr;
@@ -757,7 +810,7 @@ private:
 } // namespace
 
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
-                            const std::vector<ContentShaderEntry>& shaders)
+                            const std::vector<ContentShaderEntry>& shaders, const std::string& generatedFolder)
 {
     // Without the build's listing the content's own shaders are listed as the shaders file holds them,
     // so materials can still name them.
@@ -767,5 +820,5 @@ bool BuildContentDataFolder(const std::string& contentFolder, const std::string&
         !ListContentShaders(contentFolder + "/Shaders", kContentShadersFileName, listed, error))
         return false;
     ContentBuild build;
-    return build.Run(contentFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
+    return build.Run(contentFolder, generatedFolder, outFolder, loose, shaders.empty() ? listed : shaders, error);
 }

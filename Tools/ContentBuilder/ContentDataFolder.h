@@ -11,8 +11,9 @@
 // first, then the fields are read with references resolved to the target objects, so a reference
 // may point forward or into another file. The files are then written with type trees; packed into
 // "data.tavix3d" (the default) or, with loose, as separate files (no archive).
-// Every script mapper of the content lists the shaders given (the builder's own).
+// Every script mapper of the content lists the shaders given (the builder's own). Sources of a
+// generated folder (the level tool's scenes) join DIR/Data's, each replacing the file of its name.
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
-                            const std::vector<ContentShaderEntry>& shaders = {});
+                            const std::vector<ContentShaderEntry>& shaders = {}, const std::string& generatedFolder = "");
 
 constexpr const char* kContentDataArchiveName = "data.tavix3d";

@@ -111,8 +111,8 @@ bool FieldWriter::WriteReference(const TypeTreeIterator& node, const JsonValue& 
     int32_t instanceID = 0;
     if (!json.IsNull())
     {
-        if (!json.IsObject() || !(json.HasMember("ref") || json.HasMember("shader")))
-            return Fail(path, "needs a reference {\"ref\": id}, {\"shader\": name} or null");
+        if (!json.IsObject() || !(json.HasMember("ref") || json.HasMember("shader") || json.HasMember("builtin")))
+            return Fail(path, "needs a reference {\"ref\": id}, {\"shader\": name}, {\"builtin\": name, \"class\": class} or null");
         std::string error;
         instanceID = m_Resolve(json, error);
         if (instanceID == 0)

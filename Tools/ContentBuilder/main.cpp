@@ -1,8 +1,8 @@
 // The content builder: builds Content/ into a player data folder.
-//   tavix-content --content DIR --out DIR [--loose]
-// Without --loose the data files are packed into the player data archive.
+//   tavix-content --content DIR --out DIR [--generated DIR] [--loose]
+// Without --loose the data files are packed into the player data archive. --generated names the level
+// tool's folder of scene sources, read beside DIR/Data.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
 #include "Scripts/Support/SupportScripts.h"
+#include "Tools/Common/ToolArguments.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-const char* ArgumentValue(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
-
 bool BuildShaders(const std::string& content, const std::string& out, std::vector<ContentShaderEntry>& listing)
 {
     std::vector<Shader*> shaders;
@@ -61,20 +52,11 @@ bool BuildBuiltins(const std::string& content, const std::string& out, std::vect
     return false;
 }
 
-bool HasFlag(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool BuildDataFiles(const std::string& content, const std::string& out, bool loose, const std::vector<ContentShaderEntry>& listing)
+bool BuildDataFiles(const std::string& content, const std::string& generated, const std::string& out, bool loose,
+                    const std::vector<ContentShaderEntry>& listing)
 {
     std::string error;
-    if (BuildContentDataFolder(content, out, loose, error, listing) && CopyContentNamedData(content, out, error) &&
+    if (BuildContentDataFolder(content, out, loose, error, listing, generated) && CopyContentNamedData(content, out, error) &&
         CopyContentGameService(content, out, error))
         return true;
     std::fprintf(stderr, "tavix-content: %s\n", error.c_str());
@@ -84,11 +66,12 @@ bool BuildDataFiles(const std::string& content, const std::string& out, bool loo
 
 int main(int argc, char** argv)
 {
-    const char* content = ArgumentValue(argc, argv, "--content");
-    const char* out = ArgumentValue(argc, argv, "--out");
+    const char* content = ToolArguments::Value(argc, argv, "--content");
+    const char* out = ToolArguments::Value(argc, argv, "--out");
+    const char* generated = ToolArguments::Value(argc, argv, "--generated");
     if (content == nullptr || out == nullptr)
     {
-        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR [--loose]\n");
+        std::fprintf(stderr, "usage: tavix-content --content DIR --out DIR [--generated DIR] [--loose]\n");
         return 1;
     }
     std::error_code code;
@@ -114,7 +97,7 @@ int main(int argc, char** argv)
         // Every shader written, for the script mapper; gone before the engine's heaps are.
         std::vector<ContentShaderEntry> shaders;
         ok = ok && BuildShaders(content, out, shaders) && BuildBuiltins(content, out, shaders) &&
-             BuildDataFiles(content, out, HasFlag(argc, argv, "--loose"), shaders);
+             BuildDataFiles(content, generated == nullptr ? "" : generated, out, ToolArguments::HasFlag(argc, argv, "--loose"), shaders);
     }
     ShutdownScriptingRuntime();
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.

@@ -10,56 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "Bench/Runtime/Animation/BakedClipSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/gaitmor/ClipSampling.h"
 #include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
-#include "Tools/ContentBuilder/ContentClipBaker.h"
 
 using namespace gaitmor;
 
 namespace
 {
 constexpr uint32_t kCurves = 200;
-constexpr int kKeys = 21;
-constexpr float kClipLength = 2.0f;
 constexpr float kFrameStep = 1.0f / 60.0f;
 constexpr uint32_t kSlotsPerKind = 250; // positions, quaternions, scales, floats: 1,000 slots
 constexpr int kBindingClips = 20;
 constexpr uint32_t kBindingsPerClip = 100;
 
-// count float curves on distinct attributes, keyed every 0.1 s with varying slopes, baked streamed.
-std::unique_ptr<AnimationClip> MakeClip(uint32_t count, uint32_t attributeOffset)
-{
-    auto clip = std::make_unique<AnimationClip>(MemoryLabel::BaseObject, kCreateObjectUnregistered);
-    for (uint32_t c = 0; c < count; ++c)
-    {
-        FloatCurve curve;
-        curve.path = "Root";
-        curve.attribute = ("m_Value" + std::to_string(c + attributeOffset)).c_str();
-        curve.classID = 23;
-        for (int k = 0; k < kKeys; ++k)
-        {
-            Keyframe key(float(k) * kClipLength / float(kKeys - 1), std::sin(float(c + k)));
-            key.inSlope = key.outSlope = std::cos(float(c * k));
-            curve.curve.GetKeyArray().push_back(key);
-        }
-        clip->GetFloatCurves().push_back(curve);
-    }
-    BakeMuscleClip(*clip, ClipBakeOptions());
-    return clip;
-}
-
 void BM_EvaluateClipForward(benchmark::State& state)
 {
-    const std::unique_ptr<AnimationClip> clip = MakeClip(kCurves, 0);
+    const std::unique_ptr<AnimationClip> clip = MakeBakedClip(kCurves, 0);
     const Clip& data = *clip->GetMuscleClip()->m_Clip;
     memory::GaitmorAllocator allocator(MemoryLabel::TempAlloc);
     ClipOutput* output = CreateClipOutput(data, allocator);
     for (auto _ : state)
     {
         ClipMemory* memory = CreateClipMemory(data, GetClipCurveCount(data), allocator);
-        for (float t = 0.0f; t < kClipLength; t += kFrameStep)
+        for (float t = 0.0f; t < kBakedClipLength; t += kFrameStep)
         {
             EvaluateClip(data, t, *memory, *output);
             benchmark::DoNotOptimize(output->values[kCurves - 1]);
@@ -72,11 +48,11 @@ BENCHMARK(BM_EvaluateClipForward);
 
 void BM_EvaluateCurvesForward(benchmark::State& state)
 {
-    const std::unique_ptr<AnimationClip> clip = MakeClip(kCurves, 0);
+    const std::unique_ptr<AnimationClip> clip = MakeBakedClip(kCurves, 0);
     std::vector<float> values(kCurves);
     for (auto _ : state)
     {
-        for (float t = 0.0f; t < kClipLength; t += kFrameStep)
+        for (float t = 0.0f; t < kBakedClipLength; t += kFrameStep)
         {
             for (uint32_t c = 0; c < kCurves; ++c)
                 values[c] = clip->GetFloatCurves()[c].curve.EvaluateClamp(t);
@@ -211,7 +187,7 @@ void BM_BuildClipBindingSet(benchmark::State& state)
     std::vector<AnimationClip*> clips;
     for (int c = 0; c < kBindingClips; ++c)
     {
-        owned.push_back(MakeClip(kBindingsPerClip, uint32_t(c) * kBindingsPerClip / 2)); // half shared with the next clip
+        owned.push_back(MakeBakedClip(kBindingsPerClip, uint32_t(c) * kBindingsPerClip / 2)); // half shared with the next clip
         clips.push_back(owned.back().get());
     }
     for (auto _ : state)

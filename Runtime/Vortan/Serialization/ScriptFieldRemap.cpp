@@ -7,6 +7,7 @@
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldConversions.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldExecution.h"
+#include "Runtime/Vortan/Serialization/ScriptReferenceFixups.h"
 
 // Only references and styles (their backgrounds and font) hold object references; the list is built
 // with the references-only key, so nothing else gets a command.
@@ -41,12 +42,13 @@ private:
 
 // The slot's reference passed through the remapper; the slot then takes the object of the resulting ID
 // (its own without write-back), checked against the expected class, so a wrapper bound to no object
-// becomes null either way.
-void RemapReference(PPtrRemapper& remapper, ScriptingObject*& slot, ScriptingClass* expected)
+// becomes null either way. A clone's script component whose instance is made later in the same copy
+// is written once it exists, as a load does.
+void RemapReference(PPtrRemapper& remapper, ScriptingObject* holder, ScriptingObject** slot, ScriptingClass* expected)
 {
-    int32_t instanceID = GetInstanceIDFromScriptingObject(slot);
+    int32_t instanceID = GetInstanceIDFromScriptingObject(*slot);
     remapper.RemapInstanceID(instanceID);
-    slot = ScriptingObjectFromInstanceID(instanceID, expected, remapper.GetFlags());
+    ReadScriptReferenceInto(instanceID, expected, remapper.GetFlags(), holder, slot);
 }
 
 void RemapStyle(PPtrRemapper& remapper, ScriptingObject*& slot, ScriptingClass* styleClass)
@@ -67,7 +69,8 @@ void RemapReferenceField(const SerializationCommand& command, CommandExecutionSt
 {
     PPtrRemapper& remapper = RemapperOf(state);
     MetaFlagScope flags(remapper, command.metaFlags);
-    RemapReference(remapper, *static_cast<ScriptingObject**>(state.target.FieldAddress(command)), command.fieldClass);
+    RemapReference(remapper, state.target.base, static_cast<ScriptingObject**>(state.target.FieldAddress(command)),
+                   command.fieldClass);
 }
 
 void RemapStyleField(const SerializationCommand& command, CommandExecutionState& state)
@@ -83,11 +86,7 @@ void RemapReferenceElements(const SerializationCommand& command, CommandExecutio
     MetaFlagScope flags(remapper, command.metaFlags);
     const ScriptArrayRef& ref = *state.array;
     for (int32_t i = 0; i < ref.length; ++i)
-    {
-        ScriptingObject* element = ScriptingArrayGetRef(ref.array, static_cast<size_t>(i));
-        RemapReference(remapper, element, command.elementClass);
-        ScriptingArraySetRef(ref.array, static_cast<size_t>(i), element);
-    }
+        RemapReference(remapper, ref.array, ScriptingArrayElementRefPtr(ref.array, static_cast<size_t>(i)), command.elementClass);
 }
 
 void RemapStyleElements(const SerializationCommand& command, CommandExecutionState& state)

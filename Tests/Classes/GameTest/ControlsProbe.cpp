@@ -27,13 +27,18 @@ class ValueLabel : public VortanBehaviour
     VORTAN_CLASS(ValueLabel, VortanBehaviour)
 
 public:
-    void ShowValue(float value)
+    void ShowValue(float value) { Show(VortanBoxValue(value)); }
+    // A dropdown's chosen index.
+    void ShowIndex(int32_t index) { Show(VortanBoxValue(index)); }
+
+private:
+    void Show(System::Object* boxed)
     {
         Text* text = get_gameObject()->GetComponentOfType<Text>();
         if (!Object::IsAlive(text))
             return;
         auto* arguments = System::ArrayOf<System::Object*>::New(1);
-        arguments->Data()[0] = VortanBoxValue(value);
+        arguments->Data()[0] = boxed;
         text->SetContent(System::String::Format(System::String::New("{0}"), arguments));
     }
 };
@@ -90,6 +95,7 @@ private:
 
 VORTAN_CLASS_BEGIN(Game::ValueLabel, "GameTest.dll", "Game", "ValueLabel", kVortanTypeAttrPublic)
     VORTAN_METHOD(ShowValue, kVortanMethodAttrPublic);
+    VORTAN_METHOD(ShowIndex, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::ControlsProbe, "GameTest.dll", "Game", "ControlsProbe", kVortanTypeAttrPublic)

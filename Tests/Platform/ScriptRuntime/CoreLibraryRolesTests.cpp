@@ -75,6 +75,30 @@ TEST(CoreLibraryStrings, LowerCasingMapsCapitalsOfTheCoveredScriptsAndLeavesTheR
     EXPECT_EQ(already->ToLowerInvariant(), already);
 }
 
+TEST(CoreLibraryStrings, ReplaceMakesEveryOccurrenceLeftToRightAndRefusesAnEmptyOldValue)
+{
+    const struct
+    {
+        const char* text;
+        const char* oldValue;
+        const char* newValue; // null: no text
+        const char* result;
+    } cases[] = {
+        {"one|two|three", "|", "\n", "one\ntwo\nthree"},
+        {"||", "|", "ab", "abab"},
+        {"aaa", "aa", "b", "ba"},
+        {"x|y", "|", nullptr, "xy"},
+        {"", "|", "\n", ""},
+        {"end|", "|", "", "end"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.text)->Replace(Text(c.oldValue), Text(c.newValue))->ToUtf8(), c.result) << c.text;
+    String* plain = Text("plain");
+    EXPECT_EQ(plain->Replace(Text("|"), Text("\n")), plain) << "nothing to replace gives the string itself";
+    EXPECT_EQ(RaisedBy([&] { plain->Replace(Text(""), Text("x")); }), System::ArgumentException::StaticClass());
+    EXPECT_EQ(RaisedBy([&] { plain->Replace(nullptr, Text("x")); }), System::ArgumentNullException::StaticClass());
+}
+
 TEST(CoreLibraryEnums, MemberNamesParseWithoutRegardToCase)
 {
     using RuntimeTests::Mood;

@@ -26,6 +26,16 @@ public:
     static inline int s_Pings = 0;
 };
 
+// Names a script component, stored; a clone's copy must name the copy's own.
+class Partner : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(Partner, TavixEngine::VortanBehaviour)
+
+public:
+    Marker* partner = nullptr;
+    System::ArrayOf<Marker*>* partners = nullptr;
+};
+
 ::GameObject* NativeOf(Api::GameObject* wrapper)
 {
     return static_cast<::GameObject*>(ScriptingObjectToNative(wrapper));
@@ -34,6 +44,11 @@ public:
 
 VORTAN_CLASS_BEGIN(Marker, "EngineApiTests.dll", "Game", "Marker", kVortanTypeAttrPublic)
     VORTAN_METHOD(Ping, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Partner, "EngineApiTests.dll", "Game", "Partner", kVortanTypeAttrPublic)
+    VORTAN_FIELD(partner, kVortanFieldAttrPublic);
+    VORTAN_FIELD(partners, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
 TEST(EngineObject, TheEngineClassesAreTheImagesOwn)
@@ -150,6 +165,29 @@ TEST(EngineObject, ClonesTakeTheCloneNameAndTheirParentsPose)
     EXPECT_FLOAT_EQ(placed->get_transform()->get_position().y, 5.0f);
     for (Api::GameObject* made : {copy, local, world, placed})
         Api::Object::DestroyImmediate(made, false);
+}
+
+TEST(EngineObject, AClonesScriptFieldsNameTheCopiesOfTheScriptComponentsTheyName)
+{
+    ScriptGameObject source("Holder");
+    Api::GameObject* child = VortanNew<Api::GameObject>(Text("Named"));
+    child->get_transform()->SetParent(source->get_transform(), false);
+    Marker* named = child->AddComponentOfType<Marker>();
+    // The holder made after what it names: the clone copies it first, before the named copy has an instance.
+    Partner* holder = source->AddComponentOfType<Partner>();
+    holder->partner = named;
+    holder->partners = System::ArrayOf<Marker*>::New(1);
+    (*holder->partners)[0] = named;
+
+    Api::GameObject* copy = Api::Object::Instantiate(source.Get());
+    Partner* copied = copy->GetComponentOfType<Partner>();
+    Marker* copiedNamed = copy->get_transform()->GetChild(0)->GetComponentOfType<Marker>();
+    ASSERT_NE(copiedNamed, nullptr);
+    EXPECT_EQ(copied->partner, copiedNamed) << "the copy's own, not null and not the source's";
+    ASSERT_NE(copied->partners, nullptr);
+    EXPECT_EQ((*copied->partners)[0], copiedNamed);
+    EXPECT_EQ(holder->partner, named) << "the source keeps its own";
+    Api::Object::DestroyImmediate(copy, false);
 }
 
 TEST(EngineObject, GenericResultsAreCastWithTheTypeArgumentsMessage)

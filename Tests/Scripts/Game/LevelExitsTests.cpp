@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "Platform/Shell/UserDefaults.h"
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
@@ -17,6 +13,7 @@
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/MechanicsFixtures.h"
 #include "Tests/Scripts/Game/PreferenceRefusal.h"
+#include "Tests/Scripts/Game/PreferencesScene.h"
 
 using namespace TapToMoveTests;
 using EngineApiTests::Raised;
@@ -31,35 +28,15 @@ namespace
 {
 constexpr const char* kNullReference = "System.NullReferenceException";
 
-// The 60 Hz scene with the preferences in a file of the test's own. The test's build lists no scene:
-// every load request is refused with a log naming the build index, which counts the loads.
-class LevelExitsTest : public TapToMoveScene
+class LevelExitsTest : public PreferencesScene
 {
 public:
-    void SetUp() override
-    {
-        TapToMoveScene::SetUp();
-        m_Preferences = std::filesystem::temp_directory_path() / ("tavix-level-exits-" + std::to_string(getpid()) + ".json");
-        std::string error;
-        ASSERT_TRUE(UserDefaults::Standard().SetStorageFile(m_Preferences.string(), error)) << error;
-        UserDefaults::Standard().RemoveAll();
-    }
-    void TearDown() override
-    {
-        UserDefaults::Standard().RemoveAll();
-        std::filesystem::remove(m_Preferences);
-        TapToMoveScene::TearDown();
-    }
     static void Press(Api::GameObject* object)
     {
         object->SendMessage(Text(Api::SendMouseEvents::kPressMessage), nullptr, Api::SendMessageOptions::RequireReceiver);
     }
-    size_t Loads() const { return m_Log.CountContaining("build index"); }
     static Api::Vector3 At(Api::GameObject* object) { return object->get_transform()->get_position(); }
     static Api::Vector3 Scale(Api::GameObject* object) { return object->get_transform()->get_localScale(); }
-
-    std::filesystem::path m_Preferences;
-    LogCapture m_Log;
 };
 
 // A tappable object with its sound and a child, and pieces carrying the piece tag.

@@ -50,6 +50,8 @@ public:
         List()->Add(object);
         return object;
     }
+    // An object made elsewhere (a factory's root), destroyed with the test's own.
+    void Adopt(TavixEngine::GameObject* object) { List()->Add(object); }
     void DestroyAll()
     {
         for (int32_t i = List()->get_Count() - 1; i >= 0; --i)

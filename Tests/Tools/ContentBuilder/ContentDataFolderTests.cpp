@@ -101,6 +101,53 @@ TEST_F(ContentDataFolderTest, LooseOrPackedTheFilesComeOutInOneFormOnly)
     EXPECT_FALSE(fs::exists(m_Folder / "Out" / "level0")) << "packing removes the loose files";
 }
 
+// The level tool's folder joins the content's sources: a file of its own is added, one of the
+// content's names takes that file's place.
+TEST_F(ContentDataFolderTest, AGeneratedFolderAddsFilesAndReplacesTheContentsOfTheSameName)
+{
+    const auto object = [](const char* name) {
+        return std::string(R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Name": ")") + name +
+               R"(", "m_Component": [{"component": {"ref": 2}}]}}, {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}}]})";
+    };
+    std::ofstream(m_Folder / "Data" / "level0.json") << object("FromContent");
+    std::ofstream(m_Folder / "Data" / "level1.json") << object("KeptFromContent");
+    fs::create_directories(m_Folder / "Generated");
+    std::ofstream(m_Folder / "Generated" / "level0.json") << object("FromGenerated");
+    std::ofstream(m_Folder / "Generated" / "level2.json") << object("AddedByGenerated");
+    std::string error;
+    ASSERT_TRUE(BuildContentDataFolder(m_Folder.string(), (m_Folder / "Out").string(), true, error, {}, (m_Folder / "Generated").string()))
+        << error;
+    const auto bytesOf = [&](const char* file) {
+        std::ifstream in(m_Folder / "Out" / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(bytesOf("level0").find("FromGenerated"), std::string::npos);
+    EXPECT_EQ(bytesOf("level0").find("FromContent"), std::string::npos);
+    EXPECT_NE(bytesOf("level1").find("KeptFromContent"), std::string::npos);
+    EXPECT_NE(bytesOf("level2").find("AddedByGenerated"), std::string::npos);
+    EXPECT_FALSE(BuildContentDataFolder(m_Folder.string(), (m_Folder / "Out").string(), true, error, {}, (m_Folder / "Missing").string()));
+    EXPECT_EQ(error.rfind("cannot list " + (m_Folder / "Missing").string(), 0), 0u) << error;
+}
+
+// A built-in resource is named by its catalogue name and class; the level's file then refers to
+// the player's built-in resources file, where the player registers those objects.
+TEST_F(ContentDataFolderTest, ABuiltinReferenceNamesThePlayersBuiltinResourcesFile)
+{
+    const auto level = [](const char* name) {
+        return std::string(R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Name": "Cube", "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+            {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+            {"id": 3, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 1}, "m_Mesh": {"builtin": ")") +
+               name + R"(", "class": "Mesh"}}}]})";
+    };
+    std::string error;
+    ASSERT_TRUE(Build({{"level0", level("Cube.fbx")}}, true, error)) << error;
+    std::ifstream in(m_Folder / "Out" / "level0", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Library/tavix default resources"), std::string::npos);
+    EXPECT_FALSE(Build({{"level0", level("Pyramid.fbx")}}, true, error));
+    EXPECT_NE(error.find("m_Mesh: no built-in Mesh \"Pyramid.fbx\""), std::string::npos) << error;
+}
+
 TEST_F(ContentDataFolderTest, BadSourcesAreRefusedWithTheFileObjectAndField)
 {
     struct Case

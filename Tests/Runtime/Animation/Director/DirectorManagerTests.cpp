@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestScripts.h"
 
 namespace
@@ -30,47 +31,10 @@ bool Contains(const dynamic_array<DirectorGraph*>& graphs, const DirectorGraph* 
     return false;
 }
 
-class DirectorManagerTest : public testing::Test
+class DirectorManagerTest : public DirectorTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Manager = GetDirectorManager();
-        ASSERT_NE(m_Manager, nullptr);
-        m_Time = NewObject<TimeManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        Calls() = ScriptCalls{};
-    }
-    void TearDown() override
-    {
-        for (TestDirectorPlayer* player : m_Players)
-            DestroyAndFreeObject(player);
-        for (Playable* playable : m_Made)
-            m_Manager->DestroyPlayable(playable);
-        for (int phase = 0; phase < kDirectorPhaseCount; ++phase)
-            m_Manager->ProcessPhase(phase);
-        EXPECT_TRUE(m_Manager->GetNormalTimeGraphs().empty());
-        EXPECT_TRUE(m_Manager->GetFixedTimeGraphs().empty());
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Time);
-    }
-
-    TestDirectorPlayer* MakePlayer(int phase = kDirectorDefaultPhase, int timeMode = kDirectorTimeScaled)
-    {
-        auto* player = static_cast<TestDirectorPlayer*>(
-            ProduceObject<TestDirectorPlayer>(MemoryLabel::BaseObject, kCreateObjectDefault));
-        Object::AssignRuntimeInstanceID(player);
-        player->phase = phase;
-        player->timeMode = timeMode;
-        m_Players.push_back(player);
-        return player;
-    }
-    CountingPlayable* Make(ScriptingClass* klass = Plain::StaticClass())
-    {
-        CountingPlayable* playable = TAVIX_NEW(CountingPlayable, MemoryLabel::Director, klass);
-        m_Made.push_back(playable);
-        return playable;
-    }
+    CountingPlayable* Make(ScriptingClass* klass = Plain::StaticClass()) { return Own<CountingPlayable>(klass); }
     // A mixer over two leaves.
     CountingPlayable* MakeTree(ScriptingClass* leafClass = Plain::StaticClass())
     {
@@ -85,11 +49,6 @@ protected:
         m_Manager->PrepareFrames();
         m_Manager->ProcessPhase(phase);
     }
-
-    DirectorManager* m_Manager = nullptr;
-    TimeManager* m_Time = nullptr;
-    std::vector<TestDirectorPlayer*> m_Players;
-    std::vector<Playable*> m_Made;
 };
 
 TEST_F(DirectorManagerTest, PlayBindsPreparesOnceAndRunsThePhase)

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "Tools/LevelTool/LevelBuild.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* kRow = R"({"level": 0, "title": "Row",
+  "tiles": [{"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [0, 0, 1]}],
+  "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"},
+  "goal": {"tile": [0, 0, 1], "face": "+y"},
+  "camera": {"position": [3, 8, -6], "size": 5},
+  "par": 2})";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LevelBuildFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Root = fs::temp_directory_path() / ("tavix-levels-" + std::to_string(getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root / "Levels");
+    }
+    void TearDown() override { fs::remove_all(m_Root); }
+
+    void Write(const std::string& name, const std::string& text) { std::ofstream(m_Root / "Levels" / name) << text; }
+    std::vector<std::string> Errors()
+    {
+        std::vector<LevelBuild::Solved> levels;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors));
+        return errors;
+    }
+
+    fs::path m_Root;
+};
+} // namespace
+
+// The build stops on each of these with the file and the numbers or the reason.
+TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
+{
+    Write("level-00.json", Replaced(kRow, R"("par": 2)", R"("par": 3)"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: par: stated 3, the fewest moves are 2"});
+
+    Write("level-00.json", Replaced(kRow, R"({"at": [0, 0, 0]}, )", ""));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: unsolvable (1 states searched)"});
+
+    // The camera stands on the +x side: a -x face turns away from it.
+    Write("level-00.json", Replaced(kRow, R"("face": "+y")", R"("face": "-x")"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
+
+    Write("level-00.json", kRow);
+    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-02.json: level: 2 where level 1 belongs (the levels are numbered from 0 without a gap)"});
+
+    Write("level-02.json", "{\"level\": 1, ");
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("level-02.json: (top): not JSON:", 0), 0u) << errors[0];
+}
+
+// The build writes the start and menu scenes, every level at build index 2 + level, their assets
+// and the managers listing the scenes in build-index order, all into the output folder.
+TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
+{
+    Write("level-00.json", kRow);
+    std::string second = Replaced(Replaced(kRow, R"("level": 0)", R"("level": 1)"), R"({"at": [0, 0, 1]}],)", R"({"at": [0, 0, 1]}, {"at": [0, 0, 2]}],)");
+    Write("level-01.json", Replaced(Replaced(second, R"("tile": [0, 0, 1], "face")", R"("tile": [0, 0, 2], "face")"), R"("par": 2)", R"("par": 3)"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    const fs::path out = m_Root / "Generated";
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
+
+    for (const char* stem : {"level0", "level1", "level2", "level3", "sharedassets2.assets", "globalgamemanagers", "globalgamemanagers.assets"})
+        EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
+    EXPECT_FALSE(fs::exists(out / "level4.json"));
+    EXPECT_GT(fs::file_size(out / LevelBuild::kPictureFolder / "level-01.png"), 0u);
+    size_t sources = 0;
+    for (const auto& entry : fs::directory_iterator(m_Root / "Levels"))
+        sources += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(sources, 2u);
+
+    const std::string managers = ReadText(out / "globalgamemanagers.json");
+    const size_t start = managers.find("Assets/Scenes/Start.tavix");
+    const size_t menu = managers.find("Assets/Scenes/Menu.tavix");
+    const size_t first = managers.find("Assets/Scenes/Level00.tavix");
+    const size_t next = managers.find("Assets/Scenes/Level01.tavix");
+    EXPECT_LT(start, menu);
+    EXPECT_LT(menu, first);
+    EXPECT_LT(first, next);
+    EXPECT_NE(next, std::string::npos);
+    for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
+        EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+
+    // The par table of every level holds the solver's answers at the levels' indices.
+    const std::string scene = ReadText(out / "level3.json");
+    EXPECT_NE(scene.find("\"parTable\": [2, 3, 0,"), std::string::npos);
+    EXPECT_NE(scene.find("\"m_Name\": \"Loading Screen\""), std::string::npos);
+}
+
+// Chapter 1 as the build takes it: every level solved at its stated par, the pars growing.
+TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
+{
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    ASSERT_GE(levels.size(), 8u);
+    for (size_t i = 1; i < 8; ++i)
+        EXPECT_GT(levels[i].result.moves, levels[i - 1].result.moves) << levels[i].level.file;
+    const std::vector<std::string> taught[] = {{}, {"turn"}, {"turn"}, {"obstacle"}, {"turn"}, {"turn", "move limit"}, {"raise switch"},
+                                               {"turn", "obstacle", "raise switch"}};
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+}

@@ -1,0 +1,257 @@
+#include "Tools/LevelTool/LevelBuild.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "Tools/LevelTool/LevelFrontScenes.h"
+#include "Tools/LevelTool/LevelPicture.h"
+#include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
+
+namespace fs = std::filesystem;
+using LevelSolver::Status;
+
+namespace LevelBuild
+{
+namespace
+{
+constexpr const char* kGameTitle = "Tavix";
+constexpr const char* kUiImage = "TavixEngine.UI.dll";
+constexpr int kLayerCount = 32;
+
+bool WriteText(const fs::path& path, const std::string& text, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (out)
+        return true;
+    error = "cannot write " + path.string();
+    return false;
+}
+
+bool ReadText(const fs::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return bool(in);
+}
+
+std::string ScenePath(int buildIndex)
+{
+    static const char* const kFront[] = {"Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix"};
+    if (buildIndex < LevelScene::kFirstLevelScene)
+        return kFront[buildIndex];
+    const int level = buildIndex - LevelScene::kFirstLevelScene;
+    return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";
+}
+
+rapidjson::Value* FieldsOf(rapidjson::Document& managers, const char* className)
+{
+    auto& objects = managers["objects"];
+    for (auto& object : objects.GetArray())
+    {
+        if (object.HasMember("class") && object["class"] == className)
+        {
+            if (!object.HasMember("fields"))
+                object.AddMember("fields", rapidjson::Value(rapidjson::kObjectType), managers.GetAllocator());
+            return &object["fields"];
+        }
+    }
+    return nullptr;
+}
+
+void SetMember(rapidjson::Value& object, const char* name, rapidjson::Value value, rapidjson::Document::AllocatorType& a)
+{
+    if (object.HasMember(name))
+        object[name] = value;
+    else
+        object.AddMember(rapidjson::Value(name, a), value, a);
+}
+
+// The content's managers with the build's scenes in build-index order, the UI image the overlay
+// needs and the names of the tile, fixed and handle layers.
+bool Managers(const std::string& contentData, int sceneCount, std::string& text, std::string& error)
+{
+    const fs::path source = fs::path(contentData) / "globalgamemanagers.json";
+    std::string original;
+    rapidjson::Document managers;
+    if (!ReadText(source, original) || managers.Parse(original.c_str()).HasParseError() || !managers.IsObject() ||
+        !managers.HasMember("objects") || !managers["objects"].IsArray())
+    {
+        error = source.string() + ": not the managers' JSON";
+        return false;
+    }
+    auto& a = managers.GetAllocator();
+    rapidjson::Value* build = FieldsOf(managers, "BuildSettings");
+    rapidjson::Value* scripts = FieldsOf(managers, "VortanManager");
+    rapidjson::Value* tags = FieldsOf(managers, "TagManager");
+    if (build == nullptr || scripts == nullptr || tags == nullptr)
+    {
+        error = source.string() + ": no BuildSettings, VortanManager or TagManager";
+        return false;
+    }
+    rapidjson::Value scenes(rapidjson::kArrayType);
+    for (int i = 0; i < sceneCount; ++i)
+        scenes.PushBack(rapidjson::Value(ScenePath(i).c_str(), a), a);
+    SetMember(*build, "scenes", std::move(scenes), a);
+
+    if (!scripts->HasMember("m_AssemblyNames") || !(*scripts)["m_AssemblyNames"].IsArray())
+        SetMember(*scripts, "m_AssemblyNames", rapidjson::Value(rapidjson::kArrayType), a);
+    auto& images = (*scripts)["m_AssemblyNames"];
+    bool hasUi = false;
+    for (const auto& image : images.GetArray())
+        hasUi = hasUi || (image.IsString() && image == kUiImage);
+    if (!hasUi)
+        images.PushBack(rapidjson::Value(kUiImage, a), a);
+
+    rapidjson::Value layers(rapidjson::kArrayType);
+    for (int i = 0; i < kLayerCount; ++i)
+    {
+        const char* name = i == LevelScripts::kTileLayer    ? LevelScripts::kTileLayerName
+                           : i == LevelScripts::kFixedLayer ? LevelScripts::kFixedLayerName
+                           : i == LevelScripts::kHandleLayer ? LevelScripts::kHandleLayerName
+                                                             : "";
+        layers.PushBack(rapidjson::Value(name, a), a);
+    }
+    SetMember(*tags, "layers", std::move(layers), a);
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    managers.Accept(writer);
+    text = buffer.GetString();
+    return true;
+}
+} // namespace
+
+bool CheckSolved(const Solved& solved, std::string& error)
+{
+    const LevelSource::Level& level = solved.level;
+    const LevelSolver::Result& r = solved.result;
+    switch (r.status)
+    {
+    case Status::Solvable:
+        break;
+    case Status::Unsolvable:
+        error = level.file + ": unsolvable (" + std::to_string(r.states) + " states searched)";
+        return false;
+    case Status::Undecided:
+        error = level.file + ": undecided: the state limit of " + std::to_string(r.states) + " states was reached";
+        return false;
+    case Status::Refused:
+        error = level.file + ": " + r.reason;
+        return false;
+    }
+    if (r.moves != level.par)
+    {
+        error = level.file + ": par: stated " + std::to_string(level.par) + ", the fewest moves are " + std::to_string(r.moves);
+        return false;
+    }
+    return true;
+}
+
+bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors)
+{
+    std::vector<fs::path> paths;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("level-", 0) == 0 && entry.path().extension() == ".json")
+            paths.push_back(entry.path());
+    }
+    if (code)
+    {
+        errors.push_back("cannot list " + folder + ": " + code.message());
+        return false;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths)
+    {
+        Solved solved;
+        LevelSource::Error readError;
+        if (!LevelSource::ReadFile(path.string(), solved.level, readError))
+        {
+            errors.push_back(readError.Message());
+            continue;
+        }
+        const LevelSource::Level& l = solved.level;
+        std::vector<LevelGrid::Cell> cubes;
+        for (const LevelSource::Tile& t : l.tiles)
+            cubes.push_back(t.at);
+        if (!LevelView::FaceVisible(LevelView::Camera(l.cameraPosition, l.cameraSize), cubes, size_t(l.TileAt(l.goalTile)), l.goalFace))
+        {
+            errors.push_back(l.file + ": goal.face: not visible from the camera");
+            continue;
+        }
+        solved.result = LevelSolver::Solve(l, stateLimit);
+        std::string error;
+        if (!CheckSolved(solved, error))
+            errors.push_back(error);
+        levels.push_back(std::move(solved));
+    }
+    std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        if (levels[i].level.index != int(i))
+        {
+            errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " where level " + std::to_string(i) +
+                             " belongs (the levels are numbered from 0 without a gap)");
+            break;
+        }
+    }
+    if (levels.empty() && errors.empty())
+        errors.push_back(folder + ": no level sources");
+    return errors.empty();
+}
+
+bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error)
+{
+    std::error_code code;
+    fs::create_directories(out, code);
+    LevelScene::ParTable pars{};
+    for (const Solved& s : levels)
+        pars[size_t(s.level.index)] = s.result.moves;
+    const int sceneCount = LevelScene::kFirstLevelScene + int(levels.size());
+    std::string managers;
+    if (!Managers(contentData, sceneCount, managers, error))
+        return false;
+    if (!WriteText(fs::path(out) / "globalgamemanagers.json", managers, error) ||
+        !WriteText(fs::path(out) / "globalgamemanagers.assets.json", LevelScripts::AssetsSource(), error))
+        return false;
+    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle)};
+    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
+    {
+        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
+            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
+            return false;
+    }
+    const fs::path pictures = fs::path(out) / kPictureFolder;
+    fs::create_directories(pictures, code);
+    for (const Solved& s : levels)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
+        if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
+            return false;
+    }
+    for (const Solved& s : levels)
+    {
+        const int build = LevelScene::kFirstLevelScene + s.level.index;
+        const LevelScene::Sources sources = LevelScene::Generate(s.level, pars);
+        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) ||
+            !WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error))
+            return false;
+    }
+    return true;
+}
+} // namespace LevelBuild

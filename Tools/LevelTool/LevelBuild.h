@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelSource.h"
+
+// What `tavix-levels` does with a folder of level sources: read and solve them all (check), then write
+// the scene sources of the whole game for the content builder (build).
+namespace LevelBuild
+{
+// Where the build puts each level's picture ("level-NN.png"), inside the output folder.
+constexpr const char* kPictureFolder = "Pictures";
+
+struct Solved
+{
+    LevelSource::Level level;
+    LevelSolver::Result result;
+};
+
+// Reads every "level-*.json" of the folder in name order and solves each; the levels must be 0, 1,
+// 2 ... without a gap. False with the messages of every level that fails: a source error, a goal
+// face the camera cannot see, a level that is not solvable, a stated par unlike the fewest moves.
+bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
+
+// The checks on one read level, beside the reader's: false with its message.
+bool CheckSolved(const Solved& solved, std::string& error);
+
+// Writes into `out` the scene sources of the start scene (0), the menu scene (1) and every level
+// (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in
+// build-index order, taken from the content's own managers in `contentData`. Never writes into
+// the content folder.
+bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error);
+} // namespace LevelBuild

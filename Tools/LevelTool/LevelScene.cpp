@@ -1,0 +1,359 @@
+#include "Tools/LevelTool/LevelScene.h"
+
+#include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
+#include "Tools/LevelTool/SceneWriter.h"
+
+using namespace LevelGrid;
+using namespace LevelScripts;
+using LevelSource::Level;
+using LevelSource::TileKind;
+using Vec3 = SceneWriter::Vec3;
+using Placement = SceneWriter::Placement;
+
+namespace LevelScene
+{
+namespace
+{
+constexpr const char* kLitShader = "Tavix/Lit/Color";
+// A tile is a unit cube centred on its cell; the gap between the drawn cubes shows their edges.
+constexpr double kCubeScale = 0.96;
+constexpr double kCharacterRadius = 0.2;
+constexpr double kGoalTriggerSize = 0.5;
+constexpr int kShadowsSoft = 2;
+
+std::string Str(int v)
+{
+    return std::to_string(v);
+}
+
+// The shared assets: the two built-in meshes and one lit material per palette colour.
+struct Assets
+{
+    SceneWriter writer;
+    std::string file;
+    int cube = 0, sphere = 0;
+    int tile = 0, fixed = 0, handle = 0, goal = 0, character = 0, obstacle = 0, raiseSwitch = 0, marker = 0;
+
+    Assets(const LevelSource::Palette& p, int buildIndex) : file(AssetsStem(buildIndex))
+    {
+        writer.AddAsset("PreloadData", "");
+        cube = writer.AddAsset("Mesh", "\"m_Name\": \"Cube\"", "\"primitive\": \"Cube\"");
+        sphere = writer.AddAsset("Mesh", "\"m_Name\": \"Sphere\"", "\"primitive\": \"Sphere\"");
+        tile = Material("Tile", p.tile);
+        fixed = Material("Fixed Tile", p.fixed);
+        handle = Material("Turning Tile", p.handle);
+        goal = Material("Goal", p.goal);
+        character = Material("Character", p.character);
+        obstacle = Material("Obstacle", p.obstacle);
+        raiseSwitch = Material("Raise Switch", p.raiseSwitch);
+        marker = Material("Marker", {1.0f, 0.85f, 0.2f});
+    }
+
+    int Material(const char* name, const LevelSource::Colour& c)
+    {
+        return writer.AddAsset("Material", std::string("\"m_Name\": ") + SceneWriter::Quoted(name) + ", \"m_Shader\": {\"shader\": \"" + kLitShader +
+                                               "\"}, \"m_SavedProperties\": {\"m_Colors\": [{\"first\": {\"name\": \"_Color\"}, \"second\": " +
+                                               SceneWriter::Colour(c.r, c.g, c.b) + "}]}");
+    }
+
+    std::string Ref(int id) const { return SceneWriter::Ref(id, file.c_str()); }
+};
+
+class LevelWriter
+{
+public:
+    LevelWriter(const Level& level, const ParTable& pars)
+        : m_Level(level), m_Pars(pars), m_Build(kFirstLevelScene + level.index), m_Assets(level.palette, m_Build),
+          m_Camera(level.cameraPosition, level.cameraSize)
+    {
+    }
+
+    Sources Run()
+    {
+        Camera();
+        Lights();
+        const auto stepSound = m_Scene.Add("Step Sound", 0);
+        m_Scene.AddComponent(stepSound, "AudioSource");
+        m_Board = m_Scene.Add("Board", 0);
+        if (m_Level.turns)
+            DragRotator();
+        for (size_t i = 0; i < m_Level.tiles.size(); ++i)
+            m_Tiles.push_back(Tile(i));
+        for (const LevelSource::Obstacle& o : m_Level.obstacles)
+            Obstacle(o);
+        Character(stepSound);
+        Goal();
+        if (m_Level.raiseSwitch)
+            RaiseSwitch();
+        if (m_Level.moveLimitStages)
+            StageCounter(*m_Level.moveLimitStages);
+        if (m_Level.scenery)
+            Scenery();
+        Canvas();
+        return {m_Scene.Text(), m_Assets.writer.Text()};
+    }
+
+private:
+    void Render(const SceneWriter::Node& node, int mesh, int material)
+    {
+        m_Scene.AddComponent(node, "MeshFilter", "\"m_Mesh\": " + m_Assets.Ref(mesh));
+        m_Scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_LightProbeUsage\": 0, \"m_Materials\": [" + m_Assets.Ref(material) + "]");
+    }
+
+    void Camera()
+    {
+        Placement at;
+        at.position = m_Camera.position;
+        at.rotation = m_Camera.Rotation();
+        const auto camera = m_Scene.Add("Main Camera", 0, at, 0, kMainCameraTag);
+        const LevelSource::Colour& bg = m_Level.palette.background;
+        m_Scene.AddComponent(camera, "Camera",
+                             "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
+                                 ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
+                                 "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
+                                 SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " + kCameraTargets);
+        m_Scene.AddComponent(camera, "AudioListener");
+    }
+
+    void Lights()
+    {
+        // The sun comes from over the camera's shoulder so the faces the player taps are lit.
+        Placement sunAt;
+        sunAt.rotation = LevelView::RotationFromAxes(m_Camera.right, m_Camera.up, m_Camera.forward);
+        const auto sun = m_Scene.Add("Sun", 0, sunAt);
+        m_Scene.AddComponent(sun, "Light",
+                             "\"m_Enabled\": true, \"m_Type\": 1, \"m_Color\": {\"r\": 1, \"g\": 0.96, \"b\": 0.9, \"a\": 1}, \"m_Intensity\": 1, "
+                             "\"m_Shadows\": {\"m_Type\": " +
+                                 Str(kShadowsSoft) + ", \"m_Strength\": 0.8, \"m_Bias\": 0.05, \"m_NormalBias\": 0.4, \"m_NearPlane\": 0.2}");
+        Placement lampAt;
+        lampAt.position = {0, 4, 0};
+        const auto lamp = m_Scene.Add("Lamp", 0, lampAt);
+        m_Scene.AddComponent(lamp, "Light",
+                             "\"m_Enabled\": true, \"m_Type\": 2, \"m_Color\": {\"r\": 0.6, \"g\": 0.7, \"b\": 1, \"a\": 1}, \"m_Intensity\": 0.8, "
+                             "\"m_Range\": 12");
+    }
+
+    void DragRotator()
+    {
+        const auto rotator = m_Scene.Add("Drag Rotator", m_Board.transform);
+        const auto sounds = m_Scene.Add("Turn Sounds", rotator.transform);
+        m_Scene.AddComponent(sounds, "AudioSource");
+        m_Scene.AddComponent(sounds, "AudioSource");
+        m_Scene.AddComponent(rotator, "AudioSource");
+        m_Scene.AddBehaviour(rotator, kDragRotator,
+                             "\"soundHolder\": " + SceneWriter::Ref(sounds.object) + ", \"pickMask\": {\"m_Bits\": " + Str(kHandleLayerMask) + "}");
+    }
+
+    SceneWriter::Node Tile(size_t index)
+    {
+        const LevelSource::Tile& source = m_Level.tiles[index];
+        Placement at;
+        at.position = {double(source.at.x), double(source.at.y), double(source.at.z)};
+        const bool walkable = Level::IsWalkable(source);
+        const auto tile = m_Scene.Add("Tile " + Str(int(index)), m_Board.transform, at, walkable ? kTileLayer : kFixedLayer, kTileTagId);
+        m_Scene.AddComponent(tile, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
+        m_Scene.AddBehaviour(tile, kTileHeightMarker, "\"heightIndex\": " + Str(source.height));
+        Placement blockAt;
+        blockAt.scale = {kCubeScale, kCubeScale, kCubeScale};
+        const auto block = m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
+        int material = walkable ? m_Assets.tile : m_Assets.fixed;
+        if (m_Level.IsPickable(source))
+        {
+            // A piece of its own: the drag gathers and turns it with its tile's slice.
+            constexpr double kHandleSize = 0.9;
+            const std::string size = SceneWriter::Number(kHandleSize);
+            const auto handle = m_Scene.Add("Handle", tile.transform, {}, kHandleLayer, kTileTagId);
+            m_Scene.AddComponent(handle, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}");
+            material = m_Assets.handle;
+        }
+        if (source.kind == TileKind::Goal || source.at == m_Level.goalTile)
+            material = m_Assets.goal;
+        Render(block, m_Assets.cube, material);
+        return tile;
+    }
+
+    // What sits on a face, `lift` units out of it, standing along the face's normal.
+    Placement OnFace(Direction face, double lift, Vec3 scale) const
+    {
+        const Cell n = VectorOf(face);
+        Placement at;
+        const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
+        at.position = {n.x * out, n.y * out, n.z * out};
+        const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
+        at.rotation = LevelView::RotationFromAxes(face, forward);
+        at.scale = scale;
+        return at;
+    }
+
+    void Obstacle(const LevelSource::Obstacle& o)
+    {
+        constexpr double kLift = 0.12;
+        const auto& tile = m_Tiles[size_t(m_Level.TileAt(o.tile))];
+        const auto obstacle = m_Scene.Add("Obstacle", tile.transform, OnFace(o.face, kLift, {0.6, 0.24, 0.6}), kIgnoreRaycastLayer, kObstacleTagId);
+        Render(obstacle, m_Assets.cube, m_Assets.obstacle);
+    }
+
+    void Character(const SceneWriter::Node& stepSound)
+    {
+        const auto& tile = m_Tiles[size_t(m_Level.TileAt(m_Level.characterTile))];
+        Placement at;
+        at.rotation = LevelView::RotationFromAxes(m_Level.characterUp, m_Level.characterFacing);
+        const auto player = m_Scene.Add("Player", tile.transform, at, kIgnoreRaycastLayer, kCharacterTagId);
+        m_Scene.AddComponent(player, "SphereCollider", "\"m_Radius\": " + SceneWriter::Number(kCharacterRadius));
+        m_Scene.AddComponent(player, "Rigidbody", "\"m_UseGravity\": false, \"m_IsKinematic\": true, \"m_Mass\": 1");
+        m_Scene.AddComponent(player, "AudioSource");
+        m_Scene.AddBehaviour(player, kTapController, "\"soundObject\": " + SceneWriter::Ref(stepSound.object) + ", \"animationControl\": false");
+        m_Scene.AddBehaviour(player, kPlayerReaction);
+        // The character stands in its tile's centre: its body is drawn on the face along its up axis.
+        Placement bodyAt;
+        bodyAt.position = {0, 0.5 + 0.28, 0};
+        bodyAt.scale = {0.55, 0.55, 0.55};
+        Render(m_Scene.Add("Body", player.transform, bodyAt, kIgnoreRaycastLayer), m_Assets.sphere, m_Assets.character);
+    }
+
+    void Goal()
+    {
+        const auto& tile = m_Tiles[size_t(m_Level.TileAt(m_Level.goalTile))];
+        const auto goal = m_Scene.Add("Goal", tile.transform, {}, kIgnoreRaycastLayer);
+        const std::string size = SceneWriter::Number(kGoalTriggerSize);
+        m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
+        m_Scene.AddComponent(goal, "AudioSource");
+        // The flag the goal raises when the character arrives.
+        Placement flagAt;
+        flagAt.position = {0.3, 0.85, 0.3};
+        flagAt.scale = {0.06, 0.7, 0.06};
+        const auto flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
+        Render(flag, m_Assets.cube, m_Assets.marker);
+        m_Scene.AddBehaviour(goal, kLevelGoal, "\"goalMarker\": " + SceneWriter::Ref(flag.object));
+        Render(m_Scene.Add("Goal Pad", tile.transform, OnFace(m_Level.goalFace, 0.01, {0.7, 0.02, 0.7}), kIgnoreRaycastLayer), m_Assets.cube,
+               m_Assets.marker);
+    }
+
+    void RaiseSwitch()
+    {
+        int tileIndex = 0;
+        for (size_t i = 0; i < m_Level.tiles.size(); ++i)
+            tileIndex = m_Level.tiles[i].kind == TileKind::RaiseSwitch ? int(i) : tileIndex;
+        // On the top face, its trigger reaching down into the tile where the character stands.
+        Placement at;
+        at.position = {0, 0.4, 0};
+        at.scale = {0.6, 0.4, 0.6};
+        const auto block = m_Scene.Add("Raise Switch", m_Tiles[size_t(tileIndex)].transform, at, kIgnoreRaycastLayer);
+        // The block's scale makes its unit trigger the block's own size.
+        m_Scene.AddComponent(block, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}, \"m_IsTrigger\": true");
+        const int sound = m_Scene.AddComponent(block, "AudioSource");
+        Render(block, m_Assets.cube, m_Assets.raiseSwitch);
+        std::string fields = "\"switchSound\": " + SceneWriter::Ref(sound);
+        const char* kFaces[] = {"PlusX", "MinusX", "PlusY", "MinusY", "PlusZ", "MinusZ"};
+        for (int f = 0; f < kDirectionCount; ++f)
+        {
+            const auto& offset = m_Level.raiseSwitch->offsets[size_t(f)];
+            fields += std::string(", \"raise") + kFaces[f] + "\": " + (offset ? "true" : "false");
+            fields += std::string(", \"offset") + kFaces[f] + "\": " + Str(offset.value_or(0));
+        }
+        m_Scene.AddBehaviour(block, kTileRaiseTrigger, fields);
+    }
+
+    // The stage counter shows the moves left as pips; the step onto its last stage fails the level.
+    void StageCounter(int stages)
+    {
+        constexpr double kPipSpacing = 0.3;
+        constexpr double kPipSize = 0.18;
+        constexpr double kHeightInView = 0.8; // of the view's half height, above the origin
+        Placement at;
+        for (int i = 0; i < 3; ++i)
+            at.position[size_t(i)] = m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
+        at.rotation = m_Camera.Rotation();
+        const auto counter = m_Scene.Add("Move Limit", 0, at, kIgnoreRaycastLayer);
+        m_Scene.AddBehaviour(counter, kStageCounter);
+        for (int stage = 0; stage < stages; ++stage)
+        {
+            const auto node = m_Scene.Add("Stage " + Str(stage), counter.transform, {}, kIgnoreRaycastLayer, 0, stage == 0);
+            const int pips = std::max(0, stages - 2 - stage);
+            for (int p = 0; p < pips; ++p)
+            {
+                Placement pipAt;
+                pipAt.position = {(p - (pips - 1) / 2.0) * kPipSpacing, 0, 0};
+                pipAt.scale = {kPipSize, kPipSize, kPipSize};
+                Render(m_Scene.Add("Pip", node.transform, pipAt, kIgnoreRaycastLayer), m_Assets.cube, m_Assets.marker);
+            }
+        }
+    }
+
+    void Scenery()
+    {
+        constexpr double kGroundDepth = -6;
+        constexpr double kGroundSize = 30;
+        const auto root = m_Scene.Add("Scenery", 0);
+        m_Scene.AddBehaviour(root, kSceneryRoot);
+        Placement groundAt;
+        groundAt.position = {0, kGroundDepth, 0};
+        groundAt.scale = {kGroundSize, 0.2, kGroundSize};
+        Render(m_Scene.Add("Ground", root.transform, groundAt, kIgnoreRaycastLayer), m_Assets.cube, m_Assets.fixed);
+    }
+
+    void Canvas()
+    {
+        const auto canvas = m_Scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
+        m_Scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
+        const auto first = Star(canvas, "First Star", -40);
+        const auto second = Star(canvas, "Second Star", 40);
+        const auto display = m_Scene.Add("Move Display", canvas.transform, {}, 0, 0, true,
+                                         "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
+                                         "\"m_AnchoredPosition\": {\"x\": 0, \"y\": -60}, \"m_SizeDelta\": {\"x\": 400, \"y\": 60}");
+        m_Scene.AddComponent(display, "CanvasRenderer");
+        m_Scene.AddBehaviour(display, kText, "\"vertexColor\": {\"r\": 1, \"g\": 1, \"b\": 1, \"a\": 1}, \"content\": " + SceneWriter::Quoted(m_Level.title) +
+                                                 ", \"fontSettings\": {" + std::string(kBuiltinFont) + ", \"pointSize\": 36, \"anchor\": 4}");
+        std::string table;
+        for (int par : m_Pars)
+            table += (table.empty() ? "" : ", ") + Str(par);
+        m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
+                                                        ", \"secondStar\": " + SceneWriter::Ref(second.object));
+        // Last, so it covers everything while it fades.
+        const auto overlay = m_Scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
+                                         "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
+        m_Scene.AddComponent(overlay, "CanvasRenderer");
+        m_Scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}");
+        m_Scene.AddBehaviour(overlay, kLoadingScreen);
+    }
+
+    SceneWriter::Node Star(const SceneWriter::Node& canvas, const char* name, int x)
+    {
+        const auto star = m_Scene.Add(name, canvas.transform, {}, 0, 0, true,
+                                      "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
+                                      "\"m_AnchoredPosition\": {\"x\": " +
+                                          Str(x) + ", \"y\": -120}, \"m_SizeDelta\": {\"x\": 48, \"y\": 48}");
+        m_Scene.AddComponent(star, "CanvasRenderer");
+        m_Scene.AddBehaviour(star, kImage, "\"vertexColor\": {\"r\": 1, \"g\": 0.85, \"b\": 0.2, \"a\": 1}");
+        return star;
+    }
+
+    const Level& m_Level;
+    const ParTable& m_Pars;
+    int m_Build;
+    Assets m_Assets;
+    LevelView::Camera m_Camera;
+    SceneWriter m_Scene;
+    SceneWriter::Node m_Board;
+    std::vector<SceneWriter::Node> m_Tiles;
+};
+} // namespace
+
+std::string SceneStem(int buildIndex)
+{
+    return "level" + std::to_string(buildIndex);
+}
+
+std::string AssetsStem(int buildIndex)
+{
+    return "sharedassets" + std::to_string(buildIndex) + ".assets";
+}
+
+Sources Generate(const Level& level, const ParTable& pars)
+{
+    LevelWriter writer(level, pars);
+    return writer.Run();
+}
+} // namespace LevelScene

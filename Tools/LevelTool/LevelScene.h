@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelSource.h"
+
+// The scene sources of one level for the content builder: "levelK.json" and
+// "sharedassetsK.assets.json" for build index K = kFirstLevelScene + the level's index.
+namespace LevelScene
+{
+constexpr int kFirstLevelScene = 2;
+using ParTable = std::array<int, LevelSource::kLevelCount>;
+
+struct Sources
+{
+    std::string scene;
+    std::string assets;
+};
+
+// A level as the player's scene: the board root with its drag rotator when the level turns, the
+// tiles, obstacles, character, goal and switch, camera, sun and lamp, the overlay with the loading
+// screen, the move display with the build's par table and its two stars, the stage counter.
+Sources Generate(const LevelSource::Level& level, const ParTable& pars);
+
+// The stems the content builder takes: "level4", "sharedassets4.assets".
+std::string SceneStem(int buildIndex);
+std::string AssetsStem(int buildIndex);
+} // namespace LevelScene

@@ -1,0 +1,60 @@
+#include "Tools/LevelTool/LevelScripts.h"
+
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/UI/UiImage.h"
+#include "Tools/LevelTool/SceneWriter.h"
+
+namespace LevelScripts
+{
+namespace
+{
+struct Script
+{
+    Id id;
+    const char* name;
+    const char* nameSpace;
+    const char* image;
+};
+
+constexpr const char* kUiNamespace = "TavixEngine.UI";
+constexpr Script kScripts[] = {
+    {kLoadingScreen, "LoadingScreen", Game::kNamespace, Game::kImage},
+    {kImage, "Image", kUiNamespace, TavixEngine::UI::kUiImage},
+    {kText, "Text", kUiNamespace, TavixEngine::UI::kUiImage},
+    {kTapController, "TapRaycastController", Game::kNamespace, Game::kImage},
+    {kPlayerReaction, "PlayerReaction", Game::kNamespace, Game::kImage},
+    {kTileHeightMarker, "TileHeightMarker", Game::kNamespace, Game::kImage},
+    {kDragRotator, "DragRotatorA", Game::kNamespace, Game::kImage},
+    {kLevelGoal, "LevelGoal", Game::kNamespace, Game::kImage},
+    {kMoveCounter, "MoveCounter", Game::kNamespace, Game::kImage},
+    {kStageCounter, "MoveCounter", Game::kTapToMoveNamespace, Game::kImage},
+    {kTileRaiseTrigger, "TileRaiseTrigger", Game::kNamespace, Game::kImage},
+    {kSceneryRoot, "SceneryRoot", Game::kNamespace, Game::kImage},
+};
+constexpr bool InIdOrder()
+{
+    int expected = kLoadingScreen;
+    for (const Script& s : kScripts)
+    {
+        if (s.id != expected++)
+            return false;
+    }
+    return expected == kEndOfTable;
+}
+// The writer hands out ids in order after the preload data's 1: the table must follow the ids.
+static_assert(InIdOrder(), "one entry per script id, in id order");
+} // namespace
+
+std::string AssetsSource()
+{
+    SceneWriter assets;
+    assets.AddAsset("PreloadData", "");
+    for (const Script& s : kScripts)
+    {
+        assets.AddAsset("VortanScript", "\"m_Name\": " + SceneWriter::Quoted(s.name) + ", \"m_ClassName\": " + SceneWriter::Quoted(s.name) +
+                                                           ", \"m_Namespace\": " + SceneWriter::Quoted(s.nameSpace) +
+                                                           ", \"m_AssemblyName\": " + SceneWriter::Quoted(s.image));
+    }
+    return assets.Text();
+}
+} // namespace LevelScripts

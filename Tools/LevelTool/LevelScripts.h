@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Scripts/Game/GameTexts.h"
+
+// The script classes the generated scenes use, each at its id in "globalgamemanagers.assets" (the
+// build writes that file from this table), and the tags and layers the scenes name.
+namespace LevelScripts
+{
+enum Id
+{
+    kLoadingScreen = 2,
+    kImage,
+    kText,
+    kTapController,
+    kPlayerReaction,
+    kTileHeightMarker,
+    kDragRotator,
+    kLevelGoal,
+    kMoveCounter,
+    kStageCounter,
+    kTileRaiseTrigger,
+    kSceneryRoot,
+    kEndOfTable,
+};
+
+// The assets file's source: its preload data and one script entry per id.
+std::string AssetsSource();
+
+// A camera's fields beside its view: forward rendering to both eyes of the main display (a camera
+// with no eye draws nothing but its clear).
+constexpr const char* kCameraTargets = "\"m_RenderingPath\": 1, \"m_TargetDisplay\": 0, \"m_TargetEye\": 3, \"m_OcclusionCulling\": true";
+
+// The engine's built-in font, the texts' face.
+constexpr const char* kBuiltinFont = "\"fontAsset\": {\"builtin\": \"Arial.ttf\", \"class\": \"Font\"}";
+
+// Content tag ids: 20000 + index in the tag manager's list, which is the game's own list of tags.
+constexpr int kFirstContentTag = 20000;
+constexpr int TagId(const char* tag)
+{
+    int index = 0;
+    for (const char* known : Game::Texts::kTags)
+    {
+        if (std::string_view(known) == tag)
+            return kFirstContentTag + index;
+        ++index;
+    }
+    return -1;
+}
+constexpr int kCharacterTagId = TagId(Game::Texts::kCharacterTag);
+constexpr int kTileTagId = TagId(Game::Texts::kTileTag);
+constexpr int kObstacleTagId = TagId(Game::Texts::kObstacleTag);
+static_assert(kCharacterTagId > 0 && kTileTagId > 0 && kObstacleTagId > 0);
+constexpr int kMainCameraTag = 5; // the engine's built-in "MainCamera"
+
+// Layer 8 is the one the tap accepts; fixed tiles lie on layer 9, which neither the tap nor the pick
+// accepts; a tile a drag may pick carries a handle inside it on layer 10, the drag's pick layer (the
+// tap's ray meets the tile around it first). Layer 2 (the engine's ignore-raycast layer) holds what
+// must not stop a ray.
+constexpr int kTileLayer = 8;
+constexpr int kFixedLayer = 9;
+constexpr int kHandleLayer = 10;
+constexpr int kIgnoreRaycastLayer = 2;
+constexpr int kHandleLayerMask = 1 << kHandleLayer;
+constexpr const char* kTileLayerName = "Tiles";
+constexpr const char* kFixedLayerName = "Fixed";
+constexpr const char* kHandleLayerName = "Handles";
+} // namespace LevelScripts

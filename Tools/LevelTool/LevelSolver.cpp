@@ -1,0 +1,497 @@
+#include "Tools/LevelTool/LevelSolver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Tools/LevelTool/LevelStateTable.h"
+#include "Tools/LevelTool/LevelView.h"
+
+using namespace LevelGrid;
+using LevelSource::Level;
+using LevelSource::TileKind;
+
+namespace LevelSolver
+{
+namespace
+{
+constexpr uint32_t kNoParent = UINT32_MAX;
+// The tap controller's raise test: a coordinate beyond 1.5 on a face's axis.
+constexpr int kRaiseBeyond = 2;
+// Stages the stage counter uses up before a move fails: the step onto the last stage fails the
+// level (its reload comes before the goal's finish), and the first stage is shown from the start.
+constexpr int kStagesBeyondLastMove = 2;
+
+// Where each tile sits in a state: the tiles that carry something first (their identity matters),
+// then the plain tiles in groups of what the tap and the pick reach (each group kept sorted).
+struct Layout
+{
+    std::vector<int> sourceTile; // tile slot -> index in the level's tiles
+    std::vector<bool> walkable;  // per slot
+    std::vector<bool> pickable;  // per slot
+    size_t carrying = 0;
+    std::vector<size_t> groupEnds; // plain groups: [carrying, groupEnds[0]), [groupEnds[0], groupEnds[1]) ...
+    std::vector<size_t> obstacleSlot;
+    size_t goalSlot = 0;
+    int switchSlot = -1;
+    size_t keyBytes = 0;
+
+    explicit Layout(const Level& level)
+    {
+        std::vector<int> carriers;
+        auto carry = [&](const Cell& cell) {
+            const int tile = level.TileAt(cell);
+            const auto found = std::find(carriers.begin(), carriers.end(), tile);
+            if (found != carriers.end())
+                return static_cast<size_t>(found - carriers.begin());
+            carriers.push_back(tile);
+            return carriers.size() - 1;
+        };
+        goalSlot = carry(level.goalTile);
+        for (size_t i = 0; i < level.tiles.size(); ++i)
+        {
+            if (level.tiles[i].kind == TileKind::RaiseSwitch)
+                switchSlot = static_cast<int>(carry(level.tiles[i].at));
+        }
+        for (const LevelSource::Obstacle& o : level.obstacles)
+            obstacleSlot.push_back(carry(o.tile));
+        sourceTile = carriers;
+        carrying = carriers.size();
+        auto groupOf = [&](const LevelSource::Tile& t) { return (Level::IsWalkable(t) ? 2 : 0) + (level.IsPickable(t) ? 1 : 0); };
+        for (int group = 0; group < 4; ++group)
+        {
+            for (size_t i = 0; i < level.tiles.size(); ++i)
+            {
+                const bool isCarrier = std::find(carriers.begin(), carriers.end(), int(i)) != carriers.end();
+                if (!isCarrier && groupOf(level.tiles[i]) == group)
+                    sourceTile.push_back(static_cast<int>(i));
+            }
+            groupEnds.push_back(sourceTile.size());
+        }
+        for (int tile : sourceTile)
+        {
+            walkable.push_back(Level::IsWalkable(level.tiles[tile]));
+            pickable.push_back(level.IsPickable(level.tiles[tile]));
+        }
+        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1;
+    }
+};
+
+struct State
+{
+    std::vector<Cell> tiles; // by slot
+    std::vector<Direction> obstacleFaces;
+    Direction goalFace = Direction::PlusY;
+    Cell character;
+    Direction characterUp = Direction::PlusY;
+    bool pressed = false;
+
+    int TileAt(const Cell& cell) const
+    {
+        const auto found = std::find(tiles.begin(), tiles.end(), cell);
+        return found == tiles.end() ? -1 : static_cast<int>(found - tiles.begin());
+    }
+};
+
+void PutCell(uint8_t*& out, const Cell& c)
+{
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.x));
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.y));
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.z));
+}
+
+Cell TakeCell(const uint8_t*& in)
+{
+    Cell c;
+    c.x = static_cast<int8_t>(*in++);
+    c.y = static_cast<int8_t>(*in++);
+    c.z = static_cast<int8_t>(*in++);
+    return c;
+}
+
+// The canonical key: the interchangeable plain tiles sorted within their group. A plain cube looks
+// the same every way up, so only its cell counts; what a carrier holds keeps its face, which turns
+// with the carrier (two states that differ only there are different puzzles).
+void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
+{
+    size_t begin = layout.carrying;
+    for (size_t end : layout.groupEnds)
+    {
+        std::sort(state.tiles.begin() + long(begin), state.tiles.begin() + long(end));
+        begin = end;
+    }
+    key.resize(layout.keyBytes);
+    uint8_t* out = key.data();
+    for (const Cell& tile : state.tiles)
+        PutCell(out, tile);
+    for (Direction face : state.obstacleFaces)
+        *out++ = static_cast<uint8_t>(face);
+    *out++ = static_cast<uint8_t>(state.goalFace);
+    PutCell(out, state.character);
+    *out++ = static_cast<uint8_t>(state.characterUp);
+    *out++ = state.pressed ? 1 : 0;
+}
+
+State Decode(const Layout& layout, const uint8_t* in)
+{
+    State state;
+    state.tiles.resize(layout.sourceTile.size());
+    for (Cell& tile : state.tiles)
+        tile = TakeCell(in);
+    state.obstacleFaces.resize(layout.obstacleSlot.size());
+    for (Direction& face : state.obstacleFaces)
+        face = static_cast<Direction>(*in++);
+    state.goalFace = static_cast<Direction>(*in++);
+    state.character = TakeCell(in);
+    state.characterUp = static_cast<Direction>(*in++);
+    state.pressed = *in != 0;
+    return state;
+}
+
+struct Edge
+{
+    State next;
+    Step step;
+    bool reachesGoal = false;
+    bool pressesSwitch = false;
+};
+
+class Search
+{
+public:
+    Search(const Level& level, size_t limit)
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit)
+    {
+    }
+
+    Result Run()
+    {
+        Result result;
+        std::vector<uint8_t> key;
+        Encode(m_Layout, Start(), key);
+        bool inserted = false;
+        m_Table.Insert(key.data(), inserted);
+        m_Parents.push_back(kNoParent);
+        m_Steps.emplace_back();
+        // The layer of states first reached with `moves` moves, by number of turns.
+        std::vector<std::vector<uint32_t>> layer(1, std::vector<uint32_t>{0});
+        const int moveLimit = m_Level.moveLimitStages ? *m_Level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX;
+        for (int moves = 0;; ++moves)
+        {
+            struct Pending
+            {
+                std::vector<uint8_t> key;
+                uint32_t parent;
+                Step step;
+                size_t turns;
+            };
+            std::vector<Pending> next;
+            for (size_t turns = 0; turns < layer.size(); ++turns)
+            {
+                for (size_t i = 0; i < layer[turns].size(); ++i)
+                {
+                    const uint32_t index = layer[turns][i];
+                    std::vector<Edge> edges;
+                    if (!Expand(Decode(m_Layout, m_Table.Key(index)), moves < moveLimit, edges, result.reason))
+                        return Finish(result, Status::Refused);
+                    result.edges += edges.size();
+                    for (Edge& edge : edges)
+                    {
+                        if (edge.reachesGoal)
+                        {
+                            result.moves = moves + 1;
+                            result.turns = static_cast<int>(turns);
+                            m_Parents.push_back(index);
+                            m_Steps.push_back(edge.step);
+                            Reconstruct(result, static_cast<uint32_t>(m_Parents.size() - 1));
+                            return Finish(result, Status::Solvable);
+                        }
+                        Encode(m_Layout, edge.next, key);
+                        if (edge.step.kind == Step::Kind::Tap)
+                        {
+                            next.push_back({key, index, edge.step, turns});
+                            continue;
+                        }
+                        const uint32_t reached = m_Table.Insert(key.data(), inserted);
+                        if (!inserted)
+                            continue;
+                        m_Parents.push_back(index);
+                        m_Steps.push_back(edge.step);
+                        if (layer.size() <= turns + 1)
+                            layer.emplace_back();
+                        layer[turns + 1].push_back(reached);
+                        if (m_Table.Size() >= m_Limit)
+                            return Finish(result, Status::Undecided);
+                    }
+                }
+            }
+            // The taps' states join only now: a turn within this layer may reach one with fewer moves.
+            std::vector<std::vector<uint32_t>> following;
+            for (const Pending& p : next)
+            {
+                const uint32_t reached = m_Table.Insert(p.key.data(), inserted);
+                if (!inserted)
+                    continue;
+                m_Parents.push_back(p.parent);
+                m_Steps.push_back(p.step);
+                if (following.size() <= p.turns)
+                    following.resize(p.turns + 1);
+                following[p.turns].push_back(reached);
+                if (m_Table.Size() >= m_Limit)
+                    return Finish(result, Status::Undecided);
+            }
+            if (following.empty())
+                return Finish(result, Status::Unsolvable);
+            layer.swap(following);
+        }
+    }
+
+private:
+    // States of later layers keep the turns of the state they came from; the pending list is in that
+    // order, so a state met twice keeps its fewest turns.
+    State Start() const
+    {
+        State s;
+        for (int tile : m_Layout.sourceTile)
+            s.tiles.push_back(m_Level.tiles[tile].at);
+        for (const LevelSource::Obstacle& o : m_Level.obstacles)
+            s.obstacleFaces.push_back(o.face);
+        s.goalFace = m_Level.goalFace;
+        s.character = m_Level.characterTile;
+        s.characterUp = m_Level.characterUp;
+        return s;
+    }
+
+    bool Expand(const State& s, bool mayMove, std::vector<Edge>& edges, std::string& reason) const
+    {
+        if (mayMove && !AddTaps(s, edges, reason))
+            return false;
+        if (m_Level.turns)
+            AddTurns(s, edges);
+        return true;
+    }
+
+    // The tap controller's rules: a tile on the tap's layer one cell away, its face along the character's up
+    // axis turned to the camera and uncovered, no obstacle on that face.
+    bool AddTaps(const State& s, std::vector<Edge>& edges, std::string& reason) const
+    {
+        for (size_t j = 0; j < s.tiles.size(); ++j)
+        {
+            const Cell d = s.tiles[j] - s.character;
+            if (!m_Layout.walkable[j] || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
+                continue;
+            bool blocked = false;
+            for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
+                blocked = blocked || (m_Layout.obstacleSlot[o] == j && s.obstacleFaces[o] == s.characterUp);
+            if (blocked || !LevelView::FaceVisible(m_Camera, s.tiles, j, s.characterUp))
+                continue;
+            Edge edge;
+            edge.step.kind = Step::Kind::Tap;
+            edge.step.tile = s.tiles[j];
+            edge.step.face = s.characterUp;
+            const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
+            edge.step.screenX = pixel[0];
+            edge.step.screenY = pixel[1];
+            edge.next = s;
+            edge.next.character = s.tiles[j];
+            edge.reachesGoal = j == m_Layout.goalSlot;
+            if (!s.pressed && int(j) == m_Layout.switchSlot)
+            {
+                if (!Raise(edge.next, j, reason))
+                    return false;
+                edge.pressesSwitch = true;
+            }
+            edges.push_back(std::move(edge));
+        }
+        return true;
+    }
+
+    // The raise switch: every tile beyond an enabled face moves by its offset (x and z faces lift it,
+    // y faces push it along x); the character rides its tile.
+    bool Raise(State& s, size_t switchTile, std::string& reason) const
+    {
+        s.pressed = true;
+        const auto& offsets = m_Level.raiseSwitch->offsets;
+        std::vector<Cell> moved;
+        for (const Cell& tile : s.tiles)
+        {
+            int passed = 0;
+            Cell target = tile;
+            for (int f = 0; f < kDirectionCount; ++f)
+            {
+                const Direction face = static_cast<Direction>(f);
+                const int c = Coordinate(tile, AxisOf(face));
+                const bool beyond = VectorOf(face).x + VectorOf(face).y + VectorOf(face).z > 0 ? c >= kRaiseBeyond : c <= -kRaiseBeyond;
+                if (!offsets[f] || !beyond)
+                    continue;
+                ++passed;
+                target = tile;
+                (AxisOf(face) == Axis::Y ? target.x : target.y) += *offsets[f];
+            }
+            // Two raise tweens on one tile race each other: no single answer for the player.
+            if (passed > 1)
+            {
+                reason = "the raise switch moves the tile at " + CellText(tile) + " by two faces at once";
+                return false;
+            }
+            moved.push_back(target);
+        }
+        for (size_t i = 0; i < moved.size(); ++i)
+        {
+            for (size_t k = i + 1; k < moved.size(); ++k)
+            {
+                if (moved[i] == moved[k])
+                {
+                    reason = "the raise switch puts two tiles on the cell " + CellText(moved[i]);
+                    return false;
+                }
+            }
+        }
+        for (size_t i = 0; i < moved.size(); ++i)
+            s.tiles[i] = moved[i];
+        s.character = s.tiles[switchTile];
+        return true;
+    }
+
+    // Any slice through a tile with a handle can be turned by a drag on it, a quarter turn either way,
+    // wherever earlier turns have taken the tile.
+    void AddTurns(const State& s, std::vector<Edge>& edges) const
+    {
+        std::vector<LevelSource::Slice> slices;
+        for (size_t j = 0; j < s.tiles.size(); ++j)
+        {
+            if (!m_Layout.pickable[j])
+                continue;
+            for (int a = 0; a < kAxisCount; ++a)
+            {
+                const LevelSource::Slice slice{static_cast<Axis>(a), Coordinate(s.tiles[j], static_cast<Axis>(a))};
+                if (std::find(slices.begin(), slices.end(), slice) == slices.end())
+                    slices.push_back(slice);
+            }
+        }
+        for (const LevelSource::Slice& slice : slices)
+        {
+            for (int sign : {1, -1})
+            {
+                Edge edge;
+                edge.next = s;
+                for (size_t j = 0; j < s.tiles.size(); ++j)
+                {
+                    if (Coordinate(s.tiles[j], slice.axis) != slice.at)
+                        continue;
+                    edge.next.tiles[j] = Turned(s.tiles[j], slice.axis, sign);
+                    for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
+                    {
+                        if (m_Layout.obstacleSlot[o] == j)
+                            edge.next.obstacleFaces[o] = Turned(s.obstacleFaces[o], slice.axis, sign);
+                    }
+                    if (j == m_Layout.goalSlot)
+                        edge.next.goalFace = Turned(s.goalFace, slice.axis, sign);
+                }
+                if (Coordinate(s.character, slice.axis) == slice.at)
+                {
+                    edge.next.character = Turned(s.character, slice.axis, sign);
+                    edge.next.characterUp = Turned(s.characterUp, slice.axis, sign);
+                }
+                edge.step.kind = Step::Kind::Turn;
+                edge.step.axis = slice.axis;
+                edge.step.at = slice.at;
+                edge.step.sign = sign;
+                edges.push_back(std::move(edge));
+            }
+        }
+    }
+
+    void Reconstruct(Result& result, uint32_t last) const
+    {
+        for (uint32_t at = last; m_Parents[at] != kNoParent; at = m_Parents[at])
+            result.solution.push_back(m_Steps[at]);
+        std::reverse(result.solution.begin(), result.solution.end());
+    }
+
+    Result& Finish(Result& result, Status status) const
+    {
+        result.status = status;
+        result.states = m_Table.Size();
+        result.tableBytes = m_Table.Bytes();
+        result.keyBytes = m_Table.KeyBytes();
+        if (status != Status::Solvable)
+        {
+            result.solution.clear();
+            result.moves = result.turns = 0;
+            return result;
+        }
+        if (result.turns > 0)
+            result.mechanicsUsed.push_back("turn");
+        if (!m_Level.obstacles.empty())
+            result.mechanicsUsed.push_back("obstacle");
+        if (m_Level.moveLimitStages)
+            result.mechanicsUsed.push_back("move limit");
+        if (m_Level.raiseSwitch && UsesSwitch(result))
+            result.mechanicsUsed.push_back("raise switch");
+        return result;
+    }
+
+    bool UsesSwitch(const Result& result) const
+    {
+        // The switch's tile moves with turns: follow the solution from the start.
+        State s = Start();
+        for (const Step& step : result.solution)
+        {
+            if (step.kind == Step::Kind::Tap && s.TileAt(step.tile) == m_Layout.switchSlot)
+                return true;
+            std::vector<Edge> edges;
+            std::string ignored;
+            Expand(s, true, edges, ignored);
+            for (const Edge& e : edges)
+            {
+                if (e.step.kind == step.kind && e.step.tile == step.tile && e.step.axis == step.axis && e.step.at == step.at && e.step.sign == step.sign)
+                {
+                    s = e.next;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    const Level& m_Level;
+    Layout m_Layout;
+    LevelView::Camera m_Camera;
+    LevelStateTable m_Table;
+    size_t m_Limit;
+    std::vector<uint32_t> m_Parents;
+    std::vector<Step> m_Steps;
+};
+} // namespace
+
+Result Solve(const Level& level, size_t stateLimit)
+{
+    Search search(level, stateLimit);
+    return search.Run();
+}
+
+const char* StatusName(Status status)
+{
+    switch (status)
+    {
+    case Status::Solvable:
+        return "solvable";
+    case Status::Unsolvable:
+        return "unsolvable";
+    case Status::Undecided:
+        return "undecided";
+    case Status::Refused:
+        return "refused";
+    }
+    return "?";
+}
+
+std::string StepText(const Step& step)
+{
+    if (step.kind == Step::Kind::Tap)
+        return "tap " + CellText(step.tile) + " " + kDirectionNames[static_cast<int>(step.face)];
+    return std::string("turn ") + kAxisNames[static_cast<int>(step.axis)] + "=" + std::to_string(step.at) + (step.sign > 0 ? " +" : " -");
+}
+} // namespace LevelSolver

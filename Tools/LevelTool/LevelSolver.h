@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Tools/LevelTool/LevelSource.h"
+
+// Solves a level as the player plays it: the fewest moves (taps the tap controller accepts), then the
+// fewest turns (quarter turns of a slice, which are free), breadth first over canonical states.
+//
+// A state holds the cell and up axis of every tile (plain tiles of one kind are interchangeable and
+// sorted), the faces of what the tiles carry (obstacles, the goal), the character's cell and up axis
+// and whether the raise switch has been pressed. The move count is the search's layer, not part of the
+// state: a state is kept at the fewest moves that reach it.
+namespace LevelSolver
+{
+constexpr size_t kDefaultStateLimit = 4'000'000;
+
+enum class Status
+{
+    Solvable,
+    Unsolvable, // every reachable state searched
+    Undecided,  // the state limit was reached first
+    Refused,    // a rule the player makes ambiguous was met (see reason)
+};
+
+struct Step
+{
+    enum class Kind
+    {
+        Tap,
+        Turn,
+    };
+    Kind kind = Kind::Tap;
+    // Tap: the tile tapped (its cell when tapped) and the face, the character's up axis.
+    LevelGrid::Cell tile;
+    LevelGrid::Direction face = LevelGrid::Direction::PlusY;
+    // Turn: the slice and the way (+1 or -1, as LevelGrid::Turned counts it).
+    LevelGrid::Axis axis = LevelGrid::Axis::X;
+    int at = 0;
+    int sign = 1;
+    // The tap's pixel on the player's screen (y from the top), in the state it is made in.
+    int screenX = 0;
+    int screenY = 0;
+};
+
+struct Result
+{
+    Status status = Status::Unsolvable;
+    int moves = 0;
+    int turns = 0;
+    std::vector<Step> solution;
+    size_t states = 0;       // distinct states visited
+    size_t tableBytes = 0;   // the visited set's memory
+    size_t keyBytes = 0;     // one canonical state's size
+    size_t edges = 0;        // moves and turns tried
+    std::vector<std::string> mechanicsUsed;
+    std::string reason;      // why it was refused
+};
+
+Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit);
+
+const char* StatusName(Status status);
+// One line per step: "tap (0, 0, 1) +y" or "turn x=1 +".
+std::string StepText(const Step& step);
+} // namespace LevelSolver

@@ -1,0 +1,530 @@
+#include "Tools/LevelTool/LevelSource.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+using namespace LevelGrid;
+
+namespace LevelSource
+{
+namespace
+{
+using Value = rapidjson::Value;
+
+// A failed check: the key it concerns and why.
+struct Refusal
+{
+    std::string key;
+    std::string reason;
+};
+
+bool WholeNumber(const Value& v, int& out)
+{
+    if (!v.IsNumber())
+        return false;
+    const double d = v.GetDouble();
+    if (std::floor(d) != d || std::fabs(d) > kGridLimit * 100)
+        return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+bool ReadCell(const Value& v, Cell& out)
+{
+    if (!v.IsArray() || v.Size() != 3)
+        return false;
+    int c[3];
+    for (rapidjson::SizeType i = 0; i < 3; ++i)
+    {
+        if (!WholeNumber(v[i], c[i]) || std::abs(c[i]) > kGridLimit)
+            return false;
+    }
+    out = {c[0], c[1], c[2]};
+    return true;
+}
+
+// One of a list of names: the enumerator at its index.
+template <class Enum, size_t Count>
+bool ReadNamed(const Value& v, const std::array<const char*, Count>& names, Enum& out)
+{
+    if (!v.IsString())
+        return false;
+    for (size_t i = 0; i < Count; ++i)
+    {
+        if (std::strcmp(v.GetString(), names[i]) == 0)
+        {
+            out = static_cast<Enum>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadDirection(const Value& v, Direction& out)
+{
+    return ReadNamed(v, kDirectionNames, out);
+}
+
+bool ReadAxis(const Value& v, Axis& out)
+{
+    return ReadNamed(v, kAxisNames, out);
+}
+
+bool ReadColour(const Value& v, Colour& out)
+{
+    // "#rrggbb"
+    if (!v.IsString() || v.GetStringLength() != 7 || v.GetString()[0] != '#')
+        return false;
+    unsigned channels[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string pair(v.GetString() + 1 + 2 * i, 2);
+        char* end = nullptr;
+        channels[i] = static_cast<unsigned>(std::strtoul(pair.c_str(), &end, 16));
+        if (end != pair.c_str() + 2)
+            return false;
+    }
+    constexpr float kByte = 255.0f;
+    out = {channels[0] / kByte, channels[1] / kByte, channels[2] / kByte};
+    return true;
+}
+
+// An object whose members must all be among the names given; the first stranger is refused.
+std::optional<Refusal> OnlyKeys(const Value& object, const std::string& key, std::initializer_list<const char*> names)
+{
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
+    {
+        bool known = false;
+        for (const char* name : names)
+            known = known || std::strcmp(member->name.GetString(), name) == 0;
+        if (!known)
+            return Refusal{key + "." + member->name.GetString(), "unknown key"};
+    }
+    return std::nullopt;
+}
+
+class Reader
+{
+public:
+    explicit Reader(Level& level) : m_Level(level) {}
+
+    std::optional<Refusal> Run(const Value& root)
+    {
+        if (!root.IsObject())
+            return Refusal{"(top)", "the source is not a JSON object"};
+        using Step = std::optional<Refusal> (Reader::*)(const Value&);
+        // Keys in the order they are read: the later checks look up tiles, so tiles come early.
+        const std::pair<const char*, Step> kKeys[] = {
+            {"level", &Reader::ReadLevelIndex}, {"title", &Reader::ReadTitle},     {"tiles", &Reader::ReadTiles},
+            {"obstacles", &Reader::ReadObstacles}, {"character", &Reader::ReadCharacter}, {"goal", &Reader::ReadGoal},
+            {"slices", &Reader::ReadSlices},    {"mechanics", &Reader::ReadMechanics}, {"camera", &Reader::ReadCamera},
+            {"palette", &Reader::ReadPalette},  {"par", &Reader::ReadPar}};
+        for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member)
+        {
+            bool known = false;
+            for (const auto& [name, step] : kKeys)
+                known = known || std::strcmp(member->name.GetString(), name) == 0;
+            if (!known)
+                return Refusal{member->name.GetString(), "unknown key"};
+        }
+        for (const auto& [name, step] : kKeys)
+        {
+            const auto member = root.FindMember(name);
+            if (member == root.MemberEnd())
+            {
+                if (IsRequired(name))
+                    return Refusal{name, "missing"};
+                continue;
+            }
+            if (auto refusal = (this->*step)(member->value))
+                return refusal;
+        }
+        return CheckAgreement();
+    }
+
+private:
+    static bool IsRequired(const char* name)
+    {
+        for (const char* optional : {"obstacles", "slices", "mechanics", "palette", "title"})
+        {
+            if (std::strcmp(name, optional) == 0)
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<Refusal> ReadLevelIndex(const Value& v)
+    {
+        if (!WholeNumber(v, m_Level.index) || m_Level.index < 0 || m_Level.index >= kLevelCount)
+            return Refusal{"level", "not a level index from 0 to " + std::to_string(kLevelCount - 1)};
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadTitle(const Value& v)
+    {
+        if (!v.IsString())
+            return Refusal{"title", "not a text"};
+        m_Level.title = v.GetString();
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadTiles(const Value& v)
+    {
+        if (!v.IsArray() || v.Empty())
+            return Refusal{"tiles", "not a list of tiles"};
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+        {
+            const std::string key = "tiles[" + std::to_string(i) + "]";
+            const Value& t = v[i];
+            if (!t.IsObject())
+                return Refusal{key, "not an object"};
+            if (auto refusal = OnlyKeys(t, key, {"at", "kind", "height"}))
+                return refusal;
+            Tile tile;
+            const auto at = t.FindMember("at");
+            if (at == t.MemberEnd() || !ReadCell(at->value, tile.at))
+                return Refusal{key + ".at", "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
+            if (const auto kind = t.FindMember("kind"); kind != t.MemberEnd())
+            {
+                const std::map<std::string, TileKind> kKinds = {
+                    {"plain", TileKind::Plain}, {"goal", TileKind::Goal}, {"raise switch", TileKind::RaiseSwitch}, {"fixed", TileKind::Fixed}};
+                const auto found = kind->value.IsString() ? kKinds.find(kind->value.GetString()) : kKinds.end();
+                if (found == kKinds.end())
+                    return Refusal{key + ".kind", "not one of plain, goal, raise switch, fixed"};
+                tile.kind = found->second;
+            }
+            if (const auto height = t.FindMember("height"); height != t.MemberEnd() && !WholeNumber(height->value, tile.height))
+                return Refusal{key + ".height", "not a whole number"};
+            if (m_Level.TileAt(tile.at) >= 0)
+                return Refusal{key + ".at", "a second tile on the cell " + CellText(tile.at)};
+            m_Level.tiles.push_back(tile);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadObstacles(const Value& v)
+    {
+        if (!v.IsArray())
+            return Refusal{"obstacles", "not a list"};
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+        {
+            const std::string key = "obstacles[" + std::to_string(i) + "]";
+            Obstacle obstacle;
+            if (auto refusal = TileAndFace(v[i], key, "face", obstacle.tile, obstacle.face))
+                return refusal;
+            m_Level.obstacles.push_back(obstacle);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadCharacter(const Value& v)
+    {
+        if (auto refusal = TileAndFace(v, "character", "up", m_Level.characterTile, m_Level.characterUp, {"facing"}))
+            return refusal;
+        const auto facing = v.FindMember("facing");
+        if (facing == v.MemberEnd() || !ReadDirection(facing->value, m_Level.characterFacing))
+            return Refusal{"character.facing", "not one of +x, -x, +y, -y, +z, -z"};
+        if (AxisOf(m_Level.characterFacing) == AxisOf(m_Level.characterUp))
+            return Refusal{"character.facing", "along the up axis"};
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadGoal(const Value& v)
+    {
+        if (auto refusal = TileAndFace(v, "goal", "face", m_Level.goalTile, m_Level.goalFace))
+            return refusal;
+        if (m_Level.goalTile == m_Level.characterTile)
+            return Refusal{"goal.tile", "the character starts on it"};
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadSlices(const Value& v)
+    {
+        if (!v.IsArray())
+            return Refusal{"slices", "not a list"};
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+        {
+            const std::string key = "slices[" + std::to_string(i) + "]";
+            const Value& s = v[i];
+            if (!s.IsObject())
+                return Refusal{key, "not an object"};
+            if (auto refusal = OnlyKeys(s, key, {"axis", "at"}))
+                return refusal;
+            Slice slice;
+            const auto axis = s.FindMember("axis");
+            if (axis == s.MemberEnd() || !ReadAxis(axis->value, slice.axis))
+                return Refusal{key + ".axis", "not one of x, y, z"};
+            const auto at = s.FindMember("at");
+            if (at == s.MemberEnd() || !WholeNumber(at->value, slice.at) || std::abs(slice.at) > kGridLimit)
+                return Refusal{key + ".at", "off the grid"};
+            m_Level.slices.push_back(slice);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadMechanics(const Value& v)
+    {
+        if (!v.IsArray())
+            return Refusal{"mechanics", "not a list"};
+        for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+        {
+            const std::string key = "mechanics[" + std::to_string(i) + "]";
+            const Value& m = v[i];
+            const Value* name = m.IsString() ? &m : nullptr;
+            if (m.IsObject())
+            {
+                const auto found = m.FindMember("name");
+                name = found != m.MemberEnd() && found->value.IsString() ? &found->value : nullptr;
+            }
+            if (name == nullptr)
+                return Refusal{key, "neither a name nor an object with a name"};
+            const std::string text = name->GetString();
+            if (text == "turn")
+                m_Level.turns = true;
+            else if (text == "obstacle")
+                m_Level.obstacleMechanic = true;
+            else if (text == "scenery")
+                m_Level.scenery = true;
+            else if (text == "move limit")
+            {
+                if (auto refusal = ReadMoveLimit(m, key))
+                    return refusal;
+            }
+            else if (text == "raise switch")
+            {
+                if (auto refusal = ReadRaiseSwitch(m, key))
+                    return refusal;
+            }
+            else
+                return Refusal{key, "\"" + text + "\" is a mechanic the solver does not model"};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadMoveLimit(const Value& m, const std::string& key)
+    {
+        // Two stages are the fewest that allow a move: the step onto the last stage fails the level.
+        constexpr int kFewestStages = 2;
+        constexpr int kMostStages = 40;
+        if (!m.IsObject())
+            return Refusal{key, "\"move limit\" needs its number of stages"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "stages"}))
+            return refusal;
+        const auto stages = m.FindMember("stages");
+        int count = 0;
+        if (stages == m.MemberEnd() || !WholeNumber(stages->value, count) || count < kFewestStages + 1 || count > kMostStages)
+            return Refusal{key + ".stages", "not a number of stages from 3 to 40"};
+        m_Level.moveLimitStages = count;
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadRaiseSwitch(const Value& m, const std::string& key)
+    {
+        if (!m.IsObject())
+            return Refusal{key, "\"raise switch\" needs its offsets"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "offsets"}))
+            return refusal;
+        const auto offsets = m.FindMember("offsets");
+        if (offsets == m.MemberEnd() || !offsets->value.IsObject() || offsets->value.ObjectEmpty())
+            return Refusal{key + ".offsets", "not an object of faces and whole-number offsets"};
+        RaiseSwitch raise;
+        for (auto face = offsets->value.MemberBegin(); face != offsets->value.MemberEnd(); ++face)
+        {
+            Direction d;
+            int offset = 0;
+            if (!ReadDirection(face->name, d))
+                return Refusal{key + ".offsets." + face->name.GetString(), "not one of +x, -x, +y, -y, +z, -z"};
+            if (!WholeNumber(face->value, offset) || offset == 0 || std::abs(offset) > kGridLimit)
+                return Refusal{key + ".offsets." + face->name.GetString(), "not a whole-number offset other than 0"};
+            raise.offsets[static_cast<int>(d)] = offset;
+        }
+        m_Level.raiseSwitch = raise;
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadCamera(const Value& v)
+    {
+        constexpr float kSmallestSize = 0.5f;
+        if (!v.IsObject())
+            return Refusal{"camera", "not an object"};
+        if (auto refusal = OnlyKeys(v, "camera", {"position", "size"}))
+            return refusal;
+        const auto position = v.FindMember("position");
+        if (position == v.MemberEnd() || !position->value.IsArray() || position->value.Size() != 3)
+            return Refusal{"camera.position", "not three numbers"};
+        float length = 0;
+        for (rapidjson::SizeType i = 0; i < 3; ++i)
+        {
+            if (!position->value[i].IsNumber())
+                return Refusal{"camera.position", "not three numbers"};
+            m_Level.cameraPosition[i] = static_cast<float>(position->value[i].GetDouble());
+            length += m_Level.cameraPosition[i] * m_Level.cameraPosition[i];
+        }
+        // It looks at the origin, so it cannot stand there; straight above has no upright view.
+        if (length < 1 || (m_Level.cameraPosition[0] == 0 && m_Level.cameraPosition[2] == 0))
+            return Refusal{"camera.position", "no view of the origin from there"};
+        if (const auto size = v.FindMember("size"); size != v.MemberEnd())
+        {
+            if (!size->value.IsNumber() || size->value.GetDouble() < kSmallestSize || size->value.GetDouble() > kGridLimit)
+                return Refusal{"camera.size", "not a view size from 0.5 to 60"};
+            m_Level.cameraSize = static_cast<float>(size->value.GetDouble());
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadPalette(const Value& v)
+    {
+        if (!v.IsObject())
+            return Refusal{"palette", "not an object"};
+        Palette& p = m_Level.palette;
+        const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
+                                                            {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
+                                                            {"raise switch", &p.raiseSwitch}};
+        for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
+        {
+            Colour* target = nullptr;
+            for (const auto& [name, colour] : kEntries)
+                target = std::strcmp(member->name.GetString(), name) == 0 ? colour : target;
+            const std::string key = std::string("palette.") + member->name.GetString();
+            if (target == nullptr)
+                return Refusal{key, "unknown key"};
+            if (!ReadColour(member->value, *target))
+                return Refusal{key, "not a colour \"#rrggbb\""};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Refusal> ReadPar(const Value& v)
+    {
+        if (!WholeNumber(v, m_Level.par) || m_Level.par < 1)
+            return Refusal{"par", "not a whole number of moves from 1"};
+        return std::nullopt;
+    }
+
+    // { "tile": [x, y, z], "<faceKey>": "+y" } with the tile present; extra keys may be allowed.
+    std::optional<Refusal> TileAndFace(const Value& v, const std::string& key, const char* faceKey, Cell& tile, Direction& face,
+                                       std::initializer_list<const char*> extra = {})
+    {
+        if (!v.IsObject())
+            return Refusal{key, "not an object"};
+        for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
+        {
+            const char* name = member->name.GetString();
+            bool known = std::strcmp(name, "tile") == 0 || std::strcmp(name, faceKey) == 0;
+            for (const char* e : extra)
+                known = known || std::strcmp(name, e) == 0;
+            if (!known)
+                return Refusal{key + "." + name, "unknown key"};
+        }
+        const auto at = v.FindMember("tile");
+        if (at == v.MemberEnd() || !ReadCell(at->value, tile))
+            return Refusal{key + ".tile", "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
+        if (m_Level.TileAt(tile) < 0)
+            return Refusal{key + ".tile", "no tile at " + CellText(tile)};
+        const auto f = v.FindMember(faceKey);
+        if (f == v.MemberEnd() || !ReadDirection(f->value, face))
+            return Refusal{key + "." + faceKey, "not one of +x, -x, +y, -y, +z, -z"};
+        return std::nullopt;
+    }
+
+    // What the keys say must agree with each other.
+    std::optional<Refusal> CheckAgreement() const
+    {
+        const Level& l = m_Level;
+        if (l.obstacleMechanic != !l.obstacles.empty())
+            return Refusal{"mechanics", l.obstacles.empty() ? "\"obstacle\" is listed but there are no obstacles" : "obstacles are placed but \"obstacle\" is not listed"};
+        if (l.turns != !l.slices.empty())
+            return Refusal{"mechanics", l.slices.empty() ? "\"turn\" is listed but there are no slices" : "slices are listed but \"turn\" is not"};
+        int switches = 0;
+        for (size_t i = 0; i < l.tiles.size(); ++i)
+        {
+            const Tile& t = l.tiles[i];
+            const std::string key = "tiles[" + std::to_string(i) + "].kind";
+            if (t.kind == TileKind::Goal && t.at != l.goalTile)
+                return Refusal{key, "a goal tile that is not the goal's tile"};
+            if (t.kind == TileKind::RaiseSwitch && ++switches > 1)
+                return Refusal{key, "a second raise switch"};
+        }
+        if (l.raiseSwitch.has_value() != (switches == 1))
+            return Refusal{"mechanics", switches == 0 ? "\"raise switch\" is listed but no tile is one" : "a raise switch tile but \"raise switch\" is not listed"};
+        const Tile& character = l.tiles[l.TileAt(l.characterTile)];
+        if (!Level::IsWalkable(character))
+            return Refusal{"character.tile", "on a fixed tile"};
+        if (!Level::IsWalkable(l.tiles[l.TileAt(l.goalTile)]))
+            return Refusal{"goal.tile", "on a fixed tile"};
+        return std::nullopt;
+    }
+
+    Level& m_Level;
+};
+} // namespace
+
+int Level::TileAt(const Cell& cell) const
+{
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        if (tiles[i].at == cell)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Level::IsPickable(const Tile& tile) const
+{
+    if (!IsWalkable(tile) || slices.empty())
+        return false;
+    for (int a = 0; a < kAxisCount; ++a)
+    {
+        const Slice through{static_cast<Axis>(a), Coordinate(tile.at, static_cast<Axis>(a))};
+        bool listed = false;
+        for (const Slice& s : slices)
+            listed = listed || s == through;
+        if (!listed)
+            return false;
+    }
+    return true;
+}
+
+bool Read(const std::string& text, const std::string& file, Level& level, Error& error)
+{
+    level = Level{};
+    level.file = file;
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError())
+    {
+        error = {file, "(top)", std::string("not JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) + " at offset " +
+                                    std::to_string(document.GetErrorOffset())};
+        return false;
+    }
+    Reader reader(level);
+    if (auto refusal = reader.Run(document))
+    {
+        error = {file, refusal->key, refusal->reason};
+        return false;
+    }
+    return true;
+}
+
+bool ReadFile(const std::string& path, Level& level, Error& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string file = std::filesystem::path(path).filename().string();
+    if (!in)
+    {
+        error = {file, "(file)", "cannot be read"};
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Read(text.str(), file, level, error);
+}
+} // namespace LevelSource

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tools/LevelTool/LevelGrid.h"
+
+// One level as its source in Content/Levels/level-NN.json says it (Content/Levels/README.md has the
+// format). The reader checks what the solver and the generator rely on; anything else it refuses
+// with the file, the key and the reason.
+namespace LevelSource
+{
+constexpr int kLevelCount = 40;
+// The largest coordinate a cell may have: keeps every state byte-sized.
+constexpr int kGridLimit = 60;
+
+enum class TileKind
+{
+    Plain,
+    Goal,
+    RaiseSwitch,
+    Fixed, // on a layer neither the tap's ray nor the pick's reaches
+};
+
+struct Tile
+{
+    LevelGrid::Cell at;
+    TileKind kind = TileKind::Plain;
+    int height = 0; // the tile height marker's index
+};
+
+struct Obstacle
+{
+    LevelGrid::Cell tile;
+    LevelGrid::Direction face = LevelGrid::Direction::PlusY;
+};
+
+struct Slice
+{
+    LevelGrid::Axis axis = LevelGrid::Axis::X;
+    int at = 0;
+    friend bool operator==(const Slice&, const Slice&) = default;
+};
+
+// The raise switch's enabled faces and their whole-number offsets, in the +x, -x, +y, -y, +z, -z order.
+struct RaiseSwitch
+{
+    std::array<std::optional<int>, LevelGrid::kDirectionCount> offsets{};
+};
+
+struct Colour
+{
+    float r = 1, g = 1, b = 1;
+};
+
+struct Palette
+{
+    Colour background{0.12f, 0.15f, 0.2f};
+    Colour tile{0.88f, 0.84f, 0.75f};
+    Colour fixed{0.45f, 0.47f, 0.52f};
+    Colour handle{0.95f, 0.75f, 0.45f}; // tiles a drag turns
+    Colour goal{0.35f, 0.8f, 0.45f};
+    Colour character{1.0f, 0.55f, 0.2f};
+    Colour obstacle{0.75f, 0.2f, 0.25f};
+    Colour raiseSwitch{0.3f, 0.55f, 0.95f};
+};
+
+struct Level
+{
+    std::string file;
+    int index = 0;
+    std::string title;
+    std::vector<Tile> tiles;
+    std::vector<Obstacle> obstacles;
+    LevelGrid::Cell characterTile;
+    LevelGrid::Direction characterUp = LevelGrid::Direction::PlusY;
+    LevelGrid::Direction characterFacing = LevelGrid::Direction::PlusZ;
+    LevelGrid::Cell goalTile;
+    LevelGrid::Direction goalFace = LevelGrid::Direction::PlusY;
+    std::vector<Slice> slices;
+    bool turns = false;
+    bool obstacleMechanic = false;
+    std::optional<int> moveLimitStages; // the stage counter's number of stages
+    std::optional<RaiseSwitch> raiseSwitch;
+    bool scenery = false;
+    float cameraPosition[3] = {6, 8, -6};
+    float cameraSize = 4;
+    Palette palette;
+    int par = 0;
+
+    // Index of the tile on a cell, -1 when none.
+    int TileAt(const LevelGrid::Cell& cell) const;
+    // Whether the tap reaches the tile: any tile but a fixed one.
+    static bool IsWalkable(const Tile& tile) { return tile.kind != TileKind::Fixed; }
+    // Whether a drag can pick the tile (it carries a handle on the pick layer): a tile that is not
+    // fixed, in a level that turns, with every slice it lies in listed (a pick could start a turn of
+    // any of the three). The pieces of the other slices stay off the pick layer.
+    bool IsPickable(const Tile& tile) const;
+};
+
+struct Error
+{
+    std::string file;
+    std::string key;
+    std::string reason;
+    std::string Message() const { return file + ": " + key + ": " + reason; }
+};
+
+// Reads one source text; false with the first error found.
+bool Read(const std::string& text, const std::string& file, Level& level, Error& error);
+// Reads a file; false with its error (an unreadable file names no key).
+bool ReadFile(const std::string& path, Level& level, Error& error);
+} // namespace LevelSource

@@ -1,0 +1,57 @@
+#include "Tools/LevelTool/LevelStateTable.h"
+
+#include <cstring>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace
+{
+constexpr size_t kFirstSlots = 1024;
+}
+
+LevelStateTable::LevelStateTable(size_t keyBytes) : m_KeyBytes(keyBytes == 0 ? 1 : keyBytes), m_Slots(kFirstSlots, 0)
+{
+}
+
+uint64_t LevelStateTable::Hash(const uint8_t* key) const
+{
+    return XXH3_64bits(key, m_KeyBytes);
+}
+
+uint32_t LevelStateTable::Insert(const uint8_t* key, bool& inserted)
+{
+    if ((m_Count + 1) * 2 > m_Slots.size())
+        Grow();
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t entry = m_Slots[slot];
+        if (entry == 0)
+        {
+            m_Keys.insert(m_Keys.end(), key, key + m_KeyBytes);
+            m_Slots[slot] = static_cast<uint32_t>(++m_Count);
+            inserted = true;
+            return static_cast<uint32_t>(m_Count - 1);
+        }
+        if (std::memcmp(Key(entry - 1), key, m_KeyBytes) == 0)
+        {
+            inserted = false;
+            return entry - 1;
+        }
+    }
+}
+
+void LevelStateTable::Grow()
+{
+    std::vector<uint32_t> slots(m_Slots.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t i = 0; i < m_Count; ++i)
+    {
+        size_t slot = Hash(Key(i)) & mask;
+        while (slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots[slot] = i + 1;
+    }
+    m_Slots.swap(slots);
+}

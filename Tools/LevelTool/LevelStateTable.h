@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The searches' visited set: fixed-size byte keys kept one after another in one array, found through
+// an open-addressed index of 32-bit entries (linear probing, grown at half full). Indices are handed
+// out in insertion order and never change, so callers keep their own per-state data beside it.
+class LevelStateTable
+{
+public:
+    explicit LevelStateTable(size_t keyBytes);
+
+    // The key's index; `inserted` says whether it was new.
+    uint32_t Insert(const uint8_t* key, bool& inserted);
+    const uint8_t* Key(uint32_t index) const { return m_Keys.data() + size_t(index) * m_KeyBytes; }
+    size_t Size() const { return m_Count; }
+    size_t KeyBytes() const { return m_KeyBytes; }
+    // Memory held by the keys and the index.
+    size_t Bytes() const { return m_Keys.capacity() + m_Slots.capacity() * sizeof(uint32_t); }
+
+private:
+    uint64_t Hash(const uint8_t* key) const;
+    void Grow();
+
+    size_t m_KeyBytes;
+    size_t m_Count = 0;
+    std::vector<uint8_t> m_Keys;
+    std::vector<uint32_t> m_Slots; // index + 1, 0 for an empty slot
+};

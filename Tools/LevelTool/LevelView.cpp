@@ -1,0 +1,141 @@
+#include "Tools/LevelTool/LevelView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace LevelGrid;
+
+namespace LevelView
+{
+namespace
+{
+// Rays start this far before the face; every level fits well inside.
+constexpr double kRayStart = 1000.0;
+// A cube covers a face only when the ray enters it clearly before the face.
+constexpr double kCoverTolerance = 1e-6;
+constexpr double kHalfCube = 0.5;
+
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double Dot(const Vec3& a, const Vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec3 Normalised(const Vec3& v)
+{
+    const double length = std::sqrt(Dot(v, v));
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+Vec3 ToVec(const Cell& c)
+{
+    return {double(c.x), double(c.y), double(c.z)};
+}
+
+// Slab test: where the ray enters the box, or infinity when it misses.
+double EntryAlong(const Vec3& origin, const Vec3& direction, const Vec3& centre)
+{
+    double enter = -std::numeric_limits<double>::infinity();
+    double leave = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i)
+    {
+        const double low = centre[i] - kHalfCube;
+        const double high = centre[i] + kHalfCube;
+        if (std::fabs(direction[i]) < 1e-12)
+        {
+            if (origin[i] <= low || origin[i] >= high)
+                return std::numeric_limits<double>::infinity();
+            continue;
+        }
+        double t0 = (low - origin[i]) / direction[i];
+        double t1 = (high - origin[i]) / direction[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter < leave ? enter : std::numeric_limits<double>::infinity();
+}
+} // namespace
+
+Camera::Camera(const float p[3], float viewSize) : position{p[0], p[1], p[2]}, size(viewSize)
+{
+    forward = Normalised({-position[0], -position[1], -position[2]});
+    // right = up x forward, up' = forward x right: the engine's view basis.
+    right = Normalised(Cross({0, 1, 0}, forward));
+    up = Cross(forward, right);
+}
+
+std::array<double, 4> Camera::Rotation() const
+{
+    return RotationFromAxes(right, up, forward);
+}
+
+std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const Vec3& forward)
+{
+    // Columns right, up, forward; the usual matrix-to-quaternion by the largest diagonal term.
+    const double m00 = right[0], m01 = up[0], m02 = forward[0];
+    const double m10 = right[1], m11 = up[1], m12 = forward[1];
+    const double m20 = right[2], m21 = up[2], m22 = forward[2];
+    const double trace = m00 + m11 + m22;
+    if (trace > 0)
+    {
+        const double s = std::sqrt(trace + 1.0) * 2;
+        return {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25 * s};
+    }
+    if (m00 > m11 && m00 > m22)
+    {
+        const double s = std::sqrt(1.0 + m00 - m11 - m22) * 2;
+        return {0.25 * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    }
+    if (m11 > m22)
+    {
+        const double s = std::sqrt(1.0 + m11 - m00 - m22) * 2;
+        return {(m01 + m10) / s, 0.25 * s, (m12 + m21) / s, (m02 - m20) / s};
+    }
+    const double s = std::sqrt(1.0 + m22 - m00 - m11) * 2;
+    return {(m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s};
+}
+
+std::array<double, 4> RotationFromAxes(Direction up, Direction forward)
+{
+    const Vec3 u = ToVec(VectorOf(up));
+    const Vec3 f = ToVec(VectorOf(forward));
+    return RotationFromAxes(Cross(u, f), u, f);
+}
+
+std::array<int, 2> Camera::ScreenPoint(const Vec3& point) const
+{
+    const Vec3 offset = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
+    const double pixelsPerUnit = kScreenHeight / 2.0 / size;
+    const double x = kScreenWidth / 2.0 + Dot(offset, right) * pixelsPerUnit;
+    const double yFromBottom = kScreenHeight / 2.0 + Dot(offset, up) * pixelsPerUnit;
+    return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(kScreenHeight - yFromBottom))};
+}
+
+Vec3 FaceCentre(const Cell& tile, Direction normal)
+{
+    const Cell n = VectorOf(normal);
+    return {tile.x + kHalfCube * n.x, tile.y + kHalfCube * n.y, tile.z + kHalfCube * n.z};
+}
+
+bool FaceVisible(const Camera& camera, const std::vector<Cell>& tiles, size_t tile, Direction normal)
+{
+    if (Dot(ToVec(VectorOf(normal)), camera.forward) >= 0)
+        return false;
+    const Vec3 face = FaceCentre(tiles[tile], normal);
+    const Vec3 origin = {face[0] - camera.forward[0] * kRayStart, face[1] - camera.forward[1] * kRayStart,
+                         face[2] - camera.forward[2] * kRayStart};
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        if (i != tile && EntryAlong(origin, camera.forward, ToVec(tiles[i])) < kRayStart - kCoverTolerance)
+            return false;
+    }
+    return true;
+}
+} // namespace LevelView

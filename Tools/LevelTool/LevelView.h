@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "Tools/LevelTool/LevelGrid.h"
+
+// What the level's orthographic camera sees: it stands at a position looking at the origin with the
+// world's up kept upright. A tap reaches a tile's face when the face turns towards the camera and no
+// cube in front covers its centre; the player's screen is 640 x 1136 pixels.
+namespace LevelView
+{
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 1136;
+
+using Vec3 = std::array<double, 3>;
+
+struct Camera
+{
+    Vec3 position{};
+    Vec3 forward{}; // towards the origin
+    Vec3 right{};
+    Vec3 up{};
+    double size = 4; // half the view's height in world units
+
+    Camera(const float position[3], float size);
+    // The rotation that turns the camera's local axes onto right, up and forward (x, y, z, w).
+    std::array<double, 4> Rotation() const;
+    // The pixel a point shows at, y counted from the top of the screen.
+    std::array<int, 2> ScreenPoint(const Vec3& point) const;
+};
+
+// The rotation (x, y, z, w) that turns the local x, y and z axes onto the three given.
+std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const Vec3& forward);
+// An object standing on `up` and looking along `forward` (two directions at a right angle).
+std::array<double, 4> RotationFromAxes(LevelGrid::Direction up, LevelGrid::Direction forward);
+
+// A tile is a unit cube centred on its cell; the character stands in it, drawn on the face along its
+// up axis. The centre of a tile's face with the normal given:
+Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
+
+// Whether the camera's ray through the face centre meets that face before any other tile of the
+// list (the list holds the tile itself, skipped by index).
+bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& tiles, size_t tile, LevelGrid::Direction normal);
+} // namespace LevelView

@@ -1,0 +1,78 @@
+// The level tool: solves the level sources and generates the game's scene sources from them.
+//   tavix-levels check LEVELS [--limit N]
+//   tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]
+// Exit status 1 on any level that fails, with the file, the key or the numbers and the reason.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Tools/Common/ToolArguments.h"
+#include "Tools/LevelTool/LevelBuild.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: tavix-levels check LEVELS [--limit N]\n"
+                         "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n");
+    return 1;
+}
+
+void Print(const LevelBuild::Solved& s)
+{
+    const LevelSolver::Result& r = s.result;
+    std::string mechanics;
+    for (const std::string& m : r.mechanicsUsed)
+        mechanics += (mechanics.empty() ? "" : ", ") + m;
+    std::printf("%s: level %d par %d: %s, %d moves, %d turns, uses %s; %zu states, %zu bytes\n", s.level.file.c_str(), s.level.index,
+                s.level.par, LevelSolver::StatusName(r.status), r.moves, r.turns, mechanics.empty() ? "walking" : mechanics.c_str(), r.states,
+                r.tableBytes);
+    for (const LevelSolver::Step& step : r.solution)
+    {
+        if (step.kind == LevelSolver::Step::Kind::Tap)
+            std::printf("  %s at pixel %d, %d\n", LevelSolver::StepText(step).c_str(), step.screenX, step.screenY);
+        else
+            std::printf("  %s\n", LevelSolver::StepText(step).c_str());
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    const std::string levelsFolder = argv[2];
+    size_t limit = LevelSolver::kDefaultStateLimit;
+    if (const char* text = ToolArguments::Value(argc, argv, "--limit"))
+        limit = std::strtoull(text, nullptr, 10);
+    if (command != "check" && command != "build")
+        return Usage();
+
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    const bool ok = LevelBuild::SolveFolder(levelsFolder, limit, levels, errors);
+    if (command == "check")
+    {
+        for (const LevelBuild::Solved& s : levels)
+            Print(s);
+    }
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "tavix-levels: %s\n", error.c_str());
+    if (!ok)
+        return 1;
+    if (command == "check")
+        return 0;
+
+    const char* contentData = ToolArguments::Value(argc, argv, "--content-data");
+    const char* out = ToolArguments::Value(argc, argv, "--out");
+    if (contentData == nullptr || out == nullptr)
+        return Usage();
+    std::string error;
+    if (!LevelBuild::WriteScenes(levels, contentData, out, error))
+    {
+        std::fprintf(stderr, "tavix-levels: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
