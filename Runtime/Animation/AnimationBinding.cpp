@@ -1,18 +1,13 @@
 #include "Runtime/Animation/AnimationBinding.h"
 
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 
+// The registering modules' entry: their bindings live in the animated property binding registry.
+
 namespace
 {
-struct BindingSlot
-{
-    IAnimationBinding* binding;
-    int classID;
-};
-
-BindingSlot g_Bindings[kMaxAnimationBindingTypes] = {};
-
 bool IsValidType(int bindingType)
 {
     return bindingType >= 0 && bindingType < kMaxAnimationBindingTypes;
@@ -26,22 +21,37 @@ bool RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* b
         ErrorString(Format("Animation binding type %d is out of range (0..%d).", bindingType, kMaxAnimationBindingTypes - 1));
         return false;
     }
-    g_Bindings[bindingType] = BindingSlot{binding, classID};
+    AnimationBindingRegistry& registry = CreateAnimationBindingRegistry();
+    // Registering a type again replaces its class: the type keeps one place in the search order.
+    UnregisterAnimationBinding(bindingType);
+    RegisterClassBinding(registry, classID, bindingType, binding);
     return true;
 }
 
 void UnregisterAnimationBinding(int bindingType)
 {
-    if (IsValidType(bindingType))
-        g_Bindings[bindingType] = BindingSlot{nullptr, 0};
+    AnimationBindingRegistry* registry = GetAnimationBindingRegistry();
+    if (registry == nullptr || !IsValidType(bindingType))
+        return;
+    registry->bindings[size_t(bindingType)] = nullptr;
+    auto& pairs = registry->classBindings;
+    for (size_t i = pairs.size(); i-- > 0;)
+        if (pairs[i].bindingType == bindingType)
+            pairs.erase(i, i + 1);
 }
 
 IAnimationBinding* GetAnimationBinding(int bindingType)
 {
-    return IsValidType(bindingType) ? g_Bindings[bindingType].binding : nullptr;
+    const AnimationBindingRegistry* registry = GetAnimationBindingRegistry();
+    return registry != nullptr && IsValidType(bindingType) ? registry->bindings[size_t(bindingType)] : nullptr;
 }
 
 int GetAnimationBindingClassID(int bindingType)
 {
-    return IsValidType(bindingType) && g_Bindings[bindingType].binding != nullptr ? g_Bindings[bindingType].classID : -1;
+    if (GetAnimationBinding(bindingType) == nullptr)
+        return -1;
+    for (const auto& pair : GetAnimationBindingRegistry()->classBindings)
+        if (pair.bindingType == bindingType)
+            return pair.classID;
+    return -1;
 }

@@ -32,6 +32,12 @@ struct BoundProperty
     Object* targetObject = nullptr;
 };
 
+// The value types bindings answer (an object-reference property answers the class id of what it
+// references instead).
+constexpr int kBoundValueBool = 100001;
+constexpr int kBoundValueFloat = 100002;
+constexpr int kBoundValueNone = -1;
+
 // How animation reaches a kind of property it does not know itself (custom binding types).
 class IAnimationBinding
 {
@@ -57,9 +63,10 @@ public:
     }
 };
 
-// The custom bindings by binding type (0..kMaxAnimationBindingTypes-1), each for one class id. The
-// caller keeps the binding alive until it unregisters it. Main thread.
-constexpr int kMaxAnimationBindingTypes = 64;
+// The custom bindings by binding type (0..kMaxAnimationBindingTypes-1), each for one class id, kept
+// in the animated property binding registry (AnimationBindingRegistry.h). The caller keeps the
+// binding alive until it unregisters it. Main thread.
+constexpr int kMaxAnimationBindingTypes = 31;
 bool RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* binding);
 void UnregisterAnimationBinding(int bindingType);
 IAnimationBinding* GetAnimationBinding(int bindingType);

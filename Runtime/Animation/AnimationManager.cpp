@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/LegacyCurveBinding.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -120,6 +121,7 @@ void StartLegacyAnimationModule()
 {
     if (g_Manager == nullptr)
         g_Manager = TAVIX_NEW(AnimationManager, MemoryLabel::Animation);
+    CreateAnimationBindingRegistry();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     loop.entries[kLoopLegacyAnimationFixedUpdate] = &LegacyAnimationFixedHook;
     loop.entries[kLoopLegacyAnimationUpdate] = &LegacyAnimationFrameHook;
@@ -136,6 +138,7 @@ void StopLegacyAnimationModule()
 {
     SetAnimationClipChangedHook(nullptr);
     ClearLegacyBindingCaches();
+    DestroyAnimationBindingRegistry();
     if (g_Manager != nullptr)
     {
         g_Manager->normalList.Clear();

@@ -12,8 +12,8 @@ class GenericPropertyBinding : public IAnimationBinding
 public:
     static constexpr int kMaxProperties = 16;
     // Value type ids (the engine's pseudo type ids).
-    static constexpr int32_t kTypeBool = 100001;
-    static constexpr int32_t kTypeFloat = 100002;
+    static constexpr int32_t kTypeBool = kBoundValueBool;
+    static constexpr int32_t kTypeFloat = kBoundValueFloat;
     // The binding type and class a renderer's properties are registered under.
     static constexpr int kRendererBindingType = 26;
     static constexpr int kRendererClassID = 25;

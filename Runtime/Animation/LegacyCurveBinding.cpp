@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TransferBackends.h"
 #include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
@@ -37,15 +37,10 @@ constexpr uint32_t kTransformCurveSalt = 4;
 constexpr float kWeightEpsilon = 0.0001f;
 constexpr float kQuaternionEpsilon = 0.00001f;
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kBoolThreshold = 0.001f;
 // Sends OnAfterLoad to a component whose fields were animated.
 constexpr unsigned kAnimatedFieldsAfterLoadMode = kAfterLoadPropertyWrite;
 // A transform written with m_AnimatePhysics tells physics too.
 constexpr uint32_t kTransformChangedForPhysics = 32;
-// A byte field flagged as a boolean in the type tree.
-constexpr TransferMetaFlags kTreatByteAsBoolean = 0x100;
-// Script fields sit in the script instance: their tree offsets carry this bit.
-constexpr uint32_t kScriptFieldOffsetBit = 0x80000000u;
 // Weight arrays larger than this come from the heap.
 constexpr int kStackWeightCount = 499;
 constexpr uint32_t kFirstBucketCount = 32;
@@ -254,17 +249,9 @@ bool BindFieldByPath(const TypeTree& tree, Object& object, uint8_t* scriptData, 
 // A script behaviour's fields, the script instance's included, by a tree built for this binding.
 bool BindScriptField(VortanBehaviour& behaviour, const char* attribute, AnimationBoundCurve& record)
 {
-    ScriptingObject* instance = behaviour.GetInstance();
-    ScriptingClass* klass = behaviour.GetScriptClass();
     TypeTree tree(MemoryLabel::TypeTree);
-    const TypeRecord* type = behaviour.GetType();
-    TypeTreeBuilder builder(0, tree, &behaviour, type->size);
-    if (instance != nullptr && klass != nullptr)
-        builder.SetSecondRange(instance, ScriptingClassGetInstanceSize(klass));
-    builder.BeginTransfer("Base", type->className, &behaviour, kNoTransferMetaFlags);
-    behaviour.VirtualTransfer(builder);
-    builder.EndTransfer();
-    return BindFieldByPath(tree, behaviour, reinterpret_cast<uint8_t*>(instance), attribute, record);
+    GenerateBehaviourTypeTree(behaviour, tree);
+    return BindFieldByPath(tree, behaviour, reinterpret_cast<uint8_t*>(behaviour.GetInstance()), attribute, record);
 }
 
 // "[n]..." gives the material index n (false when it is not a non-negative int) and the text after the
@@ -555,11 +542,11 @@ void SetBoundFloatValue(const AnimationBoundCurve& record, float value)
             std::memcpy(record.targetValue, &value, sizeof(value));
             break;
         case AnimationBoundCurve::kBoolField:
-            *static_cast<uint8_t*>(record.targetValue) = std::fabs(value) > kBoolThreshold ? 1 : 0;
+            *static_cast<uint8_t*>(record.targetValue) = std::fabs(value) > kBoundBoolThreshold ? 1 : 0;
             break;
         case AnimationBoundCurve::kGameObjectActive:
         {
-            const bool active = std::fabs(value) > kBoolThreshold;
+            const bool active = std::fabs(value) > kBoundBoolThreshold;
             if (g_PendingActivity != nullptr)
                 g_PendingActivity->push_back(PendingActivity{record.targetInstanceID, active});
             else if (auto* gameObject = static_cast<GameObject*>(record.targetObject))

@@ -70,7 +70,7 @@ int LightPropertyBinding::GetBindingType(Object*, const GenericBinding& binding,
     outIndex = binding.isPPtrCurve != 0 ? -1 : FindAttribute(binding.attribute);
     if (outIndex < 0)
         return -1;
-    return outIndex == kDrawHalo ? kBoolValueType : kFloatValueType;
+    return outIndex == kDrawHalo ? kBoundValueBool : kBoundValueFloat;
 }
 
 core::string LightPropertyBinding::AttributeNameFromPath(const GenericBinding& binding) const

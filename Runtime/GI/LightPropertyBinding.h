@@ -12,8 +12,6 @@ public:
     static constexpr int kClassID = 108;
     static constexpr int kBindingType = 25;
     static constexpr int kAttributeCount = 13;
-    static constexpr int32_t kBoolValueType = 100001;
-    static constexpr int32_t kFloatValueType = 100002;
 
     LightPropertyBinding();
 

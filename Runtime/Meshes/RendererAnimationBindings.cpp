@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int kFloatValueType = 100002;
 constexpr int kMaterialClassID = 21;
 constexpr int kRendererClassID = 25;
 constexpr int kSkinnedMeshRendererClassID = 137;
@@ -114,7 +113,7 @@ public:
         if (binding.isPPtrCurve != 0)
             return -1;
         outIndex = static_cast<int32_t>(binding.attribute);
-        return kFloatValueType;
+        return kBoundValueFloat;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
@@ -281,7 +280,7 @@ public:
         FastPropertyName id;
         id.InitFromNameHash(binding.attribute & kIdMask);
         outIndex = int32_t((uint32_t(id.index) & kIdMask) | (binding.attribute & ~kIdMask));
-        return kFloatValueType;
+        return kBoundValueFloat;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
@@ -323,7 +322,7 @@ public:
             if (channels[c].nameHash == binding.attribute)
             {
                 outIndex = int32_t(c);
-                return kFloatValueType;
+                return kBoundValueFloat;
             }
         }
         return -1;
@@ -385,7 +384,7 @@ public:
         if (binding.attribute != Crc32Of(kLocalZ))
             return -1;
         outIndex = 0;
-        return kFloatValueType;
+        return kBoundValueFloat;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(kLocalZ); }

@@ -14,7 +14,6 @@ class VortanBehaviourPropertyBinding final : public IAnimationBinding
 {
 public:
     static constexpr int kBindingType = 24;
-    static constexpr int kBoolValueType = 100001;
 
     float GetFloatValue(const BoundProperty& bound) const override
     {
@@ -35,7 +34,7 @@ public:
     int GetBindingType(Object*, const GenericBinding&, int32_t& outIndex) const override
     {
         outIndex = 0;
-        return kBoolValueType;
+        return kBoundValueBool;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }

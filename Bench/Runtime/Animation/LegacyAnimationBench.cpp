@@ -23,7 +23,7 @@ constexpr int kTransforms = 100;
 constexpr int kPropertiesPerObject = 10; // 100 objects x 10 properties = 1,000 float curves
 constexpr int kKeys = 30;
 constexpr float kLength = 2.0f;
-constexpr int kBindingType = 63;
+constexpr int kBindingType = 19; // a free custom binding type
 constexpr float kFrame = 1.0f / 60.0f;
 
 float g_Sink[kPropertiesPerObject];

@@ -1,6 +1,9 @@
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "Runtime/Animation/gaitmor/BlobTransfer.h"
 
 namespace
 {
@@ -290,4 +293,17 @@ void ExpectSameClip(AnimationClip& a, AnimationClip& b, bool compressedRotations
         EXPECT_EQ(p.intParameter, q.intParameter);
         EXPECT_EQ(p.messageOptions, q.messageOptions);
     }
+}
+
+void SetClipBindings(AnimationClip& clip, const std::vector<GenericBinding>& bindings, uint32_t streamedCurves,
+                     const std::vector<float>& constants)
+{
+    ClipMuscleConstant* constant = clip.GetOrCreateMuscleClip();
+    clip.SetMuscleClipSize(sizeof(ClipMuscleConstant));
+    Clip& data = *constant->m_Clip;
+    data.m_StreamedClip.curveCount = streamedCurves;
+    gaitmor::AllocateBlobArray(data.m_ConstantClip.data.m_Count, data.m_ConstantClip.data.m_Data, constants.size(), clip.GetClipAllocator());
+    std::copy(constants.begin(), constants.end(), data.m_ConstantClip.data.begin());
+    for (const GenericBinding& binding : bindings)
+        clip.GetBindingConstant().genericBindings.push_back(binding);
 }

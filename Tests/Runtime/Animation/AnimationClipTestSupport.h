@@ -13,6 +13,11 @@
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 #include "Tests/Runtime/Serialization/TreeByteSwapper.h"
 
+// A clip's muscle constant that animates bindings: streamedCurves of them streamed, the rest
+// constant with the given values.
+void SetClipBindings(AnimationClip& clip, const std::vector<GenericBinding>& bindings, uint32_t streamedCurves,
+                     const std::vector<float>& constants);
+
 // Clips made and destroyed by the test.
 class ClipTest : public testing::Test
 {

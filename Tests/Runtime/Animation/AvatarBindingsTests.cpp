@@ -15,6 +15,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Tests/Runtime/Animation/AnimatedHierarchy.h"
+#include "Tests/Runtime/Animation/PathAvatar.h"
 
 using namespace gaitmor;
 
@@ -22,72 +24,33 @@ namespace
 {
 uint32_t PathHash(const char* path)
 {
-    return Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(path), std::strlen(path)));
+    return TextHash(path);
 }
 
 // Real game objects below one root, destroyed with it.
 class AvatarBindingsTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Root = CreateGameObjectWithTransform("Character");
-        m_RootID = m_Root->GetInstanceID();
-        m_Root->Activate();
-    }
     void TearDown() override
     {
         for (AvatarBindings* bindings : m_Bindings)
             DestroyAvatarBindings(bindings, m_Allocator);
-        if (FindRegisteredObject(m_RootID) == m_Root)
-            DestroyObjectChecked(m_Root, false);
+        m_Hierarchy.Destroy();
         for (Object* object : m_Assets)
             DestroyAndFreeObject(object);
     }
 
-    Transform* Root() { return m_Root->FindTransform(); }
-    Transform* Add(const char* name, Transform* parent)
-    {
-        GameObject* child = CreateGameObjectWithTransform(name);
-        child->FindTransform()->SetParent(parent);
-        child->Activate();
-        return child->FindTransform();
-    }
+    Transform* Root() { return m_Hierarchy.Root(); }
+    Transform* Add(const char* name, Transform* parent) { return m_Hierarchy.Add(name, parent); }
     AvatarBindings* Keep(AvatarBindings* bindings)
     {
         m_Bindings.push_back(bindings);
         return bindings;
     }
 
-    // An avatar of the given paths (node i's parent parents[i]); with human paths, a human whose
-    // skeleton holds those nodes in order (the hips first).
     AvatarConstant* Avatar(const std::vector<const char*>& paths, const std::vector<int32_t>& parents, const std::vector<int>& humanNodes)
     {
-        Skeleton* skeleton = CreateSkeleton(uint32_t(paths.size()), 0, m_Parts);
-        SkeletonPose* pose = CreateSkeletonPose(uint32_t(paths.size()), m_Parts);
-        auto* names = static_cast<uint32_t*>(m_Parts.Allocate(sizeof(uint32_t) * paths.size(), 4));
-        for (size_t i = 0; i < paths.size(); ++i)
-        {
-            skeleton->m_Node[i].m_ParentId = parents[i];
-            skeleton->m_ID[i] = PathHash(paths[i]);
-            names[i] = skeleton->m_ID[i];
-        }
-        human::Human* human = nullptr;
-        if (!humanNodes.empty())
-        {
-            human = CreateBlobTarget<human::Human>(m_Parts);
-            Skeleton* humanSkeleton = CreateSkeleton(uint32_t(humanNodes.size()), 0, m_Parts);
-            for (size_t j = 0; j < humanNodes.size(); ++j)
-            {
-                humanSkeleton->m_Node[j].m_ParentId = int32_t(j) - 1;
-                humanSkeleton->m_ID[j] = skeleton->m_ID[humanNodes[j]];
-            }
-            human->m_Skeleton.Set(humanSkeleton);
-        }
-        AvatarConstant* constant = CreateAvatarConstantFromParts(skeleton, pose, pose, human, nullptr, -1, math::xform{}, m_Parts);
-        constant->m_SkeletonNameIDCount = uint32_t(paths.size());
-        constant->m_SkeletonNameIDArray.Set(names);
-        return constant;
+        return MakePathAvatar(paths, parents, humanNodes, m_Parts);
     }
 
     memory::ChainedAllocator m_Allocator{1 << 16};
@@ -95,8 +58,7 @@ protected:
     std::vector<Object*> m_Assets;
 
 private:
-    GameObject* m_Root = nullptr;
-    int32_t m_RootID = 0;
+    AnimatedHierarchy m_Hierarchy{"Character"};
     std::vector<AvatarBindings*> m_Bindings;
 };
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
+#include "Tests/Runtime/Animation/AnimationClipTestSupport.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 
 using namespace gaitmor;
@@ -56,14 +57,7 @@ protected:
     {
         AnimationClip* clip = NewObject<AnimationClip>();
         m_Clips.push_back(clip);
-        ClipMuscleConstant* constant = clip->GetOrCreateMuscleClip();
-        clip->SetMuscleClipSize(sizeof(ClipMuscleConstant));
-        Clip& data = *constant->m_Clip;
-        data.m_StreamedClip.curveCount = streamedCurves;
-        AllocateBlobArray(data.m_ConstantClip.data.m_Count, data.m_ConstantClip.data.m_Data, constants.size(), clip->GetClipAllocator());
-        std::copy(constants.begin(), constants.end(), data.m_ConstantClip.data.begin());
-        for (const GenericBinding& binding : bindings)
-            clip->GetBindingConstant().genericBindings.push_back(binding);
+        SetClipBindings(*clip, bindings, streamedCurves, constants);
         return clip;
     }
 
