@@ -228,20 +228,26 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     if (!WriteText(fs::path(out) / "globalgamemanagers.json", managers, error) ||
         !WriteText(fs::path(out) / "globalgamemanagers.assets.json", LevelScripts::AssetsSource(), error))
         return false;
-    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle)};
-    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
-    {
-        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
-            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
-            return false;
-    }
-    const fs::path pictures = fs::path(out) / kPictureFolder;
+    // The content builder reads a texture's PNG relative to the content folder, the data's parent.
+    const fs::path content = fs::absolute(contentData).lexically_normal().parent_path();
+    const fs::path pictures = fs::absolute(out).lexically_normal() / kPictureFolder;
     fs::create_directories(pictures, code);
+    LevelFrontScenes::MenuLevels menu;
+    menu.pars = pars;
     for (const Solved& s : levels)
     {
         char name[32];
         std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
         if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
+            return false;
+        menu.titles.push_back(s.level.title);
+        menu.pictures.push_back((pictures / name).lexically_relative(content).generic_string());
+    }
+    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle, menu)};
+    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
+    {
+        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
+            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
             return false;
     }
     for (const Solved& s : levels)
