@@ -228,9 +228,8 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     if (!WriteText(fs::path(out) / "globalgamemanagers.json", managers, error) ||
         !WriteText(fs::path(out) / "globalgamemanagers.assets.json", LevelScripts::AssetsSource(), error))
         return false;
-    // The content builder reads a texture's PNG relative to the content folder, the data's parent.
-    const fs::path content = fs::absolute(contentData).lexically_normal().parent_path();
-    const fs::path pictures = fs::absolute(out).lexically_normal() / kPictureFolder;
+    // The content builder reads a generated texture's PNG from the generated folder.
+    const fs::path pictures = fs::path(out) / kPictureFolder;
     fs::create_directories(pictures, code);
     LevelFrontScenes::MenuLevels menu;
     menu.pars = pars;
@@ -241,7 +240,7 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
             return false;
         menu.titles.push_back(s.level.title);
-        menu.pictures.push_back((pictures / name).lexically_relative(content).generic_string());
+        menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
     const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle, menu)};
     for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)

@@ -20,7 +20,7 @@ struct MenuLevels
 {
     LevelScene::ParTable pars{};
     std::vector<std::string> titles;
-    // Each level's picture, a PNG path relative to the content folder.
+    // Each level's picture, a PNG path relative to the generated folder.
     std::vector<std::string> pictures;
 };
 
