@@ -78,7 +78,8 @@ public:
     }
     fs::path Home() const { return m_Harness.Scratch() / "home"; }
     fs::path Preferences() const { return Home() / ".local/share/tavix3d/Library/Preferences"; }
-    // Plays from the start scene with these preferences stored (a JSON object, empty for none).
+    // Plays from the start scene with these preferences stored (a JSON object, empty for none); a
+    // screenshot frame of 0 takes none.
     ScenePlayHarness::Play Play(const std::string& preferences, const std::string& replay, int screenshotFrame)
     {
         ScopedHome scopedHome(Home());
@@ -90,7 +91,10 @@ public:
         EXPECT_EQ(play.status, 0) << play.log;
         EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
         EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "issing"), 0u) << play.log;
-        EXPECT_GT(play.frame.width, 0) << play.log;
+        if (screenshotFrame > 0)
+        {
+            EXPECT_GT(play.frame.width, 0) << play.log;
+        }
         return play;
     }
     std::string Stored() const
@@ -182,4 +186,17 @@ TEST_F(FrontScenesPlayer, ASwipePagesAsTheUnlockedLevelAllowsAndATapOpensTheCent
         EXPECT_TRUE(Yellow(play.frame.Pixel(pad[0], pad[1]))) << c.what << ": level " << c.opened << "'s goal pad";
         EXPECT_FALSE(Yellow(play.frame.Pixel(other[0], other[1]))) << c.what;
     }
+}
+
+// More than 40 presses on the menu's title flip the hidden progress toggle: every level unlocked.
+TEST_F(FrontScenesPlayer, MoreThanFortyTapsOnTheTitleUnlockEveryLevel)
+{
+    constexpr int kTitleY = 98;
+    constexpr int kTaps = 41;
+    constexpr int kFramesPerTap = 3;
+    std::string replay = R"({"events": [)";
+    for (int i = 0; i < kTaps; ++i)
+        replay += ScenePlayHarness::TapEvents(kMenuReadyFrame + i * kFramesPerTap, kCentreX, kTitleY);
+    Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay + Quit(kMenuReadyFrame + kTaps * kFramesPerTap + 20), 0);
+    EXPECT_NE(Stored().find(R"("UnlockedLevel":40)"), std::string::npos) << Stored();
 }

@@ -24,6 +24,7 @@ constexpr int kTitlePointSize = 72;
 constexpr int kLabelPointSize = 36;
 constexpr int kStartTitleY = 0;
 constexpr int kMenuTitleY = 470;
+constexpr int kTitleHeight = 120;
 
 // An object's place on the canvas: its centre from the screen's centre and its size, in pixels.
 std::string Rect(int x, int y, int width, int height)
@@ -61,6 +62,7 @@ struct Frame
 {
     SceneWriter::Node camera;
     SceneWriter::Node canvas;
+    SceneWriter::Node title;
 };
 
 // Camera and canvas with the title.
@@ -81,10 +83,10 @@ Frame Open(SceneWriter& scene, const std::string& title, int titleY)
     scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
     const auto text = scene.Add("Title", canvas.transform, {}, 0, 0, true,
                                 "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
-                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": 120}");
+                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(kTitleHeight) + "}");
     scene.AddComponent(text, "CanvasRenderer");
     scene.AddBehaviour(text, kText, TextFields(title, kTitlePointSize));
-    return {camera, canvas};
+    return {camera, canvas, text};
 }
 
 // A UI image of one colour (or a sprite) at a place on the canvas.
@@ -256,6 +258,10 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     scene.AddBehaviour(carousel, kEventTrigger,
                        "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "RecordPress"}})) + ", " +
                            Binding(TriggerKind::Release, Calls({{menu, "RecordRelease"}, {menu, "OpenCurrentLevel"}})) + "]");
+    // The hidden progress toggle: presses on the title, counted without a release being recorded.
+    PointerTarget(scene, frame.title, kCarouselWidth, kTitleHeight);
+    scene.AddBehaviour(frame.title, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "CountHiddenTap"}})) + "]");
+
     // The arrows step while held.
     const struct
     {
