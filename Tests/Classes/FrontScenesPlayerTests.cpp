@@ -163,22 +163,32 @@ TEST_F(FrontScenesPlayer, AStoredLevelOpensTheMenuOnItsPictureAndTheSoundSwitchT
 }
 
 // Centred on level 1 with level 1 the unlocked one: a swipe towards the next level is refused and a
-// tap opens level 1; a swipe towards the previous pages to level 0, which the tap opens.
+// tap opens level 1; a swipe towards the previous pages to level 0, which the tap opens, as does the
+// previous arrow held past its first repeat.
 TEST_F(FrontScenesPlayer, ASwipePagesAsTheUnlockedLevelAllowsAndATapOpensTheCentreLevel)
 {
+    // The previous arrow's place, y from the top; held 1.2 s, past the repeat's first second.
+    constexpr int kArrowX = 120;
+    constexpr int kArrowY = 908;
+    constexpr int kHoldFrames = 36;
+    const std::string hold = R"({"frame": )" + std::to_string(kMenuReadyFrame) + R"(, "type": "touchBegan", "finger": 0, "x": )" +
+                             std::to_string(kArrowX) + R"(, "y": )" + std::to_string(kArrowY) + R"(}, {"frame": )" +
+                             std::to_string(kMenuReadyFrame + kHoldFrames) + R"(, "type": "touchEnded", "finger": 0, "x": )" + std::to_string(kArrowX) +
+                             R"(, "y": )" + std::to_string(kArrowY) + "},";
     struct Case
     {
         const char* what;
-        int fromX, toX;
+        std::string gesture;
         int opened;
     };
-    const Case kCases[] = {{"next refused", 500, 200, 1}, {"previous", 140, 440, 0}};
+    const Case kCases[] = {{"next refused", Swipe(kMenuReadyFrame, 500, 200), 1},
+                           {"previous", Swipe(kMenuReadyFrame, 140, 440), 0},
+                           {"previous arrow held", hold, 0}};
     constexpr int kTapFrame = kMenuReadyFrame + 40;
     constexpr int kShotFrame = kTapFrame + 90;
     for (const Case& c : kCases)
     {
-        const std::string replay =
-            R"({"events": [)" + Swipe(kMenuReadyFrame, c.fromX, c.toX) + ScenePlayHarness::TapEvents(kTapFrame, kCentreX, kCentreY) + Quit(kShotFrame + 1);
+        const std::string replay = R"({"events": [)" + c.gesture + ScenePlayHarness::TapEvents(kTapFrame, kCentreX, kCentreY) + Quit(kShotFrame + 1);
         const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay, kShotFrame);
         ASSERT_GT(play.frame.width, 0) << c.what;
         const auto pad = GoalPad(ReadLevel(c.opened));

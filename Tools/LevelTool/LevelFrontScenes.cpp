@@ -262,7 +262,8 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     PointerTarget(scene, frame.title, kCarouselWidth, kTitleHeight);
     scene.AddBehaviour(frame.title, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "CountHiddenTap"}})) + "]");
 
-    // The arrows step while held.
+    // The arrows step while held still: the press is recorded, as the repetition measures the
+    // pointer's stray from it.
     const struct
     {
         const char* name;
@@ -279,7 +280,7 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
         scene.AddBehaviour(arrow, kText, TextFields(a.glyph, kTitlePointSize));
         PointerTarget(scene, arrow, kArrowSize, kArrowSize);
         scene.AddBehaviour(arrow, kEventTrigger,
-                           "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, a.start}})) + ", " +
+                           "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "RecordPress"}, {menu, a.start}})) + ", " +
                                Binding(TriggerKind::Release, Calls({{menu, a.stop}})) + "]");
     }
 
