@@ -12,7 +12,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The start scene opens level 0 a second and a half in; by frame 100 its overlay has faded away.
+// The start loader opens level 0 a second in; by frame 100 its overlay has faded away.
 constexpr int kFirstTapFrame = 105;
 constexpr int kFramesBetweenTaps = 25;
 constexpr int kShotFrame = 100;

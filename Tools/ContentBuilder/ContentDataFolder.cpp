@@ -60,8 +60,8 @@ struct SourceObject
 {
     int64_t localID = 0;
     const JsonValue* fields = nullptr;
-    const JsonValue* sound = nullptr; // an AudioClip's source file, relative to the content folder
-    const JsonValue* image = nullptr; // a Texture2D's PNG source, relative to the content folder
+    const JsonValue* sound = nullptr; // an AudioClip's source file, relative to its file's root
+    const JsonValue* image = nullptr; // a Texture2D's PNG source, relative to its file's root
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
@@ -76,6 +76,9 @@ struct SourceFile
     std::unique_ptr<JsonTransferReader> reader;
     std::vector<SourceObject> objects;
     std::vector<uint8_t> resource; // "<name>.resource": the banks of the file's audio clips
+    // What its sound and image paths start from: the content folder, or the generated folder for a
+    // file written there (its pictures lie beside it, wherever the content folder is).
+    std::string root;
 };
 
 bool ReadText(const std::filesystem::path& path, std::string& text)
@@ -151,7 +154,7 @@ public:
             m_OwnsPersistence = true;
         }
         if (!(Load(contentFolder + "/Data", generatedFolder, error) && CreateObjects(error) && ReadFields(error) &&
-              BuildSounds(contentFolder, error) && BuildImages(contentFolder, error)))
+              BuildSounds(error) && BuildImages(error)))
             return false;
         ListShaders(shaders);
         return Write(outFolder, loose, error);
@@ -178,7 +181,12 @@ private:
     // takes the place of the content's file of the same name.
     bool Load(const std::string& folder, const std::string& generatedFolder, std::string& error)
     {
-        std::map<std::string, std::filesystem::path> byStem; // by file name: the order the sorted paths had
+        struct Found
+        {
+            std::filesystem::path path;
+            std::string root;
+        };
+        std::map<std::string, Found> byStem; // by file name: the order the sorted paths had
         for (const std::string& from : {folder, generatedFolder})
         {
             if (from.empty())
@@ -187,7 +195,7 @@ private:
             for (const auto& entry : std::filesystem::directory_iterator(from, code))
             {
                 if (entry.is_regular_file() && entry.path().extension() == ".json")
-                    byStem[entry.path().filename().string()] = entry.path();
+                    byStem[entry.path().filename().string()] = {entry.path(), from == folder ? std::filesystem::path(folder).parent_path().string() : from};
             }
             if (code)
             {
@@ -195,10 +203,12 @@ private:
                 return false;
             }
         }
-        for (const auto& [name, path] : byStem)
+        for (const auto& [name, found] : byStem)
         {
+            const std::filesystem::path& path = found.path;
             SourceFile file;
             file.name = path.stem().string();
+            file.root = found.root;
             std::string text;
             if (!ReadText(path, text))
             {
@@ -666,7 +676,7 @@ private:
     }
 
     // Each clip's source becomes a bank appended to its file's resource; the clip stores where it lies.
-    bool BuildSounds(const std::string& contentFolder, std::string& error)
+    bool BuildSounds(std::string& error)
     {
         for (SourceFile& file : m_Files)
         {
@@ -675,7 +685,7 @@ private:
                 if (source.sound == nullptr)
                     continue;
                 ContentSound sound;
-                if (!BuildContentSound(contentFolder + "/" + source.sound->GetString(), sound, error))
+                if (!BuildContentSound(file.root + "/" + source.sound->GetString(), sound, error))
                 {
                     error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
                     return false;
@@ -695,7 +705,7 @@ private:
 
     // Each texture's PNG decoded into it once its fields are read; then the sprites take their texture
     // rectangles.
-    bool BuildImages(const std::string& contentFolder, std::string& error)
+    bool BuildImages(std::string& error)
     {
         for (SourceFile& file : m_Files)
         {
@@ -703,7 +713,7 @@ private:
             {
                 if (source.image == nullptr)
                     continue;
-                if (!LoadContentImage(contentFolder + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
+                if (!LoadContentImage(file.root + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
                 {
                     error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
                     return false;

@@ -13,6 +13,7 @@
 // "data.tavix3d" (the default) or, with loose, as separate files (no archive).
 // Every script mapper of the content lists the shaders given (the builder's own). Sources of a
 // generated folder (the level tool's scenes) join DIR/Data's, each replacing the file of its name.
+// A generated file's sound and image paths start from the generated folder, the others' from DIR.
 bool BuildContentDataFolder(const std::string& contentFolder, const std::string& outFolder, bool loose, std::string& error,
                             const std::vector<ContentShaderEntry>& shaders = {}, const std::string& generatedFolder = "");
 

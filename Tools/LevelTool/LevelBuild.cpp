@@ -228,20 +228,25 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     if (!WriteText(fs::path(out) / "globalgamemanagers.json", managers, error) ||
         !WriteText(fs::path(out) / "globalgamemanagers.assets.json", LevelScripts::AssetsSource(), error))
         return false;
-    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle)};
-    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
-    {
-        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
-            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
-            return false;
-    }
+    // The content builder reads a generated texture's PNG from the generated folder.
     const fs::path pictures = fs::path(out) / kPictureFolder;
     fs::create_directories(pictures, code);
+    LevelFrontScenes::MenuLevels menu;
+    menu.pars = pars;
     for (const Solved& s : levels)
     {
         char name[32];
         std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
         if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
+            return false;
+        menu.titles.push_back(s.level.title);
+        menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
+    }
+    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle, menu)};
+    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
+    {
+        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
+            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
             return false;
     }
     for (const Solved& s : levels)

@@ -1,43 +1,127 @@
 #include "Tools/LevelTool/LevelFrontScenes.h"
 
+#include "Scripts/EngineApi/Events/ScriptEvents.h"
 #include "Scripts/Game/GameTexts.h"
+#include "Scripts/UI/EventSystem/EventTrigger.h"
+#include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 using namespace LevelScripts;
+using TavixEngine::EventSystems::TriggerKind;
 
 namespace LevelFrontScenes
 {
 namespace
 {
-// The start scene opens the first level once the overlay has faded in and the title was seen.
-constexpr double kFirstLevelAfterSeconds = 1.5;
-constexpr double kDelayClipSeconds = 2.0;
+// The front scenes' camera maps world x and y to the pixel's of the 640 x 1136 screen, so that a
+// UI object's collider lies where it is drawn and the pointer's ray meets it.
+constexpr double kScreenWidth = 640;
+constexpr double kScreenHeight = 1136;
+constexpr double kCameraDistance = 100;
+constexpr double kFarClip = 1000;
+constexpr int kTitlePointSize = 72;
+constexpr int kLabelPointSize = 36;
+constexpr int kStartTitleY = 0;
+constexpr int kMenuTitleY = 470;
+constexpr int kTitleHeight = 120;
 
-// Camera, canvas, the title; the overlay's node for the caller's components.
-SceneWriter::Node Frame(SceneWriter& scene, const std::string& title)
+// An object's place on the canvas: its centre from the screen's centre and its size, in pixels.
+std::string Rect(int x, int y, int width, int height)
 {
-    const auto camera = scene.Add("Main Camera", 0, {}, 0, kMainCameraTag);
+    return "\"m_AnchoredPosition\": {\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + "}, \"m_SizeDelta\": {\"x\": " +
+           std::to_string(width) + ", \"y\": " + std::to_string(height) + "}";
+}
+
+std::string TextFields(const std::string& content, int pointSize)
+{
+    return "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(content) + ", \"fontSettings\": {" +
+           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": 4}";
+}
+
+// A stored call without an argument of a script component's operation, as the UI events keep them.
+std::string Calls(std::initializer_list<std::pair<int, const char*>> calls)
+{
+    std::string list;
+    for (const auto& [target, method] : calls)
+    {
+        list += std::string(list.empty() ? "" : ", ") + "{\"m_TargetObject\": " + SceneWriter::Ref(target) +
+                ", \"m_Method\": " + SceneWriter::Quoted(method) + ", \"m_ListenerMode\": " +
+                std::to_string(int(TavixEngine::Events::StoredListenerMode::WithoutArgument)) +
+                ", \"m_State\": " + std::to_string(int(TavixEngine::Events::StoredListenerState::ActiveByDefault)) + "}";
+    }
+    return "{\"m_StoredListeners\": {\"m_StoredCalls\": [" + list + "]}}";
+}
+
+std::string Binding(TriggerKind kind, const std::string& calls)
+{
+    return "{\"kind\": " + std::to_string(int(kind)) + ", \"callback\": " + calls + "}";
+}
+
+struct Frame
+{
+    SceneWriter::Node camera;
+    SceneWriter::Node canvas;
+    SceneWriter::Node title;
+};
+
+// Camera and canvas with the title.
+Frame Open(SceneWriter& scene, const std::string& title, int titleY)
+{
+    SceneWriter::Placement at;
+    at.position = {kScreenWidth / 2, kScreenHeight / 2, -kCameraDistance};
+    const auto camera = scene.Add("Main Camera", 0, at, 0, kMainCameraTag);
     scene.AddComponent(camera, "Camera",
                        "\"m_ClearFlags\": 2, \"m_BackGroundColor\": {\"r\": 0.12, \"g\": 0.15, \"b\": 0.2, \"a\": 1}, "
                        "\"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
-                       "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": 5, \"m_Depth\": -1, "
-                       "\"m_CullingMask\": {\"m_Bits\": 4294967295}, " +
+                       "\"far clip plane\": " +
+                           SceneWriter::Number(kFarClip) + ", \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
+                           SceneWriter::Number(kScreenHeight / 2) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " +
                            std::string(kCameraTargets));
     scene.AddComponent(camera, "AudioListener");
     const auto canvas = scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
     const auto text = scene.Add("Title", canvas.transform, {}, 0, 0, true,
-                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_SizeDelta\": {\"x\": 0, \"y\": 120}");
+                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
+                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(kTitleHeight) + "}");
     scene.AddComponent(text, "CanvasRenderer");
-    scene.AddBehaviour(text, kText, "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(title) +
-                                        ", \"fontSettings\": {" + std::string(kBuiltinFont) + ", \"pointSize\": 72, \"anchor\": 4}");
+    scene.AddBehaviour(text, kText, TextFields(title, kTitlePointSize));
+    return {camera, canvas, text};
+}
+
+// A UI image of one colour (or a sprite) at a place on the canvas.
+SceneWriter::Node Picture(SceneWriter& scene, const std::string& name, int parent, const std::string& rect, const std::string& colour,
+                          int& image, const std::string& sprite = "")
+{
+    const auto node = scene.Add(name, parent, {}, 0, 0, true, rect);
+    scene.AddComponent(node, "CanvasRenderer");
+    image = scene.AddBehaviour(node, kImage, "\"vertexColor\": " + colour + (sprite.empty() ? "" : ", \"baseSprite\": " + sprite));
+    return node;
+}
+
+int Label(SceneWriter& scene, const std::string& name, int parent, const std::string& rect, int pointSize)
+{
+    const auto node = scene.Add(name, parent, {}, 0, 0, true, rect);
+    scene.AddComponent(node, "CanvasRenderer");
+    return scene.AddBehaviour(node, kText, TextFields("", pointSize));
+}
+
+// The collider the pointer's ray meets on a UI object of this size.
+void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width, int height)
+{
+    constexpr int kDepth = 10;
+    scene.AddComponent(node, "BoxCollider",
+                       "\"m_Size\": {\"x\": " + std::to_string(width) + ", \"y\": " + std::to_string(height) + ", \"z\": " + std::to_string(kDepth) + "}");
+}
+
+// The overlay over everything, whose loading screen fades in the scene and opens the next one.
+void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas)
+{
     const auto overlay = scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
                                    "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(overlay, "CanvasRenderer");
     scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}");
     scene.AddBehaviour(overlay, kLoadingScreen);
-    return overlay;
 }
 
 std::string PreloadOnly()
@@ -46,35 +130,171 @@ std::string PreloadOnly()
     assets.AddAsset("PreloadData", "");
     return assets.Text();
 }
+
+std::string List(const std::vector<std::string>& entries)
+{
+    std::string list;
+    for (const std::string& entry : entries)
+        list += (list.empty() ? "" : ", ") + entry;
+    return "[" + list + "]";
+}
 } // namespace
 
 LevelScene::Sources Start(const std::string& title)
 {
     SceneWriter scene;
-    const auto overlay = Frame(scene, title);
-    // A legacy clip that holds the overlay's scale and, at its event, asks the loading screen for the
-    // first level: the delayed load with nothing but the loading screen.
-    const std::string second = SceneWriter::Number(kDelayClipSeconds);
-    const int clip = scene.AddAsset(
-        "AnimationClip",
-        "\"m_Name\": \"Open First Level\", \"m_Legacy\": true, \"m_SampleRate\": 30, \"m_WrapMode\": 1, "
-        "\"m_ScaleCurves\": [{\"path\": \"\", \"curve\": {\"m_PreInfinity\": 2, \"m_PostInfinity\": 2, \"m_RotationOrder\": 4, \"m_Curve\": ["
-        "{\"time\": 0, \"value\": {\"x\": 1, \"y\": 1, \"z\": 1}}, {\"time\": " +
-            second +
-            ", \"value\": {\"x\": 1, \"y\": 1, \"z\": 1}}]}}], "
-            "\"m_Events\": [{\"time\": " +
-            SceneWriter::Number(kFirstLevelAfterSeconds) + ", \"functionName\": \"LoadLevel\", \"intParameter\": " +
-            std::to_string(LevelScene::kFirstLevelScene) + "}]");
-    scene.AddComponent(overlay, "Animation",
-                       "\"m_Enabled\": true, \"m_Animation\": " + SceneWriter::Ref(clip) + ", \"m_Animations\": [" + SceneWriter::Ref(clip) +
-                           "], \"m_WrapMode\": 0, \"m_PlayAutomatically\": true, \"m_AnimatePhysics\": false, \"m_CullingType\": 0");
+    Open(scene, title, kStartTitleY);
+    const auto loader = scene.Add("Startup", 0);
+    scene.AddBehaviour(loader, kStartupLoader);
     return {scene.Text(), PreloadOnly()};
 }
 
-LevelScene::Sources Menu(const std::string& title)
+LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
 {
+    // The items' places on the carousel: previous, next, second previous, second next, centre.
+    constexpr int kItemX[] = {-200, 200, -400, 400, 0};
+    constexpr int kItemSize = 160;
+    constexpr int kCarouselWidth = 640;
+    constexpr int kCarouselHeight = 300;
+    constexpr int kStarY = 332;
+    constexpr int kStarSpacing = 100;
+    constexpr int kStarSize = 60;
+    constexpr int kTitleLabelY = -190;
+    constexpr int kNumberY = -250;
+    constexpr int kNumberSpacing = 150;
+    constexpr int kArrowY = -340;
+    constexpr int kArrowX = 200;
+    constexpr int kArrowSize = 80;
+    constexpr int kChapterButtonY = -440;
+    constexpr int kChapterButtonX[] = {-240, -80, 80, 240};
+    constexpr int kSoundSwitchX = 260;
+    constexpr int kSoundSwitchY = -520;
+    const std::string kStarColour = SceneWriter::Colour(1, 0.85f, 0.2f);
+    const std::string kItemColour = SceneWriter::Colour(1, 1, 1);
+    const std::string kButtonColour = SceneWriter::Colour(0.35f, 0.45f, 0.6f);
+
     SceneWriter scene;
-    Frame(scene, title);
+    const int lastLevel = int(levels.titles.size()) - 1;
+
+    // The pictures as sprites; one blank entry past the last level, so that a stored last level is
+    // still one the menu opens at.
+    std::vector<std::string> sprites;
+    for (size_t i = 0; i < levels.pictures.size(); ++i)
+    {
+        const std::string name = "Level Picture " + std::to_string(i);
+        const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(levels.pictures[i]));
+        const std::string size = std::to_string(LevelPicture::kSize);
+        const int sprite = scene.AddAsset("Sprite", "\"m_Name\": " + SceneWriter::Quoted(name) + ", \"m_Rect\": {\"x\": 0, \"y\": 0, \"width\": " + size +
+                                                        ", \"height\": " + size + "}, \"m_Pivot\": {\"x\": 0.5, \"y\": 0.5}, \"m_PixelsToUnits\": 100, "
+                                                        "\"m_RD\": {\"texture\": " + SceneWriter::Ref(texture) + "}");
+        sprites.push_back(SceneWriter::Ref(sprite));
+    }
+    sprites.push_back("null");
+
+    const Frame frame = Open(scene, title, kMenuTitleY);
+    const int canvas = frame.canvas.transform;
+    const auto events = scene.Add("Event System", 0);
+    scene.AddBehaviour(events, kEventSystem);
+    scene.AddBehaviour(events, kInputModule);
+    scene.AddBehaviour(frame.camera, kPhysicsRaycaster, "\"hitLayerMask\": {\"m_Bits\": 4294967295}");
+
+    int stars[3] = {};
+    const char* kStarNames[] = {"Par Star", "Near Par Star", "Finish Star"};
+    for (int i = 0; i < 3; ++i)
+        Picture(scene, kStarNames[i], canvas, Rect((i - 1) * kStarSpacing, kStarY, kStarSize, kStarSize), kStarColour, stars[i]);
+    const int titleLabel = Label(scene, "Level Title", canvas, Rect(0, kTitleLabelY, kCarouselWidth, 50), kLabelPointSize);
+    const int previousLabel = Label(scene, "Previous Number", canvas, Rect(-kNumberSpacing, kNumberY, 140, 50), kLabelPointSize);
+    const int currentLabel = Label(scene, "Current Number", canvas, Rect(0, kNumberY, 140, 50), kLabelPointSize);
+    const int nextLabel = Label(scene, "Next Number", canvas, Rect(kNumberSpacing, kNumberY, 140, 50), kLabelPointSize);
+
+    // The carousel object's first five children are its items.
+    const auto carousel = scene.Add("Carousel", canvas, {}, 0, 0, true, Rect(0, 0, kCarouselWidth, kCarouselHeight));
+    int unused = 0;
+    for (int i = 0; i < 5; ++i)
+        Picture(scene, "Item " + std::to_string(i), carousel.transform, Rect(kItemX[i], 0, kItemSize, kItemSize), kItemColour, unused);
+    scene.AddComponent(carousel, "CanvasRenderer");
+    scene.AddBehaviour(carousel, kImage, "\"vertexColor\": " + SceneWriter::Colour(1, 1, 1, 0));
+    scene.AddComponent(carousel, "AudioSource");
+    PointerTarget(scene, carousel, kCarouselWidth, kCarouselHeight);
+
+    // Shown while the automatic advance runs; it takes no pointer.
+    int advanceImage = 0;
+    const auto advance = Picture(scene, "Advance Overlay", canvas, Rect(0, kChapterButtonY, kCarouselWidth, 60), SceneWriter::Colour(0, 0, 0, 0), advanceImage);
+
+    const auto levelMenu = scene.Add("Level Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
+    scene.AddComponent(levelMenu, "AudioSource");
+    std::vector<int> chapterButtons;
+    for (int i = 0; i < 4; ++i)
+    {
+        int image = 0;
+        const auto button = Picture(scene, "Chapter " + std::to_string(i + 2) + " Button", canvas,
+                                    Rect(kChapterButtonX[i], kChapterButtonY, 120, 60), kButtonColour, image);
+        chapterButtons.push_back(scene.AddBehaviour(button, kButton, "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(image)));
+    }
+    scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
+                       "\"chapter2Button\": " + SceneWriter::Ref(chapterButtons[0]) + ", \"chapter3Button\": " + SceneWriter::Ref(chapterButtons[1]) +
+                           ", \"chapter4Button\": " + SceneWriter::Ref(chapterButtons[2]) + ", \"chapter5Button\": " + SceneWriter::Ref(chapterButtons[3]));
+
+    // The chapter carousel comes before the menu that names it, so the reference finds its instance.
+    std::vector<std::string> pars;
+    for (int par : levels.pars)
+        pars.push_back(std::to_string(par));
+    const int chapter = scene.AddBehaviour(carousel, kChapterMenu,
+                                           "\"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"parStar\": " + SceneWriter::Ref(stars[0]) +
+                                               ", \"nearParStar\": " + SceneWriter::Ref(stars[1]) + ", \"finishStar\": " + SceneWriter::Ref(stars[2]) +
+                                               ", \"advanceOverlay\": " + SceneWriter::Ref(advance.object) +
+                                               ", \"levelMenuObject\": " + SceneWriter::Ref(levelMenu.object) + ", \"parMoves\": " + List(pars));
+    std::vector<std::string> titles;
+    for (const std::string& t : levels.titles)
+        titles.push_back(SceneWriter::Quoted(t));
+    const int menu = scene.AddBehaviour(levelMenu, kLevelSelectMenu,
+                                        "\"levelImages\": " + List(sprites) + ", \"carousel\": " + SceneWriter::Ref(chapter) + ", \"levelTitles\": " +
+                                            List(titles) + ", \"currentNumberLabel\": " + SceneWriter::Ref(currentLabel) +
+                                            ", \"nextNumberLabel\": " + SceneWriter::Ref(nextLabel) + ", \"previousNumberLabel\": " +
+                                            SceneWriter::Ref(previousLabel) + ", \"titleLabel\": " + SceneWriter::Ref(titleLabel) +
+                                            ", \"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"chapterMenu\": " + SceneWriter::Ref(chapter));
+    // A press on the carousel is recorded; its release is recorded and opens the centre level when
+    // the pointer stayed put.
+    scene.AddBehaviour(carousel, kEventTrigger,
+                       "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "RecordPress"}})) + ", " +
+                           Binding(TriggerKind::Release, Calls({{menu, "RecordRelease"}, {menu, "OpenCurrentLevel"}})) + "]");
+    // The hidden progress toggle: presses on the title, counted without a release being recorded.
+    PointerTarget(scene, frame.title, kCarouselWidth, kTitleHeight);
+    scene.AddBehaviour(frame.title, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "CountHiddenTap"}})) + "]");
+
+    // The arrows step while held still: the press is recorded, as the repetition measures the
+    // pointer's stray from it.
+    const struct
+    {
+        const char* name;
+        int x;
+        const char* start;
+        const char* stop;
+        const char* glyph;
+    } kArrows[] = {{"Previous Arrow", -kArrowX, "StartRepeatPrevious", "StopRepeatPrevious", "<"},
+                   {"Next Arrow", kArrowX, "StartRepeatNext", "StopRepeatNext", ">"}};
+    for (const auto& a : kArrows)
+    {
+        const auto arrow = scene.Add(a.name, canvas, {}, 0, 0, true, Rect(a.x, kArrowY, kArrowSize, kArrowSize));
+        scene.AddComponent(arrow, "CanvasRenderer");
+        scene.AddBehaviour(arrow, kText, TextFields(a.glyph, kTitlePointSize));
+        PointerTarget(scene, arrow, kArrowSize, kArrowSize);
+        scene.AddBehaviour(arrow, kEventTrigger,
+                           "\"bindings\": [" + Binding(TriggerKind::Press, Calls({{menu, "RecordPress"}, {menu, a.start}})) + ", " +
+                               Binding(TriggerKind::Release, Calls({{menu, a.stop}})) + "]");
+    }
+
+    // The title menu's sound switch.
+    const auto titleMenu = scene.Add("Title Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
+    const int click = scene.AddComponent(titleMenu, "AudioSource");
+    const int titleOps = scene.AddBehaviour(titleMenu, kTitleMenu, "\"clickSound\": " + SceneWriter::Ref(click));
+    int switchImage = 0;
+    const auto soundSwitch =
+        Picture(scene, "Sound Switch", canvas, Rect(kSoundSwitchX, kSoundSwitchY, kArrowSize, kArrowSize), kButtonColour, switchImage);
+    PointerTarget(scene, soundSwitch, kArrowSize, kArrowSize);
+    scene.AddBehaviour(soundSwitch, kButton, "\"highlightGraphic\": " + SceneWriter::Ref(switchImage) + ", \"onClick\": " + Calls({{titleOps, "ToggleSound"}}));
+
+    Overlay(scene, frame.canvas);
     return {scene.Text(), PreloadOnly()};
 }
 } // namespace LevelFrontScenes

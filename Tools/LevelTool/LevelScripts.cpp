@@ -17,6 +17,7 @@ struct Script
 };
 
 constexpr const char* kUiNamespace = "TavixEngine.UI";
+constexpr const char* kEventsNamespace = "TavixEngine.EventSystems";
 constexpr Script kScripts[] = {
     {kLoadingScreen, "LoadingScreen", Game::kNamespace, Game::kImage},
     {kImage, "Image", kUiNamespace, TavixEngine::UI::kUiImage},
@@ -30,6 +31,16 @@ constexpr Script kScripts[] = {
     {kStageCounter, "MoveCounter", Game::kTapToMoveNamespace, Game::kImage},
     {kTileRaiseTrigger, "TileRaiseTrigger", Game::kNamespace, Game::kImage},
     {kSceneryRoot, "SceneryRoot", Game::kNamespace, Game::kImage},
+    {kStartupLoader, "StartupLoader", Game::kNamespace, Game::kImage},
+    {kChapterMenu, "ChapterMenu", Game::kNamespace, Game::kImage},
+    {kLevelSelectMenu, "LevelSelectMenu", Game::kNamespace, Game::kImage},
+    {kChapterButtonUnlocker, "ChapterButtonUnlocker", Game::kNamespace, Game::kImage},
+    {kTitleMenu, "TitleMenu", Game::kNamespace, Game::kImage},
+    {kButton, "Button", kUiNamespace, TavixEngine::UI::kUiImage},
+    {kEventSystem, "EventSystem", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kUiImage},
 };
 constexpr bool InIdOrder()
 {

@@ -23,6 +23,17 @@ enum Id
     kStageCounter,
     kTileRaiseTrigger,
     kSceneryRoot,
+    // The front scenes' start loader, menus and the UI events that drive them.
+    kStartupLoader,
+    kChapterMenu,
+    kLevelSelectMenu,
+    kChapterButtonUnlocker,
+    kTitleMenu,
+    kButton,
+    kEventSystem,
+    kInputModule,
+    kPhysicsRaycaster,
+    kEventTrigger,
     kEndOfTable,
 };
 

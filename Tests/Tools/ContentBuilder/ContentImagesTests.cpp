@@ -70,6 +70,23 @@ protected:
 };
 } // namespace
 
+// A generated source names its PNG from the generated folder, wherever the content folder lies; the
+// same name from the content's own Data is not found there.
+TEST_F(ContentImagesTest, AGeneratedFilesPngIsReadFromTheGeneratedFolder)
+{
+    const fs::path generated = m_Folder / "Generated";
+    fs::create_directories(generated / "Pictures");
+    fs::rename(m_Folder / "Textures" / "rows.png", generated / "Pictures" / "rows.png");
+    std::ofstream(generated / "level0.json") << R"({"objects": [{"id": 1, "class": "Texture2D", "image": "Pictures/rows.png"}]})";
+    std::string error;
+    // A PNG that cannot be read stops the build: its success is the image found.
+    EXPECT_TRUE(BuildContentDataFolder(m_Folder.string(), (m_Folder / "Out").string(), true, error, {}, generated.string())) << error;
+
+    fs::remove(generated / "level0.json");
+    EXPECT_FALSE(Build(R"({"objects": [{"id": 1, "class": "Texture2D", "image": "Pictures/rows.png"}]})", error));
+    EXPECT_NE(error.find("rows.png: the image cannot be read"), std::string::npos) << error;
+}
+
 TEST_F(ContentImagesTest, ATexturesPngAndASpriteOnItAreWrittenAndLoadWithTheirPixelsAndRectangles)
 {
     std::string error;

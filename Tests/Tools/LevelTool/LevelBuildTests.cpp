@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,19 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     const std::string scene = ReadText(out / "level3.json");
     EXPECT_NE(scene.find("\"parTable\": [2, 3, 0,"), std::string::npos);
     EXPECT_NE(scene.find("\"m_Name\": \"Loading Screen\""), std::string::npos);
+
+    // The menu: the same pars, the last level the build holds, each level's picture from the
+    // generated folder and one blank entry past the last, a title per level.
+    const std::string menuScene = ReadText(out / "level1.json");
+    for (const char* entry : {"\"parMoves\": [2, 3, 0,", "\"lastLevelIndex\": 1,", "\"image\": \"Pictures/level-00.png\"",
+                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\"]", "\"m_Name\": \"Loading Screen\""})
+        EXPECT_NE(menuScene.find(entry), std::string::npos) << entry;
+    const size_t images = menuScene.find("\"levelImages\": [");
+    ASSERT_NE(images, std::string::npos);
+    const std::string list = menuScene.substr(images, menuScene.find(']', images) - images);
+    EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2) << list;
+    EXPECT_NE(list.find("null"), std::string::npos) << list;
+    EXPECT_NE(ReadText(out / "level0.json").find("\"m_Name\": \"Startup\""), std::string::npos);
 }
 
 // Chapter 1 as the build takes it: every level solved at its stated par, the pars growing.

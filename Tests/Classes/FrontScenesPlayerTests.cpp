@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelPicture.h"
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelView.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The menu's layout on the 640 x 1136 screen, y from the top: the carousel's centre item (160
+// pixels showing a 64-pixel picture) and the sound switch.
+constexpr int kCentreX = 320;
+constexpr int kCentreY = 568;
+constexpr int kItemSize = 160;
+constexpr int kSoundSwitchX = 580;
+constexpr int kSoundSwitchY = 1088;
+// The start loader waits a second; by frame 60 the menu's overlay has faded.
+constexpr int kMenuReadyFrame = 60;
+
+LevelSource::Level ReadLevel(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/level-%02d.json", index);
+    LevelSource::Level level;
+    LevelSource::Error error;
+    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
+    return level;
+}
+
+bool Yellow(const uint8_t* p)
+{
+    return p[0] > 200 && p[1] > 150 && p[2] < 120;
+}
+
+// The screen pixel of a level's goal pad, where its scene draws the pad in yellow.
+std::array<int, 2> GoalPad(const LevelSource::Level& level)
+{
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    return camera.ScreenPoint(LevelView::FaceCentre(level.goalTile, level.goalFace));
+}
+
+std::string Swipe(int frame, int fromX, int toX)
+{
+    std::string events;
+    constexpr int kSteps = 6;
+    for (int step = 0; step <= kSteps + 1; ++step)
+    {
+        const char* type = step == 0 ? "touchBegan" : step <= kSteps ? "touchMoved" : "touchEnded";
+        const int x = fromX + (toX - fromX) * std::min(step, kSteps) / kSteps;
+        events += R"({"frame": )" + std::to_string(frame + step) + R"(, "type": ")" + type + R"(", "finger": 0, "x": )" + std::to_string(x) +
+                  R"(, "y": )" + std::to_string(kCentreY) + "},";
+    }
+    return events;
+}
+
+std::string Quit(int frame)
+{
+    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"}]})";
+}
+
+// The build's own Data, as `make run` plays it, with the player's preferences in a home of its own.
+class FrontScenesPlayer : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        fs::copy(TAVIX_BUILT_DATA, m_Harness.Scratch() / "Data", fs::copy_options::recursive);
+        fs::create_directories(Preferences());
+    }
+    fs::path Home() const { return m_Harness.Scratch() / "home"; }
+    fs::path Preferences() const { return Home() / ".local/share/tavix3d/Library/Preferences"; }
+    // Plays from the start scene with these preferences stored (a JSON object, empty for none); a
+    // screenshot frame of 0 takes none.
+    ScenePlayHarness::Play Play(const std::string& preferences, const std::string& replay, int screenshotFrame)
+    {
+        ScopedHome scopedHome(Home());
+        for (const auto& entry : fs::directory_iterator(Preferences()))
+            fs::remove(entry.path());
+        if (!preferences.empty())
+            std::ofstream(Preferences() / "com.tavix.puzzle.json", std::ios::trunc) << preferences;
+        ScenePlayHarness::Play play = m_Harness.Run(replay, screenshotFrame);
+        EXPECT_EQ(play.status, 0) << play.log;
+        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "issing"), 0u) << play.log;
+        if (screenshotFrame > 0)
+        {
+            EXPECT_GT(play.frame.width, 0) << play.log;
+        }
+        return play;
+    }
+    std::string Stored() const
+    {
+        for (const auto& entry : fs::directory_iterator(Preferences()))
+            return ScenePlayHarness::ReadText(entry.path());
+        return "";
+    }
+
+    ScenePlayHarness m_Harness{TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+};
+} // namespace
+
+// A fresh start lands in level 0; the solver's taps finish it and the loading screen returns to the
+// menu, whose sound switch is on the screen at the end.
+TEST_F(FrontScenesPlayer, AFreshStartPlaysLevelZeroAndItsFinishReturnsToTheMenu)
+{
+    constexpr int kFirstTap = 90;
+    constexpr int kFramesBetweenTaps = 25;
+    constexpr int kShotFrame = 330;
+    const LevelSource::Level level = ReadLevel(0);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    std::string replay = R"({"events": [)";
+    int frame = kFirstTap;
+    for (const LevelSolver::Step& step : solved.solution)
+    {
+        replay += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
+        frame += kFramesBetweenTaps;
+    }
+    const ScenePlayHarness::Play play = Play("", replay + Quit(kShotFrame + 1), kShotFrame);
+    const std::string stored = Stored();
+    for (const char* entry : {R"("BestMoves1":2)", R"("LevelFinished":1)", R"("UnlockedLevel":1)"})
+        EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
+    ASSERT_GT(play.frame.width, 0);
+    const uint8_t* soundSwitch = play.frame.Pixel(kSoundSwitchX, kSoundSwitchY);
+    EXPECT_GT(soundSwitch[2], 130) << "the menu is up";
+    EXPECT_LT(soundSwitch[0], 120);
+    EXPECT_FALSE(Yellow(play.frame.Pixel(GoalPad(level)[0], GoalPad(level)[1]))) << "level 0 is gone";
+}
+
+// A stored current level 1 opens the menu centred on level 1: its picture's goal cell is drawn in
+// the centre item; a tap on the sound switch turns the sound off.
+TEST_F(FrontScenesPlayer, AStoredLevelOpensTheMenuOnItsPictureAndTheSoundSwitchTurnsTheSoundOff)
+{
+    constexpr int kShotFrame = 80;
+    const std::string replay = R"({"events": [)" + ScenePlayHarness::TapEvents(90, kSoundSwitchX, kSoundSwitchY) + Quit(120);
+    const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay, kShotFrame);
+    ASSERT_GT(play.frame.width, 0);
+
+    // The picture's most goal-coloured pixel, where the centre item shows it.
+    const LevelPicture::Image picture = LevelPicture::Draw(ReadLevel(1));
+    int best = -1000, bestX = 0, bestY = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* p = &picture.rgba[size_t(y * picture.width + x) * 4];
+            if (p[1] - p[0] > best)
+                best = p[1] - p[0], bestX = x, bestY = y;
+        }
+    const double scale = double(kItemSize) / picture.width;
+    const uint8_t* shown = play.frame.Pixel(int(kCentreX - kItemSize / 2 + (bestX + 0.5) * scale), int(kCentreY - kItemSize / 2 + (bestY + 0.5) * scale));
+    EXPECT_GT(shown[1], shown[0] + 40) << "the goal's green";
+    EXPECT_GT(shown[1], shown[2] + 30);
+    EXPECT_NE(Stored().find(R"("Sound":0)"), std::string::npos) << Stored();
+}
+
+// Centred on level 1 with level 1 the unlocked one: a swipe towards the next level is refused and a
+// tap opens level 1; a swipe towards the previous pages to level 0, which the tap opens, as does the
+// previous arrow held past its first repeat.
+TEST_F(FrontScenesPlayer, ASwipePagesAsTheUnlockedLevelAllowsAndATapOpensTheCentreLevel)
+{
+    // The previous arrow's place, y from the top; held 1.2 s, past the repeat's first second.
+    constexpr int kArrowX = 120;
+    constexpr int kArrowY = 908;
+    constexpr int kHoldFrames = 36;
+    const std::string hold = R"({"frame": )" + std::to_string(kMenuReadyFrame) + R"(, "type": "touchBegan", "finger": 0, "x": )" +
+                             std::to_string(kArrowX) + R"(, "y": )" + std::to_string(kArrowY) + R"(}, {"frame": )" +
+                             std::to_string(kMenuReadyFrame + kHoldFrames) + R"(, "type": "touchEnded", "finger": 0, "x": )" + std::to_string(kArrowX) +
+                             R"(, "y": )" + std::to_string(kArrowY) + "},";
+    struct Case
+    {
+        const char* what;
+        std::string gesture;
+        int opened;
+    };
+    const Case kCases[] = {{"next refused", Swipe(kMenuReadyFrame, 500, 200), 1},
+                           {"previous", Swipe(kMenuReadyFrame, 140, 440), 0},
+                           {"previous arrow held", hold, 0}};
+    constexpr int kTapFrame = kMenuReadyFrame + 40;
+    constexpr int kShotFrame = kTapFrame + 90;
+    for (const Case& c : kCases)
+    {
+        const std::string replay = R"({"events": [)" + c.gesture + ScenePlayHarness::TapEvents(kTapFrame, kCentreX, kCentreY) + Quit(kShotFrame + 1);
+        const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay, kShotFrame);
+        ASSERT_GT(play.frame.width, 0) << c.what;
+        const auto pad = GoalPad(ReadLevel(c.opened));
+        const auto other = GoalPad(ReadLevel(1 - c.opened));
+        EXPECT_TRUE(Yellow(play.frame.Pixel(pad[0], pad[1]))) << c.what << ": level " << c.opened << "'s goal pad";
+        EXPECT_FALSE(Yellow(play.frame.Pixel(other[0], other[1]))) << c.what;
+    }
+}
+
+// More than 40 presses on the menu's title flip the hidden progress toggle: every level unlocked.
+TEST_F(FrontScenesPlayer, MoreThanFortyTapsOnTheTitleUnlockEveryLevel)
+{
+    constexpr int kTitleY = 98;
+    constexpr int kTaps = 41;
+    constexpr int kFramesPerTap = 3;
+    std::string replay = R"({"events": [)";
+    for (int i = 0; i < kTaps; ++i)
+        replay += ScenePlayHarness::TapEvents(kMenuReadyFrame + i * kFramesPerTap, kCentreX, kTitleY);
+    Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay + Quit(kMenuReadyFrame + kTaps * kFramesPerTap + 20), 0);
+    EXPECT_NE(Stored().find(R"("UnlockedLevel":40)"), std::string::npos) << Stored();
+}
