@@ -57,12 +57,16 @@ int LightPropertyBinding::FindAttribute(uint32_t hash) const
 
 bool LightPropertyBinding::GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const
 {
-    if (attribute == nullptr)
+    // An object-reference curve cannot drive a number; an attribute the light lacks leaves the binding to
+    // the type tree, untouched.
+    if (attribute == nullptr || pptrCurve)
         return false;
-    outBinding.attribute = HashOf(attribute);
+    const uint32_t hash = HashOf(attribute);
+    if (FindAttribute(hash) < 0)
+        return false;
+    outBinding.attribute = hash;
     outBinding.customType = static_cast<uint8_t>(kBindingType);
-    // An object-reference curve cannot drive a number.
-    return !pptrCurve && FindAttribute(outBinding.attribute) >= 0;
+    return true;
 }
 
 int LightPropertyBinding::GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const

@@ -169,8 +169,8 @@ protected:
 };
 
 constexpr auto& Count = ScenePlayHarness::CountIn;
-// The build's Data opens the game's start scene: its camera and its canvas.
-constexpr const char* kStartSceneLoaded = "-> first scene loaded: 2 root objects";
+// The build's Data opens the game's start scene: its camera, its title and its start loader.
+constexpr const char* kStartSceneLoaded = "-> first scene loaded: 3 root objects";
 } // namespace
 
 TEST_F(PlayerProcessTest, TheBuiltDataFolderStartsRunsItsFramesAndShutsDownCleanly)

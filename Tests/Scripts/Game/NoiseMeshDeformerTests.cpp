@@ -110,14 +110,23 @@ TEST_F(NoiseMeshDeformerTest, TheAxesAreDisplacedInOrderEachFromTheAlreadyDispla
     NoiseMeshDeformer* deformer = Deformed(1.0f, 1.0f);
     Frame();
     const float a = Api::Time::get_time() + NoiseMeshDeformer::kNoiseOffset;
-    const Api::Vector3 base = (*deformer->baseVertices)[3];
-    const Api::Vector3 moved = Vertex(3);
     Support::PerlinLattice* noise = deformer->noise;
+    // The lattice is random: the vertex checked is one whose y displacement differs between reading the
+    // displaced x and reading the base x, so the order shows.
+    int32_t shown = -1;
+    for (int32_t i = 0; i < kVertices && shown < 0; ++i)
+    {
+        const Api::Vector3 base = (*deformer->baseVertices)[i];
+        const Api::Vector3 moved = Vertex(i);
+        if (std::fabs(noise->Noise3D(a + base.x, a + base.y, a + base.z) - noise->Noise3D(a + moved.x, a + base.y, a + base.z)) > 1e-4f)
+            shown = i;
+    }
+    ASSERT_GE(shown, 0) << "no vertex shows the order";
+    const Api::Vector3 base = (*deformer->baseVertices)[shown];
+    const Api::Vector3 moved = Vertex(shown);
     EXPECT_NEAR(moved.x - base.x, noise->Noise3D(a + base.x, a + base.y, a + base.z), 1e-6f);
     EXPECT_NEAR(moved.y - base.y, noise->Noise3D(a + moved.x, a + base.y, a + base.z), 1e-6f);
     EXPECT_NEAR(moved.z - base.z, noise->Noise3D(a + moved.x, a + moved.y, a + base.z), 1e-6f);
-    EXPECT_GT(std::fabs(noise->Noise3D(a + base.x, a + base.y, a + base.z) - noise->Noise3D(a + moved.x, a + base.y, a + base.z)), 1e-6f)
-        << "the vertex chosen shows the difference";
     EXPECT_EQ(NoiseMeshDeformer::Displace(noise, base, a, 1.0f).z, moved.z);
 }
 
