@@ -21,6 +21,10 @@ class ParticleSystem : public Tavix::Component
     TAVIX_DECLARE_TRANSFER(ParticleSystem)
 
 public:
+    static constexpr int kClassVersion = 5;
+    // Version 1 stored the inherited velocity in the Initial module.
+    static constexpr int kLastVersionWithInitialInheritVelocity = 1;
+
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
     ~ParticleSystem() override;
 
@@ -190,6 +194,9 @@ public:
 
 private:
     void ReleaseModules();
+    // A module's node under the system, then its value check where it has one.
+    template <class TransferFunction, class Module>
+    void TransferModule(TransferFunction& transfer, Module& module);
     // Waits for the update jobs and leaves the manager's list when listed. Main thread.
     void LeaveManagerAfterJobs();
     bool IsActiveInWorld() const;

@@ -1,6 +1,12 @@
-// The Initial module's birth step: the start values every new particle takes from its settings.
-#include <algorithm>
+// The Initial module: its record with defaults, stored form and value check, and its birth step (the
+// start values every new particle takes from its settings).
+#include "Runtime/Particles/Modules/InitialModule.h"
 
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -29,13 +35,128 @@ ColorRGBA32 MultiplyColor(ColorRGBA32 a, ColorRGBA32 m)
 {
     return ColorRGBA32(MultiplyChannel(a.r, m.r), MultiplyChannel(a.g, m.g), MultiplyChannel(a.b, m.b), MultiplyChannel(a.a, m.a));
 }
+
+// The last stored versions with the legacy inherit velocity and with a plain float gravity.
+constexpr int kLastVersionWithInheritVelocity = 1;
+constexpr int kLastVersionWithFloatGravity = 2;
+
+// A fresh curve in constant mode with scalar `value`, its cache rebuilt.
+void ResetCurve(MinMaxCurve& curve, float value)
+{
+    curve = MinMaxCurve();
+    curve.scalar = value;
+    curve.UpdatePolynomialCache();
+}
+
+// A not-a-number scalar stays as it is; clamping it would hide where it came from.
+void ClampScalar(MinMaxCurve& curve, float low, float high)
+{
+    if (curve.scalar < low)
+        curve.scalar = low;
+    else if (curve.scalar > high)
+        curve.scalar = high;
+    curve.UpdatePolynomialCache();
+}
 } // namespace
 
 InitialModule::InitialModule() : ParticleSystemModule(true)
 {
-    gravityModifier.scalar = 0.0f;
-    gravityModifier.UpdatePolynomialCache();
-    ResetRandom(0);
+    RandomState4::Seed(random, 0);
+    // Seed 0 without the lane offsets, until the system seeds it.
+    for (int lane = 1; lane < 4; ++lane)
+    {
+        random.x[lane] = random.x[0];
+        random.y[lane] = random.y[0];
+        random.z[lane] = random.z[0];
+        random.w[lane] = random.w[0];
+    }
+    ResetToDefaults();
+}
+
+void InitialModule::ResetToDefaults()
+{
+    enabled = true;
+    ResetCurve(startLifetime, 5.0f);
+    ResetCurve(startSpeed, 5.0f);
+    startColor = MinMaxGradient();
+    ResetCurve(startSize, 1.0f);
+    ResetCurve(startSizeY, 1.0f);
+    ResetCurve(startSizeZ, 1.0f);
+    ResetCurve(startRotationX, 0.0f);
+    ResetCurve(startRotationY, 0.0f);
+    ResetCurve(startRotation, 0.0f);
+    ResetCurve(gravityModifier, 0.0f);
+    randomizeRotationDirection = 0.0f;
+    inheritVelocity = 0.0f;
+    maxNumParticles = 1000;
+    size3D = false;
+    rotation3D = false;
+    ResetStartOverrides();
+}
+
+template <class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapper>)
+        return; // no references
+    else
+    {
+        TransferClassVersion(transfer, kVersion);
+        // Written data always carries true; readers read the stored value over it.
+        enabled = true;
+        TransferHead(transfer);
+        transfer.Transfer(startLifetime, "startLifetime");
+        transfer.Transfer(startSpeed, "startSpeed");
+        transfer.Transfer(startColor, "startColor");
+        transfer.Transfer(startSize, "startSize");
+        transfer.Transfer(startSizeY, "startSizeY");
+        transfer.Transfer(startSizeZ, "startSizeZ");
+        transfer.Transfer(startRotationX, "startRotationX");
+        transfer.Transfer(startRotationY, "startRotationY");
+        transfer.Transfer(startRotation, "startRotation");
+        transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        transfer.Transfer(maxNumParticles, "maxNumParticles");
+        transfer.Transfer(size3D, "size3D");
+        transfer.Transfer(rotation3D, "rotation3D");
+        TransferAlign(transfer);
+        bool floatGravity = false;
+        if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        {
+            if (transfer.StoredVersionAtMost(kLastVersionWithInheritVelocity))
+                transfer.Transfer(inheritVelocity, "inheritVelocity");
+            floatGravity = transfer.StoredVersionAtMost(kLastVersionWithFloatGravity);
+        }
+        if (floatGravity)
+        {
+            float gravity = 0.0f;
+            transfer.Transfer(gravity, "gravityModifier");
+            ResetCurve(gravityModifier, gravity);
+        }
+        else
+            transfer.Transfer(gravityModifier, "gravityModifier");
+    }
+}
+
+TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(InitialModule)
+
+void InitialModule::ValidateProperties()
+{
+    ClampScalar(startLifetime, kMinStartLifetime, kMaxMagnitude);
+    ClampScalar(startSpeed, -kMaxMagnitude, kMaxMagnitude);
+    ClampScalar(startSize, 0.0f, kMaxMagnitude);
+    ClampScalar(startSizeY, 0.0f, kMaxMagnitude);
+    ClampScalar(startSizeZ, 0.0f, kMaxMagnitude);
+    ClampScalar(gravityModifier, -kMaxMagnitude, kMaxMagnitude);
+    maxNumParticles = std::max(maxNumParticles, 0);
+    if (randomizeRotationDirection < 0.0f)
+        randomizeRotationDirection = 0.0f;
+    else if (randomizeRotationDirection > 1.0f)
+        randomizeRotationDirection = 1.0f;
+}
+
+void InitialModule::SeedRandom(const ParticleSystemMainSettings& settings)
+{
+    RandomState4::Seed(random, settings.randomSeed);
 }
 
 void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& storage,
@@ -76,7 +197,7 @@ void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings,
     }
 }
 
-void InitialModule::SetStartValueOverrides(ColorRGBA32 color, const Vector3f& size, const Vector3f& rotation, const Vector3f& axis)
+void InitialModule::SetStartOverrides(ColorRGBA32 color, const Vector3f& size, const Vector3f& rotation, const Vector3f& axis)
 {
     startColorMultiplier = color;
     startSizeMultiplier = size;
@@ -84,12 +205,12 @@ void InitialModule::SetStartValueOverrides(ColorRGBA32 color, const Vector3f& si
     startAxisOfRotation = axis;
 }
 
-void InitialModule::ResetStartValueOverrides()
+void InitialModule::ResetStartOverrides()
 {
-    SetStartValueOverrides(ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    SetStartOverrides(ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
-void InitialModule::InitializeParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime)
+void InitialModule::InitializeNewParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime)
 {
     const int count = storage.Count();
     const Vector3f origin = birthMatrix.GetPosition();
@@ -99,13 +220,14 @@ void InitialModule::InitializeParticles(ParticleStorage& storage, const Matrix4x
     const Vector3f axis = SqrMagnitude(startAxisOfRotation) > kMinimumAxisLengthSquared ? startAxisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
     const float t[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
 
-    // Draws per group, in this order: seed, lifetime, size, [size y, size z], rotation, colour.
+    // Draws per group, in this order: seed, lifetime, size, [size y, size z], rotation, [rotation x,
+    // rotation y], colour.
     for (int group = first; group < count; group += kParticleGroupSize)
     {
         const int lanes = std::min(kParticleGroupSize, count - group);
         uint32_t seeds[4];
         float r[4];
-        float lifetime[4], size[4], sizeY[4], sizeZ[4], rotation[4];
+        float lifetime[4], size[4], sizeY[4], sizeZ[4], rotation[4], rotationX[4], rotationY[4];
         ColorRGBA32 colors[4];
         random.Get(seeds);
         random.GetFloat(r);
@@ -122,6 +244,14 @@ void InitialModule::InitializeParticles(ParticleStorage& storage, const Matrix4x
         }
         random.GetFloat(r);
         startRotation.Evaluate4(t, r, rotation);
+        const bool drawsRotation3D = storage.rotation3D && rotation3D;
+        if (drawsRotation3D)
+        {
+            random.GetFloat(r);
+            startRotationX.Evaluate4(t, r, rotationX);
+            random.GetFloat(r);
+            startRotationY.Evaluate4(t, r, rotationY);
+        }
         random.GetFloat(r);
         startColor.Evaluate4(t, r, colors);
 
@@ -148,7 +278,10 @@ void InitialModule::InitializeParticles(ParticleStorage& storage, const Matrix4x
             }
             storage.rotationZ[i] = sign * (startRotationOffset.z + rotation[lane]);
             if (storage.rotation3D)
-                storage.rotationX[i] = storage.rotationY[i] = 0.0f;
+            {
+                storage.rotationX[i] = drawsRotation3D ? sign * (startRotationOffset.x + rotationX[lane]) : 0.0f;
+                storage.rotationY[i] = drawsRotation3D ? sign * (startRotationOffset.y + rotationY[lane]) : 0.0f;
+            }
             if (storage.hasAngularVelocity)
             {
                 storage.angularVelocityZ[i] = 0.0f;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -134,3 +135,38 @@ void DestroyParticleRenderModules(ParticleRenderModules& modules)
     DeleteModule(modules.uv);
     DeleteModule(modules.trail);
 }
+
+void InheritVelocityModule::EnableConstant(float value)
+{
+    enabled = true;
+    m_Curve.scalar = value;
+    m_Curve.UpdatePolynomialCache();
+}
+
+// The modules whose own fields join their stored forms with their drafts store the head so far.
+#define TAVIX_DEFINE_MODULE_HEAD_TRANSFER(Class)        \
+    template <class TransferFunction>                   \
+    void Class::Transfer(TransferFunction& transfer)    \
+    {                                                   \
+        TransferHead(transfer);                         \
+    }                                                   \
+    TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(Class)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ShapeModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SizeModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(RotationModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ColorModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(UVModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(VelocityModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(InheritVelocityModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ForceModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ExternalForcesModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ClampVelocityModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(NoiseModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SizeBySpeedModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(RotationBySpeedModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ColorBySpeedModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(CollisionModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(TriggerModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SubModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(LightsModule)
+TAVIX_DEFINE_MODULE_HEAD_TRANSFER(TrailModule)

@@ -10,6 +10,8 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/MinMaxGradient.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class ParticleStorage;
 class ParticleSystem;
@@ -18,64 +20,8 @@ struct ParticleSystemRuntimeState;
 class MeshRenderer;
 class SkinnedMeshRenderer;
 
-// The records of a particle system's modules. Each starts with its `enabled` flag; the fields here are
-// the ones the update frame, the culling test and the bounds estimate read. The modules' own fields,
-// defaults, stored forms and steps join them module by module.
-class ParticleSystemModule
-{
-public:
-    explicit ParticleSystemModule(bool enabledByDefault = false) : enabled(enabledByDefault) {}
-    virtual ~ParticleSystemModule() = default;
-
-    bool enabled;
-};
-
 // Bursts an emission module holds at most.
 constexpr int kMaxParticleBursts = 4;
-
-class InitialModule : public ParticleSystemModule
-{
-public:
-    InitialModule();
-
-    MinMaxCurve startLifetime;
-    MinMaxCurve startSpeed;
-    MinMaxCurve startSize;
-    MinMaxCurve startSizeY;
-    MinMaxCurve startSizeZ;
-    MinMaxCurve gravityModifier;
-    MinMaxCurve startRotation;
-    MinMaxGradient startColor;
-    float randomizeRotationDirection = 0.0f;
-    bool size3D = false;
-    bool rotation3D = false;
-    int maxNumParticles = 1000;
-
-    // What a sub-emission hands down from its parent particle; neutral between sub-emissions.
-    ColorRGBA32 startColorMultiplier{255, 255, 255, 255};
-    Vector3f startSizeMultiplier = Vector3f(1.0f, 1.0f, 1.0f);
-    Vector3f startRotationOffset = Vector3f(0.0f, 0.0f, 0.0f);
-    Vector3f startAxisOfRotation = Vector3f(0.0f, 0.0f, 0.0f);
-    // Draws the seeds and weights of new particles, four lanes at a time.
-    RandomState4 random;
-
-    // The gravity particles fall with: zero without a modifier, else the physics gravity.
-    Vector3f GetGravity() const;
-    // The per-step velocity pass of particles first .. end - 1 before every other module: gravity
-    // scaled by the modifier into the velocities (turned into the emitter's space unless the system
-    // simulates in world space), the module velocities and, with `rotating`, the angular velocities
-    // cleared for the modules that rebuild them. `steps` holds one step per lane of a group of four.
-    void UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& storage,
-                          int first, int end, const float steps[4], bool rotating) const;
-    // Reseeds the generator, so a restart with the same seed repeats its particles.
-    void ResetRandom(uint32_t randomSeed) { RandomState4::Seed(random, randomSeed); }
-    void OnSystemLoaded(uint32_t randomSeed) { ResetRandom(randomSeed); }
-    void SetStartValueOverrides(ColorRGBA32 color, const Vector3f& size, const Vector3f& rotation, const Vector3f& axis);
-    void ResetStartValueOverrides();
-    // Start values of particles `first` up to the storage's count: seed, place and unit direction from
-    // `birthMatrix`, age 0, lifetime, size, rotation and colour at `normalizedTime`.
-    void InitializeParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime);
-};
 
 enum ParticleShapeType : int
 {
@@ -101,6 +47,7 @@ enum ParticleShapeType : int
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ShapeModule)
     ShapeModule() : ParticleSystemModule(true) {}
 
     // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
@@ -127,7 +74,17 @@ public:
 class EmissionModule : public ParticleSystemModule
 {
 public:
-    EmissionModule() : ParticleSystemModule(true) {}
+    static constexpr int kVersion = 3;
+    static constexpr int kDefaultBurstParticles = 30;
+
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(EmissionModule)
+    EmissionModule();
+    void ResetToDefaults();
+    // Rates at least 0; each used burst's time at least 0, its counts at least 0 and max at least min.
+    void ValidateProperties();
+    // The bursts in use: the stored count kept within the four slots, so nothing reads past them
+    // (the stored value itself is written back unchanged).
+    int UsedBurstCount() const;
 
     MinMaxCurve rateOverTime;
     MinMaxCurve rateOverDistance;
@@ -149,20 +106,29 @@ public:
 
 class SizeModule : public ParticleAxisCurvesModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SizeModule)
 };
 class SizeBySpeedModule : public ParticleAxisCurvesModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SizeBySpeedModule)
 };
 // The z curve turns particles without separate axes.
 class RotationModule : public ParticleAxisCurvesModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(RotationModule)
 };
 class RotationBySpeedModule : public ParticleAxisCurvesModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(RotationBySpeedModule)
 };
 class VelocityModule : public ParticleAxisCurvesModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(VelocityModule)
     // How far a particle moves over `lifetime`, per axis lowest and highest; constant curves only
     // (any other keeps its system from the settings-based bounds).
     void GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const;
@@ -170,6 +136,7 @@ public:
 class ForceModule : public ParticleAxisCurvesModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ForceModule)
     void GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const;
 
     bool randomizePerFrame = false;
@@ -177,6 +144,7 @@ public:
 class TrailModule : public ParticleSystemModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(TrailModule)
     bool dieWithParticles = true;
 };
 
@@ -201,30 +169,49 @@ struct SubEmitterEntry
 };
 class ColorModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ColorModule)
 };
 class UVModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(UVModule)
 };
 class InheritVelocityModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(InheritVelocityModule)
+    // On, with a constant curve of `value` (its mode kept as stored, as older data had none).
+    void EnableConstant(float value);
+
+    MinMaxCurve m_Curve;
 };
 class ExternalForcesModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ExternalForcesModule)
 };
 class ClampVelocityModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ClampVelocityModule)
 };
 class NoiseModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(NoiseModule)
 };
 class ColorBySpeedModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ColorBySpeedModule)
 };
 // Collision with the world (type 1) costs one query per particle and frame; the manager shares a
 // per-frame budget of them among the systems that collide at medium or low quality.
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(CollisionModule)
     static constexpr int kTypeWorld = 1;
     static constexpr int kQualityHigh = 0;
     static constexpr int kQualityLow = 2;
@@ -235,10 +222,13 @@ public:
 };
 class TriggerModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(TriggerModule)
 };
 class SubModule : public ParticleSystemModule
 {
 public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SubModule)
     // The systems of the entries whose game objects are active in the hierarchy, grouped birth,
     // collision, death, each (type, system) pair once; `systems` holds at least subEmitters.size()
     // entries, `properties` may be null. 0 and zero counts when the module is off.
@@ -248,6 +238,8 @@ public:
 };
 class LightsModule : public ParticleSystemModule
 {
+public:
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(LightsModule)
 };
 
 // The modules a geometry job reads while it draws. When the component goes while a job still holds
