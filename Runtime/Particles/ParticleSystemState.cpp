@@ -100,17 +100,17 @@ void ParticleSystemMainSettings::Transfer(TransferFunction& transfer)
         scalingMode = kParticleScalingShape;
     else
         transfer.Transfer(scalingMode, "scalingMode");
-    if (seedOnly)
+    // The unsigned seed is stored as an "int".
+    int32_t seed = seedOnly ? 0 : static_cast<int32_t>(randomSeed);
+    transfer.Transfer(seed, "randomSeed");
+    if constexpr (kIsReadTransfer<TransferFunction>)
     {
-        uint32_t seed = 0;
-        transfer.Transfer(seed, "randomSeed");
-        if (!LastFieldWasStored(transfer))
+        if (seedOnly && !LastFieldWasStored(transfer))
             seed = 0;
-        randomSeed = seed;
-        autoRandomSeed = seed == 0;
+        randomSeed = static_cast<uint32_t>(seed);
+        if (seedOnly)
+            autoRandomSeed = seed == 0;
     }
-    else
-        transfer.Transfer(randomSeed, "randomSeed");
 }
 
 #define TAVIX_INSTANTIATE_SETTINGS_TRANSFER(Arg, Backend) template void ParticleSystemMainSettings::Transfer(Backend& transfer);

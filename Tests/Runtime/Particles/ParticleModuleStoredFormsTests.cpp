@@ -210,6 +210,9 @@ TEST_F(ParticleSystemSerialization, TheTreeHoldsTheSettingsThenTheModulesInOrder
     EXPECT_EQ(Child(tree, "InitialModule").GetNode().m_Version, InitialModule::kVersion);
     EXPECT_EQ(Child(tree, "EmissionModule").GetNode().m_Version, EmissionModule::kVersion);
     EXPECT_STREQ(Child(tree, "startDelay").Type(), "MinMaxCurve");
+    EXPECT_STREQ(Child(tree, "moveWithTransform").Type(), "int");
+    EXPECT_STREQ(Child(tree, "moveWithCustomTransform").Type(), "PPtr<Transform>");
+    EXPECT_STREQ(Child(tree, "randomSeed").Type(), "int");
 }
 
 TEST_F(ParticleSystemSerialization, ANonDefaultSystemRoundTripsThroughEveryBackEnd)
@@ -243,5 +246,196 @@ TEST_F(ParticleSystemSerialization, ANonDefaultSystemRoundTripsThroughEveryBackE
         EXPECT_TRUE(system->GetState().changedSincePlay) << how;
         EXPECT_EQ(Write(*system), bytes) << how << ": what is read writes back the same";
         EXPECT_EQ(JsonOf(*system), json) << how;
+    }
+}
+
+namespace
+{
+// A stored particle system of an older version, field by field: the tree and its bytes together.
+class StoredSystem
+{
+public:
+    StoredSystem(int version, bool reversed) : m_Reversed(reversed), m_Bytes(reversed)
+    {
+        m_Nodes.push_back({0, "ParticleSystem", "Base", -1, 0, false, static_cast<int16_t>(version)});
+    }
+    StoredSystem& Float(const char* name, float value, int depth = 1)
+    {
+        m_Nodes.push_back({depth, "float", name, 4});
+        m_Bytes.Add(value);
+        return *this;
+    }
+    StoredSystem& Int(const char* name, int32_t value, int depth = 1)
+    {
+        m_Nodes.push_back({depth, "int", name, 4});
+        m_Bytes.Add(value);
+        return *this;
+    }
+    StoredSystem& Bool(const char* name, bool value, int depth = 1)
+    {
+        m_Nodes.push_back({depth, "bool", name, 1, kTransferMetaFlagAlignBytes});
+        m_Bytes.Add(uint8_t(value ? 1 : 0)).AlignTo4();
+        return *this;
+    }
+    // A module node; its fields follow at depth 2.
+    StoredSystem& Module(const char* name, int version)
+    {
+        m_Nodes.push_back({1, name, name, -1, 0, false, static_cast<int16_t>(version)});
+        return Bool("enabled", true, 2);
+    }
+    void ReadInto(ParticleSystem& system) const
+    {
+        const TypeTree tree = MakeStoredTreeFrom(m_Nodes);
+        const TransferOptions flags = m_Reversed ? kTransferSwapEndianess : 0;
+        EXPECT_TRUE(ReadConverted(tree, m_Bytes.Bytes(), system, "ParticleSystem", flags));
+    }
+
+private:
+    bool m_Reversed;
+    std::vector<StoredNode> m_Nodes;
+    StoredBytes m_Bytes;
+};
+
+struct VersionCase
+{
+    const char* what;
+    std::function<void(StoredSystem&)> fields;
+    int version;
+    std::function<void(ParticleSystem&)> expect;
+};
+} // namespace
+
+TEST_F(ParticleSystemSerialization, OlderStoredVersionsConvertTheirFields)
+{
+    const std::vector<VersionCase> cases = {
+        {"version 1: float delay, scaling mode 2, local bool, seed decides auto seeding, legacy inherit velocity",
+         [](StoredSystem& s) {
+             s.Float("startDelay", 1.5f).Bool("moveWithTransform", true).Int("scalingMode", 0).Int("randomSeed", 1234);
+             s.Module("InitialModule", 1).Float("inheritVelocity", 0.8f, 2).Float("gravityModifier", 0.5f, 2);
+         },
+         1,
+         [](ParticleSystem& p) {
+             const ParticleSystemMainSettings& settings = p.GetSettings();
+             ExpectCurve(settings.startDelay, 1.5f, kMinMaxCurveConstant, "startDelay");
+             EXPECT_EQ(settings.scalingMode, kParticleScalingShape);
+             EXPECT_EQ(settings.moveWithTransform, kParticleSpaceLocal);
+             EXPECT_EQ(settings.randomSeed, 1234u);
+             EXPECT_FALSE(settings.autoRandomSeed);
+             ExpectCurve(p.GetInitialModule().gravityModifier, 0.5f, kMinMaxCurveConstant, "gravity");
+             EXPECT_TRUE(p.GetInheritVelocityModule().enabled);
+             EXPECT_EQ(p.GetInheritVelocityModule().m_Curve.scalar, 0.8f);
+         }},
+        {"version 1 without a start delay: constant 0; a zero inherit velocity leaves its module off",
+         [](StoredSystem& s) { s.Module("InitialModule", 1).Float("inheritVelocity", 0.0f, 2); },
+         1,
+         [](ParticleSystem& p) {
+             ExpectCurve(p.GetSettings().startDelay, 0.0f, kMinMaxCurveConstant, "startDelay");
+             EXPECT_FALSE(p.GetInheritVelocityModule().enabled);
+             ExpectCurve(p.GetInitialModule().gravityModifier, 0.0f, kMinMaxCurveConstant, "absent float gravity");
+         }},
+        {"version 3: world bool, seed 0 turns automatic seeding on, a version-2 Initial module ignores inherit velocity",
+         [](StoredSystem& s) {
+             s.Bool("autoRandomSeed", false).Bool("moveWithTransform", false).Int("scalingMode", 0).Int("randomSeed", 0);
+             s.Module("InitialModule", 2).Float("inheritVelocity", 0.8f, 2).Float("gravityModifier", -2.0f, 2);
+         },
+         3,
+         [](ParticleSystem& p) {
+             EXPECT_EQ(p.GetSettings().moveWithTransform, kParticleSpaceWorld);
+             EXPECT_EQ(p.GetSettings().scalingMode, kParticleScalingHierarchy);
+             EXPECT_EQ(p.GetSettings().randomSeed, 0u);
+             EXPECT_TRUE(p.GetSettings().autoRandomSeed);
+             EXPECT_EQ(p.GetInitialModule().inheritVelocity, 0.0f);
+             EXPECT_FALSE(p.GetInheritVelocityModule().enabled);
+             ExpectCurve(p.GetInitialModule().gravityModifier, -2.0f, kMinMaxCurveConstant, "gravity");
+         }},
+        {"version 3 without a seed: seed 0, automatic seeding",
+         [](StoredSystem& s) { s.Bool("autoRandomSeed", false); },
+         3,
+         [](ParticleSystem& p) {
+             EXPECT_EQ(p.GetSettings().randomSeed, 0u);
+             EXPECT_TRUE(p.GetSettings().autoRandomSeed);
+         }},
+        {"version 4: the seed and its flag read as stored; the local bool still converts",
+         [](StoredSystem& s) { s.Bool("autoRandomSeed", true).Bool("moveWithTransform", true).Int("randomSeed", 77); },
+         4,
+         [](ParticleSystem& p) {
+             EXPECT_EQ(p.GetSettings().randomSeed, 77u);
+             EXPECT_TRUE(p.GetSettings().autoRandomSeed);
+             EXPECT_EQ(p.GetSettings().moveWithTransform, kParticleSpaceLocal);
+         }},
+        {"a stored \"speed\" is the simulation speed",
+         [](StoredSystem& s) { s.Float("speed", 3.0f); },
+         5,
+         [](ParticleSystem& p) { EXPECT_EQ(p.GetSettings().simulationSpeed, 3.0f); }},
+        {"version 5: the space int as stored; the Initial module's inherit velocity is not read",
+         [](StoredSystem& s) {
+             s.Int("moveWithTransform", kParticleSpaceCustom);
+             s.Module("InitialModule", 1).Float("inheritVelocity", 0.8f, 2);
+         },
+         5,
+         [](ParticleSystem& p) {
+             EXPECT_EQ(p.GetSettings().moveWithTransform, kParticleSpaceCustom);
+             EXPECT_FALSE(p.GetInheritVelocityModule().enabled);
+         }},
+    };
+    for (const VersionCase& c : cases)
+    {
+        for (bool reversed : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (reversed ? " (other byte order)" : ""));
+            ParticleSystem* system = MakeSystem();
+            // Fields the data lacks keep these.
+            system->GetSettings().ResetToDefaults();
+            system->GetSettings().randomSeed = 99;
+            system->GetSettings().autoRandomSeed = false;
+            system->GetSettings().scalingMode = kParticleScalingHierarchy;
+            StoredSystem stored(c.version, reversed);
+            stored.Float("lengthInSec", 2.0f);
+            c.fields(stored);
+            stored.ReadInto(*system);
+            EXPECT_EQ(system->GetSettings().lengthInSec, 2.0f);
+            c.expect(*system);
+        }
+    }
+}
+
+TEST_F(ParticleSystemSerialization, OlderEmissionLayoutsConvertTheirRateAndBursts)
+{
+    struct EmissionCase
+    {
+        const char* what;
+        int version;
+        bool hasKind;
+        int kind;
+        float expectedRateOverTime;
+        float expectedRateOverDistance;
+        int expectedBurstCount;
+        int expectedMaxCount0;
+    };
+    const EmissionCase cases[] = {
+        {"version 1 over time: the maximum counts are the minimum ones", 1, true, 0, 7.0f, 0.0f, 2, 5},
+        {"version 2 over distance: the rate moves, the bursts go", 2, true, 1, 0.0f, 7.0f, 0, 9},
+        {"version 2 without a kind: over time", 2, false, 0, 7.0f, 0.0f, 2, 9},
+    };
+    for (const EmissionCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem* system = MakeSystem();
+        StoredSystem stored(ParticleSystem::kClassVersion, false);
+        stored.Module("EmissionModule", c.version);
+        if (c.hasKind)
+            stored.Int("m_Type", c.kind, 2);
+        // The old rate curve is not stored here: a scalar read into a curve is the curve's own test.
+        stored.Int("cnt0", 5, 2).Int("cntmax0", 9, 2).Int("m_BurstCount", 2, 2);
+        system->GetEmissionModule().rateOverTime.scalar = 7.0f;
+        system->GetEmissionModule().rateOverDistance.scalar = 7.0f;
+        // The rate that the kind names keeps its scalar (no "rate" stored); the other one becomes 0.
+        stored.ReadInto(*system);
+        const EmissionModule& emission = system->GetEmissionModule();
+        EXPECT_EQ(emission.rateOverTime.scalar, c.expectedRateOverTime);
+        EXPECT_EQ(emission.rateOverDistance.scalar, c.expectedRateOverDistance);
+        EXPECT_EQ(emission.burstCount, c.expectedBurstCount);
+        EXPECT_EQ(emission.burstMinCount[0], 5);
+        EXPECT_EQ(emission.burstMaxCount[0], c.expectedMaxCount0);
     }
 }
