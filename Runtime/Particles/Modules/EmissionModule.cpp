@@ -3,7 +3,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
 namespace
@@ -17,12 +19,6 @@ constexpr int kLastVersionWithOneRate = 2;
 constexpr const char* kTimeNames[kMaxParticleBursts] = {"time0", "time1", "time2", "time3"};
 constexpr const char* kCountNames[kMaxParticleBursts] = {"cnt0", "cnt1", "cnt2", "cnt3"};
 constexpr const char* kMaxCountNames[kMaxParticleBursts] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
-
-void SetScalar(MinMaxCurve& curve, float value)
-{
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
 } // namespace
 
 EmissionModule::EmissionModule() : ParticleSystemModule(true)
@@ -33,8 +29,8 @@ EmissionModule::EmissionModule() : ParticleSystemModule(true)
 void EmissionModule::ResetToDefaults()
 {
     enabled = true;
-    SetScalar(rateOverTime, kDefaultRateOverTime);
-    SetScalar(rateOverDistance, 0.0f);
+    SetCurveScalar(rateOverTime, kDefaultRateOverTime);
+    SetCurveScalar(rateOverDistance, 0.0f);
     burstCount = 0;
     for (int i = 0; i < kMaxParticleBursts; ++i)
     {
@@ -72,7 +68,7 @@ void EmissionModule::Transfer(TransferFunction& transfer)
             transfer.Transfer(kind, "m_Type");
             overDistance = LastFieldWasStored(transfer) && kind != 0;
             transfer.Transfer(overDistance ? rateOverDistance : rateOverTime, "rate");
-            SetScalar(overDistance ? rateOverTime : rateOverDistance, 0.0f);
+            SetCurveScalar(overDistance ? rateOverTime : rateOverDistance, 0.0f);
         }
         else
         {
@@ -99,12 +95,83 @@ TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(EmissionModule)
 void EmissionModule::ValidateProperties()
 {
     // A not-a-number rate would make the particle counts meaningless: it counts as 0 too.
-    SetScalar(rateOverTime, rateOverTime.scalar >= 0.0f ? rateOverTime.scalar : 0.0f);
-    SetScalar(rateOverDistance, rateOverDistance.scalar >= 0.0f ? rateOverDistance.scalar : 0.0f);
+    SetCurveScalar(rateOverTime, rateOverTime.scalar >= 0.0f ? rateOverTime.scalar : 0.0f);
+    SetCurveScalar(rateOverDistance, rateOverDistance.scalar >= 0.0f ? rateOverDistance.scalar : 0.0f);
     for (int i = 0; i < UsedBurstCount(); ++i)
     {
         burstTime[i] = std::isnan(burstTime[i]) ? 0.0f : std::max(burstTime[i], 0.0f);
         burstMinCount[i] = std::max(burstMinCount[i], 0);
         burstMaxCount[i] = std::max(burstMaxCount[i], burstMinCount[i]);
     }
+}
+
+namespace
+{
+constexpr const char* kEmissionPropertyNames[EmissionModulePropertyBindings::kPropertyCount] = {
+    "EmissionModule.rateOverTime.scalar",
+    "EmissionModule.rateOverDistance.scalar",
+    "EmissionModule.cnt0",
+    "EmissionModule.cnt1",
+    "EmissionModule.cnt2",
+    "EmissionModule.cnt3",
+    "EmissionModule.cntmax0",
+    "EmissionModule.cntmax1",
+    "EmissionModule.cntmax2",
+    "EmissionModule.cntmax3",
+    "EmissionModule.time0",
+    "EmissionModule.time1",
+    "EmissionModule.time2",
+    "EmissionModule.time3",
+    "EmissionModule.m_BurstCount",
+};
+// Where the groups of the list start.
+constexpr int kFirstCountProperty = 2;
+constexpr int kFirstMaxCountProperty = kFirstCountProperty + kMaxParticleBursts;
+constexpr int kFirstTimeProperty = kFirstMaxCountProperty + kMaxParticleBursts;
+constexpr int kBurstCountProperty = kFirstTimeProperty + kMaxParticleBursts;
+
+// The int field of indices 2 to 9 and 14, else null.
+int* EmissionInt(EmissionModule& module, int index)
+{
+    if (index >= kFirstCountProperty && index < kFirstMaxCountProperty)
+        return &module.burstMinCount[index - kFirstCountProperty];
+    if (index >= kFirstMaxCountProperty && index < kFirstTimeProperty)
+        return &module.burstMaxCount[index - kFirstMaxCountProperty];
+    return index == kBurstCountProperty ? &module.burstCount : nullptr;
+}
+} // namespace
+
+void EmissionModulePropertyBindings::RegisterNames(ParticleModulePropertyRegistry& registry) const
+{
+    RegisterFloats(registry, kEmissionPropertyNames, kPropertyCount);
+}
+
+float EmissionModulePropertyBindings::GetFloat(ParticleSystem& system, int index) const
+{
+    EmissionModule& module = system.GetEmissionModule();
+    if (index == 0)
+        return module.rateOverTime.scalar;
+    if (index == 1)
+        return module.rateOverDistance.scalar;
+    if (const int* field = EmissionInt(module, index))
+        return float(*field);
+    if (index >= kFirstTimeProperty && index < kBurstCountProperty)
+        return module.burstTime[index - kFirstTimeProperty];
+    return 0.0f;
+}
+
+void EmissionModulePropertyBindings::SetFloat(ParticleSystem& system, int index, float value) const
+{
+    if (index < 0 || index >= kPropertyCount)
+        return;
+    WaitForParticleJobs();
+    EmissionModule& module = system.GetEmissionModule();
+    if (index == 0)
+        SetCurveScalar(module.rateOverTime, value);
+    else if (index == 1)
+        SetCurveScalar(module.rateOverDistance, value);
+    else if (int* field = EmissionInt(module, index))
+        *field = PropertyToInt(value);
+    else
+        module.burstTime[index - kFirstTimeProperty] = value;
 }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
 namespace
@@ -301,4 +303,100 @@ void InitialModule::InitializeNewParticles(ParticleStorage& storage, const Matri
                 storage.lightFlags.Set(static_cast<int>(i), false);
         }
     }
+}
+
+namespace
+{
+// Indices 3 to 10 and 20: curve scalars; 11 to 18: the bytes of the start colour's two colours; 19
+// the rotation-direction probability.
+constexpr const char* kInitialPropertyNames[InitialModulePropertyBindings::kPropertyCount] = {
+    "looping",
+    "simulationSpeed",
+    "startDelay",
+    "InitialModule.startLifetime.scalar",
+    "InitialModule.startSpeed.scalar",
+    "InitialModule.startSize.scalar",
+    "InitialModule.startSizeY.scalar",
+    "InitialModule.startSizeZ.scalar",
+    "InitialModule.startRotationX.scalar",
+    "InitialModule.startRotationY.scalar",
+    "InitialModule.startRotation.scalar",
+    "InitialModule.startColor.minColor.r",
+    "InitialModule.startColor.minColor.g",
+    "InitialModule.startColor.minColor.b",
+    "InitialModule.startColor.minColor.a",
+    "InitialModule.startColor.maxColor.r",
+    "InitialModule.startColor.maxColor.g",
+    "InitialModule.startColor.maxColor.b",
+    "InitialModule.startColor.maxColor.a",
+    "InitialModule.randomizeRotationDirection",
+    "InitialModule.gravityModifier.scalar",
+};
+constexpr int kFirstColorProperty = 11;
+constexpr int kRotationDirectionProperty = 19;
+constexpr int kGravityProperty = 20;
+
+// The curve of indices 3 to 10 and 20, else null.
+MinMaxCurve* InitialCurve(InitialModule& module, int index)
+{
+    MinMaxCurve* const curves[] = {&module.startLifetime,  &module.startSpeed,     &module.startSize,      &module.startSizeY,
+                                   &module.startSizeZ,     &module.startRotationX, &module.startRotationY, &module.startRotation};
+    if (index >= InitialModulePropertyBindings::kFirstModuleProperty && index < kFirstColorProperty)
+        return curves[index - InitialModulePropertyBindings::kFirstModuleProperty];
+    return index == kGravityProperty ? &module.gravityModifier : nullptr;
+}
+
+// The colour byte of indices 11 to 18, else null.
+uint8_t* InitialColorByte(InitialModule& module, int index)
+{
+    if (index < kFirstColorProperty || index >= kRotationDirectionProperty)
+        return nullptr;
+    const int channel = (index - kFirstColorProperty) % 4;
+    ColorRGBA32& color = index - kFirstColorProperty < 4 ? module.startColor.minColor : module.startColor.maxColor;
+    uint8_t* const bytes[] = {&color.r, &color.g, &color.b, &color.a};
+    return bytes[channel];
+}
+} // namespace
+
+void InitialModulePropertyBindings::RegisterNames(ParticleModulePropertyRegistry& registry) const
+{
+    registry.AppendModuleProperty(kInitialPropertyNames[kLooping], this, kTypeBool, kLooping);
+    RegisterFloats(registry, kInitialPropertyNames + kSimulationSpeed, kPropertyCount - kSimulationSpeed, kSimulationSpeed);
+}
+
+float InitialModulePropertyBindings::GetFloat(ParticleSystem& system, int index) const
+{
+    InitialModule& module = system.GetInitialModule();
+    if (index == kLooping)
+        return system.GetLooping() ? 1.0f : 0.0f;
+    if (index == kSimulationSpeed)
+        return system.GetSimulationSpeed();
+    if (index == kStartDelay)
+        return system.GetStartDelay();
+    if (const MinMaxCurve* curve = InitialCurve(module, index))
+        return curve->scalar;
+    if (const uint8_t* channel = InitialColorByte(module, index))
+        return float(*channel);
+    return index == kRotationDirectionProperty ? module.randomizeRotationDirection : 0.0f;
+}
+
+void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, int index, float value) const
+{
+    // The settings store without waiting; the module's fields wait for the jobs.
+    if (index == kLooping)
+        return system.SetLooping(value != 0.0f);
+    if (index == kSimulationSpeed)
+        return system.SetSimulationSpeed(value);
+    if (index == kStartDelay)
+        return system.SetStartDelay(value);
+    if (index < kFirstModuleProperty || index >= kPropertyCount)
+        return;
+    WaitForParticleJobs();
+    InitialModule& module = system.GetInitialModule();
+    if (MinMaxCurve* curve = InitialCurve(module, index))
+        SetCurveScalar(*curve, value);
+    else if (uint8_t* channel = InitialColorByte(module, index))
+        *channel = PropertyToByte(value);
+    else
+        module.randomizeRotationDirection = value;
 }
