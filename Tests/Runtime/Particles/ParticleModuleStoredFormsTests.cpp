@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -438,4 +440,133 @@ TEST_F(ParticleSystemSerialization, OlderEmissionLayoutsConvertTheirRateAndBurst
         EXPECT_EQ(emission.burstMinCount[0], 5);
         EXPECT_EQ(emission.burstMaxCount[0], c.expectedMaxCount0);
     }
+}
+
+namespace
+{
+struct CheckCase
+{
+    const char* what;
+    std::function<void(ParticleSystem&)> set;
+    std::function<void(ParticleSystem&)> expect;
+};
+} // namespace
+
+TEST_F(ParticleSystemSerialization, ValueChecksClampWhatIsWrittenAndRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<CheckCase> cases = {
+        {"length 0 and speed 250", [](ParticleSystem& p) { p.GetSettings().lengthInSec = 0.0f; p.GetSettings().simulationSpeed = 250.0f; },
+         [](ParticleSystem& p) { EXPECT_EQ(p.GetSettings().lengthInSec, 0.1f); EXPECT_EQ(p.GetSettings().simulationSpeed, 100.0f); }},
+        {"length 1e9 and speed -1", [](ParticleSystem& p) { p.GetSettings().lengthInSec = 1e9f; p.GetSettings().simulationSpeed = -1.0f; },
+         [](ParticleSystem& p) { EXPECT_EQ(p.GetSettings().lengthInSec, 100000.0f); EXPECT_EQ(p.GetSettings().simulationSpeed, 0.0f); }},
+        {"a negative delay curve keeps its shape, only its scalar is clamped",
+         [](ParticleSystem& p) { SetCurve(p.GetSettings().startDelay, -2.0f, kMinMaxCurveCurve); },
+         [](ParticleSystem& p) { ExpectCurve(p.GetSettings().startDelay, 0.0f, kMinMaxCurveCurve, "startDelay"); }},
+        {"prewarm without looping is off",
+         [](ParticleSystem& p) { p.GetSettings().looping = false; p.GetSettings().prewarm = true; SetCurve(p.GetSettings().startDelay, 2.0f); },
+         [](ParticleSystem& p) { EXPECT_FALSE(p.GetSettings().prewarm); EXPECT_EQ(p.GetSettings().startDelay.scalar, 2.0f); }},
+        {"prewarm with looping drops the delay",
+         [](ParticleSystem& p) { p.GetSettings().looping = true; p.GetSettings().prewarm = true; SetCurve(p.GetSettings().startDelay, 2.0f, kMinMaxCurveCurve); },
+         [](ParticleSystem& p) { EXPECT_TRUE(p.GetSettings().prewarm); ExpectCurve(p.GetSettings().startDelay, 0.0f, kMinMaxCurveConstant, "startDelay"); }},
+        {"Initial: lifetime 0, negative sizes, -5 particles, rotation direction 2",
+         [](ParticleSystem& p) {
+             InitialModule& m = p.GetInitialModule();
+             SetCurve(m.startLifetime, 0.0f);
+             SetCurve(m.startSize, -1.0f);
+             SetCurve(m.startSizeY, -1.0f);
+             SetCurve(m.startSizeZ, 1e9f);
+             m.maxNumParticles = -5;
+             m.randomizeRotationDirection = 2.0f;
+         },
+         [](ParticleSystem& p) {
+             const InitialModule& m = p.GetInitialModule();
+             ExpectCurve(m.startLifetime, 0.05f, kMinMaxCurveConstant, "startLifetime");
+             EXPECT_EQ(m.startSize.scalar, 0.0f);
+             EXPECT_EQ(m.startSizeY.scalar, 0.0f);
+             EXPECT_EQ(m.startSizeZ.scalar, 100000.0f);
+             EXPECT_EQ(m.maxNumParticles, 0);
+             EXPECT_EQ(m.randomizeRotationDirection, 1.0f);
+         }},
+        {"Initial: speed and gravity within +-100000, rotations free, a NaN scalar kept",
+         [nan](ParticleSystem& p) {
+             InitialModule& m = p.GetInitialModule();
+             SetCurve(m.startSpeed, -1e6f);
+             SetCurve(m.gravityModifier, 1e6f);
+             SetCurve(m.startRotation, -1e6f);
+             SetCurve(m.startLifetime, nan);
+             m.randomizeRotationDirection = -1.0f;
+         },
+         [](ParticleSystem& p) {
+             const InitialModule& m = p.GetInitialModule();
+             EXPECT_EQ(m.startSpeed.scalar, -100000.0f);
+             EXPECT_EQ(m.gravityModifier.scalar, 100000.0f);
+             EXPECT_EQ(m.startRotation.scalar, -1e6f);
+             EXPECT_TRUE(std::isnan(m.startLifetime.scalar));
+             EXPECT_EQ(m.randomizeRotationDirection, 0.0f);
+         }},
+        {"Emission: negative and NaN rates, used bursts ordered, unused slots as they are",
+         [nan](ParticleSystem& p) {
+             EmissionModule& m = p.GetEmissionModule();
+             SetCurve(m.rateOverTime, -4.0f);
+             SetCurve(m.rateOverDistance, nan);
+             m.burstCount = 2;
+             m.burstTime[0] = nan;
+             m.burstTime[1] = -1.0f;
+             m.burstMinCount[0] = -3;
+             m.burstMaxCount[0] = -9;
+             m.burstMinCount[1] = 8;
+             m.burstMaxCount[1] = 2;
+             m.burstMinCount[2] = -1;
+         },
+         [](ParticleSystem& p) {
+             const EmissionModule& m = p.GetEmissionModule();
+             ExpectCurve(m.rateOverTime, 0.0f, kMinMaxCurveConstant, "rateOverTime");
+             EXPECT_EQ(m.rateOverDistance.scalar, 0.0f);
+             EXPECT_EQ(m.burstTime[0], 0.0f);
+             EXPECT_EQ(m.burstTime[1], 0.0f);
+             EXPECT_EQ(m.burstMinCount[0], 0);
+             EXPECT_EQ(m.burstMaxCount[0], 0);
+             EXPECT_EQ(m.burstMaxCount[1], 8);
+             EXPECT_EQ(m.burstMinCount[2], -1);
+         }},
+        {"Emission: a burst count of 9 checks the four slots and is kept",
+         [](ParticleSystem& p) {
+             EmissionModule& m = p.GetEmissionModule();
+             m.burstCount = 9;
+             m.burstMinCount[3] = -1;
+         },
+         [](ParticleSystem& p) {
+             EXPECT_EQ(p.GetEmissionModule().burstCount, 9);
+             EXPECT_EQ(p.GetEmissionModule().burstMinCount[3], 0);
+         }},
+    };
+    for (const CheckCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem* system = MakeSystem();
+        c.set(*system);
+        const std::vector<uint8_t> bytes = Write(*system);
+        // Writing checks the values in memory too, after they were written as they were.
+        c.expect(*system);
+        // Read back into the writer itself: the bytes hold the unchecked values.
+        ResetStoredFields(*system);
+        EXPECT_EQ(Read<StreamReader>(*system, bytes), bytes.size());
+        c.expect(*system);
+    }
+}
+
+TEST_F(ParticleSystemSerialization, WritingKeepsTheUncheckedValueInTheDataAndTheInitialModuleEnabled)
+{
+    ParticleSystem* system = MakeSystem();
+    system->GetSettings().lengthInSec = 0.01f;
+    system->GetInitialModule().enabled = false;
+    const std::vector<uint8_t> bytes = Write(*system);
+    EXPECT_EQ(system->GetSettings().lengthInSec, 0.1f);
+    EXPECT_TRUE(system->GetInitialModule().enabled);
+    system->GetSettings().ValidateProperties();
+    float stored = 0.0f;
+    // The component's game object reference comes first: an instance id of 4 bytes and a path id of 8.
+    std::memcpy(&stored, bytes.data() + 12, sizeof(stored));
+    EXPECT_EQ(stored, 0.01f);
 }
