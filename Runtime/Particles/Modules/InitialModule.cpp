@@ -212,14 +212,104 @@ void InitialModule::ResetStartOverrides()
     SetStartOverrides(ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
+// The start values one group of four draws after its seeds (and, timed, after its lifetime).
+struct GroupDraws
+{
+    float size[4], sizeY[4], sizeZ[4], rotation[4], rotationX[4], rotationY[4];
+    ColorRGBA32 colors[4];
+    bool size3D = false;
+    bool rotation3D = false;
+};
+
+namespace
+{
+// Unit direction of the emitter's z axis, none when it has no length.
+Vector3f EmissionDirection(const Matrix4x4f& matrix)
+{
+    const Vector3f direction = matrix.GetAxisZ();
+    const float lengthSquared = SqrMagnitude(direction);
+    return lengthSquared > kMinimumAxisLengthSquared ? direction / std::sqrt(lengthSquared) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
+void InitialModule::DrawGroup(const ParticleStorage& storage, const float t[4], GroupDraws& draws)
+{
+    float r[4];
+    random.GetFloat(r);
+    startSize.Evaluate4(t, r, draws.size);
+    draws.size3D = storage.size3D && size3D;
+    if (draws.size3D)
+    {
+        random.GetFloat(r);
+        startSizeY.Evaluate4(t, r, draws.sizeY);
+        random.GetFloat(r);
+        startSizeZ.Evaluate4(t, r, draws.sizeZ);
+    }
+    random.GetFloat(r);
+    startRotation.Evaluate4(t, r, draws.rotation);
+    draws.rotation3D = storage.rotation3D && rotation3D;
+    if (draws.rotation3D)
+    {
+        random.GetFloat(r);
+        startRotationX.Evaluate4(t, r, draws.rotationX);
+        random.GetFloat(r);
+        startRotationY.Evaluate4(t, r, draws.rotationY);
+    }
+    random.GetFloat(r);
+    startColor.Evaluate4(t, r, draws.colors);
+}
+
+void InitialModule::WriteParticle(ParticleStorage& storage, size_t i, uint32_t seed, const Vector3f& origin, const Vector3f& direction,
+                                  const GroupDraws& draws, int lane, const StartOverrides& overrides) const
+{
+    storage.randomSeed[i] = seed;
+    const float sign = ParticleRandomValue(seed, kRotationDirectionStream) > randomizeRotationDirection ? 1.0f : -1.0f;
+    storage.positionX[i] = origin.x;
+    storage.positionY[i] = origin.y;
+    storage.positionZ[i] = origin.z;
+    storage.velocityX[i] = direction.x;
+    storage.velocityY[i] = direction.y;
+    storage.velocityZ[i] = direction.z;
+    storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+    const float s = std::max(draws.size[lane], 0.0f);
+    storage.sizeX[i] = overrides.size.x * s;
+    if (storage.size3D)
+    {
+        storage.sizeY[i] = overrides.size.y * (draws.size3D ? std::max(draws.sizeY[lane], 0.0f) : s);
+        storage.sizeZ[i] = overrides.size.z * (draws.size3D ? std::max(draws.sizeZ[lane], 0.0f) : s);
+    }
+    storage.rotationZ[i] = sign * (overrides.rotation.z + draws.rotation[lane]);
+    if (storage.rotation3D)
+    {
+        storage.rotationX[i] = draws.rotation3D ? sign * (overrides.rotation.x + draws.rotationX[lane]) : 0.0f;
+        storage.rotationY[i] = draws.rotation3D ? sign * (overrides.rotation.y + draws.rotationY[lane]) : 0.0f;
+    }
+    if (storage.hasAngularVelocity)
+    {
+        storage.angularVelocityZ[i] = 0.0f;
+        if (storage.rotation3D)
+            storage.angularVelocityX[i] = storage.angularVelocityY[i] = 0.0f;
+    }
+    storage.color[i] = MultiplyColor(draws.colors[lane], overrides.color);
+    if (storage.hasRotationAxis)
+    {
+        storage.rotationAxisX[i] = overrides.axis.x;
+        storage.rotationAxisY[i] = overrides.axis.y;
+        storage.rotationAxisZ[i] = overrides.axis.z;
+    }
+    for (int stream = 0; stream < storage.birthCarryCount; ++stream)
+        storage.birthCarry[stream][i] = 0.0f;
+    if (storage.hasLightFlags)
+        storage.lightFlags.Set(static_cast<int>(i), false);
+}
+
 void InitialModule::InitializeNewParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime)
 {
     const int count = storage.Count();
     const Vector3f origin = birthMatrix.GetPosition();
-    Vector3f direction = birthMatrix.GetAxisZ();
-    const float lengthSquared = SqrMagnitude(direction);
-    direction = lengthSquared > kMinimumAxisLengthSquared ? direction / std::sqrt(lengthSquared) : Vector3f(0.0f, 0.0f, 0.0f);
-    const Vector3f axis = SqrMagnitude(startAxisOfRotation) > kMinimumAxisLengthSquared ? startAxisOfRotation : Vector3f(0.0f, 0.0f, 1.0f);
+    const Vector3f direction = EmissionDirection(birthMatrix);
+    const StartOverrides overrides{startColorMultiplier, startSizeMultiplier, startRotationOffset,
+                                   SqrMagnitude(startAxisOfRotation) > kMinimumAxisLengthSquared ? startAxisOfRotation : Vector3f(0.0f, 0.0f, 1.0f)};
     const float t[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
 
     // Draws per group, in this order: seed, lifetime, size, [size y, size z], rotation, [rotation x,
@@ -229,78 +319,70 @@ void InitialModule::InitializeNewParticles(ParticleStorage& storage, const Matri
         const int lanes = std::min(kParticleGroupSize, count - group);
         uint32_t seeds[4];
         float r[4];
-        float lifetime[4], size[4], sizeY[4], sizeZ[4], rotation[4], rotationX[4], rotationY[4];
-        ColorRGBA32 colors[4];
+        float lifetime[4];
         random.Get(seeds);
         random.GetFloat(r);
         startLifetime.Evaluate4(t, r, lifetime);
-        random.GetFloat(r);
-        startSize.Evaluate4(t, r, size);
-        const bool drawsSize3D = storage.size3D && size3D;
-        if (drawsSize3D)
-        {
-            random.GetFloat(r);
-            startSizeY.Evaluate4(t, r, sizeY);
-            random.GetFloat(r);
-            startSizeZ.Evaluate4(t, r, sizeZ);
-        }
-        random.GetFloat(r);
-        startRotation.Evaluate4(t, r, rotation);
-        const bool drawsRotation3D = storage.rotation3D && rotation3D;
-        if (drawsRotation3D)
-        {
-            random.GetFloat(r);
-            startRotationX.Evaluate4(t, r, rotationX);
-            random.GetFloat(r);
-            startRotationY.Evaluate4(t, r, rotationY);
-        }
-        random.GetFloat(r);
-        startColor.Evaluate4(t, r, colors);
-
+        GroupDraws draws;
+        DrawGroup(storage, t, draws);
         for (int lane = 0; lane < lanes; ++lane)
         {
             const size_t i = static_cast<size_t>(group + lane);
-            storage.randomSeed[i] = seeds[lane];
-            const float sign = ParticleRandomValue(seeds[lane], kRotationDirectionStream) > randomizeRotationDirection ? 1.0f : -1.0f;
-            storage.positionX[i] = origin.x;
-            storage.positionY[i] = origin.y;
-            storage.positionZ[i] = origin.z;
-            storage.velocityX[i] = direction.x;
-            storage.velocityY[i] = direction.y;
-            storage.velocityZ[i] = direction.z;
-            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+            WriteParticle(storage, i, seeds[lane], origin, direction, draws, lane, overrides);
             storage.agePercent[i] = 0.0f;
             storage.inverseLifetime[i] = 1.0f / std::max(lifetime[lane], kMinimumLifetime);
-            const float s = std::max(size[lane], 0.0f);
-            storage.sizeX[i] = startSizeMultiplier.x * s;
-            if (storage.size3D)
+        }
+    }
+}
+
+void InitialModule::EmitTimedParticles(const ParticleSystemMainSettings& settings, ParticleStorage& storage, const Matrix4x4f& emissionMatrix,
+                                       const Vector3f& emitterVelocity, const TimedEmissionRecord& record, int& count)
+{
+    const float normalizedTime = record.time / settings.lengthInSec;
+    const float t[4] = {normalizedTime, normalizedTime, normalizedTime, normalizedTime};
+    const Vector3f origin = emissionMatrix.GetPosition();
+    const Vector3f direction = EmissionDirection(emissionMatrix);
+    // The overrides of a sub-emission do not reach this path.
+    const StartOverrides neutral{ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
+    const int64_t n = record.count;
+    for (int64_t j = 0; j < n; j += kParticleGroupSize)
+    {
+        float r[4];
+        float lifetime[4];
+        float remaining[4];
+        random.GetFloat(r);
+        startLifetime.Evaluate4(t, r, lifetime);
+        bool anyAlive = false;
+        for (int lane = 0; lane < kParticleGroupSize; ++lane)
+        {
+            const uint64_t particle = static_cast<uint64_t>(j + lane);
+            const float offset = particle < record.spacedCount ? record.spacing * (record.spacingOffset + float(particle)) : 0.0f;
+            lifetime[lane] = std::max(lifetime[lane], kMinimumLifetime);
+            remaining[lane] = lifetime[lane] - record.elapsed - offset;
+            anyAlive = anyAlive || remaining[lane] > 0.0f;
+        }
+        if (!anyAlive)
+            continue;
+        const int appended = static_cast<int>(std::min<int64_t>(n - j, kParticleGroupSize));
+        const int first = count;
+        count += appended;
+        uint32_t seeds[4];
+        random.Get(seeds);
+        GroupDraws draws;
+        DrawGroup(storage, t, draws);
+        for (int lane = 0; lane < appended; ++lane)
+        {
+            const size_t i = static_cast<size_t>(first + lane);
+            WriteParticle(storage, i, seeds[lane], origin, direction, draws, lane, neutral);
+            const float inverse = 1.0f / lifetime[lane];
+            storage.inverseLifetime[i] = inverse;
+            storage.agePercent[i] = (1.0f - remaining[lane] * inverse) * kParticleMaxAgePercent;
+            if (storage.hasInheritedVelocity)
             {
-                storage.sizeY[i] = startSizeMultiplier.y * (drawsSize3D ? std::max(sizeY[lane], 0.0f) : s);
-                storage.sizeZ[i] = startSizeMultiplier.z * (drawsSize3D ? std::max(sizeZ[lane], 0.0f) : s);
+                storage.inheritedVelocityX[i] = emitterVelocity.x;
+                storage.inheritedVelocityY[i] = emitterVelocity.y;
+                storage.inheritedVelocityZ[i] = emitterVelocity.z;
             }
-            storage.rotationZ[i] = sign * (startRotationOffset.z + rotation[lane]);
-            if (storage.rotation3D)
-            {
-                storage.rotationX[i] = drawsRotation3D ? sign * (startRotationOffset.x + rotationX[lane]) : 0.0f;
-                storage.rotationY[i] = drawsRotation3D ? sign * (startRotationOffset.y + rotationY[lane]) : 0.0f;
-            }
-            if (storage.hasAngularVelocity)
-            {
-                storage.angularVelocityZ[i] = 0.0f;
-                if (storage.rotation3D)
-                    storage.angularVelocityX[i] = storage.angularVelocityY[i] = 0.0f;
-            }
-            storage.color[i] = MultiplyColor(colors[lane], startColorMultiplier);
-            if (storage.hasRotationAxis)
-            {
-                storage.rotationAxisX[i] = axis.x;
-                storage.rotationAxisY[i] = axis.y;
-                storage.rotationAxisZ[i] = axis.z;
-            }
-            for (int stream = 0; stream < storage.birthCarryCount; ++stream)
-                storage.birthCarry[stream][i] = 0.0f;
-            if (storage.hasLightFlags)
-                storage.lightFlags.Set(static_cast<int>(i), false);
         }
     }
 }

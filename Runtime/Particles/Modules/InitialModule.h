@@ -11,6 +11,20 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class ParticleStorage;
+struct GroupDraws;
+
+// An emission some time ago, replayed by the procedural path.
+struct TimedEmissionRecord
+{
+    // Seconds into the cycle when it happened, and seconds since.
+    float time = 0.0f;
+    float elapsed = 0.0f;
+    float spacingOffset = 0.0f;
+    // Seconds between consecutive particles of the first `spacedCount`.
+    float spacing = 0.0f;
+    uint32_t count = 0;
+    uint64_t spacedCount = 0;
+};
 
 // What every new particle starts with, the gravity it falls with and the particle limit of its
 // system. Always active: the core runs its steps whatever `enabled` holds.
@@ -69,4 +83,22 @@ public:
     // Start values of particles `first` up to the storage's count: seed, place and unit direction from
     // `birthMatrix`, age 0, lifetime, size, rotation and colour at `normalizedTime`.
     void InitializeNewParticles(ParticleStorage& storage, const Matrix4x4f& birthMatrix, int first, float normalizedTime);
+    // Appends the particles of `record` at `count` (advanced by those appended) with their ages, no
+    // start overrides; a group of four whose particles would all be dead is left out after its
+    // lifetime draw. The storage must have room for the record's particles past `count`.
+    void EmitTimedParticles(const ParticleSystemMainSettings& settings, ParticleStorage& storage, const Matrix4x4f& emissionMatrix,
+                            const Vector3f& emitterVelocity, const TimedEmissionRecord& record, int& count);
+
+private:
+    // What one write applies: colour multiplier, size multipliers, rotation offsets, axis.
+    struct StartOverrides
+    {
+        ColorRGBA32 color;
+        Vector3f size;
+        Vector3f rotation;
+        Vector3f axis;
+    };
+    void DrawGroup(const ParticleStorage& storage, const float t[4], GroupDraws& draws);
+    void WriteParticle(ParticleStorage& storage, size_t i, uint32_t seed, const Vector3f& origin, const Vector3f& direction, const GroupDraws& draws,
+                       int lane, const StartOverrides& overrides) const;
 };

@@ -198,3 +198,38 @@ TEST(MinMaxGradientEvaluate4, TwoColoursMixBytesAndAnUnknownModeIsARandomColour)
     gradient.Evaluate4(t, r, out);
     EXPECT_EQ(out[0].r, out[1].r) << "a gradient reads at the time";
 }
+
+TEST_F(InitialModuleStartValues, TimedEmissionLeavesOutGroupsAlreadyDeadAndAgesTheRest)
+{
+    module.startLifetime = MinMaxCurve();
+    module.startLifetime.scalar = 1.0f;
+    module.startLifetime.UpdatePolynomialCache();
+    module.startColorMultiplier = ColorRGBA32(0, 0, 0, 0);
+    module.startSizeMultiplier = Vector3f(9.0f, 9.0f, 9.0f);
+    TimedEmissionRecord record;
+    record.time = 1.0f;
+    record.elapsed = 5.0f;
+    // Later particles happened later: 1 - 5 + 4 = 0 and 1 - 5 + 5 = 1 left for the second group.
+    record.spacing = -1.0f;
+    record.count = 6;
+    record.spacedCount = 6;
+    storage->Resize(8);
+    int count = 0;
+    module.EmitTimedParticles(settings, *storage, Matrix4x4f::identity, Vector3f(0.0f, 0.0f, 0.0f), record, count);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        Lane lane(1234u + 367u * uint32_t(i));
+        lane.Next(); // the left-out group's lifetime
+        lane.Next(); // this group's lifetime
+        const uint32_t seed = lane.Next();
+        const float size = std::max(0.0f, -0.5f + 2.5f * lane.NextWeight());
+        EXPECT_EQ(storage->randomSeed[size_t(i)], seed);
+        EXPECT_FLOAT_EQ(storage->sizeX[size_t(i)], size) << "no start overrides on this path";
+        EXPECT_NE(storage->color[size_t(i)].a, 0);
+        EXPECT_FLOAT_EQ(storage->inverseLifetime[size_t(i)], 1.0f);
+    }
+    EXPECT_FLOAT_EQ(storage->agePercent[0], 100.0f);
+    EXPECT_FLOAT_EQ(storage->agePercent[1], 0.0f);
+}
