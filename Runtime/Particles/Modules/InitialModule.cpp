@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -42,23 +43,6 @@ ColorRGBA32 MultiplyColor(ColorRGBA32 a, ColorRGBA32 m)
 constexpr int kLastVersionWithInheritVelocity = 1;
 constexpr int kLastVersionWithFloatGravity = 2;
 
-// A fresh curve in constant mode with scalar `value`, its cache rebuilt.
-void ResetCurve(MinMaxCurve& curve, float value)
-{
-    curve = MinMaxCurve();
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
-
-// A not-a-number scalar stays as it is; clamping it would hide where it came from.
-void ClampScalar(MinMaxCurve& curve, float low, float high)
-{
-    if (curve.scalar < low)
-        curve.scalar = low;
-    else if (curve.scalar > high)
-        curve.scalar = high;
-    curve.UpdatePolynomialCache();
-}
 } // namespace
 
 InitialModule::InitialModule() : ParticleSystemModule(true)
@@ -78,16 +62,16 @@ InitialModule::InitialModule() : ParticleSystemModule(true)
 void InitialModule::ResetToDefaults()
 {
     enabled = true;
-    ResetCurve(startLifetime, 5.0f);
-    ResetCurve(startSpeed, 5.0f);
+    ResetToConstant(startLifetime, 5.0f);
+    ResetToConstant(startSpeed, 5.0f);
     startColor = MinMaxGradient();
-    ResetCurve(startSize, 1.0f);
-    ResetCurve(startSizeY, 1.0f);
-    ResetCurve(startSizeZ, 1.0f);
-    ResetCurve(startRotationX, 0.0f);
-    ResetCurve(startRotationY, 0.0f);
-    ResetCurve(startRotation, 0.0f);
-    ResetCurve(gravityModifier, 0.0f);
+    ResetToConstant(startSize, 1.0f);
+    ResetToConstant(startSizeY, 1.0f);
+    ResetToConstant(startSizeZ, 1.0f);
+    ResetToConstant(startRotationX, 0.0f);
+    ResetToConstant(startRotationY, 0.0f);
+    ResetToConstant(startRotation, 0.0f);
+    ResetToConstant(gravityModifier, 0.0f);
     randomizeRotationDirection = 0.0f;
     inheritVelocity = 0.0f;
     maxNumParticles = 1000;
@@ -132,7 +116,7 @@ void InitialModule::Transfer(TransferFunction& transfer)
         {
             float gravity = 0.0f;
             transfer.Transfer(gravity, "gravityModifier");
-            ResetCurve(gravityModifier, gravity);
+            ResetToConstant(gravityModifier, gravity);
         }
         else
             transfer.Transfer(gravityModifier, "gravityModifier");
@@ -143,12 +127,12 @@ TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(InitialModule)
 
 void InitialModule::ValidateProperties()
 {
-    ClampScalar(startLifetime, kMinStartLifetime, kMaxMagnitude);
-    ClampScalar(startSpeed, -kMaxMagnitude, kMaxMagnitude);
-    ClampScalar(startSize, 0.0f, kMaxMagnitude);
-    ClampScalar(startSizeY, 0.0f, kMaxMagnitude);
-    ClampScalar(startSizeZ, 0.0f, kMaxMagnitude);
-    ClampScalar(gravityModifier, -kMaxMagnitude, kMaxMagnitude);
+    ClampCurveScalar(startLifetime, kMinStartLifetime, kMaxMagnitude);
+    ClampCurveScalar(startSpeed, -kMaxMagnitude, kMaxMagnitude);
+    ClampCurveScalar(startSize, 0.0f, kMaxMagnitude);
+    ClampCurveScalar(startSizeY, 0.0f, kMaxMagnitude);
+    ClampCurveScalar(startSizeZ, 0.0f, kMaxMagnitude);
+    ClampCurveScalar(gravityModifier, -kMaxMagnitude, kMaxMagnitude);
     maxNumParticles = std::max(maxNumParticles, 0);
     if (randomizeRotationDirection < 0.0f)
         randomizeRotationDirection = 0.0f;

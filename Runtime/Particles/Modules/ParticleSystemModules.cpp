@@ -136,12 +136,6 @@ void DestroyParticleRenderModules(ParticleRenderModules& modules)
     DeleteModule(modules.trail);
 }
 
-void InheritVelocityModule::EnableConstant(float value)
-{
-    enabled = true;
-    m_Curve.scalar = value;
-    m_Curve.UpdatePolynomialCache();
-}
 
 // The modules whose own fields join their stored forms with their drafts store the head so far.
 #define TAVIX_DEFINE_MODULE_HEAD_TRANSFER(Class)        \
@@ -152,19 +146,8 @@ void InheritVelocityModule::EnableConstant(float value)
     }                                                   \
     TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(Class)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ShapeModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SizeModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(RotationModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ColorModule)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(UVModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(VelocityModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(InheritVelocityModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ForceModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ExternalForcesModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ClampVelocityModule)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(NoiseModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SizeBySpeedModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(RotationBySpeedModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ColorBySpeedModule)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(CollisionModule)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(TriggerModule)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(SubModule)

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Random.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
@@ -104,31 +105,57 @@ public:
     bool separateAxes = false;
 };
 
+// Speeds mapped to curve time 0 and 1 are kept at least this far apart.
+constexpr float kMinSpeedRangeWidth = 0.001f;
+
+// The x curve ("curve") sizes particles without separate axes.
 class SizeModule : public ParticleAxisCurvesModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SizeModule)
+    SizeModule() { ResetToDefaults(); }
+    // Fresh curves in curve mode, flat 1 (their caches left to the first transfer).
+    void ResetToDefaults();
 };
 class SizeBySpeedModule : public ParticleAxisCurvesModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SizeBySpeedModule)
+    SizeBySpeedModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+    // range.x at most range.y - 0.001.
+    void ValidateProperties();
+
+    Vector2f range = Vector2f(0.0f, 1.0f);
 };
-// The z curve turns particles without separate axes.
+// The z curve ("curve") turns particles without separate axes.
 class RotationModule : public ParticleAxisCurvesModule
 {
 public:
+    static constexpr float kDefaultSpeed = 0.7853982f;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(RotationModule)
+    RotationModule() { ResetToDefaults(); }
+    void ResetToDefaults();
 };
 class RotationBySpeedModule : public ParticleAxisCurvesModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(RotationBySpeedModule)
+    RotationBySpeedModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    Vector2f range = Vector2f(0.0f, 1.0f);
 };
 class VelocityModule : public ParticleAxisCurvesModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(VelocityModule)
+    VelocityModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+
+    bool inWorldSpace = false;
     // How far a particle moves over `lifetime`, per axis lowest and highest; constant curves only
     // (any other keeps its system from the settings-based bounds).
     void GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const;
@@ -137,9 +164,15 @@ class ForceModule : public ParticleAxisCurvesModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ForceModule)
+    ForceModule();
+    // Keeps `enabled`.
+    void ResetToDefaults();
     void GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const;
 
+    bool inWorldSpace = false;
     bool randomizePerFrame = false;
+    // Seeded from the system's seed with its other generators; advances frame to frame.
+    RandomState4 random;
 };
 class TrailModule : public ParticleSystemModule
 {
@@ -171,6 +204,11 @@ class ColorModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ColorModule)
+    ColorModule() { ResetToDefaults(); }
+    // The gradient's mode only.
+    void ResetToDefaults();
+
+    MinMaxGradient gradient;
 };
 class UVModule : public ParticleSystemModule
 {
@@ -181,20 +219,45 @@ class InheritVelocityModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(InheritVelocityModule)
+    static constexpr int kModeInitial = 0;
+    static constexpr int kModeCurrent = 1;
+
+    InheritVelocityModule() { ResetToDefaults(); }
+    // The curve's mode and keys stay.
+    void ResetToDefaults();
+    // The curve's scalar within +-100000.
+    void ValidateProperties();
     // On, with a constant curve of `value` (its mode kept as stored, as older data had none).
     void EnableConstant(float value);
 
+    int m_Mode = kModeInitial;
     MinMaxCurve m_Curve;
 };
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ExternalForcesModule)
+    void ResetToDefaults();
+
+    float multiplier = 1.0f;
 };
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ClampVelocityModule)
+    // The four curves keep their values.
+    void ResetToDefaults();
+    // dampen within [0, 1], the curve scalars at least 0.
+    void ValidateProperties();
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool separateAxis = false;
+    bool inWorldSpace = false;
+    // The share of the excess removed per 1/30 s.
+    float dampen = 1.0f;
 };
 class NoiseModule : public ParticleSystemModule
 {
@@ -205,6 +268,13 @@ class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ColorBySpeedModule)
+    ColorBySpeedModule() { ResetToDefaults(); }
+    // The range and the gradient's mode.
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    MinMaxGradient gradient;
+    Vector2f range = Vector2f(0.0f, 1.0f);
 };
 // Collision with the world (type 1) costs one query per particle and frame; the manager shares a
 // per-frame budget of them among the systems that collide at medium or low quality.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Runtime/Particles/MinMaxCurve.h"
+
+// For module sources: the small steps the modules' defaults and value checks share.
+
+// A fresh curve in constant mode with `value` as scalar, its cache rebuilt.
+inline void ResetToConstant(MinMaxCurve& curve, float value)
+{
+    curve = MinMaxCurve();
+    curve.scalar = value;
+    curve.UpdatePolynomialCache();
+}
+
+// A fresh curve in curve mode, flat 1; its cache flag stays clear until a transfer rebuilds it.
+inline void ResetToFlatCurve(MinMaxCurve& curve)
+{
+    curve = MinMaxCurve();
+    curve.minMaxState = kMinMaxCurveCurve;
+}
+
+// The scalar within [low, high] (a NaN scalar stays), the cache rebuilt either way.
+inline void ClampCurveScalar(MinMaxCurve& curve, float low, float high)
+{
+    if (curve.scalar < low)
+        curve.scalar = low;
+    else if (curve.scalar > high)
+        curve.scalar = high;
+    curve.UpdatePolynomialCache();
+}
