@@ -19,6 +19,10 @@ class ParticleSystem;
 struct ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 class MeshRenderer;
+namespace Tavix
+{
+class Component;
+}
 class SkinnedMeshRenderer;
 
 // Bursts an emission module holds at most.
@@ -196,6 +200,10 @@ constexpr int kSubEmitterInheritRotation = 4;
 
 struct SubEmitterEntry
 {
+    static const char* GetTypeString() { return "SubEmitterData"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     PPtr<ParticleSystem> emitter;
     int type = kSubEmitterBirth;
     int properties = 0;
@@ -213,7 +221,26 @@ public:
 class UVModule : public ParticleSystemModule
 {
 public:
+    static constexpr float kMaxFrame = 0.9999f;
+    static constexpr int kAnimationWholeSheet = 0;
+    static constexpr int kAnimationSingleRow = 1;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(UVModule)
+    UVModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    MinMaxCurve frameOverTime;
+    MinMaxCurve startFrame;
+    int tilesX = 1;
+    int tilesY = 1;
+    int animationType = kAnimationWholeSheet;
+    int rowIndex = 0;
+    float cycles = 1.0f;
+    bool randomRow = true;
+    int uvChannelMask = -1;
+    float flipU = 0.0f;
+    float flipV = 0.0f;
 };
 class InheritVelocityModule : public ParticleSystemModule
 {
@@ -293,12 +320,34 @@ public:
 class TriggerModule : public ParticleSystemModule
 {
 public:
+    static constexpr int kShapeCount = 6;
+    static constexpr int kActionIgnore = 0;
+    static constexpr int kActionKill = 1;
+    static constexpr int kActionCallback = 2;
+    static constexpr float kMinRadiusScale = 0.01f;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(TriggerModule)
+    TriggerModule() { ResetToDefaults(); }
+    // The shapes stay.
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    int inside = kActionKill;
+    int outside = kActionIgnore;
+    int enter = kActionIgnore;
+    int exit = kActionIgnore;
+    float radiusScale = 1.0f;
+    PPtr<Tavix::Component> collisionShapes[kShapeCount];
 };
 class SubModule : public ParticleSystemModule
 {
 public:
+    static constexpr int kVersion = 2;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SubModule)
+    SubModule();
+    // Off, and one entry: a first entry kept, else the null entry.
+    void ResetToDefaults();
     // The systems of the entries whose game objects are active in the hierarchy, grouped birth,
     // collision, death, each (type, system) pair once; `systems` holds at least subEmitters.size()
     // entries, `properties` may be null. 0 and zero counts when the module is off.
