@@ -47,12 +47,6 @@ void WaitForParticleJobs()
         manager->SyncJobs(true);
 }
 
-void SetCurveScalar(MinMaxCurve& curve, float value)
-{
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
-
 int32_t PropertyToInt(float value)
 {
     // Out of the int range (or NaN) there is no value toward zero to take: the nearest end, 0 for NaN.

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 
 class ParticleSystem;
 class IParticleSystemModulePropertyBindings;
-class MinMaxCurve;
 
 // One animatable property: the CRC-32 of its full name, the module companion that serves it, its
 // value type and its number within that companion.
@@ -55,8 +55,6 @@ protected:
 
 // What the setters share: they wait for the particle jobs first, then store as the field's kind asks.
 void WaitForParticleJobs();
-// The scalar stored and the curve's cache rebuilt.
-void SetCurveScalar(MinMaxCurve& curve, float value);
 // Toward zero; a colour byte keeps the low 8 bits.
 int32_t PropertyToInt(float value);
 uint8_t PropertyToByte(float value);

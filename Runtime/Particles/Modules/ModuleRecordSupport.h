@@ -2,7 +2,7 @@
 
 #include "Runtime/Particles/MinMaxCurve.h"
 
-// For module sources: the small steps the modules' defaults and value checks share.
+// For module sources and their property companions: the small steps the modules' defaults and value checks share.
 
 // A fresh curve in constant mode with `value` as scalar, its cache rebuilt.
 inline void ResetToConstant(MinMaxCurve& curve, float value)
@@ -17,6 +17,13 @@ inline void ResetToFlatCurve(MinMaxCurve& curve)
 {
     curve = MinMaxCurve();
     curve.minMaxState = kMinMaxCurveCurve;
+}
+
+// The scalar set, mode and keys kept, the cache rebuilt.
+inline void SetCurveScalar(MinMaxCurve& curve, float value)
+{
+    curve.scalar = value;
+    curve.UpdatePolynomialCache();
 }
 
 // The scalar within [low, high] (a NaN scalar stays), the cache rebuilt either way.

@@ -146,7 +146,3 @@ void DestroyParticleRenderModules(ParticleRenderModules& modules)
     }                                                   \
     TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(Class)
 TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ShapeModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(NoiseModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(CollisionModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(LightsModule)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(TrailModule)

@@ -19,6 +19,8 @@ class ParticleSystem;
 struct ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 class MeshRenderer;
+class Light;
+class Transform;
 namespace Tavix
 {
 class Component;
@@ -182,7 +184,25 @@ class TrailModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(TrailModule)
+    TrailModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    float ratio = 1.0f;
+    MinMaxCurve lifetime;
+    float minVertexDistance = 0.2f;
+    int textureMode = 0;
+    bool worldSpace = false;
     bool dieWithParticles = true;
+    bool sizeAffectsWidth = true;
+    bool sizeAffectsLifetime = false;
+    bool inheritParticleColor = true;
+    MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
+    MinMaxGradient colorOverTrail;
+    // Not stored: the running sum of the step times, and the vertices the strip geometry needs.
+    float trailTime = 0.0f;
+    uint64_t geometryVertexCount = 0;
 };
 
 // What a sub-emitter is started by.
@@ -289,7 +309,35 @@ public:
 class NoiseModule : public ParticleSystemModule
 {
 public:
+    static constexpr float kMaxMagnitude = 100000.0f;
+    static constexpr float kMinFrequency = 0.0001f;
+    static constexpr int kMaxOctaves = 4;
+    static constexpr float kMaxOctaveScale = 4.0f;
+    static constexpr int kQuality3D = 2;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(NoiseModule)
+    NoiseModule() { ResetToDefaults(); }
+    void ResetToDefaults();
+    void ValidateProperties();
+    void ResetScroll() { scrollOffset = 0.0f; }
+
+    MinMaxCurve strength;
+    MinMaxCurve strengthY;
+    MinMaxCurve strengthZ;
+    bool separateAxes = false;
+    float frequency = 0.5f;
+    bool damping = true;
+    int octaves = 1;
+    float octaveMultiplier = 0.5f;
+    float octaveScale = 2.0f;
+    int quality = kQuality3D;
+    MinMaxCurve scrollSpeed;
+    // Not stored: the scroll distance so far.
+    float scrollOffset = 0.0f;
+    MinMaxCurve remap;
+    MinMaxCurve remapY;
+    MinMaxCurve remapZ;
+    bool remapEnabled = false;
 };
 class ColorBySpeedModule : public ParticleSystemModule
 {
@@ -309,13 +357,38 @@ class CollisionModule : public ParticleSystemModule
 {
 public:
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(CollisionModule)
+    static constexpr int kVersion = 3;
+    static constexpr int kTypePlanes = 0;
     static constexpr int kTypeWorld = 1;
+    static constexpr int kMode3D = 0;
     static constexpr int kQualityHigh = 0;
     static constexpr int kQualityLow = 2;
+    static constexpr int kPlaneCount = 6;
+    static constexpr float kMinRadiusScale = 0.01f;
 
-    int type = 0;
+    CollisionModule();
+    // The planes stay.
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    int type = kTypePlanes;
+    int collisionMode = kMode3D;
+    PPtr<Transform> planes[kPlaneCount];
+    MinMaxCurve m_Dampen;
+    MinMaxCurve m_Bounce;
+    MinMaxCurve m_EnergyLossOnCollision;
+    float minKillSpeed = 0.0f;
+    float maxKillSpeed = 10000.0f;
+    float radiusScale = 1.0f;
+    uint32_t collidesWith = 0xFFFFFFFFu;
+    int maxCollisionShapes = 256;
     int quality = kQualityHigh;
+    float voxelSize = 0.5f;
     bool collisionMessages = false;
+    bool collidesWithDynamic = true;
+    bool interiorCollisions = true;
+    // Seeded from the system's seed with its other generators; the per-collision random values.
+    RandomState4 random;
 };
 class TriggerModule : public ParticleSystemModule
 {
@@ -358,7 +431,28 @@ public:
 class LightsModule : public ParticleSystemModule
 {
 public:
+    static constexpr int kDefaultMaxLights = 20;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(LightsModule)
+    LightsModule();
+    // The light reference stays.
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    float ratio = 0.0f;
+    bool randomDistribution = true;
+    PPtr<Light> light;
+    bool useParticleColor = true;
+    bool sizeAffectsRange = true;
+    bool alphaAffectsIntensity = true;
+    MinMaxCurve rangeCurve;
+    MinMaxCurve intensityCurve;
+    int maxLights = kDefaultMaxLights;
+    // Not stored: the random distribution's generator, the share carried between new particles and
+    // the template light seen last.
+    RandomState random = {0, 1, 1812433254u, 1900727103u};
+    float ratioAccumulator = 0.0f;
+    int32_t lastLightInstanceID = 0;
 };
 
 // The modules a geometry job reads while it draws. When the component goes while a job still holds
