@@ -124,6 +124,36 @@ void ParticleSystem::ReleaseModules()
     ReleaseParticleStorage(std::exchange(m_Storage, nullptr));
 }
 
+void ParticleSystem::Reset()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(false);
+    m_Settings->ResetToDefaults();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Settings->randomSeed = manager->GetRandom().Get();
+    m_InitialModule->ResetToDefaults();
+    m_ShapeModule.ResetToDefaults();
+    m_EmissionModule.ResetToDefaults();
+    m_SizeModule->ResetToDefaults();
+    m_RotationModule->ResetToDefaults();
+    m_ColorModule->ResetToDefaults();
+    m_UVModule->ResetToDefaults();
+    m_VelocityModule->ResetToDefaults();
+    m_InheritVelocityModule->ResetToDefaults();
+    m_ForceModule->ResetToDefaults();
+    m_ExternalForcesModule->ResetToDefaults();
+    m_ClampVelocityModule->ResetToDefaults();
+    m_NoiseModule->ResetToDefaults();
+    m_SizeBySpeedModule->ResetToDefaults();
+    m_RotationBySpeedModule->ResetToDefaults();
+    m_ColorBySpeedModule->ResetToDefaults();
+    m_CollisionModule->ResetToDefaults();
+    m_TriggerModule->ResetToDefaults();
+    m_SubModule->ResetToDefaults();
+    m_LightsModule->ResetToDefaults();
+    m_TrailModule->ResetToDefaults();
+}
+
 void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");

@@ -32,6 +32,8 @@ public:
     static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
+    // The settings' and every module's defaults again (their references kept), and a fresh seed.
+    void Reset() override;
     void OnAfterLoad(unsigned modeFlags) override;
     void Deactivate(int deactivateMode) override;
 

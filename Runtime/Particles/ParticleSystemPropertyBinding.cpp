@@ -14,6 +14,7 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
     // In the modules' registration order.
     m_Emission.RegisterNames(m_Registry);
     m_Initial.RegisterNames(m_Registry);
+    m_Shape.RegisterNames(m_Registry);
     m_Registry.Sort();
 }
 

@@ -37,6 +37,7 @@ private:
     // The later modules' companions join these with their fields.
     EmissionModulePropertyBindings m_Emission;
     InitialModulePropertyBindings m_Initial;
+    ShapeModulePropertyBindings m_Shape;
 };
 
 // Created at the particle class start-up and registered for class 198, binding type 27; destroyed at

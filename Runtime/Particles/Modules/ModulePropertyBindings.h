@@ -86,3 +86,13 @@ public:
     float GetFloat(ParticleSystem& system, int index) const override;
     void SetFloat(ParticleSystem& system, int index, float value) const override;
 };
+
+class ShapeModulePropertyBindings final : public IParticleSystemModulePropertyBindings
+{
+public:
+    static constexpr int32_t kPropertyCount = 1;
+
+    void RegisterNames(ParticleModulePropertyRegistry& registry) const override;
+    float GetFloat(ParticleSystem& system, int index) const override;
+    void SetFloat(ParticleSystem& system, int index, float value) const override;
+};

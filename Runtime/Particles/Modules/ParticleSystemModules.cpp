@@ -137,12 +137,3 @@ void DestroyParticleRenderModules(ParticleRenderModules& modules)
 }
 
 
-// The modules whose own fields join their stored forms with their drafts store the head so far.
-#define TAVIX_DEFINE_MODULE_HEAD_TRANSFER(Class)        \
-    template <class TransferFunction>                   \
-    void Class::Transfer(TransferFunction& transfer)    \
-    {                                                   \
-        TransferHead(transfer);                         \
-    }                                                   \
-    TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(Class)
-TAVIX_DEFINE_MODULE_HEAD_TRANSFER(ShapeModule)

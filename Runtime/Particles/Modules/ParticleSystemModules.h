@@ -18,6 +18,7 @@ class ParticleStorage;
 class ParticleSystem;
 struct ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
+class Mesh;
 class MeshRenderer;
 class Light;
 class Transform;
@@ -54,8 +55,21 @@ enum ParticleShapeType : int
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    static constexpr int kVersion = 3;
+    static constexpr int kLastShapeType = kParticleShapeBoxEdges;
+    static constexpr int kLastPlacementMode = 2;
+    static constexpr float kMaxAngle = 90.0f;
+    static constexpr float kMinRadius = 0.01f;
+    static constexpr float kFullArc = 360.0f;
+
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ShapeModule)
-    ShapeModule() : ParticleSystemModule(true) {}
+    ShapeModule();
+    // The three mesh references stay.
+    void ResetToDefaults();
+    // The limits of every setting; the material index waits for the mesh's own draft.
+    void ValidateProperties();
+    // Lane i from randomSeed + 367·i.
+    void SeedRandom(const ParticleSystemMainSettings& settings);
 
     // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
     // and particles travelling d0 and d1 from it along their start directions can reach.
@@ -70,12 +84,24 @@ public:
     float boxX = 1.0f;
     float boxY = 1.0f;
     float boxZ = 1.0f;
-    float randomDirectionAmount = 0.0f;
+    // Degrees of the disc shapes.
+    float arc = kFullArc;
+    int placementMode = 0;
+    PPtr<Mesh> mesh;
     PPtr<MeshRenderer> meshRenderer;
     PPtr<SkinnedMeshRenderer> skinnedMeshRenderer;
-    // The mesh source's local bounds; zero without a source.
+    int meshMaterialIndex = 0;
+    float meshNormalOffset = 0.0f;
+    float meshScale = 1.0f;
+    bool useMeshMaterialIndex = false;
+    bool useMeshColors = true;
+    bool alignToDirection = false;
+    float randomDirectionAmount = 0.0f;
+    float sphericalDirectionAmount = 0.0f;
+    // Not stored: the mesh source's local bounds (zero without a source) and the placement draws.
     Vector3f meshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f meshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+    RandomState4 random;
 };
 
 class EmissionModule : public ParticleSystemModule

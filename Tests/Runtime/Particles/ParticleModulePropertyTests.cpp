@@ -76,6 +76,7 @@ std::vector<PropertyCase> Cases()
         FIELD_CASE("EmissionModule.time0", kFloat, 10, p.GetEmissionModule().burstTime[0]),
         FIELD_CASE("EmissionModule.time3", kFloat, 13, p.GetEmissionModule().burstTime[3]),
         FIELD_CASE("EmissionModule.m_BurstCount", kFloat, 14, p.GetEmissionModule().burstCount),
+        FIELD_CASE("ShapeModule.m_MeshMaterialIndex", kFloat, 0, p.GetShapeModule().meshMaterialIndex),
     };
 }
 
@@ -120,7 +121,8 @@ TEST_F(ParticleModulePropertyTests, EveryNameHasItsKeyTypeAndIndexAndReadsAndWri
 TEST_F(ParticleModulePropertyTests, TheRegistryIsSortedAsSignedKeysAndWritesStoreWithoutClamping)
 {
     const auto& entries = Binding().GetRegistry().Entries();
-    EXPECT_EQ(entries.size(), size_t(InitialModulePropertyBindings::kPropertyCount + EmissionModulePropertyBindings::kPropertyCount));
+    EXPECT_EQ(entries.size(), size_t(InitialModulePropertyBindings::kPropertyCount + EmissionModulePropertyBindings::kPropertyCount +
+                                    ShapeModulePropertyBindings::kPropertyCount));
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(entries[i - 1].nameHash, entries[i].nameHash);
     EXPECT_EQ(Binding().GetRegistry().Find(Crc32Of("InitialModule.startColor")), nullptr);

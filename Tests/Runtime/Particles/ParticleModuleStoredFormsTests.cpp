@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -63,7 +64,151 @@ void SetCurve(MinMaxCurve& curve, float scalar, int16_t mode = kMinMaxCurveConst
     curve.UpdatePolynomialCache();
 }
 
-// Every stored field of the settings and of the Initial and Emission modules away from its default.
+// The modules whose fields the round trip checks through the bytes written again.
+void MakeOtherModulesNonDefault(ParticleSystem& system)
+{
+    ShapeModule& shape = system.GetShapeModule();
+    shape.enabled = false;
+    shape.type = kParticleShapeBoxEdges;
+    shape.radius = 2.0f;
+    shape.angle = 30.0f;
+    shape.length = 6.0f;
+    shape.boxX = 2.0f;
+    shape.boxY = 3.0f;
+    shape.boxZ = 4.0f;
+    shape.arc = 90.0f;
+    shape.placementMode = 2;
+    shape.meshMaterialIndex = 3;
+    shape.meshNormalOffset = 0.5f;
+    shape.meshScale = 2.0f;
+    shape.useMeshMaterialIndex = true;
+    shape.useMeshColors = false;
+    shape.alignToDirection = true;
+    shape.randomDirectionAmount = 0.25f;
+    shape.sphericalDirectionAmount = 0.75f;
+    for (ParticleAxisCurvesModule* module :
+         std::initializer_list<ParticleAxisCurvesModule*>{&system.GetSizeModule(), &system.GetRotationModule(), &system.GetVelocityModule(),
+                                                          &system.GetForceModule(), &system.GetSizeBySpeedModule(), &system.GetRotationBySpeedModule()})
+    {
+        module->enabled = true;
+        SetCurve(module->x, 1.5f);
+        SetCurve(module->y, 2.5f, kMinMaxCurveRandomBetweenTwoConstants);
+        SetCurve(module->z, 3.5f, kMinMaxCurveCurve);
+        module->separateAxes = true;
+    }
+    system.GetVelocityModule().inWorldSpace = true;
+    system.GetForceModule().inWorldSpace = true;
+    system.GetForceModule().randomizePerFrame = true;
+    system.GetSizeBySpeedModule().range = Vector2f(1.0f, 4.0f);
+    system.GetRotationBySpeedModule().range = Vector2f(2.0f, 5.0f);
+    system.GetColorModule().enabled = true;
+    system.GetColorModule().gradient.minMaxState = kMinMaxGradientRandomBetweenTwoColors;
+    system.GetColorModule().gradient.minColor = ColorRGBA32(1, 2, 3, 4);
+    system.GetColorBySpeedModule().enabled = true;
+    system.GetColorBySpeedModule().range = Vector2f(0.5f, 2.0f);
+    system.GetColorBySpeedModule().gradient.maxColor = ColorRGBA32(9, 8, 7, 6);
+    UVModule& uv = system.GetUVModule();
+    uv.enabled = true;
+    SetCurve(uv.frameOverTime, 0.5f);
+    SetCurve(uv.startFrame, 0.25f, kMinMaxCurveRandomBetweenTwoConstants);
+    uv.tilesX = 4;
+    uv.tilesY = 3;
+    uv.animationType = UVModule::kAnimationSingleRow;
+    uv.rowIndex = 2;
+    uv.cycles = 3.0f;
+    uv.randomRow = false;
+    uv.uvChannelMask = 5;
+    uv.flipU = 0.5f;
+    uv.flipV = 1.0f;
+    InheritVelocityModule& inherit = system.GetInheritVelocityModule();
+    inherit.enabled = true;
+    inherit.m_Mode = InheritVelocityModule::kModeCurrent;
+    SetCurve(inherit.m_Curve, -0.5f);
+    system.GetExternalForcesModule().enabled = true;
+    system.GetExternalForcesModule().multiplier = 3.0f;
+    ClampVelocityModule& clamp = system.GetClampVelocityModule();
+    clamp.enabled = true;
+    SetCurve(clamp.x, 2.0f);
+    SetCurve(clamp.magnitude, 4.0f, kMinMaxCurveCurve);
+    clamp.separateAxis = true;
+    clamp.inWorldSpace = true;
+    clamp.dampen = 0.25f;
+    NoiseModule& noise = system.GetNoiseModule();
+    noise.enabled = true;
+    SetCurve(noise.strength, 2.0f);
+    SetCurve(noise.strengthY, 3.0f);
+    SetCurve(noise.strengthZ, 4.0f);
+    noise.separateAxes = true;
+    noise.frequency = 1.5f;
+    noise.damping = false;
+    noise.octaves = 3;
+    noise.octaveMultiplier = 0.25f;
+    noise.octaveScale = 3.0f;
+    noise.quality = 1;
+    SetCurve(noise.scrollSpeed, 0.5f);
+    SetCurve(noise.remap, 2.0f);
+    SetCurve(noise.remapY, 3.0f);
+    SetCurve(noise.remapZ, 4.0f);
+    noise.remapEnabled = true;
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.collisionMode = 1;
+    SetCurve(collision.m_Dampen, 0.5f);
+    SetCurve(collision.m_Bounce, 1.5f);
+    SetCurve(collision.m_EnergyLossOnCollision, 0.25f);
+    collision.minKillSpeed = 1.0f;
+    collision.maxKillSpeed = 50.0f;
+    collision.radiusScale = 0.5f;
+    collision.collidesWith = 0x00FF00FFu;
+    collision.maxCollisionShapes = 12;
+    collision.quality = CollisionModule::kQualityLow;
+    collision.voxelSize = 0.25f;
+    collision.collisionMessages = true;
+    collision.collidesWithDynamic = false;
+    collision.interiorCollisions = false;
+    TriggerModule& trigger = system.GetTriggerModule();
+    trigger.enabled = true;
+    trigger.inside = TriggerModule::kActionCallback;
+    trigger.outside = TriggerModule::kActionKill;
+    trigger.enter = TriggerModule::kActionCallback;
+    trigger.exit = TriggerModule::kActionKill;
+    trigger.radiusScale = 2.0f;
+    SubModule& sub = system.GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters[0].type = kSubEmitterDeath;
+    sub.subEmitters[0].properties = kSubEmitterInheritColor | kSubEmitterInheritRotation;
+    SubEmitterEntry second;
+    second.type = kSubEmitterCollision;
+    second.properties = kSubEmitterInheritSize;
+    sub.subEmitters.push_back(second);
+    LightsModule& lights = system.GetLightsModule();
+    lights.enabled = true;
+    lights.ratio = 0.5f;
+    lights.randomDistribution = false;
+    lights.useParticleColor = false;
+    lights.sizeAffectsRange = false;
+    lights.alphaAffectsIntensity = false;
+    SetCurve(lights.rangeCurve, 2.0f);
+    SetCurve(lights.intensityCurve, 3.0f);
+    lights.maxLights = 5;
+    TrailModule& trail = system.GetTrailModule();
+    trail.enabled = true;
+    trail.ratio = 0.5f;
+    SetCurve(trail.lifetime, 0.5f);
+    trail.minVertexDistance = 0.5f;
+    trail.textureMode = 1;
+    trail.worldSpace = true;
+    trail.dieWithParticles = false;
+    trail.sizeAffectsWidth = false;
+    trail.sizeAffectsLifetime = true;
+    trail.inheritParticleColor = false;
+    trail.colorOverLifetime.minMaxState = kMinMaxGradientGradient;
+    SetCurve(trail.widthOverTrail, 2.0f);
+    trail.colorOverTrail.maxColor = ColorRGBA32(10, 20, 30, 40);
+}
+
+// Every stored field of the settings and of every module away from its default.
 void MakeNonDefault(ParticleSystem& system)
 {
     ParticleSystemMainSettings& settings = system.GetSettings();
@@ -105,15 +250,12 @@ void MakeNonDefault(ParticleSystem& system)
         emission.burstMaxCount[i] = 10 + i;
     }
     emission.burstCount = 3;
-    system.GetTrailModule().enabled = true;
+    MakeOtherModulesNonDefault(system);
 }
 
 void ResetStoredFields(ParticleSystem& system)
 {
-    system.GetSettings().ResetToDefaults();
-    system.GetInitialModule().ResetToDefaults();
-    system.GetEmissionModule().ResetToDefaults();
-    system.GetTrailModule().enabled = false;
+    system.Reset();
 }
 
 void ExpectCurve(const MinMaxCurve& curve, float scalar, int16_t mode, const char* what)
@@ -165,6 +307,14 @@ void ExpectNonDefault(ParticleSystem& system, const std::string& how)
         EXPECT_EQ(emission.burstMaxCount[i], 10 + i) << i;
     }
     EXPECT_EQ(emission.burstCount, 3);
+    // The other modules: a sample here, every field through the bytes written again.
+    EXPECT_EQ(system.GetShapeModule().type, kParticleShapeBoxEdges);
+    EXPECT_EQ(system.GetSubModule().subEmitters.size(), 2u);
+    EXPECT_EQ(system.GetSubModule().subEmitters[1].type, kSubEmitterCollision);
+    EXPECT_EQ(system.GetCollisionModule().collidesWith, 0x00FF00FFu);
+    EXPECT_EQ(system.GetRotationModule().z.minMaxState, kMinMaxCurveCurve);
+    EXPECT_EQ(system.GetSizeBySpeedModule().range.y, 4.0f);
+    EXPECT_FALSE(system.GetNoiseModule().damping);
     EXPECT_TRUE(system.GetTrailModule().enabled);
 }
 
