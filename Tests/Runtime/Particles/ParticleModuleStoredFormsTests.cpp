@@ -720,3 +720,115 @@ TEST_F(ParticleSystemSerialization, WritingKeepsTheUncheckedValueInTheDataAndThe
     std::memcpy(&stored, bytes.data() + 12, sizeof(stored));
     EXPECT_EQ(stored, 0.01f);
 }
+
+TEST_F(ParticleSystemSerialization, OlderModuleLayoutsConvertTheirFields)
+{
+    for (bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed ? "other byte order" : "this byte order");
+        ParticleSystem* system = MakeSystem();
+        system->GetShapeModule().randomDirectionAmount = 0.5f;
+        StoredSystem stored(ParticleSystem::kClassVersion, reversed);
+        stored.Module("ShapeModule", 2).Bool("randomDirection", false, 2);
+        stored.Module("CollisionModule", 1).Int("type", CollisionModule::kTypeWorld, 2).Float("bounce", 1.5f, 2).Float("radiusScale", 0.7f, 2);
+        stored.Module("SubModule", 1);
+        stored.ReadInto(*system);
+        EXPECT_EQ(system->GetShapeModule().randomDirectionAmount, 0.0f);
+        const CollisionModule& collision = system->GetCollisionModule();
+        ExpectCurve(collision.m_Bounce, 1.5f, kMinMaxCurveConstant, "bounce");
+        ExpectCurve(collision.m_Dampen, 0.0f, kMinMaxCurveConstant, "missing dampen");
+        EXPECT_EQ(collision.radiusScale, CollisionModule::kMinRadiusScale) << "version 2 and lower: 3D world collision";
+        ASSERT_EQ(system->GetSubModule().subEmitters.size(), 1u) << "no old emitters: the null entry";
+        EXPECT_EQ(system->GetSubModule().subEmitters[0].emitter.GetInstanceID(), 0);
+    }
+
+    // A version-2 shape without the flag emits in random directions.
+    ParticleSystem* system = MakeSystem();
+    StoredSystem stored(ParticleSystem::kClassVersion, false);
+    stored.Module("ShapeModule", 2).Float("radius", 3.0f, 2);
+    stored.Module("CollisionModule", 2).Int("type", CollisionModule::kTypeWorld, 2).Int("collisionMode", 1, 2).Float("radiusScale", 0.7f, 2);
+    stored.ReadInto(*system);
+    EXPECT_EQ(system->GetShapeModule().randomDirectionAmount, 1.0f);
+    EXPECT_EQ(system->GetShapeModule().radius, 3.0f);
+    EXPECT_EQ(system->GetCollisionModule().radiusScale, 0.7f) << "2D world collision keeps its radius";
+}
+
+TEST_F(ParticleSystemSerialization, ANewSystemHoldsTheDefaultsAndAResetRestoresThem)
+{
+    ParticleSystem* fresh = MakeSystem();
+    ParticleSystem* changed = MakeSystem();
+    MakeNonDefault(*changed);
+    changed->Reset();
+    for (ParticleSystem* system : {fresh, changed})
+    {
+        SCOPED_TRACE(system == fresh ? "new" : "after a reset");
+        // MakeSystem changes these for the other tests; the rest is the construction's.
+        if (system == changed)
+        {
+            const ParticleSystemMainSettings& settings = system->GetSettings();
+            EXPECT_EQ(settings.lengthInSec, 5.0f);
+            EXPECT_TRUE(settings.looping);
+            EXPECT_TRUE(settings.playOnAwake);
+            EXPECT_TRUE(settings.autoRandomSeed);
+            EXPECT_EQ(settings.moveWithTransform, kParticleSpaceLocal);
+            EXPECT_EQ(settings.scalingMode, kParticleScalingLocal);
+            ExpectCurve(settings.startDelay, 0.0f, kMinMaxCurveConstant, "startDelay");
+            const InitialModule& initial = system->GetInitialModule();
+            ExpectCurve(initial.startLifetime, 5.0f, kMinMaxCurveConstant, "startLifetime");
+            ExpectCurve(initial.startSpeed, 5.0f, kMinMaxCurveConstant, "startSpeed");
+            EXPECT_EQ(initial.startColor.minMaxState, kMinMaxGradientColor);
+            EXPECT_EQ(initial.maxNumParticles, 1000);
+            EXPECT_FALSE(initial.size3D);
+            ExpectCurve(system->GetEmissionModule().rateOverTime, 10.0f, kMinMaxCurveConstant, "rateOverTime");
+            EXPECT_EQ(system->GetEmissionModule().burstMinCount[2], 30);
+            EXPECT_EQ(system->GetEmissionModule().burstCount, 0);
+            EXPECT_TRUE(system->GetEmissionModule().enabled);
+            EXPECT_TRUE(system->GetShapeModule().enabled);
+            EXPECT_EQ(system->GetShapeModule().type, kParticleShapeConeBase);
+            EXPECT_EQ(system->GetShapeModule().arc, 360.0f);
+        }
+        EXPECT_FALSE(system->GetSizeModule().enabled);
+        EXPECT_EQ(system->GetSizeModule().x.minMaxState, kMinMaxCurveCurve);
+        EXPECT_FLOAT_EQ(system->GetSizeModule().x.Evaluate(0.3f, 0.0f), 1.0f);
+        EXPECT_EQ(system->GetRotationModule().z.scalar, RotationModule::kDefaultSpeed);
+        EXPECT_EQ(system->GetRotationModule().x.minMaxState, kMinMaxCurveConstant);
+        EXPECT_EQ(system->GetColorModule().gradient.minMaxState, kMinMaxGradientGradient);
+        const UVModule& uv = system->GetUVModule();
+        EXPECT_FALSE(uv.enabled);
+        EXPECT_FLOAT_EQ(uv.frameOverTime.Evaluate(1.0f, 0.0f), 0.9999f) << "the last frame, not the wrap";
+        EXPECT_EQ(uv.uvChannelMask, -1);
+        EXPECT_TRUE(uv.randomRow);
+        EXPECT_EQ(system->GetVelocityModule().x.scalar, 0.0f);
+        EXPECT_EQ(system->GetExternalForcesModule().multiplier, 1.0f);
+        EXPECT_EQ(system->GetClampVelocityModule().dampen, 1.0f);
+        EXPECT_FALSE(system->GetClampVelocityModule().separateAxis);
+        const NoiseModule& noise = system->GetNoiseModule();
+        EXPECT_EQ(noise.quality, NoiseModule::kQuality3D);
+        // The keys of a straight line from -1 to 1; a reset keeps the scalar.
+        EXPECT_EQ(noise.remap.minMaxState, kMinMaxCurveCurve);
+        ASSERT_EQ(noise.remap.maxCurve.GetKeyCount(), 2);
+        EXPECT_EQ(noise.remap.maxCurve.GetKey(0).value, -1.0f);
+        EXPECT_EQ(noise.remap.maxCurve.GetKey(0).outSlope, 2.0f);
+        EXPECT_EQ(noise.remap.maxCurve.GetKey(1).inSlope, 2.0f);
+        EXPECT_FLOAT_EQ(noise.remap.maxCurve.Evaluate(0.25f), -0.5f);
+        EXPECT_EQ(system->GetSizeBySpeedModule().range.y, 1.0f);
+        EXPECT_EQ(system->GetColorBySpeedModule().range.x, 0.0f);
+        const CollisionModule& collision = system->GetCollisionModule();
+        EXPECT_EQ(collision.m_Bounce.scalar, 1.0f);
+        EXPECT_EQ(collision.maxKillSpeed, 10000.0f);
+        EXPECT_EQ(collision.collidesWith, 0xFFFFFFFFu);
+        EXPECT_TRUE(collision.interiorCollisions);
+        EXPECT_EQ(system->GetTriggerModule().inside, TriggerModule::kActionKill);
+        ASSERT_GE(system->GetSubModule().subEmitters.size(), 1u);
+        EXPECT_EQ(system->GetLightsModule().maxLights, LightsModule::kDefaultMaxLights);
+        EXPECT_EQ(system->GetTrailModule().minVertexDistance, 0.2f);
+        EXPECT_TRUE(system->GetTrailModule().dieWithParticles);
+        for (bool on : {system->GetSizeModule().enabled, system->GetCollisionModule().enabled, system->GetTrailModule().enabled,
+                        system->GetSubModule().enabled, system->GetNoiseModule().enabled, system->GetUVModule().enabled})
+            EXPECT_FALSE(on);
+    }
+    // A reset keeps the first sub-emitter entry and drops the rest.
+    ASSERT_EQ(changed->GetSubModule().subEmitters.size(), 1u);
+    EXPECT_EQ(changed->GetSubModule().subEmitters[0].type, kSubEmitterDeath);
+    EXPECT_EQ(fresh->GetSubModule().subEmitters.size(), 1u);
+}
