@@ -7,32 +7,15 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Tests/Common/ParticleRandomReference.h"
 
 namespace
 {
-// The generator as the module's lanes step it.
-struct Lane
-{
-    uint32_t x, y, z, w;
-    explicit Lane(uint32_t s) : x(s), y(1812433253u * s + 1u), z(1812433253u * y + 1u), w(1812433253u * z + 1u) {}
-    uint32_t Next()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    }
-    float NextWeight() { return ToWeight(Next()); }
-    static float ToWeight(uint32_t v) { return float(v & 0x7FFFFFu) * 1.1920930376163597e-07f; }
-};
+using Lane = ParticleRandomReference;
 
 float FirstDraw(uint32_t s)
 {
-    const uint32_t w0 = 1790253981u * s + 1900727103u;
-    const uint32_t t = s ^ (s << 11);
-    return Lane::ToWeight(w0 ^ (w0 >> 19) ^ t ^ (t >> 8));
+    return ParticleRandomReference::FirstDraw(s);
 }
 
 void SetRandomConstants(MinMaxCurve& curve, float low, float high)
@@ -48,8 +31,7 @@ void SetRandomConstants(MinMaxCurve& curve, float low, float high)
 
 uint8_t Mix(uint8_t a, uint8_t b, float weight)
 {
-    const int w = int(weight * 255.0f);
-    return uint8_t(int(a) + (((int(b) - int(a)) * w + 128) >> 8));
+    return ParticleRandomReference::Mix(a, b, weight);
 }
 
 uint8_t Multiply(uint8_t a, uint8_t m)
