@@ -207,6 +207,18 @@ struct GroupDraws
 
 namespace
 {
+// The value check keeps a NaN scalar as stored; it must not reach the particles. A NaN lifetime is the
+// shortest one, a NaN size 0.
+float UsableLifetime(float lifetime)
+{
+    return lifetime > kMinimumLifetime ? lifetime : kMinimumLifetime;
+}
+
+float NonNegativeSize(float size)
+{
+    return size > 0.0f ? size : 0.0f;
+}
+
 // Unit direction of the emitter's z axis, none when it has no length.
 Vector3f EmissionDirection(const Matrix4x4f& matrix)
 {
@@ -255,12 +267,12 @@ void InitialModule::WriteParticle(ParticleStorage& storage, size_t i, uint32_t s
     storage.velocityY[i] = direction.y;
     storage.velocityZ[i] = direction.z;
     storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-    const float s = std::max(draws.size[lane], 0.0f);
+    const float s = NonNegativeSize(draws.size[lane]);
     storage.sizeX[i] = overrides.size.x * s;
     if (storage.size3D)
     {
-        storage.sizeY[i] = overrides.size.y * (draws.size3D ? std::max(draws.sizeY[lane], 0.0f) : s);
-        storage.sizeZ[i] = overrides.size.z * (draws.size3D ? std::max(draws.sizeZ[lane], 0.0f) : s);
+        storage.sizeY[i] = overrides.size.y * (draws.size3D ? NonNegativeSize(draws.sizeY[lane]) : s);
+        storage.sizeZ[i] = overrides.size.z * (draws.size3D ? NonNegativeSize(draws.sizeZ[lane]) : s);
     }
     storage.rotationZ[i] = sign * (overrides.rotation.z + draws.rotation[lane]);
     if (storage.rotation3D)
@@ -314,7 +326,7 @@ void InitialModule::InitializeNewParticles(ParticleStorage& storage, const Matri
             const size_t i = static_cast<size_t>(group + lane);
             WriteParticle(storage, i, seeds[lane], origin, direction, draws, lane, overrides);
             storage.agePercent[i] = 0.0f;
-            storage.inverseLifetime[i] = 1.0f / std::max(lifetime[lane], kMinimumLifetime);
+            storage.inverseLifetime[i] = 1.0f / UsableLifetime(lifetime[lane]);
         }
     }
 }
@@ -341,7 +353,7 @@ void InitialModule::EmitTimedParticles(const ParticleSystemMainSettings& setting
         {
             const uint64_t particle = static_cast<uint64_t>(j + lane);
             const float offset = particle < record.spacedCount ? record.spacing * (record.spacingOffset + float(particle)) : 0.0f;
-            lifetime[lane] = std::max(lifetime[lane], kMinimumLifetime);
+            lifetime[lane] = UsableLifetime(lifetime[lane]);
             remaining[lane] = lifetime[lane] - record.elapsed - offset;
             anyAlive = anyAlive || remaining[lane] > 0.0f;
         }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -214,4 +216,21 @@ TEST_F(InitialModuleStartValues, TimedEmissionLeavesOutGroupsAlreadyDeadAndAgesT
     }
     EXPECT_FLOAT_EQ(storage->agePercent[0], 100.0f);
     EXPECT_FLOAT_EQ(storage->agePercent[1], 0.0f);
+}
+
+TEST_F(InitialModuleStartValues, ANotANumberScalarKeptByTheValueCheckNeverReachesTheParticles)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    module.startLifetime = MinMaxCurve();
+    module.startLifetime.scalar = nan;
+    module.startSize = MinMaxCurve();
+    module.startSize.scalar = nan;
+    module.ValidateProperties();
+    ASSERT_TRUE(std::isnan(module.startLifetime.scalar));
+    Emit(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(storage->inverseLifetime[i], 100000.0f);
+        EXPECT_EQ(storage->sizeX[i], 0.0f);
+    }
 }
