@@ -47,15 +47,8 @@ constexpr int kLastVersionWithFloatGravity = 2;
 
 InitialModule::InitialModule() : ParticleSystemModule(true)
 {
-    RandomState4::Seed(random, 0);
-    // Seed 0 without the lane offsets, until the system seeds it.
-    for (int lane = 1; lane < 4; ++lane)
-    {
-        random.x[lane] = random.x[0];
-        random.y[lane] = random.y[0];
-        random.z[lane] = random.z[0];
-        random.w[lane] = random.w[0];
-    }
+    // Until the system seeds it.
+    SeedEveryLaneAlike(random, 0);
     ResetToDefaults();
 }
 

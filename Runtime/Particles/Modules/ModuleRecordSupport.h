@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
 // For module sources and their property companions: the small steps the modules' defaults and value checks share.
@@ -34,4 +35,18 @@ inline void ClampCurveScalar(MinMaxCurve& curve, float low, float high)
     else if (curve.scalar > high)
         curve.scalar = high;
     curve.UpdatePolynomialCache();
+}
+
+// Every lane seeded with `seed` alone (no lane offsets): a module generator before its system seeds it.
+inline void SeedEveryLaneAlike(RandomState4& random, uint32_t seed)
+{
+    RandomState lane;
+    RandomState::Seed(lane, seed);
+    for (int i = 0; i < 4; ++i)
+    {
+        random.x[i] = lane.x;
+        random.y[i] = lane.y;
+        random.z[i] = lane.z;
+        random.w[i] = lane.w;
+    }
 }

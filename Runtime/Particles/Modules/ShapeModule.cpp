@@ -6,6 +6,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -130,15 +131,8 @@ float ZeroToAtMost(float value, float high)
 
 ShapeModule::ShapeModule() : ParticleSystemModule(true)
 {
-    RandomState4::Seed(random, 0);
-    // Seed 0 without the lane offsets, until the system seeds it.
-    for (int lane = 1; lane < 4; ++lane)
-    {
-        random.x[lane] = random.x[0];
-        random.y[lane] = random.y[0];
-        random.z[lane] = random.z[0];
-        random.w[lane] = random.w[0];
-    }
+    // Until the system seeds it.
+    SeedEveryLaneAlike(random, 0);
     ResetToDefaults();
 }
 
