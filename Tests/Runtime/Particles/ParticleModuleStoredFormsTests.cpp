@@ -10,7 +10,10 @@
 
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
+#include "Runtime/Cameras/Light.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
@@ -831,4 +834,45 @@ TEST_F(ParticleSystemSerialization, ANewSystemHoldsTheDefaultsAndAResetRestoresT
     ASSERT_EQ(changed->GetSubModule().subEmitters.size(), 1u);
     EXPECT_EQ(changed->GetSubModule().subEmitters[0].type, kSubEmitterDeath);
     EXPECT_EQ(fresh->GetSubModule().subEmitters.size(), 1u);
+}
+
+namespace
+{
+// Records every id it sees, in order, and remaps the test's made-up ids (from 900000 on) to id + 1000;
+// real objects keep theirs.
+constexpr int32_t kFakeIDs = 900000;
+
+class RecordingIDs : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+    {
+        seen.push_back(instanceID);
+        return instanceID >= kFakeIDs ? instanceID + 1000 : instanceID;
+    }
+    std::vector<int32_t> seen;
+};
+
+} // namespace
+
+TEST_F(ParticleSystemSerialization, TheRemapperVisitsTheCustomTransformThenEachModulesReferencesInModuleOrder)
+{
+    ParticleSystem* system = MakeSystem();
+    system->GetSettings().moveWithCustomTransform = PPtr<Transform>(kFakeIDs + 11);
+    system->GetShapeModule().meshRenderer = PPtr<MeshRenderer>(kFakeIDs + 12);
+    system->GetCollisionModule().planes[0] = PPtr<Transform>(kFakeIDs + 13);
+    system->GetTriggerModule().collisionShapes[5] = PPtr<Tavix::Component>(kFakeIDs + 14);
+    system->GetSubModule().subEmitters[0].emitter = PPtr<ParticleSystem>(kFakeIDs + 15);
+    system->GetLightsModule().light = PPtr<Light>(kFakeIDs + 16);
+    RecordingIDs functor;
+    PPtrRemapper remapper(0, 1);
+    remapper.SetGenerateIDFunctor(&functor);
+    system->VirtualTransfer(remapper);
+    std::vector<int32_t> references;
+    for (int32_t id : functor.seen)
+        if (id >= kFakeIDs)
+            references.push_back(id - kFakeIDs);
+    EXPECT_EQ(references, (std::vector<int32_t>{11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(system->GetSettings().moveWithCustomTransform.GetInstanceID(), kFakeIDs + 1011);
+    EXPECT_EQ(system->GetLightsModule().light.GetInstanceID(), kFakeIDs + 1016);
 }
