@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Tests/Runtime/Objects/ObjectFormSupport.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
@@ -23,7 +24,7 @@ namespace
 {
 std::vector<uint8_t> Write(ParticleSystem& system)
 {
-    return WriteWithOptions(0, [&](StreamWriter& writer) { system.VirtualTransfer(writer); });
+    return WriteObjectForm(system);
 }
 
 template <class Reader>
@@ -34,21 +35,12 @@ size_t Read(ParticleSystem& system, const std::vector<uint8_t>& bytes, TransferO
 
 TypeTree TreeOf(ParticleSystem& system)
 {
-    TypeTree tree(MemoryLabel::Test);
-    GenerateTypeTree(system, tree, 0);
-    return tree;
+    return ObjectTypeTree(system);
 }
 
 std::vector<uint8_t> Swapped(ParticleSystem& system, const std::vector<uint8_t>& bytes)
 {
-    TypeTree tree = TreeOf(system);
-    dynamic_array<uint8_t> data(MemoryLabel::Test);
-    data.assign(bytes.data(), bytes.data() + bytes.size());
-    TreeByteSwapper swapper(data);
-    std::vector<uint8_t> swapped;
-    EXPECT_TRUE(swapper.Swap(tree.Root(), swapped));
-    EXPECT_EQ(swapper.Position(), bytes.size());
-    return swapped;
+    return SwappedByTree(TreeOf(system), bytes);
 }
 
 std::string JsonOf(ParticleSystem& system)
