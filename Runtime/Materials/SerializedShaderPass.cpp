@@ -32,16 +32,6 @@ struct NameIndexPair
     }
 };
 
-// Whether a reading transfer found the field it just read (the converting reader leaves absent fields).
-template <class TransferFunction>
-bool LastFieldWasStored(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-        return transfer.DidReadLastField();
-    else
-        return true;
-}
-
 const char* const kBlendStateNames[kMaxSerializedBlendTargets] = {"rtBlend0", "rtBlend1", "rtBlend2", "rtBlend3",
                                                                   "rtBlend4", "rtBlend5", "rtBlend6", "rtBlend7"};
 const char* const kProgramFieldNames[kShaderStageCount] = {nullptr,    "progVertex", "progFragment", "progGeometry",

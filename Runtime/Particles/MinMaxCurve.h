@@ -74,7 +74,9 @@ public:
     void EvaluateBatch(const float* t, const float* r, float* out, int count) const;
     float Evaluate(float t, float r) const;
 
-    // No version; every reader rebuilds the caches and their flag from what it read.
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    // No version; every reader drops non-finite keys, sorts the rest and rebuilds the caches and their
+    // flag from what it read.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

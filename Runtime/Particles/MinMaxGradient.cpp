@@ -45,8 +45,12 @@ void MinMaxGradient::Evaluate4(const float t[4], const float r[4], ColorRGBA32 o
                 out[lane] = BlendPackedColors(lo[lane], out[lane], r[lane]);
             return;
         }
-        default:
+        case kMinMaxGradientGradient:
             maxGradient.Evaluate4(t, out);
+            return;
+        default:
+            // A random colour: the weights stand for the times.
+            maxGradient.Evaluate4(r, out);
             return;
     }
 }

@@ -25,12 +25,13 @@ public:
 
     // The optimised form of the max gradient, and of the min gradient in mode 3.
     void BuildOptimizedGradients(OptimizedGradient& maxForm, OptimizedGradient& minForm) const;
+    static const char* GetTypeString() { return "MinMaxGradient"; }
     // Version 2: colours as four floats; version 1 data holds them packed.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // Four particles at normalised times `t` with random values `r`; a stored mode outside 0-3
-    // evaluates as a gradient.
+    // Four particles at normalised times `t` with random values `r`; a stored mode outside 0-3 is a
+    // random colour: the max gradient at the random values.
     void Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const;
 
     Gradient maxGradient;

@@ -1,4 +1,5 @@
 // The stored forms of the particle parameter types: through the six back-ends and JSON.
+#include <algorithm>
 #include <type_traits>
 
 #include "Runtime/Foundation/Math/Color.h"
@@ -18,6 +19,20 @@ constexpr int kLastPackedColorVersion = 1;
 ColorRGBAf UnpackColor(ColorRGBA32 color)
 {
     return ColorRGBAf(float(color.r) / 255.0f, float(color.g) / 255.0f, float(color.b) / 255.0f, float(color.a) / 255.0f);
+}
+
+// Stored keys with non-finite times or values, or out of order, would break the cached-form build and
+// the key search of the general evaluation.
+void DropBadKeys(AnimationCurve& curve)
+{
+    curve.DropNonFiniteKeys();
+    dynamic_array<Keyframe>& keys = curve.GetKeyArray();
+    const auto earlier = [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; };
+    if (!std::is_sorted(keys.begin(), keys.end(), earlier))
+    {
+        std::stable_sort(keys.begin(), keys.end(), earlier);
+        curve.InvalidateCache();
+    }
 }
 
 template <class TransferFunction>
@@ -48,7 +63,11 @@ void MinMaxCurve::Transfer(TransferFunction& transfer)
         if constexpr (requires { transfer.Align(); })
             transfer.Align();
         if constexpr (kIsReadTransfer<TransferFunction>)
+        {
+            DropBadKeys(maxCurve);
+            DropBadKeys(minCurve);
             UpdatePolynomialCache();
+        }
     }
 }
 

@@ -67,7 +67,7 @@ void ParticleSystem::Emit(int count)
 
 void ParticleSystem::ResetModuleRuntimeState()
 {
-    m_InitialModule->ResetRandom(m_Settings->randomSeed);
+    m_InitialModule->SeedRandom(*m_Settings);
     SubModule& sub = *m_SubModule;
     if (sub.subEmitters.empty())
         return;
@@ -78,6 +78,6 @@ void ParticleSystem::ResetModuleRuntimeState()
     {
         // A sub-emitter that lists its parent (or itself) is reset once, not again through the cycle.
         if (systems[static_cast<size_t>(i)] != this)
-            systems[static_cast<size_t>(i)]->m_InitialModule->ResetRandom(systems[static_cast<size_t>(i)]->m_Settings->randomSeed);
+            systems[static_cast<size_t>(i)]->m_InitialModule->SeedRandom(*systems[static_cast<size_t>(i)]->m_Settings);
     }
 }

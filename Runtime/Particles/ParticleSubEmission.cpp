@@ -65,7 +65,7 @@ int ParticleSystem::CollectSubEmitterData()
         data = SubEmitterData();
         data.system = sub;
         data.properties = properties[static_cast<size_t>(i)];
-        data.burstCount = std::clamp(emission.burstCount, 0, kMaxParticleBursts);
+        data.burstCount = emission.UsedBurstCount();
         data.burstMinCount = emission.burstMinCount[0];
         data.burstMaxCount = emission.burstMaxCount[0];
         // A target never emits on its own while its parent drives it.
@@ -128,7 +128,7 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
         emissionTime = std::fmod(emissionTime, settings.lengthInSec);
 
     InitialModule& initial = *target.m_InitialModule;
-    initial.SetStartValueOverrides(record.color, record.size, record.rotation, record.rotationAxis);
+    initial.SetStartOverrides(record.color, record.size, record.rotation, record.rotationAxis);
     ParticleStorage& storage = *target.m_Storage;
     int created = record.particleCount;
     int oldCount = 0;
@@ -141,7 +141,7 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
         target.InitializeNewParticles(storage, emission, settings.moveWithTransform == kParticleSpaceWorld, velocity, birthMatrix, first,
                                       std::min(record.rateCount, created), created, 0.0f, emissionTime, 0.0f);
     }
-    initial.ResetStartValueOverrides();
+    initial.ResetStartOverrides();
 
     if (first == 0)
     {

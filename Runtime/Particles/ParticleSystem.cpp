@@ -1,6 +1,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -123,6 +124,36 @@ void ParticleSystem::ReleaseModules()
     ReleaseParticleStorage(std::exchange(m_Storage, nullptr));
 }
 
+void ParticleSystem::Reset()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(false);
+    m_Settings->ResetToDefaults();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Settings->randomSeed = manager->GetRandom().Get();
+    m_InitialModule->ResetToDefaults();
+    m_ShapeModule.ResetToDefaults();
+    m_EmissionModule.ResetToDefaults();
+    m_SizeModule->ResetToDefaults();
+    m_RotationModule->ResetToDefaults();
+    m_ColorModule->ResetToDefaults();
+    m_UVModule->ResetToDefaults();
+    m_VelocityModule->ResetToDefaults();
+    m_InheritVelocityModule->ResetToDefaults();
+    m_ForceModule->ResetToDefaults();
+    m_ExternalForcesModule->ResetToDefaults();
+    m_ClampVelocityModule->ResetToDefaults();
+    m_NoiseModule->ResetToDefaults();
+    m_SizeBySpeedModule->ResetToDefaults();
+    m_RotationBySpeedModule->ResetToDefaults();
+    m_ColorBySpeedModule->ResetToDefaults();
+    m_CollisionModule->ResetToDefaults();
+    m_TriggerModule->ResetToDefaults();
+    m_SubModule->ResetToDefaults();
+    m_LightsModule->ResetToDefaults();
+    m_TrailModule->ResetToDefaults();
+}
+
 void ParticleSystem::InitializeClass()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
@@ -145,26 +176,54 @@ template <class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    TransferClassVersion(transfer, kClassVersion);
     ParticleSystemMainSettings& settings = *m_Settings;
     const int scalingMode = settings.scalingMode;
-    transfer.Transfer(settings.lengthInSec, "lengthInSec");
-    transfer.Transfer(settings.simulationSpeed, "simulationSpeed");
-    transfer.Transfer(settings.looping, "looping");
-    transfer.Transfer(settings.prewarm, "prewarm");
-    transfer.Transfer(settings.playOnAwake, "playOnAwake");
-    transfer.Transfer(settings.autoRandomSeed, "autoRandomSeed");
-    TransferAlign(transfer);
-    transfer.Transfer(settings.startDelay, "startDelay");
-    transfer.Transfer(settings.moveWithTransform, "moveWithTransform");
-    transfer.Transfer(settings.moveWithCustomTransform, "moveWithCustomTransform");
-    transfer.Transfer(settings.scalingMode, "scalingMode");
-    transfer.Transfer(settings.randomSeed, "randomSeed");
+    settings.Transfer(transfer);
+    settings.ValidateProperties();
+    // The runtime state is never stored.
+    TransferModule(transfer, *m_InitialModule);
+    TransferModule(transfer, m_ShapeModule);
+    TransferModule(transfer, m_EmissionModule);
+    TransferModule(transfer, *m_SizeModule);
+    TransferModule(transfer, *m_RotationModule);
+    TransferModule(transfer, *m_ColorModule);
+    TransferModule(transfer, *m_UVModule);
+    TransferModule(transfer, *m_VelocityModule);
+    TransferModule(transfer, *m_InheritVelocityModule);
+    TransferModule(transfer, *m_ForceModule);
+    TransferModule(transfer, *m_ExternalForcesModule);
+    TransferModule(transfer, *m_ClampVelocityModule);
+    TransferModule(transfer, *m_NoiseModule);
+    TransferModule(transfer, *m_SizeBySpeedModule);
+    TransferModule(transfer, *m_RotationBySpeedModule);
+    TransferModule(transfer, *m_ColorBySpeedModule);
+    TransferModule(transfer, *m_CollisionModule);
+    TransferModule(transfer, *m_TriggerModule);
+    TransferModule(transfer, *m_SubModule);
+    TransferModule(transfer, *m_LightsModule);
+    TransferModule(transfer, *m_TrailModule);
     if constexpr (kIsReadTransfer<TransferFunction>)
     {
-        settings.Validate();
+        m_State->cullable = IsCullable();
+        m_State->changedSincePlay = true;
         if (settings.scalingMode != scalingMode)
             m_State->scalingModeChanged = true;
     }
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        // Version-1 data kept the inherited velocity in the Initial module.
+        if (transfer.StoredVersionAtMost(kLastVersionWithInitialInheritVelocity) && m_InitialModule->inheritVelocity > 0.0f)
+            m_InheritVelocityModule->EnableConstant(m_InitialModule->inheritVelocity);
+    }
+}
+
+template <class TransferFunction, class Module>
+void ParticleSystem::TransferModule(TransferFunction& transfer, Module& module)
+{
+    transfer.Transfer(module, Module::GetTypeString());
+    if constexpr (requires { module.ValidateProperties(); })
+        module.ValidateProperties();
 }
 
 TAVIX_IMPLEMENT_TRANSFER(ParticleSystem)

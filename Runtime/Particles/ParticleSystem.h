@@ -21,6 +21,10 @@ class ParticleSystem : public Tavix::Component
     TAVIX_DECLARE_TRANSFER(ParticleSystem)
 
 public:
+    static constexpr int kClassVersion = 5;
+    // Version 1 stored the inherited velocity in the Initial module.
+    static constexpr int kLastVersionWithInitialInheritVelocity = 1;
+
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
     ~ParticleSystem() override;
 
@@ -28,6 +32,8 @@ public:
     static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
+    // The settings' and every module's defaults again (their references kept), and a fresh seed.
+    void Reset() override;
     void OnAfterLoad(unsigned modeFlags) override;
     void Deactivate(int deactivateMode) override;
 
@@ -149,13 +155,17 @@ public:
     EmissionModule& GetEmissionModule() { return m_EmissionModule; }
     SizeModule& GetSizeModule() { return *m_SizeModule; }
     RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
     VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    InheritVelocityModule& GetInheritVelocityModule() { return *m_InheritVelocityModule; }
     ForceModule& GetForceModule() { return *m_ForceModule; }
     ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
     ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
     NoiseModule& GetNoiseModule() { return *m_NoiseModule; }
     SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
     RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
     TrailModule& GetTrailModule() { return *m_TrailModule; }
     TriggerModule& GetTriggerModule() { return *m_TriggerModule; }
@@ -190,6 +200,9 @@ public:
 
 private:
     void ReleaseModules();
+    // A module's node under the system, then its value check where it has one.
+    template <class TransferFunction, class Module>
+    void TransferModule(TransferFunction& transfer, Module& module);
     // Waits for the update jobs and leaves the manager's list when listed. Main thread.
     void LeaveManagerAfterJobs();
     bool IsActiveInWorld() const;

@@ -371,7 +371,7 @@ void ParticleSystem::OnAfterLoad(unsigned modeFlags)
     Super::OnAfterLoad(modeFlags);
     if (modeFlags == kAfterLoadPropertyWrite)
         return;
-    m_InitialModule->OnSystemLoaded(m_Settings->randomSeed);
+    m_InitialModule->SeedRandom(*m_Settings);
     // The shape, collision, lights, force and noise modules' load hooks join with their generators.
     if (!IsActiveInWorld() || modeFlags == kAfterLoadFromCopy)
         return;

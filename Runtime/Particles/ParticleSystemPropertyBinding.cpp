@@ -1,116 +1,49 @@
 #include "Runtime/Particles/ParticleSystemPropertyBinding.h"
 
-#include <algorithm>
-
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/ParticleSystemManager.h"
 
 namespace
 {
 ParticleSystemPropertyBinding* g_PropertyBinding = nullptr;
-
-// Keys compare as signed 32-bit values.
-bool KeyLess(uint32_t a, uint32_t b)
-{
-    return static_cast<int32_t>(a) < static_cast<int32_t>(b);
-}
-
-ParticleSystem* TargetOf(const BoundProperty& bound)
-{
-    return DynamicObjectCast<ParticleSystem>(bound.targetObject);
-}
 } // namespace
 
-void IParticleSystemModulePropertyBindings::Append(ParticlePropertyMap& map, const char* name, int32_t valueType, int32_t index) const
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
-    ParticlePropertyEntry entry;
-    entry.key = PropertyNameHash(name);
-    entry.bindings = this;
-    entry.valueType = valueType;
-    entry.index = index;
-    map.push_back(entry);
+    // In the modules' registration order.
+    m_Emission.RegisterNames(m_Registry);
+    m_Initial.RegisterNames(m_Registry);
+    m_Shape.RegisterNames(m_Registry);
+    m_Registry.Sort();
 }
 
-void InitialModulePropertyBindings::RegisterNames(ParticlePropertyMap& map) const
+const ModulePropertyEntry* ParticleSystemPropertyBinding::EntryOf(const BoundProperty& bound) const
 {
-    Append(map, "looping", kTypeBool, kLooping);
-    Append(map, "simulationSpeed", kTypeFloat, kSimulationSpeed);
-    Append(map, "startDelay", kTypeFloat, kStartDelay);
-}
-
-float InitialModulePropertyBindings::GetFloat(ParticleSystem& system, int index) const
-{
-    switch (index)
-    {
-    case kLooping:
-        return system.GetLooping() ? 1.0f : 0.0f;
-    case kSimulationSpeed:
-        return system.GetSimulationSpeed();
-    case kStartDelay:
-        return system.GetStartDelay();
-    default:
-        return 0.0f;
-    }
-}
-
-void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, int index, float value) const
-{
-    switch (index)
-    {
-    case kLooping:
-        system.SetLooping(value != 0.0f);
-        break;
-    case kSimulationSpeed:
-        system.SetSimulationSpeed(value);
-        break;
-    case kStartDelay:
-        system.SetStartDelay(value);
-        break;
-    default:
-        break;
-    }
-}
-
-ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Map(MemoryLabel::Particles)
-{
-    m_Initial.RegisterNames(m_Map);
-    std::sort(m_Map.begin(), m_Map.end(), [](const ParticlePropertyEntry& a, const ParticlePropertyEntry& b) { return KeyLess(a.key, b.key); });
-}
-
-const ParticlePropertyEntry* ParticleSystemPropertyBinding::Find(uint32_t key) const
-{
-    const auto it =
-        std::lower_bound(m_Map.begin(), m_Map.end(), key, [](const ParticlePropertyEntry& entry, uint32_t wanted) { return KeyLess(entry.key, wanted); });
-    return it != m_Map.end() && it->key == key ? &*it : nullptr;
+    const auto& entries = m_Registry.Entries();
+    if (bound.index < 0 || static_cast<size_t>(bound.index) >= entries.size())
+        return nullptr;
+    return &entries[static_cast<size_t>(bound.index)];
 }
 
 float ParticleSystemPropertyBinding::GetFloatValue(const BoundProperty& bound) const
 {
-    ParticleSystem* system = TargetOf(bound);
-    if (system == nullptr || bound.index < 0 || static_cast<size_t>(bound.index) >= m_Map.size())
-        return 0.0f;
-    const ParticlePropertyEntry& entry = m_Map[static_cast<size_t>(bound.index)];
-    return entry.bindings->GetFloat(*system, entry.index);
+    ParticleSystem* system = DynamicObjectCast<ParticleSystem>(bound.targetObject);
+    const ModulePropertyEntry* entry = EntryOf(bound);
+    return system != nullptr && entry != nullptr ? entry->owner->GetFloat(*system, entry->index) : 0.0f;
 }
 
 void ParticleSystemPropertyBinding::SetFloatValue(const BoundProperty& bound, float value) const
 {
-    ParticleSystem* system = TargetOf(bound);
-    if (system == nullptr || bound.index < 0 || static_cast<size_t>(bound.index) >= m_Map.size())
-        return;
-    // Animated values change what the update jobs read.
-    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->SyncJobs(true);
-    const ParticlePropertyEntry& entry = m_Map[static_cast<size_t>(bound.index)];
-    entry.bindings->SetFloat(*system, entry.index, value);
+    ParticleSystem* system = DynamicObjectCast<ParticleSystem>(bound.targetObject);
+    if (const ModulePropertyEntry* entry = EntryOf(bound); system != nullptr && entry != nullptr)
+        entry->owner->SetFloat(*system, entry->index, value);
 }
 
 bool ParticleSystemPropertyBinding::GenerateBinding(const char* attribute, bool /*pptrCurve*/, GenericBinding& outBinding) const
 {
     outBinding.attribute = PropertyNameHash(attribute);
-    const ParticlePropertyEntry* entry = Find(outBinding.attribute);
+    const ModulePropertyEntry* entry = m_Registry.Find(static_cast<int32_t>(outBinding.attribute));
     return entry != nullptr && entry->valueType != -1;
 }
 
@@ -118,10 +51,10 @@ int ParticleSystemPropertyBinding::GetBindingType(Object* /*target*/, const Gene
 {
     if (binding.isPPtrCurve != 0)
         return -1;
-    const ParticlePropertyEntry* entry = Find(binding.attribute);
+    const ModulePropertyEntry* entry = m_Registry.Find(static_cast<int32_t>(binding.attribute));
     if (entry == nullptr)
         return -1;
-    outIndex = static_cast<int32_t>(entry - m_Map.data());
+    outIndex = static_cast<int32_t>(entry - m_Registry.Entries().data());
     return entry->valueType;
 }
 

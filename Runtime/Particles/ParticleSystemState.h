@@ -59,8 +59,14 @@ struct ParticleSystemMainSettings
     PPtr<Transform> moveWithCustomTransform;
 
     ParticleSystemMainSettings();
-    // Brings read values into their limits; run after every read.
-    void Validate();
+    // Every default but moveWithCustomTransform; of startDelay only its mode and scalar.
+    void ResetToDefaults();
+    // Brings the values into their limits; run after every transfer.
+    void ValidateProperties();
+    // Stored directly under the system (no node of its own), with the conversions of the system's
+    // older stored versions.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // Fractional emission carried between computations, and the per-system generator.

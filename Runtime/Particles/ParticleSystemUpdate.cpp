@@ -182,7 +182,7 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
                                             const Vector3f& emitterVelocity, const Matrix4x4f& birthMatrix, int first, int rateCount,
                                             int& created, float dt, float t1, float backSteps)
 {
-    m_InitialModule->InitializeParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
+    m_InitialModule->InitializeNewParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
     // The shape's placement and the lights' marks join here with their modules.
     ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
@@ -361,7 +361,7 @@ int ParticleSystem::EstimateParticleCapacity() const
     const float rate = GetParameterRange(emission.rateOverTime).first + GetParameterRange(emission.rateOverDistance).first;
     const float continuous = std::ceil(lifetimeLow * rate);
     int bursts = 0;
-    const int burstCount = std::clamp(emission.burstCount, 0, kMaxParticleBursts);
+    const int burstCount = emission.UsedBurstCount();
     for (int i = 0; i < burstCount; ++i)
     {
         int overlapping = 0;

@@ -30,16 +30,3 @@ void TransferPhysicsVector3(TransferFunction& transfer, Vector3f& value, const c
         TransferFloatComponents(transfer, value, name, "Vector3f");
     }
 }
-
-// Whether the field just transferred was in the stored data (always, except for the converting reader
-// and JSON, which leave missing fields as they were).
-template <class TransferFunction>
-bool LastFieldWasStored(TransferFunction& transfer)
-{
-    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-        return transfer.DidReadLastField();
-    else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
-        return transfer.LastMemberFound();
-    else
-        return true;
-}

@@ -26,6 +26,19 @@ constexpr bool kIsReadTransfer = kIsStreamReadTransfer<TransferFunction> ||
                                  std::is_same_v<TransferFunction, ConvertingBinaryReader> ||
                                  std::is_same_v<TransferFunction, JsonTransferReader>;
 
+// Whether the field just transferred was in the stored data (always, except for the converting reader
+// and JSON, which leave missing fields as they were).
+template <class TransferFunction>
+bool LastFieldWasStored(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+        return transfer.DidReadLastField();
+    else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
+        return transfer.LastMemberFound();
+    else
+        return true;
+}
+
 // Padding to 4 after the field just transferred (JSON has none).
 template <class TransferFunction>
 void TransferAlign(TransferFunction& transfer)

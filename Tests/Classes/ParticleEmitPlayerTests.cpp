@@ -27,7 +27,7 @@ TEST(ParticleEmitPlayer, EmittedParticlesLiveTheirLifetimeAndTheSystemStopsAfter
     const ParticleSystemDump& burst = systems.at("Burst");
     ASSERT_GT(burst.size(), 80u) << play.log;
 
-    // Born at the emitter with the default start values: lifetime 1 s, speed 1 along the emitter's z.
+    // Born at the emitter with the start values of its source: lifetime 1 s, speed 1 along the emitter's z.
     std::vector<ReplayedParticle> expected;
     float pending = 0.0f;
     int emptySince = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -134,3 +135,5 @@ void DestroyParticleRenderModules(ParticleRenderModules& modules)
     DeleteModule(modules.uv);
     DeleteModule(modules.trail);
 }
+
+

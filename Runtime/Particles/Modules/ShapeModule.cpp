@@ -1,8 +1,18 @@
-// The emitter shape's reach, for the bounds of a system that is estimated from its settings.
+// The Shape module: its record with defaults, stored form and value check, and the emitter shape's
+// reach for the bounds of a system that is estimated from its settings.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 
 namespace
 {
@@ -99,4 +109,126 @@ void ShapeModule::ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& sha
         min[axis] = std::min({shapeMin[axis] + lo[axis] * d1, shapeMin[axis], lo[axis] * d0, hi[axis] * d0});
         max[axis] = std::max({shapeMax[axis] + hi[axis] * d1, shapeMax[axis], lo[axis] * d0, hi[axis] * d0});
     }
+}
+
+namespace
+{
+// Version 2 and lower held an on-off "randomDirection".
+constexpr int kLastVersionWithRandomDirectionFlag = 2;
+
+// Above 0 stays, anything else (NaN too) is 0.
+float PositiveOrZero(float value)
+{
+    return value > 0.0f ? value : 0.0f;
+}
+
+// 0 when negative or NaN, else at most `high`.
+float ZeroToAtMost(float value, float high)
+{
+    return value > 0.0f ? std::min(value, high) : 0.0f;
+}
+} // namespace
+
+ShapeModule::ShapeModule() : ParticleSystemModule(true)
+{
+    // Until the system seeds it.
+    SeedEveryLaneAlike(random, 0);
+    ResetToDefaults();
+}
+
+void ShapeModule::ResetToDefaults()
+{
+    enabled = true;
+    type = kParticleShapeConeBase;
+    radius = 1.0f;
+    angle = 25.0f;
+    length = 5.0f;
+    boxX = boxY = boxZ = 1.0f;
+    arc = kFullArc;
+    placementMode = 0;
+    meshMaterialIndex = 0;
+    meshNormalOffset = 0.0f;
+    meshScale = 1.0f;
+    useMeshMaterialIndex = false;
+    useMeshColors = true;
+    alignToDirection = false;
+    randomDirectionAmount = 0.0f;
+    sphericalDirectionAmount = 0.0f;
+}
+
+void ShapeModule::ValidateProperties()
+{
+    type = std::clamp(type, 0, kLastShapeType);
+    placementMode = std::clamp(placementMode, 0, kLastPlacementMode);
+    angle = ZeroToAtMost(angle, kMaxAngle);
+    radius = radius > kMinRadius ? radius : kMinRadius;
+    length = PositiveOrZero(length);
+    boxX = PositiveOrZero(boxX);
+    boxY = PositiveOrZero(boxY);
+    boxZ = PositiveOrZero(boxZ);
+    arc = ZeroToAtMost(arc, kFullArc);
+    randomDirectionAmount = ZeroToAtMost(randomDirectionAmount, 1.0f);
+    sphericalDirectionAmount = ZeroToAtMost(sphericalDirectionAmount, 1.0f);
+}
+
+void ShapeModule::SeedRandom(const ParticleSystemMainSettings& settings)
+{
+    RandomState4::Seed(random, settings.randomSeed);
+}
+
+template <class TransferFunction>
+void ShapeModule::Transfer(TransferFunction& transfer)
+{
+    TransferClassVersion(transfer, kVersion);
+    TransferHead(transfer);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(radius, "radius");
+    transfer.Transfer(angle, "angle");
+    transfer.Transfer(length, "length");
+    transfer.Transfer(boxX, "boxX");
+    transfer.Transfer(boxY, "boxY");
+    transfer.Transfer(boxZ, "boxZ");
+    transfer.Transfer(arc, "arc");
+    transfer.Transfer(placementMode, "placementMode");
+    transfer.Transfer(mesh, "m_Mesh");
+    transfer.Transfer(meshRenderer, "m_MeshRenderer");
+    transfer.Transfer(skinnedMeshRenderer, "m_SkinnedMeshRenderer");
+    transfer.Transfer(meshMaterialIndex, "m_MeshMaterialIndex");
+    transfer.Transfer(meshNormalOffset, "m_MeshNormalOffset");
+    transfer.Transfer(meshScale, "m_MeshScale");
+    transfer.Transfer(useMeshMaterialIndex, "m_UseMeshMaterialIndex");
+    transfer.Transfer(useMeshColors, "m_UseMeshColors");
+    transfer.Transfer(alignToDirection, "alignToDirection");
+    TransferAlign(transfer);
+    transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
+    transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
+    if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
+    {
+        if (transfer.StoredVersionAtMost(kLastVersionWithRandomDirectionFlag))
+        {
+            bool randomDirection = true;
+            transfer.Transfer(randomDirection, "randomDirection");
+            randomDirectionAmount = randomDirection ? 1.0f : 0.0f;
+        }
+    }
+}
+
+TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(ShapeModule)
+
+void ShapeModulePropertyBindings::RegisterNames(ParticleModulePropertyRegistry& registry) const
+{
+    registry.AppendModuleProperty("ShapeModule.m_MeshMaterialIndex", this, kTypeFloat, 0);
+}
+
+float ShapeModulePropertyBindings::GetFloat(ParticleSystem& system, int index) const
+{
+    return index == 0 ? float(system.GetShapeModule().meshMaterialIndex) : 0.0f;
+}
+
+void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, float value) const
+{
+    if (index != 0)
+        return;
+    WaitForParticleJobs();
+    system.GetShapeModule().meshMaterialIndex = PropertyToInt(value);
 }

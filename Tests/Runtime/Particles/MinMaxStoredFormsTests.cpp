@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,4 +110,22 @@ TEST(MinMaxStoredForms, GradientVersionsReadTheirColourForms)
     EXPECT_EQ(fromPacked.minColor.GetUInt32(), ColorRGBA32(12, 34, 56, 78).GetUInt32());
     EXPECT_EQ(fromPacked.maxColor.GetUInt32(), ColorRGBA32(1, 255, 0, 9).GetUInt32());
     EXPECT_EQ(fromPacked.minMaxState, 3);
+}
+
+TEST(MinMaxStoredForms, ReadKeysDropNonFiniteOnesAndSortTheRest)
+{
+    MinMaxCurve source;
+    source.minMaxState = kMinMaxCurveCurve;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Keyframe keys[4] = {Keyframe(1.0f, 3.0f), Keyframe(nan, 9.0f), Keyframe(0.0f, 1.0f), Keyframe(0.5f, std::numeric_limits<float>::infinity())};
+    // Stored as they came, out of order and with bad keys; the writer does not repair.
+    source.maxCurve.GetKeyArray().assign(keys, keys + 4);
+    const std::vector<uint8_t> bytes = WriteWithOptions(0, [&](StreamWriter& writer) { source.Transfer(writer); });
+    MinMaxCurve streamed;
+    ReadWithOptions<StreamReader>(bytes, 0, [&](StreamReader& reader) { streamed.Transfer(reader); });
+    ASSERT_EQ(streamed.maxCurve.GetKeyCount(), 2);
+    EXPECT_EQ(streamed.maxCurve.GetKey(0).time, 0.0f);
+    EXPECT_EQ(streamed.maxCurve.GetKey(1).time, 1.0f);
+    EXPECT_TRUE(streamed.cacheValid);
+    EXPECT_FLOAT_EQ(streamed.Evaluate(1.0f, 0.0f), 3.0f);
 }

@@ -53,7 +53,7 @@ TEST(ParticleSystemSettingsTests, ValidationKeepsReadValuesInTheirLimits)
         settings.startDelay.scalar = c.delay;
         settings.looping = c.looping;
         settings.prewarm = c.prewarm;
-        settings.Validate();
+        settings.ValidateProperties();
         EXPECT_EQ(settings.lengthInSec, c.expectedLength) << c.length;
         EXPECT_EQ(settings.simulationSpeed, c.expectedSpeed) << c.speed;
         EXPECT_EQ(settings.startDelay.scalar, c.expectedDelay) << c.delay;

@@ -87,7 +87,7 @@ TEST_F(ParticleSystemPropertyBindingTests, UnknownNamesAndObjectReferenceCurvesS
     EXPECT_EQ(system->GetSettings().simulationSpeed, 1.0f);
 }
 
-TEST_F(ParticleSystemPropertyBindingTests, SettingAValueWaitsForTheUpdateJobs)
+TEST_F(ParticleSystemPropertyBindingTests, SettingAModuleValueWaitsForTheUpdateJobs)
 {
     ParticleSystem* system = MakeSystem();
     system->Emit(4);
@@ -95,6 +95,7 @@ TEST_F(ParticleSystemPropertyBindingTests, SettingAValueWaitsForTheUpdateJobs)
     manager->Update();
     ASSERT_TRUE(manager->JobsInFlight());
     int type = 0;
-    RegisteredBinding()->SetFloatValue(Bind(system, "simulationSpeed", &type), 2.0f);
+    // The three settings store without waiting (the frame's passes end the jobs); module fields wait.
+    RegisteredBinding()->SetFloatValue(Bind(system, "InitialModule.startSpeed.scalar", &type), 2.0f);
     EXPECT_FALSE(manager->JobsInFlight());
 }

@@ -1,0 +1,62 @@
+#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Animation/GenericPropertyBinding.h"
+#include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+
+ParticleModulePropertyRegistry::ParticleModulePropertyRegistry() : m_Entries(MemoryLabel::Particles)
+{
+}
+
+void ParticleModulePropertyRegistry::AppendModuleProperty(const char* name, const IParticleSystemModulePropertyBindings* owner, int32_t valueType,
+                                                          int32_t index)
+{
+    ModulePropertyEntry entry;
+    entry.nameHash = static_cast<int32_t>(PropertyNameHash(name));
+    entry.owner = owner;
+    entry.valueType = valueType;
+    entry.index = index;
+    m_Entries.push_back(entry);
+}
+
+void ParticleModulePropertyRegistry::Sort()
+{
+    std::stable_sort(m_Entries.begin(), m_Entries.end(), [](const ModulePropertyEntry& a, const ModulePropertyEntry& b) { return a.nameHash < b.nameHash; });
+}
+
+const ModulePropertyEntry* ParticleModulePropertyRegistry::Find(int32_t nameHash) const
+{
+    const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), nameHash,
+                                     [](const ModulePropertyEntry& entry, int32_t wanted) { return entry.nameHash < wanted; });
+    return it != m_Entries.end() && it->nameHash == nameHash ? &*it : nullptr;
+}
+
+void IParticleSystemModulePropertyBindings::RegisterFloats(ParticleModulePropertyRegistry& registry, const char* const* names, int count,
+                                                           int firstIndex) const
+{
+    for (int i = 0; i < count; ++i)
+        registry.AppendModuleProperty(names[i], this, kTypeFloat, firstIndex + i);
+}
+
+void WaitForParticleJobs()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(true);
+}
+
+int32_t PropertyToInt(float value)
+{
+    // Out of the int range (or NaN) there is no value toward zero to take: the nearest end, 0 for NaN.
+    if (std::isnan(value))
+        return 0;
+    const double truncated = std::trunc(static_cast<double>(value));
+    return static_cast<int32_t>(std::clamp(truncated, double(INT32_MIN), double(INT32_MAX)));
+}
+
+uint8_t PropertyToByte(float value)
+{
+    return static_cast<uint8_t>(static_cast<uint32_t>(PropertyToInt(value)) & 0xFFu);
+}

@@ -1,0 +1,49 @@
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+template <class TransferFunction>
+void ParticleSystemModule::TransferHead(TransferFunction& transfer)
+{
+    transfer.Transfer(enabled, "enabled");
+    TransferAlign(transfer);
+}
+
+#define TAVIX_INSTANTIATE_MODULE_HEAD(Arg, Backend) template void ParticleSystemModule::TransferHead(Backend& transfer);
+TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_MODULE_HEAD, 0)
+template void ParticleSystemModule::TransferHead(JsonTransferReader& transfer);
+template void ParticleSystemModule::TransferHead(JsonTransferWriter& transfer);
+
+bool ModuleSpaceMatrices::ComputeOne(bool simulatesInWorld, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
+                                     const Matrix3x3f& worldToLocalRotation, Matrix3x3f& out)
+{
+    if (simulatesInWorld == inWorldSpace)
+    {
+        out = Matrix3x3f::identity;
+        return false;
+    }
+    out = simulatesInWorld ? Matrix3x3f(emitterMatrix) : worldToLocalRotation;
+    return true;
+}
+
+bool ModuleSpaceMatrices::Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace)
+{
+    const bool simulatesInWorld = settings.moveWithTransform == kParticleSpaceWorld;
+    if (simulatesInWorld == inWorldSpace)
+    {
+        moduleToSimulation = simulationToModule = Matrix3x3f::identity;
+        return false;
+    }
+    const Matrix3x3f localToWorld(state.emitterMatrix);
+    const Matrix3x3f worldToLocal(state.worldToEmitter);
+    moduleToSimulation = simulatesInWorld ? localToWorld : worldToLocal;
+    simulationToModule = simulatesInWorld ? worldToLocal : localToWorld;
+    return true;
+}
+
+SpeedCurveTime SpeedToCurveTime(const Vector2f& range)
+{
+    const float scale = 1.0f / (range.y - range.x);
+    return SpeedCurveTime{scale, -range.x * scale};
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+
+struct ParticleSystemMainSettings;
+struct ParticleSystemRuntimeState;
+
+// The base of every module record: the `enabled` flag, then the module's own fields. Its stored form
+// opens every module's: "enabled", then padding to 4.
+class ParticleSystemModule
+{
+public:
+    explicit ParticleSystemModule(bool enabledByDefault = false) : enabled(enabledByDefault) {}
+    virtual ~ParticleSystemModule() = default;
+
+    template <class TransferFunction>
+    void TransferHead(TransferFunction& transfer);
+
+    bool enabled;
+};
+
+// Declares a module's stored form: its type name (also its field name under the system) and its
+// Transfer for the six back-ends and JSON, defined beside the module.
+#define TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(Class)      \
+    static const char* GetTypeString() { return #Class; } \
+    template <class TransferFunction>                     \
+    void Transfer(TransferFunction& transfer);
+
+// The space conversion of a module with its own `inWorldSpace` flag, as 3x3 matrices (directions
+// only). The simulation is in world space when moveWithTransform is 1.
+struct ModuleSpaceMatrices
+{
+    Matrix3x3f moduleToSimulation = Matrix3x3f::identity;
+    Matrix3x3f simulationToModule = Matrix3x3f::identity;
+
+    // True when the spaces differ: module-to-simulation is the local-to-world 3x3 under world
+    // simulation, the world-to-local 3x3 under local simulation, and the other one converts back.
+    bool Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace);
+    // The one-matrix form: the emitter matrix's 3x3 under world simulation, else `worldToLocalRotation`;
+    // identity and false when the spaces agree.
+    static bool ComputeOne(bool simulatesInWorld, bool inWorldSpace, const Matrix4x4f& emitterMatrix, const Matrix3x3f& worldToLocalRotation,
+                           Matrix3x3f& out);
+};
+
+// The curve time of a speed for the by-speed modules: t = offset + scale * speed.
+struct SpeedCurveTime
+{
+    float scale;
+    float offset;
+};
+SpeedCurveTime SpeedToCurveTime(const Vector2f& range);
