@@ -24,7 +24,7 @@ enum StateMachineMessageId : int32_t
     kMessageStateIK = 16,
     kMessageStateMachineEnter = 32,
     kMessageStateMachineExit = 64,
-    kMessageNone = 128, // a mask that sends nothing
+    kNoStateMessages = 128, // a mask that sends nothing
 };
 
 // The base argument counts; a method with one parameter more also gets the controller playable.

@@ -543,7 +543,7 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
                 AnimationClipPlayable* clip = ClipInput(stateMixer, k);
                 if (clip == nullptr || clip->GetClip() == nullptr)
                     continue;
-                if (clip->GetMessageMask() == kMessageNone && weight > 0.0f)
+                if (clip->GetMessageMask() == kNoStateMessages && weight > 0.0f)
                     clip->SetMessageMask(enterOrUpdate);
                 const float length = clip->GetClip()->GetAverageDuration();
                 AnimationClipStateInfo& info = clip->GetStateInfo();
@@ -566,7 +566,7 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
         if (poseUsed)
             RequestCapture(stateMixer->GetInput(poseIndex));
         output.poseInputUsed = poseUsed ? 1 : 0;
-        if (Messages(side) == kMessageNone)
+        if (Messages(side) == kNoStateMessages)
             Messages(side) = enterOrUpdate;
     }
     Time(side) = t1;
@@ -681,7 +681,7 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
             break;
         for (int k = 0; k < stateMixer->GetInputCount(); ++k)
             if (AnimationClipPlayable* clip = ClipInput(stateMixer, k))
-                clip->SetMessageMask(Playable::GetInputWeight(stateMixer, k) > 0.0f ? mask : uint32_t(kMessageNone));
+                clip->SetMessageMask(Playable::GetInputWeight(stateMixer, k) > 0.0f ? mask : uint32_t(kNoStateMessages));
     }
 }
 
@@ -716,10 +716,10 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         memory.m_NextStateIndex = 0;
 
     // 3-6
-    output.currentMessages = kMessageNone;
-    output.nextMessages = kMessageNone;
-    s.SetStateMessageMask(kMessageNone, kCurrentSide);
-    s.SetStateMessageMask(kMessageNone, kNextSide);
+    output.currentMessages = kNoStateMessages;
+    output.nextMessages = kNoStateMessages;
+    s.SetStateMessageMask(kNoStateMessages, kCurrentSide);
+    s.SetStateMessageMask(kNoStateMessages, kNextSide);
     if (memory.m_CleanAfterTransition)
         s.FinishTransitionPorts();
     if (s.CountWeightedStateInputs(0, kCurrentSide) == 0 || memory.m_ResetPlayableGraph)

@@ -74,8 +74,8 @@ struct StateMachineStepInput
 struct StateMachineStepOutput
 {
     uint8_t ikOnFeet = 0;
-    uint32_t currentMessages = kMessageNone;
-    uint32_t nextMessages = kMessageNone;
+    uint32_t currentMessages = kNoStateMessages;
+    uint32_t nextMessages = kNoStateMessages;
     AnimationPlayable* const* mixers = nullptr; // one motion-set mixer per motion set
     uint8_t poseInputUsed = 0;
     uint8_t interrupted = 0;
