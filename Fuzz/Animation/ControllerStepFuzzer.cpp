@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Fuzz/Animation/ControllerFuzzTemplate.h"
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
 
 namespace
 {
@@ -56,14 +56,7 @@ void SetParameters(AnimatorControllerPlayable& playable, const ValueArrayConstan
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    gaitmor::RegisterControllerConstantFieldRenames();
-    AnimatorController* source = NewObject<AnimatorController>();
-    controller_test::FillController(*source);
-    const dynamic_array<uint8_t> bytes = FuzzWriteStoredForm(*source);
-    g_Template.assign(bytes.begin(), bytes.end());
-    g_Tree = new TypeTree(MemoryLabel::TypeTree);
-    FuzzBuildTypeTree(*source, *g_Tree);
-    DestroyAndFreeObject(source);
+    MakeControllerFuzzTemplate(g_Template, g_Tree);
     if (const char* folder = FuzzSeedFolder())
     {
         WriteFuzzSeedWithMode(folder, "controller-plain", 0, g_Template.data(), g_Template.size());

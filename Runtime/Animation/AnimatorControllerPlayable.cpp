@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
@@ -257,52 +258,89 @@ T* Slot(OffsetPtr<T>& values, uint32_t count, uint32_t index)
 }
 } // namespace
 
-#define TAVIX_PARAMETER_GET(Name, Type, Check, Array, Count)                   \
-    int AnimatorControllerPlayable::Get##Name(uint32_t id, Type& value) const  \
-    {                                                                          \
-        value = Type();                                                        \
-        const ValueConstant* parameter = nullptr;                              \
-        const int status = FindParameter(id, parameter);                       \
-        if (status != kParameterDone)                                          \
-            return status;                                                     \
-        if (!(Check))                                                          \
-            return kParameterWrongType;                                        \
-        ValueArray& values = *m_Memory.controllerMemory->m_Values;             \
-        auto* slot = Slot(values.Array, values.Count, parameter->m_Index);     \
-        if (slot == nullptr)                                                   \
-            return kParameterNotFound;                                         \
-        value = Type(*slot);                                                   \
-        return kParameterDone;                                                 \
+template <class T>
+int AnimatorControllerPlayable::ParameterSlot(uint32_t id, bool write, T*& slot) const
+{
+    slot = nullptr;
+    const ValueConstant* parameter = nullptr;
+    const int status = FindParameter(id, parameter);
+    if (status != kParameterDone)
+        return status;
+    if (write && DrivenByCurve(m_Controller, parameter, *m_Memory.constant->m_Values))
+        return kParameterDrivenByCurve;
+    ValueArray& values = *m_Memory.controllerMemory->m_Values;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (parameter->m_Type != kFloatType)
+            return kParameterWrongType;
+        slot = Slot(values.m_FloatValues, values.m_FloatCount, parameter->m_Index);
     }
-
-#define TAVIX_PARAMETER_SET(Name, Type, Check, Array, Count)                                        \
-    int AnimatorControllerPlayable::Set##Name(uint32_t id, Type value)                              \
-    {                                                                                               \
-        const ValueConstant* parameter = nullptr;                                                   \
-        const int status = FindParameter(id, parameter);                                            \
-        if (status != kParameterDone)                                                               \
-            return status;                                                                          \
-        if (DrivenByCurve(m_Controller, parameter, *m_Memory.constant->m_Values))                   \
-            return kParameterDrivenByCurve;                                                         \
-        if (!(Check))                                                                               \
-            return kParameterWrongType;                                                             \
-        ValueArray& values = *m_Memory.controllerMemory->m_Values;                                  \
-        auto* slot = Slot(values.Array, values.Count, parameter->m_Index);                          \
-        if (slot == nullptr)                                                                        \
-            return kParameterNotFound;                                                              \
-        *slot = decltype(+*slot)(value);                                                            \
-        return kParameterDone;                                                                      \
+    else if constexpr (std::is_same_v<T, int32_t>)
+    {
+        if (parameter->m_Type != kIntType)
+            return kParameterWrongType;
+        slot = Slot(values.m_IntValues, values.m_IntCount, parameter->m_Index);
     }
+    else
+    {
+        if (parameter->m_Type != kBoolType && parameter->m_Type != kTriggerType)
+            return kParameterWrongType;
+        slot = Slot(values.m_BoolValues, values.m_BoolCount, parameter->m_Index);
+    }
+    // A slot the memory does not have: the parameter is not there.
+    return slot != nullptr ? kParameterDone : kParameterNotFound;
+}
 
-TAVIX_PARAMETER_GET(Float, float, parameter->m_Type == kFloatType, m_FloatValues, m_FloatCount)
-TAVIX_PARAMETER_SET(Float, float, parameter->m_Type == kFloatType, m_FloatValues, m_FloatCount)
-TAVIX_PARAMETER_GET(Integer, int32_t, parameter->m_Type == kIntType, m_IntValues, m_IntCount)
-TAVIX_PARAMETER_SET(Integer, int32_t, parameter->m_Type == kIntType, m_IntValues, m_IntCount)
-TAVIX_PARAMETER_GET(Bool, uint8_t, parameter->m_Type == kBoolType || parameter->m_Type == kTriggerType, m_BoolValues, m_BoolCount)
-TAVIX_PARAMETER_SET(Bool, uint8_t, parameter->m_Type == kBoolType || parameter->m_Type == kTriggerType, m_BoolValues, m_BoolCount)
+int AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    float* slot = nullptr;
+    const int status = ParameterSlot(id, false, slot);
+    value = slot != nullptr ? *slot : 0.0f;
+    return status;
+}
 
-#undef TAVIX_PARAMETER_GET
-#undef TAVIX_PARAMETER_SET
+int AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+{
+    float* slot = nullptr;
+    const int status = ParameterSlot(id, true, slot);
+    if (slot != nullptr)
+        *slot = value;
+    return status;
+}
+
+int AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
+{
+    int32_t* slot = nullptr;
+    const int status = ParameterSlot(id, false, slot);
+    value = slot != nullptr ? *slot : 0;
+    return status;
+}
+
+int AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    int32_t* slot = nullptr;
+    const int status = ParameterSlot(id, true, slot);
+    if (slot != nullptr)
+        *slot = value;
+    return status;
+}
+
+int AnimatorControllerPlayable::GetBool(uint32_t id, uint8_t& value) const
+{
+    bool* slot = nullptr;
+    const int status = ParameterSlot(id, false, slot);
+    value = slot != nullptr && *slot ? 1 : 0;
+    return status;
+}
+
+int AnimatorControllerPlayable::SetBool(uint32_t id, uint8_t value)
+{
+    bool* slot = nullptr;
+    const int status = ParameterSlot(id, true, slot);
+    if (slot != nullptr)
+        *slot = value != 0;
+    return status;
+}
 
 // --- The sender -----------------------------------------------------------------------------------
 

@@ -131,6 +131,9 @@ private:
     void RemoveSubtree();
     void ReleaseControllerMemory();
     int FindParameter(uint32_t id, const ValueConstant*& value) const;
+    // The status of an operation on a parameter of T's kind and, when done, its value's slot.
+    template <class T>
+    int ParameterSlot(uint32_t id, bool write, T*& slot) const;
     const gaitmor::StateMachineMemory* LayerMachineMemory(int layer) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;

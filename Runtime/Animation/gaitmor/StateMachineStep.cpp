@@ -930,42 +930,38 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
     allocator.Deallocate(memory);
 }
 
-uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant)
+namespace
+{
+// The largest measure of any blend tree a state of the machine uses in any motion set.
+template <class Measure>
+uint32_t LargestOverTrees(const StateMachineConstant& constant, Measure&& measure)
 {
     uint32_t largest = 0;
     for (const OffsetPtr<StateConstant>& slot : constant.m_StateConstantArray)
     {
         const StateConstant* state = slot.Get();
-        if (state == nullptr)
-            continue;
-        for (uint32_t i = 0; i < state->m_BlendTreeConstantIndexArray.size(); ++i)
+        for (uint32_t i = 0; state != nullptr && i < state->m_BlendTreeConstantIndexArray.size(); ++i)
             if (const BlendTreeConstant* tree = GetStateBlendTree(*state, i))
-                largest = std::max(largest, tree->m_NodeArray.size());
+                largest = std::max(largest, measure(*tree));
     }
     return largest;
+}
+} // namespace
+
+uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant)
+{
+    return LargestOverTrees(constant, [](const BlendTreeConstant& tree) { return tree.m_NodeArray.size(); });
 }
 
 uint32_t LargestLeafCount(const StateMachineConstant& constant)
 {
-    uint32_t largest = 0;
-    for (const OffsetPtr<StateConstant>& slot : constant.m_StateConstantArray)
-    {
-        const StateConstant* state = slot.Get();
-        if (state == nullptr)
-            continue;
-        for (uint32_t i = 0; i < state->m_BlendTreeConstantIndexArray.size(); ++i)
-        {
-            const BlendTreeConstant* tree = GetStateBlendTree(*state, i);
-            if (tree == nullptr)
-                continue;
-            uint32_t leaves = 0;
-            for (const OffsetPtr<BlendTreeNodeConstant>& node : tree->m_NodeArray)
-                if (node.Get() != nullptr && node->m_ClipID != kNoClip)
-                    ++leaves;
-            largest = std::max(largest, leaves);
-        }
-    }
-    return largest;
+    return LargestOverTrees(constant, [](const BlendTreeConstant& tree) {
+        uint32_t leaves = 0;
+        for (const OffsetPtr<BlendTreeNodeConstant>& node : tree.m_NodeArray)
+            if (node.Get() != nullptr && node->m_ClipID != kNoClip)
+                ++leaves;
+        return leaves;
+    });
 }
 
 StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity, memory::Allocator& allocator)
