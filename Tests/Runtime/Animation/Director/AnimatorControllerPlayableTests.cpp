@@ -20,13 +20,6 @@ namespace
 constexpr uint32_t kGo = 21;    // a trigger both layers' machines test
 constexpr uint32_t kSteps = 22; // an integer
 
-struct LayerSpec
-{
-    uint32_t machine = 0;
-    float defaultWeight = 1.0f;
-    int32_t blendingMode = 0;
-};
-
 class AnimatorControllerPlayableTest : public DirectorTest
 {
 protected:
@@ -44,31 +37,7 @@ protected:
     {
         m_Controller = NewObject<AnimatorController>();
         m_Controller->SetName("Walker");
-        memory::ChainedAllocator& allocator = m_Controller->GetControllerAllocator();
-        ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
-        LayerConstant* first = controller_test::AddRecords(constant->m_LayerCount, constant->m_LayerArray, uint32_t(layers.size()), allocator);
-        for (size_t i = 0; first != nullptr && i < layers.size(); ++i)
-        {
-            LayerConstant& layer = *constant->m_LayerArray[i];
-            layer.m_StateMachineIndex = layers[i].machine;
-            layer.m_DefaultWeight = layers[i].defaultWeight;
-            layer.m_LayerBlendingMode = layers[i].blendingMode;
-            layer.m_SkeletonMask.Set(CreateBlobTarget<SkeletonMask>(allocator));
-        }
-        StateMachineConstant* machine = controller_test::AddRecords(constant->m_StateMachineArray, uint32_t(machines.size()), allocator);
-        ValueArrayConstant* values = nullptr;
-        for (size_t i = 0; machine != nullptr && i < machines.size(); ++i)
-        {
-            ValueArrayConstant* own = nullptr;
-            allocator.Deallocate(constant->m_StateMachineArray[i].Get());
-            constant->m_StateMachineArray[i].Set(MachineBuilder(allocator).Build(machines[i], own));
-            if (i == 0)
-                values = own;
-        }
-        constant->m_Values.Set(values);
-        ValueArray* defaults = CreateValueArray(*values, allocator);
-        defaults->m_FloatValues[0] = 1.0f; // kSpeed, every state's speed modifier
-        constant->m_DefaultValues.Set(defaults);
+        ControllerConstant* constant = BuildController(machines, layers, m_Controller->GetControllerAllocator());
         m_Controller->SetControllerConstant(constant, 0);
         AnimatorControllerPlayable* playable = Own<AnimatorControllerPlayable>();
         playable->SetController(m_Controller);
@@ -270,5 +239,29 @@ TEST_F(AnimatorControllerPlayableTest, AChangedConstantRebuildsAtTheNextPreparat
     EXPECT_EQ(playable->GetInput(0), nullptr) << "the subtree went with it";
     playable->ReleaseMemory();
     EXPECT_EQ(log.CountContaining("The Animator Controller (Walker) you have used is not valid"), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimatorControllerPlayableTest, AStateMixerHoldsASlotForEveryLeafOfTheWidestTree)
+{
+    constexpr uint32_t kBlend = 31;
+    Machine machine;
+    machine.parameters = {Parameter{kBlend, kFloatType}};
+    State blended;
+    blended.blendParameter = kBlend;
+    blended.thresholds = {0.0f, 0.5f, 1.0f};
+    blended.clipCount = 3;
+    machine.states = {blended};
+    AnimatorControllerPlayable* playable = Play({machine}, {LayerSpec{}});
+    Playable* current = playable->GetLayerMixer()->GetInput(0)->GetInput(0);
+    ASSERT_EQ(current->GetInputCount(), 4) << "three leaves of one state, then the pose";
+    playable->SetFloat(kBlend, 0.75f);
+    Prepare(playable);
+    EXPECT_EQ(Playable::GetInputWeight(current, 0), 0.0f);
+    EXPECT_EQ(Playable::GetInputWeight(current, 1), 0.5f);
+    EXPECT_EQ(Playable::GetInputWeight(current, 2), 0.5f);
+    EXPECT_EQ(Playable::GetInputWeight(current, 3), 0.0f) << "the pose stays out while leaves weigh";
 }
 } // namespace

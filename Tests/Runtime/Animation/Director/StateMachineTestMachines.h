@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
+#include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
 #include "Runtime/Animation/gaitmor/StateMachineStep.h"
+#include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"
 
 // State machines for the state machine and controller playable tests, written as plain lists and
 // built into a constant. Every state plays clip i (its own index) through a one-leaf tree, so that
@@ -40,6 +43,11 @@ struct State
 {
     std::vector<Transition> transitions;
     float speed = 1.0f;
+    // With thresholds: a 1D blend on this float parameter of one leaf per threshold (clips
+    // i, i + 1, ... wrapping at clipCount) instead of the one leaf.
+    uint32_t blendParameter = 0;
+    std::vector<float> thresholds;
+    uint32_t clipCount = 0;
 };
 
 struct SelectorTransition
@@ -132,12 +140,26 @@ public:
             state->m_SpeedParamID = kSpeed;
             state->m_Loop = true;
             AllocateArray(state->m_BlendTreeConstantIndexArray, 1, m_Allocator, [](int32_t* index, size_t) { *index = 0; });
+            const State& from = machine.states[i];
+            const size_t leaves = from.thresholds.size();
             AllocateArray(state->m_BlendTreeConstantArray, 1, m_Allocator, [&](OffsetPtr<BlendTreeConstant>* treeSlot, size_t) {
                 BlendTreeConstant* tree = Slot(treeSlot, m_Allocator);
-                AllocateArray(tree->m_NodeArray, 1, m_Allocator, [&](OffsetPtr<BlendTreeNodeConstant>* nodeSlot, size_t) {
+                AllocateArray(tree->m_NodeArray, leaves == 0 ? 1 : leaves + 1, m_Allocator, [&](OffsetPtr<BlendTreeNodeConstant>* nodeSlot, size_t n) {
                     BlendTreeNodeConstant* node = Slot(nodeSlot, m_Allocator);
-                    node->m_ClipID = uint32_t(i);
                     node->m_Duration = 1.0f;
+                    if (leaves == 0)
+                        node->m_ClipID = uint32_t(i);
+                    else if (n != 0)
+                        node->m_ClipID = uint32_t((i + n - 1) % std::max<uint32_t>(from.clipCount, 1));
+                    else
+                    {
+                        node->m_BlendType = kBlend1D;
+                        node->m_BlendEventID = from.blendParameter;
+                        AllocateArray(node->m_ChildIndices, leaves, m_Allocator, [](uint32_t* child, size_t k) { *child = uint32_t(k + 1); });
+                        auto* data = CreateBlobSlotRecord<Blend1dDataConstant>(m_Allocator);
+                        AllocateArray(data->m_ChildThresholdArray, leaves, m_Allocator, [&](float* t, size_t k) { *t = from.thresholds[k]; });
+                        node->m_Blend1dData.Set(data);
+                    }
                 });
             });
             Transitions(state->m_TransitionConstantArray, machine.states[i].transitions);
@@ -205,4 +227,43 @@ private:
 
     memory::Allocator& m_Allocator;
 };
+
+struct LayerSpec
+{
+    uint32_t machine = 0;
+    float defaultWeight = 1.0f;
+    int32_t blendingMode = 0;
+};
+
+// A controller constant of these machines and layers; the parameters are the first machine's,
+// kSpeed defaulting to 1.
+inline ControllerConstant* BuildController(const std::vector<Machine>& machines, const std::vector<LayerSpec>& layers,
+                                           memory::Allocator& allocator)
+{
+    ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
+    controller_test::AddRecords(constant->m_LayerCount, constant->m_LayerArray, uint32_t(layers.size()), allocator);
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        LayerConstant& layer = *constant->m_LayerArray[i];
+        layer.m_StateMachineIndex = layers[i].machine;
+        layer.m_DefaultWeight = layers[i].defaultWeight;
+        layer.m_LayerBlendingMode = layers[i].blendingMode;
+        layer.m_SkeletonMask.Set(CreateBlobTarget<SkeletonMask>(allocator));
+    }
+    controller_test::AddRecords(constant->m_StateMachineArray, uint32_t(machines.size()), allocator);
+    ValueArrayConstant* values = nullptr;
+    for (size_t i = 0; i < machines.size(); ++i)
+    {
+        ValueArrayConstant* own = nullptr;
+        allocator.Deallocate(constant->m_StateMachineArray[i].Get());
+        constant->m_StateMachineArray[i].Set(MachineBuilder(allocator).Build(machines[i], own));
+        if (i == 0)
+            values = own;
+    }
+    constant->m_Values.Set(values);
+    ValueArray* defaults = CreateValueArray(*values, allocator);
+    defaults->m_FloatValues[0] = 1.0f; // kSpeed
+    constant->m_DefaultValues.Set(defaults);
+    return constant;
+}
 } // namespace state_machine_test

@@ -114,17 +114,7 @@ protected:
         machine.selectors = {Selector{kEntryPath, true, {SelectorTransition{kSelectorDestinationBase + 1, {}}}},
                              Selector{kExitPath, false, {SelectorTransition{2, {}}}}};
         m_Controller = NewObject<AnimatorController>();
-        memory::ChainedAllocator& allocator = m_Controller->GetControllerAllocator();
-        ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
-        LayerConstant* layer = controller_test::AddRecords(constant->m_LayerCount, constant->m_LayerArray, 1, allocator);
-        layer->m_SkeletonMask.Set(CreateBlobTarget<SkeletonMask>(allocator));
-        controller_test::AddRecords(constant->m_StateMachineArray, 1, allocator);
-        ValueArrayConstant* values = nullptr;
-        constant->m_StateMachineArray[0].Set(MachineBuilder(allocator).Build(machine, values));
-        constant->m_Values.Set(values);
-        ValueArray* defaults = CreateValueArray(*values, allocator);
-        defaults->m_FloatValues[0] = 1.0f;
-        constant->m_DefaultValues.Set(defaults);
+        ControllerConstant* constant = BuildController({machine}, {LayerSpec{}}, m_Controller->GetControllerAllocator());
         m_Controller->SetControllerConstant(constant, 0);
         StateMachineBehaviourVectorDescription& description = m_Controller->GetBehaviourDescription();
         uint32_t index = 0;
