@@ -472,7 +472,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     for (uint32_t m = 0; m < machines; ++m)
     {
         const StateMachineConstant* machine = Machine(constant, m);
-        const uint32_t sets = machine != nullptr ? machine->m_MotionSetCount : 0;
+        const uint32_t sets = machine != nullptr ? MotionSetCount(*machine) : 0;
         auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_Allocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
         if (mixers != nullptr)
             std::fill_n(mixers, sets, nullptr);
@@ -528,7 +528,7 @@ void AnimatorControllerPlayable::BuildSubtree()
         Playable::SetInputWeight(machineMixer, kPoseSnapshotPort, 0.0f);
         const uint32_t set = layer->m_StateMachineMotionSetIndex;
         AnimationPlayable** mixers = m_Memory.machineMixers[layer->m_StateMachineIndex];
-        if (mixers != nullptr && set < machine->m_MotionSetCount && mixers[set] == nullptr &&
+        if (mixers != nullptr && set < MotionSetCount(*machine) && mixers[set] == nullptr &&
             machineMixer->GetInputCount() == kStateMachineMixerInputs)
             mixers[set] = machineMixer;
     }
@@ -593,12 +593,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         StateMachineMemory* machineMemory = memory.m_StateMachineMemory[uint32_t(i)].Get();
         if (machine == nullptr || machineMemory == nullptr)
             continue;
-        std::fill_n(workspace.motionSetWeights, machine->m_MotionSetCount, 0.0f);
+        const uint32_t motionSets = MotionSetCount(*machine);
+        std::fill_n(workspace.motionSetWeights, motionSets, 0.0f);
         int32_t owner = -1;
         for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
         {
             const LayerConstant* layer = Layer(constant, l);
-            if (layer == nullptr || layer->m_StateMachineIndex != uint32_t(i) || layer->m_StateMachineMotionSetIndex >= machine->m_MotionSetCount)
+            if (layer == nullptr || layer->m_StateMachineIndex != uint32_t(i) || layer->m_StateMachineMotionSetIndex >= motionSets)
                 continue;
             if (layer->m_StateMachineMotionSetIndex == 0)
             {

@@ -10,7 +10,6 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
-#include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"
 
 using namespace gaitmor;
@@ -46,18 +45,18 @@ Machine BenchMachine()
 
 struct ControllerWorld
 {
-    AnimatorController* controller = nullptr;
+    // Unregistered, as the controller benchmarks make theirs.
+    AnimatorController controller{MemoryLabel::BaseObject, kCreateObjectUnregistered};
     std::vector<AnimatorControllerPlayable*> playables;
 
     ControllerWorld()
     {
-        controller = NewObject<AnimatorController>();
-        controller->SetControllerConstant(
-            BuildController({BenchMachine(), BenchMachine()}, {LayerSpec{0}, LayerSpec{1, 0.5f}}, controller->GetControllerAllocator()), 0);
+        controller.SetControllerConstant(
+            BuildController({BenchMachine(), BenchMachine()}, {LayerSpec{0}, LayerSpec{1, 0.5f}}, controller.GetControllerAllocator()), 0);
         for (int i = 0; i < kPlayables; ++i)
         {
             auto* playable = new AnimatorControllerPlayable();
-            playable->SetController(controller);
+            playable->SetController(&controller);
             // Spread the blend values so that some machines switch and some wait for their exit time.
             playable->SetFloat(kBlend, float(i % 10) / 10.0f);
             playables.push_back(playable);
@@ -70,7 +69,6 @@ struct ControllerWorld
             playable->SetController(nullptr);
             delete playable;
         }
-        DestroyAndFreeObject(controller);
     }
 };
 

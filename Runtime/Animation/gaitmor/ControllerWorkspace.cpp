@@ -129,7 +129,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     uint32_t widest = 0;
     for (uint32_t i = 0; i < machines; ++i)
         if (const StateMachineConstant* machine = Machine(constant, i))
-            widest = std::max(widest, machine->m_MotionSetCount);
+            widest = std::max(widest, MotionSetCount(*machine));
     if (widest != 0)
     {
         workspace->motionSetWeights = AllocateZeroed<float>(widest, allocator);

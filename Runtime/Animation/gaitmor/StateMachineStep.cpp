@@ -95,7 +95,7 @@ struct Step
     AnimationPlayable* StateMixer(uint32_t motionSet, Side side) const
     {
         AnimationPlayable* mixer = Mixer(motionSet);
-        return mixer != nullptr ? dynamic_cast<AnimationPlayable*>(mixer->GetInput(side)) : nullptr;
+        return mixer != nullptr ? static_cast<AnimationPlayable*>(mixer->GetInput(side)) : nullptr;
     }
     bool SenderValid() const { return IsSenderValid(input.behaviourContext); }
 
@@ -127,7 +127,8 @@ struct Step
     void SetStateMessageMask(uint32_t mask, Side side);
 };
 
-// The last input of a state mixer holds the pose; the others are clip inputs.
+// The last input of a state mixer holds the pose; the others are clip inputs. The controller builds
+// this shape and locks it against scripts, so the hot paths cast by position.
 int ClipInputCount(const AnimationPlayable* stateMixer)
 {
     return stateMixer != nullptr ? std::max(stateMixer->GetInputCount() - 1, 0) : 0;
@@ -135,7 +136,7 @@ int ClipInputCount(const AnimationPlayable* stateMixer)
 
 AnimationClipPlayable* ClipInput(const AnimationPlayable* stateMixer, int index)
 {
-    return dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(index));
+    return static_cast<AnimationClipPlayable*>(stateMixer->GetInput(index));
 }
 
 void RequestCapture(Playable* playable)
@@ -679,7 +680,8 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
         AnimationPlayable* stateMixer = StateMixer(i, side);
         if (stateMixer == nullptr)
             break;
-        for (int k = 0; k < stateMixer->GetInputCount(); ++k)
+        const int clipInputs = ClipInputCount(stateMixer);
+        for (int k = 0; k < clipInputs; ++k)
             if (AnimationClipPlayable* clip = ClipInput(stateMixer, k))
                 clip->SetMessageMask(Playable::GetInputWeight(stateMixer, k) > 0.0f ? mask : uint32_t(kNoStateMessages));
     }
@@ -695,7 +697,7 @@ void SetPortWeights(AnimationPlayable* mixer, float current, float next)
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
                       StateMachineMemory& memory, StateMachineScratch& scratch)
 {
-    const uint32_t motionSets = std::min(constant.m_MotionSetCount, memory.m_MotionSetCount);
+    const uint32_t motionSets = std::min(MotionSetCount(constant), memory.m_MotionSetCount);
     Step s{constant, input, output, memory, scratch, motionSets, input.deltaTime * input.speed};
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
 
@@ -907,14 +909,15 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
     if (block == nullptr)
         return nullptr;
     auto* memory = new (block) StateMachineMemory();
-    memory->m_MotionSetCount = constant.m_MotionSetCount;
-    if (constant.m_MotionSetCount != 0)
+    const uint32_t motionSets = MotionSetCount(constant);
+    memory->m_MotionSetCount = motionSets;
+    if (motionSets != 0)
     {
-        auto* weights = static_cast<float*>(allocator.Allocate(sizeof(float) * constant.m_MotionSetCount, alignof(float)));
+        auto* weights = static_cast<float*>(allocator.Allocate(sizeof(float) * motionSets, alignof(float)));
         if (weights == nullptr)
             memory->m_MotionSetCount = 0;
         else
-            std::fill_n(weights, constant.m_MotionSetCount, 0.0f);
+            std::fill_n(weights, motionSets, 0.0f);
         memory->m_MotionSetAutoWeightArray.Set(weights);
     }
     memory->m_CurrentStateIndex = constant.m_DefaultState < constant.m_StateConstantArray.size() ? constant.m_DefaultState : 0;
@@ -948,6 +951,16 @@ uint32_t LargestOverTrees(const StateMachineConstant& constant, Measure&& measur
 }
 } // namespace
 
+uint32_t MotionSetCount(const StateMachineConstant& constant)
+{
+    // At least the machine's own motion set, so that a machine without states still has its weight.
+    uint32_t stored = 1;
+    for (const OffsetPtr<StateConstant>& slot : constant.m_StateConstantArray)
+        if (const StateConstant* state = slot.Get())
+            stored = std::max(stored, state->m_BlendTreeConstantIndexArray.size());
+    return std::min(constant.m_MotionSetCount, stored);
+}
+
 uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant)
 {
     return LargestOverTrees(constant, [](const BlendTreeConstant& tree) { return tree.m_NodeArray.size(); });
@@ -971,7 +984,7 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
         return nullptr;
     auto* scratch = new (block) StateMachineScratch();
     scratch->leafCapacity = leafCapacity;
-    scratch->blendSets = CreateBlendTreeScratchSet(constant.m_MotionSetCount, LargestBlendTreeNodeCount(constant), leafCapacity, allocator);
+    scratch->blendSets = CreateBlendTreeScratchSet(MotionSetCount(constant), LargestBlendTreeNodeCount(constant), leafCapacity, allocator);
     return scratch;
 }
 

@@ -104,6 +104,9 @@ void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator&
 StateMachineStepOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineStepOutput* output, memory::Allocator& allocator);
 
+// The motion sets the run-time records hold: the stored count, but no more than the states' blend-tree
+// index arrays have entries, or 1 (a count from a file is not trusted to size allocations).
+uint32_t MotionSetCount(const StateMachineConstant& constant);
 // The largest node count of any blend tree the machine's states use: its leaf and node capacity.
 uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant);
 // Null when the state has no motion in that motion set (or its index is outside the trees).

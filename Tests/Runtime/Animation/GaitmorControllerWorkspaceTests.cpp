@@ -32,8 +32,10 @@ TEST_F(ControllerWorkspaceTest, TheMemoryStartsFromTheDefaults)
     EXPECT_FALSE(values.m_BoolValues[1]);
     ASSERT_EQ(memory->m_StateMachineCount, 1u);
     const StateMachineMemory& machine = *memory->m_StateMachineMemory[0];
-    EXPECT_EQ(machine.m_MotionSetCount, 2u);
-    EXPECT_EQ(machine.m_MotionSetAutoWeightArray[1], 0.0f);
+    // The machine declares two motion sets, its states list one: the records hold the one they have.
+    EXPECT_EQ(constant->m_StateMachineArray[0]->m_MotionSetCount, 2u);
+    EXPECT_EQ(machine.m_MotionSetCount, 1u);
+    EXPECT_EQ(machine.m_MotionSetAutoWeightArray[0], 0.0f);
     EXPECT_EQ(machine.m_CurrentStateIndex, 0u);
     EXPECT_EQ(machine.m_TransitionIndex, -1);
     EXPECT_EQ(machine.m_TransitionSourceStateIndex, -1);
@@ -55,10 +57,24 @@ TEST_F(ControllerWorkspaceTest, TheWorkspaceIsSizedByTheLargestTreeAndTheBoolPar
     EXPECT_EQ(scratch.leafCapacity, LargestBlendTreeNodeCount(*constant->m_StateMachineArray[0]));
     EXPECT_EQ(scratch.leafCapacity, 3u);
     ASSERT_NE(scratch.blendSets, nullptr);
-    EXPECT_EQ(scratch.blendSets->motionSetCount, 2u);
+    EXPECT_EQ(scratch.blendSets->motionSetCount, 1u);
     const StateMachineStepOutput& output = *workspace->stateMachineOutputs[0];
     EXPECT_EQ(output.currentMessages, uint32_t(kNoStateMessages));
     EXPECT_EQ(output.nextMessages, uint32_t(kNoStateMessages));
+    DestroyControllerWorkspace(workspace, m_Allocator);
+}
+
+TEST_F(ControllerWorkspaceTest, AStoredMotionSetCountSizesNothingBeyondTheStates)
+{
+    ControllerConstant* constant = controller_test::MakeFullConstant(m_Constants);
+    constant->m_StateMachineArray[0]->m_MotionSetCount = 0xFFFFFFF0u;
+    EXPECT_EQ(MotionSetCount(*constant->m_StateMachineArray[0]), 1u);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*constant, m_Allocator);
+    ControllerMemory* memory = CreateControllerMemory(*constant, m_Allocator);
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_StateMachineMemory[0]->m_MotionSetCount, 1u);
+    DestroyControllerMemory(memory, m_Allocator);
     DestroyControllerWorkspace(workspace, m_Allocator);
 }
 
