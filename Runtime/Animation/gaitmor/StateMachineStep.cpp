@@ -107,7 +107,7 @@ struct Step
     uint32_t FollowSelectors(uint32_t destination);
     bool ScanTransitionList(const BlobArray<OffsetPtr<TransitionConstant>>& list, uint32_t count, float now, float then,
                             int32_t sourceIndex);
-    const TransitionConstant* ActiveTransition() const;
+    const TransitionConstant* GetActiveTransition() const;
 
     uint32_t StateMotionSets(const StateConstant& state) const
     {
@@ -369,7 +369,7 @@ bool Step::ScanTransitionList(const BlobArray<OffsetPtr<TransitionConstant>>& li
     return true;
 }
 
-const TransitionConstant* Step::ActiveTransition() const
+const TransitionConstant* Step::GetActiveTransition() const
 {
     if (memory.m_TransitionIndex < 0)
         return nullptr;
@@ -770,7 +770,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
     // 11-12
     if (input.behaviourContext == nullptr)
         return;
-    const TransitionConstant* active = s.ActiveTransition();
+    const TransitionConstant* active = s.GetActiveTransition();
     const int32_t source = active != nullptr ? active->m_InterruptionSource : kInterruptNone;
     const int passes = active == nullptr ? kPassesWithoutTransition
                                          : (source >= 0 && source <= kInterruptDestinationThenSource ? kPassesBySource[source] : 0);
