@@ -265,3 +265,37 @@ TEST_F(AnimatorControllerPlayableTest, AStateMixerHoldsASlotForEveryLeafOfTheWid
     EXPECT_EQ(Playable::GetInputWeight(current, 3), 0.0f) << "the pose stays out while leaves weigh";
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimatorControllerPlayableTest, AnInterruptionSwapsThePortsOfTheBuiltMixer)
+{
+    constexpr uint32_t kFirst = 23;
+    constexpr uint32_t kSecond = 24;
+    Machine machine;
+    machine.parameters = {Parameter{kFirst, kTriggerType}, Parameter{kSecond, kTriggerType}};
+    Transition toOne = When(1, {Condition{1, kFirst}}, 0.5f);
+    toOne.interruptionSource = 1;
+    machine.states = {State{{toOne, When(2, {Condition{1, kSecond}}, 0.5f)}}, State{}, State{}};
+    AnimatorControllerPlayable* playable = Play({machine}, {LayerSpec{}});
+    Playable* machineMixer = playable->GetLayerMixer()->GetInput(0);
+    Playable* current = machineMixer->GetInput(0);
+    Playable* next = machineMixer->GetInput(1);
+    Playable* snapshot = machineMixer->GetInput(2);
+    playable->SetTrigger(kFirst);
+    Prepare(playable, 2);
+    EXPECT_FLOAT_EQ(Playable::GetInputWeight(machineMixer, 1), 0.25f);
+    playable->SetTrigger(kSecond);
+    Prepare(playable);
+    EXPECT_EQ(machineMixer->GetInput(0), snapshot);
+    EXPECT_EQ(machineMixer->GetInput(1), next);
+    EXPECT_EQ(machineMixer->GetInput(2), current);
+    EXPECT_TRUE(static_cast<AnimationPosePlayable*>(snapshot)->IsCaptureRequested());
+    EXPECT_TRUE(playable->IsPoseResetRequested()) << "the graph changed under the animator";
+    Prepare(playable, 5);
+    EXPECT_EQ(MachineMemory(playable, 0).m_CurrentStateIndex, 2u);
+    EXPECT_EQ(machineMixer->GetInput(0), next);
+    EXPECT_EQ(machineMixer->GetInput(1), current);
+    EXPECT_EQ(machineMixer->GetInput(2), snapshot);
+}
+} // namespace
