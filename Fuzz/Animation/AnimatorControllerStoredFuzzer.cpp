@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Fuzz/Animation/ControllerFuzzTemplate.h"
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Fuzz/Common/FuzzTemplateEdits.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
 
 namespace
 {
@@ -39,14 +39,7 @@ void Check(AnimatorController& controller, size_t inputSize)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    gaitmor::RegisterControllerConstantFieldRenames();
-    AnimatorController* source = NewObject<AnimatorController>();
-    controller_test::FillController(*source);
-    const dynamic_array<uint8_t> bytes = FuzzWriteStoredForm(*source);
-    g_Template.assign(bytes.begin(), bytes.end());
-    g_Tree = new TypeTree(MemoryLabel::TypeTree);
-    FuzzBuildTypeTree(*source, *g_Tree);
-    DestroyAndFreeObject(source);
+    MakeControllerFuzzTemplate(g_Template, g_Tree);
     if (const char* folder = FuzzSeedFolder())
     {
         WriteFuzzSeedWithMode(folder, "controller-plain", 0, g_Template.data(), g_Template.size());

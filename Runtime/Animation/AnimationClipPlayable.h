@@ -31,6 +31,7 @@ public:
     static constexpr float kFirstFrameEventMargin = 0.000001f;
     // Update ids count up from 0: this one never matches a preparation.
     static constexpr int kNoUpdateId = INT_MIN;
+    static constexpr uint32_t kNoStateMessages = 128;
 
     // The evaluation memory: the cached constant, the clip's slot tables and the core's key cache.
     struct Memory
@@ -74,6 +75,15 @@ public:
     int GetEventFlags() const { return m_EventFlags; }
     void SetExitRecord(const AnimationClipExitRecord* record) { m_ExitRecord = record; }
     AnimationClipStateInfo& GetStateInfo() { return m_StateInfo; }
+    // Which behaviour messages the state machine wants sent for this clip's state (128: none).
+    uint32_t GetMessageMask() const { return m_MessageMask; }
+    void SetMessageMask(uint32_t mask) { m_MessageMask = mask; }
+    // The state machine's clock replaces the graph's: both times in clip seconds.
+    void SetStateTimes(float time, float previousTime)
+    {
+        m_Time = time;
+        m_PreviousTime = previousTime;
+    }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     void SetKeepRootAtLoopStart(bool keep) { m_KeepRootAtLoopStart = keep ? 1 : 0; }
@@ -110,6 +120,7 @@ private:
     int m_EventFlags = kEventFlagsPrepared;
     const AnimationClipExitRecord* m_ExitRecord = nullptr;
     AnimationClipStateInfo m_StateInfo;
+    uint32_t m_MessageMask = kNoStateMessages;
     AnimationClip* m_Clip = nullptr;
     float m_Speed = 1.0f;
     uint8_t m_WritesIK = 1;

@@ -20,16 +20,31 @@
 class AnimationClip;
 class Object;
 
-// The driving state's identifiers, copied unchanged into each event window (filled by the state
-// machine that drives a clip playable).
+namespace gaitmor
+{
+struct StateMachineMemory;
+}
+
+// What the state machine tells each clip playable of a state it weighs and advances: the state's
+// identifiers (copied unchanged into each event window), its times and its settings.
 struct AnimationClipStateInfo
 {
     uint32_t nameHash = 0;
     uint32_t pathHash = 0;
+    uint32_t fullPathHash = 0;
     uint32_t tagHash = 0;
-    float speed = 1.0f;
-    uint32_t layerData[4] = {};
+    float speed = 1.0f;         // the state's own speed
+    float speedModifier = 1.0f; // its speed parameter's value
+    float normalizedTime = 0.0f;
+    float duration = 0.0f;      // real seconds of one cycle, +infinity at speed 0
+    float time = 0.0f;          // clip seconds: normalized times the clip's average duration
+    float previousTime = 0.0f;
+    const gaitmor::StateMachineMemory* memory = nullptr;
+    uint32_t firstEvaluation = 0;
     int32_t layerIndex = 0;
+    uint8_t loop = 0;
+    uint8_t ikOnFeet = 0;
+    uint8_t writeDefaults = 0;
 };
 
 // The clip time a clip playable covered in one frame (seconds), for firing the clip's events.

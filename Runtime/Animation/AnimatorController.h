@@ -107,6 +107,7 @@ public:
     std::map<uint32_t, core::string>& GetTOS() { return m_TOS; }
     dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() { return m_AnimationClips; }
     StateMachineBehaviourVectorDescription& GetBehaviourDescription() { return m_StateMachineBehaviourVectorDescription; }
+    dynamic_array<PPtr<VortanBehaviour>>& GetStateMachineBehaviourList() { return m_StateMachineBehaviours; }
     void SetMultiThreadedStateMachine(bool value) { m_MultiThreadedStateMachine = value; }
 
 private:

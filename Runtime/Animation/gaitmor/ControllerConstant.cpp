@@ -195,25 +195,8 @@ void DestroyGeneratedControllerConstant(ControllerConstant* constant, memory::Al
         return;
     for (OffsetPtr<StateMachineConstant>& machineSlot : constant->m_StateMachineArray)
     {
-        if (StateMachineConstant* machine = machineSlot.Get())
-        {
-            for (OffsetPtr<StateConstant>& stateSlot : machine->m_StateConstantArray)
-            {
-                if (StateConstant* state = stateSlot.Get())
-                {
-                    for (OffsetPtr<BlendTreeConstant>& treeSlot : state->m_BlendTreeConstantArray)
-                    {
-                        DestroyBlendTreeConstant(treeSlot.Get(), allocator);
-                        treeSlot.Reset();
-                    }
-                    FreeBlobArray(state->m_BlendTreeConstantArray, allocator);
-                    FreeBlobArray(state->m_BlendTreeConstantIndexArray, allocator);
-                }
-                FreeBlobRecord(stateSlot, allocator);
-            }
-            FreeBlobArray(machine->m_StateConstantArray, allocator);
-        }
-        FreeBlobRecord(machineSlot, allocator);
+        DestroyStateMachineConstant(machineSlot.Get(), allocator);
+        machineSlot.Reset();
     }
     for (uint32_t i = 0; i < constant->m_LayerCount; ++i)
     {

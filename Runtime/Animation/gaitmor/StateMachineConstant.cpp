@@ -154,6 +154,72 @@ void TransferStateMachineConstant(TransferFunction& transfer, StateMachineConsta
     transfer.Transfer(machine.m_MotionSetCount, "m_MotionSetCount");
 }
 
+namespace
+{
+void DestroyConditions(uint32_t& count, OffsetPtr<OffsetPtr<ConditionConstant>>& conditions, memory::Allocator& allocator)
+{
+    for (uint32_t i = 0; i < count && !conditions.IsNull(); ++i)
+        FreeBlobRecord(conditions[i], allocator);
+    FreeBlobArray(count, conditions, allocator);
+    count = 0;
+}
+
+void DestroyTransitions(BlobArray<OffsetPtr<TransitionConstant>>& transitions, memory::Allocator& allocator)
+{
+    for (OffsetPtr<TransitionConstant>& slot : transitions)
+    {
+        if (TransitionConstant* transition = slot.Get())
+            DestroyConditions(transition->m_ConditionConstantArray.m_Count, transition->m_ConditionConstantArray.m_Data, allocator);
+        FreeBlobRecord(slot, allocator);
+    }
+    FreeBlobArray(transitions, allocator);
+}
+} // namespace
+
+void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator)
+{
+    if (state == nullptr)
+        return;
+    for (OffsetPtr<BlendTreeConstant>& treeSlot : state->m_BlendTreeConstantArray)
+    {
+        DestroyBlendTreeConstant(treeSlot.Get(), allocator);
+        treeSlot.Reset();
+    }
+    DestroyTransitions(state->m_TransitionConstantArray, allocator);
+    FreeBlobArray(state->m_BlendTreeConstantIndexArray, allocator);
+    FreeBlobArray(state->m_BlendTreeConstantArray, allocator);
+    allocator.Deallocate(state);
+}
+
+void DestroyStateMachineConstant(StateMachineConstant* machine, memory::Allocator& allocator)
+{
+    if (machine == nullptr)
+        return;
+    for (OffsetPtr<StateConstant>& stateSlot : machine->m_StateConstantArray)
+    {
+        DestroyStateConstant(stateSlot.Get(), allocator);
+        stateSlot.Reset();
+    }
+    FreeBlobArray(machine->m_StateConstantArray, allocator);
+    DestroyTransitions(machine->m_AnyStateTransitionConstantArray, allocator);
+    for (OffsetPtr<SelectorStateConstant>& slot : machine->m_SelectorStateConstantArray)
+    {
+        if (SelectorStateConstant* selector = slot.Get())
+        {
+            for (OffsetPtr<SelectorTransitionConstant>& transitionSlot : selector->m_TransitionConstantArray)
+            {
+                if (SelectorTransitionConstant* transition = transitionSlot.Get())
+                    DestroyConditions(transition->m_ConditionConstantCount, transition->m_ConditionConstantArray, allocator);
+                FreeBlobRecord(transitionSlot, allocator);
+            }
+            FreeBlobArray(selector->m_TransitionConstantArray, allocator);
+        }
+        FreeBlobRecord(slot, allocator);
+    }
+    FreeBlobArray(machine->m_SelectorStateConstantArray, allocator);
+    allocator.Deallocate(machine);
+}
+
 #define TAVIX_INSTANTIATE_STATE_MACHINE(Arg, Backend) \
     template void TransferStateMachineConstant(Backend& transfer, StateMachineConstant& machine, memory::Allocator* allocator);
 TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_STATE_MACHINE, 0)

@@ -94,4 +94,10 @@ struct alignas(8) StateMachineConstant
 // condition and selector gets a record of its own.
 template <class TransferFunction>
 void TransferStateMachineConstant(TransferFunction& transfer, StateMachineConstant& machine, memory::Allocator* allocator);
+
+// Frees a record built at run time: a state's transitions, blend trees and their arrays; a state
+// machine's states, any-state transitions, selectors and their arrays; then the record. Null does
+// nothing.
+void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
+void DestroyStateMachineConstant(StateMachineConstant* machine, memory::Allocator& allocator);
 } // namespace gaitmor

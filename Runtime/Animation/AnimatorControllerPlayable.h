@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/AnimationMixerPlayables.h"
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/gaitmor/ControllerWorkspace.h"
+#include "Runtime/Animation/gaitmor/StateMachineMessages.h"
+#include "Runtime/Animation/gaitmor/StateMachineStep.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+class RuntimeAnimatorController;
+
+// Statuses of the parameter operations (the animator turns them into messages).
+enum AnimatorParameterStatus : int
+{
+    kParameterDone = 1,
+    kParameterWrongType = 2,
+    kParameterNotFound = 4,
+    kParameterNoMemory = 8,
+    kParameterDrivenByCurve = 16,
+};
+
+// The state the animator reports for one layer (scripts read it as 36 bytes).
+using AnimatorStateInfoRecord = gaitmor::AnimatorStateInfoRecord;
+
+// One animator controller inside a playable tree: the subtree its constant asks for (a layer mixer;
+// per layer a state-machine mixer of the current state, the next state and a frozen pose; per state
+// side a clip playable per clip slot and a pose playable), the controller's run-time records, and
+// the step of every state machine once per frame. Parameters, layers, states and behaviours are
+// reached through it. The subtree's playables live on this playable's allocator.
+class AnimatorControllerPlayable : public AnimationPlayable, public gaitmor::IStateMachineBehaviourSender
+{
+public:
+    static constexpr int kScriptLockFlags = kLockInputs | kLockInputWeights;
+    static constexpr int kSubtreeLockFlags = kLockInputs | kLockInputWeights | kLockDestroy;
+    static constexpr unsigned kBehaviourCloneHideFlags = 61;
+
+    // The controller's run-time records and what the step reads from the controller each frame.
+    struct Memory
+    {
+        virtual ~Memory() = default;
+        const gaitmor::ControllerConstant* constant = nullptr;
+        gaitmor::ControllerMemory* controllerMemory = nullptr;
+        gaitmor::ControllerWorkspace* workspace = nullptr;
+        gaitmor::ControllerInput* input = nullptr;
+        size_t compactSize = 0; // the memory is one block of this size; 0: built record by record
+        gaitmor::memory::Allocator* compactAllocator = nullptr;
+        dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
+        // Per state machine, one state-machine mixer per motion set (the step's graph).
+        dynamic_array<AnimationPlayable**> machineMixers{MemoryLabel::Animation};
+    };
+
+    struct LayerTree
+    {
+        AnimationMixerPlayable** mixers = nullptr;
+        int count = 0;
+    };
+
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    // Playable
+    bool CanRunInJob() const override;
+    void PrepareFrame(const DirectorFrameData& frameData) override;
+    void SetPlayState(PlayState state) override;
+    void ReleaseScriptObject() override;
+
+    // AnimationPlayable
+    void AllocateMemory(const AnimationPlayableContext& context) override;
+    void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
+    void CollectClips(dynamic_array<Object*>& clips) override;
+    void CollectControllerPlayables(dynamic_array<AnimationPlayable*>& controllers) override;
+    void DestroyBehaviours() override;
+    void ReleaseMemory() override;
+    bool CreateBehaviours(Object* owner) override;
+    Object* GetAsset() const override;
+    void DestroyWithAllocator(gaitmor::memory::Allocator& allocator) override;
+
+    // Own operations in their slot order.
+    virtual int GetFloat(uint32_t id, float& value) const;
+    virtual int SetFloat(uint32_t id, float value);
+    virtual int GetInteger(uint32_t id, int32_t& value) const;
+    virtual int SetInteger(uint32_t id, int32_t value);
+    virtual int GetBool(uint32_t id, uint8_t& value) const;
+    virtual int SetBool(uint32_t id, uint8_t value);
+    virtual int ResetTrigger(uint32_t id) { return SetBool(id, 0); }
+    virtual int SetTrigger(uint32_t id) { return SetBool(id, 1); }
+    virtual bool HasBehaviourInstances() const { return !m_Behaviours.empty(); }
+    virtual const dynamic_array<int32_t>& GetBehaviourList() const { return m_Behaviours; }
+    virtual bool IsValid() const { return m_Memory.controllerMemory != nullptr; }
+
+    // IStateMachineBehaviourSender
+    bool HasController() const override;
+    bool HasStateMachineBehaviours() const override { return !m_Behaviours.empty(); }
+    const dynamic_array<PPtr<VortanBehaviour>>* GetStateMachineBehaviours() const override;
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override;
+
+    RuntimeAnimatorController* GetController() const { return m_Controller; }
+    // A different controller is stored and the playable rebuilt.
+    void SetController(RuntimeAnimatorController* controller);
+    void Rebuild();
+    void RebuildIfControllerChanged();
+    void Prepare(const DirectorFrameData& frameData, bool force);
+    void UpdateStateMachines(float deltaTime);
+
+    // The memory as one block (the hold byte untouched); a restored copy holds its state until the
+    // hold byte is cleared.
+    void CompactMemory(gaitmor::memory::Allocator& allocator);
+    void RestoreMemory(const gaitmor::ControllerMemory& source, gaitmor::memory::Allocator& allocator);
+
+    int GetLayerCount() const;
+    bool IsValidLayerIndex(int index) const;
+    bool IsLayerInTransition(int layer) const;
+    // which: 0 current, 1 next (while in transition), 2 the state the last transition left.
+    bool GetStateInfo(int layer, int which, AnimatorStateInfoRecord& info) const;
+
+    const Memory& GetMemory() const { return m_Memory; }
+    gaitmor::ControllerInput* GetControllerInput() const { return m_Memory.input; }
+    AnimationLayerMixerPlayable* GetLayerMixer() const;
+    const LayerTree* GetLayerTrees() const { return m_LayerTrees; }
+    int GetLayerTreeCount() const { return m_LayerTreeCount; }
+
+protected:
+    ScriptingClass* GetAnimationScriptClass() const override;
+
+private:
+    void ReleaseRecords();
+    void FreeLayerTrees();
+    void BuildSubtree();
+    void RemoveSubtree();
+    void ReleaseControllerMemory();
+    int FindParameter(uint32_t id, const ValueConstant*& value) const;
+    // The status of an operation on a parameter of T's kind and, when done, its value's slot.
+    template <class T>
+    int ParameterSlot(uint32_t id, bool write, T*& slot) const;
+    const gaitmor::StateMachineMemory* LayerMachineMemory(int layer) const;
+
+    RuntimeAnimatorController* m_Controller = nullptr;
+    // The constant of the last rebuild, valid or not: a changed one rebuilds.
+    const gaitmor::ControllerConstant* m_BoundConstant = nullptr;
+    Memory m_Memory;
+    dynamic_array<int32_t> m_Behaviours{MemoryLabel::DynamicArray};
+    dynamic_array<PPtr<VortanBehaviour>> m_BehaviourRefs{MemoryLabel::Animation};
+    gaitmor::BehaviourSenderRecord m_SenderContext;
+    Object* m_BehaviourOwner = nullptr;
+    LayerTree* m_LayerTrees = nullptr;
+    int m_LayerTreeCount = 0;
+    // A behaviour message may rebuild the playable while its machines step: the rebuild waits.
+    bool m_Updating = false;
+    bool m_RebuildPending = false;
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/ClipBindingSet.h"
+#include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
+#include "Runtime/Animation/gaitmor/ChainedAllocator.h"
+#include "Runtime/Animation/gaitmor/MemoryBlobs.h"
+#include "Runtime/Animation/gaitmor/StateMachineConstant.h"
+#include "Runtime/Animation/gaitmor/StateMachineMessages.h"
+#include "Runtime/Animation/gaitmor/ValueArray.h"
+#include "Runtime/Objects/PPtr.h"
+
+class AnimationClip;
+class AnimationPlayable;
+
+// One frame of one state machine: the current state's time, transitions tested and started,
+// sub-state machine entries and exits followed, a running transition advanced and ended, and the
+// result written into the controller's graph (mixer weights, clips, state information, message
+// masks). The constant comes from a file and is not trusted: every index it holds is checked.
+namespace gaitmor
+{
+// Destinations at or above this are selector nodes.
+constexpr uint32_t kSelectorDestinationBase = 30000;
+constexpr uint32_t kNoDestination = 0xFFFFFFFFu;
+
+// Message masks the step hands the Animator: enter, exit or update, each with move and IK.
+constexpr uint32_t kEnterMessages = kMessageStateEnter | kMessageStateMove | kMessageStateIK;
+constexpr uint32_t kExitMessages = kMessageStateExit | kMessageStateMove | kMessageStateIK;
+constexpr uint32_t kUpdateMessages = kMessageStateUpdate | kMessageStateMove | kMessageStateIK;
+
+// Ports of a motion-set mixer.
+constexpr int kCurrentStatePort = 0;
+constexpr int kNextStatePort = 1;
+constexpr int kPoseSnapshotPort = 2;
+
+// The first evaluation whose time step is not zero.
+constexpr uint32_t kFirstEvaluation = 1;
+
+struct StateRequest
+{
+    uint32_t stateId = 0; // 0 when written by a transition
+    float normalizedTime = 0.0f;
+    float transitionDuration = 0.0f;
+    float transitionTime = 0.0f;
+    float timeOffset = 0.0f; // seconds still to add to the next state's start
+    uint8_t fixedDuration = 0;
+};
+
+// A clip the controller's override replaces: the clip's instance id and the replacement.
+struct ClipOverridePair
+{
+    int32_t clipInstanceID = 0;
+    PPtr<AnimationClip> replacement;
+};
+
+struct StateMachineStepInput
+{
+    float deltaTime = 0.0f;
+    const ClipOverridePair* clipOverrides = nullptr;
+    uint32_t clipOverrideCount = 0;
+    const AnimationSetClip* clipTable = nullptr; // by clip id
+    uint32_t clipCount = 0;
+    BlendTreeClipTable clipConstants; // the same clips' constants, for the blend-tree durations
+    float speed = 1.0f;
+    ValueArray* values = nullptr;
+    const float* motionSetWeights = nullptr;
+    StateRequest* stateRequest = nullptr;
+    uint32_t firstEvaluation = 0;
+    const BehaviourSenderRecord* behaviourContext = nullptr;
+    int32_t layerIndex = 0;
+};
+
+struct StateMachineStepOutput
+{
+    uint8_t ikOnFeet = 0;
+    uint32_t currentMessages = kNoStateMessages;
+    uint32_t nextMessages = kNoStateMessages;
+    AnimationPlayable* const* mixers = nullptr; // one motion-set mixer per motion set
+    uint8_t poseInputUsed = 0;
+    uint8_t interrupted = 0;
+    uint8_t graphRebound = 0;
+};
+
+struct StateMachineScratch
+{
+    BlendTreeScratchSet* blendSets = nullptr;
+    const ValueArrayConstant* valueConstant = nullptr;
+    uint8_t* consumedTriggers = nullptr; // one byte per bool value index
+    uint32_t consumedTriggerCount = 0;
+    uint32_t leafCapacity = 0;
+};
+
+void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
+                      StateMachineMemory& memory, StateMachineScratch& scratch);
+// A behaviour message took the controller away: stop stepping this animator's machines.
+bool IsBehaviourContextLost(const StateMachineStepInput& input);
+
+// In the default state (state 0 when the default is outside the states), no transition, times 0.
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator);
+void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& constant, uint32_t leafCapacity, memory::Allocator& allocator);
+void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator);
+StateMachineStepOutput* CreateStateMachineOutput(memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineStepOutput* output, memory::Allocator& allocator);
+
+// The motion sets the run-time records hold: the stored count, but no more than the states' blend-tree
+// index arrays have entries, or 1 (a count from a file is not trusted to size allocations).
+uint32_t MotionSetCount(const StateMachineConstant& constant);
+// The largest node count of any blend tree the machine's states use: its leaf and node capacity.
+uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant);
+// Null when the state has no motion in that motion set (or its index is outside the trees).
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+// The first state whose full path, path or name id is id; -1 when none.
+int32_t FindStateById(const StateMachineConstant& constant, uint32_t id);
+// The most leaves a state of the machine plays in one motion set.
+uint32_t LargestLeafCount(const StateMachineConstant& constant);
+} // namespace gaitmor
