@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Player/PlayerStartup.h"
 
 // Benchmarks run between the engine's early start and its final clean-up, like the player.
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // them in again on the next pass, which measures the kernel rather than the code.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Engine log lines go to standard error: standard output is the benchmark's report, which
+    // --benchmark_format=json must keep parseable.
+    SetConsoleOutputStream(stderr);
     benchmark::Initialize(&argc, argv);
     PlayerEarlyInit(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

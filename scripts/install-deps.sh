@@ -18,6 +18,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev libmpg123-dev libsndfile1-dev
   libbullet-dev libbox2d-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  jq  # the benchmark runner reads the rows' JSON
 )
 
 missing=()
