@@ -133,7 +133,8 @@ awk -v rounds="$ROUNDS" -v only="$ONLY" '
         if (!shown) continue
         shown = 0
       }
-      printf "%-48s %-42s %4.2fx %4s", engine[p], peer[p], goal[p], kind[p]
+      if (goal[p] == "-") printf "%-48s %-42s %5s %4s", engine[p], peer[p], "-", kind[p]
+      else printf "%-48s %-42s %4.2fx %4s", engine[p], peer[p], goal[p], kind[p]
       for (r = 1; r <= rounds; ++r) {
         e = (kind[p] == "cpu") ? cpu[r, engine[p]] : real[r, engine[p]]
         q = (kind[p] == "cpu") ? cpu[r, peer[p]] : real[r, peer[p]]
@@ -142,10 +143,10 @@ awk -v rounds="$ROUNDS" -v only="$ONLY" '
           continue
         }
         ratio = e / q; shown++
-        if (ratio <= goal[p] + 0) met++
+        if (goal[p] != "-" && ratio <= goal[p] + 0) met++
         printf " %7.2fx", ratio
       }
-      printf "  %s\n", shown == 0 ? "not run" : met "/" shown
+      printf "  %s\n", shown == 0 ? "not run" : goal[p] == "-" ? "no goal" : met "/" shown
     }
   }' "$OUT"/round-*/rows.tsv "$GOALS"
 
