@@ -73,7 +73,11 @@ if [ -z "$ONLY" ]; then
       if [[ "$row" =~ $filter ]]; then matched=1; break; fi
     done <<< "$all_filters"
     [ $matched -eq 1 ] || echo "run-bench.sh: row $row belongs to no source file's filter; it is not run" >&2
-  done < <(cd "$BUILD_DIR" && "$BENCH" --benchmark_list_tests=true 2> /dev/null)
+  done < <(cd "$BUILD_DIR" && "$BENCH" --benchmark_list_tests=true 2> /dev/null | tee "$BUILD_DIR/bench-rows.txt")
+  # A pair naming a row that does not exist would only ever show "not run".
+  grep -v '^\s*#' "$GOALS" | awk 'NF >= 3 { print $1; print $2 }' | while IFS= read -r row; do
+    grep -qxF -- "$row" "$BUILD_DIR/bench-rows.txt" || echo "run-bench.sh: Bench/BenchGoals.txt names $row, which no benchmark registers" >&2
+  done
 fi
 
 echo "== ${#files[@]} benchmark files, $ROUNDS round(s), load average $(cut -d' ' -f1-3 /proc/loadavg)"
