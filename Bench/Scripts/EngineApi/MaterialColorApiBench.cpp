@@ -10,7 +10,6 @@
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
-#include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Material.h"
 
 namespace
@@ -27,13 +26,7 @@ struct ColorWorld
 {
     ColorWorld()
     {
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll"};
-            manager->OnAfterLoad(0);
-        }
+        BehaviourBench::StartBenchEngineImage();
         if (gles.device == nullptr)
             return;
         Shader* shader = BenchLoadShader(
@@ -82,7 +75,9 @@ float Shade(int i)
     return float(i % 256) / 255.0f;
 }
 
-void BM_MaterialSetColorByNameScript(benchmark::State& state)
+// One pass of the calls, the colour changing with each call.
+template <class SetOne>
+void ColorPass(benchmark::State& state, SetOne setOne)
 {
     ColorWorld& world = World();
     if (!world.Begin(state))
@@ -90,37 +85,32 @@ void BM_MaterialSetColorByNameScript(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kCallsPerPass; ++i)
-            world.script->SetColorByName(world.names[i % kNameCount], TavixEngine::Color(Shade(i), 0.5f, 0.25f, 1.0f));
+            setOne(world, i);
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerPass);
+}
+
+void BM_MaterialSetColorByNameScript(benchmark::State& state)
+{
+    ColorPass(state, [](ColorWorld& world, int i) {
+        world.script->SetColorByName(world.names[i % kNameCount], TavixEngine::Color(Shade(i), 0.5f, 0.25f, 1.0f));
+    });
 }
 BENCHMARK(BM_MaterialSetColorByNameScript)->Unit(benchmark::kMicrosecond);
 
 void BM_MaterialSetColorByIdScript(benchmark::State& state)
 {
-    ColorWorld& world = World();
-    if (!world.Begin(state))
-        return;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kCallsPerPass; ++i)
-            world.script->SetColorById(world.ids[i % kNameCount].index, TavixEngine::Color(Shade(i), 0.5f, 0.25f, 1.0f));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerPass);
+    ColorPass(state, [](ColorWorld& world, int i) {
+        world.script->SetColorById(world.ids[i % kNameCount].index, TavixEngine::Color(Shade(i), 0.5f, 0.25f, 1.0f));
+    });
 }
 BENCHMARK(BM_MaterialSetColorByIdScript)->Unit(benchmark::kMicrosecond);
 
 void BM_MaterialSetColorEngine(benchmark::State& state)
 {
-    ColorWorld& world = World();
-    if (!world.Begin(state))
-        return;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kCallsPerPass; ++i)
-            world.material->SetColor(world.ids[i % kNameCount], ColorRGBAf(Shade(i), 0.5f, 0.25f, 1.0f));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerPass);
+    ColorPass(state, [](ColorWorld& world, int i) {
+        world.material->SetColor(world.ids[i % kNameCount], ColorRGBAf(Shade(i), 0.5f, 0.25f, 1.0f));
+    });
 }
 BENCHMARK(BM_MaterialSetColorEngine)->Unit(benchmark::kMicrosecond);
 } // namespace
