@@ -1,6 +1,8 @@
 # Set-up and entry points. `make test` and `make run` work on a fresh Debian 12 machine (as root).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Rounds of `make bench`: every benchmark file in a process of its own, in a new order each round.
+BENCH_ROUNDS ?= 2
 
 .PHONY: deps configure build test run bench fuzz tsan clean
 
@@ -24,7 +26,7 @@ run: build
 bench: deps
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
-	$(BUILD_DIR)-bench/Bench/tavix-bench
+	bash scripts/run-bench.sh --build-dir $(BUILD_DIR)-bench --rounds $(BENCH_ROUNDS)
 
 fuzz: deps
 	BUILD_DIR=$(BUILD_DIR)-fuzz bash scripts/run-fuzzers.sh

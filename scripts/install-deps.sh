@@ -19,6 +19,7 @@ PACKAGES=(
   libbullet-dev libbox2d-dev
   libqhull-dev  # the content builder's light-probe tetrahedralization (reentrant libqhull_r)
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  jq  # the benchmark runner reads the rows' JSON
 )
 
 missing=()

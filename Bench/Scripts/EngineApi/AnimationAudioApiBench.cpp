@@ -39,13 +39,7 @@ struct AnimationAudioScene
 {
     AnimationAudioScene()
     {
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll"};
-            manager->OnAfterLoad(0);
-        }
+        BehaviourBench::StartBenchEngineImage();
         if (!HasManagerInSlot(kTimeManagerSlot))
             SetManagerBySlot(kTimeManagerSlot, NewObject<TimeManager>());
         GameObject* animated = CreateGameObject("Animated", {"Transform"});

@@ -31,13 +31,7 @@ struct RaycastScene
 {
     RaycastScene()
     {
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll"};
-            manager->OnAfterLoad(0);
-        }
+        BehaviourBench::StartBenchEngineImage();
         if (GetPhysicsManager() == nullptr)
             SetManagerBySlot(kPhysicsManagerSlot, NewObject<PhysicsManager>());
         for (int i = 0; i < kBoxCount; ++i)

@@ -54,13 +54,7 @@ struct MouseWorld
 {
     MouseWorld()
     {
-        BehaviourBench::StartBenchScriptRuntime();
-        if (GetVortanManager() == nullptr)
-        {
-            VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll"};
-            manager->OnAfterLoad(0);
-        }
+        BehaviourBench::StartBenchEngineImage();
         input = NewObject<InputManager>();
         input->Reset();
         SetManagerBySlot(kInputManagerSlot, input);

@@ -1,8 +1,10 @@
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -34,11 +36,56 @@ constexpr int32_t kMaxComputeBufferBytes = std::numeric_limits<int32_t>::max();
 // Main thread only, as every script call.
 ScriptImmediatePass s_ImmediatePass;
 
+// Scripts name the same few properties on every call: the id of a recently named property is found
+// again from the name's UTF-16 units, without converting the name and interning it anew. A slot's id
+// counts only while the registry still gives that id this very name, so an entry never outlives the
+// registry it came from.
+constexpr uint32_t kNameCacheSlots = 256;
+constexpr uint16_t kFirstNonAscii = 0x80;
+int32_t s_NameCacheIds[kNameCacheSlots];
+bool s_NameCacheCleared = false;
+
+uint32_t NameCacheSlot(const uint16_t* units, int32_t length)
+{
+    uint32_t hash = static_cast<uint32_t>(length);
+    for (int32_t i = 0; i < length; ++i)
+        hash = hash * 31u + units[i];
+    return (hash ^ (hash >> 16)) % kNameCacheSlots;
+}
+
+// The interned name's bytes against the units; a unit beyond ASCII never matches (the interned
+// name holds UTF-8, whose bytes must not pass for UTF-16 units).
+bool NameIs(const char* interned, const uint16_t* units, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (units[i] >= kFirstNonAscii || interned[i] == '\0' || static_cast<uint8_t>(interned[i]) != units[i])
+            return false;
+    }
+    return interned[length] == '\0';
+}
+
 FastPropertyName PropertyOfName(ScriptingString* name)
 {
     if (name == nullptr)
         return FastPropertyName();
-    return ShaderPropertyID(ScriptingStringToUtf8(name).c_str());
+    if (!s_NameCacheCleared)
+    {
+        std::fill(std::begin(s_NameCacheIds), std::end(s_NameCacheIds), -1);
+        s_NameCacheCleared = true;
+    }
+    const int32_t length = VortanApiStringLength(name);
+    const uint16_t* units = VortanApiStringChars(name);
+    const uint32_t slot = NameCacheSlot(units, length);
+    if (s_NameCacheIds[slot] != -1)
+    {
+        const FastPropertyName cached(s_NameCacheIds[slot]);
+        if (NameIs(cached.GetName(), units, length))
+            return cached;
+    }
+    const FastPropertyName id = ShaderPropertyID(ScriptingStringToUtf8(name).c_str());
+    s_NameCacheIds[slot] = id.index;
+    return id;
 }
 
 ScriptingObject* Shader_Find_Impl(ScriptingString* name)

@@ -107,6 +107,10 @@ void Support::Tweener::StopAllOn(GameObject* target)
 {
     if (!TavixEngine::Object::IsAlive(target))
         return;
+    // Most calls find nothing to stop (a drag stops its stars' tweens every frame): the single lookup
+    // allocates nothing, the walk's component array only when there is a tween.
+    if (target->GetComponentOfType<Tweener>() == nullptr)
+        return;
     ForEachTween(target, &Any, &Stop);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
@@ -57,6 +58,33 @@ protected:
     Api::Material* m_Copy = nullptr;
 };
 } // namespace
+
+// Names looked up by script are remembered by slot: more names than slots, asked twice in turn, and
+// names beyond ASCII (whose UTF-8 bytes must not pass for other UTF-16 units) each keep their own id.
+TEST_F(MaterialApiTest, PropertyIdsByNameStayTheRegistrysIdsAcrossRepeatsAndCollisions)
+{
+    constexpr int kNames = 600;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i)
+        names.push_back("_Property" + std::to_string(i));
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < kNames; ++i)
+        {
+            const std::string& name = names[static_cast<size_t>(round == 0 ? i : kNames - 1 - i)];
+            ASSERT_EQ(Api::Shader::PropertyToID(Text(name.c_str())), ShaderPropertyID(name.c_str()).index) << name;
+        }
+    }
+
+    const char16_t accented[] = {0xE9};        // one unit: U+00E9
+    const char16_t asBytes[] = {0xC3, 0xA9};   // the two units its UTF-8 bytes would read as
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(Api::Shader::PropertyToID(System::String::New(accented, 1)), ShaderPropertyID("\xC3\xA9").index);
+        EXPECT_EQ(Api::Shader::PropertyToID(System::String::New(asBytes, 2)), ShaderPropertyID("\xC3\x83\xC2\xA9").index);
+    }
+    EXPECT_NE(ShaderPropertyID("\xC3\xA9").index, ShaderPropertyID("\xC3\x83\xC2\xA9").index);
+}
 
 TEST_F(MaterialApiTest, PropertiesByNameAndByIdReachTheEngineMaterial)
 {

@@ -97,3 +97,17 @@ TEST_F(TweenControl, StopAllEmptiesTheListAndStoppingNoneDoesNothing)
     EXPECT_EQ(Tweener::CountOn(m_Parent), 0);
     EXPECT_EQ(Tweener::CountOn(m_Child), 0);
 }
+
+TEST_F(TweenControl, StopAllOnStopsPausedTweensAndLeavesObjectsWithoutTweensAlone)
+{
+    Api::GameObject* bare = Host("Bare");
+    Tweener::StopAllOn(bare);
+    EXPECT_EQ(Tweener::CountAll(), 4);
+    // Paused tweens are disabled components: stopping still finds and disposes them.
+    Tweener::PauseAllOn(m_Parent);
+    Tweener::StopAllOn(m_Parent);
+    EXPECT_EQ(Tweener::CountAll(), 2);
+    Frame();
+    EXPECT_EQ(Tweener::CountOn(m_Parent), 0);
+    EXPECT_EQ(Tweener::CountOn(m_Child), 1);
+}
