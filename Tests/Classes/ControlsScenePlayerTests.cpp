@@ -227,7 +227,7 @@ TEST_F(ControlsScenePlayer, TappingTheSecondToggleOfAGroupSwitchesTheFirstOffAnd
                                               22);
     ASSERT_EQ(twice.status, 0) << twice.log;
     ASSERT_EQ(twice.frame.width, 640) << twice.log;
-    const ControlsState& after = States(twice.log).at(22);
+    const ControlsState after = States(twice.log).at(22); // a copy: the map is a temporary
     EXPECT_FALSE(after.firstOn);
     EXPECT_TRUE(after.secondOn);
     EXPECT_FLOAT_EQ(after.secondMark, 1.0f);

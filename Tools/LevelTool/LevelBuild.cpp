@@ -10,11 +10,22 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "Platform/Shell/ShellJson.h"
+
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
+
+// The generated sources are written indented, through the shell's stack allocator (its empty stacks are
+// safe to test for room); the indenting writer's nesting record is its plain writer's.
+using PrettyJsonWriter = rapidjson::PrettyWriter<ShellJsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator>;
+struct PrettyJsonWriterLevel : rapidjson::Writer<ShellJsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, ShellJsonStackAllocator>
+{
+    using Writer::Level;
+};
+TAVIX_JSON_STACK_RESERVE(ShellJsonStackAllocator, PrettyJsonWriterLevel::Level)
 
 namespace fs = std::filesystem;
 using LevelSolver::Status;
@@ -55,7 +66,7 @@ std::string ScenePath(int buildIndex)
     return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";
 }
 
-rapidjson::Value* FieldsOf(rapidjson::Document& managers, const char* className)
+rapidjson::Value* FieldsOf(ShellJsonDocument& managers, const char* className)
 {
     auto& objects = managers["objects"];
     for (auto& object : objects.GetArray())
@@ -70,7 +81,7 @@ rapidjson::Value* FieldsOf(rapidjson::Document& managers, const char* className)
     return nullptr;
 }
 
-void SetMember(rapidjson::Value& object, const char* name, rapidjson::Value value, rapidjson::Document::AllocatorType& a)
+void SetMember(rapidjson::Value& object, const char* name, rapidjson::Value value, ShellJsonDocument::AllocatorType& a)
 {
     if (object.HasMember(name))
         object[name] = value;
@@ -84,7 +95,7 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
 {
     const fs::path source = fs::path(contentData) / "globalgamemanagers.json";
     std::string original;
-    rapidjson::Document managers;
+    ShellJsonDocument managers;
     if (!ReadText(source, original) || managers.Parse(original.c_str()).HasParseError() || !managers.IsObject() ||
         !managers.HasMember("objects") || !managers["objects"].IsArray())
     {
@@ -125,8 +136,8 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
     }
     SetMember(*tags, "layers", std::move(layers), a);
 
-    rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    ShellJsonBuffer buffer;
+    PrettyJsonWriter writer(buffer);
     managers.Accept(writer);
     text = buffer.GetString();
     return true;

@@ -11,6 +11,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "Platform/Shell/ShellJson.h"
+
 using namespace LevelGrid;
 
 namespace LevelSource
@@ -497,7 +499,7 @@ bool Read(const std::string& text, const std::string& file, Level& level, Error&
 {
     level = Level{};
     level.file = file;
-    rapidjson::Document document;
+    ShellJsonDocument document; // its parse stacks are safe to test for room while empty
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError())
     {

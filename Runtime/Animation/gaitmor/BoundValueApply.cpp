@@ -22,9 +22,11 @@ public:
     {
         if (target == m_Pending)
             return;
+        // Read before the flush: the notification it sends may destroy this target.
+        const int32_t targetID = target->GetInstanceID();
         Flush();
         m_Pending = target;
-        m_PendingID = target->GetInstanceID();
+        m_PendingID = targetID;
     }
     void Flush()
     {
