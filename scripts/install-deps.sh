@@ -17,6 +17,7 @@ PACKAGES=(
   libsdl2-dev
   libvorbis-dev libogg-dev libmpg123-dev libsndfile1-dev
   libbullet-dev libbox2d-dev
+  libenet-dev  # the network kit's UDP transport
   libqhull-dev  # the content builder's light-probe tetrahedralization (reentrant libqhull_r)
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   jq  # the benchmark runner reads the rows' JSON
