@@ -14,7 +14,7 @@
 #include "Runtime/Networking/NetworkLog.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
-TAVIX_IMPLEMENT_OBJECT(NetworkManager, 149)
+TAVIX_IMPLEMENT_OBJECT(NetworkManager, 149, .initialize = &NetworkManager::InitializeClass, .cleanup = &NetworkManager::CleanupClass)
 
 namespace
 {
