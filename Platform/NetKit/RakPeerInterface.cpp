@@ -86,6 +86,23 @@ bool ReadBytesAt(const uint8_t* data, size_t length, size_t offset, T& out)
     return true;
 }
 
+// Ids only this kit produces (connection notifications, pongs); a peer's data that claims one, even
+// behind a timestamp, would impersonate the kit and is dropped.
+bool IsKitNotification(uint8_t id)
+{
+    return (id >= kNetIdConnectionRequestAccepted && id <= kNetIdInvalidPassword) || id == kNetIdConnectedPong ||
+           id == kNetIdModifiedPacket || id == kNetIdPong;
+}
+
+bool ClaimsKitNotification(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return false;
+    if (data[0] == kNetIdTimestamp && length > kNetTimestampedIdOffset)
+        return IsKitNotification(data[kNetTimestampedIdOffset]);
+    return IsKitNotification(data[0]);
+}
+
 Packet* NewPacket(const NetAddress& sender, NetGUID guid, const uint8_t* data, size_t length)
 {
     Packet* packet = new Packet;
@@ -347,7 +364,8 @@ void RakPeerInterface::Impl::OnEvent(ENetEvent& event)
         const Connection& connection = connections[index];
         if (event.channelID == kControlChannel)
             OnControl(peer, event.packet->data, event.packet->dataLength);
-        else if (connection.inUse && connection.accepted)
+        else if (connection.inUse && connection.accepted &&
+                 !ClaimsKitNotification(event.packet->data, event.packet->dataLength))
             Queue(NewPacket(AddressOfPeer(peer), connection.guid, event.packet->data, event.packet->dataLength));
         // Data before the handshake is dropped: only an accepted peer reaches the layer.
         enet_packet_destroy(event.packet);
