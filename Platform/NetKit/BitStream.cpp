@@ -44,12 +44,19 @@ void BitStream::WriteBits(const uint8_t* input, size_t bitCount)
         m_WriteBit += bitCount;
         return;
     }
+    // Bits past the written ones are always zero, so each byte is ORed into place.
+    m_Bytes.resize((m_WriteBit + bitCount + 7) / 8, 0);
     for (size_t byte = 0; byte * 8 < bitCount; ++byte)
     {
         const size_t bitsHere = bitCount - byte * 8 < 8 ? bitCount - byte * 8 : 8;
-        // Right-aligned: the low bitsHere bits, most significant first.
-        for (size_t i = bitsHere; i > 0; --i)
-            WriteBit(((input[byte] >> (i - 1)) & 1) != 0);
+        // Right-aligned: the low bitsHere bits, moved to the top of the byte.
+        const uint8_t value = static_cast<uint8_t>(input[byte] << (8 - bitsHere));
+        const size_t index = m_WriteBit / 8;
+        const size_t offset = m_WriteBit % 8;
+        m_Bytes[index] |= static_cast<uint8_t>(value >> offset);
+        if (offset + bitsHere > 8)
+            m_Bytes[index + 1] |= static_cast<uint8_t>(value << (8 - offset));
+        m_WriteBit += bitsHere;
     }
 }
 
@@ -83,14 +90,13 @@ bool BitStream::ReadBits(uint8_t* output, size_t bitCount)
     for (size_t byte = 0; byte * 8 < bitCount; ++byte)
     {
         const size_t bitsHere = bitCount - byte * 8 < 8 ? bitCount - byte * 8 : 8;
-        uint8_t value = 0;
-        for (size_t i = 0; i < bitsHere; ++i)
-        {
-            bool bit = false;
-            ReadBit(bit);
-            value = static_cast<uint8_t>((value << 1) | (bit ? 1 : 0));
-        }
-        output[byte] = value;
+        const size_t index = m_ReadBit / 8;
+        const size_t offset = m_ReadBit % 8;
+        const unsigned next = index + 1 < m_Bytes.size() ? m_Bytes[index + 1] : 0u;
+        // The 8 bits from the read position, then the first bitsHere of them right-aligned.
+        const uint8_t window = static_cast<uint8_t>(((unsigned{m_Bytes[index]} << 8 | next) >> (8 - offset)) & 0xFF);
+        output[byte] = static_cast<uint8_t>(window >> (8 - bitsHere));
+        m_ReadBit += bitsHere;
     }
     return true;
 }

@@ -154,7 +154,8 @@ struct RakPeerInterface::Impl
     };
 
     RakPeerInterface* owner = nullptr;
-    mutable std::mutex mutex; // the host, the connections and the queue
+    mutable std::mutex mutex;      // the host and the connections
+    mutable std::mutex queueMutex; // the incoming queue, apart so that receiving never waits on the host
     ENetHost* host = nullptr;
     std::vector<Connection> connections; // by ENet peer index
     std::deque<Packet*> incoming;
@@ -194,7 +195,11 @@ struct RakPeerInterface::Impl
         }
         return nullptr;
     }
-    void Queue(Packet* packet) { incoming.push_back(packet); }
+    void Queue(Packet* packet)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        incoming.push_back(packet);
+    }
     void QueueId(const ENetPeer* peer, uint8_t id, NetGUID senderGuid)
     {
         Queue(NewPacket(AddressOfPeer(peer), senderGuid, &id, 1));
@@ -526,6 +531,7 @@ void RakPeerInterface::Shutdown(unsigned blockDurationMs, uint8_t /*orderingChan
     enet_host_destroy(impl.host);
     impl.host = nullptr;
     impl.connections.clear();
+    std::lock_guard<std::mutex> queueLock(impl.queueMutex);
     for (Packet* packet : impl.incoming)
         DeallocatePacket(packet);
     impl.incoming.clear();
@@ -604,7 +610,7 @@ void RakPeerInterface::SetOccasionalPing(bool doPing)
 
 Packet* RakPeerInterface::ReceiveIgnoreRPC()
 {
-    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
     if (m_Impl->incoming.empty())
         return nullptr;
     Packet* packet = m_Impl->incoming.front();

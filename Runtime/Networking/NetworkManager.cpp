@@ -133,32 +133,7 @@ void NetworkManager::Transfer(TransferFunction& transfer)
             transfer.Transfer(entry.second, "second");
     }
     else
-    {
-        std::vector<PrefabEntry> entries;
-        if constexpr (!kIsReadTransfer<TransferFunction>)
-        {
-            entries.reserve(m_AssetToPrefab.size());
-            for (const auto& entry : m_AssetToPrefab)
-                entries.push_back(PrefabEntry{entry.first, entry.second});
-        }
-        TransferArrayOf(transfer, entries, "m_AssetToPrefab", "map",
-                        [](auto& t, PrefabEntry& entry) { t.Transfer(entry, "data"); });
-        if constexpr (kIsReadTransfer<TransferFunction>)
-        {
-            // The converting and JSON readers leave a field the data lacks as it was.
-            bool stored = true;
-            if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-                stored = transfer.DidReadLastField();
-            else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
-                stored = transfer.LastMemberFound();
-            if (stored)
-            {
-                m_AssetToPrefab.clear();
-                for (PrefabEntry& entry : entries)
-                    m_AssetToPrefab[entry.first] = entry.second;
-            }
-        }
-    }
+        TransferMapAsPairs<PrefabEntry>(transfer, m_AssetToPrefab, "m_AssetToPrefab");
 }
 
 TAVIX_IMPLEMENT_TRANSFER(NetworkManager)

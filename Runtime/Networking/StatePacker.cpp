@@ -52,7 +52,8 @@ void StatePacker::Record(const void* data, size_t size)
     const size_t position = static_cast<size_t>(m_NewRecordPosition);
     if (m_NewRecord->size() < position + size)
         m_NewRecord->resize(position + size);
-    std::memcpy(m_NewRecord->data() + position, data, size);
+    if (size > 0)
+        std::memcpy(m_NewRecord->data() + position, data, size);
     m_NewRecordPosition += static_cast<int>(size);
 }
 
@@ -60,11 +61,34 @@ void StatePacker::RecordBlock(const char* data, size_t size)
 {
     const uint32_t length = static_cast<uint32_t>(size);
     Record(&length, sizeof(length));
-    if (size > 0)
-        Record(data, size);
+    Record(data, size);
 }
 
-// char, short, int: equal to the base a 0 bit; else a 1 bit and the value's bytes.
+template <class ReadValue, class TakeBase>
+void StatePacker::ReadAgainstBase(ReadValue&& readValue, TakeBase&& takeBase)
+{
+    bool changed = false;
+    if (!m_Stream.ReadBit(changed) || (changed && !readValue()))
+    {
+        m_Ok = false;
+        takeBase();
+    }
+    else if (!changed)
+        takeBase();
+}
+
+template <class WriteValue>
+void StatePacker::WriteAgainstBase(bool equal, WriteValue&& writeValue)
+{
+    m_Stream.WriteBit(!equal);
+    if (!equal)
+        writeValue();
+    // Without a base every value counts as changed.
+    if (!equal || m_Base == nullptr)
+        m_Changed = true;
+}
+
+// Numbers: without a record the value's bytes; with one, against the base entry.
 template <class T>
 void StatePacker::SerializePlain(T& value)
 {
@@ -82,31 +106,9 @@ void StatePacker::SerializePlain(T& value)
     T base{};
     TakeBaseBytes(&base, sizeof(base));
     if (m_Reading)
-    {
-        bool changed = false;
-        if (!m_Stream.ReadBit(changed))
-        {
-            m_Ok = false;
-            value = base;
-        }
-        else if (!changed)
-            value = base;
-        else if (!m_Stream.Read(value))
-        {
-            m_Ok = false;
-            value = base;
-        }
-    }
-    else if (value == base)
-        m_Stream.WriteBit(false);
+        ReadAgainstBase([&] { return m_Stream.Read(value); }, [&] { value = base; });
     else
-    {
-        m_Stream.WriteBit(true);
-        m_Stream.Write(value);
-        m_Changed = true;
-    }
-    if (m_Base == nullptr && !m_Reading)
-        m_Changed = true;
+        WriteAgainstBase(value == base, [&] { m_Stream.Write(value); });
     Record(&value, sizeof(value));
 }
 
@@ -158,43 +160,16 @@ void StatePacker::Serialize(int& value)
 // value the peers hold drifts at most by the maximum delta; else a 1 bit and the 32-bit value.
 void StatePacker::Serialize(float& value, float maxDelta)
 {
-    if (!DeltaOn())
+    if (!DeltaOn() || m_Reading)
     {
         SerializePlain(value);
         return;
     }
     float base = 0.0f;
     TakeBaseBytes(&base, sizeof(base));
-    if (m_Reading)
-    {
-        bool changed = false;
-        if (!m_Stream.ReadBit(changed))
-        {
-            m_Ok = false;
-            value = base;
-        }
-        else if (!changed)
-            value = base;
-        else if (!m_Stream.Read(value))
-        {
-            m_Ok = false;
-            value = base;
-        }
-        Record(&value, sizeof(value));
-        return;
-    }
-    if (std::fabs(value - base) <= maxDelta)
-    {
-        m_Stream.WriteBit(false);
-        if (m_Base == nullptr)
-            m_Changed = true;
-        Record(&base, sizeof(base));
-        return;
-    }
-    m_Stream.WriteBit(true);
-    m_Stream.Write(value);
-    m_Changed = true;
-    Record(&value, sizeof(value));
+    const bool withinDelta = std::fabs(value - base) <= maxDelta;
+    WriteAgainstBase(withinDelta, [&] { m_Stream.Write(value); });
+    Record(withinDelta ? &base : &value, sizeof(value));
 }
 
 void StatePacker::Serialize(Vector3f& value, float maxDelta)
@@ -214,17 +189,10 @@ void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 
 void StatePacker::Serialize(NetworkViewID& value)
 {
-    auto readCompact = [this](NetworkViewID& out, const NetworkViewID& fallback) {
-        if (!out.ReadCompact(m_Stream))
-        {
-            m_Ok = false;
-            out = fallback;
-        }
-    };
     if (!DeltaOn())
     {
         if (m_Reading)
-            readCompact(value, NetworkViewID());
+            m_Ok = value.ReadCompact(m_Stream) && m_Ok;
         else
         {
             value.WriteCompact(m_Stream);
@@ -237,30 +205,9 @@ void StatePacker::Serialize(NetworkViewID& value)
     TakeBaseBytes(entry, sizeof(entry));
     const NetworkViewID base{entry[0], entry[1], entry[2]};
     if (m_Reading)
-    {
-        bool changed = false;
-        if (!m_Stream.ReadBit(changed))
-        {
-            m_Ok = false;
-            value = base;
-        }
-        else if (!changed)
-            value = base;
-        else
-            readCompact(value, base);
-    }
-    else if (value == base)
-    {
-        m_Stream.WriteBit(false);
-        if (m_Base == nullptr)
-            m_Changed = true;
-    }
+        ReadAgainstBase([&] { return value.ReadCompact(m_Stream); }, [&] { value = base; });
     else
-    {
-        m_Stream.WriteBit(true);
-        value.WriteCompact(m_Stream);
-        m_Changed = true;
-    }
+        WriteAgainstBase(value == base, [&] { value.WriteCompact(m_Stream); });
     const uint32_t record[3] = {value.m_LevelPrefix, value.m_ID, value.m_Type};
     Record(record, sizeof(record));
 }
@@ -293,33 +240,9 @@ void StatePacker::Serialize(core::string& value)
     }
     const core::string base = TakeBaseBlock();
     if (m_Reading)
-    {
-        bool changed = false;
-        if (!m_Stream.ReadBit(changed))
-        {
-            m_Ok = false;
-            value = base;
-        }
-        else if (!changed)
-            value = base;
-        else if (!ReadString(value))
-        {
-            m_Ok = false;
-            value = base;
-        }
-    }
-    else if (value == base)
-    {
-        m_Stream.WriteBit(false);
-        if (m_Base == nullptr)
-            m_Changed = true;
-    }
+        ReadAgainstBase([&] { return ReadString(value); }, [&] { value = base; });
     else
-    {
-        m_Stream.WriteBit(true);
-        WriteString(value);
-        m_Changed = true;
-    }
+        WriteAgainstBase(value == base, [&] { WriteString(value); });
     RecordBlock(value.c_str(), value.size());
 }
 
@@ -339,36 +262,15 @@ void StatePacker::Serialize(char* data, int length)
     }
     const core::string base = TakeBaseBlock();
     auto takeBase = [&] {
+        if (size == 0)
+            return;
         std::memset(data, 0, size);
         std::memcpy(data, base.data(), base.size() < size ? base.size() : size);
     };
     if (m_Reading)
-    {
-        bool changed = false;
-        if (!m_Stream.ReadBit(changed))
-        {
-            m_Ok = false;
-            takeBase();
-        }
-        else if (!changed)
-            takeBase();
-        else if (!m_Stream.ReadBytes(data, size))
-        {
-            m_Ok = false;
-            takeBase();
-        }
-    }
-    else if (base.size() == size && (size == 0 || std::memcmp(base.data(), data, size) == 0))
-    {
-        m_Stream.WriteBit(false);
-        if (m_Base == nullptr)
-            m_Changed = true;
-    }
+        ReadAgainstBase([&] { return m_Stream.ReadBytes(data, size); }, takeBase);
     else
-    {
-        m_Stream.WriteBit(true);
-        m_Stream.WriteBytes(data, size);
-        m_Changed = true;
-    }
+        WriteAgainstBase(base.size() == size && (size == 0 || std::memcmp(base.data(), data, size) == 0),
+                         [&] { m_Stream.WriteBytes(data, size); });
     RecordBlock(data, size);
 }

@@ -51,6 +51,13 @@ private:
     void RecordBlock(const char* data, size_t size);
     template <class T>
     void SerializePlain(T& value);
+    // Reading with a record: the changed bit, then readValue on 1 or takeBase on 0; a read that runs
+    // out of bits clears ok and takes the base.
+    template <class ReadValue, class TakeBase>
+    void ReadAgainstBase(ReadValue&& readValue, TakeBase&& takeBase);
+    // Writing with a record: a 0 bit when equal to the base, else a 1 bit, writeValue and changed.
+    template <class WriteValue>
+    void WriteAgainstBase(bool equal, WriteValue&& writeValue);
     void WriteString(const core::string& value);
     bool ReadString(core::string& value);
 
