@@ -1,5 +1,6 @@
 #include "Runtime/Networking/NetworkManager.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "Platform/NetKit/RakPeerInterface.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Networking/NetworkLog.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
 TAVIX_IMPLEMENT_OBJECT(NetworkManager, 149, .initialize = &NetworkManager::InitializeClass, .cleanup = &NetworkManager::CleanupClass)
@@ -305,6 +307,52 @@ void NetworkManager::OnApplicationQuitHook()
     m_ProxyAddress = AnyHostAt(kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
+}
+
+void NetworkManager::AddToAllViews(NetworkView& view)
+{
+    if (std::find(m_AllNetworkViews.begin(), m_AllNetworkViews.end(), &view) == m_AllNetworkViews.end())
+        m_AllNetworkViews.push_back(&view);
+}
+
+void NetworkManager::AddNetworkView(NetworkView& view, bool synchronised)
+{
+    RemoveFromStateLists(view);
+    (synchronised ? m_Sources : m_NonSyncSources).push_back(&view);
+}
+
+void NetworkManager::RemoveFromStateLists(NetworkView& view)
+{
+    for (std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+        list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+}
+
+void NetworkManager::RemoveNetworkView(NetworkView& view)
+{
+    RemoveFromStateLists(view);
+    m_AllNetworkViews.erase(std::remove(m_AllNetworkViews.begin(), m_AllNetworkViews.end(), &view), m_AllNetworkViews.end());
+}
+
+NetworkViewID NetworkManager::NextSceneViewID() const
+{
+    uint32_t highest = 0;
+    for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+        for (const NetworkView* view : *list)
+            if (view->GetViewID().m_Type == ViewIDTypeScene && view->GetViewID().m_ID > highest)
+                highest = view->GetViewID().m_ID;
+    return NetworkViewID::Scene(0, highest + 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const NetworkViewID& candidate) const
+{
+    bool taken = false;
+    for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+        for (const NetworkView* other : *list)
+            taken = taken || (other != &view && other->GetViewID() == candidate);
+    if (candidate.m_ID != 0 && candidate.m_Type == ViewIDTypeScene && !taken)
+        return candidate;
+    NetworkLogPlain("Fixing invalid scene view ID %s", candidate.ToString().c_str());
+    return NextSceneViewID();
 }
 
 int NetworkManager::FindPlayerIndex(const NetAddress& address) const

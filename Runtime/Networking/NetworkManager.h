@@ -116,6 +116,19 @@ public:
     void LostServer(int messageID);
     void SetFacilitator(const NetAddress& address);
 
+    // The views' lists: every loaded view; a registered view in the synchronised (mode not off) or
+    // the other list.
+    void AddToAllViews(NetworkView& view);
+    void AddNetworkView(NetworkView& view, bool synchronised);
+    void RemoveFromStateLists(NetworkView& view);
+    // Out of every list (a view that is destroyed).
+    void RemoveNetworkView(NetworkView& view);
+    // The largest scene id among the registered views, plus 1 (prefix 0, type scene).
+    NetworkViewID NextSceneViewID() const;
+    // The candidate when its id is non-zero, it is a scene ID and no other registered view holds it;
+    // else the next scene ID (logged).
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& candidate) const;
+
     int FindPlayerIndex(const NetAddress& address) const;
     const PlayerRecord* FindPlayer(const NetAddress& address) const;
     const PlayerRecord* FindPlayerByID(int playerID) const;

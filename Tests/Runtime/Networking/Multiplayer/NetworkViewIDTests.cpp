@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Tests/Common/LogCapture.h"
 
 // One row per ID: the bits its compact form takes (0: outside the form, nothing written).
 TEST(NetworkViewID, CompactFormTakesItsBitsAndReadsBack)
@@ -114,4 +121,60 @@ TEST(ViewIDAllocator, BatchTablesStayBounded)
         server.NewBatchFor(1);
     EXPECT_EQ(server.NewBatchFor(1), UINT32_MAX);
     EXPECT_EQ(server.GetOwnerTable().size(), ViewIDAllocator::kMaximumBatches);
+}
+
+namespace
+{
+// Views registered with a network manager in slot 13, their scene IDs set by hand.
+class SceneViewIDTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Manager = NewObject<NetworkManager>();
+        SetManagerBySlot(kNetworkManagerSlot, m_Manager);
+    }
+    void TearDown() override
+    {
+        for (NetworkView* view : m_Views)
+            DestroyAndFreeObject(view);
+        SetManagerBySlot(kNetworkManagerSlot, nullptr);
+        DestroyAndFreeObject(m_Manager);
+    }
+    NetworkView& AddView(NetworkViewID id, int mode)
+    {
+        NetworkView* view = NewObject<NetworkView>();
+        view->SetViewID(id);
+        view->SetStateSynchronization(mode);
+        view->RegisterWithUpdateManager();
+        m_Views.push_back(view);
+        return *view;
+    }
+
+    NetworkManager* m_Manager = nullptr;
+    std::vector<NetworkView*> m_Views;
+};
+} // namespace
+
+TEST_F(SceneViewIDTest, TheNextSceneIDFollowsTheLargestOfBothListsAndDuplicatesAreRenumbered)
+{
+    EXPECT_EQ(m_Manager->NextSceneViewID(), NetworkViewID::Scene(0, 1));
+    AddView(NetworkViewID::Scene(0, 4), StateSyncReliableDelta);
+    NetworkView& second = AddView(NetworkViewID::Scene(0, 9), StateSyncOff);
+    AddView(NetworkViewID::Allocated(500), StateSyncUnreliable);
+    EXPECT_EQ(m_Manager->NextSceneViewID(), NetworkViewID::Scene(0, 10));
+
+    LogCapture log;
+    EXPECT_EQ(m_Manager->ValidateSceneViewID(second, NetworkViewID::Scene(0, 9)), NetworkViewID::Scene(0, 9))
+        << "its own ID is no duplicate";
+    NetworkView& copy = AddView(NetworkViewID::Scene(0, 4), StateSyncReliableDelta);
+    EXPECT_EQ(m_Manager->ValidateSceneViewID(copy, copy.GetViewID()), NetworkViewID::Scene(0, 10));
+    EXPECT_EQ(log.CountContaining("Fixing invalid scene view ID SceneID: 4 Level Prefix: 0"), 1u);
+    EXPECT_EQ(m_Manager->ValidateSceneViewID(copy, NetworkViewID::Scene(0, 0)), NetworkViewID::Scene(0, 10));
+    EXPECT_EQ(m_Manager->ValidateSceneViewID(copy, NetworkViewID::Allocated(77)), NetworkViewID::Scene(0, 10));
+
+    // A view that leaves its list no longer counts.
+    second.UnregisterFromUpdateManager();
+    copy.UnregisterFromUpdateManager();
+    EXPECT_EQ(m_Manager->NextSceneViewID(), NetworkViewID::Scene(0, 5));
 }
