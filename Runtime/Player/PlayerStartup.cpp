@@ -278,6 +278,9 @@ void PlayerStartGraphics(bool forceDirect)
         ExitAfterStartupFailure("gfx device intialization failed");
     if (g_ShellNotifyGfxInited != nullptr)
         g_ShellNotifyGfxInited();
+    // Made now, so that its texture id comes from the device.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         ExitAfterStartupFailure("gfx intialization failed");
     ShellStartMotionUpdates(PlayerGetAccelerometerFrequency(), GetPlayerMotionInput());
