@@ -44,6 +44,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
@@ -284,6 +285,8 @@ void PlayerStartGraphics(bool forceDirect)
     if (!PlayerInitEngineGraphics())
         ExitAfterStartupFailure("gfx intialization failed");
     ShellStartMotionUpdates(PlayerGetAccelerometerFrequency(), GetPlayerMotionInput());
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 bool PlayerInitEngineGraphics()
