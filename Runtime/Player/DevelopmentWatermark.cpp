@@ -4,7 +4,7 @@
 #include "Runtime/Cameras/GUITextureDrawing.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -16,25 +16,21 @@ constexpr const char* kWatermarkNames[kWatermarkTextureCount] = {kDevelopmentWat
 // Half grey at half opacity: visible over any frame without hiding it.
 constexpr ColorRGBA32 kWatermarkColor(128, 128, 128, 128);
 
-struct WatermarkLookup
-{
-    PPtr<Texture2D> texture;
-    bool searched = false;
-};
-WatermarkLookup g_Watermarks[kWatermarkTextureCount];
+// The instance ids found so far; an id whose object is gone (the catalogue was built again) is
+// looked up again by name.
+int32_t g_WatermarkIDs[kWatermarkTextureCount] = {};
 
 Texture2D* FindWatermark(int index)
 {
-    WatermarkLookup& lookup = g_Watermarks[index];
-    if (Texture2D* texture = lookup.texture)
+    if (Texture2D* texture = DynamicObjectCast<Texture2D>(FindRegisteredObject(g_WatermarkIDs[index])))
         return texture;
-    // Asked once: a resource file without it logs its miss once, not every frame.
-    if (lookup.searched)
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    if (resources == nullptr || !resources->IsLoaded())
         return nullptr;
-    lookup.searched = true;
-    if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
-        lookup.texture = PPtr<Texture2D>(resources->GetResource<Texture2D>(kWatermarkNames[index]));
-    return lookup.texture;
+    // The catalogue's id (a binary search, nothing loaded, no message for a missing row), then the
+    // object, loaded from the resources file when it is not in memory yet.
+    g_WatermarkIDs[index] = resources->GetResourceInstanceID(TypeOf<Texture2D>(), kWatermarkNames[index]);
+    return g_WatermarkIDs[index] != 0 ? DynamicObjectCast<Texture2D>(InstanceIDToObject(g_WatermarkIDs[index])) : nullptr;
 }
 } // namespace
 

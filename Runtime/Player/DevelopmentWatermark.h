@@ -20,7 +20,7 @@ constexpr int kDevelopmentWatermarkTopOffset = 3;
 // for a negative offset, counted from the bottom (-1 puts its bottom row on the screen's last).
 Rectf WatermarkScreenRect(int screenWidth, int screenHeight, int textureWidth, int textureHeight, int topOffset);
 
-// Draws the built-in watermark texture (looked up once by name and kept) with its top edge at
+// Draws the built-in watermark texture (looked up by name once and kept by id) with its top edge at
 // topOffset; answers its height, 0 when the texture is missing (nothing drawn).
 int DrawWatermark(int textureIndex, int topOffset);
 // The development watermark in a development build; nothing in a release build.

@@ -25,15 +25,6 @@ constexpr int kInkX = 628;
 constexpr int kInkTopY = 6;
 constexpr int kInkBottomY = 18;
 
-std::string Touch(int frame, const char* type, int x, int y)
-{
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": ")" + type + R"(", "finger": 0, "x": )" + std::to_string(x) +
-           R"(, "y": )" + std::to_string(y) + "},";
-}
-std::string Tap(int frame, int x, int y)
-{
-    return Touch(frame, "touchBegan", x, y) + Touch(frame + 1, "touchEnded", x, y);
-}
 std::string Quit(int frame)
 {
     return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"})";
@@ -126,13 +117,13 @@ TEST_F(StartupSplashPlayer, TouchesWaitForTheSplashWhichEndsAtTheSameFrameEveryR
         return;
     // Engine logo 2 s, closing 0.5 s: at 30 frames a second input starts near frame 76. A tap before
     // is dropped with the input set-up's reset; one after hides cube B.
-    const ScenePlayHarness::Play early = Play(Tap(5, kCubeA, kRow) + Quit(90), 85);
+    const ScenePlayHarness::Play early = Play(ScenePlayHarness::TapEvents(5, kCubeA, kRow) + Quit(90), 85);
     if (early.frame.width == 640)
     {
         EXPECT_FALSE(IsClearColour(early.frame, kCubeB, kRow)) << "the tap during the splash did nothing";
     }
 
-    const std::string late = Tap(80, kCubeA, kRow) + Quit(90);
+    const std::string late = ScenePlayHarness::TapEvents(80, kCubeA, kRow) + Quit(90);
     const ScenePlayHarness::Play first = Play(late, 85);
     const ScenePlayHarness::Play second = Play(late, 85);
     if (first.frame.width != 640 || second.frame.width != 640)
@@ -144,7 +135,7 @@ TEST_F(StartupSplashPlayer, TouchesWaitForTheSplashWhichEndsAtTheSameFrameEveryR
     Build(false, false);
     if (!m_Built)
         return;
-    const ScenePlayHarness::Play without = Play(Tap(5, kCubeA, kRow) + Quit(12), 10);
+    const ScenePlayHarness::Play without = Play(ScenePlayHarness::TapEvents(5, kCubeA, kRow) + Quit(12), 10);
     if (without.frame.width == 640)
     {
         EXPECT_TRUE(IsClearColour(without.frame, kCubeB, kRow));
