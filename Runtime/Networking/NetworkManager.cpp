@@ -355,6 +355,16 @@ NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const
     return NextSceneViewID();
 }
 
+NetworkView* NetworkManager::FindView(const NetworkViewID& viewID) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_Sources, &m_NonSyncSources})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == viewID)
+                return view;
+    NetworkLog("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str());
+    return nullptr;
+}
+
 int NetworkManager::FindPlayerIndex(const NetAddress& address) const
 {
     const PlayerRecord* record = FindPlayer(address);

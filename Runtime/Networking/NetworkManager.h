@@ -129,6 +129,9 @@ public:
     // else the next scene ID (logged).
     NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& candidate) const;
 
+    // The registered view with the ID (synchronised list first, all three fields compared); none logs.
+    NetworkView* FindView(const NetworkViewID& viewID) const;
+
     int FindPlayerIndex(const NetAddress& address) const;
     const PlayerRecord* FindPlayer(const NetAddress& address) const;
     const PlayerRecord* FindPlayerByID(int playerID) const;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -58,6 +60,12 @@ ScriptingString* NetworkViewID_INTERNAL_CALL_Internal_GetString_Impl(NetworkView
 bool NetworkViewID_INTERNAL_CALL_Internal_Compare_Impl(NetworkViewID& a, NetworkViewID& b)
 {
     return a == b;
+}
+
+ScriptingObject* NetworkView_INTERNAL_CALL_Find_Impl(NetworkViewID& viewID)
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return BindingReceivers::WrapperOf(manager != nullptr ? manager->FindView(viewID) : nullptr);
 }
 
 void BitStream_Serializeb_Impl(ScriptingObject* self, int32_t& value)
@@ -179,6 +187,7 @@ void RegisterNetworkBindings()
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_GetOwner>(&NetworkViewID_INTERNAL_CALL_Internal_GetOwner_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_GetString>(&NetworkViewID_INTERNAL_CALL_Internal_GetString_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_Compare>(&NetworkViewID_INTERNAL_CALL_Internal_Compare_Impl);
+    RegisterInternalCall<NetworkView_INTERNAL_CALL_Find>(&NetworkView_INTERNAL_CALL_Find_Impl);
     RegisterInternalCall<BitStream_Serializeb>(&BitStream_Serializeb_Impl);
     RegisterInternalCall<BitStream_Serializec>(&BitStream_Serializec_Impl);
     RegisterInternalCall<BitStream_Serializes>(&BitStream_Serializes_Impl);

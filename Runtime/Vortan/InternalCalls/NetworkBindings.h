@@ -27,6 +27,9 @@ VORTAN_DECLARE_INTERNAL_CALL(NetworkViewID_INTERNAL_CALL_Internal_Compare,
                              "TavixEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare(TavixEngine.NetworkViewID&,TavixEngine.NetworkViewID&)",
                              bool(NetworkViewID& a, NetworkViewID& b))
 
+VORTAN_DECLARE_INTERNAL_CALL(NetworkView_INTERNAL_CALL_Find, "TavixEngine.NetworkView::INTERNAL_CALL_Find(TavixEngine.NetworkViewID&)",
+                             ScriptingObject*(NetworkViewID& viewID))
+
 VORTAN_DECLARE_INTERNAL_CALL(BitStream_Serializeb, "TavixEngine.BitStream::Serializeb(System.Int32&)",
                              void(ScriptingObject* self, int32_t& value))
 VORTAN_DECLARE_INTERNAL_CALL(BitStream_Serializec, "TavixEngine.BitStream::Serializec(System.Char&)",

@@ -173,6 +173,11 @@ TEST_F(SceneViewIDTest, TheNextSceneIDFollowsTheLargestOfBothListsAndDuplicatesA
     EXPECT_EQ(m_Manager->ValidateSceneViewID(copy, NetworkViewID::Scene(0, 0)), NetworkViewID::Scene(0, 10));
     EXPECT_EQ(m_Manager->ValidateSceneViewID(copy, NetworkViewID::Allocated(77)), NetworkViewID::Scene(0, 10));
 
+    EXPECT_EQ(m_Manager->FindView(NetworkViewID::Scene(0, 9)), &second);
+    EXPECT_EQ(m_Manager->FindView(NetworkViewID::Allocated(500)), m_Views[2]);
+    EXPECT_EQ(m_Manager->FindView(NetworkViewID::Scene(1, 9)), nullptr) << "the prefix takes part";
+    EXPECT_EQ(log.CountContaining("View ID SceneID: 9 Level Prefix: 1 not found during lookup. Strange behaviour may occur"), 1u);
+
     // A view that leaves its list no longer counts.
     second.UnregisterFromUpdateManager();
     copy.UnregisterFromUpdateManager();
