@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -196,4 +201,39 @@ TEST(NetKitPeer, UnconnectedPingsAreAnsweredWithPongs)
     ASSERT_NE(pong, nullptr);
     EXPECT_EQ(pong->length, 1u + kNetTimestampBytes);
     EXPECT_EQ(pong->systemAddress.port, server.Port());
+}
+
+// Datagrams of arbitrary bytes from a stranger reach nobody, and the peer still takes connections.
+TEST(NetKitPeer, JunkDatagramsFromAStrangerAreIgnored)
+{
+    LoopbackPeer server;
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(server.Port());
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    uint32_t seed = 99;
+    for (int i = 0; i < 300; ++i)
+    {
+        uint8_t bytes[64];
+        const size_t length = 1 + seed % sizeof(bytes);
+        for (uint8_t& byte : bytes)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(seed >> 24);
+        }
+        if (i % 3 == 0)
+            std::memcpy(bytes, "\xFFTvxPong", 8); // a pong nobody asked for, too short or not
+        sendto(sender, bytes, length, 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    }
+    close(sender);
+
+    LoopbackPeer client;
+    ASSERT_TRUE(client.ConnectTo(server));
+    EXPECT_NE(client.WaitForId(kNetIdConnectionRequestAccepted), nullptr);
+    EXPECT_NE(server.WaitForId(kNetIdNewIncomingConnection), nullptr);
+    for (uint8_t id : server.Ids())
+        EXPECT_TRUE(id == kNetIdNewIncomingConnection || id == kNetIdPong) << int(id);
+    EXPECT_EQ(server.Peer().NumberOfConnections(), 1u);
 }
