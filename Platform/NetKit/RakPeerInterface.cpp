@@ -217,7 +217,18 @@ struct RakPeerInterface::Impl
     void OnHello(ENetPeer* peer, const uint8_t* data, size_t length);
     void OnControl(ENetPeer* peer, const uint8_t* data, size_t length);
     void OnEvent(ENetEvent& event);
+    // One round of the host: every event waiting, then the flush. The caller holds mutex.
+    void ServiceOnce();
     void ServiceLoop();
+    Packet* PopQueued()
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (incoming.empty())
+            return nullptr;
+        Packet* packet = incoming.front();
+        incoming.pop_front();
+        return packet;
+    }
     int Intercept(ENetEvent* event);
 };
 
@@ -392,17 +403,24 @@ void RakPeerInterface::Impl::OnEvent(ENetEvent& event)
     }
 }
 
+void RakPeerInterface::Impl::ServiceOnce()
+{
+    Impl* previous = t_ServicingPeer;
+    t_ServicingPeer = this;
+    ENetEvent event;
+    while (enet_host_service(host, &event, 0) > 0)
+        OnEvent(event);
+    enet_host_flush(host);
+    t_ServicingPeer = previous;
+}
+
 void RakPeerInterface::Impl::ServiceLoop()
 {
-    t_ServicingPeer = this;
     while (running.load())
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            ENetEvent event;
-            while (enet_host_service(host, &event, 0) > 0)
-                OnEvent(event);
-            enet_host_flush(host);
+            ServiceOnce();
         }
         // Wait for the next datagram without the lock, so sends from the main thread go out at once.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
@@ -411,7 +429,6 @@ void RakPeerInterface::Impl::ServiceLoop()
         else
             sched_yield();
     }
-    t_ServicingPeer = nullptr;
 }
 
 RakPeerInterface::RakPeerInterface() : m_Impl(std::make_unique<Impl>())
@@ -610,12 +627,18 @@ void RakPeerInterface::SetOccasionalPing(bool doPing)
 
 Packet* RakPeerInterface::ReceiveIgnoreRPC()
 {
-    std::lock_guard<std::mutex> lock(m_Impl->queueMutex);
-    if (m_Impl->incoming.empty())
-        return nullptr;
-    Packet* packet = m_Impl->incoming.front();
-    m_Impl->incoming.pop_front();
-    return packet;
+    Impl& impl = *m_Impl;
+    if (Packet* packet = impl.PopQueued())
+        return packet;
+    // Nothing waiting: serve the socket here as well when the host is free, so an answer that has
+    // arrived need not wait for the service thread's next round.
+    if (impl.mutex.try_lock())
+    {
+        if (impl.host != nullptr)
+            impl.ServiceOnce();
+        impl.mutex.unlock();
+    }
+    return impl.PopQueued();
 }
 
 Packet* RakPeerInterface::Receive()
