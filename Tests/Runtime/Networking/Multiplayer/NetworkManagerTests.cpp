@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/NetKit/RakPeerInterface.h"
+#include "Runtime/Networking/NetworkLog.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -280,6 +281,16 @@ TEST_F(NetworkManagerTest, ConnectResultsAndBatchesFromAnyoneButTheServerAreRefu
 {
     EXPECT_EQ(m_Manager->Connect("127.0.0.1", 70000, ""), -3);
     EXPECT_EQ(m_Manager->Connect("127.0.0.1", 1, ""), 0);
+    // Through a proxy the game peer must be able to reach it: a stopped peer cannot.
+    m_Manager->Disconnect(0, true);
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyAddress(At("127.0.0.1", 7000));
+    {
+        LogCapture proxyLog;
+        EXPECT_EQ(m_Manager->ConnectToServer("127.0.0.1", 1, "secret"), -2);
+        EXPECT_EQ(proxyLog.CountContaining("Failed to connect to proxy server at 127.0.0.1:7000"), 1u);
+    }
+    m_Manager->SetUseProxy(false);
 
     LogCapture log;
     uint32_t batch = 3;
@@ -294,4 +305,25 @@ TEST_F(NetworkManagerTest, ConnectResultsAndBatchesFromAnyoneButTheServerAreRefu
     NetworkManager::RPCRequestViewIDBatch(&parameters);
     EXPECT_EQ(log.CountContaining("Failed to send RPC batch to because he is not in the player list!"), 1u);
     EXPECT_TRUE(m_Manager->GetViewIDAllocator().GetOwnerTable().empty());
+}
+
+TEST_F(NetworkManagerTest, LogsFollowTheDebugLevel)
+{
+    for (int level : {0, 1, 2})
+    {
+        m_Manager->SetDebugLevel(level);
+        LogCapture log;
+        NetworkLog("error %d", level);
+        NetworkLogInfo("info %d", level);
+        NetworkLogFull("full %d", level);
+        EXPECT_EQ(log.CountContaining("error", 0), 1u);
+        EXPECT_EQ(log.CountContaining("info"), level >= 1 ? 1u : 0u) << level;
+        EXPECT_EQ(log.CountContaining("full"), level >= 2 ? 1u : 0u) << level;
+    }
+    SetManagerBySlot(kNetworkManagerSlot, nullptr);
+    LogCapture log;
+    NetworkLogInfo("no manager");
+    NetworkLog("still an error");
+    EXPECT_EQ(log.Count(), 1u);
+    SetManagerBySlot(kNetworkManagerSlot, m_Manager);
 }
