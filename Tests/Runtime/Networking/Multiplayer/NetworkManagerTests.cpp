@@ -10,26 +10,16 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Networking/Multiplayer/ManagerInSlotTest.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
 namespace
 {
-// A network manager in slot 13 (its debug level drives the logs), fed packets by hand.
-class NetworkManagerTest : public testing::Test
+// The manager in slot 13 (its debug level drives the logs), fed packets by hand.
+class NetworkManagerTest : public ManagerInSlotTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Manager = NewObject<NetworkManager>();
-        SetManagerBySlot(kNetworkManagerSlot, m_Manager);
-    }
-    void TearDown() override
-    {
-        SetManagerBySlot(kNetworkManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Manager);
-    }
-
     // Hands the bytes to the manager as a packet from sender.
     void Feed(const std::vector<uint8_t>& bytes, const NetAddress& sender)
     {
@@ -49,8 +39,6 @@ protected:
         NetAddress::FromHost(host, port, address);
         return address;
     }
-
-    NetworkManager* m_Manager = nullptr;
 };
 
 template <class T>

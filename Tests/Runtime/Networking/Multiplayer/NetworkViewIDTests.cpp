@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Networking/Multiplayer/ManagerInSlotTest.h"
 
 // One row per ID: the bits its compact form takes (0: outside the form, nothing written).
 TEST(NetworkViewID, CompactFormTakesItsBitsAndReadsBack)
@@ -126,20 +127,14 @@ TEST(ViewIDAllocator, BatchTablesStayBounded)
 namespace
 {
 // Views registered with a network manager in slot 13, their scene IDs set by hand.
-class SceneViewIDTest : public testing::Test
+class SceneViewIDTest : public ManagerInSlotTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Manager = NewObject<NetworkManager>();
-        SetManagerBySlot(kNetworkManagerSlot, m_Manager);
-    }
     void TearDown() override
     {
         for (NetworkView* view : m_Views)
             DestroyAndFreeObject(view);
-        SetManagerBySlot(kNetworkManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Manager);
+        ManagerInSlotTest::TearDown();
     }
     NetworkView& AddView(NetworkViewID id, int mode)
     {
@@ -151,7 +146,6 @@ protected:
         return *view;
     }
 
-    NetworkManager* m_Manager = nullptr;
     std::vector<NetworkView*> m_Views;
 };
 } // namespace
