@@ -1,5 +1,7 @@
 // 10,000 round trips of a 64-byte reliable ordered message on loopback: two kit peers (the echo
 // served by the server peer's own thread of the benchmark) against two raw ENet hosts doing the same.
+// The argument is the kit peers' thread sleep: 0 keeps their service threads turning, 1 (the network
+// manager's) lets them wait for datagrams.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -20,7 +22,8 @@ void BM_NetKitRoundTrip64Reliable(benchmark::State& state)
     RakPeerInterface server;
     RakPeerInterface client;
     SocketDescriptor socket;
-    if (!server.Startup(2, 1, &socket, 1) || !client.Startup(1, 1, &socket, 1) ||
+    const int threadSleepMs = static_cast<int>(state.range(0));
+    if (!server.Startup(2, threadSleepMs, &socket, 1) || !client.Startup(1, threadSleepMs, &socket, 1) ||
         !client.Connect("127.0.0.1", server.GetInternalID().port, "", 0))
     {
         state.SkipWithError("kit peers did not start");
@@ -64,7 +67,7 @@ void BM_NetKitRoundTrip64Reliable(benchmark::State& state)
     running = false;
     echo.join();
 }
-BENCHMARK(BM_NetKitRoundTrip64Reliable)->Iterations(kRoundTrips)->UseRealTime();
+BENCHMARK(BM_NetKitRoundTrip64Reliable)->Arg(0)->Arg(1)->Iterations(kRoundTrips)->UseRealTime();
 
 void BM_RawEnetRoundTrip64Reliable(benchmark::State& state)
 {
