@@ -1,7 +1,8 @@
 // Arbitrary bytes through the multiplayer layer's readers. The first byte picks the reader:
 //   0 a packet to a client's network manager, 1 a packet to a server's (with one player and a proxy),
 //   2 NetworkViewID::ReadCompact, 3 the reading StatePacker against a base (the first payload byte is
-//   the base's length), 4 the kit's RPC packet decoding, 5 the table bytes.
+//   the base's length), 4 the kit's RPC packet decoding, 5 the table bytes, 6 the kit's handshake
+//   messages.
 // Nothing may read past the input, crash or hang; the player table changes only by the handshake.
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/DS_Table.h"
+#include "Platform/NetKit/NetKitHandshake.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -26,6 +28,7 @@ enum Mode : uint8_t
     kStatePacker,
     kRPCPacket,
     kTable,
+    kHandshake,
     kModeCount,
 };
 
@@ -124,6 +127,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::vector<uint8_t> bytes;
         table.Serialize(bytes);
         WriteFuzzSeedWithMode(folder, "table", kTable, bytes.data(), bytes.size());
+        const std::vector<uint8_t> hello = NetKitHandshake::WriteHello({9, {'p', 'w'}});
+        WriteFuzzSeedWithMode(folder, "hello", kHandshake, hello.data(), hello.size());
         std::exit(0);
     }
     return 0;
@@ -176,6 +181,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         DS_Table table;
         table.Deserialize(payload, length);
+        break;
+    }
+    case kHandshake:
+    {
+        NetKitHandshake::Hello hello;
+        NetKitHandshake::Welcome welcome;
+        uint8_t id = 0;
+        NetKitHandshake::ReadHello(payload, length, hello);
+        NetKitHandshake::ReadWelcome(payload, length, welcome);
+        NetKitHandshake::ReadRefused(payload, length, id);
         break;
     }
     default:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/NetKitHandshake.h"
 #include "Platform/NetKit/NetKitPlugins.h"
 
 // Reliabilities on ENet: each has a channel of its own, so reliable traffic never waits behind
@@ -38,13 +39,6 @@ constexpr size_t kSpareSlots = 4;
 constexpr uint32_t kGracefulDisconnect = 1;
 constexpr uint32_t kLostConnectionTimeoutMs = 10000;
 
-// The handshake on the control channel.
-enum ControlMessage : uint8_t
-{
-    kControlHello = 1,   // client: u64 GUID, u8 password length, password
-    kControlWelcome = 2, // server: u64 GUID, u32 client IPv4 as seen, u16 client port as seen
-    kControlRefused = 3, // server: u8 the id the client reports (16, 18, 23)
-};
 
 // Unconnected datagrams, caught before ENet parses them.
 constexpr uint8_t kPingMagic[] = {0xFF, 'T', 'v', 'x', 'P', 'i', 'n', 'g'};
@@ -210,7 +204,7 @@ struct RakPeerInterface::Impl
     }
     void Refuse(ENetPeer* peer, uint8_t id)
     {
-        SendControl(peer, {kControlRefused, id});
+        SendControl(peer, NetKitHandshake::WriteRefused(id));
         enet_peer_disconnect_later(peer, 0);
     }
 
@@ -272,27 +266,22 @@ int RakPeerInterface::Impl::Intercept(ENetEvent* /*event*/)
 void RakPeerInterface::Impl::OnHello(ENetPeer* peer, const uint8_t* data, size_t length)
 {
     Connection& connection = connections[IndexOf(peer)];
-    uint64_t clientGuid = 0;
-    uint8_t passwordLength = 0;
-    if (connection.outgoing || connection.accepted || !ReadBytesAt(data, length, 1, clientGuid) ||
-        !ReadBytesAt(data, length, 1 + sizeof(clientGuid), passwordLength) ||
-        length - (1 + sizeof(clientGuid) + 1) < passwordLength)
+    NetKitHandshake::Hello hello;
+    if (connection.outgoing || connection.accepted || !NetKitHandshake::ReadHello(data, length, hello))
     {
         enet_peer_disconnect_now(peer, 0);
         connection = Connection();
         return;
     }
-    const uint8_t* password = data + 1 + sizeof(clientGuid) + 1;
     for (size_t i = 0; i < connections.size(); ++i)
     {
-        if (connections[i].inUse && connections[i].accepted && connections[i].guid.g == clientGuid)
+        if (connections[i].inUse && connections[i].accepted && connections[i].guid.g == hello.guid)
         {
             Refuse(peer, kNetIdAlreadyConnected);
             return;
         }
     }
-    if (passwordLength != incomingPassword.size() ||
-        !std::equal(incomingPassword.begin(), incomingPassword.end(), password))
+    if (hello.password != incomingPassword)
     {
         Refuse(peer, kNetIdInvalidPassword);
         return;
@@ -303,12 +292,8 @@ void RakPeerInterface::Impl::OnHello(ENetPeer* peer, const uint8_t* data, size_t
         return;
     }
     connection.accepted = true;
-    connection.guid.g = clientGuid;
-    std::vector<uint8_t> welcome{kControlWelcome};
-    AppendBytes(welcome, guid.g);
-    AppendBytes(welcome, peer->address.host);
-    AppendBytes(welcome, peer->address.port);
-    SendControl(peer, welcome);
+    connection.guid.g = hello.guid;
+    SendControl(peer, NetKitHandshake::WriteWelcome({guid.g, peer->address.host, peer->address.port}));
     QueueId(peer, kNetIdNewIncomingConnection, connection.guid);
 }
 
@@ -317,32 +302,30 @@ void RakPeerInterface::Impl::OnControl(ENetPeer* peer, const uint8_t* data, size
     Connection& connection = connections[IndexOf(peer)];
     if (length == 0)
         return;
+    NetKitHandshake::Welcome welcome;
+    uint8_t refusal = 0;
     switch (data[0])
     {
-    case kControlHello:
+    case NetKitHandshake::kHello:
         OnHello(peer, data, length);
         break;
-    case kControlWelcome:
-    {
-        uint64_t serverGuid = 0;
-        uint32_t seenHost = 0;
-        uint16_t seenPort = 0;
-        if (!connection.outgoing || connection.accepted || !ReadBytesAt(data, length, 1, serverGuid) ||
-            !ReadBytesAt(data, length, 1 + sizeof(serverGuid), seenHost) ||
-            !ReadBytesAt(data, length, 1 + sizeof(serverGuid) + sizeof(seenHost), seenPort))
+    case NetKitHandshake::kWelcome:
+        if (!connection.outgoing || connection.accepted || !NetKitHandshake::ReadWelcome(data, length, welcome))
             return;
         connection.accepted = true;
-        connection.guid.g = serverGuid;
-        connection.externalAddress.binaryAddress = seenHost;
-        connection.externalAddress.port = seenPort;
+        connection.guid.g = welcome.guid;
+        connection.externalAddress.binaryAddress = welcome.seenHost;
+        connection.externalAddress.port = welcome.seenPort;
         QueueId(peer, kNetIdConnectionRequestAccepted, connection.guid);
         break;
-    }
-    case kControlRefused:
-        if (connection.outgoing && !connection.accepted && length >= 2)
+    case NetKitHandshake::kRefused:
+        // Only the refusals the handshake knows; a server cannot make the client report anything else.
+        if (connection.outgoing && !connection.accepted && NetKitHandshake::ReadRefused(data, length, refusal) &&
+            (refusal == kNetIdAlreadyConnected || refusal == kNetIdNoFreeIncomingConnections ||
+             refusal == kNetIdInvalidPassword))
         {
             connection.refused = true;
-            QueueId(peer, data[1], NetGUID());
+            QueueId(peer, refusal, NetGUID());
         }
         break;
     default:
@@ -367,11 +350,10 @@ void RakPeerInterface::Impl::OnEvent(ENetEvent& event)
         }
         else if (connection.outgoing)
         {
-            std::vector<uint8_t> hello{kControlHello};
-            AppendBytes(hello, guid.g);
-            hello.push_back(static_cast<uint8_t>(connection.password.size()));
-            hello.insert(hello.end(), connection.password.begin(), connection.password.end());
-            SendControl(peer, hello);
+            NetKitHandshake::Hello hello;
+            hello.guid = guid.g;
+            hello.password = connection.password;
+            SendControl(peer, NetKitHandshake::WriteHello(hello));
         }
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/DS_Table.h"
+#include "Platform/NetKit/NetKitHandshake.h"
 #include "Platform/NetKit/StringCompressor.h"
 
 TEST(NetKitBitStream, ValuesOfAnyWidthReadBackAcrossByteBoundaries)
@@ -119,4 +120,37 @@ TEST(NetKitTable, TableBytesRoundTripAndTruncationsAreRefused)
     // A row count far beyond the bytes allocates nothing and fails.
     std::vector<uint8_t> hostile = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
     EXPECT_FALSE(read.Deserialize(hostile.data(), hostile.size()));
+}
+
+TEST(NetKitHandshake, MessagesRoundTripAndEveryTruncationFails)
+{
+    NetKitHandshake::Hello hello;
+    hello.guid = 0x1122334455667788ull;
+    hello.password = {'p', 'w'};
+    const std::vector<uint8_t> helloBytes = NetKitHandshake::WriteHello(hello);
+    const std::vector<uint8_t> welcomeBytes = NetKitHandshake::WriteWelcome({7, 0x0100007F, 4242});
+    const std::vector<uint8_t> refusedBytes = NetKitHandshake::WriteRefused(23);
+
+    NetKitHandshake::Hello readHello;
+    ASSERT_TRUE(NetKitHandshake::ReadHello(helloBytes.data(), helloBytes.size(), readHello));
+    EXPECT_EQ(readHello.guid, hello.guid);
+    EXPECT_EQ(readHello.password, hello.password);
+    NetKitHandshake::Welcome welcome;
+    ASSERT_TRUE(NetKitHandshake::ReadWelcome(welcomeBytes.data(), welcomeBytes.size(), welcome));
+    EXPECT_EQ(welcome.seenPort, 4242);
+    uint8_t id = 0;
+    ASSERT_TRUE(NetKitHandshake::ReadRefused(refusedBytes.data(), refusedBytes.size(), id));
+    EXPECT_EQ(id, 23);
+
+    for (size_t cut = 0; cut < helloBytes.size(); ++cut)
+        EXPECT_FALSE(NetKitHandshake::ReadHello(helloBytes.data(), cut, readHello)) << cut;
+    for (size_t cut = 0; cut < welcomeBytes.size(); ++cut)
+        EXPECT_FALSE(NetKitHandshake::ReadWelcome(welcomeBytes.data(), cut, welcome)) << cut;
+    EXPECT_FALSE(NetKitHandshake::ReadRefused(refusedBytes.data(), 1, id));
+    EXPECT_FALSE(NetKitHandshake::ReadWelcome(helloBytes.data(), helloBytes.size(), welcome)) << "another message";
+
+    hello.password.assign(300, 'x');
+    const std::vector<uint8_t> cutPassword = NetKitHandshake::WriteHello(hello);
+    ASSERT_TRUE(NetKitHandshake::ReadHello(cutPassword.data(), cutPassword.size(), readHello));
+    EXPECT_EQ(readHello.password.size(), 255u);
 }
