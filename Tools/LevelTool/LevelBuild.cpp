@@ -144,6 +144,34 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
 }
 } // namespace
 
+std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels)
+{
+    std::vector<LevelDifficulty::Rated> rated;
+    for (const Solved& s : levels)
+        rated.push_back({&s.level, LevelDifficulty::Of(s.result), LevelDifficulty::CanonicalStart(s.level)});
+    return rated;
+}
+
+bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error)
+{
+    if (solved.result.status != Status::Solvable && solved.result.status != Status::Unsolvable)
+        return false;
+    const LevelSolver::Result inView = LevelSolver::Solve(solved.level, stateLimit, LevelSolver::TapReach::AnywhereInView);
+    if (inView.status != Status::Solvable || (solved.result.status == Status::Solvable && inView.moves != solved.level.par))
+        return false;
+    for (const LevelSolver::Step& step : inView.solution)
+    {
+        if (step.kind == LevelSolver::Step::Kind::Tap &&
+            (step.screenX < 0 || step.screenX >= LevelView::kScreenWidth || step.screenY < 0 || step.screenY >= LevelView::kScreenHeight))
+        {
+            error = solved.level.file + ": its solution needs a tap on a face off the screen: " + LevelSolver::StepText(step) + " at pixel " +
+                    std::to_string(step.screenX) + ", " + std::to_string(step.screenY);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CheckSolved(const Solved& solved, std::string& error)
 {
     const LevelSource::Level& level = solved.level;
@@ -207,7 +235,10 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         solved.result = LevelSolver::Solve(l, stateLimit);
         std::string error;
         if (!CheckSolved(solved, error))
+        {
+            OffScreenTap(solved, stateLimit, error);
             errors.push_back(error);
+        }
         levels.push_back(std::move(solved));
     }
     std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
@@ -220,6 +251,8 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
             break;
         }
     }
+    for (const std::string& duplicate : LevelDifficulty::Duplicates(Rate(levels)))
+        errors.push_back(duplicate);
     if (levels.empty() && errors.empty())
         errors.push_back(folder + ": no level sources");
     return errors.empty();

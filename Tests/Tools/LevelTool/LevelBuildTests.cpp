@@ -73,13 +73,54 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
 
     Write("level-00.json", kRow);
-    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    // Its goal pad on another face: a puzzle of its own, so only the gap stops it.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-02.json: level: 2 where level 1 belongs (the levels are numbered from 0 without a gap)"});
 
     Write("level-02.json", "{\"level\": 1, ");
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("level-02.json: (top): not JSON:", 0), 0u) << errors[0];
+}
+
+// A level and its mirror image (x -> -x) are one puzzle: the second is refused, naming the first.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseStartStateIsAnotherLevelsMirrorImage)
+{
+    const auto bend = [](int level, int side, const std::string& extraTile) {
+        const std::string x = std::to_string(side);
+        return "{\"level\": " + std::to_string(level) + ", \"tiles\": [" + extraTile + "{\"at\": [" + x + ", 0, -1]}, {\"at\": [" + x +
+               ", 0, 0]}, {\"at\": [0, 0, 0]}, {\"at\": [0, 0, 1]}], \"character\": {\"tile\": [" + x +
+               ", 0, -1], \"up\": \"+y\", \"facing\": \"+z\"}, \"goal\": {\"tile\": [0, 0, 1], \"face\": \"+y\"}, "
+               "\"camera\": {\"position\": [3, 8, -6], \"size\": 5}, \"par\": 3}";
+    };
+    Write("level-00.json", bend(0, 1, ""));
+    // Seen from the +x side the mirror image still solves in three moves; only the duplicate check stops it.
+    Write("level-01.json", bend(1, -1, ""));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-01.json: the start state of level-00.json again (the same under the board's turns and mirror "
+                                                 "images)"});
+    // With one more tile beside its start it is a puzzle of its own.
+    Write("level-01.json", bend(1, -1, "{\"at\": [-2, 0, -1]}, "));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+}
+
+// Level 1's column swings down into the gap and the walk crosses it: with a camera this close, the
+// swung tile (2, 0, 0), which no tap could reach before the turn, shows off the screen, and the
+// build refuses the level for the tap its solution needs there, not as merely unsolvable.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseSolutionNeedsATapOffTheScreenAfterATurn)
+{
+    std::string level = ReadText(fs::path(TAVIX_LEVELS_DIR) / "level-01.json");
+    Write("level-00.json", Replaced(Replaced(level, "\"level\": 1", "\"level\": 0"), "\"size\": 5", "\"size\": 1.5"));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("level-00.json: its solution needs a tap on a face off the screen: tap (2, 0, 0) +y at pixel ", 0), 0u) << errors[0];
+
+    // The chapter's own camera shows every tap of the solution.
+    Write("level-00.json", Replaced(level, "\"level\": 1", "\"level\": 0"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> none;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, none));
 }
 
 // The build writes the start and menu scenes, every level at build index 2 + level, their assets
