@@ -16,6 +16,7 @@
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelView.h"
 
 // The generated sources are written indented, through the shell's stack allocator (its empty stacks are
@@ -55,15 +56,6 @@ bool ReadText(const fs::path& path, std::string& text)
     all << in.rdbuf();
     text = all.str();
     return bool(in);
-}
-
-std::string ScenePath(int buildIndex)
-{
-    static const char* const kFront[] = {"Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix"};
-    if (buildIndex < LevelScene::kFirstLevelScene)
-        return kFront[buildIndex];
-    const int level = buildIndex - LevelScene::kFirstLevelScene;
-    return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";
 }
 
 rapidjson::Value* FieldsOf(ShellJsonDocument& managers, const char* className)
@@ -113,7 +105,7 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
     }
     rapidjson::Value scenes(rapidjson::kArrayType);
     for (int i = 0; i < sceneCount; ++i)
-        scenes.PushBack(rapidjson::Value(ScenePath(i).c_str(), a), a);
+        scenes.PushBack(rapidjson::Value(LevelSpecialScenes::ScenePath(i).c_str(), a), a);
     SetMember(*build, "scenes", std::move(scenes), a);
 
     if (!scripts->HasMember("m_AssemblyNames") || !(*scripts)["m_AssemblyNames"].IsArray())
@@ -265,7 +257,8 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     LevelScene::ParTable pars{};
     for (const Solved& s : levels)
         pars[size_t(s.level.index)] = s.result.moves;
-    const int sceneCount = LevelScene::kFirstLevelScene + int(levels.size());
+    // Every index up to the specials is listed, a level not yet written by its stand-in.
+    const int sceneCount = LevelSpecialScenes::kSceneCount;
     std::string managers;
     if (!Managers(contentData, sceneCount, managers, error))
         return false;
@@ -293,12 +286,28 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
             !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
             return false;
     }
+    auto write = [&](int build, const LevelScene::Sources& sources) {
+        return WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) &&
+               WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error);
+    };
+    const int lastLevel = levels.empty() ? -1 : levels.back().level.index;
     for (const Solved& s : levels)
     {
-        const int build = LevelScene::kFirstLevelScene + s.level.index;
-        const LevelScene::Sources sources = LevelScene::Generate(s.level, pars);
-        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) ||
-            !WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error))
+        LevelScene::Finish finish;
+        finish.exitScene = LevelSpecialScenes::ExitSceneOf(s.level.index, lastLevel);
+        if (s.level.index == lastLevel)
+            finish.goal = LevelScene::Finish::Goal::Finale;
+        if (!write(LevelScene::kFirstLevelScene + s.level.index, LevelScene::Generate(s.level, pars, finish)))
+            return false;
+    }
+    for (int build = LevelScene::kFirstLevelScene + lastLevel + 1; build < LevelSpecialScenes::kFinaleEndScene; ++build)
+    {
+        if (!write(build, LevelSpecialScenes::StandIn(build)))
+            return false;
+    }
+    for (int build = LevelSpecialScenes::kFinaleEndScene; build < sceneCount; ++build)
+    {
+        if (!write(build, LevelSpecialScenes::Special(build, pars)))
             return false;
     }
     return true;

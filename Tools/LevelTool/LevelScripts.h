@@ -34,6 +34,15 @@ enum Id
     kInputModule,
     kPhysicsRaycaster,
     kEventTrigger,
+    // The finale and the special scenes after the levels.
+    kFinaleGoal,
+    kCameraSetup,
+    kDelayedSceneLoad,
+    kTapToContinue,
+    kTimedMenuReturn,
+    kIntroRevealSequence,
+    kLinkedMeshHolder,
+    kEndingGoal,
     kEndOfTable,
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelScripts.h"
 
 namespace
 {
@@ -139,7 +140,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 
     for (const char* stem : {"level0", "level1", "level2", "level3", "sharedassets2.assets", "globalgamemanagers", "globalgamemanagers.assets"})
         EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
-    EXPECT_FALSE(fs::exists(out / "level4.json"));
+    EXPECT_FALSE(fs::exists(out / "level47.json"));
     EXPECT_GT(fs::file_size(out / LevelBuild::kPictureFolder / "level-01.png"), 0u);
     size_t sources = 0;
     for (const auto& entry : fs::directory_iterator(m_Root / "Levels"))
@@ -155,8 +156,20 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     EXPECT_LT(menu, first);
     EXPECT_LT(first, next);
     EXPECT_NE(next, std::string::npos);
+    // The specials keep their indices behind stand-ins for the levels not written yet (2 to 39).
+    EXPECT_LT(managers.find("Assets/Scenes/Level39.tavix"), managers.find("Assets/Scenes/Special42.tavix"));
+    EXPECT_LT(managers.find("Assets/Scenes/Special42.tavix"), managers.find("Assets/Scenes/Special46.tavix"));
+    EXPECT_EQ(managers.find("Special47"), std::string::npos);
+    EXPECT_NE(ReadText(out / "level4.json").find("\"m_Name\": \"Return\""), std::string::npos);
     for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+
+    // The build's last level ends through the finale into the end card; the one before it plainly.
+    const std::string finale = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kFinaleGoal) + ",";
+    EXPECT_NE(ReadText(out / "level3.json").find(finale), std::string::npos);
+    EXPECT_NE(ReadText(out / "level3.json").find("\"exitScene43\": true"), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find(finale), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find("\"exitScene"), std::string::npos);
 
     // The par table of every level holds the solver's answers at the levels' indices.
     const std::string scene = ReadText(out / "level3.json");
