@@ -398,8 +398,10 @@ private:
         std::string table;
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);
-        m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
-                                                        ", \"secondStar\": " + SceneWriter::Ref(second.object));
+        // The par table holds the levels only: a special scene made from a level shows its title alone.
+        if (m_Build - kFirstLevelScene < LevelSource::kLevelCount)
+            m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
+                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object));
         // Last, so it covers everything while it fades.
         const auto overlay = m_Scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
