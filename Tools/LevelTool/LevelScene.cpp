@@ -292,6 +292,9 @@ private:
         const auto animated = m_Scene.Add("Finale Animation", stage.transform);
         m_Scene.AddComponent(animated, "Animation");
         const auto cloth = m_Scene.Add("Finale Cloth", stage.transform);
+        // A cloth simulates the mesh of the skinned renderer beside it.
+        m_Scene.AddComponent(cloth, "SkinnedMeshRenderer",
+                             "\"m_Enabled\": true, \"m_Mesh\": " + m_Assets.Ref(m_Assets.cube) + ", \"m_Materials\": [" + m_Assets.Ref(bannerB) + "]");
         const int windCloth = m_Scene.AddComponent(cloth, "Cloth");
         const LevelSource::Colour& top = m_Level.palette.background;
         const LevelSource::Colour& bottom = m_Level.palette.goal;
