@@ -259,4 +259,9 @@ constexpr const char* kLineBreakMarker = "|";
 constexpr const char* kLineBreakReplacement = "\n";
 // The managed name of TitleMenu's HideFlyingObject, sent by the fly-away tween on arrival.
 constexpr const char* kFlyAwayMessage = "HideFlyingObject";
+
+// --- Chapter completion: one key per chapter, also the chapter's completion achievement ---
+constexpr const char* kChapterCompleteKeys[] = {"ChapterComplete1", "ChapterComplete2", "ChapterComplete3", "ChapterComplete4", "ChapterComplete5"};
+// The managed name of PrefFlagSetter's MarkDone, which the arrival at a chapter's last goal reaches.
+constexpr const char* kMarkDoneMethod = "MarkDone";
 } // namespace Game::Texts

@@ -295,6 +295,7 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     {
         LevelScene::Finish finish;
         finish.exitScene = LevelSpecialScenes::ExitSceneOf(s.level.index, lastLevel);
+        finish.completionKey = LevelSpecialScenes::CompletionKeyOf(s.level.index);
         if (s.level.index == lastLevel)
             finish.goal = LevelScene::Finish::Goal::Finale;
         if (!write(LevelScene::kFirstLevelScene + s.level.index, LevelScene::Generate(s.level, pars, finish)))

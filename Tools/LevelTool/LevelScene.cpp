@@ -93,6 +93,11 @@ public:
         if (m_Level.scenery)
             Scenery();
         Canvas();
+        if (m_Finish.completionKey != nullptr)
+        {
+            m_Scene.AddBehaviour(goal, kPrefFlagSetter, "\"prefKey\": " + SceneWriter::Quoted(m_Finish.completionKey));
+            m_Scene.AddBehaviour(goal, kMarkDoneOnArrival);
+        }
         // Last: the ending goal names the canvas's fade images.
         switch (m_Finish.goal)
         {

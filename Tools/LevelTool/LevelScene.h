@@ -31,6 +31,8 @@ struct Finish
     Goal goal = Goal::Level;
     // 43 to 46 sets that exit flag of the loading screen; 0 leaves for the menu.
     int exitScene = 0;
+    // The chapter completion key the goal stores when the character arrives (none: nullptr).
+    const char* completionKey = nullptr;
     // The scene's build index when it is not the level's own (a special scene made from a level).
     int buildIndex = -1;
 };

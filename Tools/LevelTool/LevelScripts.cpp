@@ -49,6 +49,8 @@ constexpr Script kScripts[] = {
     {kIntroRevealSequence, "IntroRevealSequence", Game::kNamespace, Game::kImage},
     {kLinkedMeshHolder, "LinkedMeshHolder", Game::kNamespace, Game::kImage},
     {kEndingGoal, "LevelGoal", Game::kTapToMoveNamespace, Game::kImage},
+    {kPrefFlagSetter, "PrefFlagSetter", Game::kNamespace, Game::kImage},
+    {kMarkDoneOnArrival, "MarkDoneOnArrival", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

@@ -43,6 +43,9 @@ enum Id
     kIntroRevealSequence,
     kLinkedMeshHolder,
     kEndingGoal,
+    // A chapter's last goal stores the chapter's completion key.
+    kPrefFlagSetter,
+    kMarkDoneOnArrival,
     kEndOfTable,
 };
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "Scripts/Game/GameTexts.h"
 #include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
@@ -131,6 +132,13 @@ int ExitSceneOf(int levelIndex, int lastLevelIndex)
     const int chapter = levelIndex / LevelDifficulty::kLevelsPerChapter;
     const bool lastOfChapter = (levelIndex + 1) % LevelDifficulty::kLevelsPerChapter == 0;
     return lastOfChapter && chapter < int(std::size(kChapterExits)) ? kChapterExits[chapter] : 0;
+}
+
+const char* CompletionKeyOf(int levelIndex)
+{
+    const bool lastOfChapter = (levelIndex + 1) % LevelDifficulty::kLevelsPerChapter == 0;
+    const size_t chapter = size_t(levelIndex / LevelDifficulty::kLevelsPerChapter);
+    return lastOfChapter && chapter < std::size(Game::Texts::kChapterCompleteKeys) ? Game::Texts::kChapterCompleteKeys[chapter] : nullptr;
 }
 
 LevelScene::Sources Special(int buildIndex, const LevelScene::ParTable& pars)

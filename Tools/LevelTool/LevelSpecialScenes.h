@@ -23,6 +23,9 @@ constexpr int kSceneCount = kEndingGoalScene + 1;
 // the tap-to-continue card, the intro reveal and the ending goal.
 int ExitSceneOf(int levelIndex, int lastLevelIndex);
 
+// The completion key a level's goal stores: its chapter's when it is the chapter's last, else none.
+const char* CompletionKeyOf(int levelIndex);
+
 // One of the special scenes, 42 to 46.
 LevelScene::Sources Special(int buildIndex, const LevelScene::ParTable& pars);
 
