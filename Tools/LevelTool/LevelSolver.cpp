@@ -157,6 +157,7 @@ struct Edge
     bool pressesSwitch = false;
 };
 
+template <class Table>
 class Search
 {
 public:
@@ -463,7 +464,7 @@ private:
     const Level& m_Level;
     Layout m_Layout;
     LevelView::Camera m_Camera;
-    LevelStateTable m_Table;
+    Table m_Table;
     size_t m_Limit;
     TapReach m_Reach;
     std::vector<uint32_t> m_Parents;
@@ -471,10 +472,11 @@ private:
 };
 } // namespace
 
-Result Solve(const Level& level, size_t stateLimit, TapReach reach)
+Result Solve(const Level& level, size_t stateLimit, TapReach reach, VisitedSet visited)
 {
-    Search search(level, stateLimit, reach);
-    return search.Run();
+    if (visited == VisitedSet::SortedVector)
+        return Search<LevelSortedStateTable>(level, stateLimit, reach).Run();
+    return Search<LevelStateTable>(level, stateLimit, reach).Run();
 }
 
 const char* StatusName(Status status)

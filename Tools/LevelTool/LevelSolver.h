@@ -67,7 +67,15 @@ enum class TapReach
     AnywhereInView,
 };
 
-Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit, TapReach reach = TapReach::OnScreen);
+// The visited set the search keeps: the hashed table, or a plain sorted vector to measure it by.
+enum class VisitedSet
+{
+    Hashed,
+    SortedVector,
+};
+
+Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit, TapReach reach = TapReach::OnScreen,
+             VisitedSet visited = VisitedSet::Hashed);
 
 const char* StatusName(Status status);
 // One line per step: "tap (0, 0, 1) +y" or "turn x=1 +".

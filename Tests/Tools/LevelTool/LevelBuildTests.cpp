@@ -203,4 +203,15 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+
+    // The sorted vector the benchmark measures the hashed set by finds the same answers.
+    for (const LevelBuild::Solved& s : levels)
+    {
+        const LevelSolver::Result sorted =
+            LevelSolver::Solve(s.level, LevelSolver::kDefaultStateLimit, LevelSolver::TapReach::OnScreen, LevelSolver::VisitedSet::SortedVector);
+        EXPECT_EQ(sorted.moves, s.result.moves) << s.level.file;
+        EXPECT_EQ(sorted.turns, s.result.turns) << s.level.file;
+        EXPECT_EQ(sorted.states, s.result.states) << s.level.file;
+        EXPECT_EQ(sorted.solution.size(), s.result.solution.size()) << s.level.file;
+    }
 }
