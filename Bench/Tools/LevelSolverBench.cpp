@@ -31,15 +31,21 @@ void Report(benchmark::State& state, size_t states, size_t bytes)
     state.counters["table bytes"] = double(bytes);
 }
 
+// The build's levels solved once; false (the benchmark skipped with the first error) when the build fails.
+bool BuildLevels(benchmark::State& state, std::vector<LevelBuild::Solved>& levels)
+{
+    std::vector<std::string> errors;
+    if (LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors))
+        return true;
+    state.SkipWithError(errors.front().c_str());
+    return false;
+}
+
 void SolveChapterOne(benchmark::State& state)
 {
     std::vector<LevelBuild::Solved> levels;
-    std::vector<std::string> errors;
-    if (!LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors))
-    {
-        state.SkipWithError(errors.front().c_str());
+    if (!BuildLevels(state, levels))
         return;
-    }
     size_t states = 0, bytes = 0;
     for (auto _ : state)
     {
@@ -60,12 +66,8 @@ BENCHMARK(SolveChapterOne)->Unit(benchmark::kMillisecond);
 void SolveWholeBuild(benchmark::State& state, LevelSolver::VisitedSet visited)
 {
     std::vector<LevelBuild::Solved> levels;
-    std::vector<std::string> errors;
-    if (!LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors))
-    {
-        state.SkipWithError(errors.front().c_str());
+    if (!BuildLevels(state, levels))
         return;
-    }
     size_t states = 0, hardestStates = 0;
     int hardest = -1;
     double hardestSeconds = 0;
