@@ -246,6 +246,9 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     std::vector<std::string> titles;
     for (const std::string& t : levels.titles)
         titles.push_back(SceneWriter::Quoted(t));
+    // Like the pictures, one blank title past the last level: once the last level is unlocked and
+    // its finish consumed, the menu opens one past it and shows that entry's title.
+    titles.push_back("\"\"");
     const int menu = scene.AddBehaviour(levelMenu, kLevelSelectMenu,
                                         "\"levelImages\": " + List(sprites) + ", \"carousel\": " + SceneWriter::Ref(chapter) + ", \"levelTitles\": " +
                                             List(titles) + ", \"currentNumberLabel\": " + SceneWriter::Ref(currentLabel) +

@@ -180,7 +180,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     // generated folder and one blank entry past the last, a title per level.
     const std::string menuScene = ReadText(out / "level1.json");
     for (const char* entry : {"\"parMoves\": [2, 3, 0,", "\"lastLevelIndex\": 1,", "\"image\": \"Pictures/level-00.png\"",
-                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\"]", "\"m_Name\": \"Loading Screen\""})
+                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\", \"\"]", "\"m_Name\": \"Loading Screen\""})
         EXPECT_NE(menuScene.find(entry), std::string::npos) << entry;
     const size_t images = menuScene.find("\"levelImages\": [");
     ASSERT_NE(images, std::string::npos);
