@@ -23,20 +23,10 @@ std::string CellForm(const Cell& c)
     return std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z);
 }
 
-char KindCode(TileKind kind)
+// A tile's kind by its number, so a kind added later tells its tiles apart too.
+std::string KindCode(TileKind kind)
 {
-    switch (kind)
-    {
-    case TileKind::Plain:
-        return 'p';
-    case TileKind::Goal:
-        return 'g';
-    case TileKind::RaiseSwitch:
-        return 'r';
-    case TileKind::Fixed:
-        return 'f';
-    }
-    return '?';
+    return "k" + std::to_string(static_cast<int>(kind));
 }
 
 std::string Joined(std::vector<std::string> parts)
