@@ -34,6 +34,18 @@ enum Id
     kInputModule,
     kPhysicsRaycaster,
     kEventTrigger,
+    // The finale and the special scenes after the levels.
+    kFinaleGoal,
+    kCameraSetup,
+    kDelayedSceneLoad,
+    kTapToContinue,
+    kTimedMenuReturn,
+    kIntroRevealSequence,
+    kLinkedMeshHolder,
+    kEndingGoal,
+    // A chapter's last goal stores the chapter's completion key.
+    kPrefFlagSetter,
+    kMarkDoneOnArrival,
     kEndOfTable,
 };
 
