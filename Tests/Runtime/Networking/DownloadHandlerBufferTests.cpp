@@ -35,10 +35,10 @@ TEST(DownloadHandlerBuffer, LentBytesStayInPlaceWhileTheArrayGrows)
     // So does a longer length announced later.
     const uint8_t* secondAt = handler->GetData();
     handler->ReceiveContentLength(4000);
-    EXPECT_GE(handler->GetExpectedSize(), 4000u);
+    EXPECT_GE(handler->GetCapacity(), 4000u);
     EXPECT_EQ(0, std::memcmp(secondAt, bytes.data(), 300));
     ASSERT_EQ(handler->ReceiveData(bytes.data() + 300, 4700), 4700u);
-    ASSERT_EQ(handler->GetSize(), 5000u);
+    ASSERT_EQ(handler->GetDataLength(), 5000u);
     EXPECT_EQ(0, std::memcmp(handler->GetData(), bytes.data(), 5000));
 
     // A ring's reference keeps the handler and its bytes after its owner let go.
@@ -54,11 +54,11 @@ TEST(DownloadHandlerBuffer, AnUnlentArrayGrowsByPiecesAndByAnAnnouncedLength)
     const std::vector<uint8_t> bytes = Pattern(3000);
     for (size_t at = 0; at < bytes.size(); at += 7)
         ASSERT_EQ(handler->ReceiveData(bytes.data() + at, static_cast<uint32_t>(std::min<size_t>(7, bytes.size() - at))), std::min<size_t>(7, bytes.size() - at));
-    EXPECT_EQ(handler->GetSize(), 3000u);
+    EXPECT_EQ(handler->GetDataLength(), 3000u);
     EXPECT_EQ(0, std::memcmp(handler->GetData(), bytes.data(), 3000));
     handler->ReceiveContentLength(0); // no length: nothing changes
     handler->ReceiveContentLength(10000);
-    EXPECT_GE(handler->GetExpectedSize(), 10000u);
+    EXPECT_GE(handler->GetCapacity(), 10000u);
     EXPECT_EQ(0, std::memcmp(handler->GetData(), bytes.data(), 3000));
     handler->Release();
 }

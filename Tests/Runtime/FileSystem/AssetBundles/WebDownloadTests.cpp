@@ -74,7 +74,7 @@ protected:
     // Starts a request and runs frames until it is done.
     WWW* Download(const std::string& target, bool useCache, uint32_t crc = 0)
     {
-        WWW* request = WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, WWWHeaderMap(), useCache, Hash128{}, crc);
+        WWW* request = WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, HttpHeaderMap(), useCache, Hash128{}, crc);
         for (int frame = 0; frame < 20000 && !request->IsDone(); ++frame)
         {
             ProcessAssetBundleStreams();
@@ -166,7 +166,7 @@ TEST_F(WebDownload, ACancelledDownloadFailsItsBundleQuietlyAndLetsItsFolderGo)
 {
     LogCapture log;
     const std::string url = m_Server->Url("/stalled.bundle");
-    WWW* request = WWW::Create(url.c_str(), nullptr, 0, WWWHeaderMap(), true, Hash128{}, 0);
+    WWW* request = WWW::Create(url.c_str(), nullptr, 0, HttpHeaderMap(), true, Hash128{}, 0);
     for (int i = 0; i < 5000 && request->GetAssetBundleStream() == nullptr; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     AssetBundleStream* stream = request->GetAssetBundleStream();
