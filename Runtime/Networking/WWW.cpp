@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Vortan/ScriptingGCHandle.h"
@@ -119,6 +120,15 @@ uint32_t UploadHandlerRaw::TransmitData(void* destination, uint32_t elementSize,
     const uint32_t copied = static_cast<uint32_t>(std::min<uint64_t>({wanted, m_Length - m_Position, kNoData - 1}));
     std::memcpy(destination, m_Data + m_Position, copied);
     m_Position += copied;
+    return copied;
+}
+
+HttpHeaderMap WWW::HeadersForRequest(const char* url, const HttpHeaderMap& headers)
+{
+    HttpHeaderMap copied(headers);
+    // Exactly "http" in the first four characters: also "https", never "HTTP" or a shorter URL.
+    if (url != nullptr && std::strncmp(url, "http", 4) == 0)
+        copied["X-Tavix-Version"] = kTavixVersionString;
     return copied;
 }
 

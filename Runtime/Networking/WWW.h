@@ -188,9 +188,13 @@ public:
     WWW(const WWW&) = delete;
     WWW& operator=(const WWW&) = delete;
 
-    // The platform's request, started at once. Headers get the engine's version header for http URLs.
+    // The platform's request, started at once (POST with a body of at least one byte, else GET), with
+    // HeadersForRequest.
     static WWW* Create(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache,
                        const Hash128& versionHash, uint32_t crc);
+    // The headers a request to url sends: a copy, with "X-Tavix-Version" set to the engine's version
+    // (over a caller's value) when the URL's first four characters are exactly "http".
+    static HttpHeaderMap HeadersForRequest(const char* url, const HttpHeaderMap& headers);
 
     virtual const uint8_t* GetData() = 0;
     virtual const uint8_t* GetPartialData() = 0;

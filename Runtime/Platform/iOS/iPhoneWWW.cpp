@@ -7,7 +7,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
-#include "Runtime/Foundation/Utilities/Version.h"
 
 namespace
 {
@@ -41,11 +40,8 @@ const char* MethodName(int method, const char* custom)
 WWW* WWW::Create(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache, const Hash128& versionHash,
                  uint32_t crc)
 {
-    HttpHeaderMap copied(headers);
-    // Exactly "http" in the first four characters: also "https", never "HTTP" or a shorter URL.
-    if (url != nullptr && std::strncmp(url, "http", 4) == 0)
-        copied["X-Tavix-Version"] = kTavixVersionString;
-    return TAVIX_NEW(iPhoneWWW, MemoryLabel::WebRequest, url, body, bodyLength, copied, useCache, versionHash, crc);
+    const HttpHeaderMap sent = HeadersForRequest(url, headers);
+    return TAVIX_NEW(iPhoneWWW, MemoryLabel::WebRequest, url, body, bodyLength, sent, useCache, versionHash, crc);
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache,

@@ -75,8 +75,8 @@ void ScriptDownloadHandler::OnCompleteContent()
     // The update ends delivery as soon as it sees the flag: the ring must be empty by then.
     while (RingFill() != 0 && !HasFailed())
         m_RingSpace.Wait();
-    m_Complete.store(1, std::memory_order_release);
     MarkDone();
+    m_Complete.store(1, std::memory_order_release);
 }
 
 float ScriptDownloadHandler::GetProgress() const
