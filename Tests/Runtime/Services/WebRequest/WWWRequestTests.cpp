@@ -159,7 +159,7 @@ void OnDone(Object* object, void* userData)
 {
     DoneRecord* record = static_cast<DoneRecord*>(userData);
     ++record->calls;
-    record->doneWhenCalled = record->request->IsDone();
+    record->doneWhenCalled = record->request == nullptr || record->request->IsDone();
     record->object = object;
 }
 
@@ -238,4 +238,16 @@ TEST_F(WWWCallWhenDone, ACallDiscardedWithItsObjectRunsOnlyTheCleanup)
     EXPECT_EQ(m_Clock.calls->GetCallCount(), 0u);
     record.request->Cancel();
     record.request->Release(); // the last reference: the call gave its own back
+}
+
+TEST_F(WWWCallWhenDone, WithoutARequestTheCallbackRunsAtTheNextFrame)
+{
+    DoneRecord record;
+    WWW::CallWhenDone(nullptr, &OnDone, m_Target, &record, &OnDoneCleanup);
+    m_Clock.calls->Update(FramePass);
+    EXPECT_EQ(record.calls, 0);
+    Frame();
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_EQ(record.object, m_Target);
+    EXPECT_EQ(record.cleanups, 1);
 }
