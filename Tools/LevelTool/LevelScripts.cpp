@@ -41,6 +41,9 @@ constexpr Script kScripts[] = {
     {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kPressureSwitch, "PressureSwitch", Game::kNamespace, Game::kImage},
+    {kSlideSwapTrigger, "SlideSwapTrigger", Game::kNamespace, Game::kImage},
+    {kDockOrReloadTrigger, "DockOrReloadTrigger", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

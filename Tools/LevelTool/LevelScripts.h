@@ -34,6 +34,10 @@ enum Id
     kInputModule,
     kPhysicsRaycaster,
     kEventTrigger,
+    // The mechanics of the later chapters.
+    kPressureSwitch,
+    kSlideSwapTrigger,
+    kDockOrReloadTrigger,
     kEndOfTable,
 };
 
