@@ -3,35 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelSolver.h"
 
+using LevelFixture::kColumn;
+using LevelFixture::kOriginSlices;
+using LevelFixture::Level;
+using LevelFixture::Steps;
 using LevelSolver::Status;
 
-namespace
-{
-// Hand-worked fixtures, seen from the chapter's camera at (3, 8, -6): tops (+y), +x and -z sides
-// face it. The column (0, 0, 0), (0, 1, 0), (0, 2, 0) stands in the three slices through the origin,
-// the only ones listed, so only its tiles carry handles and only those slices turn.
-const char* kColumn = R"({"at": [0, 0, 0]}, {"at": [0, 1, 0]}, {"at": [0, 2, 0]})";
-const char* kOriginSlices = R"("slices": [{"axis": "x", "at": 0}, {"axis": "y", "at": 0}, {"axis": "z", "at": 0}])";
-
-LevelSource::Level Level(const std::string& body)
-{
-    const std::string text = "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": 5}, "par": 1})";
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::Read(text, "fixture.json", level, error)) << error.Message();
-    return level;
-}
-
-std::vector<std::string> Steps(const LevelSolver::Result& result)
-{
-    std::vector<std::string> steps;
-    for (const LevelSolver::Step& step : result.solution)
-        steps.push_back(LevelSolver::StepText(step));
-    return steps;
-}
-} // namespace
 
 // Every tap is a move and every turn is free: the stars count the step messages only.
 TEST(LevelSolver, AStraightWalkTakesOneMovePerTileAndNoTurn)
