@@ -331,6 +331,9 @@ private:
             edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
             const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
+            // A face off the screen is no face the player can touch.
+            if (pixel[0] < 0 || pixel[0] >= LevelView::kScreenWidth || pixel[1] < 0 || pixel[1] >= LevelView::kScreenHeight)
+                continue;
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
             edge.next = s;

@@ -16,9 +16,10 @@ namespace LevelFixture
 constexpr const char* kColumn = R"({"at": [0, 0, 0]}, {"at": [0, 1, 0]}, {"at": [0, 2, 0]})";
 constexpr const char* kOriginSlices = R"("slices": [{"axis": "x", "at": 0}, {"axis": "y", "at": 0}, {"axis": "z", "at": 0}])";
 
-inline LevelSource::Level Level(const std::string& body)
+inline LevelSource::Level Level(const std::string& body, int cameraSize = 5)
 {
-    const std::string text = "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": 5}, "par": 1})";
+    const std::string text =
+        "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": )" + std::to_string(cameraSize) + R"(}, "par": 1})";
     LevelSource::Level level;
     LevelSource::Error error;
     EXPECT_TRUE(LevelSource::Read(text, "fixture.json", level, error)) << error.Message();
@@ -45,10 +46,13 @@ struct Case
     std::string reason;
 };
 
+// The tables' boards reach further from the origin than the screen shows at the chapters' size.
+constexpr int kTableCameraSize = 8;
+
 inline void Check(const Case& c)
 {
     SCOPED_TRACE(c.name);
-    const LevelSolver::Result r = LevelSolver::Solve(Level(c.body));
+    const LevelSolver::Result r = LevelSolver::Solve(Level(c.body, kTableCameraSize));
     ASSERT_EQ(r.status, c.status) << LevelSolver::StatusName(r.status) << " " << r.reason;
     EXPECT_EQ(r.moves, c.moves);
     EXPECT_EQ(Steps(r), c.solution);

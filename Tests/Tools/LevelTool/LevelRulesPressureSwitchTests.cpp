@@ -41,9 +41,9 @@ TEST(LevelRulesPressureSwitch, TheDoorOpensOnlyWhileTheCharacterHoldsTheSwitch)
 TEST(LevelRulesPressureSwitch, TheSwitchCountsAsUsedOnlyWhenTheSolutionStepsOnIt)
 {
     const auto used = LevelSolver::Solve(LevelFixture::Level(kBoard + R"("character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"},
-        "goal": {"tile": [2, 0, 1], "face": "+y"})"));
+        "goal": {"tile": [2, 0, 1], "face": "+y"})", LevelFixture::kTableCameraSize));
     EXPECT_EQ(used.mechanicsUsed, std::vector<std::string>{"pressure switch"});
     const auto around = LevelSolver::Solve(LevelFixture::Level(kBoard + R"("character": {"tile": [2, 0, 1], "up": "+y", "facing": "+z"},
-        "goal": {"tile": [0, 0, 0], "face": "+y"})"));
+        "goal": {"tile": [0, 0, 0], "face": "+y"})", LevelFixture::kTableCameraSize));
     EXPECT_TRUE(around.mechanicsUsed.empty());
 }

@@ -135,3 +135,15 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
     EXPECT_EQ(both.status, Status::Refused);
     EXPECT_EQ(both.reason, "the raise switch moves the tile at (2, -1, 2) by two faces at once");
 }
+
+// The camera's half height of 1 shows about half a unit either side of the centre line: the walk's
+// later tiles lie off the screen, where the player cannot touch them.
+TEST(LevelSolver, AFaceOffTheScreenCannotBeTapped)
+{
+    const std::string row = R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0]}, {"at": [2, 0, 0]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [2, 0, 0], "face": "+y"})";
+    EXPECT_EQ(LevelSolver::Solve(Level(row)).status, Status::Solvable);
+    LevelSource::Level narrow = Level(row);
+    narrow.cameraSize = 1;
+    EXPECT_EQ(LevelSolver::Solve(narrow).status, Status::Unsolvable);
+}
