@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "Tests/Classes/GeneratedLevelFirst.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -100,19 +101,6 @@ LevelSource::Level ReadLevel(const char* file)
     return level;
 }
 
-// The build's generated scenes with level 1's scene and assets at build index 2, where the start
-// scene goes.
-std::filesystem::path LevelOneFirst(const std::filesystem::path& scratch)
-{
-    const fs::path generated = scratch / "Generated";
-    fs::copy(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels", generated, fs::copy_options::recursive);
-    std::string moved = ScenePlayHarness::ReadText(generated / "level3.json");
-    for (size_t at = moved.find("sharedassets3.assets"); at != std::string::npos; at = moved.find("sharedassets3.assets", at))
-        moved.replace(at, std::string("sharedassets3.assets").size(), "sharedassets2.assets");
-    std::ofstream(generated / "level2.json", std::ios::trunc) << moved;
-    fs::copy_file(generated / "sharedassets3.assets.json", generated / "sharedassets2.assets.json", fs::copy_options::overwrite_existing);
-    return generated;
-}
 } // namespace
 
 // Level 1's solution in the player: only the column's foot at the origin carries a handle; an upward
@@ -141,7 +129,7 @@ TEST(ChapterOnePlayer, TheBridgeLevelsTurnIsADragAndItsTapsCrossTheTurnedColumn)
     events += R"({"frame": )" + std::to_string(kBridgeQuitFrame) + R"(, "type": "quit"}]})";
 
     ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    harness.UseGeneratedFolder(LevelOneFirst(harness.Scratch()));
+    harness.UseGeneratedFolder(GeneratedLevelFirst(harness.Scratch(), 1));
     std::string log;
     ASSERT_TRUE(harness.Build({}, {}, log)) << log;
     const fs::path home = harness.Scratch() / "home";

@@ -57,7 +57,8 @@ void Place(const Level& level, SceneParts& parts)
     plateAt.scale = {1.4, 0.04, 1.4};
     parts.drawCube(scene.Add("Switch Plate", block.transform, plateAt, LevelScripts::kIgnoreRaycastLayer), "Pressure Switch", palette.pressureSwitch.r,
                    palette.pressureSwitch.g, palette.pressureSwitch.b);
-    const auto switchParts = scene.Add("Switch Parts", block.transform, {}, LevelScripts::kIgnoreRaycastLayer);
+    // Every child of the switch is a piece it tints: the (empty) parts group stands beside it.
+    const auto switchParts = scene.Add("Switch Parts", parts.tiles[tileIndex].transform, {}, LevelScripts::kIgnoreRaycastLayer);
 
     // The door stands in the world, off the board: no turn gathers it.
     const auto door = scene.Add("Door", 0);

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Scripts/Game/GameTexts.h"
+#include "Tests/Classes/GeneratedLevelFirst.h"
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelView.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The start loader opens the level at build index 2 a second in; by frame 100 its overlay is gone.
+constexpr int kFirstTapFrame = 105;
+constexpr int kFramesBetweenTaps = 25;
+// After a step onto a pressure switch its door takes 4.3 s to go down; a swap's slides take 0.8 s.
+constexpr int kDoorFrames = 140;
+constexpr int kSwapFrames = 40;
+// The goal finishes the level two seconds after the last step.
+constexpr int kFramesToFinish = 90;
+
+LevelSource::Level ReadLevel(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/level-%02d.json", index);
+    LevelSource::Level level;
+    LevelSource::Error error;
+    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
+    return level;
+}
+
+struct Played
+{
+    std::string log;
+    std::string stored; // the player's preferences
+};
+
+// Taps at the solver's pixels, waiting after a step onto a tile of the kind given as long as its
+// mechanism takes; the level plays at build index 2.
+Played PlayTaps(const LevelSource::Level& level, const std::vector<LevelSolver::Step>& taps, int frame = kFirstTapFrame)
+{
+    std::string events = R"({"events": [)";
+    for (const LevelSolver::Step& step : taps)
+    {
+        EXPECT_EQ(step.kind, LevelSolver::Step::Kind::Tap) << LevelSolver::StepText(step);
+        events += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
+        const int tile = level.TileAt(step.tile);
+        const LevelSource::TileKind kind = tile < 0 ? LevelSource::TileKind::Plain : level.tiles[size_t(tile)].kind;
+        frame += kFramesBetweenTaps + (kind == LevelSource::TileKind::PressureSwitch ? kDoorFrames : 0) +
+                 (kind == LevelSource::TileKind::SlideSwap ? kSwapFrames : 0);
+    }
+    events += R"({"frame": )" + std::to_string(frame + kFramesToFinish) + R"(, "type": "quit"}]})";
+
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    harness.UseGeneratedFolder(GeneratedLevelFirst(harness.Scratch(), level.index));
+    Played played;
+    if (!harness.Build({}, {}, played.log))
+    {
+        ADD_FAILURE() << played.log;
+        return played;
+    }
+    const fs::path home = harness.Scratch() / "home";
+    fs::create_directories(home);
+    ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play play = harness.Run(events);
+    played.log = play.log;
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    if (fs::is_directory(preferences) && fs::directory_iterator(preferences) != fs::directory_iterator())
+        played.stored = ScenePlayHarness::ReadText(fs::directory_iterator(preferences)->path());
+    return played;
+}
+
+std::string BestMovesEntry(int moves)
+{
+    // The level plays at build index 2, level 0's place.
+    return "\"BestMoves1\":" + std::to_string(moves);
+}
+} // namespace
+
+// Level 8's goal lies under the door. From the tile beside it the tap on the goal meets the door and
+// nothing happens; from the switch, with the door down, the solver's five taps finish the level.
+TEST(LaterChaptersPlayer, ThePressureSwitchsDoorOpensTheGoalOnlyWhileTheCharacterHoldsIt)
+{
+    const LevelSource::Level level = ReadLevel(8);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    ASSERT_EQ(solved.moves, 5);
+    ASSERT_EQ(LevelSolver::StepText(solved.solution[3]), "tap (0, 0, -1) +y"); // onto the switch
+    const Played finished = PlayTaps(level, solved.solution);
+    EXPECT_NE(finished.stored.find(BestMovesEntry(5)), std::string::npos) << finished.stored << finished.log;
+
+    // Along the row to (1, 0, 0), beside the goal, and a tap on the goal's top there: the door is up.
+    std::vector<LevelSolver::Step> blocked(solved.solution.begin(), solved.solution.begin() + 3);
+    LevelSolver::Step aside = blocked.back();
+    aside.tile = {1, 0, 0};
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    auto pixel = camera.ScreenPoint(LevelView::FaceCentre(aside.tile, LevelGrid::Direction::PlusY));
+    aside.screenX = pixel[0];
+    aside.screenY = pixel[1];
+    LevelSolver::Step goal = solved.solution.back();
+    blocked.push_back(aside);
+    blocked.push_back(goal);
+    const Played shut = PlayTaps(level, blocked);
+    EXPECT_EQ(shut.stored.find("BestMoves1"), std::string::npos) << shut.stored;
+    EXPECT_EQ(shut.stored.find("\"LevelFinished\":1"), std::string::npos) << shut.stored;
+}
