@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ constexpr int kFramesBetweenTaps = 25;
 // After a step onto a pressure switch its door takes 4.3 s to go down; a swap's slides take 0.8 s.
 constexpr int kDoorFrames = 140;
 constexpr int kSwapFrames = 40;
+// A reload restarts the level 0.9 s after the step; its overlay fades as at the start.
+constexpr int kReloadFrames = kFirstTapFrame + 30;
 // The goal finishes the level two seconds after the last step.
 constexpr int kFramesToFinish = 90;
 
@@ -52,7 +55,7 @@ Played PlayTaps(const LevelSource::Level& level, const std::vector<LevelSolver::
         const int tile = level.TileAt(step.tile);
         const LevelSource::TileKind kind = tile < 0 ? LevelSource::TileKind::Plain : level.tiles[size_t(tile)].kind;
         frame += kFramesBetweenTaps + (kind == LevelSource::TileKind::PressureSwitch ? kDoorFrames : 0) +
-                 (kind == LevelSource::TileKind::SlideSwap ? kSwapFrames : 0);
+                 (kind == LevelSource::TileKind::SlideSwap ? kSwapFrames : 0) + (kind == LevelSource::TileKind::Reload ? kReloadFrames : 0);
     }
     events += R"({"frame": )" + std::to_string(frame + kFramesToFinish) + R"(, "type": "quit"}]})";
 
@@ -110,4 +113,53 @@ TEST(LaterChaptersPlayer, ThePressureSwitchsDoorOpensTheGoalOnlyWhileTheCharacte
     const Played shut = PlayTaps(level, blocked);
     EXPECT_EQ(shut.stored.find("BestMoves1"), std::string::npos) << shut.stored;
     EXPECT_EQ(shut.stored.find("\"LevelFinished\":1"), std::string::npos) << shut.stored;
+}
+
+// Level 16: the bridge waits hidden far below the gap; the step onto the swap tile brings it in, and
+// the solver's taps walk across it into the goal.
+TEST(LaterChaptersPlayer, TheSlideSwapBringsTheHiddenBridgeIntoTheGap)
+{
+    const LevelSource::Level level = ReadLevel(16);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    ASSERT_EQ(solved.mechanicsUsed, std::vector<std::string>{"slide swap"});
+    const Played played = PlayTaps(level, solved.solution);
+    EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
+}
+
+// Level 21: a step onto a reload tile restarts the level, with the character back at its start,
+// from where the solver's whole solution finishes it at par.
+TEST(LaterChaptersPlayer, AStepOntoAReloadTileRestartsTheLevel)
+{
+    const LevelSource::Level level = ReadLevel(21);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    std::vector<LevelSolver::Step> taps;
+    LevelGrid::Cell at = level.characterTile;
+    // Along the solution to the first tile beside a reload tile, and onto it.
+    for (size_t k = 0; k <= solved.solution.size() && taps.empty(); ++k)
+    {
+        if (k > 0)
+            at = solved.solution[k - 1].tile;
+        for (const LevelSource::Tile& t : level.tiles)
+        {
+            const LevelGrid::Cell d = t.at - at;
+            if (t.kind != LevelSource::TileKind::Reload || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
+                continue;
+            taps.assign(solved.solution.begin(), solved.solution.begin() + long(k));
+            LevelSolver::Step onto = solved.solution.front();
+            onto.tile = t.at;
+            const auto pixel = camera.ScreenPoint(LevelView::FaceCentre(t.at, LevelGrid::Direction::PlusY));
+            onto.screenX = pixel[0];
+            onto.screenY = pixel[1];
+            taps.push_back(onto);
+            break;
+        }
+    }
+    ASSERT_FALSE(taps.empty()) << "no reload tile beside the solution's way";
+    taps.insert(taps.end(), solved.solution.begin(), solved.solution.end());
+    const Played played = PlayTaps(level, taps);
+    EXPECT_EQ(ScenePlayHarness::CountIn(played.log, Game::Texts::kReloadText), 1u) << played.log;
+    EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
 }

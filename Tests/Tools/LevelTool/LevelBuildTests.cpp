@@ -150,3 +150,30 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
 }
+
+// Chapters 2 and 3: each brings in its mechanic alone in its first level and keeps it in every later
+// one, combined with the earlier ones; the steps of the solution (moves and turns) never fall.
+TEST(LevelBuildLaterChapters, EachChapterOpensWithItsMechanicAloneAndNeverGetsEasier)
+{
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    constexpr size_t kChapterLength = 8;
+    const std::pair<size_t, const char*> chapters[] = {{8, "pressure switch"}, {16, "slide swap"}};
+    for (const auto& [first, mechanic] : chapters)
+    {
+        ASSERT_GE(levels.size(), first + kChapterLength);
+        EXPECT_EQ(levels[first].result.mechanicsUsed, std::vector<std::string>{mechanic}) << levels[first].level.file;
+        for (size_t i = first; i < first + kChapterLength; ++i)
+        {
+            const auto& used = levels[i].result.mechanicsUsed;
+            EXPECT_NE(std::find(used.begin(), used.end(), mechanic), used.end()) << levels[i].level.file;
+            if (i > first)
+            {
+                EXPECT_GE(levels[i].result.moves + levels[i].result.turns, levels[i - 1].result.moves + levels[i - 1].result.turns)
+                    << levels[i].level.file;
+            }
+        }
+        EXPECT_GT(levels[first + kChapterLength - 1].result.mechanicsUsed.size(), 2u) << "the chapter ends with everything together";
+    }
+}
