@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "Tests/Classes/GeneratedLevelFirst.h"
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -93,14 +93,6 @@ std::string Touch(int frame, const char* type, int x, int y)
            R"(, "y": )" + std::to_string(y) + "},";
 }
 
-LevelSource::Level ReadLevel(const char* file)
-{
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + "/" + file, level, error)) << error.Message();
-    return level;
-}
-
 } // namespace
 
 // Level 1's solution in the player: only the column's foot at the origin carries a handle; an upward
@@ -109,7 +101,7 @@ LevelSource::Level ReadLevel(const char* file)
 // across it into the goal.
 TEST(ChapterOnePlayer, TheBridgeLevelsTurnIsADragAndItsTapsCrossTheTurnedColumn)
 {
-    const LevelSource::Level level = ReadLevel("level-01.json");
+    const LevelSource::Level level = BundledLevel(1);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_EQ(solved.solution.size(), 4u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tests/Classes/GeneratedLevelFirst.h"
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -26,16 +26,6 @@ constexpr int kSwapFrames = 40;
 constexpr int kReloadFrames = kFirstTapFrame + 30;
 // The goal finishes the level two seconds after the last step.
 constexpr int kFramesToFinish = 90;
-
-LevelSource::Level ReadLevel(int index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/level-%02d.json", index);
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
-    return level;
-}
 
 struct Played
 {
@@ -91,7 +81,7 @@ std::string BestMovesEntry(int moves)
 // nothing happens; from the switch, with the door down, the solver's five taps finish the level.
 TEST(LaterChaptersPlayer, ThePressureSwitchsDoorOpensTheGoalOnlyWhileTheCharacterHoldsIt)
 {
-    const LevelSource::Level level = ReadLevel(8);
+    const LevelSource::Level level = BundledLevel(8);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_EQ(solved.moves, 5);
@@ -119,7 +109,7 @@ TEST(LaterChaptersPlayer, ThePressureSwitchsDoorOpensTheGoalOnlyWhileTheCharacte
 // the solver's taps walk across it into the goal.
 TEST(LaterChaptersPlayer, TheSlideSwapBringsTheHiddenBridgeIntoTheGap)
 {
-    const LevelSource::Level level = ReadLevel(16);
+    const LevelSource::Level level = BundledLevel(16);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_EQ(solved.mechanicsUsed, std::vector<std::string>{"slide swap"});
@@ -131,7 +121,7 @@ TEST(LaterChaptersPlayer, TheSlideSwapBringsTheHiddenBridgeIntoTheGap)
 // from where the solver's whole solution finishes it at par.
 TEST(LaterChaptersPlayer, AStepOntoAReloadTileRestartsTheLevel)
 {
-    const LevelSource::Level level = ReadLevel(21);
+    const LevelSource::Level level = BundledLevel(21);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     const LevelView::Camera camera(level.cameraPosition, level.cameraSize);

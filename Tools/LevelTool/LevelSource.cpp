@@ -301,32 +301,33 @@ private:
                 m_Level.obstacleMechanic = true;
             else if (text == "scenery")
                 m_Level.scenery = true;
-            else if (text == "move limit")
-            {
-                if (auto refusal = ReadMoveLimit(m, key))
-                    return refusal;
-            }
-            else if (text == "raise switch")
-            {
-                if (auto refusal = ReadRaiseSwitch(m, key))
-                    return refusal;
-            }
-            else if (text == "pressure switch")
-            {
-                if (auto refusal = ReadPressureSwitch(m, key))
-                    return refusal;
-            }
-            else if (text == "slide swap")
-            {
-                if (auto refusal = ReadSlideSwap(m, key))
-                    return refusal;
-            }
             else if (text == "reload")
                 m_Level.reload = true;
+            else if (const auto reader = MechanicReader(text))
+            {
+                if (auto refusal = (this->*reader)(m, key))
+                    return refusal;
+            }
             else
                 return Refusal{key, "\"" + text + "\" is a mechanic the solver does not model"};
         }
         return std::nullopt;
+    }
+
+    // The mechanics that come with settings of their own, each read by its own step.
+    using MechanicStep = std::optional<Refusal> (Reader::*)(const Value&, const std::string&);
+    static MechanicStep MechanicReader(const std::string& name)
+    {
+        const std::pair<const char*, MechanicStep> kMechanics[] = {{"move limit", &Reader::ReadMoveLimit},
+                                                                   {"raise switch", &Reader::ReadRaiseSwitch},
+                                                                   {"pressure switch", &Reader::ReadPressureSwitch},
+                                                                   {"slide swap", &Reader::ReadSlideSwap}};
+        for (const auto& [known, step] : kMechanics)
+        {
+            if (name == known)
+                return step;
+        }
+        return nullptr;
     }
 
     std::optional<Refusal> ReadMoveLimit(const Value& m, const std::string& key)

@@ -1,11 +1,26 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelSource.h"
+
+// A level source of Content/Levels by its index.
+inline LevelSource::Level BundledLevel(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/level-%02d.json", index);
+    LevelSource::Level level;
+    LevelSource::Error error;
+    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
+    return level;
+}
 
 // The build's generated scenes with one level's scene and assets at build index 2, where the start
 // scene goes: the player opens that level first.
