@@ -153,3 +153,27 @@ TEST(LaterChaptersPlayer, AStepOntoAReloadTileRestartsTheLevel)
     EXPECT_EQ(ScenePlayHarness::CountIn(played.log, Game::Texts::kReloadText), 1u) << played.log;
     EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
 }
+
+// The levels walked without a turn, where the mechanics meet: the solver's taps finish each at par.
+TEST(LaterChaptersPlayer, TheSolversTapsFinishTheLevelsWhereTheMechanicsMeet)
+{
+    struct Case
+    {
+        int level;
+        const char* meeting;
+    };
+    const Case cases[] = {
+        {11, "the door, an obstacle and the move limit"},
+        {19, "the door and the slide swap"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.meeting);
+        const LevelSource::Level level = BundledLevel(c.level);
+        const LevelSolver::Result solved = LevelSolver::Solve(level);
+        ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+        ASSERT_EQ(solved.turns, 0);
+        const Played played = PlayTaps(level, solved.solution);
+        EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
+    }
+}
