@@ -24,6 +24,8 @@ constexpr int kDoorFrames = 140;
 constexpr int kSwapFrames = 40;
 // A reload restarts the level 0.9 s after the step; its overlay fades as at the start.
 constexpr int kReloadFrames = kFirstTapFrame + 30;
+// The raise switch sinks for a second and raises its tiles for two.
+constexpr int kRaiseFrames = 120;
 // The goal finishes the level two seconds after the last step.
 constexpr int kFramesToFinish = 90;
 
@@ -45,7 +47,8 @@ Played PlayTaps(const LevelSource::Level& level, const std::vector<LevelSolver::
         const int tile = level.TileAt(step.tile);
         const LevelSource::TileKind kind = tile < 0 ? LevelSource::TileKind::Plain : level.tiles[size_t(tile)].kind;
         frame += kFramesBetweenTaps + (kind == LevelSource::TileKind::PressureSwitch ? kDoorFrames : 0) +
-                 (kind == LevelSource::TileKind::SlideSwap ? kSwapFrames : 0) + (kind == LevelSource::TileKind::Reload ? kReloadFrames : 0);
+                 (kind == LevelSource::TileKind::SlideSwap ? kSwapFrames : 0) + (kind == LevelSource::TileKind::Reload ? kReloadFrames : 0) +
+                 (kind == LevelSource::TileKind::RaiseSwitch ? kRaiseFrames : 0);
     }
     events += R"({"frame": )" + std::to_string(frame + kFramesToFinish) + R"(, "type": "quit"}]})";
 
@@ -165,6 +168,8 @@ TEST(LaterChaptersPlayer, TheSolversTapsFinishTheLevelsWhereTheMechanicsMeet)
     const Case cases[] = {
         {11, "the door, an obstacle and the move limit"},
         {19, "the door and the slide swap"},
+        {6, "the raise switch, whose trigger took its own tile for the character"},
+        {13, "the raise switch and the door"},
     };
     for (const Case& c : cases)
     {

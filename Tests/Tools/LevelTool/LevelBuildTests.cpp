@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+#include <rapidjson/document.h>
 
 #include "Tools/LevelTool/LevelBuild.h"
 
@@ -116,6 +119,23 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     EXPECT_NE(next, std::string::npos);
     for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+    // The triggers on the ignore-raycast layer meet the character, never the tiles, fixed tiles or
+    // handles they sit in; every other pair of layers still meets.
+    rapidjson::Document parsed;
+    parsed.Parse(managers.c_str());
+    ASSERT_FALSE(parsed.HasParseError());
+    const rapidjson::Value* matrix = nullptr;
+    for (const auto& object : parsed["objects"].GetArray())
+    {
+        if (object["class"] == "PhysicsManager")
+            matrix = &object["fields"]["m_LayerCollisionMatrix"];
+    }
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->Size(), 32u);
+    EXPECT_EQ((*matrix)[2].GetUint(), ~((1u << 8) | (1u << 9) | (1u << 10)));
+    for (unsigned layer : {8u, 9u, 10u})
+        EXPECT_EQ((*matrix)[layer].GetUint(), ~(1u << 2)) << layer;
+    EXPECT_EQ((*matrix)[0].GetUint(), UINT32_MAX);
 
     // The par table of every level holds the solver's answers at the levels' indices.
     const std::string scene = ReadText(out / "level3.json");
