@@ -71,7 +71,11 @@ Image Draw(const LevelSource::Level& level)
                                : level.IsPickable(*tile)        ? level.palette.handle
                                                                 : level.palette.tile;
         const auto [x, y] = cellOrigin(tile->at);
-        Fill(image, x + kGap, y + kGap, cell - 2 * kGap, colour);
+        // A tile that waits for the swap is not there yet: a small mark where it will come in.
+        if (level.IsIncoming(tile->at))
+            Fill(image, x + cell / 3, y + cell / 3, std::max(1, cell / 3), level.palette.slideSwap);
+        else
+            Fill(image, x + kGap, y + kGap, cell - 2 * kGap, colour);
     }
     // A door seen from above: a square over the middle of its cell.
     if (level.pressureSwitch)
