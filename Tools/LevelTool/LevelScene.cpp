@@ -1,6 +1,12 @@
 #include "Tools/LevelTool/LevelScene.h"
 
+#include <map>
+
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelRulesPressureSwitch.h"
+#include "Tools/LevelTool/LevelRulesReload.h"
+#include "Tools/LevelTool/LevelRulesSlideSwap.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
@@ -59,6 +65,14 @@ struct Assets
     }
 
     std::string Ref(int id) const { return SceneWriter::Ref(id, file.c_str()); }
+
+    // A mechanic's material, made once by its name.
+    int Named(const char* name, const LevelSource::Colour& c)
+    {
+        const auto found = named.find(name);
+        return found != named.end() ? found->second : named[name] = Material(name, c);
+    }
+    std::map<std::string, int> named;
 };
 
 class LevelWriter
@@ -92,6 +106,15 @@ public:
             StageCounter(*m_Level.moveLimitStages);
         if (m_Level.scenery)
             Scenery();
+        SceneParts parts{m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
+                             Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
+                         }};
+        if (m_Level.pressureSwitch)
+            LevelRulesPressureSwitch::Place(m_Level, parts);
+        if (m_Level.slideSwap)
+            LevelRulesSlideSwap::Place(m_Level, parts);
+        if (m_Level.reload)
+            LevelRulesReload::Place(m_Level, parts);
         Canvas();
         if (m_Finish.completionKey != nullptr)
         {
@@ -116,10 +139,11 @@ public:
     }
 
 private:
-    void Render(const SceneWriter::Node& node, int mesh, int material)
+    void Render(const SceneWriter::Node& node, int mesh, int material, bool shown = true)
     {
         m_Scene.AddComponent(node, "MeshFilter", "\"m_Mesh\": " + m_Assets.Ref(mesh));
-        m_Scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_LightProbeUsage\": 0, \"m_Materials\": [" + m_Assets.Ref(material) + "]");
+        m_Scene.AddComponent(node, "MeshRenderer", std::string("\"m_Enabled\": ") + (shown ? "true" : "false") +
+                                                       ", \"m_LightProbeUsage\": 0, \"m_Materials\": [" + m_Assets.Ref(material) + "]");
     }
 
     void Camera()
@@ -186,9 +210,11 @@ private:
         const auto tile = m_Scene.Add("Tile " + Str(int(index)), m_Board.transform, at, walkable ? kTileLayer : kFixedLayer, kTileTagId);
         m_Scene.AddComponent(tile, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
         m_Scene.AddBehaviour(tile, kTileHeightMarker, "\"heightIndex\": " + Str(source.height));
+        // A sliding tile draws itself: the swap shows and hides the renderer of the object it moves.
+        const bool slides = m_Level.IsIncoming(source.at) || m_Level.IsOutgoing(source.at);
         Placement blockAt;
         blockAt.scale = {kCubeScale, kCubeScale, kCubeScale};
-        const auto block = m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
+        const auto block = slides ? tile : m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
         int material = walkable ? m_Assets.tile : m_Assets.fixed;
         if (m_Level.IsPickable(source))
         {
@@ -201,7 +227,7 @@ private:
         }
         if (source.kind == TileKind::Goal || source.at == m_Level.goalTile)
             material = m_Assets.goal;
-        Render(block, m_Assets.cube, material);
+        Render(block, m_Assets.cube, material, !m_Level.IsIncoming(source.at));
         return tile;
     }
 

@@ -51,6 +51,9 @@ constexpr Script kScripts[] = {
     {kEndingGoal, "LevelGoal", Game::kTapToMoveNamespace, Game::kImage},
     {kPrefFlagSetter, "PrefFlagSetter", Game::kNamespace, Game::kImage},
     {kMarkDoneOnArrival, "MarkDoneOnArrival", Game::kNamespace, Game::kImage},
+    {kPressureSwitch, "PressureSwitch", Game::kNamespace, Game::kImage},
+    {kSlideSwapTrigger, "SlideSwapTrigger", Game::kNamespace, Game::kImage},
+    {kDockOrReloadTrigger, "DockOrReloadTrigger", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {
