@@ -262,6 +262,8 @@ constexpr const char* kFlyAwayMessage = "HideFlyingObject";
 
 // --- Chapter completion: one key per chapter, also the chapter's completion achievement ---
 constexpr const char* kChapterCompleteKeys[] = {"ChapterComplete1", "ChapterComplete2", "ChapterComplete3", "ChapterComplete4", "ChapterComplete5"};
+// The managed name of PrefFlagSetter's MarkDone, which the arrival at a chapter's last goal reaches.
+constexpr const char* kMarkDoneMethod = "MarkDone";
 
 // --- Achievements and the game service ---
 // The few-moves achievements of chapters 1 to 4, and chapter 5's extra one.
@@ -274,4 +276,10 @@ constexpr const char* kSignInFailedText = "Signing in to the game service failed
 constexpr const char* kDescriptionCountPrefix = "Achievement descriptions loaded: ";
 constexpr const char* kDescriptionCountSuffix = " in all";
 constexpr const char* kNoDescriptionsText = "No achievement descriptions";
+
+// --- The in-level menu button ---
+// The panel animator's bool parameter: true shows the panel.
+constexpr const char* kMenuOpenParameter = "MenuOpen";
+// The second message that closes the panel (the first is the turn-started message).
+constexpr const char* kCloseMenuMessage = "CloseMenu";
 } // namespace Game::Texts
