@@ -168,11 +168,11 @@ GfxDevice* CreateClientOrRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flag
     return client;
 }
 
-GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded)
+GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded, uint32_t mainStreamSize)
 {
     GfxDeviceClient::SetStagePreparer(&PrepareStageParameters);
     const uint32_t flags = threaded ? kGfxCreateThreaded : 0u;
-    GfxDeviceClient* client = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, threaded, flags, kGfxMainStreamSize);
+    GfxDeviceClient* client = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, threaded, flags, mainStreamSize);
     client->GetWorker()->StartupWith(backEnd, threaded);
     client->AttachBackEnd(backEnd);
     g_GfxThreadingMode = threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded;

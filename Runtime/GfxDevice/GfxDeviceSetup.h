@@ -69,7 +69,7 @@ GfxDevice* CreateClientOrRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flag
 // the caller made and made current on this thread. The client's worker owns the back-end from now on;
 // install the client with SetGfxDevice and destroy it with DestroyGfxDevice.
 class GfxDeviceClient;
-GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded);
+GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded, uint32_t mainStreamSize = 8u * 1024u * 1024u);
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool passedFlag);
 
 // Destroys the current device (and the back-end behind a client), then the state made for it.

@@ -194,3 +194,88 @@ private:
 };
 
 using RecordingGfxDevice = RecordingGfxDeviceT<GfxDevice>;
+
+// A back-end as the threaded client drives it: the recording device on the threadable base, with the
+// values of the calls a replay test checks written into the call list ("SetViewport 1 2 3 4"). The
+// worker thread records; read the list only after the client has waited for the worker (Finish).
+class RecordingThreadableGfxDevice : public RecordingGfxDeviceT<GfxThreadableDevice>
+{
+public:
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        std::vector<GfxBuffer*> vertexBuffers;
+        VertexDeclaration* declaration;
+        uint32_t channels;
+        int rangeCount;
+    };
+    ~RecordingThreadableGfxDevice() override
+    {
+        if (this->m_BackBufferColor != nullptr)
+            this->ReleaseBackBuffer();
+    }
+
+    std::vector<Draw> draws;
+    int declarationLookups = 0;
+    int contextAcquires = 0;
+    int contextReleases = 0;
+    std::vector<std::vector<uint8_t>> shaderBlocks;
+
+    void RecordValues(const char* name, std::initializer_list<long long> values)
+    {
+        std::string text = name;
+        for (long long v : values)
+            text += " " + std::to_string(v);
+        this->calls.push_back(text);
+    }
+
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float, int stencil) override
+    {
+        RecordValues("Clear", {static_cast<long long>(flags), static_cast<long long>(color.r * 255.0f), stencil});
+    }
+    void SetViewport(const RectInt& rect) override { RecordValues("SetViewport", {rect.x, rect.y, rect.width, rect.height}); }
+    void SetScissorRect(const RectInt& rect) override { RecordValues("SetScissorRect", {rect.x, rect.y, rect.width, rect.height}); }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout&) override
+    {
+        ++declarationLookups;
+        return &m_Declaration;
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange*,
+                     int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override
+    {
+        Draw draw{indexBuffer, {}, declaration, channels.channelMask, rangeCount};
+        for (int i = 0; i < streamCount; ++i)
+            draw.vertexBuffers.push_back(streams[i].buffer);
+        draws.push_back(draw);
+        this->Record("DrawBuffers");
+    }
+    void UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t size, int width, int height, int, int, uint32_t,
+                         int, int) override
+    {
+        RecordValues("UploadTexture2D", {static_cast<long long>(texture), static_cast<long long>(size), width, height});
+        uploadedTexture.assign(data, data + size);
+    }
+    void PresentFrameImpl() override { this->Record("PresentFrameImpl"); }
+    void AcquireContextOnCurrentThread() override { ++contextAcquires; }
+    void ReleaseContextFromCurrentThread() override { ++contextReleases; }
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const*,
+                                  const uint8_t* const* parameterBuffers) override
+    {
+        this->Record("SetShadersOnRenderThread");
+        shaderBlocks.clear();
+        for (int stage = 0; stage < 6; ++stage)
+        {
+            const uint8_t* block = parameterBuffers[stage];
+            shaderBlocks.emplace_back(programs[stage] != nullptr && block != nullptr ? std::vector<uint8_t>(block, block + 16)
+                                                                                      : std::vector<uint8_t>());
+        }
+    }
+
+    std::vector<uint8_t> uploadedTexture;
+
+private:
+    class Declaration : public VertexDeclaration
+    {
+    };
+    Declaration m_Declaration;
+};

@@ -24,15 +24,6 @@
 
 namespace
 {
-template <class Payload>
-uint64_t LargestInlineItemOf(const Payload& payload)
-{
-    if constexpr (requires { payload.LargestInlineItem(); })
-        return payload.LargestInlineItem();
-    else
-        return 0;
-}
-
 std::string DescriptionKey(const void* description, size_t size)
 {
     return std::string(static_cast<const char*>(description), size);
@@ -76,7 +67,8 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t mainStr
     m_ClientThread = GetCurrentThreadID();
     if (threaded)
         m_MainStream.Create(ProducerConsumerBuffer::kModeRing, mainStreamSize);
-    InvalidateState();
+    GfxDevice::InvalidateState();
+    ResetMatrices();
     if ((flags & (kGfxCreateClientOnly | kGfxCreateSecondary)) == 0)
         m_Worker = TAVIX_NEW(GfxDeviceWorker, MemoryLabel::GfxThread, 4, &m_MainStream);
     m_BackBufferColor = MakeBackBufferRecord(true);
@@ -159,32 +151,6 @@ GfxDeviceClient::~GfxDeviceClient()
 
 // --- Writing ---------------------------------------------------------------------------------------
 
-template <class Payload>
-bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
-{
-    // An inline item never splits, so one larger than the ring could never find room: refuse it
-    // before the id goes in, or the reader would wait for a payload that never comes.
-    const uint64_t largest = LargestInlineItemOf(payload);
-    if (largest > m_MainStream.GetCapacity())
-    {
-        ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
-                           "it is dropped",
-                           static_cast<unsigned>(id), static_cast<unsigned long long>(largest)));
-        return false;
-    }
-    m_Writer.Id(id);
-    payload.Transfer(m_Writer);
-    const GfxCommandInfo* info = GetGfxCommandInfo(id);
-    if (info->then == kGfxCommandThenNONE)
-        return true;
-    if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))
-        m_Writer.Id(kGfxCmdCreateGpuProgram);
-    m_Writer.Publish();
-    if (info->then == kGfxCommandThenWAIT)
-        WaitForReply();
-    return true;
-}
-
 bool GfxDeviceClient::Write(GfxCommandId id)
 {
     struct Empty
@@ -223,6 +189,13 @@ void GfxDeviceClient::WriteBulkData(const void* data, uint64_t size, uint32_t fl
 void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    ResetMatrices();
+    TAVIX_CLIENT_FORWARD_OR(m_Device->InvalidateState());
+    Write(kGfxCmdInvalidateState);
+}
+
+void GfxDeviceClient::ResetMatrices()
+{
     m_WorldMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
@@ -230,10 +203,6 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinMatrices[kBuiltinMatrixView].SetIdentity();
     m_BuiltinMatrices[kBuiltinMatrixViewProjection].SetIdentity();
     m_MatrixDirty = kWorldMatrixDirty | kViewMatrixDirty | kProjectionMatrixDirty;
-    if (m_Device == nullptr && !m_Serializing)
-        return;
-    TAVIX_CLIENT_FORWARD_OR(m_Device->InvalidateState());
-    Write(kGfxCmdInvalidateState);
 }
 
 void GfxDeviceClient::SetFramesInFlight(int count)

@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
@@ -237,6 +239,7 @@ private:
     const Record* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
                                     const Record* (*create)(GfxDevice&, const Desc&));
     void WaitForReply();
+    void ResetMatrices();
     void ForEachActiveSurface(uint32_t usage, bool colors, bool depth);
     ClientRenderSurface* MakeBackBufferRecord(bool color);
     void CopySurfaceRecord(ClientRenderSurface& target, const ClientRenderSurface& source);
@@ -279,3 +282,43 @@ private:
     std::atomic<bool> m_ProgramRequestPending{false};
     dynamic_array<uint8_t> m_StageScratch;
 };
+
+namespace GfxDeviceClientDetail
+{
+template <class Payload>
+uint64_t LargestInlineItemOf(const Payload& payload)
+{
+    if constexpr (requires { payload.LargestInlineItem(); })
+        return payload.LargestInlineItem();
+    else
+        return 0;
+}
+
+} // namespace GfxDeviceClientDetail
+
+template <class Payload>
+bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
+{
+    // An inline item never splits, so one larger than the ring could never find room: refuse it
+    // before the id goes in, or the reader would wait for a payload that never comes.
+    const uint64_t largest = GfxDeviceClientDetail::LargestInlineItemOf(payload);
+    if (largest > m_MainStream.GetCapacity())
+    {
+        ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
+                           "it is dropped",
+                           static_cast<unsigned>(id), static_cast<unsigned long long>(largest)));
+        return false;
+    }
+    m_Writer.Id(id);
+    payload.Transfer(m_Writer);
+    const GfxCommandInfo* info = GetGfxCommandInfo(id);
+    if (info->then == kGfxCommandThenNONE)
+        return true;
+    if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))
+        m_Writer.Id(kGfxCmdCreateGpuProgram);
+    m_Writer.Publish();
+    if (info->then == kGfxCommandThenWAIT)
+        WaitForReply();
+    return true;
+}
+
