@@ -248,6 +248,7 @@ void DestroyGfxDevice()
     UninstallGfxDeviceTextureBridge();
     TAVIX_DELETE(g_CurrentGfxDevice, MemoryLabel::GfxDevice);
     g_CurrentGfxDevice = nullptr;
+    g_GfxThreadingMode = kGfxThreadingModeDirect;
     ReleaseGraphicsCapsState();
     DestroyTextureIdMap();
     DestroyRenderSurfaceOwnerMap();

@@ -30,6 +30,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
         m_Thread->Join(true);
         TAVIX_DELETE(m_Thread, MemoryLabel::GfxThread);
         m_Thread = nullptr;
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AcquireContextOnCurrentThread();
     }
     if (m_RealDevice != nullptr)
     {
@@ -61,6 +63,9 @@ GfxDevice* GfxDeviceWorker::StartupWith(GfxDevice* backEnd, bool threaded)
     backEnd->ReleaseContextFromCurrentThread();
     m_Thread->Run(&ThreadEntry, this, 0, GetThreadAffinity());
     m_Thread->SetPriority(GetThreadPriority());
+    // Until the thread holds the context, this thread would still pass as the back-end's owner and
+    // could call it directly without a context.
+    m_ReplySemaphore.Wait();
     return backEnd;
 }
 
@@ -71,7 +76,10 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     SetRealGfxDeviceOwnerThread();
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
+    worker.m_ReplySemaphore.Signal();
     worker.Run();
+    // The thread ends: the context goes back to whoever destroys the back-end.
+    worker.m_RealDevice->ReleaseContextFromCurrentThread();
     return nullptr;
 }
 
