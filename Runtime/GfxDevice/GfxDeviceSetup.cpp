@@ -90,6 +90,30 @@ bool GetRealGfxDeviceOwnerCheck()
     return g_RealGfxDevice == nullptr || pthread_equal(g_RealGfxDeviceOwner.load(std::memory_order_acquire), GetCurrentThreadID()) != 0;
 }
 
+ScopedGfxBackEndAccess::ScopedGfxBackEndAccess()
+{
+    Begin(g_CurrentGfxDevice);
+}
+
+ScopedGfxBackEndAccess::ScopedGfxBackEndAccess(GfxDevice& client)
+{
+    Begin(&client);
+}
+
+void ScopedGfxBackEndAccess::Begin(GfxDevice* client)
+{
+    if (client == nullptr || g_RealGfxDevice == nullptr || client == g_RealGfxDevice || GetRealGfxDeviceOwnerCheck())
+        return;
+    m_Client = client;
+    m_Client->AcquireContextOnCurrentThread();
+}
+
+ScopedGfxBackEndAccess::~ScopedGfxBackEndAccess()
+{
+    if (m_Client != nullptr)
+        m_Client->ReleaseContextFromCurrentThread();
+}
+
 void SetGfxThreadingMode(GfxThreadingMode mode)
 {
     g_GfxThreadingMode = mode;

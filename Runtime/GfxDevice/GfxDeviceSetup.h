@@ -83,6 +83,24 @@ void SetRealGfxDeviceOwnerThread();
 // True when there is no back-end behind a client, or the calling thread owns it.
 bool GetRealGfxDeviceOwnerCheck();
 
+// For code that works on the back-end (its GL objects) rather than through the device's operations:
+// behind a client, from a thread that does not own the back-end, the client hands the context to the
+// calling thread for the scope (AcquireContextOnCurrentThread / ReleaseContextFromCurrentThread). In
+// direct mode, and on the thread that owns the back-end, it does nothing.
+class ScopedGfxBackEndAccess
+{
+public:
+    ScopedGfxBackEndAccess();
+    explicit ScopedGfxBackEndAccess(GfxDevice& client);
+    ~ScopedGfxBackEndAccess();
+    ScopedGfxBackEndAccess(const ScopedGfxBackEndAccess&) = delete;
+    ScopedGfxBackEndAccess& operator=(const ScopedGfxBackEndAccess&) = delete;
+
+private:
+    void Begin(GfxDevice* client);
+    GfxDevice* m_Client = nullptr;
+};
+
 void SetGfxThreadingMode(GfxThreadingMode mode);
 GfxThreadingMode GetGfxThreadingMode();
 

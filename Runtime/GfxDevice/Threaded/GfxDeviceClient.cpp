@@ -38,27 +38,6 @@ Record* NewStateRecord(const void* description, size_t size)
 }
 } // namespace
 
-// Between the outermost acquire and its release the calling thread owns the back-end; used for the
-// operations that have no command in this part, so they still run in stream order.
-struct GfxDeviceClient::BackEndAccess
-{
-    explicit BackEndAccess(GfxDeviceClient& client) : m_Client(client), m_Handed(client.m_Serializing && client.m_Threaded)
-    {
-        if (m_Handed)
-            m_Client.AcquireContextOnCurrentThread();
-    }
-    ~BackEndAccess()
-    {
-        if (m_Handed)
-            m_Client.ReleaseContextFromCurrentThread();
-    }
-    BackEndAccess(const BackEndAccess&) = delete;
-    BackEndAccess& operator=(const BackEndAccess&) = delete;
-
-    GfxDeviceClient& m_Client;
-    bool m_Handed;
-};
-
 // --- Construction, attachment, destruction ----------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t mainStreamSize)
@@ -454,7 +433,7 @@ void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& propertie
 {
     if (m_Device == nullptr)
         return;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     m_Device->ApplyShaderProperties(properties);
 }
 
@@ -1505,7 +1484,7 @@ void GfxDeviceClient::RecreateDeviceResources()
 {
     if (m_Device == nullptr)
         return;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     m_Device->RecreateDeviceResources();
 }
 
@@ -1528,7 +1507,7 @@ void* GfxDeviceClient::GetNativeGfxDevice()
 {
     if (m_Device == nullptr)
         return nullptr;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     return m_Device->GetNativeGfxDevice();
 }
 
@@ -1536,7 +1515,7 @@ NativeHandle GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 {
     if (m_Device == nullptr)
         return nullptr;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     return m_Device->GetNativeTexturePointer(texture);
 }
 
@@ -1544,7 +1523,7 @@ NativeHandle GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
     if (m_Device == nullptr || buffer == nullptr)
         return nullptr;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     return m_Device->GetNativeVertexBufferPointer(RealBufferOf(buffer));
 }
 
@@ -1552,7 +1531,7 @@ NativeHandle GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
     if (m_Device == nullptr || buffer == nullptr)
         return nullptr;
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     return m_Device->GetNativeIndexBufferPointer(RealBufferOf(buffer));
 }
 
@@ -1648,6 +1627,6 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
         return nullptr;
     if (m_Threaded)
         ErrorString("GfxDeviceClient: dynamic geometry does not run behind the threaded client yet");
-    BackEndAccess access(*this);
+    ScopedGfxBackEndAccess access(*this);
     return m_Device->CreateDynamicVBO();
 }

@@ -233,8 +233,6 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
 
 private:
-    struct BackEndAccess; // the context hand-over around a direct call
-
     template <class Desc, class Record>
     const Record* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
                                     const Record* (*create)(GfxDevice&, const Desc&));

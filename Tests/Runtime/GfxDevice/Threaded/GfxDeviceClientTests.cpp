@@ -469,3 +469,32 @@ TEST_F(ClientOverRecording, WithoutAThreadEveryOperationReachesTheBackEndAtOnce)
     m_Client->DeleteBuffer(buffer);
     EXPECT_EQ(Count("DeleteBuffer"), 1u);
 }
+
+TEST_F(ClientOverRecording, BackEndAccessHandsTheContextOverOnlyBehindAThreadedClient)
+{
+    Start(true);
+    SetGfxDevice(m_Client);
+    {
+        ScopedGfxBackEndAccess access;
+        EXPECT_EQ(m_Client->GetContextNesting(), 1);
+        EXPECT_TRUE(GetRealGfxDeviceOwnerCheck()) << "this thread may call the back-end now";
+        {
+            ScopedGfxBackEndAccess nested;
+            EXPECT_EQ(m_Client->GetContextNesting(), 1) << "the owner needs no second hand-over";
+        }
+    }
+    EXPECT_EQ(m_Client->GetContextNesting(), 0);
+    EXPECT_FALSE(GetRealGfxDeviceOwnerCheck()) << "the render thread owns it again";
+    SetGfxDevice(nullptr);
+
+    // Direct: the current device is the back-end, nothing to hand over.
+    SetGfxDevice(m_BackEnd);
+    SetRealGfxDevice(nullptr);
+    {
+        ScopedGfxBackEndAccess access;
+        EXPECT_EQ(m_Client->GetContextNesting(), 0);
+    }
+    SetRealGfxDevice(m_BackEnd);
+    SetRealGfxDeviceOwnerThread();
+    SetGfxDevice(nullptr);
+}
