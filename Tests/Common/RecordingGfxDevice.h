@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 
 // A device for tests of what the device base class does: every operation a concrete device must

@@ -1,13 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Platform/GLContext/GLESPlatformContext.h"
+#include "Bench/Common/BenchGLESDevice.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
@@ -18,7 +15,6 @@
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
@@ -34,19 +30,12 @@ constexpr uint16_t kTriangleIndices[3] = {0, 1, 2};
 
 class ThreadedBenchScope
 {
+    BenchGLESDevice m_Gles; // destroys the current device, the client when there is one
+
 public:
-    explicit ThreadedBenchScope(bool threaded) : material(MemoryLabel::Shader), global(MemoryLabel::Shader)
+    explicit ThreadedBenchScope(bool threaded) : m_Gles(64), material(MemoryLabel::Shader), global(MemoryLabel::Shader)
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        char cwd[4096];
-        if (getenv("MESA_SHADER_CACHE_DIR") == nullptr && getcwd(cwd, sizeof(cwd)) != nullptr)
-            setenv("MESA_SHADER_CACHE_DIR", (std::string(cwd) + "/mesa_shader_cache").c_str(), 1);
-        GLContextDesc desc;
-        desc.width = desc.height = 64;
-        SetGLContextDefaults(desc);
-        InstallGfxDeviceGLESFactory();
-        SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);
-        GfxDevice* gles = InitializeGfxDevice(0);
+        GfxDevice* gles = m_Gles.device;
         if (gles == nullptr)
             return;
         if (threaded)
@@ -79,10 +68,6 @@ public:
             device->DeleteBuffer(vertices);
             device->DeleteBuffer(indices);
         }
-        DestroyGfxDevice();
-        SetGfxDeviceFactory(kGfxBackEndGLES, nullptr);
-        SetSelectedRenderingAPI(kRenderingAPINone);
-        SetGLContextDefaults(GLContextDesc{});
     }
 
     // As pass application does it for either kind of device.

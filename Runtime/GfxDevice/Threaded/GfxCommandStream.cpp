@@ -2,19 +2,15 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
-const void* GfxCommandReader::Reserve(uint32_t size, uint32_t alignment)
+// The reader trusts the writer's layout; in debug builds a read that leaves the buffer is caught here
+// rather than as a wild read in the replay.
+void GfxCommandReader::CheckBounds(const void*& item, uint32_t size) const
 {
-    const void* item = m_Stream->ReserveRead(size, alignment);
-#ifndef NDEBUG
-    // The reader trusts the writer's layout; in debug builds a read that leaves the buffer is caught
-    // here rather than as a wild read in the replay.
     const uint8_t* begin = m_Stream->GetData();
     const uint8_t* at = static_cast<const uint8_t*>(item);
     if (item == nullptr || at < begin || at + size > begin + m_Stream->GetCapacity())
     {
         ErrorString("GfxCommandReader: a read left the command stream");
-        return nullptr;
+        item = nullptr;
     }
-#endif
-    return item;
 }

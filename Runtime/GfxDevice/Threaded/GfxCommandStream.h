@@ -100,7 +100,14 @@ public:
 
     // Waits for the writer when the item is not published yet. Debug builds check that the item lies
     // in the buffer; a read that fails answers zero bytes.
-    const void* Reserve(uint32_t size, uint32_t alignment);
+    const void* Reserve(uint32_t size, uint32_t alignment)
+    {
+        const void* item = m_Stream->ReserveRead(size, alignment);
+#ifndef NDEBUG
+        CheckBounds(item, size);
+#endif
+        return item;
+    }
 
     void U32(uint32_t& value) { Load(&value, 4, 4); }
     void I32(int32_t& value) { Load(&value, 4, 4); }
@@ -139,6 +146,7 @@ public:
     void Publish() { m_Stream->PublishReads(); }
 
 private:
+    void CheckBounds(const void*& item, uint32_t size) const;
     void Load(void* out, uint32_t size, uint32_t alignment)
     {
         if (const void* item = Reserve(size, alignment))

@@ -923,38 +923,31 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceHandle surface)
     Write(kGfxCmdDeallocRenderSurface, c);
 }
 
-bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceHandle surface, int colorFormat)
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceHandle surface, int format, bool color)
 {
     if (!m_Serializing)
     {
         RenderSurfaceBase* real = RealSurfaceOf(surface);
         if (m_Device == nullptr || real == nullptr)
             return false;
-        std::memcpy(static_cast<void*>(real), static_cast<const void*>(surface), sizeof(RenderSurfaceBase));
-        const bool made = m_Device->CreateColorSurfacePlatform(real, colorFormat);
+        CopyDescriptionToReal(surface);
+        const bool made = color ? m_Device->CreateColorSurfacePlatform(real, format) : m_Device->CreateDepthSurfacePlatform(real, format);
         surface->flags = real->flags;
         return made;
     }
-    CmdSurfaceAndValue c{AsClientSurface(surface), static_cast<uint32_t>(colorFormat)};
-    Write(kGfxCmdCreateColorSurfacePlatform, c);
+    CmdSurfaceAndValue c{AsClientSurface(surface), static_cast<uint32_t>(format)};
+    Write(color ? kGfxCmdCreateColorSurfacePlatform : kGfxCmdCreateDepthSurfacePlatform, c);
     return true;
+}
+
+bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceHandle surface, int colorFormat)
+{
+    return CreateSurfacePlatform(surface, colorFormat, true);
 }
 
 bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceHandle surface, int depthFormat)
 {
-    if (!m_Serializing)
-    {
-        RenderSurfaceBase* real = RealSurfaceOf(surface);
-        if (m_Device == nullptr || real == nullptr)
-            return false;
-        std::memcpy(static_cast<void*>(real), static_cast<const void*>(surface), sizeof(RenderSurfaceBase));
-        const bool made = m_Device->CreateDepthSurfacePlatform(real, depthFormat);
-        surface->flags = real->flags;
-        return made;
-    }
-    CmdSurfaceAndValue c{AsClientSurface(surface), static_cast<uint32_t>(depthFormat)};
-    Write(kGfxCmdCreateDepthSurfacePlatform, c);
-    return true;
+    return CreateSurfacePlatform(surface, depthFormat, false);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceHandle surface)
@@ -981,7 +974,7 @@ void GfxDeviceClient::RetargetRenderSurfaceTexture(RenderSurfaceHandle surface, 
         RenderSurfaceBase* real = RealSurfaceOf(surface);
         if (m_Device == nullptr || real == nullptr)
             return;
-        std::memcpy(static_cast<void*>(real), static_cast<const void*>(surface), sizeof(RenderSurfaceBase));
+        CopyDescriptionToReal(surface);
         m_Device->RetargetRenderSurfaceTexture(real, previous);
         return;
     }

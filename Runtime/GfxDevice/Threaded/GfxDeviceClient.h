@@ -237,6 +237,7 @@ private:
     const Record* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
                                     const Record* (*create)(GfxDevice&, const Desc&));
     void WaitForReply();
+    bool CreateSurfacePlatform(RenderSurfaceHandle surface, int format, bool color);
     void ResetMatrices();
     void ForEachActiveSurface(uint32_t usage, bool colors, bool depth);
     ClientRenderSurface* MakeBackBufferRecord(bool color);

@@ -31,12 +31,6 @@ RenderSurfaceBase* RealOrBackBuffer(GfxDevice& device, RenderSurfaceHandle surfa
     return color ? device.GetBackBufferColorSurface() : device.GetBackBufferDepthSurface();
 }
 
-// The client's copy of the shared fields goes first: the back-end creates from it.
-void CopyDescription(ClientRenderSurface* surface)
-{
-    if (surface != nullptr && surface->real != nullptr)
-        std::memcpy(static_cast<void*>(surface->real), static_cast<const void*>(surface), sizeof(RenderSurfaceBase));
-}
 } // namespace
 
 void GfxDeviceWorker::Replay(uint32_t id)
@@ -179,7 +173,7 @@ void GfxDeviceWorker::Replay(uint32_t id)
     case kGfxCmdCreateDepthSurfacePlatform:
     {
         const CmdSurfaceAndValue c = ReadPayload<CmdSurfaceAndValue>(r);
-        CopyDescription(c.surface);
+        CopyDescriptionToReal(c.surface);
         const bool made = id == kGfxCmdCreateColorSurfacePlatform
                               ? device.CreateColorSurfacePlatform(c.surface->real, static_cast<int>(c.value))
                               : device.CreateDepthSurfacePlatform(c.surface->real, static_cast<int>(c.value));
@@ -194,7 +188,7 @@ void GfxDeviceWorker::Replay(uint32_t id)
     case kGfxCmdRetargetRenderSurfaceTexture:
     {
         const CmdSurfaceAndValue c = ReadPayload<CmdSurfaceAndValue>(r);
-        CopyDescription(c.surface);
+        CopyDescriptionToReal(c.surface);
         device.RetargetRenderSurfaceTexture(c.surface->real, static_cast<TextureID>(c.value));
         stream.PublishReads();
         break;

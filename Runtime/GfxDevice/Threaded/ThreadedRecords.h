@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -57,6 +58,13 @@ inline ClientRenderSurface* AsClientSurface(RenderSurfaceHandle surface)
 inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceHandle surface)
 {
     return surface != nullptr ? AsClientSurface(surface)->real : nullptr;
+}
+
+// The back-end creates and retargets from the shared fields, so the client's copy goes first.
+inline void CopyDescriptionToReal(RenderSurfaceHandle surface)
+{
+    if (surface != nullptr && AsClientSurface(surface)->real != nullptr)
+        std::memcpy(static_cast<void*>(AsClientSurface(surface)->real), static_cast<const void*>(surface), sizeof(RenderSurfaceBase));
 }
 
 // A compute program as the engine holds it behind the client: a cell with the back-end's program.
