@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -497,4 +498,30 @@ TEST_F(ClientOverRecording, BackEndAccessHandsTheContextOverOnlyBehindAThreadedC
     SetRealGfxDevice(m_BackEnd);
     SetRealGfxDeviceOwnerThread();
     SetGfxDevice(nullptr);
+}
+
+TEST_F(ClientOverRecording, ProgramsMadeOnAnotherThreadAreServedThroughTheClientThreadsNextPublish)
+{
+    Start(true);
+    // From the client's thread: written and waited for at once.
+    CreateGpuProgramOutput output;
+    m_Client->CreateGpuProgram(4, core::string("first"), output);
+    EXPECT_EQ(Count("CreateGpuProgram"), 1u);
+
+    // From a loader thread: it never writes into the stream; the client thread's next published
+    // command carries the request.
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        CreateGpuProgramOutput loaderOutput;
+        m_Client->CreateGpuProgram(4, core::string("second"), loaderOutput);
+        done.store(true);
+    });
+    while (!done.load())
+    {
+        m_Client->Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    loader.join();
+    Sync();
+    EXPECT_EQ(Count("CreateGpuProgram"), 2u);
 }
