@@ -223,11 +223,12 @@ void GfxDeviceClient::BlendBarrier()
     Write(kGfxCmdBlendBarrier);
 }
 
-template <class Desc, class Record>
-const Record* GfxDeviceClient::FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
-                                                 const Record* (*create)(GfxDevice&, const Desc&))
+// One record per description for the life of the client: the first use writes the create command
+// (the worker fills the record), or without a thread asks the back-end at once.
+template <class Desc, class Record, class DeviceState>
+const DeviceState* GfxDeviceClient::FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
+                                                      const DeviceState* (GfxDevice::*create)(const Desc&))
 {
-    (void)create;
     const std::string key = DescriptionKey(&description, sizeof(Desc));
     auto found = map.find(key);
     if (found != map.end())
@@ -239,44 +240,31 @@ const Record* GfxDeviceClient::FindOrCreateState(std::map<std::string, Record*>&
         CmdState<Record> c{record};
         Write(id, c);
     }
+    else if (m_Device != nullptr)
+    {
+        record->real = (m_Device->*create)(description);
+    }
     return record;
 }
 
 const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
-    const ClientBlendState* record = FindOrCreateState<GfxBlendState, ClientBlendState>(m_BlendStates, state, kGfxCmdCreateBlendState, nullptr);
-    ClientBlendState* mutableRecord = const_cast<ClientBlendState*>(record);
-    if (!m_Serializing && mutableRecord->real == nullptr && m_Device != nullptr)
-        mutableRecord->real = m_Device->CreateBlendState(state);
-    return record;
+    return FindOrCreateState(m_BlendStates, state, kGfxCmdCreateBlendState, &GfxDevice::CreateBlendState);
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    const ClientDepthState* record = FindOrCreateState<GfxDepthState, ClientDepthState>(m_DepthStates, state, kGfxCmdCreateDepthState, nullptr);
-    ClientDepthState* mutableRecord = const_cast<ClientDepthState*>(record);
-    if (!m_Serializing && mutableRecord->real == nullptr && m_Device != nullptr)
-        mutableRecord->real = m_Device->CreateDepthState(state);
-    return record;
+    return FindOrCreateState(m_DepthStates, state, kGfxCmdCreateDepthState, &GfxDevice::CreateDepthState);
 }
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    const ClientStencilState* record =
-        FindOrCreateState<GfxStencilState, ClientStencilState>(m_StencilStates, state, kGfxCmdCreateStencilState, nullptr);
-    ClientStencilState* mutableRecord = const_cast<ClientStencilState*>(record);
-    if (!m_Serializing && mutableRecord->real == nullptr && m_Device != nullptr)
-        mutableRecord->real = m_Device->CreateStencilState(state);
-    return record;
+    return FindOrCreateState(m_StencilStates, state, kGfxCmdCreateStencilState, &GfxDevice::CreateStencilState);
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    const ClientRasterState* record = FindOrCreateState<GfxRasterState, ClientRasterState>(m_RasterStates, state, kGfxCmdCreateRasterState, nullptr);
-    ClientRasterState* mutableRecord = const_cast<ClientRasterState*>(record);
-    if (!m_Serializing && mutableRecord->real == nullptr && m_Device != nullptr)
-        mutableRecord->real = m_Device->CreateRasterState(state);
-    return record;
+    return FindOrCreateState(m_RasterStates, state, kGfxCmdCreateRasterState, &GfxDevice::CreateRasterState);
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)

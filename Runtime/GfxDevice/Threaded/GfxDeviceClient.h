@@ -233,9 +233,9 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
 
 private:
-    template <class Desc, class Record>
-    const Record* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
-                                    const Record* (*create)(GfxDevice&, const Desc&));
+    template <class Desc, class Record, class DeviceState>
+    const DeviceState* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
+                                         const DeviceState* (GfxDevice::*create)(const Desc&));
     void WaitForReply();
     bool CreateSurfacePlatform(RenderSurfaceHandle surface, int format, bool color);
     void ResetMatrices();
