@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -274,6 +275,49 @@ public:
     }
 
     std::vector<uint8_t> uploadedTexture;
+
+    // Compute, copies and procedural draws: values recorded, a compute program of the device's own.
+    void CopyTextureElement(TextureID source, int sourceElement, int, int, TextureID destination, int, int, int) override
+    {
+        RecordValues("CopyTextureElement", {static_cast<long long>(source), sourceElement, static_cast<long long>(destination)});
+    }
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int, int, int, int) override
+    {
+        RecordValues("CreateSparseTexture", {static_cast<long long>(texture), width});
+        return SparseTextureInfo{32, 16};
+    }
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override
+    {
+        RecordValues("CreateComputeProgram", {static_cast<long long>(size), code[size - 1]});
+        return &computeProgram;
+    }
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override
+    {
+        RecordValues("DispatchComputeProgram", {program == &computeProgram ? 1 : 0, x, y, z});
+    }
+    void DestroyComputeProgram(ComputeProgram*& program) override
+    {
+        RecordValues("DestroyComputeProgram", {program == &computeProgram ? 1 : 0});
+        program = nullptr;
+    }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        RecordValues("SetComputeBufferData", {static_cast<long long>(buffer), static_cast<long long>(size)});
+        computeData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID, void* destination, size_t size) override
+    {
+        std::memcpy(destination, computeData.data(), std::min(size, computeData.size()));
+    }
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override
+    {
+        RecordValues("DrawIndexedNullGeometry", {static_cast<long long>(topology), indexCount, instanceCount, firstIndex});
+        lastIndexBuffer = indexBuffer;
+    }
+
+    ComputeProgram computeProgram{77};
+    std::vector<uint8_t> computeData;
+    GfxBuffer* lastIndexBuffer = nullptr;
 
 private:
     class Declaration : public VertexDeclaration

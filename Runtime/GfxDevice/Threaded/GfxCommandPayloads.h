@@ -712,3 +712,168 @@ struct CmdWaitForAsyncUpload
         s.U32(bufferSize);
     }
 };
+
+// --- Copies, sparse textures, compute and procedural draws ---------------------------------------
+
+// Commands of N u32 items (10145, 10146, 10162, 10163; 10147/10148 use CmdIndexAndValue).
+template <int N>
+struct CmdWords
+{
+    uint32_t words[N] = {};
+    template <class S>
+    void Transfer(S& s)
+    {
+        for (uint32_t& word : words)
+            s.U32(word);
+    }
+};
+
+// 10079 (8 words), 10080 (14 words): one record of u32 arguments.
+template <int N>
+struct CmdWordRecord
+{
+    struct Record
+    {
+        uint32_t words[N];
+    } record{};
+    template <class S>
+    void Transfer(S& s) { s.Record(record); }
+};
+
+// 10076: the six arguments, then the result cell.
+struct CmdCreateSparseTexture
+{
+    struct Record
+    {
+        uint32_t arguments[6];
+        SparseTextureInfo* result;
+    } record{};
+    static_assert(sizeof(Record) == 32);
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
+};
+
+// 10077; the tile's bytes follow as bulk data when the size is not 0.
+struct CmdUploadSparseTile
+{
+    struct Record
+    {
+        TextureID texture;
+        int32_t tileX;
+        int32_t tileY;
+        int32_t mip;
+        uint32_t size;
+        int32_t rowPitch;
+    } record{};
+    static_assert(sizeof(Record) == 24);
+    template <class S>
+    void Transfer(S& s) { s.Record(record); }
+};
+
+// 10143: buffer id and size; the data follows in the streamed form.
+struct CmdComputeBufferData
+{
+    uint32_t buffer = 0;
+    uint64_t size = 0;
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(buffer);
+        s.U64(size);
+    }
+};
+
+// 10144
+struct CmdGetComputeBufferData
+{
+    uint32_t buffer = 0;
+    uint64_t size = 0;
+    void* destination = nullptr;
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(buffer);
+        s.U64(size);
+        s.Ptr(destination);
+    }
+};
+
+// 10150: the new cell and the code size; the code follows in the streamed form.
+struct CmdCreateComputeProgram
+{
+    ComputeProgramCell* cell = nullptr;
+    uint64_t size = 0;
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.Ptr(cell);
+        s.U64(size);
+    }
+};
+
+// 10152
+struct CmdResolveComputeResources
+{
+    struct Record
+    {
+        ComputeProgramCell* cell;
+        ComputeKernelResources* kernel;
+        ComputeConstantBufferList* constantBuffers;
+        ComputeUniformList* uniforms;
+        uint8_t preserveLayout;
+        uint8_t unwritten[7];
+    } record{};
+    static_assert(sizeof(Record) == 40);
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
+};
+
+// 10155
+struct CmdCreateComputeBuffer
+{
+    uint32_t buffer = 0;
+    uint64_t count = 0;
+    uint64_t stride = 0;
+    uint32_t flags = 0;
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(buffer);
+        s.U64(count);
+        s.U64(stride);
+        s.U32(flags);
+    }
+};
+
+// 10160 (three group counts), 10161 (argument buffer and offset): the cell, then the words.
+template <int N>
+struct CmdCellAndWords
+{
+    ComputeProgramCell* cell = nullptr;
+    uint32_t words[N] = {};
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.Ptr(cell);
+        for (uint32_t& word : words)
+            s.U32(word);
+    }
+};
+
+// 10164: topology, index buffer, index count, instance count, first index; 10165: topology, index
+// buffer, argument buffer, offset.
+template <int N>
+struct CmdIndexedNullGeometry
+{
+    uint32_t topology = 0;
+    ThreadedBuffer* indexBuffer = nullptr;
+    uint32_t words[N] = {};
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(topology);
+        s.Ptr(indexBuffer);
+        for (uint32_t& word : words)
+            s.U32(word);
+    }
+};

@@ -1611,3 +1611,318 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     ScopedGfxBackEndAccess access(*this);
     return m_Device->CreateDynamicVBO();
 }
+
+void GfxDeviceClient::ForwardToGlobalObject(int a, int b)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->ForwardToGlobalObject(a, b));
+    CmdCopyTexture c{static_cast<uint32_t>(a) | (static_cast<uint64_t>(static_cast<uint32_t>(b)) << 32)};
+    Write(kGfxCmdForwardToGlobalObject, c);
+}
+
+// --- Copies, sparse textures, arrays, skinning -----------------------------------------------------------
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceExtra, TextureID destination,
+                                         int destinationElement, int destinationMip, int destinationExtra)
+{
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_Device != nullptr)
+            m_Device->CopyTextureElement(source, sourceElement, sourceMip, sourceExtra, destination, destinationElement, destinationMip,
+                                         destinationExtra);
+        return;
+    }
+    CmdWordRecord<8> c;
+    c.record = {{static_cast<uint32_t>(source), static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
+                 static_cast<uint32_t>(sourceExtra), static_cast<uint32_t>(destination), static_cast<uint32_t>(destinationElement),
+                 static_cast<uint32_t>(destinationMip), static_cast<uint32_t>(destinationExtra)}};
+    Write(kGfxCmdCopyTextureElement, c);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceExtra, int sourceX, int sourceY,
+                                        int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                                        int destinationExtra, int destinationX, int destinationY)
+{
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_Device != nullptr)
+            m_Device->CopyTextureRegion(source, sourceElement, sourceMip, sourceExtra, sourceX, sourceY, width, height, destination,
+                                        destinationElement, destinationMip, destinationExtra, destinationX, destinationY);
+        return;
+    }
+    CmdWordRecord<14> c;
+    const int32_t words[14] = {static_cast<int32_t>(source), sourceElement, sourceMip, sourceExtra, sourceX, sourceY, width, height,
+                               static_cast<int32_t>(destination), destinationElement, destinationMip, destinationExtra, destinationX,
+                               destinationY};
+    std::memcpy(c.record.words, words, sizeof(words));
+    Write(kGfxCmdCopyTextureRegion, c);
+}
+
+SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace)
+{
+    if (!m_Serializing)
+        return m_Device != nullptr ? m_Device->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace) : SparseTextureInfo{};
+    SparseTextureInfo result{1, 1};
+    CmdCreateSparseTexture c;
+    c.record = CmdCreateSparseTexture::Record{{static_cast<uint32_t>(texture), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                               static_cast<uint32_t>(format), static_cast<uint32_t>(mipCount),
+                                               static_cast<uint32_t>(colorSpace)},
+                                              &result};
+    Write(kGfxCmdCreateSparseTexture, c);
+    return result;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size,
+                                              int rowPitch)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->UploadSparseTextureTile(texture, tileX, tileY, mip, data, size, rowPitch));
+    CmdUploadSparseTile c;
+    c.record = CmdUploadSparseTile::Record{texture, tileX, tileY, mip, static_cast<uint32_t>(data != nullptr ? size : 0), rowPitch};
+    if (Write(kGfxCmdUploadSparseTextureTile, c) && c.record.size != 0)
+        WriteBulkData(data, size, 0);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
+                                           int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount, uploadFlags, colorSpace);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
+                                             int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->UploadTextureCubeArray(texture, data, faceSize, width, count, format, mipCount, uploadFlags, colorSpace);
+}
+
+void GfxDeviceClient::SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    GPUSkinningInfo real = info;
+    real.sourceBuffer = RealBufferOf(info.sourceBuffer);
+    real.boneBuffer = RealBufferOf(info.boneBuffer);
+    real.destinationBuffer = RealBufferOf(info.destinationBuffer);
+    m_Device->SkinOnGPU(real, poseBuffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer)->real : nullptr);
+}
+
+// --- Compute and procedural draws -----------------------------------------------------------------------------
+
+namespace
+{
+ComputeProgramCell* CellOf(ComputeProgram* program)
+{
+    return reinterpret_cast<ComputeProgramCell*>(program);
+}
+ComputeProgram* RealProgramOf(ComputeProgram* program)
+{
+    return program != nullptr ? CellOf(program)->real : nullptr;
+}
+} // namespace
+
+NativeHandle GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    if (m_Device == nullptr || buffer == 0)
+        return nullptr;
+    ScopedGfxBackEndAccess access(*this);
+    return m_Device->GetNativeComputeBufferPointer(buffer);
+}
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->SetComputeBufferData(buffer, data, size));
+    CmdComputeBufferData c{buffer, static_cast<uint64_t>(size)};
+    if (Write(kGfxCmdSetComputeBufferData, c))
+        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->GetComputeBufferData(buffer, destination, size));
+    CmdGetComputeBufferData c{buffer, static_cast<uint64_t>(size), destination};
+    Write(kGfxCmdGetComputeBufferData, c);
+}
+
+void GfxDeviceClient::SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->SetComputeBufferCounter(buffer, value));
+    CmdWords<2> c{{buffer, value}};
+    Write(kGfxCmdSetComputeBufferCounter, c);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->CopyComputeBufferCount(source, destination, offset));
+    CmdWords<3> c{{source, destination, offset}};
+    Write(kGfxCmdCopyComputeBufferCount, c);
+}
+
+ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
+{
+    ComputeProgramCell* cell = static_cast<ComputeProgramCell*>(MemAlloc(sizeof(ComputeProgramCell), 16, MemoryLabel::GfxThread,
+                                                                           kAllocateOptionNone, "", __LINE__));
+    cell->real = nullptr;
+    if (!m_Serializing)
+    {
+        if (m_Device != nullptr)
+            cell->real = m_Device->CreateComputeProgram(code, size);
+        return reinterpret_cast<ComputeProgram*>(cell);
+    }
+    CmdCreateComputeProgram c{cell, static_cast<uint64_t>(size)};
+    if (Write(kGfxCmdCreateComputeProgram, c))
+        m_MainStream.WriteStreamingData(code, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+    return reinterpret_cast<ComputeProgram*>(cell);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
+{
+    if (program == nullptr)
+        return;
+    ComputeProgramCell* cell = CellOf(program);
+    program = nullptr;
+    if (!m_Serializing)
+    {
+        if (m_Device != nullptr && cell->real != nullptr)
+            m_Device->DestroyComputeProgram(cell->real);
+        TAVIX_FREE(MemoryLabel::GfxThread, cell);
+        return;
+    }
+    CmdPtr<ComputeProgramCell> c{cell};
+    Write(kGfxCmdDestroyComputeProgram, c);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& resources,
+                                                     ComputeConstantBufferList& constantBuffers, ComputeUniformList& uniforms,
+                                                     bool preserveLayout)
+{
+    if (program == nullptr)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(
+        m_Device->ResolveComputeProgramResources(RealProgramOf(program), resources, constantBuffers, uniforms, preserveLayout));
+    CmdResolveComputeResources c;
+    c.record = CmdResolveComputeResources::Record{CellOf(program), &resources, &constantBuffers, &uniforms,
+                                                  static_cast<uint8_t>(preserveLayout ? 1 : 0), {}};
+    Write(kGfxCmdResolveComputeProgramResources, c);
+}
+
+// The constant buffers, uniforms and resource bindings have no command in this part: they run on the
+// back-end under the hand-over, with the engine's ids passed as they are.
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->CreateComputeConstantBuffers(count, sizes, outIds);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeBufferID* ids)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->DestroyComputeConstantBuffers(count, ids);
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, size_t bytes, const void* values)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->SetComputeUniform(RealProgramOf(program), uniform, bytes, values);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                                   const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data)
+{
+    if (m_Device == nullptr || count == 0)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->UpdateComputeConstantBuffers(count, ids, dirtyMask, bindIndices, sizes, offsets, data);
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    if (m_Device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access(*this);
+    m_Device->UpdateComputeResources(bindings);
+}
+
+void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->CreateComputeBuffer(buffer, count, stride, flags));
+    CmdCreateComputeBuffer c{buffer, static_cast<uint64_t>(count), static_cast<uint64_t>(stride), flags};
+    Write(kGfxCmdCreateComputeBuffer, c);
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    if (buffer == 0)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DestroyComputeBuffer(buffer));
+    CmdU32 c{buffer};
+    Write(kGfxCmdDestroyComputeBuffer, c);
+}
+
+void GfxDeviceClient::BindComputeProgram(ComputeProgram* program)
+{
+    if (program == nullptr)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->BindComputeProgram(RealProgramOf(program)));
+    CmdPtr<ComputeProgramCell> c{CellOf(program)};
+    Write(kGfxCmdBindComputeProgram, c);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
+{
+    if (program == nullptr)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DispatchComputeProgram(RealProgramOf(program), x, y, z));
+    CmdCellAndWords<3> c{CellOf(program), {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z)}};
+    Write(kGfxCmdDispatchComputeProgram, c);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID args, uint32_t offset)
+{
+    if (program == nullptr)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DispatchComputeProgramIndirect(RealProgramOf(program), args, offset));
+    CmdCellAndWords<2> c{CellOf(program), {args, offset}};
+    Write(kGfxCmdDispatchComputeProgramIndirect, c);
+}
+
+void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DrawNullGeometry(topology, vertexCount, instanceCount));
+    CmdWords<3> c{{static_cast<uint32_t>(topology), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(instanceCount)}};
+    Write(kGfxCmdDrawNullGeometry, c);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DrawNullGeometryIndirect(topology, args, offset));
+    CmdWords<3> c{{static_cast<uint32_t>(topology), args, offset}};
+    Write(kGfxCmdDrawNullGeometryIndirect, c);
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                              int firstIndex)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DrawIndexedNullGeometry(topology, RealBufferOf(indexBuffer), indexCount, instanceCount, firstIndex));
+    CmdIndexedNullGeometry<3> c{static_cast<uint32_t>(topology), static_cast<ThreadedBuffer*>(indexBuffer),
+                                {static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount), static_cast<uint32_t>(firstIndex)}};
+    Write(kGfxCmdDrawIndexedNullGeometry, c);
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                                      uint32_t offset)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->DrawIndexedNullGeometryIndirect(topology, RealBufferOf(indexBuffer), args, offset));
+    CmdIndexedNullGeometry<2> c{static_cast<uint32_t>(topology), static_cast<ThreadedBuffer*>(indexBuffer), {args, offset}};
+    Write(kGfxCmdDrawIndexedNullGeometryIndirect, c);
+}

@@ -231,6 +231,51 @@ public:
     bool SetActiveDisplay(int displayIndex) override;
     void CopyStateFrom(const GfxDevice& other) override;
     DynamicVBO* CreateDynamicVBO() override;
+    void ForwardToGlobalObject(int a, int b) override;
+
+    // Copies, sparse textures, arrays and skinning.
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceExtra, TextureID destination,
+                            int destinationElement, int destinationMip, int destinationExtra) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceExtra, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip, int destinationExtra,
+                           int destinationX, int destinationY) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size,
+                                 int rowPitch) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
+                                int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override;
+
+    // Compute and procedural draws. Compute programs are cells behind the client.
+    NativeHandle GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& resources,
+                                        ComputeConstantBufferList& constantBuffers, ComputeUniformList& uniforms,
+                                        bool preserveLayout) override;
+    void CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds) override;
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* ids) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, size_t bytes, const void* values) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                      const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void BindComputeProgram(ComputeProgram* program) override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID args, uint32_t offset) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                         uint32_t offset) override;
 
 private:
     template <class Desc, class Record, class DeviceState>

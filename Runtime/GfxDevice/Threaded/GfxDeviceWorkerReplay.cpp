@@ -559,6 +559,147 @@ void GfxDeviceWorker::Replay(uint32_t id)
     }
     case kGfxCmdSetActiveDisplay: device.SetActiveDisplay(static_cast<int>(ReadPayload<CmdU32>(r).value)); break;
 
+    // --- Copies, sparse textures, compute, procedural draws --------------------------------------
+    case kGfxCmdCopyTextureElement:
+    {
+        const CmdWordRecord<8> c = ReadPayload<CmdWordRecord<8>>(r);
+        const uint32_t* w = c.record.words;
+        device.CopyTextureElement(w[0], static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3]), w[4], static_cast<int>(w[5]),
+                                  static_cast<int>(w[6]), static_cast<int>(w[7]));
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdCopyTextureRegion:
+    {
+        const CmdWordRecord<14> c = ReadPayload<CmdWordRecord<14>>(r);
+        int32_t w[14];
+        std::memcpy(w, c.record.words, sizeof(w));
+        device.CopyTextureRegion(static_cast<TextureID>(w[0]), w[1], w[2], w[3], w[4], w[5], w[6], w[7], static_cast<TextureID>(w[8]), w[9],
+                                 w[10], w[11], w[12], w[13]);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdCreateSparseTexture:
+    {
+        const CmdCreateSparseTexture::Record c = ReadPayload<CmdCreateSparseTexture>(r).record;
+        const uint32_t* a = c.arguments;
+        *c.result = device.CreateSparseTexture(a[0], static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]),
+                                               static_cast<int>(a[4]), static_cast<int>(a[5]));
+        stream.PublishReads();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdUploadSparseTextureTile:
+    {
+        const CmdUploadSparseTile::Record c = ReadPayload<CmdUploadSparseTile>(r).record;
+        const void* data = c.size != 0 ? ReadBulkData(c.size, false) : nullptr;
+        device.UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, static_cast<const uint8_t*>(data), c.size, c.rowPitch);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdSetComputeBufferData:
+    {
+        const CmdComputeBufferData c = ReadPayload<CmdComputeBufferData>(r);
+        m_Scratch.resize_uninitialized(static_cast<size_t>(c.size));
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
+        device.SetComputeBufferData(c.buffer, m_Scratch.data(), static_cast<size_t>(c.size));
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdGetComputeBufferData:
+    {
+        const CmdGetComputeBufferData c = ReadPayload<CmdGetComputeBufferData>(r);
+        stream.PublishReads();
+        device.GetComputeBufferData(c.buffer, c.destination, static_cast<size_t>(c.size));
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdSetComputeBufferCounter:
+    {
+        const CmdWords<2> c = ReadPayload<CmdWords<2>>(r);
+        device.SetComputeBufferCounter(c.words[0], c.words[1]);
+        break;
+    }
+    case kGfxCmdCopyComputeBufferCount:
+    {
+        const CmdWords<3> c = ReadPayload<CmdWords<3>>(r);
+        device.CopyComputeBufferCount(c.words[0], c.words[1], c.words[2]);
+        break;
+    }
+    case kGfxCmdCreateComputeProgram:
+    {
+        const CmdCreateComputeProgram c = ReadPayload<CmdCreateComputeProgram>(r);
+        m_Scratch.resize_uninitialized(static_cast<size_t>(c.size));
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
+        c.cell->real = device.CreateComputeProgram(m_Scratch.data(), static_cast<size_t>(c.size));
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdDestroyComputeProgram:
+    {
+        ComputeProgramCell* cell = ReadPayload<CmdPtr<ComputeProgramCell>>(r).pointer;
+        if (cell->real != nullptr)
+            device.DestroyComputeProgram(cell->real);
+        TAVIX_FREE(MemoryLabel::GfxThread, cell);
+        break;
+    }
+    case kGfxCmdResolveComputeProgramResources:
+    {
+        const CmdResolveComputeResources::Record c = ReadPayload<CmdResolveComputeResources>(r).record;
+        device.ResolveComputeProgramResources(c.cell->real, *c.kernel, *c.constantBuffers, *c.uniforms, c.preserveLayout != 0);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdCreateComputeBuffer:
+    {
+        const CmdCreateComputeBuffer c = ReadPayload<CmdCreateComputeBuffer>(r);
+        device.CreateComputeBuffer(c.buffer, static_cast<int>(c.count), static_cast<int>(c.stride), c.flags);
+        break;
+    }
+    case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(ReadPayload<CmdU32>(r).value); break;
+    case kGfxCmdBindComputeProgram:
+        device.BindComputeProgram(ReadPayload<CmdPtr<ComputeProgramCell>>(r).pointer->real);
+        break;
+    case kGfxCmdDispatchComputeProgram:
+    {
+        const CmdCellAndWords<3> c = ReadPayload<CmdCellAndWords<3>>(r);
+        device.DispatchComputeProgram(c.cell->real, static_cast<int>(c.words[0]), static_cast<int>(c.words[1]), static_cast<int>(c.words[2]));
+        break;
+    }
+    case kGfxCmdDispatchComputeProgramIndirect:
+    {
+        const CmdCellAndWords<2> c = ReadPayload<CmdCellAndWords<2>>(r);
+        device.DispatchComputeProgramIndirect(c.cell->real, c.words[0], c.words[1]);
+        break;
+    }
+    case kGfxCmdDrawNullGeometry:
+    {
+        const CmdWords<3> c = ReadPayload<CmdWords<3>>(r);
+        device.DrawNullGeometry(static_cast<GfxPrimitiveType>(c.words[0]), static_cast<int>(c.words[1]), static_cast<int>(c.words[2]));
+        break;
+    }
+    case kGfxCmdDrawNullGeometryIndirect:
+    {
+        const CmdWords<3> c = ReadPayload<CmdWords<3>>(r);
+        device.DrawNullGeometryIndirect(static_cast<GfxPrimitiveType>(c.words[0]), c.words[1], c.words[2]);
+        break;
+    }
+    case kGfxCmdDrawIndexedNullGeometry:
+    {
+        const CmdIndexedNullGeometry<3> c = ReadPayload<CmdIndexedNullGeometry<3>>(r);
+        device.DrawIndexedNullGeometry(static_cast<GfxPrimitiveType>(c.topology), RealBufferOf(c.indexBuffer), static_cast<int>(c.words[0]),
+                                       static_cast<int>(c.words[1]), static_cast<int>(c.words[2]));
+        break;
+    }
+    case kGfxCmdDrawIndexedNullGeometryIndirect:
+    {
+        const CmdIndexedNullGeometry<2> c = ReadPayload<CmdIndexedNullGeometry<2>>(r);
+        device.DrawIndexedNullGeometryIndirect(static_cast<GfxPrimitiveType>(c.topology), RealBufferOf(c.indexBuffer), c.words[0],
+                                               c.words[1]);
+        break;
+    }
+
     default: SkipUntilPartTwo(id); break;
     }
 }

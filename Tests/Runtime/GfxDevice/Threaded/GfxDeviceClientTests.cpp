@@ -525,3 +525,40 @@ TEST_F(ClientOverRecording, ProgramsMadeOnAnotherThreadAreServedThroughTheClient
     Sync();
     EXPECT_EQ(Count("CreateGpuProgram"), 2u);
 }
+
+TEST_F(ClientOverRecording, ComputeCopiesAndProceduralDrawsReachTheBackEndWithCellsTranslated)
+{
+    Start(true);
+    std::vector<uint8_t> code(9000);
+    code.back() = 42;
+    ComputeProgram* program = m_Client->CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Client->DispatchComputeProgram(program, 4, 2, 1);
+    // Compute data always streams, whatever its size.
+    std::vector<uint8_t> values(6000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint8_t>(i);
+    m_Client->SetComputeBufferData(5, values.data(), values.size());
+    std::vector<uint8_t> readBack(values.size());
+    m_Client->GetComputeBufferData(5, readBack.data(), readBack.size());
+    EXPECT_TRUE(readBack == values) << "the read-back waited for the worker";
+    const SparseTextureInfo tiles = m_Client->CreateSparseTexture(11, 256, 256, 4, 1, 0);
+    EXPECT_EQ(tiles.tileWidth, 32);
+    EXPECT_EQ(tiles.tileHeight, 16);
+    m_Client->CopyTextureElement(3, 1, 0, 0, 4, 2, 0, 0);
+    GfxBuffer* indices = m_Client->CreateIndexBuffer();
+    m_Client->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 6, 2, 3);
+    m_Client->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    Sync();
+    EXPECT_EQ(Count("CreateComputeProgram 9000 42"), 1u);
+    EXPECT_EQ(Count("DispatchComputeProgram 1 4 2 1"), 1u) << "the cell became the back-end's program";
+    EXPECT_EQ(Count("SetComputeBufferData 5 6000"), 1u);
+    EXPECT_EQ(Count("CreateSparseTexture 11 256"), 1u);
+    EXPECT_EQ(Count("CopyTextureElement 3 1 4"), 1u);
+    EXPECT_EQ(Count("DrawIndexedNullGeometry " + std::to_string(kPrimitiveTriangles) + " 6 2 3"), 1u);
+    EXPECT_EQ(m_BackEnd->lastIndexBuffer, RealBufferOf(indices));
+    EXPECT_EQ(Count("DestroyComputeProgram 1"), 1u);
+    m_Client->DeleteBuffer(indices);
+    Sync();
+}
