@@ -332,6 +332,9 @@ bool ProducerConsumerBuffer::MakeReadRoom(uint32_t& start, uint32_t& end)
                            end, m_Reader.limit));
         return false;
     }
+    // The writer can only reuse what the reader gave back: a reader that waits with reads it has not
+    // published would wait for a writer that waits for it.
+    PublishReads();
     WrapToStart(m_Reader, start, end);
     WaitForRingData(end);
     return true;

@@ -76,11 +76,27 @@ public:
         if (void* item = Reserve(GfxStreamRound4(size), 4); item != nullptr && size != 0)
             std::memcpy(item, data, size);
     }
-    // A command's id; the payload follows.
-    void Id(GfxCommandId id) { U32(static_cast<uint32_t>(id)); }
-    void Publish() { m_Stream->PublishWrites(); }
+    // A command's id; the payload follows. Before it, everything written since the last publish goes
+    // out once it reaches an eighth of the buffer: the reader consumes only what was published, and a
+    // ring full of unpublished commands would leave both sides waiting. Publishing only here, between
+    // commands, keeps the reader's in-place items of a command valid until it has used them.
+    void Id(GfxCommandId id)
+    {
+        if (Position() - m_Published >= m_Stream->GetCapacity() / kPublishFraction)
+            Publish();
+        U32(static_cast<uint32_t>(id));
+    }
+    void Publish()
+    {
+        m_Stream->PublishWrites();
+        m_Published = Position();
+    }
 
 private:
+    static constexpr uint32_t kPublishFraction = 8;
+    uint32_t Position() const { return m_Stream->GetWriterBase() + m_Stream->GetWriterOffset(); }
+    uint32_t m_Published = 0;
+
     void Store(const void* data, uint32_t size, uint32_t alignment)
     {
         if (void* item = Reserve(size, alignment); item != nullptr && size != 0)
@@ -88,6 +104,9 @@ private:
     }
     ProducerConsumerBuffer* m_Stream;
 };
+
+// An inline item needs room for itself and its command's leading items in one lap of the ring.
+constexpr uint32_t kGfxCommandHeaderAllowance = 256;
 
 class GfxCommandReader
 {

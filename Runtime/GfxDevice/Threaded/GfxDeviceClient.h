@@ -346,13 +346,17 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
     // An inline item never splits, so one larger than the ring could never find room: refuse it
     // before the id goes in, or the reader would wait for a payload that never comes.
     const uint64_t largest = GfxDeviceClientDetail::LargestInlineItemOf(payload);
-    if (largest > m_MainStream.GetCapacity())
+    const uint32_t capacity = m_MainStream.GetCapacity();
+    if (largest + kGfxCommandHeaderAllowance > capacity)
     {
         ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
                            "it is dropped",
                            static_cast<unsigned>(id), static_cast<unsigned long long>(largest)));
         return false;
     }
+    // A large item finds its lap only once the reader has everything before it.
+    if (largest > capacity / 2)
+        m_Writer.Publish();
     m_Writer.Id(id);
     payload.Transfer(m_Writer);
     const GfxCommandInfo* info = GetGfxCommandInfo(id);

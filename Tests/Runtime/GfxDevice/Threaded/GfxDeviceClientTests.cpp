@@ -562,3 +562,21 @@ TEST_F(ClientOverRecording, ComputeCopiesAndProceduralDrawsReachTheBackEndWithCe
     m_Client->DeleteBuffer(indices);
     Sync();
 }
+
+TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullStream)
+{
+    SlowViewportDevice* backEnd = TAVIX_NEW(SlowViewportDevice, MemoryLabel::GfxDevice);
+    backEnd->CreateBackBuffer(64, 64);
+    m_BackEnd = backEnd;
+    m_Client = CreateClientOverGfxDevice(backEnd, true, 1024);
+    const auto begin = std::chrono::steady_clock::now();
+    m_Client->BeginFrameStats();
+    for (int i = 0; i < 3000; ++i) // 30 slow commands of 1 ms each behind a 1 KiB ring
+        m_Client->SetViewport(RectInt{i, 0, 1, 1});
+    m_Client->EndFrameStats();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double waited = m_Client->GetMainStream().GetWriterWaitTime();
+    EXPECT_GT(waited, 0.01);
+    EXPECT_LT(m_Client->GetFrameStats().GetRenderTime(), elapsed - waited + 0.002);
+    Sync();
+}
