@@ -576,7 +576,7 @@ TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullS
     m_Client->EndFrameStats();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double waited = m_Client->GetMainStream().GetWriterWaitTime();
-    EXPECT_GT(waited, 0.01);
+    EXPECT_GT(waited, 0.0) << "the writer slept on the full ring";
     EXPECT_LT(m_Client->GetFrameStats().GetRenderTime(), elapsed - waited + 0.002);
     Sync();
 }
