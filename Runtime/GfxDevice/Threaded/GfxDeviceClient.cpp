@@ -12,15 +12,19 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
-// The base of every operation here: a command when serializing, else the same slot of the back-end
-// with the client's objects replaced by the back-end's objects they hold.
-#define TAVIX_CLIENT_FORWARD_OR(command)    \
-    if (!m_Serializing)                     \
-    {                                       \
-        if (m_Device != nullptr)            \
-            command;                        \
-        return;                             \
+// The base of every operation here: a command when its flag is set (S serializing, T threaded, T|S
+// either), else the same slot of the back-end with the client's objects replaced by the back-end's
+// objects they hold.
+#define TAVIX_CLIENT_DIRECT_WHEN(direct, command) \
+    if (direct)                                   \
+    {                                             \
+        if (m_Device != nullptr)                  \
+            command;                              \
+        return;                                   \
     }
+#define TAVIX_CLIENT_FORWARD_OR(command) TAVIX_CLIENT_DIRECT_WHEN(!m_Serializing, command)
+#define TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(command) TAVIX_CLIENT_DIRECT_WHEN(!m_Threaded, command)
+#define TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(command) TAVIX_CLIENT_DIRECT_WHEN(!m_Threaded && !m_Serializing, command)
 
 namespace
 {
@@ -405,12 +409,8 @@ void GfxDeviceClient::SetTextures(int stage, int count, const TextureBinding* bi
 void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel,
                                        bool hasMipMaps, int colorSpace, float mipBias, int compareMode)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->SetTextureParams(texture, dimension, filterMode, wrapMode, anisoLevel, hasMipMaps, colorSpace, mipBias, compareMode);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->SetTextureParams(texture, dimension, filterMode, wrapMode,
+        anisoLevel, hasMipMaps, colorSpace, mipBias, compareMode));
     CmdSetTextureParams c;
     c.record = CmdSetTextureParams::Record{texture, dimension, filterMode, wrapMode, anisoLevel, mipBias,
                                            static_cast<uint8_t>(hasMipMaps ? 1 : 0), {}, colorSpace, compareMode};
@@ -544,34 +544,30 @@ void GfxDeviceClient::UpdateConstantBuffer(int id, int size, const void* data)
 
 // --- Buffers, declarations, draws ------------------------------------------------------------------
 
-GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferTarget target)
 {
-    ThreadedBuffer* buffer = TAVIX_NEW(ThreadedBuffer, MemoryLabel::GfxThread, kGfxBufferTargetIndex);
+    const bool index = target == kGfxBufferTargetIndex;
+    ThreadedBuffer* buffer = TAVIX_NEW(ThreadedBuffer, MemoryLabel::GfxThread, target);
     LinkBuffer(buffer);
     if (!m_Serializing)
     {
         if (m_Device != nullptr)
-            buffer->real = m_Device->CreateIndexBuffer();
+            buffer->real = index ? m_Device->CreateIndexBuffer() : m_Device->CreateVertexBuffer();
         return buffer;
     }
     CmdPtr<ThreadedBuffer> c{buffer};
-    Write(kGfxCmdCreateIndexBuffer, c);
+    Write(index ? kGfxCmdCreateIndexBuffer : kGfxCmdCreateVertexBuffer, c);
     return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return CreateBuffer(kGfxBufferTargetIndex);
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
-    ThreadedBuffer* buffer = TAVIX_NEW(ThreadedBuffer, MemoryLabel::GfxThread, kGfxBufferTargetVertex);
-    LinkBuffer(buffer);
-    if (!m_Serializing)
-    {
-        if (m_Device != nullptr)
-            buffer->real = m_Device->CreateVertexBuffer();
-        return buffer;
-    }
-    CmdPtr<ThreadedBuffer> c{buffer};
-    Write(kGfxCmdCreateVertexBuffer, c);
-    return buffer;
+    return CreateBuffer(kGfxBufferTargetVertex);
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int usageMode, int dataKind, size_t size, const void* data, int flags)
@@ -676,12 +672,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceClient::CountSetPassCall()
 {
     m_Stats.GetCounters().setPassCalls++;
-    if (!m_Threaded)
-    {
-        if (m_Device != nullptr)
-            m_Device->CountSetPassCall();
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->CountSetPassCall());
     Write(kGfxCmdCountSetPassCall);
 }
 
@@ -743,12 +734,7 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const 
 {
     ThreadedGPUSkinPoseBuffer* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
     proxy->boneCount = boneCount;
-    if (!m_Threaded)
-    {
-        if (m_Device != nullptr)
-            m_Device->UpdateSkinPoseBuffer(proxy->real, poses, boneCount);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->UpdateSkinPoseBuffer(proxy->real, poses, boneCount));
     CmdUpdateSkinPoses c{proxy, static_cast<uint32_t>(boneCount)};
     m_Writer.Id(kGfxCmdUpdateSkinPoseBuffer);
     c.Transfer(m_Writer);
@@ -1050,12 +1036,8 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,
                                       int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTexture2D(texture, dimension, data, size, width, height,
+        format, mipCount, uploadFlags, usageMode, colorSpace));
     CmdUploadTexture2D c;
     c.record = CmdUploadTexture2D::Record{texture,  dimension,   static_cast<uint32_t>(size), width,     height,
                                           format,   mipCount,    uploadFlags,                  usageMode, colorSpace};
@@ -1066,12 +1048,8 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,
                                              int height, int format, int colorSpace)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format, colorSpace);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTextureSubData2D(texture, data, size, mip, x, y, width,
+        height, format, colorSpace));
     CmdUploadTextureSubData2D c;
     c.record = CmdUploadTextureSubData2D::Record{texture, static_cast<uint32_t>(size), mip, x, y, width, height, format, colorSpace};
     if (Write(kGfxCmdUploadTextureSubData2D, c))
@@ -1081,12 +1059,8 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format,
                                         int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->UploadTextureCube(texture, data, size, faceSize, width, format, mipCount, uploadFlags, colorSpace);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTextureCube(texture, data, size, faceSize, width, format,
+        mipCount, uploadFlags, colorSpace));
     CmdUploadTextureCube c;
     c.record = CmdUploadTextureCube::Record{texture, static_cast<uint32_t>(size), faceSize, width, format, mipCount, uploadFlags, colorSpace};
     if (Write(kGfxCmdUploadTextureCube, c))
@@ -1096,12 +1070,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth,
                                       int format, int mipCount, uint32_t uploadFlags)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, uploadFlags);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTexture3D(texture, data, size, width, height, depth, format,
+        mipCount, uploadFlags));
     CmdUploadTexture3D c;
     c.record = CmdUploadTexture3D::Record{texture, static_cast<uint32_t>(size), width, height, depth, format, mipCount, uploadFlags};
     if (Write(kGfxCmdUploadTexture3D, c))
@@ -1125,12 +1095,7 @@ void GfxDeviceClient::GenerateMips(RenderSurfaceHandle color)
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->CopyTexture(source, destination);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->CopyTexture(source, destination));
     CmdCopyTexture c{static_cast<uint32_t>(source) | (static_cast<uint64_t>(static_cast<uint32_t>(destination)) << 32)};
     Write(kGfxCmdCopyTexture, c);
 }
@@ -1197,12 +1162,7 @@ void GfxDeviceClient::PresentFrame(const int* displayId)
 
 void GfxDeviceClient::DynamicVBONewFrame(int frame)
 {
-    if (!m_Threaded)
-    {
-        if (m_Device != nullptr)
-            m_Device->DynamicVBONewFrame(frame);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->DynamicVBONewFrame(frame));
     CmdU32 c{static_cast<uint32_t>(frame)};
     Write(kGfxCmdDynamicVBONewFrame, c);
 }
@@ -1400,12 +1360,7 @@ void GfxDeviceClient::RestoreFrameStats()
 
 void GfxDeviceClient::SynchronizeFrameStats()
 {
-    if (!m_Threaded)
-    {
-        if (m_Device != nullptr)
-            m_Stats.CopyCountersFrom(m_Device->GetFrameStats());
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Stats.CopyCountersFrom(m_Device->GetFrameStats()));
     if (m_Worker != nullptr)
         m_Worker->GetLastFrameStats(m_Stats);
     Write(kGfxCmdSynchronizeFrameStats);
@@ -1624,13 +1579,8 @@ void GfxDeviceClient::ForwardToGlobalObject(int a, int b)
 void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceExtra, TextureID destination,
                                          int destinationElement, int destinationMip, int destinationExtra)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->CopyTextureElement(source, sourceElement, sourceMip, sourceExtra, destination, destinationElement, destinationMip,
-                                         destinationExtra);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->CopyTextureElement(source, sourceElement, sourceMip, sourceExtra,
+        destination, destinationElement, destinationMip, destinationExtra));
     CmdWordRecord<8> c;
     c.record = {{static_cast<uint32_t>(source), static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip),
                  static_cast<uint32_t>(sourceExtra), static_cast<uint32_t>(destination), static_cast<uint32_t>(destinationElement),
@@ -1642,13 +1592,9 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
                                         int width, int height, TextureID destination, int destinationElement, int destinationMip,
                                         int destinationExtra, int destinationX, int destinationY)
 {
-    if (!m_Threaded && !m_Serializing)
-    {
-        if (m_Device != nullptr)
-            m_Device->CopyTextureRegion(source, sourceElement, sourceMip, sourceExtra, sourceX, sourceY, width, height, destination,
-                                        destinationElement, destinationMip, destinationExtra, destinationX, destinationY);
-        return;
-    }
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->CopyTextureRegion(source, sourceElement, sourceMip, sourceExtra,
+        sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationExtra,
+        destinationX, destinationY));
     CmdWordRecord<14> c;
     const int32_t words[14] = {static_cast<int32_t>(source), sourceElement, sourceMip, sourceExtra, sourceX, sourceY, width, height,
                                static_cast<int32_t>(destination), destinationElement, destinationMip, destinationExtra, destinationX,

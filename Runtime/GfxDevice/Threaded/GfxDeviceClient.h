@@ -282,6 +282,7 @@ private:
     const DeviceState* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
                                          const DeviceState* (GfxDevice::*create)(const Desc&));
     void WaitForReply();
+    GfxBuffer* CreateBuffer(GfxBufferTarget target);
     bool CreateSurfacePlatform(RenderSurfaceHandle surface, int format, bool color);
     void ResetMatrices();
     void ForEachActiveSurface(uint32_t usage, bool colors, bool depth);
