@@ -1,4 +1,5 @@
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
@@ -109,6 +110,7 @@ RenderSurfaceHandle PlayerCreateRenderSurfaceGLES(RenderSurfaceHandle surface, b
 
 RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool color, const RenderSurfaceDesc& desc)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr)
         return nullptr;
@@ -129,6 +131,7 @@ RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool c
 
 void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr || surface == nullptr)
         return;
@@ -140,6 +143,7 @@ void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface)
 
 void PlayerDisplayDisconnected(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (CurrentDeviceGLES() != nullptr)
         GetGfxDevice().Finish();
     dynamic_array<Object*> cameras(MemoryLabel::TempAlloc);
@@ -156,6 +160,7 @@ void PlayerDisplayDisconnected(RenderSurfaceHandle color, RenderSurfaceHandle de
 
 void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr)
         return;
@@ -167,6 +172,7 @@ void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle dept
 
 void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int, const GLESTexture& nativeTexture, int width, int height)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     blitTexture.SetSize(width, height);
     const TextureID textureID = blitTexture.GetTextureID();
     TextureIdMap* map = GetTextureIdMap();
@@ -184,6 +190,7 @@ void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int, const GLE
 
 void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     ScreenManager* screen = GetScreenManagerPtr();
     if (device == nullptr || screen == nullptr || source == nullptr || targetColor == nullptr)
