@@ -28,6 +28,14 @@ ProbeProxyVolume::~ProbeProxyVolume()
     DestroyTextures();
 }
 
+// The textures leave the object registry on the main thread: the destructor may run on the deletion
+// thread.
+void ProbeProxyVolume::CleanupBeforeDestroy()
+{
+    DestroyTextures();
+    Super::CleanupBeforeDestroy();
+}
+
 void ProbeProxyVolume::Reset()
 {
     Super::Reset();

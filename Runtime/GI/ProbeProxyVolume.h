@@ -42,6 +42,7 @@ public:
 
     void Reset() override;
     void CheckConsistency() override;
+    void CleanupBeforeDestroy() override;
     // Asks for a new sampling (the only way for refresh mode 2).
     void MarkDirty() { isDirty = true; }
 
