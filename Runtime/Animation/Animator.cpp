@@ -304,6 +304,20 @@ void Animator::SetCullingMode(int mode)
     InitializeVisibilityCulling();
 }
 
+void Animator::RegisterWithUpdateManager()
+{
+    if (m_OwnController != nullptr && IsAddedToManager())
+        Play(Playable::GetHandle(m_OwnController), nullptr);
+    if (AnimationPlayable* source = GetSourcePlayable(); source != nullptr && m_Bindings != nullptr)
+        AnimationPlayable::AllocateTree(source, m_Context);
+}
+
+void Animator::UnregisterFromUpdateManager()
+{
+    if (!IsAddedToManager())
+        Stop();
+}
+
 // --- Director player --------------------------------------------------------------------------------
 
 void Animator::AppendUpdateCallbacks(dynamic_array<DirectorUpdateCallback>& callbacks)
@@ -584,7 +598,7 @@ void Animator::SetupControllerPlayable()
         m_SourceHandle = Playable::GetHandle(m_OwnController);
         m_HasStateMachineBehaviours = m_OwnController->CreateBehaviours(this);
         if (IsAddedToManager() && (GetGraph() == nullptr || GetGraph()->outputs.empty() || GetGraph()->outputs[0] != m_OwnController))
-            Super::Play(m_SourceHandle, nullptr);
+            Play(m_SourceHandle, nullptr);
     }
     else if (AnimationPlayable* source = GetSourcePlayable())
     {

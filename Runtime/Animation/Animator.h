@@ -195,6 +195,10 @@ public:
     // The clip lists and bindings of every live animator go (the engine's second callback list).
     static void FreeAllClipListsAndBindings();
 
+protected:
+    void RegisterWithUpdateManager() override;
+    void UnregisterFromUpdateManager() override;
+
 private:
     friend struct AnimatorPassAccess;
 

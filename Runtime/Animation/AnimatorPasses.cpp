@@ -80,10 +80,12 @@ struct AnimatorPassAccess
         if (!a.IsBound() || source == nullptr)
             return;
         Animator::AvatarRecord& record = a.m_Avatar;
+        // A rebound subtree (a state's clip slot given another clip) asks for a pose reset: its new
+        // playables get their memory with it.
+        if (!source->IsMemoryAllocated() || source->IsMemoryRequested() || source->IsPoseResetRequested())
+            AnimationPlayable::AllocateTree(source, a.m_Context);
         if (source->IsPoseResetRequested())
             source->ResetPoses(a.m_Context, a.m_PoseView);
-        if (!source->IsMemoryAllocated() || source->IsMemoryRequested())
-            AnimationPlayable::AllocateTree(source, a.m_Context);
         AnimationPlayableInput input;
         input.delta.deltaTime = slot.deltaTime;
         AnimationPlayableOutput output{&a.m_PoseView, 0};
