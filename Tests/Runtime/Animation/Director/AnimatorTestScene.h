@@ -15,6 +15,14 @@
 #include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
 #include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"
 
+// One state playing clip 0.
+inline state_machine_test::Machine IdleOnly()
+{
+    state_machine_test::Machine machine;
+    machine.states = {state_machine_test::State{}};
+    return machine;
+}
+
 // An animator on "Root" above "Cube", controllers of hand-built machines whose state i plays clip i,
 // baked clips that move the cube's local position, and frames of the director run by hand on a clock
 // that moves kStep per frame.
