@@ -343,8 +343,7 @@ void Animator::Play(PlayableHandle handle, ScriptingObject* playerData)
     Super::Play(handle, playerData);
     if (handle.IsValid())
         BindSourcePlayable(handle.GetTarget(), 0);
-    if (Playable* source = m_SourceHandle.GetTarget())
-        source->SetPlayState(m_CullingMode == kCullCompletely && !m_Visible ? kPlayStatePaused : kPlayStatePlaying);
+    UpdateSourcePlayState();
 }
 
 void Animator::OnGraphTopologyChanged(DirectorFrameData&, Playable* output, int outputPort)

@@ -211,6 +211,8 @@ private:
     void CollectControllerPlayables();
     void DestroyOwnControllerPlayable();
     void DetachWatchedRenderers();
+    // Paused while completely culled and invisible, else playing.
+    void UpdateSourcePlayState();
     bool AnyWatchedRendererVisible() const;
     void LinkUsers();
     template <class Operation>

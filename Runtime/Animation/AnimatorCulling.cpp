@@ -67,12 +67,18 @@ void Animator::InitializeVisibilityCulling()
         return;
     DetachWatchedRenderers();
     if (m_CullingMode == kCullAlwaysAnimate)
-    {
         m_Visible = true;
-        return;
+    else
+    {
+        WatchRenderers(gameObject->FindTransform(), this, m_WatchedRenderers, GetEventManagerPtr());
+        m_Visible = AnyWatchedRendererVisible();
     }
-    WatchRenderers(gameObject->FindTransform(), this, m_WatchedRenderers, GetEventManagerPtr());
-    m_Visible = AnyWatchedRendererVisible();
+    UpdateSourcePlayState();
+}
+
+void Animator::UpdateSourcePlayState()
+{
+    UpdateSourcePlayState();
 }
 
 void Animator::OnRendererEvent(Renderer* renderer, int eventKind)
@@ -117,6 +123,5 @@ void Animator::SetVisible(bool visible)
             UpdateAnimators(entries, m_CullingMode == kCullCompletely || firstEvaluation, true, true);
         }
     }
-    if (Playable* source = m_SourceHandle.GetTarget())
-        source->SetPlayState(m_CullingMode == kCullCompletely && !m_Visible ? kPlayStatePaused : kPlayStatePlaying);
+    UpdateSourcePlayState();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -82,6 +83,31 @@ protected:
         binding.attribute = kBoundCurvePosition;
         binding.classID = kTransformClassID;
         clip->GetBindingConstant().genericBindings.push_back(binding);
+        return clip;
+    }
+    // The cube's x from 0 to distance and the motion's x from 0 to speed over one second: the fourth
+    // curve is read as the root motion's x.
+    AnimationClip* MotionClip(float distance, float speed)
+    {
+        AnimationClip* clip = MoveClip(distance);
+        ClipMuscleConstant* constant = clip->GetOrCreateMuscleClip();
+        DenseClip& dense = constant->m_Clip->m_DenseClip;
+        constexpr uint32_t kCurves = 4;
+        const uint32_t frames = uint32_t(dense.m_FrameCount);
+        std::vector<float> samples;
+        for (uint32_t f = 0; f < frames; ++f)
+        {
+            for (uint32_t c = 0; c < 3; ++c)
+                samples.push_back(dense.m_SampleArray[f * 3 + c]);
+            samples.push_back(speed * float(f) / kClipRate);
+        }
+        gaitmor::memory::Allocator& allocator = clip->GetClipAllocator();
+        dense.m_CurveCount = kCurves;
+        gaitmor::AllocateBlobArray(dense.m_SampleArray.m_Count, dense.m_SampleArray.m_Data, samples.size(), allocator);
+        std::copy(samples.begin(), samples.end(), dense.m_SampleArray.begin());
+        gaitmor::AllocateBlobArray(constant->m_ValueArrayDelta.m_Count, constant->m_ValueArrayDelta.m_Data, kCurves, allocator);
+        constexpr int kMotionXEntry = 0;
+        constant->m_IndexArray[kMotionXEntry] = 3;
         return clip;
     }
     // x from 0 to distance over one second.
