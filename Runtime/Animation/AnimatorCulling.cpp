@@ -78,7 +78,8 @@ void Animator::InitializeVisibilityCulling()
 
 void Animator::UpdateSourcePlayState()
 {
-    UpdateSourcePlayState();
+    if (Playable* source = m_SourceHandle.GetTarget())
+        source->SetPlayState(m_CullingMode == kCullCompletely && !m_Visible ? kPlayStatePaused : kPlayStatePlaying);
 }
 
 void Animator::OnRendererEvent(Renderer* renderer, int eventKind)
