@@ -511,6 +511,13 @@ TEST_F(ContentAnimation, TheLevelsAnimatorSlidesItsCubeOnTheBool)
     EXPECT_LE(float((j - 1) * kFrameStep), 1.5f + 2.0f * float(kFrameStep) + 1e-4f);
 
     DestroyObjectChecked(mover, true);
+    // Whatever the activation loaded from the files (the controller, its clips, the cube's mesh and
+    // material with what they use) goes with the files: the next test's ids start again.
+    dynamic_array<Object*> loaded(MemoryLabel::TempAlloc);
+    Object::FindObjectsOfType(TypeOf<Object>(), loaded, false);
+    for (Object* object : loaded)
+        if (object->GetInstanceID() > 0 && object->IsPersistent())
+            DestroyAndFreeObject(object);
     if (ownJobs)
         DestroyJobSystem();
 }
