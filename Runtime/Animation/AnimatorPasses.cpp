@@ -71,6 +71,13 @@ struct AnimatorPassAccess
         return FindRegisteredObject(slot.instanceID) == slot.animator && slot.animator->IsBound();
     }
 
+    // A batch job's animator while it is still bound, else null.
+    static Animator* BoundAt(void* userData, unsigned index)
+    {
+        Animator* animator = (*static_cast<std::vector<Slot>*>(userData))[index].animator;
+        return animator->IsBound() ? animator : nullptr;
+    }
+
     static void Evaluate(void* userData, unsigned index)
     {
         Slot& slot = (*static_cast<std::vector<Slot>*>(userData))[index];
@@ -123,10 +130,10 @@ struct AnimatorPassAccess
 
     static void HumanPose(void* userData, unsigned index)
     {
-        Slot& slot = (*static_cast<std::vector<Slot>*>(userData))[index];
-        Animator& a = *slot.animator;
-        if (!a.IsBound())
+        Animator* bound = BoundAt(userData, index);
+        if (bound == nullptr)
             return;
+        Animator& a = *bound;
         Animator::AvatarRecord& r = a.m_Avatar;
         bool singleLayer = r.input->humanPoseOff != 0;
         if (!singleLayer)
@@ -140,21 +147,20 @@ struct AnimatorPassAccess
 
     static void SolveIK(void* userData, unsigned index)
     {
-        Slot& slot = (*static_cast<std::vector<Slot>*>(userData))[index];
-        Animator& a = *slot.animator;
-        if (!a.IsBound() || !a.m_Avatar.runIK)
+        Animator* bound = BoundAt(userData, index);
+        if (bound == nullptr || !bound->m_Avatar.runIK)
             return;
-        Animator::AvatarRecord& r = a.m_Avatar;
+        Animator::AvatarRecord& r = bound->m_Avatar;
         gaitmor::SolveAvatarIK(*r.constant, *r.input, *r.output, *r.memory, *r.scratch, r.firstIKPass);
         gaitmor::FinishHumanSkeleton(*r.constant, *r.input, *r.output, *r.memory, *r.scratch);
     }
 
     static void WriteBack(void* userData, unsigned index)
     {
-        Slot& slot = (*static_cast<std::vector<Slot>*>(userData))[index];
-        Animator& a = *slot.animator;
-        if (!a.IsBound() || !a.m_Avatar.posePending)
+        Animator* bound = BoundAt(userData, index);
+        if (bound == nullptr || !bound->m_Avatar.posePending)
             return;
+        Animator& a = *bound;
         Animator::AvatarRecord& r = a.m_Avatar;
         r.posePending = false;
         if (a.m_HasTransformHierarchy)
