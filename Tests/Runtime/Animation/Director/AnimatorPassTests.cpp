@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
@@ -7,6 +8,13 @@
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Animation/gaitmor/StateMachineMessages.h"
+#include "Runtime/Vortan/ScriptObjectLifetime.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Scripts/EngineApi/Animation.h"
+#include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Tests/Runtime/Animation/Director/AnimatorTestScene.h"
 #include "Tests/Runtime/Animation/WithScripts/ScriptAssets.h"
@@ -40,7 +48,37 @@ public:
         }
     }
 };
+
+std::vector<std::string>& Messages()
+{
+    static std::vector<std::string> s_Messages;
+    return s_Messages;
+}
+
+// Hears its state's messages; shared, so the controller's behaviour list holds it as it is.
+class StateListener : public TavixEngine::StateMachineBehaviour
+{
+    VORTAN_CLASS(StateListener, TavixEngine::StateMachineBehaviour)
+
+public:
+    void OnStateEnter(TavixEngine::Object* animator, TavixEngine::AnimatorStateInfo info, int32_t layer)
+    {
+        Messages().push_back("enter " + std::to_string(info.m_FullPathHash) + " " + std::to_string(layer) + (animator != nullptr ? "" : " no animator"));
+    }
+    void OnStateUpdate(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t) { Messages().push_back("update"); }
+    void OnStateMove(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t) { Messages().push_back("move"); }
+};
 } // namespace AnimatorPassTests
+
+VORTAN_CLASS_BEGIN(AnimatorPassTests::StateListener, "TavixEngine.dll", "AnimatorPassTests", "StateListener", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
+    VORTAN_METHOD_OVERLOAD(OnStateEnter, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
+                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(OnStateUpdate, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
+                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(OnStateMove, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
+                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AnimatorPassTests::MoveHandler, "TavixEngine.dll", "AnimatorPassTests", "MoveHandler", kVortanTypeAttrPublic)
     VORTAN_METHOD(OnAnimatorMove, kVortanMethodAttrPublic);
@@ -166,6 +204,29 @@ TEST_F(AnimatorPass, DestroyingTheAnimatorItsControllerOrAvatarFromTheMoveEndsIt
              handler = FindComponentOfClass(*m_Scene.RootObject(), kScriptBehaviourClassID))
             DestroyObjectChecked(handler, false);
     }
+}
+
+TEST_F(AnimatorPass, TheStatesBehavioursHearEnterThenUpdateEachWithTheirMove)
+{
+    gaitmor::RegisterStateMachineMessageSlots();
+    AnimatorController* controller = Controller({IdleOnly()}, {LayerSpec{}}, {StillClip(0.0f)});
+    ScriptingObject* made = CreateScriptableObjectFromType(ScriptingClassGetSystemType(AnimatorPassTests::StateListener::StaticClass()), true);
+    auto* listener = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(made));
+    ASSERT_NE(listener, nullptr);
+    controller->GetStateMachineBehaviourList().push_back(PPtr<VortanBehaviour>(listener));
+    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    description.m_StateMachineBehaviourRanges = {{StateKey{kFirstStateId, 0}, StateRange{0, 1}}};
+    Animator* animator = AddAnimator(controller);
+    ASSERT_TRUE(animator->HasStateMachineBehaviours());
+    AnimatorPassTests::Messages().clear();
+    Frame();
+    EXPECT_EQ(AnimatorPassTests::Messages(), (std::vector<std::string>{"enter " + std::to_string(kFirstStateId) + " 0", "move"}));
+    AnimatorPassTests::Messages().clear();
+    Frame();
+    EXPECT_EQ(AnimatorPassTests::Messages(), (std::vector<std::string>{"update", "move"}));
+    DestroyObjectChecked(animator, false);
+    DestroyObjectImmediateFromScript(listener, true);
 }
 
 TEST_F(AnimatorPass, UnscaledUpdateModeAdvancesWhileTimeStandsStill)
