@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/Animation.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Runtime/Animation/AvatarTestConstants.h"
 #include "Tests/Runtime/Animation/Director/AnimatorTestScene.h"
 #include "Tests/Runtime/Animation/WithScripts/ScriptAssets.h"
 
@@ -25,6 +26,7 @@ namespace AnimatorPassTests
 struct Heard
 {
     int moves = 0;
+    std::vector<int32_t> ikLayers;
     ::Object* destroyOnMove = nullptr;
 };
 Heard& Log()
@@ -47,6 +49,14 @@ public:
             DestroyObjectChecked(doomed, true);
         }
     }
+};
+
+class IKHandler : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(IKHandler, TavixEngine::VortanBehaviour)
+
+public:
+    void OnAnimatorIK(int32_t layer) { Log().ikLayers.push_back(layer); }
 };
 
 std::vector<std::string>& Messages()
@@ -78,6 +88,10 @@ VORTAN_CLASS_BEGIN(AnimatorPassTests::StateListener, "TavixEngine.dll", "Animato
                            kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_OVERLOAD(OnStateMove, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
                            kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(AnimatorPassTests::IKHandler, "TavixEngine.dll", "AnimatorPassTests", "IKHandler", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnAnimatorIK, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AnimatorPassTests::MoveHandler, "TavixEngine.dll", "AnimatorPassTests", "MoveHandler", kVortanTypeAttrPublic)
@@ -227,6 +241,29 @@ TEST_F(AnimatorPass, TheStatesBehavioursHearEnterThenUpdateEachWithTheirMove)
     EXPECT_EQ(AnimatorPassTests::Messages(), (std::vector<std::string>{"update", "move"}));
     DestroyObjectChecked(animator, false);
     DestroyObjectImmediateFromScript(listener, true);
+}
+
+TEST_F(AnimatorPass, OnlyTheSecondLayerAsksForIKAndHearsItOncePerFrame)
+{
+    AnimatorController* controller = Controller({IdleOnly()}, {LayerSpec{0}, LayerSpec{0}}, {StillClip(0.0f)});
+    gaitmor::ControllerConstant& constant = *controller->GetControllerConstant();
+    constant.m_LayerArray[0]->m_IKPass = false;
+    constant.m_LayerArray[1]->m_IKPass = true;
+    auto* avatar = NewObject<Avatar>();
+    avatar->SetAvatarConstant(avatar_test::MakeHumanoidConstant(avatar->GetAllocator()), 0);
+    ASSERT_TRUE(avatar->IsHuman());
+    Animator* animator = AddAnimator(nullptr);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->EnsureReady());
+    ASSERT_NE(m_Scripts.Add(m_Scene.RootObject(), AnimatorPassTests::IKHandler::StaticClass()), nullptr);
+    for (int f = 1; f <= 3; ++f)
+    {
+        Frame();
+        EXPECT_EQ(Log().ikLayers, std::vector<int32_t>(size_t(f), 1)) << "frame " << f;
+    }
+    DestroyObjectChecked(animator, false);
+    DestroyAndFreeObject(avatar);
 }
 
 TEST_F(AnimatorPass, UnscaledUpdateModeAdvancesWhileTimeStandsStill)
