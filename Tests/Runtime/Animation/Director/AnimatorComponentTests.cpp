@@ -115,7 +115,9 @@ TEST_F(AnimatorComponent, ParameterStatusesAndTheirMessages)
         Animator::ReportParameterError(status, "Name");
         EXPECT_EQ(log.Count(), c.message != nullptr ? 1u : 0u) << c.id;
         if (c.message != nullptr)
+        {
             EXPECT_EQ(log.CountContaining(c.message), 1u);
+        }
     }
     bool value = true;
     EXPECT_EQ(unbound->GetBool(int(kFlag), value), Animator::kParameterNoSource);

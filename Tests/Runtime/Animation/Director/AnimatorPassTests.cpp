@@ -206,7 +206,9 @@ TEST_F(AnimatorPass, DestroyingTheAnimatorItsControllerOrAvatarFromTheMoveEndsIt
         for (int f = 0; f < 3; ++f)
             Frame();
         if (doomed == kAnimator)
+        {
             EXPECT_EQ(FindRegisteredObject(animatorID), nullptr);
+        }
         else
         {
             EXPECT_EQ(animator->GetRuntimeAnimatorController() == nullptr, doomed == kController);
