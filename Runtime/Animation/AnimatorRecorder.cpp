@@ -11,78 +11,78 @@ AvatarPlayback::~AvatarPlayback()
 void AvatarPlayback::FreeSnapshots(RecordedFrame& frame)
 {
     if (frame.avatarMemory != nullptr)
-        m_Allocator.Deallocate(frame.avatarMemory);
+        allocator.Deallocate(frame.avatarMemory);
     if (frame.controllerMemory != nullptr)
-        m_Allocator.Deallocate(frame.controllerMemory);
+        allocator.Deallocate(frame.controllerMemory);
     frame = RecordedFrame{};
 }
 
 void AvatarPlayback::FreeFrames()
 {
-    for (RecordedFrame& frame : m_Frames)
+    for (RecordedFrame& frame : frames)
         FreeSnapshots(frame);
-    m_Frames.clear();
-    m_Frames.shrink_to_fit();
+    frames.clear();
+    frames.shrink_to_fit();
 }
 
-void AvatarPlayback::AllocateFrames(int32_t capacity)
+void AvatarPlayback::AllocateFrames(int32_t frameCount)
 {
     FreeFrames();
-    m_StartIndex = m_StopIndex = m_Cursor = -1;
-    m_Capacity = capacity < 0 ? kNoBuffer : capacity;
-    if (m_Capacity > 0)
-        m_Frames.resize(size_t(m_Capacity));
+    startIndex = stopIndex = cursor = -1;
+    capacity = frameCount < 0 ? kNoBuffer : frameCount;
+    if (capacity > 0)
+        frames.resize(size_t(capacity));
 }
 
 void AvatarPlayback::RecordFrame(const gaitmor::AvatarMemory& avatar, const gaitmor::ControllerMemory* controller, float deltaTime)
 {
-    if (m_Capacity == kNoBuffer)
+    if (capacity == kNoBuffer)
     {
         WarningString("Could not record Animator. Frame allocation has failed.");
         return;
     }
     RecordedFrame frame;
-    frame.time = m_StartIndex != -1 && m_Cursor >= 0 ? m_Frames[size_t(m_Cursor)].time + deltaTime : 0.0f;
-    frame.avatarMemory = gaitmor::CompactMemoryBlob(avatar, m_Allocator);
-    frame.controllerMemory = controller != nullptr ? gaitmor::CompactMemoryBlob(*controller, m_Allocator) : nullptr;
+    frame.time = startIndex != -1 && cursor >= 0 ? frames[size_t(cursor)].time + deltaTime : 0.0f;
+    frame.avatarMemory = gaitmor::CompactMemoryBlob(avatar, allocator);
+    frame.controllerMemory = controller != nullptr ? gaitmor::CompactMemoryBlob(*controller, allocator) : nullptr;
 
-    m_Cursor = Next(m_Cursor);
-    if (m_StartIndex == -1 || m_StartIndex == m_Cursor)
-        m_StartIndex = Next(m_StartIndex);
-    m_StopIndex = m_Cursor;
+    cursor = Next(cursor);
+    if (startIndex == -1 || startIndex == cursor)
+        startIndex = Next(startIndex);
+    stopIndex = cursor;
     // An unbounded buffer whose cursor was moved back by a selection overwrites in place: the indices
     // stay those of the vector.
-    if (size_t(m_Cursor) >= m_Frames.size())
+    if (size_t(cursor) >= frames.size())
     {
-        m_Frames.push_back(frame);
-        m_Cursor = m_StopIndex = int32_t(m_Frames.size() - 1);
+        frames.push_back(frame);
+        cursor = stopIndex = int32_t(frames.size() - 1);
         return;
     }
-    FreeSnapshots(m_Frames[size_t(m_Cursor)]);
-    m_Frames[size_t(m_Cursor)] = frame;
+    FreeSnapshots(frames[size_t(cursor)]);
+    frames[size_t(cursor)] = frame;
 }
 
 float AvatarPlayback::SelectFrame(float time, const gaitmor::AvatarMemory*& avatar, const gaitmor::ControllerMemory*& controller)
 {
     avatar = nullptr;
     controller = nullptr;
-    if (m_StartIndex == -1 || m_Frames.empty())
+    if (startIndex == -1 || frames.empty())
         return 0.0f;
-    int32_t selected = m_StopIndex;
+    int32_t selected = stopIndex;
     int32_t previous = -1;
-    for (int32_t index = m_StartIndex, walked = 0; walked < int32_t(m_Frames.size()); index = Next(index), ++walked)
+    for (int32_t index = startIndex, walked = 0; walked < int32_t(frames.size()); index = Next(index), ++walked)
     {
-        if (m_Frames[size_t(index)].time > time)
+        if (frames[size_t(index)].time > time)
         {
             selected = previous == -1 ? index : previous;
             break;
         }
-        if (index == m_StopIndex)
+        if (index == stopIndex)
             break;
         previous = index;
     }
-    m_Cursor = selected;
-    RecordedFrame& frame = m_Frames[size_t(selected)];
+    cursor = selected;
+    RecordedFrame& frame = frames[size_t(selected)];
     avatar = static_cast<const gaitmor::AvatarMemory*>(frame.avatarMemory);
     if (auto* memory = static_cast<gaitmor::ControllerMemory*>(frame.controllerMemory))
     {
@@ -96,10 +96,10 @@ float AvatarPlayback::SelectFrame(float time, const gaitmor::AvatarMemory*& avat
 
 float AvatarPlayback::GetCursorTime() const
 {
-    return m_Cursor == -1 ? -1.0f : m_Frames[size_t(m_Cursor)].time;
+    return cursor == -1 ? -1.0f : frames[size_t(cursor)].time;
 }
 
 float AvatarPlayback::GetStopTime() const
 {
-    return m_Cursor == -1 ? -1.0f : m_Frames[size_t(m_StopIndex)].time;
+    return cursor == -1 ? -1.0f : frames[size_t(stopIndex)].time;
 }

@@ -35,14 +35,14 @@ public:
         kModeRecord = 2,
     };
 
-    explicit AvatarPlayback(MemoryLabel label) : m_Allocator(label) {}
+    explicit AvatarPlayback(MemoryLabel label) : allocator(label) {}
     virtual ~AvatarPlayback();
     AvatarPlayback(const AvatarPlayback&) = delete;
     AvatarPlayback& operator=(const AvatarPlayback&) = delete;
 
     // The buffer for recording: 0 appends without bound, N > 0 keeps a ring of N frames; frames
     // recorded before are dropped. A negative capacity leaves the buffer unallocated.
-    void AllocateFrames(int32_t capacity);
+    void AllocateFrames(int32_t frameCount);
     // Warns and records nothing without a buffer. The first frame's time is 0, each next one the
     // cursor frame's time plus deltaTime.
     void RecordFrame(const gaitmor::AvatarMemory& avatar, const gaitmor::ControllerMemory* controller, float deltaTime);
@@ -52,21 +52,21 @@ public:
     float GetCursorTime() const;
     float GetStopTime() const;
 
-    int32_t GetCapacity() const { return m_Capacity; }
-    int32_t GetStartIndex() const { return m_StartIndex; }
-    int32_t GetStopIndex() const { return m_StopIndex; }
-    int32_t GetCursor() const { return m_Cursor; }
-    const std::vector<RecordedFrame>& GetFrames() const { return m_Frames; }
+    int32_t GetCapacity() const { return capacity; }
+    int32_t GetStartIndex() const { return startIndex; }
+    int32_t GetStopIndex() const { return stopIndex; }
+    int32_t GetCursor() const { return cursor; }
+    const std::vector<RecordedFrame>& GetFrames() const { return frames; }
 
 private:
     void FreeSnapshots(RecordedFrame& frame);
     void FreeFrames();
-    int32_t Next(int32_t index) const { return m_Capacity > 0 ? (index + 1) % m_Capacity : index + 1; }
+    int32_t Next(int32_t index) const { return capacity > 0 ? (index + 1) % capacity : index + 1; }
 
-    std::vector<RecordedFrame> m_Frames;
-    int32_t m_Capacity = kNoBuffer;
-    int32_t m_StartIndex = -1;
-    int32_t m_StopIndex = -1;
-    int32_t m_Cursor = -1;
-    gaitmor::memory::GaitmorAllocator m_Allocator;
+    std::vector<RecordedFrame> frames;
+    int32_t capacity = kNoBuffer;
+    int32_t startIndex = -1;
+    int32_t stopIndex = -1;
+    int32_t cursor = -1;
+    gaitmor::memory::GaitmorAllocator allocator;
 };
