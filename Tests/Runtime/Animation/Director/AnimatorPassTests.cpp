@@ -56,7 +56,15 @@ class IKHandler : public TavixEngine::VortanBehaviour
     VORTAN_CLASS(IKHandler, TavixEngine::VortanBehaviour)
 
 public:
-    void OnAnimatorIK(int32_t layer) { Log().ikLayers.push_back(layer); }
+    void OnAnimatorIK(int32_t layer)
+    {
+        Log().ikLayers.push_back(layer);
+        if (::Object* doomed = Log().destroyOnMove)
+        {
+            Log().destroyOnMove = nullptr;
+            DestroyObjectChecked(doomed, true);
+        }
+    }
 };
 
 std::vector<std::string>& Messages()
@@ -264,7 +272,14 @@ TEST_F(AnimatorPass, OnlyTheSecondLayerAsksForIKAndHearsItOncePerFrame)
         Frame();
         EXPECT_EQ(Log().ikLayers, std::vector<int32_t>(size_t(f), 1)) << "frame " << f;
     }
-    DestroyObjectChecked(animator, false);
+    // Destroyed from its own IK callback: the pass writes nothing more for it.
+    const int32_t animatorID = animator->GetInstanceID();
+    Log().destroyOnMove = animator;
+    Frame();
+    EXPECT_EQ(Log().destroyOnMove, nullptr);
+    EXPECT_EQ(FindRegisteredObject(animatorID), nullptr);
+    Frame();
+    EXPECT_EQ(Log().ikLayers.size(), 4u);
     DestroyAndFreeObject(avatar);
 }
 
