@@ -35,6 +35,16 @@ Heard& Log()
     return s_Heard;
 }
 
+// The object a test marked goes, once.
+void DestroyMarked()
+{
+    if (::Object* doomed = Log().destroyOnMove)
+    {
+        Log().destroyOnMove = nullptr;
+        DestroyObjectChecked(doomed, true);
+    }
+}
+
 class MoveHandler : public TavixEngine::VortanBehaviour
 {
     VORTAN_CLASS(MoveHandler, TavixEngine::VortanBehaviour)
@@ -43,11 +53,7 @@ public:
     void OnAnimatorMove()
     {
         ++Log().moves;
-        if (::Object* doomed = Log().destroyOnMove)
-        {
-            Log().destroyOnMove = nullptr;
-            DestroyObjectChecked(doomed, true);
-        }
+        DestroyMarked();
     }
 };
 
@@ -59,11 +65,7 @@ public:
     void OnAnimatorIK(int32_t layer)
     {
         Log().ikLayers.push_back(layer);
-        if (::Object* doomed = Log().destroyOnMove)
-        {
-            Log().destroyOnMove = nullptr;
-            DestroyObjectChecked(doomed, true);
-        }
+        DestroyMarked();
     }
 };
 
