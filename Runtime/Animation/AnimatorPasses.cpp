@@ -194,12 +194,30 @@ struct AnimatorPassAccess
         WaitForJobs(ticket);
     }
 
+    // Raises a guard for a scope; lowered again unless the animator is gone by then.
+    class GuardScope
+    {
+    public:
+        GuardScope(const Slot& slot, uint32_t guard) : m_Slot(slot), m_Guard(guard) { slot.animator->m_Guards |= guard; }
+        ~GuardScope()
+        {
+            if (FindRegisteredObject(m_Slot.instanceID) == m_Slot.animator)
+                m_Slot.animator->m_Guards &= ~m_Guard;
+        }
+        GuardScope(const GuardScope&) = delete;
+        GuardScope& operator=(const GuardScope&) = delete;
+
+    private:
+        const Slot& m_Slot;
+        uint32_t m_Guard;
+    };
+
     static void FireEvents(const Slot& slot)
     {
         Animator& a = *slot.animator;
         if (a.m_FireEvents && a.m_SourceHandle.IsValid())
         {
-            a.m_Guards |= Animator::kGuardFiringEvents;
+            GuardScope guard(slot, Animator::kGuardFiringEvents);
             // A handler may add to the list: walk a copy.
             dynamic_array<AnimationClipEventWindow> events(MemoryLabel::TempAlloc);
             events.assign(a.m_PendingEvents.begin(), a.m_PendingEvents.end());
@@ -213,7 +231,6 @@ struct AnimatorPassAccess
             }
             if (!Alive(slot))
                 return;
-            a.m_Guards &= ~Animator::kGuardFiringEvents;
         }
         a.m_PendingEvents.clear();
     }
@@ -224,7 +241,7 @@ struct AnimatorPassAccess
         GameObject* gameObject = a.GetGameObjectPtr();
         if (gameObject == nullptr)
             return;
-        a.m_Guards |= Animator::kGuardRootMotion;
+        GuardScope guard(slot, Animator::kGuardRootMotion);
         bool handled = false;
         if (gameObject->HandlesMessage(EngineMessages::OnAnimatorMove))
         {
@@ -261,7 +278,6 @@ struct AnimatorPassAccess
         const Quaternionf q = transform->GetRotation();
         r.memory->m_AvatarX.t = gaitmor::math::float3{p.x, p.y, p.z, 0.0f};
         r.memory->m_AvatarX.q = gaitmor::math::float4{q.x, q.y, q.z, q.w};
-        a.m_Guards &= ~Animator::kGuardRootMotion;
     }
 
     static bool LayerAsksForIK(const Animator& a, int layer)
@@ -288,13 +304,12 @@ struct AnimatorPassAccess
         if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
             return;
         Animator::AvatarRecord& r = a.m_Avatar;
-        a.m_Guards |= Animator::kGuardWritingPose;
         if (r.output->values != nullptr)
         {
+            GuardScope guard(slot, Animator::kGuardWritingPose);
             gaitmor::ApplyPPtrCurves(*a.m_Bindings, *r.output->values);
             gaitmor::ApplyFloatCurves(*a.m_Bindings, *r.output->values);
         }
-        a.m_Guards &= ~Animator::kGuardWritingPose;
         if (!Alive(slot))
             return;
         gaitmor::FlushTransformChanges(gameObject->FindTransform());
@@ -409,7 +424,7 @@ struct AnimatorPassAccess
                 const bool asks = LayerAsksForIK(a, layer);
                 if (asks)
                 {
-                    a.m_Guards |= Animator::kGuardIK;
+                    GuardScope guard(slot, Animator::kGuardIK);
                     GameObject* gameObject = a.GetGameObjectPtr();
                     if (gameObject != nullptr && gameObject->HandlesMessage(EngineMessages::OnAnimatorIK))
                     {
@@ -425,7 +440,6 @@ struct AnimatorPassAccess
                     }
                     if (!Alive(slot))
                         continue;
-                    a.m_Guards &= ~Animator::kGuardIK;
                 }
                 a.m_Avatar.firstIKPass = false;
                 a.m_Avatar.runIK = asks;
